@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class PlatformConfig
+{
+public:
+    // Trims, drops trailing slashes and adds a scheme when none is given:
+    // http:// only for a host that really is local, https:// otherwise.
+    static QString normalizeServerUrl(const QString &input);
+
+    // The default server address: the build-time setting, else the built-in one.
+    static QString platformUrl();
+
+    static QString builtInPlatformUrl();
+};
