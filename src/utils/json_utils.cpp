@@ -180,12 +180,7 @@ QString optionalText(const QJsonObject &object, const QString &key, const QStrin
 std::optional<QString> optionalTrimmedText(const QJsonObject &object, const QString &key)
 {
     const auto text = optionalText(object, key);
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return text ? trimmedTextForm(*text) : std::nullopt;
 }
 
 bool optionalFlag(const QJsonObject &object, const QString &key, bool fallback)
@@ -266,6 +261,17 @@ std::optional<QString> textForm(const QJsonValue &value)
 QString textFormOr(const QJsonValue &value, const QString &fallback)
 {
     return textForm(value).value_or(fallback);
+}
+
+std::optional<QString> trimmedTextForm(const QJsonValue &value)
+{
+    const auto text = textForm(value);
+    if (!text)
+        return std::nullopt;
+    QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
 }
 
 } // namespace json

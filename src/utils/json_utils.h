@@ -41,6 +41,8 @@ bool notFalse(const QJsonValue &value);
 // Null and missing give none.
 std::optional<QString> textForm(const QJsonValue &value);
 QString textFormOr(const QJsonValue &value, const QString &fallback = QString());
+// Text form, trimmed; blank gives none.
+std::optional<QString> trimmedTextForm(const QJsonValue &value);
 
 // Reads a list whose every element must be an object.
 template <typename T>

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+#include "models/admin_capabilities.h"
+#include "models/menu.h"
+#include "models/pos_app_update.h"
+#include "models/venue.h"
+
+// The revisions that the revision poll compares.
+struct PosSyncInfo
+{
+    std::optional<QString> menuRevision;
+    std::optional<QString> bootstrapRevision;
+
+    static PosSyncInfo fromJson(const QJsonObject &json);
+
+    bool operator==(const PosSyncInfo &) const = default;
+};
+
+// The reply of the revision poll.
+struct PosSyncStatus
+{
+    std::optional<QString> menuRevision;
+    std::optional<QString> bootstrapRevision;
+    PosAppUpdate appUpdate;
+
+    static PosSyncStatus fromJson(const QJsonObject &json);
+};
+
+struct PaymentGatewayOption
+{
+    QString slug;
+    QString label;
+    QString type = QStringLiteral("dynamic_qr");
+
+    static PaymentGatewayOption fromJson(const QJsonObject &json);
+    QJsonObject toJson() const;
+    bool isDynamicQr() const { return type == u"dynamic_qr"; }
+
+    bool operator==(const PaymentGatewayOption &) const = default;
+};
+
+// A language offered by the restaurant.
+struct PosLanguageOption
+{
+    QString code; // trimmed, lower case
+    QString name;
+    bool isRtl = false;
+
+    static PosLanguageOption fromJson(const QJsonObject &json);
+    QJsonObject toJson() const;
+
+    bool operator==(const PosLanguageOption &) const = default;
+};
+
+// A delivery marketplace in use at the branch.
+struct MarketplacePlatformInfo
+{
+    QString provider; // trimmed, lower case
+    QString label;
+
+    static MarketplacePlatformInfo fromJson(const QJsonObject &json);
+
+    bool operator==(const MarketplacePlatformInfo &) const = default;
+};
+
+// Whether guests can order online now.
+struct PosGuestOrdering
+{
+    bool open = true;
+    std::optional<QString> offlineReason;
+    QString closedMessage;
+    bool restaurantOpen = true;
+    bool acceptOnlineOrders = true;
+    std::optional<QString> nextOpensAt;
+    std::optional<QString> nextOpensLabel;
+    bool nextOpensIsToday = false;
+
+    static PosGuestOrdering fromJson(const QJsonObject &json);
+
+    bool isPaused() const { return offlineReason == u"paused"; }
+    bool isOutsideHours() const { return offlineReason == u"outside_hours"; }
+
+    bool operator==(const PosGuestOrdering &) const = default;
+};
+
+// Day key ("mon" ... "sun", in week order) and that day's "from-to" range texts.
+using PosOpeningSchedule = QList<std::pair<QString, QStringList>>;
+
+struct PosOpeningHours
+{
+    bool enabled = false;
+    QString timezone = QStringLiteral("UTC");
+    PosOpeningSchedule schedule;
+    QString closedMessage;
+
+    static PosOpeningHours fromJson(const QJsonObject &json);
+
+    bool operator==(const PosOpeningHours &) const = default;
+};
+
+// The reply of the opening-hours and guest-ordering endpoints.
+struct PosOpeningHoursPayload
+{
+    bool acceptOnlineOrders = true;
+    PosOpeningHours openingHours;
+    PosGuestOrdering guestOrdering;
+    QStringList timezones;
+
+    static PosOpeningHoursPayload fromJson(const QJsonObject &json);
+};
+
+// Language code -> text key -> text.
+using PosTranslationCatalogs = QMap<QString, QMap<QString, QString>>;
+
+// Everything the branch's register needs from the server.
+struct PosBootstrap
+{
+    PosRestaurantInfo restaurant;
+    PosBranchInfo branch;
+    QList<MenuCategory> categories;
+    QList<MenuItem> popularItems;
+    bool showPopularItems = true;
+    bool requireShiftForPos = false;
+    bool posBlocked = false;
+    QList<PosTerminalInfo> posTerminals;
+    std::optional<PosShift> currentShift;
+    PosSyncInfo sync;
+    // Read by the printing side; an empty object means its defaults.
+    QJsonObject receiptSettings;
+    std::optional<QJsonObject> receiptSettingsJson; // as received
+    std::optional<QString> posReceiptPrintMode;
+    QList<PaymentGatewayOption> paymentGateways;
+    qint64 paymentQrTimeoutSeconds = 300;
+    PosPlatformBranding platform;
+    PosAppUpdate appUpdate;
+    bool showLanguageSwitcher = false;
+    QList<PosLanguageOption> languages;
+    PosTranslationCatalogs catalogs;
+    PosAdminCapabilities adminCapabilities;
+    QStringList permissions;
+    PosGuestOrdering guestOrdering;
+    QList<MarketplacePlatformInfo> marketplacePlatforms;
+
+    // Throws JsonFormatError without "restaurant" or "branch" objects or on
+    // any strict field of the wrong kind.
+    static PosBootstrap fromJson(const QJsonObject &json);
+
+    PosBootstrap copyWith(const PosGuestOrdering &guestOrdering) const;
+
+    bool allowsPosDelivery() const { return restaurant.ordering.allowsPosDelivery(); }
+    // Trimmed, lower-cased name against the marketplace providers.
+    bool marketplaceEnabled(const QString &name) const;
+};

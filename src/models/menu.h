@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Language key -> field name ("name", "description") -> text.
+using MenuTranslations = QMap<QString, QMap<QString, QString>>;
+
+// Never fails: anything that is not an object gives an empty map.
+MenuTranslations parseMenuTranslations(const QJsonValue &value);
+
+namespace MenuLocalization {
+
+// Keys to look a translation up under, in order; none for an empty code.
+QStringList lookupKeys(const QString &languageCode);
+
+// First non-blank translated text (trimmed) under the code's keys, else the fallback.
+QString field(const MenuTranslations &translations, const QString &languageCode,
+              const QString &fieldName, const QString &fallback);
+
+} // namespace MenuLocalization
+
+struct ModifierOption
+{
+    qint64 id = 0;
+    QString name;
+    double priceAdjustment = 0.0; // added to the unit price
+
+    static ModifierOption fromJson(const QJsonObject &object);
+};
+
+struct MenuModifier
+{
+    qint64 id = 0;
+    QString name;
+    bool isRequired = false;
+    qint64 minSelections = 0;
+    std::optional<qint64> maxSelections; // none: no upper limit
+    QList<ModifierOption> options;
+
+    static MenuModifier fromJson(const QJsonObject &object);
+};
+
+struct MenuVariant
+{
+    qint64 id = 0;
+    QString name;
+    double price = 0.0; // the variant's full price, not an addition
+    std::optional<QString> barcode;
+
+    static MenuVariant fromJson(const QJsonObject &object);
+};
+
+struct MenuItem
+{
+    qint64 id = 0;
+    QString name;
+    double price = 0.0;
+    std::optional<QString> description;
+    std::optional<QString> imageUrl;
+    std::optional<QString> itemType;
+    std::optional<QString> barcode;
+    std::optional<QString> sku;
+    std::optional<QJsonObject> orderTypeSurcharges;
+    MenuTranslations translations;
+    bool isAvailable = true;
+    bool isOrderable = true;
+    bool isLiveNow = true;
+    QString scheduleMode = QStringLiteral("always");
+    std::optional<QString> scheduleHiddenReason;
+    QList<MenuVariant> variants;
+    QList<MenuModifier> modifiers;
+
+    static MenuItem fromJson(const QJsonObject &object);
+
+    QString localizedName(const QString &languageCode) const;
+    std::optional<QString> localizedDescription(const QString &languageCode) const;
+    bool hasOptions() const;
+    bool isManuallyUnavailable() const;
+    bool isOutsideSchedule() const;
+    double baseUnitPrice(const std::optional<MenuVariant> &variant) const;
+    bool matchesSearch(const QString &query) const;
+};
+
+struct MenuCategory
+{
+    qint64 id = 0;
+    QString name;
+    std::optional<QString> imageUrl; // server-relative; resolve with resolveMediaUrl
+    MenuTranslations translations;
+    QList<MenuItem> items;
+
+    static MenuCategory fromJson(const QJsonObject &object);
+
+    QString localizedName(const QString &languageCode) const;
+};
+
+// A scanned code's item, with the variant when a variant's barcode matched.
+struct MenuBarcodeMatch
+{
+    MenuItem item;
+    std::optional<MenuVariant> variant;
+};
