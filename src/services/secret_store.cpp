@@ -1,0 +1,109 @@
+#include "services/secret_store.h"
+
+#include <QCoro/QCoroSignal>
+#include <QMutex>
+#include <QObject>
+
+#include "services/keychain_secret_store.h"
+
+namespace {
+
+// One call in flight. Shared with the back end's callback so that an answer
+// arriving after the time-out lands somewhere harmless.
+class PendingSecret : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool settled = false;
+    SecretStore::ReadResult result;
+
+    void settle(SecretStore::ReadResult answer)
+    {
+        if (settled)
+            return;
+        settled = true;
+        result = std::move(answer);
+        emit finished();
+    }
+
+signals:
+    void finished();
+};
+
+QCoro::Task<bool> settledWithin(std::shared_ptr<PendingSecret> pending,
+                                std::chrono::milliseconds limit)
+{
+    // The back end may have answered before anyone waited.
+    if (!pending->settled)
+        co_await qCoro(pending.get(), &PendingSecret::finished, limit);
+    co_return pending->settled;
+}
+
+QMutex sharedMutex;
+std::shared_ptr<SecretStore> sharedStore;
+
+} // namespace
+
+SecretStore::~SecretStore() = default;
+
+QCoro::Task<SecretStore::ReadResult> SecretStore::read(QString key)
+{
+    auto pending = std::make_shared<PendingSecret>();
+    try {
+        startRead(key, [pending](ReadResult answer) { pending->settle(std::move(answer)); });
+    } catch (...) {
+        co_return ReadResult{};
+    }
+    if (!co_await settledWithin(pending, limit)) {
+        timedOut();
+        co_return ReadResult{};
+    }
+    co_return pending->result;
+}
+
+QCoro::Task<bool> SecretStore::write(QString key, QString value)
+{
+    auto pending = std::make_shared<PendingSecret>();
+    try {
+        startWrite(key, value, [pending](bool ok) { pending->settle({ok, std::nullopt}); });
+    } catch (...) {
+        co_return false;
+    }
+    if (!co_await settledWithin(pending, limit)) {
+        timedOut();
+        co_return false;
+    }
+    co_return pending->result.ok;
+}
+
+QCoro::Task<bool> SecretStore::remove(QString key)
+{
+    auto pending = std::make_shared<PendingSecret>();
+    try {
+        startRemove(key, [pending](bool ok) { pending->settle({ok, std::nullopt}); });
+    } catch (...) {
+        co_return false;
+    }
+    if (!co_await settledWithin(pending, limit)) {
+        timedOut();
+        co_return false;
+    }
+    co_return pending->result.ok;
+}
+
+std::shared_ptr<SecretStore> SecretStore::shared()
+{
+    QMutexLocker lock(&sharedMutex);
+    if (!sharedStore)
+        sharedStore = std::make_shared<KeychainSecretStore>();
+    return sharedStore;
+}
+
+void SecretStore::setShared(std::shared_ptr<SecretStore> store)
+{
+    QMutexLocker lock(&sharedMutex);
+    sharedStore = std::move(store);
+}
+
+#include "secret_store.moc"
