@@ -263,6 +263,19 @@ QString textFormOr(const QJsonValue &value, const QString &fallback)
     return textForm(value).value_or(fallback);
 }
 
+QList<QJsonObject> objectElements(const QJsonValue &value)
+{
+    QList<QJsonObject> out;
+    if (!value.isArray())
+        return out;
+    const QJsonArray list = value.toArray();
+    for (const QJsonValue &entry : list) {
+        if (entry.isObject())
+            out.append(entry.toObject());
+    }
+    return out;
+}
+
 std::optional<QString> trimmedTextForm(const QJsonValue &value)
 {
     const auto text = textForm(value);

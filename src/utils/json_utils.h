@@ -44,6 +44,9 @@ QString textFormOr(const QJsonValue &value, const QString &fallback = QString())
 // Text form, trimmed; blank gives none.
 std::optional<QString> trimmedTextForm(const QJsonValue &value);
 
+// The object elements of a list; any other value gives an empty list.
+QList<QJsonObject> objectElements(const QJsonValue &value);
+
 // Reads a list whose every element must be an object.
 template <typename T>
 QList<T> objectList(const QJsonObject &object, const QString &key)

@@ -1,0 +1,98 @@
+#include "theme/pos_qml_setup.h"
+
+#include "l10n/app_localizations.h"
+#include "theme/pos_theme.h"
+#include "widgets/pos_box.h"
+#include "widgets/pos_cancel_order_dialog_state.h"
+#include "widgets/pos_icon_item.h"
+#include "widgets/pos_kit_rules.h"
+#include "widgets/pos_mark_paid_dialog_state.h"
+#include "widgets/pos_overlay_presenter.h"
+#include "widgets/pos_shadow_item.h"
+#include "widgets/pos_standard_dialogs.h"
+#include "widgets/pos_toast_host.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+
+namespace {
+
+// The weights the theme's text styles use: 400, 500, 600, 700, 800, 900.
+const char *const fontFiles[] = {
+    ":/fonts/Inter-Regular.otf", ":/fonts/Inter-Medium.otf",    ":/fonts/Inter-SemiBold.otf",
+    ":/fonts/Inter-Bold.otf",    ":/fonts/Inter-ExtraBold.otf", ":/fonts/Inter-Black.otf",
+};
+
+void registerFontsOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    bool any = false;
+    for (const char *file : fontFiles) {
+        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
+            qWarning("Could not load the font %s", file);
+        else
+            any = true;
+    }
+    if (any) {
+        QFont font = QGuiApplication::font();
+        font.setFamily(QStringLiteral("Inter"));
+        QGuiApplication::setFont(font);
+    }
+}
+
+void registerTypesOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    qRegisterMetaType<PosGradient>();
+    qRegisterMetaType<PosShadow>();
+    qRegisterMetaType<PosTextStyle>();
+    const char *uri = "Kovra.Kit";
+    qmlRegisterType<PosBox>(uri, 1, 0, "PosBox");
+    qmlRegisterType<PosShadowItem>(uri, 1, 0, "PosShadow");
+    qmlRegisterType<PosIconItem>(uri, 1, 0, "PosIcon");
+    qmlRegisterUncreatableType<PosCancelOrderDialogState>(uri, 1, 0, "PosCancelOrderDialogState",
+                                                          QStringLiteral("Opened through Dialogs.cancelOrder"));
+    qmlRegisterUncreatableType<PosMarkPaidDialogState>(uri, 1, 0, "PosMarkPaidDialogState",
+                                                       QStringLiteral("Opened through Dialogs.markPaidMethod"));
+}
+
+} // namespace
+
+void posUseMaterialStyle()
+{
+    // QQuickStyle refuses (with a warning) once any engine has resolved a style.
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+}
+
+void installPosQml(QQmlEngine &engine)
+{
+    posUseMaterialStyle();
+    registerFontsOnce();
+    registerTypesOnce();
+
+    QQmlContext *ctx = engine.rootContext();
+    const auto expose = [ctx](const char *name, QObject *object) {
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+        ctx->setContextProperty(QString::fromLatin1(name), object);
+    };
+    expose("Theme", PosTheme::instance());
+    expose("L10n", AppLocalizations::instance());
+    expose("Toasts", PosToastHost::instance());
+    expose("Overlays", PosOverlayPresenter::instance());
+    expose("Dialogs", PosStandardDialogs::instance());
+    expose("Kit", PosKitRules::instance());
+}

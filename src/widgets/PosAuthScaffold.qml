@@ -1,0 +1,263 @@
+import QtQuick
+import Kovra.Kit
+
+// The page frame of the sign-in, setup, pairing and connection-error
+// screens. Wide windows (960 px and up, when allowed) show the hero side
+// panel beside the content; otherwise the brand mark sits above the content
+// on the soft canvas gradient.
+Item {
+    id: root
+
+    property color accent: Theme.primary
+    default property alias content: contentSlot.data
+    property string title: ""
+    property string icon: ""
+    property string headline: ""
+    property var branding: null
+    property string serverUrl: ""
+    property string restaurantLogoUrl: ""
+    property string subtitle: ""
+    property string personLine: ""
+    property string initial: ""
+    property var clockTime: null
+    property string fallbackText: ""
+    property string footnote: ""
+    property bool showClock: true
+    property real contentWidth: 420
+    property real platformLogoHeight: 44
+    property real compactMarkHeight: 40
+    property bool stretch: false
+    property bool sidePanelAllowed: true
+    property real windowWidth: width
+
+    // Parts drawn by the sign-in and about screens. heroPanel gets accent,
+    // title, icon, headline, restaurantLogoUrl, subtitle, personLine, initial,
+    // clockTime, fallbackText, footnote and showClock; platformLogo gets
+    // branding, serverUrl, logoHeight and maxWidth; poweredBy gets branding,
+    // serverUrl and compact.
+    property Component heroPanel: null
+    property Component platformLogo: null
+    property Component poweredBy: null
+
+    readonly property var layout: Kit.auth(windowWidth, sidePanelAllowed, contentWidth, stretch)
+    readonly property bool wide: layout.wide
+    readonly property bool hasRestaurantLogo: restaurantLogoUrl.length > 0
+
+    function assign(item, values) {
+        for (const key in values) {
+            if (item.hasOwnProperty(key))
+                item[key] = values[key]
+        }
+    }
+
+    // --- wide: hero panel (5) beside the content pane (4) ---------------------
+    Row {
+        anchors.fill: parent
+        visible: root.wide
+
+        Loader {
+            width: parent.width * 5 / 9
+            height: parent.height
+            active: root.wide && root.heroPanel !== null
+            sourceComponent: root.heroPanel
+            onLoaded: root.assign(item, {
+                accent: root.accent, title: root.title, icon: root.icon, headline: root.headline,
+                restaurantLogoUrl: root.restaurantLogoUrl, subtitle: root.subtitle,
+                personLine: root.personLine, initial: root.initial, clockTime: root.clockTime,
+                fallbackText: root.fallbackText, footnote: root.footnote, showClock: root.showClock
+            })
+        }
+
+        Rectangle {
+            width: parent.width * 4 / 9
+            height: parent.height
+            color: Theme.canvas
+
+            Flickable {
+                id: widePane
+                anchors.fill: parent
+                contentWidth: width
+                contentHeight: Math.max(height, wideColumn.implicitHeight + 64)
+                boundsBehavior: Flickable.StopAtBounds
+
+                Column {
+                    id: wideColumn
+                    width: Math.min(root.contentWidth, widePane.width - 80)
+                    x: (widePane.width - width) / 2
+                    y: Math.max(32, (widePane.height - implicitHeight) / 2)
+                    spacing: 0
+
+                    Loader {
+                        active: root.wide && !root.hasRestaurantLogo && root.platformLogo !== null
+                        visible: active
+                        sourceComponent: root.platformLogo
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        onLoaded: root.assign(item, { branding: root.branding, serverUrl: root.serverUrl,
+                                                      logoHeight: root.platformLogoHeight, maxWidth: 300 })
+                    }
+                    Item {
+                        width: 1
+                        height: 22
+                        visible: !root.hasRestaurantLogo && root.platformLogo !== null
+                    }
+                    Item {
+                        id: wideContentHost
+                        width: parent.width
+                        height: contentSlot.implicitHeight
+                    }
+                    Item {
+                        width: 1
+                        height: 20
+                        visible: root.hasRestaurantLogo && root.poweredBy !== null
+                    }
+                    Loader {
+                        active: root.wide && root.hasRestaurantLogo && root.poweredBy !== null
+                        visible: active
+                        sourceComponent: root.poweredBy
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        onLoaded: root.assign(item, { branding: root.branding, serverUrl: root.serverUrl,
+                                                      compact: true })
+                    }
+                }
+            }
+        }
+    }
+
+    // --- narrow: brand mark above the content on the soft gradient -------------
+    PosBox {
+        anchors.fill: parent
+        visible: !root.wide
+        gradient: Theme.softCanvas(root.accent)
+
+        Flickable {
+            id: narrowPane
+            anchors.fill: parent
+            anchors.margins: root.layout.padding
+            contentWidth: width
+            contentHeight: Math.max(height, narrowColumn.implicitHeight)
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            onMovementStarted: Qt.inputMethod.hide()
+
+            Column {
+                id: narrowColumn
+                width: Math.min(root.layout.columnWidth, narrowPane.width)
+                x: (narrowPane.width - width) / 2
+                y: root.layout.centerVertically && !root.stretch
+                   ? Math.max(0, (narrowPane.height - implicitHeight) / 2) : 0
+                height: root.stretch ? Math.max(narrowPane.height, implicitHeight) : implicitHeight
+                spacing: 0
+
+                Item {
+                    width: parent.width
+                    height: brandMark.height
+                    Loader {
+                        id: brandMark
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        active: !root.wide
+                        sourceComponent: root.hasRestaurantLogo ? compactMark
+                                                                : (root.platformLogo !== null ? root.platformLogo : null)
+                        onLoaded: {
+                            if (!root.hasRestaurantLogo)
+                                root.assign(item, { branding: root.branding, serverUrl: root.serverUrl,
+                                                    logoHeight: root.platformLogoHeight, maxWidth: 300 })
+                        }
+                    }
+                }
+                Item { width: 1; height: brandMark.item ? 20 : 0 }
+                Item {
+                    id: narrowContentHost
+                    width: parent.width
+                    height: contentSlot.implicitHeight
+                }
+                // When stretched, the footer goes to the bottom of the page.
+                Item {
+                    width: 1
+                    height: root.stretch
+                            ? Math.max(28, narrowColumn.height - brandMark.height - 20 - narrowContentHost.height
+                                       - narrowFooter.height - 8)
+                            : 28
+                    visible: narrowFooter.active
+                }
+                Loader {
+                    id: narrowFooter
+                    active: !root.wide && root.hasRestaurantLogo && root.poweredBy !== null
+                    visible: active
+                    sourceComponent: root.poweredBy
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    onLoaded: root.assign(item, { branding: root.branding, serverUrl: root.serverUrl,
+                                                  compact: !root.stretch })
+                }
+                Item { width: 1; height: narrowFooter.active ? 8 : 0 }
+            }
+        }
+    }
+
+    // The one content card moves between the two layouts.
+    Item {
+        id: contentSlot
+        parent: root.wide ? wideContentHost : narrowContentHost
+        width: parent ? parent.width : 0
+        implicitHeight: children.length > 0 ? children[0].implicitHeight : 0
+        height: implicitHeight
+        // The card takes the column's width.
+        onChildrenChanged: {
+            for (let i = 0; i < children.length; ++i)
+                children[i].width = Qt.binding(function() { return contentSlot.width })
+        }
+    }
+
+    Component {
+        id: compactMark
+        Item {
+            implicitWidth: card.width
+            implicitHeight: card.height
+
+            PosShadow {
+                anchors.fill: card
+                anchors.margins: -spread
+                radius: 16
+                shadows: Theme.cardShadows(root.accent)
+            }
+            Rectangle {
+                id: card
+                width: Math.max(logo.visible ? logo.width : fallback.implicitWidth, 1) + 28
+                height: (logo.visible ? logo.height : root.compactMarkHeight) + 20
+                radius: 16
+                color: "white"
+                border.width: 1
+                border.color: "#E2E8F0"
+
+                Image {
+                    id: logo
+                    x: 14
+                    y: 10
+                    visible: status === Image.Ready
+                    source: Kit.mediaUrl(root.restaurantLogoUrl, root.serverUrl)
+                    readonly property bool square: sourceSize.width > 0 && sourceSize.width === sourceSize.height
+                    // A square logo is allowed 20 px more than the mark height.
+                    height: square ? root.compactMarkHeight + 20 : root.compactMarkHeight
+                    width: Math.min(192, sourceSize.height > 0
+                                    ? (square ? root.compactMarkHeight + 20
+                                       : root.compactMarkHeight * sourceSize.width / sourceSize.height)
+                                    : root.compactMarkHeight)
+                    fillMode: Image.PreserveAspectFit
+                    horizontalAlignment: Image.AlignLeft
+                    asynchronous: true
+                    opacity: status === Image.Ready ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 150 } }
+                }
+                PosText {
+                    id: fallback
+                    visible: !logo.visible
+                    x: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.fallbackText
+                    color: root.accent
+                    font.pixelSize: 20
+                    font.weight: 900
+                }
+            }
+        }
+    }
+}

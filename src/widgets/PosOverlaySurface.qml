@@ -1,0 +1,150 @@
+import QtQuick
+import Kovra.Kit
+
+// One open surface of the overlay host: the barrier and the content in its
+// form (bottom sheet, side panel or dialog) with its entrance and exit.
+Item {
+    id: root
+
+    required property int surfaceId
+    required property string form
+    required property var content
+    required property var properties
+    required property real panelWidth
+    required property bool useSafeArea
+    required property bool closing
+
+    property Item item: null
+    property real progress: 0
+    readonly property bool isSheet: form === "sheet"
+    readonly property bool isPanel: form === "panel"
+
+    anchors.fill: parent
+
+    Rectangle {
+        id: barrier
+        anchors.fill: parent
+        color: "black"
+        opacity: (root.isPanel ? 0.45 : 0.5) * root.progress
+        MouseArea {
+            anchors.fill: parent
+            enabled: !root.closing
+            acceptedButtons: Qt.AllButtons
+            onClicked: Overlays.dismiss(root.surfaceId)
+            onWheel: function(wheel) { wheel.accepted = true }
+        }
+    }
+
+    // Bottom sheet: the theme's sheet surface across the width, from below.
+    Item {
+        id: sheetFrame
+        visible: root.isSheet
+        // The toolkit's bottom sheets stop at 640 px on wide windows.
+        width: Math.min(parent.width, 640)
+        x: (parent.width - width) / 2
+        height: Math.min(parent.height, keyboardHost.implicitHeight)
+        y: parent.height - height * root.progress
+
+        PosBox {
+            anchors.fill: parent
+            visible: !(root.item && root.item.drawsOwnSheet === true)
+            topLeftRadius: 24
+            topRightRadius: 24
+            bottomLeftRadius: 0
+            bottomRightRadius: 0
+            color: Theme.surface
+        }
+        PosKeyboardSheetHost {
+            id: keyboardHost
+            anchors.fill: parent
+            windowHeight: root.height
+            Item {
+                id: sheetSlot
+                anchors.fill: parent
+                implicitHeight: root.isSheet && root.item ? root.item.implicitHeight : 0
+            }
+        }
+    }
+
+    // Side panel: right edge, 8 px free above, below and to the right.
+    Item {
+        id: panelFrame
+        visible: root.isPanel
+        width: root.panelWidth
+        height: parent.height - 16
+        y: 8
+        x: parent.width - 8 - width + (width + 8) * (1 - root.progress)
+        opacity: root.progress
+
+        PosKeyboardSheetHost {
+            anchors.fill: parent
+            windowHeight: root.height
+            Item {
+                id: panelSlot
+                anchors.fill: parent
+            }
+        }
+    }
+
+    // Dialog: the content (a PosDialogShell) places itself in the window.
+    Item {
+        id: dialogSlot
+        visible: root.form === "dialog"
+        anchors.fill: parent
+        opacity: root.progress
+        scale: 0.94 + 0.06 * root.progress
+    }
+
+    NumberAnimation {
+        id: enter
+        target: root
+        property: "progress"
+        to: 1
+        duration: root.isPanel ? 280 : (root.isSheet ? 250 : 160)
+        easing.type: Easing.OutCubic
+    }
+    NumberAnimation {
+        id: exit
+        target: root
+        property: "progress"
+        to: 0
+        duration: root.isPanel ? 280 : (root.isSheet ? 200 : 120)
+        easing.type: Easing.InCubic
+        onFinished: Overlays.release(root.surfaceId)
+    }
+
+    onClosingChanged: {
+        if (closing) {
+            enter.stop()
+            exit.start()
+        }
+    }
+
+    Component.onCompleted: {
+        Overlays.registerSurface(surfaceId, root)
+        const component = typeof content === "string" ? Qt.createComponent(content) : content
+        if (!component || component.status !== Component.Ready) {
+            console.warn("Overlay content could not be loaded:", component ? component.errorString() : content)
+            Overlays.dismiss(surfaceId)
+            return
+        }
+        const slot = isPanel ? panelSlot : (isSheet ? sheetSlot : dialogSlot)
+        const made = component.createObject(slot, properties || {})
+        if (!made) {
+            console.warn("Overlay content could not be created")
+            Overlays.dismiss(surfaceId)
+            return
+        }
+        if (isSheet) {
+            made.width = Qt.binding(function() { return slot.width })
+            made.height = Qt.binding(function() { return slot.height })
+        } else {
+            made.anchors.fill = slot
+        }
+        item = made
+        made.forceActiveFocus()
+        enter.start()
+    }
+
+    Keys.onEscapePressed: if (!closing) Overlays.dismiss(surfaceId)
+}

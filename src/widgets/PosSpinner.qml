@@ -1,0 +1,39 @@
+import QtQuick
+
+// A circular progress arc.
+Item {
+    id: root
+    property color color: "white"
+    property real strokeWidth: 2
+    property bool running: visible
+    implicitWidth: 22
+    implicitHeight: 22
+
+    Canvas {
+        id: canvas
+        anchors.fill: parent
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            const r = Math.min(width, height) / 2 - root.strokeWidth / 2
+            ctx.lineWidth = root.strokeWidth
+            ctx.lineCap = "round"
+            ctx.strokeStyle = root.color
+            ctx.beginPath()
+            ctx.arc(width / 2, height / 2, r, 0, Math.PI * 1.5)
+            ctx.stroke()
+        }
+        Connections {
+            target: root
+            function onColorChanged() { canvas.requestPaint() }
+        }
+    }
+
+    RotationAnimator on rotation {
+        from: 0
+        to: 360
+        duration: 900
+        loops: Animation.Infinite
+        running: root.running
+    }
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QJSValue>
+#include <QPointer>
+#include <QQuickItem>
+#include <QVariant>
+
+class QJSEngine;
+
+#include <functional>
+#include <optional>
+
+enum class PosOverlayForm { bottomSheet, sidePanel, dialog };
+
+// Opens every modal surface (bottom sheet, right-hand side panel, dialog) in
+// the one overlay host of the window, one event-loop turn after the request so
+// that a caller may ask from inside a binding or a handler that is being torn
+// down. The list of open surfaces is this model; PosOverlayHost.qml draws them.
+// A surface answers the value it was closed with, or nothing when dismissed.
+class PosOverlayPresenter : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(bool hostAttached READ hostAttached NOTIFY hostChanged)
+    Q_PROPERTY(qreal keyboardInset READ keyboardInset NOTIFY keyboardInsetChanged)
+
+public:
+    using Done = std::function<void(const std::optional<QVariant> &)>;
+
+    enum Role {
+        SurfaceIdRole = Qt::UserRole + 1,
+        FormRole,
+        ContentRole,
+        PropertiesRole,
+        PanelWidthRole,
+        UseSafeAreaRole,
+        ClosingRole,
+    };
+
+    explicit PosOverlayPresenter(QObject *parent = nullptr);
+    ~PosOverlayPresenter() override;
+
+    static PosOverlayPresenter *instance();
+
+    // Size rules, in logical pixels of the window.
+    static PosOverlayForm formFor(qreal windowWidth);
+    static qreal sidePanelWidth(qreal requested, qreal windowWidth);
+    static qreal mobileSheetHeight(qreal windowHeight, qreal topInset, qreal factor = 0.97);
+    static qreal keyboardContentHeight(qreal windowHeight, qreal keyboardInset);
+
+    // content: a QQmlComponent or the URL of a QML file.
+    void openOverlay(const QVariant &content, const QVariantMap &properties, qreal panelWidth,
+                     bool useSafeArea, Done done);
+    void open(PosOverlayForm form, const QVariant &content, const QVariantMap &properties,
+              qreal panelWidth, bool useSafeArea, Done done);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return static_cast<int>(m_entries.size()); }
+    bool hostAttached() const { return !m_host.isNull(); }
+    qreal keyboardInset() const;
+    // The engine of the attached host, for answers handed to QML.
+    QJSEngine *scriptEngine() const;
+
+    Q_INVOKABLE QString form(qreal windowWidth) const;
+    Q_INVOKABLE qreal panelWidth(qreal requested, qreal windowWidth) const;
+    Q_INVOKABLE qreal sheetHeight(qreal windowHeight, qreal topInset, qreal factor = 0.97) const;
+    Q_INVOKABLE qreal contentHeight(qreal windowHeight, qreal keyboardInset) const;
+
+    Q_INVOKABLE void showOverlay(const QVariant &content, const QVariantMap &properties, qreal panelWidth,
+                                 const QJSValue &onClosed = QJSValue(), bool useSafeArea = true);
+    Q_INVOKABLE void showBottomSheet(const QVariant &content, const QVariantMap &properties,
+                                     const QJSValue &onClosed = QJSValue(), bool useSafeArea = true);
+    Q_INVOKABLE void showSidePanel(const QVariant &content, const QVariantMap &properties, qreal width,
+                                   const QJSValue &onClosed = QJSValue());
+    Q_INVOKABLE void showDialog(const QVariant &content, const QVariantMap &properties,
+                                const QJSValue &onClosed = QJSValue());
+
+    // Closing with a value answers it; dismissing answers nothing.
+    Q_INVOKABLE void close(int surfaceId, const QVariant &result = QVariant());
+    Q_INVOKABLE void dismiss(int surfaceId);
+    // The same from any item inside a surface.
+    Q_INVOKABLE void closeFrom(QQuickItem *item, const QVariant &result = QVariant());
+    Q_INVOKABLE void dismissFrom(QQuickItem *item);
+    // The host's delegate takes the row away once its exit transition ran.
+    Q_INVOKABLE void release(int surfaceId);
+
+    Q_INVOKABLE void attachHost(QQuickItem *host);
+    Q_INVOKABLE void detachHost(QQuickItem *host);
+    Q_INVOKABLE void registerSurface(int surfaceId, QQuickItem *container);
+
+signals:
+    void countChanged();
+    void hostChanged();
+    void keyboardInsetChanged();
+
+private:
+    struct Entry
+    {
+        int id = 0;
+        PosOverlayForm form = PosOverlayForm::bottomSheet;
+        QVariant content;
+        QVariantMap properties;
+        qreal panelWidth = 0;
+        bool useSafeArea = true;
+        bool closing = false;
+        Done done;
+        QPointer<QQuickItem> container;
+    };
+
+    void insertNow(PosOverlayForm form, const QVariant &content, const QVariantMap &properties,
+                   qreal panelWidth, bool useSafeArea, Done done);
+    void finish(int surfaceId, const std::optional<QVariant> &result);
+    int rowOf(int surfaceId) const;
+    int surfaceOf(QQuickItem *item) const;
+    Done jsDone(const QJSValue &callback);
+    static void runDone(const Done &done, const std::optional<QVariant> &result);
+
+    QList<Entry> m_entries;
+    QPointer<QQuickItem> m_host;
+    int m_nextId = 1;
+};
+
+QString posOverlayFormName(PosOverlayForm form);
+
+// The process-wide presenter, for C++ callers. content: a QQmlComponent or
+// the URL of a QML file; its properties are set at creation.
+void showPosOverlay(const QVariant &content, const QVariantMap &properties, qreal panelWidth,
+                    PosOverlayPresenter::Done done, bool useSafeArea = true);
+void showPosBottomSheet(const QVariant &content, const QVariantMap &properties, bool useSafeArea,
+                        PosOverlayPresenter::Done done);
+void showPosSidePanel(const QVariant &content, const QVariantMap &properties, qreal width,
+                      PosOverlayPresenter::Done done);
+qreal posMobileSheetHeight(qreal windowHeight, qreal topInset, qreal factor = 0.97);
+// Height of the on-screen keyboard in logical pixels (0 when none is shown).
+qreal posKeyboardInset();

@@ -1,0 +1,92 @@
+#include "widgets/pos_toast_host.h"
+
+#include "services/pos_user_facing_error.h"
+
+#include <stdexcept>
+
+PosToastHost::PosToastHost(QObject *parent)
+    : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { clear(); });
+}
+
+PosToastHost *PosToastHost::instance()
+{
+    static PosToastHost *host = new PosToastHost();
+    return host;
+}
+
+void PosToastHost::clear()
+{
+    m_timer.stop();
+    if (m_serial == 0)
+        return;
+    m_serial = 0;
+    m_message.clear();
+    m_error = false;
+    emit changed();
+}
+
+void PosToastHost::show(const QString &message, int durationMs, bool error)
+{
+    // The earlier toast goes at once, even when this one cannot be shown.
+    m_timer.stop();
+    if (m_layers.isEmpty()) {
+        clear();
+        return;
+    }
+    m_serial = m_nextSerial++;
+    m_message = message;
+    m_error = error;
+    m_duration = durationMs > 0 ? durationMs : defaultDurationMs;
+    m_timer.start(m_duration);
+    emit changed();
+}
+
+void PosToastHost::showError(const std::exception_ptr &error)
+{
+    show(posUserFacingError(error), defaultDurationMs, true);
+}
+
+void PosToastHost::showError(const QJSValue &error)
+{
+    try {
+        // A JS Error reads "Error: message"; the text rules strip that prefix.
+        const QString text = error.isError() || error.isObject() ? error.toString() : error.toVariant().toString();
+        showError(std::make_exception_ptr(std::runtime_error(text.toStdString())));
+    } catch (...) {
+        show(posUserFacingError(std::current_exception()), defaultDurationMs, true);
+    }
+}
+
+void PosToastHost::dismiss(int serial)
+{
+    if (serial != 0 && serial == m_serial)
+        clear();
+}
+
+void PosToastHost::attachLayer(QObject *layer)
+{
+    if (!layer || m_layers.contains(layer))
+        return;
+    m_layers.insert(layer);
+    connect(layer, &QObject::destroyed, this, [this, layer] { m_layers.remove(layer); });
+}
+
+void PosToastHost::detachLayer(QObject *layer)
+{
+    m_layers.remove(layer);
+    if (m_layers.isEmpty())
+        clear();
+}
+
+void showPosSnackBar(const QString &message, int durationMs, bool error)
+{
+    PosToastHost::instance()->show(message, durationMs, error);
+}
+
+void showPosErrorSnackBar(const std::exception_ptr &error)
+{
+    PosToastHost::instance()->showError(error);
+}

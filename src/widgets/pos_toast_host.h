@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QJSValue>
+#include <QVariant>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <exception>
+
+// The one toast slot of the process. A new toast replaces the shown one at
+// once (its timer is cancelled); a toast ends by its timer, its close button,
+// a swipe, or a newer toast. PosToastLayer.qml draws the current toast.
+class PosToastHost : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool showing READ showing NOTIFY changed)
+    Q_PROPERTY(int serial READ serial NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(bool error READ isError NOTIFY changed)
+    Q_PROPERTY(int duration READ duration NOTIFY changed)
+
+public:
+    static constexpr int defaultDurationMs = 2800;
+
+    explicit PosToastHost(QObject *parent = nullptr);
+
+    static PosToastHost *instance();
+
+    bool showing() const { return m_serial != 0; }
+    int serial() const { return m_serial; }
+    QString message() const { return m_message; }
+    bool isError() const { return m_error; }
+    int duration() const { return m_duration; }
+    int remainingMs() const { return m_timer.isActive() ? m_timer.remainingTime() : 0; }
+
+    Q_INVOKABLE void show(const QString &message, int durationMs = defaultDurationMs, bool error = false);
+    // Shows the user-facing text of a caught failure as an error toast.
+    void showError(const std::exception_ptr &error);
+    // From QML: a JS error or any value; shown through the same text rules.
+    Q_INVOKABLE void showError(const QJSValue &error);
+    // Removes the toast with this serial when it is still the current one.
+    Q_INVOKABLE void dismiss(int serial);
+
+    // Toast layers (the window's overlay) register themselves; without one a
+    // toast is not shown at all.
+    Q_INVOKABLE void attachLayer(QObject *layer);
+    Q_INVOKABLE void detachLayer(QObject *layer);
+
+signals:
+    void changed();
+
+private:
+    void clear();
+
+    QTimer m_timer;
+    QSet<QObject *> m_layers;
+    int m_serial = 0;
+    int m_nextSerial = 1;
+    QString m_message;
+    bool m_error = false;
+    int m_duration = defaultDurationMs;
+};
+
+// The process-wide toast slot, for C++ callers.
+void showPosSnackBar(const QString &message, int durationMs = PosToastHost::defaultDurationMs, bool error = false);
+// Shows posUserFacingError of a caught failure as an error toast.
+void showPosErrorSnackBar(const std::exception_ptr &error);

@@ -1,0 +1,288 @@
+#include <QtTest>
+
+#include "theme/pos_theme.h"
+
+Q_DECLARE_METATYPE(PosBrightness)
+
+namespace {
+QColor rgba(QRgb v) { return QColor::fromRgba(v); }
+
+struct BrightnessScope
+{
+    explicit BrightnessScope(PosBrightness b) { PosTheme::setBrightness(b); }
+    ~BrightnessScope() { PosTheme::setBrightness(PosBrightness::light); }
+};
+} // namespace
+
+class TestTheme : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Must stay first: nothing has set the brightness yet.
+    void paletteAnswersLightBeforeAnyBuild();
+    void palette_data();
+    void palette();
+    void brightnessChangeNotifiesQml();
+    void statusColors_data();
+    void statusColors();
+    void onColor_data();
+    void onColor();
+    void accentSoftAndTintedChip();
+    void modalHeaderGradient();
+    void shadowsAndGradients();
+    void buildGivesTheShellTheme();
+    void breakpoints_data();
+    void breakpoints();
+    void headerPx_data();
+    void headerPx();
+};
+
+void TestTheme::paletteAnswersLightBeforeAnyBuild()
+{
+    QCOMPARE(PosTheme::brightness(), PosBrightness::light);
+    QCOMPARE(PosTheme::canvas(), rgba(0xFFF8FAFC));
+    QVERIFY(!PosTheme::isDark());
+}
+
+void TestTheme::palette_data()
+{
+    QTest::addColumn<PosBrightness>("brightness");
+    QTest::addColumn<QList<QColor>>("expected"); // canvas, surface, surfaceMuted, ink, inkMuted, inkFaint, border
+    QTest::newRow("light") << PosBrightness::light
+                           << QList<QColor>{rgba(0xFFF8FAFC), rgba(0xFFFFFFFF), rgba(0xFFF1F5F9), rgba(0xFF0F172A),
+                                            rgba(0xFF64748B), rgba(0xFF94A3B8), rgba(0xFFE2E8F0)};
+    QTest::newRow("dark") << PosBrightness::dark
+                          << QList<QColor>{rgba(0xFF0B1220), rgba(0xFF111827), rgba(0xFF1E293B), rgba(0xFFF8FAFC),
+                                           rgba(0xFF94A3B8), rgba(0xFF64748B), rgba(0xFF334155)};
+}
+
+void TestTheme::palette()
+{
+    QFETCH(PosBrightness, brightness);
+    QFETCH(QList<QColor>, expected);
+    BrightnessScope scope(brightness);
+    const QList<QColor> actual{PosTheme::canvas(),  PosTheme::surface(),  PosTheme::surfaceMuted(), PosTheme::ink(),
+                               PosTheme::inkMuted(), PosTheme::inkFaint(), PosTheme::border()};
+    QCOMPARE(actual, expected);
+    // 0xFFFF6200 blended 18 % toward black, in both themes.
+    QCOMPARE(PosTheme::payAccent(), rgba(0xFFD15000));
+}
+
+void TestTheme::brightnessChangeNotifiesQml()
+{
+    QSignalSpy spy(PosTheme::instance(), &PosTheme::changed);
+    PosTheme::instance()->setProperty("dark", true);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(PosTheme::instance()->property("canvas").value<QColor>(), rgba(0xFF0B1220));
+    PosTheme::setBrightness(PosBrightness::dark); // same value: no signal
+    QCOMPARE(spy.count(), 1);
+    PosTheme::setBrightness(PosBrightness::light);
+    QCOMPARE(spy.count(), 2);
+}
+
+void TestTheme::statusColors_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<PosBrightness>("brightness");
+    QTest::addColumn<QColor>("bg");
+    QTest::addColumn<QColor>("fg");
+    QTest::newRow("PAID light") << "PAID" << PosBrightness::light << rgba(0xFFDCFCE7) << rgba(0xFF166534);
+    QTest::newRow("Cancelled light") << "Cancelled" << PosBrightness::light << rgba(0xFFFFE4E6) << rgba(0xFFBE123C);
+    QTest::newRow("draft dark") << "draft" << PosBrightness::dark << rgba(0xFF422006) << rgba(0xFFFDE68A);
+    QTest::newRow("preparing dark") << "preparing" << PosBrightness::dark << rgba(0xFF431407) << rgba(0xFFFDBA74);
+    QTest::newRow("cleaning light") << "cleaning" << PosBrightness::light << rgba(0xFFF1F5F9) << rgba(0xFF475569);
+    QTest::newRow("failed dark") << "failed" << PosBrightness::dark << rgba(0xFF4C0519) << rgba(0xFFFAA2B0);
+    QTest::newRow("refunded light") << "refunded" << PosBrightness::light << rgba(0xFFF1F5F9) << rgba(0xFF64748B);
+    QTest::newRow("empty light") << "" << PosBrightness::light << rgba(0xFFF1F5F9) << rgba(0xFF64748B);
+    QTest::newRow("unknown dark") << "lost" << PosBrightness::dark << rgba(0xFF1E293B) << rgba(0xFF94A3B8);
+    // Not trimmed: a padded name is unknown.
+    QTest::newRow("padded") << " paid" << PosBrightness::light << rgba(0xFFF1F5F9) << rgba(0xFF64748B);
+}
+
+void TestTheme::statusColors()
+{
+    QFETCH(QString, status);
+    QFETCH(PosBrightness, brightness);
+    QFETCH(QColor, bg);
+    QFETCH(QColor, fg);
+    BrightnessScope scope(brightness);
+    const PosStatusColors c = posStatusColors(status);
+    QCOMPARE(c.bg, bg);
+    QCOMPARE(c.fg, fg);
+}
+
+void TestTheme::onColor_data()
+{
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("brand") << rgba(0xFFFF6200) << QColor(Qt::white);
+    QTest::newRow("white") << rgba(0xFFFFFFFF) << rgba(0xFF0F172A);
+    QTest::newRow("amber") << rgba(0xFFFDE68A) << rgba(0xFF0F172A);
+    QTest::newRow("black") << rgba(0xFF000000) << QColor(Qt::white);
+}
+
+void TestTheme::onColor()
+{
+    QFETCH(QColor, background);
+    QFETCH(QColor, expected);
+    QCOMPARE(posOnColor(background), expected);
+}
+
+void TestTheme::accentSoftAndTintedChip()
+{
+    const QColor blue = rgba(0xFF2563EB);
+    {
+        BrightnessScope scope(PosBrightness::light);
+        const PosAccentSoft soft = posAccentSoft(blue);
+        QCOMPARE(soft.background, posBlend(Qt::white, blue, 0.12));
+        QCOMPARE(soft.foreground, posBlend(blue, rgba(0xFF0F172A), 0.35));
+        const PosTintedChip chip = posTintedChip(blue, false);
+        QCOMPARE(chip.background.alpha(), 31); // 12 %
+        QCOMPARE(chip.border.alpha(), 89);     // 35 %
+        QCOMPARE(chip.foreground, blue);
+        const PosTintedChip selected = posTintedChip(rgba(0xFFFDE68A), true);
+        QCOMPARE(selected.background, rgba(0xFFFDE68A));
+        QCOMPARE(selected.foreground, rgba(0xFF0F172A));
+    }
+    {
+        BrightnessScope scope(PosBrightness::dark);
+        const PosAccentSoft soft = posAccentSoft(blue);
+        QCOMPARE(soft.background, posBlend(rgba(0xFF1E293B), blue, 0.32));
+        QCOMPARE(soft.foreground, posBlend(blue, Qt::white, 0.62));
+        const PosTintedChip chip = posTintedChip(blue, false);
+        QCOMPARE(chip.background, soft.background);
+        QCOMPARE(chip.border, posWithAlpha(soft.foreground, 0.38));
+        QCOMPARE(chip.foreground, soft.foreground);
+    }
+}
+
+void TestTheme::modalHeaderGradient()
+{
+    const QColor green = rgba(0xFF059669);
+    {
+        BrightnessScope scope(PosBrightness::light);
+        const PosGradient g = PosTheme::modalHeaderGradient(PosModalHeaderTone::accent, green);
+        QCOMPARE(g.colors, (QList<QColor>{green, posBlend(green, rgba(0xFF0F172A), 0.22)}));
+        QVERIFY(g.diagonal);
+        QCOMPARE(PosTheme::modalHeaderGradient().colors.first(), rgba(0xFFFF6200));
+        QCOMPARE(PosTheme::modalHeaderIconColor(), rgba(0xFFFF6200));
+        QCOMPARE(PosTheme::modalHeaderGradient(PosModalHeaderTone::danger).colors,
+                 (QList<QColor>{rgba(0xFFE11D48), rgba(0xFFBE123C)}));
+    }
+    {
+        BrightnessScope scope(PosBrightness::dark);
+        QCOMPARE(PosTheme::modalHeaderGradient(PosModalHeaderTone::accent, green).colors,
+                 (QList<QColor>{rgba(0xFF1E3A8A), rgba(0xFF1D4ED8)}));
+        QCOMPARE(PosTheme::modalHeaderGradient(PosModalHeaderTone::success).colors,
+                 (QList<QColor>{rgba(0xFF064E3B), rgba(0xFF047857)}));
+        QCOMPARE(PosTheme::modalHeaderIconColor(), PosTheme::payAccent());
+        QCOMPARE(PosTheme::modalHeaderIconColor(PosModalHeaderTone::danger), rgba(0xFFBE123C));
+    }
+}
+
+void TestTheme::shadowsAndGradients()
+{
+    const QColor brand = PosTheme::brand();
+    {
+        BrightnessScope scope(PosBrightness::light);
+        const QList<PosShadow> card = PosTheme::cardShadow();
+        QCOMPARE(card.size(), 2);
+        QCOMPARE(card[0], (PosShadow{0, 6, 16, posWithAlpha(Qt::black, 0.05)}));
+        QCOMPARE(card[1], (PosShadow{0, 1, 4, posWithAlpha(Qt::black, 0.03)}));
+        QCOMPARE(PosTheme::cardShadow(brand)[0].color, posWithAlpha(brand, 0.12));
+        const PosGradient cta = PosTheme::ctaGradient(brand);
+        QCOMPARE(cta.colors, (QList<QColor>{posBlend(brand, Qt::white, 0.12), brand,
+                                            posBlend(brand, rgba(0xFF0F172A), 0.18)}));
+        const PosGradient soft = PosTheme::softCanvasGradient(brand);
+        QCOMPARE(soft.stops, (QList<qreal>{0, 0.45, 1}));
+        QVERIFY(!soft.diagonal);
+        QCOMPARE(soft.colors[0], posBlend(rgba(0xFFF8FAFC), brand, 0.06));
+    }
+    {
+        BrightnessScope scope(PosBrightness::dark);
+        QCOMPARE(PosTheme::buttonShadow(brand)[0], (PosShadow{0, 8, 18, posWithAlpha(brand, 0.40)}));
+        QCOMPARE(PosTheme::brandGradient(brand).colors.last(), posBlend(brand, Qt::white, 0.08));
+    }
+}
+
+void TestTheme::buildGivesTheShellTheme()
+{
+    // build reads its argument, not the current brightness.
+    BrightnessScope scope(PosBrightness::light);
+    const PosThemeData dark = PosTheme::build(PosBrightness::dark);
+    QCOMPARE(dark.scaffoldBackground, rgba(0xFF0B1220));
+    QCOMPARE(dark.dialogBackground, rgba(0xFF111827));
+    QCOMPARE(dark.inputFill, rgba(0xFF1E293B));
+    QCOMPARE(dark.snackBarBackground, rgba(0xFF1E293B));
+    QCOMPARE(dark.bodyMedium.color, rgba(0xFF94A3B8));
+    const PosThemeData light = PosTheme::build(PosBrightness::light);
+    QCOMPARE(light.scaffoldBackground, rgba(0xFFF8FAFC));
+    QCOMPARE(light.dialogBackground, rgba(0xFFFFFFFF));
+    QCOMPARE(light.inputFill, rgba(0xFFF1F5F9));
+    QCOMPARE(light.primary, rgba(0xFFFF6200));
+    QCOMPARE(light.secondary, PosTheme::payAccent());
+    QCOMPARE(light.displaySmall.weight, 800);
+    QCOMPARE(light.displaySmall.letterSpacing, -0.8);
+    QVERIFY(!light.labelLarge.color.isValid());
+}
+
+void TestTheme::breakpoints_data()
+{
+    QTest::addColumn<QSizeF>("window");
+    QTest::addColumn<bool>("handheld");
+    QTest::addColumn<bool>("desktop");
+    QTest::addColumn<bool>("compact");
+    QTest::addColumn<bool>("shortWindow");
+    QTest::addColumn<bool>("sidePanel");
+    QTest::newRow("599x900") << QSizeF(599, 900) << true << false << true << false << false;
+    QTest::newRow("700x1000") << QSizeF(700, 1000) << true << false << false << false << false;
+    QTest::newRow("700x500") << QSizeF(700, 500) << false << false << false << true << false;
+    QTest::newRow("800x1000") << QSizeF(800, 1000) << true << false << false << false << false;
+    QTest::newRow("801x1000") << QSizeF(801, 1000) << false << false << false << false << false;
+    QTest::newRow("1024x700") << QSizeF(1024, 700) << false << true << false << true << true;
+    QTest::newRow("900x1200") << QSizeF(900, 1200) << false << true << false << false << false;
+    QTest::newRow("800x700") << QSizeF(800, 700) << false << true << false << true << false;
+    QTest::newRow("800x500") << QSizeF(800, 500) << false << false << false << true << false;
+    QTest::newRow("700x800") << QSizeF(700, 800) << true << false << false << false << false;
+    QTest::newRow("768x1024 portrait tablet") << QSizeF(768, 1024) << true << false << false << false << false;
+    QTest::newRow("1024x768 landscape tablet") << QSizeF(1024, 768) << false << true << false << false << true;
+    QTest::newRow("699x720") << QSizeF(699, 720) << true << false << true << false << false;
+    QTest::newRow("959x719") << QSizeF(959, 719) << false << true << false << true << false;
+    QTest::newRow("960x720") << QSizeF(960, 720) << false << true << false << false << true;
+}
+
+void TestTheme::breakpoints()
+{
+    QFETCH(QSizeF, window);
+    QFETCH(bool, handheld);
+    QFETCH(bool, desktop);
+    QFETCH(bool, compact);
+    QFETCH(bool, shortWindow);
+    QFETCH(bool, sidePanel);
+    QCOMPARE(usePosHandheldLayout(window), handheld);
+    QCOMPARE(usePosDesktopLayout(window), desktop);
+    QCOMPARE(PosTheme::isCompact(window), compact);
+    QCOMPARE(PosTheme::isShort(window), shortWindow);
+    QCOMPARE(preferPosSidePanel(window), sidePanel);
+}
+
+void TestTheme::headerPx_data()
+{
+    QTest::addColumn<double>("px");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("56") << 56.0 << 57.1;
+    QTest::newRow("12.5") << 12.5 << 12.8;
+    QTest::newRow("18") << 18.0 << 18.4;
+    QTest::newRow("0") << 0.0 << 0.0;
+}
+
+void TestTheme::headerPx()
+{
+    QFETCH(double, px);
+    QFETCH(double, expected);
+    QCOMPARE(PosTheme::headerPx(px), expected);
+}
+
+QTEST_GUILESS_MAIN(TestTheme)
+#include "tst_theme.moc"

@@ -1,0 +1,397 @@
+// Loads every QML component of the kit offscreen, in both themes, and fails on
+// any QML warning; drives the standard dialogs, the toast layer and the
+// keyboard-dismiss guard through real input.
+#include <QtTest>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "theme/pos_qml_setup.h"
+#include "theme/pos_theme.h"
+#include "widgets/pos_overlay_presenter.h"
+#include "widgets/pos_standard_dialogs.h"
+#include "widgets/pos_toast_host.h"
+
+namespace {
+
+QStringList capturedWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void captureHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        capturedWarnings << message;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+const char *const header = "import QtQuick\nimport QtQuick.Controls\nimport Kovra.Kit\nimport \"qrc:/widgets\"\n";
+
+// One snippet per component: each is placed in a window-sized root item.
+struct Snippet
+{
+    const char *component;
+    const char *qml;
+};
+
+const Snippet snippets[] = {
+    {"PosText", "PosText { text: '<b>plain</b>' }"},
+    {"PosSpinner", "PosSpinner {}"},
+    {"PosPrimaryButton",
+     "Column { spacing: 8; width: 300\n"
+     "  PosPrimaryButton { width: 300; text: 'Charge'; icon: 'payments'; badge: 'F9'; shadow: true; action: function() {} }\n"
+     "  PosPrimaryButton { width: 60; text: 'Pay'; icon: 'payments'; action: function() {} }\n"
+     "  PosPrimaryButton { width: 300; text: 'Busy'; busy: true; action: function() {} }\n"
+     "  PosPrimaryButton { width: 300; text: 'Disabled' } }"},
+    {"PosSurfaceCard", "PosSurfaceCard { padding: 16; highlighted: true; PosText { text: 'Card' } }"},
+    {"PosSelectTile",
+     "Column { width: 360\n"
+     "  PosSelectTile { width: 360; title: 'Register'; subtitle: 'Billing'; selected: true }\n"
+     "  PosSelectTile { width: 360; title: 'Kitchen'; trailing: 'chevron'; leading: Component { PosIcon { name: 'inbox'; width: 24; height: 24 } } } }"},
+    {"PosEmptyState",
+     "Row { PosEmptyState { title: 'No orders'; message: 'Nothing yet'; action: Component { PosPrimaryButton { width: 160; text: 'Retry'; action: function() {} } } }\n"
+     "  PosEmptyState { availableHeight: 130; width: 300; height: 130; title: 'Small' } }"},
+    {"PosChoiceChip", "Row { PosChoiceChip { text: 'Cash'; selected: true } PosChoiceChip { text: 'Card' } }"},
+    {"PosDialogButton", "PosDialogButton { width: 200; text: 'Keep'; kind: 'outlined' }"},
+    {"PosToolTip", "Item { PosToolTip { text: 'Tip'; visible: true } }"},
+    {"PosIconButton", "PosIconButton { icon: 'close'; tooltip: 'Close' }"},
+    {"PosDialogShell",
+     "PosDialogShell { anchors.fill: parent; title: 'Title'; subtitle: 'Sub'; icon: 'info_outline'; closeAction: function() {}\n"
+     "  PosText { width: parent.width; text: 'Body' }\n"
+     "  footer: PosDialogActionFooter {} }"},
+    {"PosDialogShell(fullScreen)",
+     "PosDialogShell { anchors.fill: parent; fullScreen: true; title: 'Title'; subtitle: 'Sub'; closeAction: function() {}\n"
+     "  PosText { width: parent.width; text: 'Body' }\n"
+     "  footer: PosDialogActionFooter {} }"},
+    {"PosDialogActionFooter", "Item { width: 380; PosDialogActionFooter { destructive: true } }"},
+    {"PosConfirmDialog", "PosConfirmDialog { anchors.fill: parent; title: 'Exit POS?'; message: 'Sure?'; destructive: true }"},
+    {"PosCancelOrderDialog", "PosCancelOrderDialog { anchors.fill: parent }"},
+    {"PosMarkPaidMethodDialog", "PosMarkPaidMethodDialog { anchors.fill: parent }"},
+    {"PosKeyboardSheetHost", "PosKeyboardSheetHost { width: 400; height: 300; Rectangle { anchors.fill: parent } }"},
+    {"PosSheetGrabber", "PosSheetGrabber { width: 300 }"},
+    {"PosBottomSheetShell", "PosBottomSheetShell { width: 400; height: 300; PosText { text: 'Sheet' } }"},
+    {"PosMobileSheetFrame", "PosMobileSheetFrame { anchors.fill: parent; factor: 0.9; PosText { text: 'Sheet' } }"},
+    {"PosSidePanelShell", "PosSidePanelShell { width: 400; height: 500; PosText { text: 'Panel' } }"},
+    {"PosOverlayHost", "PosOverlayHost {}"},
+    {"PosOverlaySurface",
+     "PosOverlaySurface { surfaceId: 0; form: 'dialog'; content: 'qrc:/widgets/PosConfirmDialog.qml';\n"
+     "  properties: ({ title: 'T', message: 'M' }); panelWidth: 0; useSafeArea: true; closing: false }"},
+    {"PosToastLayer", "PosToastLayer { anchors.fill: parent }"},
+    {"PosKeyboardDismiss", "PosKeyboardDismiss { anchors.fill: parent; TextField { } }"},
+    {"PosSlideFade", "PosSlideFade { delay: 80; PosText { text: 'In' } }"},
+    {"PosPressScale", "PosPressScale { action: function() {}; Rectangle { width: 40; height: 40 } }"},
+    {"PosSearchField",
+     "PosSearchField { width: 600; text: 'tea'; heldQrEnabled: true; heldQrLabel: 'Table 4'; scanEnabled: true; voiceEnabled: true }"},
+    {"PosAuthScaffold",
+     "Column { PosAuthScaffold { width: 1280; height: 400; restaurantLogoUrl: 'logo.png'; fallbackText: 'K'; PosSurfaceCard { padding: 24; PosText { text: 'Sign in' } } }\n"
+     "  PosAuthScaffold { width: 900; height: 400; restaurantLogoUrl: ''; PosSurfaceCard { padding: 24; PosText { text: 'Sign in' } } } }"},
+};
+
+} // namespace
+
+class TestQmlLoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void everyComponentHasASnippet();
+    void componentLoadsWithoutWarnings_data();
+    void componentLoadsWithoutWarnings();
+    void confirmDialogAnswers_data();
+    void confirmDialogAnswers();
+    void cancelOrderDialogGivesItsResult();
+    void markPaidDialogAnswersTheSelection();
+    void toastLayerShowsOnlyTheLatestToast();
+    void keyboardDismissUnfocusesAndStillPresses();
+    void searchFieldFollowsTextAndVoice();
+    void inactiveControlsIgnoreTaps();
+
+private:
+    QQuickItem *load(const QByteArray &body);
+    QPoint centerOf(QQuickItem *item) const;
+    QQuickItem *find(const QString &objectName) const;
+
+    QQmlEngine *engine = nullptr;
+    QQuickWindow *window = nullptr;
+    QList<QObject *> made;
+};
+
+void TestQmlLoad::initTestCase()
+{
+    posUseMaterialStyle();
+    previousHandler = qInstallMessageHandler(captureHandler);
+    engine = new QQmlEngine(this);
+    installPosQml(*engine);
+    connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError> &errors) {
+        for (const QQmlError &e : errors)
+            capturedWarnings << e.toString();
+    });
+    window = new QQuickWindow();
+    window->resize(1024, 760);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+void TestQmlLoad::cleanupTestCase()
+{
+    qDeleteAll(made);
+    made.clear();
+    delete window;
+    qInstallMessageHandler(previousHandler);
+}
+
+void TestQmlLoad::init()
+{
+    qDeleteAll(made);
+    made.clear();
+    PosTheme::setBrightness(PosBrightness::light);
+    QCoreApplication::processEvents();
+    capturedWarnings.clear();
+}
+
+QQuickItem *TestQmlLoad::load(const QByteArray &body)
+{
+    QQmlComponent component(engine);
+    component.setData(QByteArray(header) + "Item { anchors.fill: parent\n" + body + "\n}\n", QUrl("qrc:/test/Snippet.qml"));
+    if (component.isError()) {
+        for (const QQmlError &e : component.errors())
+            capturedWarnings << e.toString();
+        return nullptr;
+    }
+    QObject *object = component.beginCreate(engine->rootContext());
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (item)
+        item->setParentItem(window->contentItem());
+    component.completeCreate();
+    made << object;
+    return item;
+}
+
+QPoint TestQmlLoad::centerOf(QQuickItem *item) const
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+QQuickItem *TestQmlLoad::find(const QString &objectName) const
+{
+    // Visual tree: items made by createObject or reparented have other QObject parents.
+    QList<QQuickItem *> queue{window->contentItem()};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        if (item->objectName() == objectName)
+            return item;
+        queue << item->childItems();
+    }
+    return nullptr;
+}
+
+void TestQmlLoad::everyComponentHasASnippet()
+{
+    QSet<QString> covered;
+    for (const Snippet &s : snippets)
+        covered << QString::fromLatin1(s.component).section('(', 0, 0);
+    const QStringList files = QDir(QStringLiteral(":/widgets")).entryList({QStringLiteral("*.qml")});
+    QVERIFY(!files.isEmpty());
+    for (const QString &file : files)
+        QVERIFY2(covered.contains(file.chopped(4)), qPrintable(file + " has no load snippet"));
+}
+
+void TestQmlLoad::componentLoadsWithoutWarnings_data()
+{
+    QTest::addColumn<QByteArray>("qml");
+    for (const Snippet &s : snippets)
+        QTest::newRow(s.component) << QByteArray(s.qml);
+}
+
+void TestQmlLoad::componentLoadsWithoutWarnings()
+{
+    QFETCH(QByteArray, qml);
+    QQuickItem *item = load(qml);
+    QVERIFY2(item, qPrintable(capturedWarnings.join('\n')));
+    // Draw it in both themes so that paint code and bindings run.
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->update();
+    QTest::qWait(50);
+    PosTheme::setBrightness(PosBrightness::dark);
+    QTest::qWait(50);
+    PosTheme::setBrightness(PosBrightness::light);
+    QTest::qWait(20);
+    qDeleteAll(made);
+    made.clear();
+    QTest::qWait(20);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestQmlLoad::confirmDialogAnswers_data()
+{
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("confirm") << "footerConfirm" << true;
+    QTest::newRow("cancel") << "footerCancel" << false;
+    QTest::newRow("barrier") << "" << false;
+}
+
+void TestQmlLoad::confirmDialogAnswers()
+{
+    QFETCH(QString, press);
+    QFETCH(bool, expected);
+    QVERIFY(load("PosOverlayHost {}"));
+    std::optional<bool> answer;
+    PosConfirmRequest request;
+    request.title = QStringLiteral("Exit POS?");
+    request.message = QStringLiteral("Are you sure you want to close the POS app?");
+    PosStandardDialogs::instance()->confirm(request, [&](bool ok) { answer = ok; });
+    QTRY_VERIFY(find(QStringLiteral("footerConfirm")));
+    QTest::qWait(200);
+    if (press.isEmpty())
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(5, 5));
+    else
+        QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(press)));
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, expected);
+    QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestQmlLoad::cancelOrderDialogGivesItsResult()
+{
+    QVERIFY(load("PosOverlayHost {}"));
+    std::optional<std::optional<PosCancelOrderResult>> answer;
+    PosStandardDialogs::instance()->cancelOrder(true, QStringLiteral(" $12.00 "),
+                                                [&](std::optional<PosCancelOrderResult> r) { answer = r; });
+    QTRY_VERIFY(find(QStringLiteral("cancelAndRefund")));
+    QTest::qWait(200);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(QStringLiteral("reason_wrong_order"))));
+    QQuickItem *note = find(QStringLiteral("cancelNote"));
+    QVERIFY(note);
+    note->setProperty("text", QStringLiteral("  guest left  "));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(QStringLiteral("cancelAndRefund"))));
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY(answer->has_value());
+    const PosCancelOrderResult r = **answer;
+    QCOMPARE(r.choice, PosCancelOrderChoice::cancelAndRefund);
+    QCOMPARE(r.reasonCode, std::optional<QString>(QStringLiteral("wrong_order")));
+    QCOMPARE(r.note, std::optional<QString>(QStringLiteral("guest left")));
+    QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestQmlLoad::markPaidDialogAnswersTheSelection()
+{
+    QVERIFY(load("PosOverlayHost {}"));
+    std::optional<std::optional<QString>> answer;
+    PosStandardDialogs::instance()->markPaidMethod({QStringLiteral("upi"), QStringLiteral(" PayTM ")},
+                                                   [&](std::optional<QString> code) { answer = code; });
+    QTRY_VERIFY(find(QStringLiteral("method_paytm")));
+    QVERIFY(!find(QStringLiteral("method_phonepe")));
+    QTest::qWait(200);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(QStringLiteral("method_card"))));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(QStringLiteral("markPaid"))));
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, std::optional<QString>(QStringLiteral("card")));
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestQmlLoad::toastLayerShowsOnlyTheLatestToast()
+{
+    QVERIFY(load("PosOverlayHost {}"));
+    PosToastHost::instance()->show(QStringLiteral("First"));
+    PosToastHost::instance()->show(QStringLiteral("Second"), 5000, true);
+    QQuickItem *message = nullptr;
+    QTRY_VERIFY((message = find(QStringLiteral("toastMessage"))));
+    QTRY_COMPARE(message->property("text").toString(), QStringLiteral("Second"));
+    QQuickItem *toast = find(QStringLiteral("toast"));
+    QTRY_VERIFY(toast->isVisible());
+    QTRY_COMPARE(toast->opacity(), 1.0);
+    // A 6-line message is cut to 3 lines.
+    PosToastHost::instance()->show(QStringLiteral("line\n").repeated(6));
+    QTRY_VERIFY(message->property("truncated").toBool());
+    QCOMPARE(message->property("lineCount").toInt(), 3);
+    PosToastHost::instance()->dismiss(PosToastHost::instance()->serial());
+    QTRY_VERIFY(!toast->isVisible());
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestQmlLoad::keyboardDismissUnfocusesAndStillPresses()
+{
+    QQuickItem *root = load(
+        "PosKeyboardDismiss { anchors.fill: parent\n"
+        "  property int presses: 0\n"
+        "  TextField { objectName: 'field'; x: 20; y: 20; width: 200 }\n"
+        "  Button { objectName: 'button'; x: 20; y: 200; width: 120; text: 'Go'; onClicked: parent.parent.presses++ } }");
+    QVERIFY(root);
+    QQuickItem *dismiss = root->childItems().value(0);
+    QVERIFY(dismiss);
+    QQuickItem *field = find(QStringLiteral("field"));
+    QQuickItem *button = find(QStringLiteral("button"));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(field));
+    QTRY_VERIFY(field->hasActiveFocus());
+    // A press inside the focused field keeps its focus.
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(field) + QPoint(10, 0));
+    QVERIFY(field->hasActiveFocus());
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(button));
+    QTRY_VERIFY(!field->hasActiveFocus());
+    QCOMPARE(dismiss->property("presses").toInt(), 1);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestQmlLoad::searchFieldFollowsTextAndVoice()
+{
+    QQuickItem *root = load(
+        "PosSearchField { objectName: 'field'; width: 520; windowWidth: 700; scanEnabled: true\n"
+        "  property string reported: ''\n"
+        "  onEdited: function(text) { reported = text } }");
+    QVERIFY(root);
+    QQuickItem *field = find(QStringLiteral("field"));
+    QQuickItem *clear = find(QStringLiteral("searchClear"));
+    QVERIFY(field && clear);
+    // A 700 px window shows the scan chip without its word.
+    QVERIFY(find(QStringLiteral("scanChip"))->isVisible());
+    QVERIFY(!find(QStringLiteral("scanLabel"))->isVisible());
+    QVERIFY(!clear->isVisible());
+    field->setProperty("text", QStringLiteral("t"));
+    QVERIFY(clear->isVisible());
+    field->setProperty("text", QString());
+    QVERIFY(!clear->isVisible());
+
+    QMetaObject::invokeMethod(field, "voiceFinalMatch", Q_ARG(QVariant, QStringLiteral("masala tea")));
+    QCOMPARE(field->property("text").toString(), QStringLiteral("masala tea"));
+    QCOMPARE(find(QStringLiteral("searchInput"))->property("cursorPosition").toInt(), 10);
+    QCOMPARE(field->property("reported").toString(), QStringLiteral("masala tea"));
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestQmlLoad::inactiveControlsIgnoreTaps()
+{
+    QQuickItem *root = load(
+        "Column { objectName: 'col'; property int taps: 0\n"
+        "  PosPrimaryButton { objectName: 'busy'; width: 200; text: 'Pay'; busy: true; action: function() { parent.taps++ } }\n"
+        "  PosSelectTile { objectName: 'tile'; width: 300; title: 'Off'; enabled: false; onTapped: parent.taps++ }\n"
+        "  PosPressScale { objectName: 'press'; width: 60; height: 60; Rectangle { anchors.fill: parent } }\n"
+        "  PosPrimaryButton { objectName: 'live'; width: 200; text: 'Pay'; action: function() { parent.taps += 10 } } }");
+    QVERIFY(root);
+    QQuickItem *col = find(QStringLiteral("col"));
+    for (const char *name : {"busy", "tile", "press"}) {
+        QQuickItem *item = find(QLatin1String(name));
+        QTest::mousePress(window, Qt::LeftButton, {}, centerOf(item));
+        QTest::qWait(150);
+        if (QLatin1String(name) == QLatin1String("press"))
+            QCOMPARE(item->childItems().first()->scale(), 1.0); // no action: never shrinks
+        QTest::mouseRelease(window, Qt::LeftButton, {}, centerOf(item));
+    }
+    QCOMPARE(col->property("taps").toInt(), 0);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(QStringLiteral("live"))));
+    QCOMPARE(col->property("taps").toInt(), 10);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+QTEST_MAIN(TestQmlLoad)
+#include "tst_qml_load.moc"

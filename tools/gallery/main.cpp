@@ -1,0 +1,123 @@
+// Renders every shared control, dialog, sheet and toast of the UI kit in the
+// light and the dark theme to PNG files, so that anyone can look at them:
+//   kovra-gallery [output-folder] [scene-name ...]
+// Run it under a display (scripts/gallery uses xvfb-run).
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "theme/pos_qml_setup.h"
+#include "theme/pos_theme.h"
+#include "widgets/pos_toast_host.h"
+
+namespace {
+
+struct Scene
+{
+    const char *name;
+    int width;
+    int height;
+};
+
+const Scene scenes[] = {
+    {"controls", 1180, 860},
+    {"empty-states", 1100, 480},
+    {"search-field", 980, 330},
+    {"dialog-confirm", 1024, 700},
+    {"dialog-confirm-destructive", 1024, 700},
+    {"dialog-confirm-narrow", 380, 640},
+    {"dialog-cancel-order", 1024, 860},
+    {"dialog-mark-paid", 1024, 700},
+    {"dialog-fullscreen", 600, 800},
+    {"bottom-sheet", 600, 820},
+    {"side-panel", 1280, 800},
+    {"toast", 1024, 360},
+    {"toast-error", 1024, 360},
+    {"auth-wide", 1280, 800},
+    {"auth-narrow", 900, 800},
+};
+
+void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &out)
+{
+    PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
+    QQuickWindow window;
+    window.resize(scene.width, scene.height);
+    window.setColor(PosTheme::canvas());
+
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/gallery/GalleryFrame.qml")));
+    QObject *object = component.createWithInitialProperties(
+        {{QStringLiteral("sceneUrl"), QStringLiteral("qrc:/gallery/scenes/%1.qml").arg(QLatin1String(scene.name))}},
+        engine.rootContext());
+    auto *root = qobject_cast<QQuickItem *>(object);
+    if (!root) {
+        std::fprintf(stderr, "%s: %s\n", scene.name, qPrintable(component.errorString()));
+        delete object;
+        return false;
+    }
+    root->setParentItem(window.contentItem());
+    root->setSize(QSizeF(scene.width, scene.height));
+    window.show();
+    window.requestActivate();
+    // Entrances run up to ~500 ms; give them time to end.
+    settle(1100);
+    const QImage image = window.grabWindow();
+    delete root;
+    settle(50);
+    PosToastHost::instance()->dismiss(PosToastHost::instance()->serial());
+
+    const QString file = out.filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(scene.name),
+                                                                       dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    if (image.isNull() || !image.save(file)) {
+        std::fprintf(stderr, "%s: could not grab or save %s\n", scene.name, qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    posUseMaterialStyle();
+
+    const QStringList args = app.arguments().mid(1);
+    const QString outPath = args.value(0, QStringLiteral("gallery"));
+    const QStringList only = args.mid(1);
+    QDir out(outPath);
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(outPath));
+        return 1;
+    }
+
+    QQmlEngine engine;
+    installPosQml(engine);
+
+    int failures = 0;
+    for (const Scene &scene : scenes) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(scene.name)))
+            continue;
+        for (bool dark : {false, true}) {
+            if (!renderScene(engine, scene, dark, out))
+                ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}

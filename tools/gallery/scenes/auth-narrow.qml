@@ -1,0 +1,20 @@
+import QtQuick
+import "qrc:/widgets"
+
+PosAuthScaffold {
+    anchors.fill: parent
+    title: "Staff sign-in"
+    headline: "KOVRA POS"
+    fallbackText: "Spice Route"
+    restaurantLogoUrl: "missing-logo.png"
+    PosSurfaceCard {
+        padding: 24
+        Column {
+            spacing: 12
+            width: 360
+            PosText { text: "Sign in"; font.pixelSize: 22; font.weight: 800 }
+            PosText { width: parent.width; text: "Use your staff e-mail and password."; color: Theme.inkMuted; wrapMode: Text.Wrap }
+            PosPrimaryButton { width: parent.width; text: "Continue"; shadow: true; action: function() {} }
+        }
+    }
+}

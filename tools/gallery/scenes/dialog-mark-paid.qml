@@ -1,0 +1,6 @@
+import QtQuick
+import "qrc:/widgets"
+
+Item {
+    Component.onCompleted: Dialogs.markPaidMethod(["razorpay", " PhonePe ", "paytm"], function(code) {})
+}
