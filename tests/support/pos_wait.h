@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QString>
 #include <QTimer>
 
 #include <exception>
@@ -43,4 +44,16 @@ T posWait(QCoro::Task<T> task, int timeoutMs = 60000)
         std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
+}
+
+// The message of the failure a task ends with, or empty when it succeeds.
+template <typename T>
+QCoro::Task<QString> errorOf(QCoro::Task<T> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &error) {
+        co_return QString::fromUtf8(error.what());
+    }
+    co_return QString();
 }

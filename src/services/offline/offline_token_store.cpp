@@ -1,0 +1,66 @@
+#include "services/offline/offline_token_store.h"
+
+#include <QJsonValue>
+
+#include "models/session.h"
+
+OfflineTokenStore::OfflineTokenStore(DatabaseSource database)
+    : source(std::move(database))
+{
+}
+
+OfflineTokenStore &OfflineTokenStore::instance()
+{
+    static OfflineTokenStore store;
+    return store;
+}
+
+PosDatabase &OfflineTokenStore::database() const
+{
+    return source ? source() : PosDatabase::instance();
+}
+
+QString OfflineTokenStore::scopeFor(const PosSession &session)
+{
+    QString server = session.serverUrl;
+    while (server.endsWith(u'/'))
+        server.chop(1);
+    return server + u'|' + QString::number(session.restaurantId) + u'|'
+        + QString::number(session.branchId);
+}
+
+qint64 OfflineTokenStore::lastValue(SqliteDatabase &db, const QString &scope)
+{
+    auto row = db.query(
+        QStringLiteral("SELECT last_token FROM offline_token_counters WHERE scope = ?"), scope);
+    return row.step() ? row.columnInt64(0) : 0;
+}
+
+qint64 OfflineTokenStore::advance(SqliteDatabase &db, const QString &scope)
+{
+    const qint64 next = lastValue(db, scope) + 1;
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO offline_token_counters (scope, last_token) "
+                              "VALUES (?, ?)"),
+               scope, next);
+    return next;
+}
+
+QCoro::Task<void> OfflineTokenStore::observe(QString scope, QVariant token)
+{
+    if (token.metaType() == QMetaType::fromType<QJsonValue>())
+        token = token.value<QJsonValue>().toVariant();
+    bool ok = false;
+    const qint64 seen = token.toString().trimmed().toLongLong(&ok);
+    if (!ok || seen <= 0)
+        co_return;
+    auto job = [scope = std::move(scope), seen](SqliteDatabase &connection) {
+        if (seen > lastValue(connection, scope)) {
+            connection.execute(
+                QStringLiteral("INSERT OR REPLACE INTO offline_token_counters (scope, last_token) "
+                               "VALUES (?, ?)"),
+                scope, seen);
+        }
+    };
+    auto task = database().runTransaction(job);
+    co_await std::move(task);
+}

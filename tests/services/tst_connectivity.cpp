@@ -1,0 +1,263 @@
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include "services/offline/connectivity_service.h"
+#include "services/pos_api.h"
+#include "support/fake_pos_server.h"
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(ConnectionStatus)
+
+namespace {
+
+constexpr char healthPath[] = "/api/v1/health";
+
+// Runs the event loop until the task ends (QCoro::waitFor never returns when a task throws).
+template <typename T>
+T waitTask(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::optional<T> result;
+    auto runner = [&]() -> QCoro::Task<void> {
+        result = co_await std::move(task);
+        done = true;
+        loop.quit();
+    };
+    QCoro::Task<void> running = runner();
+    if (!done) {
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!done)
+        qFatal("waitTask: the task did not finish in time");
+    return std::move(*result);
+}
+
+void waitVoid(QCoro::Task<void> task)
+{
+    waitTask([](QCoro::Task<void> inner) -> QCoro::Task<bool> {
+        co_await std::move(inner);
+        co_return true;
+    }(std::move(task)));
+}
+
+// A health reply: a status, 0 for a dropped connection, -1 for no answer at all.
+FakeReply healthReply(int code)
+{
+    if (code == 0)
+        return FakeReply::droppedConnection();
+    if (code < 0)
+        return FakeReply::unanswered();
+    return FakeReply::json(code, QJsonObject{{"status", code < 300 ? "ok" : "error"}});
+}
+
+} // namespace
+
+class TestConnectivity : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void probeRules_data();
+    void probeRules();
+    void probeIsPlainGetOfHealthRoute();
+    void withoutAddressGoesOfflineWithoutRequest();
+    void callsDuringProbeShareIt();
+    void backgroundFailuresAreNotCounted();
+    void initializeProbesThenRepeatsOnRealTimer();
+    void destroyedMidProbeAnswersWaitersFalse();
+
+private:
+    std::unique_ptr<FakePosServer> server;
+    std::unique_ptr<QNetworkAccessManager> network;
+    std::unique_ptr<PosApi> api;
+    std::unique_ptr<ConnectivityService> service;
+};
+
+void TestConnectivity::init()
+{
+    server = std::make_unique<FakePosServer>();
+    QVERIFY(server->listen());
+    server->setReply("GET", healthPath, healthReply(200));
+    network = std::make_unique<QNetworkAccessManager>();
+    api = std::make_unique<PosApi>(network.get());
+    service = std::make_unique<ConnectivityService>(api.get());
+    service->setProbeTimeout(300ms);
+    service->setProbeInterval(1h);
+}
+
+void TestConnectivity::cleanup()
+{
+    service.reset();
+    api.reset();
+    network.reset();
+    server.reset();
+}
+
+void TestConnectivity::probeRules_data()
+{
+    QTest::addColumn<QList<int>>("replies");
+    QTest::addColumn<QList<ConnectionStatus>>("expected");
+    using S = ConnectionStatus;
+
+    QTest::newRow("online: turns offline only at the second failure in a row")
+        << QList<int>{200, 503, 503} << QList<S>{S::online, S::online, S::offline};
+    QTest::newRow("a success in between resets the count")
+        << QList<int>{200, 503, 200, 503, 503} << QList<S>{S::online, S::online, S::online, S::online, S::offline};
+    QTest::newRow("checking: offline at the first failure") << QList<int>{503} << QList<S>{S::offline};
+    QTest::newRow("offline: stays at a failure, back online at a reply")
+        << QList<int>{500, 502, 200} << QList<S>{S::offline, S::offline, S::online};
+    QTest::newRow("client errors mean the server is there")
+        << QList<int>{404, 401, 429, 499} << QList<S>{S::online, S::online, S::online, S::online};
+    QTest::newRow("dropped connection is unreachable")
+        << QList<int>{200, 0, 0} << QList<S>{S::online, S::online, S::offline};
+    QTest::newRow("no answer within the time limit is unreachable")
+        << QList<int>{200, -1, -1} << QList<S>{S::online, S::online, S::offline};
+    QTest::newRow("checking: time-out is offline at once") << QList<int>{-1} << QList<S>{S::offline};
+}
+
+void TestConnectivity::probeRules()
+{
+    QFETCH(QList<int>, replies);
+    QFETCH(QList<ConnectionStatus>, expected);
+
+    QSignalSpy changes(service.get(), &ConnectivityService::statusChanged);
+
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        const int code = replies.at(i);
+        // Standing, so the silent resend of a dropped request gets the same answer.
+        server->setReply("GET", healthPath, healthReply(code));
+        if (i == 0)
+            service->updateServerUrl(server->url());
+        // The first call joins the probe that updateServerUrl started.
+        const bool reachable = waitTask(service->checkConnectivity());
+        QCOMPARE(reachable, code >= 200 && code < 500);
+        QCOMPARE(service->status(), expected.at(i));
+    }
+
+    // Observers hear only real changes.
+    ConnectionStatus previous = ConnectionStatus::checking;
+    int changeCount = 0;
+    for (const ConnectionStatus status : std::as_const(expected)) {
+        changeCount += status != previous ? 1 : 0;
+        previous = status;
+    }
+    QCOMPARE(changes.count(), changeCount);
+}
+
+void TestConnectivity::probeIsPlainGetOfHealthRoute()
+{
+    service->updateServerUrl(server->url() + "/");
+    QVERIFY(waitTask(service->checkConnectivity()));
+
+    QCOMPARE(server->requestCount(), 1);
+    const RecordedRequest probe = server->lastRequest();
+    QCOMPARE(probe.method, QByteArray("GET"));
+    QCOMPARE(probe.path, QByteArray(healthPath));
+    QVERIFY(probe.body.isEmpty());
+    for (const char *header : {"Authorization", "X-Pos-Platform", "X-Pos-App-Version", "X-Restaurant-Id",
+                               "X-Branch-Id", "Content-Type"})
+        QVERIFY2(!probe.hasHeader(header), header);
+}
+
+void TestConnectivity::withoutAddressGoesOfflineWithoutRequest()
+{
+    QVERIFY(!waitTask(service->checkConnectivity()));
+    QCOMPARE(service->status(), ConnectionStatus::offline);
+
+    service->updateServerUrl("   ");
+    QVERIFY(!waitTask(service->checkConnectivity()));
+    QCOMPARE(server->requestCount(), 0);
+
+    // The probe of a real address decides by the health check.
+    service->updateServerUrl(server->url());
+    QVERIFY(waitTask(service->checkConnectivity()));
+    QCOMPARE(service->status(), ConnectionStatus::online);
+}
+
+void TestConnectivity::callsDuringProbeShareIt()
+{
+    server->enqueueReply("GET", healthPath, healthReply(200).delayed(150));
+    service->updateServerUrl(server->url());
+
+    QCoro::Task<bool> second = service->checkConnectivity();
+    QCoro::Task<bool> third = service->checkConnectivity();
+    QVERIFY(waitTask(std::move(second)));
+    QVERIFY(waitTask(std::move(third)));
+    QCOMPARE(server->requestCount(), 1);
+
+    // Once it ended, the next call probes afresh.
+    server->enqueueReply("GET", healthPath, healthReply(503));
+    QVERIFY(!waitTask(service->checkConnectivity()));
+    QCOMPARE(server->requestCount(), 2);
+}
+
+void TestConnectivity::backgroundFailuresAreNotCounted()
+{
+    service->updateServerUrl(server->url());
+    QVERIFY(waitTask(service->checkConnectivity()));
+
+    server->setReply("GET", healthPath, healthReply(503));
+    service->setInBackground(true);
+    QVERIFY(!waitTask(service->checkConnectivity()));
+    QVERIFY(!waitTask(service->checkConnectivity()));
+    QCOMPARE(service->status(), ConnectionStatus::online);
+    QCOMPARE(server->requestCount(), 3);
+
+    // Resuming probes at once; that failure is the first one counted.
+    service->setInBackground(false);
+    QVERIFY(!waitTask(service->checkConnectivity())); // joins the probe of resuming
+    QCOMPARE(server->requestCount(), 4);
+    QCOMPARE(service->status(), ConnectionStatus::online);
+    QVERIFY(!waitTask(service->checkConnectivity()));
+    QCOMPARE(service->status(), ConnectionStatus::offline);
+}
+
+void TestConnectivity::initializeProbesThenRepeatsOnRealTimer()
+{
+    service->setProbeInterval(80ms);
+    service->updateServerUrl(server->url());
+    waitVoid(service->initialize());
+    QCOMPARE(service->status(), ConnectionStatus::online);
+    QCOMPARE(server->requestCount(), 1);
+
+    QTRY_VERIFY_WITH_TIMEOUT(server->requestCount() >= 4, 3000);
+
+    // After dispose nothing probes and the status never changes again.
+    server->setReply("GET", healthPath, healthReply(503));
+    QSignalSpy changes(service.get(), &ConnectivityService::statusChanged);
+    service->dispose();
+    const ConnectionStatus atDispose = service->status();
+    QTest::qWait(50); // a probe already on the wire may still land
+    const int seen = server->requestCount();
+    QVERIFY(!waitTask(service->checkConnectivity()));
+    QTest::qWait(300);
+    QCOMPARE(server->requestCount(), seen);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(service->status(), atDispose);
+}
+
+void TestConnectivity::destroyedMidProbeAnswersWaitersFalse()
+{
+    server->enqueueReply("GET", healthPath, healthReply(200).delayed(200));
+    service->updateServerUrl(server->url());
+    QCoro::Task<bool> waiting = service->checkConnectivity();
+    QVERIFY(server->waitForRequests(1));
+
+    service.reset();
+    QVERIFY(!waitTask(std::move(waiting)));
+}
+
+QTEST_GUILESS_MAIN(TestConnectivity)
+#include "tst_connectivity.moc"
