@@ -1,0 +1,386 @@
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "demo_server/demo_branch.h"
+#include "models/bootstrap.h"
+#include "services/pos_api.h"
+#include "support/pos_wait.h"
+#include "utils/totals.h"
+
+// The demo server driven by the real client, as the app drives it.
+
+namespace {
+
+const QString managerEmail = QStringLiteral("manager@kovra-demo.test");
+const QString cashierEmail = QStringLiteral("cashier@kovra-demo.test");
+const QString password = QStringLiteral("demo1234");
+
+// The HTTP status of a failed call, -1 for a failure without one, 0 for success.
+template <typename T>
+int statusOf(QCoro::Task<T> task)
+{
+    try {
+        posWait(std::move(task));
+    } catch (const PosApiException &failure) {
+        return failure.statusCode().value_or(-1);
+    }
+    return 0;
+}
+
+QJsonObject line(qint64 itemId, int quantity, std::optional<qint64> variantId = std::nullopt,
+                 const QList<qint64> &options = {})
+{
+    QJsonObject json{{"menu_item_id", itemId}};
+    if (variantId)
+        json.insert("variant_id", *variantId);
+    json.insert("quantity", quantity);
+    if (!options.isEmpty()) {
+        QJsonArray modifiers;
+        for (const qint64 option : options)
+            modifiers.append(QJsonObject{{"modifier_option_id", option}, {"quantity", 1}});
+        json.insert("modifiers", modifiers);
+    }
+    return json;
+}
+
+PosOrderInput order(QJsonArray items, QJsonObject payment, QString key = {}, std::optional<qint64> tableId = std::nullopt)
+{
+    PosOrderInput input;
+    input.items = std::move(items);
+    input.orderType = QStringLiteral("dine_in");
+    input.terminalId = 11;
+    input.tableId = tableId;
+    input.registerPayment = std::move(payment);
+    input.idempotencyKey = std::move(key);
+    return input;
+}
+
+// Two burgers cooked medium with cheese, one double espresso: 30.20 before charges.
+QJsonArray burgersAndCoffee()
+{
+    return {line(201, 2, std::nullopt, {5012, 5021}), line(501, 1, 5002)};
+}
+
+const QJsonObject cash{{"method", "cash"}, {"cash_tendered", 100}};
+const QJsonObject payLater{{"method", "pay_later"}};
+
+QJsonObject tableById(const QJsonObject &payload, qint64 id)
+{
+    for (const QJsonValue &table : payload.value("tables").toArray()) {
+        if (table.toObject().value("id").toInteger() == id)
+            return table.toObject();
+    }
+    return {};
+}
+
+using SessionCall = std::function<int(PosApi &, const PosSession &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(SessionCall)
+
+class TestDemoServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    void start(const DemoBranch::Options &options)
+    {
+        branch = std::make_unique<DemoBranch>(options);
+        QVERIFY(branch->listen());
+    }
+
+    PosSession signIn(const QString &email)
+    {
+        return posWait(api.login(email, password, branch->url())).session;
+    }
+
+    std::unique_ptr<DemoBranch> branch;
+    PosApi api;
+
+private slots:
+    void init()
+    {
+        PosApi::resetProcessStateForTesting();
+        DemoBranch::Options options;
+        options.pairingApprovalPolls = 2;
+        start(options);
+    }
+
+    void cleanup() { branch.reset(); }
+
+    void signsInAndLoadsTheBranch()
+    {
+        const StaffLoginResult login = posWait(api.login(managerEmail, password, branch->url()));
+        QCOMPARE(login.session.serverUrl, branch->url());
+        QCOMPARE(login.session.restaurantId, qint64(1));
+        QCOMPARE(login.session.branchId, qint64(1));
+        QVERIFY(login.session.hasPosPin);
+        QVERIFY(login.profile.needsContextPicker()); // two branches
+        QVERIFY(login.profile.permissions.contains(QStringLiteral("access_pos")));
+
+        const PosBootstrap boot = posWait(api.bootstrap(login.session));
+        QCOMPARE(boot.restaurant.name, QStringLiteral("Kovra Bistro"));
+        QCOMPARE(boot.branch.id, qint64(1));
+        QCOMPARE(boot.categories.size(), 6);
+        int items = 0;
+        bool variants = false;
+        bool modifiers = false;
+        bool translated = false;
+        for (const MenuCategory &category : boot.categories) {
+            translated = translated || category.localizedName(QStringLiteral("es")) != category.name;
+            for (const MenuItem &item : category.items) {
+                ++items;
+                QVERIFY(!item.imageUrl);
+                variants = variants || !item.variants.isEmpty();
+                modifiers = modifiers || !item.modifiers.isEmpty();
+            }
+        }
+        QCOMPARE(items, 40);
+        QVERIFY(variants && modifiers && translated);
+        QVERIFY(!boot.popularItems.isEmpty());
+        QCOMPARE(boot.restaurant.taxSettings.taxes.size(), 2);
+        QVERIFY(boot.restaurant.serviceCharge.enabled);
+        QCOMPARE(boot.posTerminals.size(), 2);
+        QCOMPARE(boot.permissions, login.profile.permissions);
+        QVERIFY(!boot.currentShift);
+
+        const PosSyncStatus sync = posWait(api.fetchSync(login.session));
+        QVERIFY(sync.menuRevision && !sync.menuRevision->isEmpty());
+        QVERIFY(sync.bootstrapRevision == boot.sync.bootstrapRevision);
+        QCOMPARE(posWait(api.fetchMe(login.session)).user.name, QStringLiteral("Maya Patel"));
+    }
+
+    void switchesBranchAndSignsOut()
+    {
+        const PosSession manager = signIn(managerEmail);
+        const StaffProfile switched = posWait(api.switchBranch(manager, 2));
+        QCOMPARE(switched.currentBranchId.value_or(0), qint64(2));
+        QCOMPARE(posWait(api.fetchMe(manager)).currentBranchId.value_or(0), qint64(2));
+        const PosBootstrap boot = posWait(api.bootstrap(manager.copyWith({.branchId = 2})));
+        QCOMPARE(boot.branch.name, QStringLiteral("Harbour Front"));
+
+        // The cashier works at branch 1 only.
+        const PosSession cashier = signIn(cashierEmail);
+        QCOMPARE(statusOf(api.switchBranch(cashier, 2)), 403);
+        QCOMPARE(statusOf(api.bootstrap(cashier.copyWith({.branchId = 2}))), 403);
+
+        posWait(api.logout(manager));
+        QCOMPARE(statusOf(api.fetchMe(manager)), 401);
+        QCOMPARE(statusOf(api.fetchMe(cashier)), 0);
+    }
+
+    void rejectsWrongCredentials_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<qint64>("branchId"); // 0: none sent
+
+        QTest::newRow("wrong password") << managerEmail << QStringLiteral("demo12345") << qint64(0);
+        QTest::newRow("unknown e-mail") << QStringLiteral("nobody@kovra-demo.test") << password << qint64(0);
+        QTest::newRow("branch not assigned") << cashierEmail << password << qint64(2);
+    }
+
+    void rejectsWrongCredentials()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, secret);
+        QFETCH(qint64, branchId);
+        const auto restaurant = branchId ? std::optional<qint64>(1) : std::nullopt;
+        const auto branchSent = branchId ? std::optional<qint64>(branchId) : std::nullopt;
+        QCOMPARE(statusOf(api.login(email, secret, branch->url(), restaurant, branchSent)), 422);
+    }
+
+    void rejectsAnUnknownToken_data()
+    {
+        QTest::addColumn<SessionCall>("call");
+
+        QTest::newRow("me") << SessionCall([](PosApi &api, const PosSession &s) { return statusOf(api.fetchMe(s)); });
+        QTest::newRow("bootstrap") << SessionCall(
+            [](PosApi &api, const PosSession &s) { return statusOf(api.bootstrap(s)); });
+        QTest::newRow("sync") << SessionCall([](PosApi &api, const PosSession &s) { return statusOf(api.fetchSync(s)); });
+        QTest::newRow("tables") << SessionCall(
+            [](PosApi &api, const PosSession &s) { return statusOf(api.fetchTables(s)); });
+        QTest::newRow("verify PIN") << SessionCall(
+            [](PosApi &api, const PosSession &s) { return statusOf(api.verifyPosPin(s, QStringLiteral("1234"))); });
+        QTest::newRow("shift open") << SessionCall(
+            [](PosApi &api, const PosSession &s) { return statusOf(api.openShift(s, {}, 0)); });
+        QTest::newRow("create order") << SessionCall([](PosApi &api, const PosSession &s) {
+            return statusOf(api.createOrder(s, order(burgersAndCoffee(), cash)));
+        });
+        QTest::newRow("order list") << SessionCall(
+            [](PosApi &api, const PosSession &s) { return statusOf(api.fetchRecentOrders(s, QStringLiteral("all"), 20)); });
+    }
+
+    void rejectsAnUnknownToken()
+    {
+        QFETCH(SessionCall, call);
+        const PosSession session = signIn(managerEmail);
+        PosSession forged = session;
+        forged.token = session.token + QStringLiteral("x");
+        QCOMPARE(call(api, forged), 401);
+        QCOMPARE(call(api, session), 0);
+    }
+
+    void createsAnOrderOncePerIdempotencyKey()
+    {
+        const PosSession session = signIn(managerEmail);
+        const PosBootstrap boot = posWait(api.bootstrap(session));
+
+        const PlacedPosOrder first = posWait(api.createOrder(session, order(burgersAndCoffee(), cash, "key-1")));
+        const PlacedPosOrder replay = posWait(api.createOrder(session, order(burgersAndCoffee(), cash, "key-1")));
+        QVERIFY(first.id > 0);
+        QCOMPARE(replay.id, first.id);
+        QCOMPARE(replay.orderNumber, first.orderNumber);
+        QCOMPARE(branch->orderCount(), 1);
+
+        // Priced from the menu with the branch's charges, as the register previews it.
+        const QList<QJsonObject> lineMaps{QJsonObject{{"menu_item_id", 201}, {"quantity", 2}},
+                                          QJsonObject{{"menu_item_id", 501}, {"quantity", 1}}};
+        const OrderTotalsPreview preview = computeOrderTotalsPreview(
+            lineMaps, QStringLiteral("dine_in"), boot.restaurant.orderTypeCharges, boot.restaurant.serviceCharge,
+            boot.restaurant.orderTypeSurchargeSettings, boot.restaurant.taxSettings, 30.20);
+        QCOMPARE(branch->orders().first().value("subtotal").toDouble(), 30.20);
+        QVERIFY(first.total);
+        QCOMPARE(*first.total, preview.computation.total);
+        QVERIFY(*first.total > 30.20);
+        QCOMPARE(first.amountDue.value_or(-1), 0.0);
+        QVERIFY(!first.isQrPayment());
+
+        const QJsonObject viewed = posWait(api.fetchOrderForView(session, first.id));
+        QCOMPARE(viewed.value("payment_status").toString(), QStringLiteral("paid"));
+        QCOMPARE(viewed.value("change_given").toDouble(), roundMoney(100 - *first.total));
+
+        const PlacedPosOrder other = posWait(api.createOrder(session, order(burgersAndCoffee(), cash, "key-2")));
+        QVERIFY(other.id != first.id);
+        QCOMPARE(branch->orderCount(), 2);
+        const QJsonObject recent = posWait(api.fetchRecentOrders(session, QStringLiteral("today"), 20));
+        QCOMPARE(recent.value("orders").toArray().size(), 2);
+        QCOMPARE(recent.value("orders").toArray().first().toObject().value("id").toInteger(), other.id);
+    }
+
+    void paysAnOpenOrderOnTheFloor()
+    {
+        const PosSession session = signIn(cashierEmail);
+        const PlacedPosOrder open = posWait(api.createOrder(session, order(burgersAndCoffee(), payLater, "t3", 103)));
+        QVERIFY(open.total && open.amountDue == open.total);
+
+        QJsonObject tables = posWait(api.fetchTables(session));
+        QCOMPARE(tables.value("tables").toArray().size(), 8);
+        QCOMPARE(tables.value("table_areas").toArray().size(), 2);
+        QCOMPARE(tableById(tables, 103).value("status").toString(), QStringLiteral("occupied"));
+        QCOMPARE(posWait(api.fetchFloorOrders(session)).size(), 1);
+        QCOMPARE(posWait(api.fetchOpenOrders(session)).size(), 1);
+
+        const QJsonObject paid = posWait(api.payOrder(session, open.id, QJsonObject{{"method", "card"}}));
+        QCOMPARE(paid.value("order").toObject().value("payment_status").toString(), QStringLiteral("paid"));
+        QCOMPARE(paid.value("order").toObject().value("amount_due").toDouble(), 0.0);
+        tables = posWait(api.fetchTables(session));
+        QCOMPARE(tableById(tables, 103).value("status").toString(), QStringLiteral("available"));
+        QVERIFY(posWait(api.fetchFloorOrders(session)).isEmpty());
+
+        QCOMPARE(statusOf(api.payOrder(session, open.id, QJsonObject{{"method", "card"}})), 422);
+        QCOMPARE(statusOf(api.payOrder(session, 999, QJsonObject{{"method", "card"}})), 404);
+    }
+
+    void refusesInvalidOrders_data()
+    {
+        QTest::addColumn<QJsonArray>("items");
+        QTest::addColumn<QJsonObject>("payment");
+        QTest::addColumn<qint64>("tableId"); // 0: none
+
+        QTest::newRow("no items") << QJsonArray() << cash << qint64(0);
+        QTest::newRow("unknown item") << QJsonArray{line(9999, 1)} << cash << qint64(0);
+        QTest::newRow("variant of another item") << QJsonArray{line(501, 1, 3011)} << cash << qint64(0);
+        QTest::newRow("required choice missing") << QJsonArray{line(201, 1)} << cash << qint64(0);
+        QTest::newRow("table of another branch") << burgersAndCoffee() << cash << qint64(201);
+        QTest::newRow("too little cash") << burgersAndCoffee() << QJsonObject{{"method", "cash"}, {"cash_tendered", 5}}
+                                         << qint64(0);
+        QTest::newRow("no payment method") << burgersAndCoffee() << QJsonObject() << qint64(0);
+    }
+
+    void refusesInvalidOrders()
+    {
+        QFETCH(QJsonArray, items);
+        QFETCH(QJsonObject, payment);
+        QFETCH(qint64, tableId);
+        const PosSession session = signIn(managerEmail);
+        const auto table = tableId ? std::optional<qint64>(tableId) : std::nullopt;
+        QCOMPARE(statusOf(api.createOrder(session, order(items, payment, "bad", table))), 422);
+        QCOMPARE(branch->orderCount(), 0);
+    }
+
+    void checksAndChangesThePosPin()
+    {
+        const PosSession session = signIn(cashierEmail);
+        QCOMPARE(statusOf(api.verifyPosPin(session, QStringLiteral("2468"))), 0);
+        QCOMPARE(statusOf(api.verifyPosPin(session, QStringLiteral("1234"))), 422); // the manager's
+
+        QCOMPARE(statusOf(api.setPosPin(session, QStringLiteral("wrong"), QStringLiteral("1357"))), 422);
+        QCOMPARE(statusOf(api.setPosPin(session, password, QStringLiteral("12"))), 422);
+        QCOMPARE(statusOf(api.setPosPin(session, password, QStringLiteral("1357"))), 0);
+        QCOMPARE(statusOf(api.verifyPosPin(session, QStringLiteral("1357"))), 0);
+        QCOMPARE(statusOf(api.verifyPosPin(session, QStringLiteral("2468"))), 422);
+    }
+
+    void approvesPairingAfterPolls()
+    {
+        const PosPairingStartResult started = posWait(api.startPairing(branch->url()));
+        QCOMPARE(started.pairingCode.size(), 6);
+        QVERIFY(!started.deviceUuid.isEmpty());
+
+        QCOMPARE(posWait(api.pollPairing(branch->url(), started.deviceUuid)).value("status").toString(),
+                 QStringLiteral("pending"));
+        const QJsonObject paired = posWait(api.pollPairing(branch->url(), started.deviceUuid));
+        QCOMPARE(paired.value("status").toString(), QStringLiteral("paired"));
+        QCOMPARE(paired.value("restaurant_id").toInteger(), qint64(1));
+        QCOMPARE(paired.value("branch_id").toInteger(), qint64(1));
+        QCOMPARE(paired.value("pos_terminal").toObject().value("code").toString(), QStringLiteral("POS-11"));
+
+        // The paired device signs in at its branch.
+        const StaffLoginResult login = posWait(api.login(cashierEmail, password, branch->url(), 1, 1));
+        QCOMPARE(login.session.branchId, qint64(1));
+        QCOMPARE(statusOf(api.pollPairing(branch->url(), QStringLiteral("unknown-device"))), 404);
+    }
+
+    void opensAndClosesAShift()
+    {
+        DemoBranch::Options options;
+        options.requireShiftForPos = true;
+        start(options);
+        const PosSession session = signIn(managerEmail);
+        const PosBootstrap blocked = posWait(api.bootstrap(session));
+        QVERIFY(blocked.requireShiftForPos && blocked.posBlocked);
+        QCOMPARE(statusOf(api.createOrder(session, order(burgersAndCoffee(), cash, "early"))), 422);
+
+        const PosShift shift = posWait(api.openShift(session, QStringLiteral("Morning"), 150));
+        QCOMPARE(shift.openingFloat.value_or(0), 150.0);
+        QCOMPARE(shift.openedByName.value_or(QString()), QStringLiteral("Maya Patel"));
+        QCOMPARE(statusOf(api.openShift(session, {}, 0)), 422);
+        const PosBootstrap open = posWait(api.bootstrap(session));
+        QVERIFY(!open.posBlocked);
+        QCOMPARE(open.currentShift->id, shift.id);
+        QVERIFY(open.sync.bootstrapRevision != blocked.sync.bootstrapRevision); // the revision poll reloads
+
+        const PlacedPosOrder sale = posWait(api.createOrder(session, order(burgersAndCoffee(), cash, "sale")));
+        posWait(api.createOrder(session, order(burgersAndCoffee(), payLater, "tab")));
+        const PosShiftCloseSummary summary = posWait(api.fetchShiftCloseSummary(session));
+        QCOMPARE(summary.openingFloat, 150.0);
+        QCOMPARE(summary.ordersCount, qint64(2));
+        QCOMPARE(summary.unpaidOrdersCount, qint64(1));
+        QCOMPARE(summary.cashFromSales, *sale.total);
+        QCOMPARE(summary.expectedCash, roundMoney(150 + *sale.total));
+        QCOMPARE(summary.paymentMethods.value(QStringLiteral("cash")).count, qint64(1));
+
+        posWait(api.closeShift(session, {}, summary.expectedCash));
+        QCOMPARE(statusOf(api.fetchShiftCloseSummary(session)), 422);
+        QVERIFY(!posWait(api.bootstrap(session)).currentShift);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDemoServer)
+#include "tst_demo_server.moc"

@@ -1,0 +1,1100 @@
+#include "demo_server/demo_branch.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <algorithm>
+#include <optional>
+
+#include "demo_server/demo_sample_data.h"
+#include "models/cart.h"
+#include "models/menu.h"
+#include "models/venue.h"
+#include "utils/json_utils.h"
+#include "utils/totals.h"
+
+namespace {
+
+const QByteArray authBase = "/api/v1/auth";
+const QByteArray posBase = "/api/v1/pos";
+const QString menuRevision = QStringLiteral("menu-1");
+
+FakeReply message(int status, const QString &text)
+{
+    return FakeReply::json(status, QJsonObject{{"message", text}});
+}
+
+// A validation failure in the usual shape: the message and the field's errors.
+FakeReply invalid(const QString &field, const QString &text)
+{
+    return FakeReply::json(422, QJsonObject{{"message", text}, {"errors", QJsonObject{{field, QJsonArray{text}}}}});
+}
+
+FakeReply data(const QJsonObject &payload, int status = 200, const QString &text = {})
+{
+    QJsonObject body{{"data", payload}};
+    if (!text.isEmpty())
+        body.insert("message", text);
+    return FakeReply::json(status, body);
+}
+
+QString nowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+QString text(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return json::isAbsent(value) ? QString() : json::textFormOr(value).trimmed();
+}
+
+QJsonValue idOrNull(const QJsonValue &value)
+{
+    const std::optional<qint64> id = parseJsonIntOrNull(value);
+    return id ? QJsonValue(*id) : QJsonValue();
+}
+
+QJsonValue textOrNull(const QString &value)
+{
+    return value.isEmpty() ? QJsonValue() : QJsonValue(value);
+}
+
+QJsonArray newestFirst(QList<QJsonObject> orders)
+{
+    QJsonArray out;
+    for (auto it = orders.crbegin(); it != orders.crend(); ++it)
+        out.append(*it);
+    return out;
+}
+
+// A body of the wrong shape is the client's fault: it gets a 422, and the
+// server keeps running.
+FakePosServer::Handler guarded(FakePosServer::Handler handler)
+{
+    return [handler = std::move(handler)](const RecordedRequest &request) {
+        try {
+            return handler(request);
+        } catch (const std::exception &error) {
+            return FakeReply::json(422, QJsonObject{{"message", QStringLiteral("The request is malformed.")},
+                                                    {"error", QString::fromUtf8(error.what())}});
+        }
+    };
+}
+
+// Path ids are plain decimal numbers; anything else names no order.
+std::optional<qint64> pathId(const QString &segment)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
+    if (!digits.match(segment).hasMatch())
+        return std::nullopt;
+    return segment.toLongLong();
+}
+
+} // namespace
+
+struct DemoBranch::State
+{
+    struct Token
+    {
+        qint64 staffId = 0;
+        qint64 branchId = 0;
+    };
+    struct Caller
+    {
+        QByteArray token;
+        demo::StaffMember *staff = nullptr;
+        qint64 branchId = 0;
+    };
+    struct Pairing
+    {
+        QString code;
+        int polls = 0;
+    };
+    struct Shift
+    {
+        qint64 id = 0;
+        double openingFloat = 0.0;
+        QString openedAt;
+        QString openedBy;
+        QString notes;
+    };
+    struct BranchState
+    {
+        int revision = 1;
+        qint64 lastToken = 0;
+    };
+    struct Order
+    {
+        QJsonObject json;
+        QJsonObject input; // the priced inputs, so a payment can change some of them
+        QDateTime createdAt;
+    };
+
+    using SessionRoute = FakeReply (State::*)(const RecordedRequest &, const Caller &);
+
+    State(FakePosServer &server, const Options &options);
+
+    void installRoutes();
+    void sessionRoute(const QByteArray &method, const QByteArray &path, SessionRoute route,
+                      FakePosServer::Match match = FakePosServer::Match::Exact);
+    std::optional<FakeReply> authenticate(const RecordedRequest &request, Caller &caller);
+
+    demo::StaffMember *staffById(qint64 id);
+    demo::BranchInfo branch(qint64 id) const;
+    QJsonObject userJson(const demo::StaffMember &member) const;
+    QJsonObject profileJson(const demo::StaffMember &member, qint64 branchId) const;
+    QJsonObject shiftJson(const Shift &shift) const;
+    QJsonObject syncJson(qint64 branchId) const;
+    QJsonObject summaryJson(qint64 branchId, const Shift &shift) const;
+    QList<QJsonObject> branchOrders(qint64 branchId) const;
+    Order *findOrder(qint64 id, qint64 branchId);
+    std::optional<FakeReply> priceOrder(const QJsonObject &input, qint64 branchId, QJsonObject &order);
+    std::optional<FakeReply> applyPayment(const QJsonObject &payment, QJsonObject &order) const;
+
+    FakeReply login(const RecordedRequest &request);
+    FakeReply logout(const RecordedRequest &request, const Caller &caller);
+    FakeReply me(const RecordedRequest &request, const Caller &caller);
+    FakeReply switchRestaurant(const RecordedRequest &request, const Caller &caller);
+    FakeReply switchBranch(const RecordedRequest &request, const Caller &caller);
+    FakeReply verifyPin(const RecordedRequest &request, const Caller &caller);
+    FakeReply setPin(const RecordedRequest &request, const Caller &caller);
+    FakeReply startPairing(const RecordedRequest &request);
+    FakeReply pairingStatus(const RecordedRequest &request);
+    FakeReply bootstrap(const RecordedRequest &request, const Caller &caller);
+    FakeReply sync(const RecordedRequest &request, const Caller &caller);
+    FakeReply openShift(const RecordedRequest &request, const Caller &caller);
+    FakeReply closeShift(const RecordedRequest &request, const Caller &caller);
+    FakeReply shiftSummary(const RecordedRequest &request, const Caller &caller);
+    FakeReply createOrder(const RecordedRequest &request, const Caller &caller);
+    FakeReply getOrder(const RecordedRequest &request, const Caller &caller);
+    FakeReply postOrderAction(const RecordedRequest &request, const Caller &caller);
+    FakeReply payOrder(const RecordedRequest &request, const Caller &caller, Order &order);
+    FakeReply openOrders(const RecordedRequest &request, const Caller &caller);
+    FakeReply floorOrders(const RecordedRequest &request, const Caller &caller);
+    FakeReply recentOrders(const RecordedRequest &request, const Caller &caller);
+    FakeReply newOrders(const RecordedRequest &request, const Caller &caller);
+    FakeReply tables(const RecordedRequest &request, const Caller &caller);
+
+    FakePosServer &server;
+    const Options options;
+    const PosRestaurantInfo restaurant;
+    const QJsonArray categories;
+    QHash<qint64, MenuItem> menuItems;
+    QJsonArray popularItems;
+
+    QList<demo::StaffMember> staff;
+    QHash<QByteArray, Token> tokens;
+    QHash<QString, Pairing> pairings;
+    QHash<qint64, BranchState> branches;
+    QHash<qint64, Shift> openShifts; // by branch id
+    QList<Order> orders; // an order's id is its place + 1
+    QHash<QString, qsizetype> orderByKey;
+    qint64 lastShiftId = 0;
+    qint64 lastLineId = 0;
+    qint64 lastTokenSerial = 0;
+};
+
+DemoBranch::State::State(FakePosServer &server, const Options &options)
+    : server(server),
+      options(options),
+      restaurant(PosRestaurantInfo::fromJson(demo::restaurantJson())),
+      categories(demo::menuCategories()),
+      staff(demo::staffMembers())
+{
+    QHash<qint64, QJsonObject> itemJson;
+    for (const QJsonValue &category : categories) {
+        for (const QJsonValue &item : category.toObject().value("menu_items").toArray()) {
+            const QJsonObject object = item.toObject();
+            itemJson.insert(parseJsonInt(object.value("id")), object);
+            const MenuItem parsed = MenuItem::fromJson(object);
+            menuItems.insert(parsed.id, parsed);
+        }
+    }
+    for (const qint64 id : demo::popularItemIds())
+        popularItems.append(itemJson.value(id));
+    for (const demo::BranchInfo &info : demo::branches())
+        branches.insert(info.id, BranchState{});
+}
+
+// ---------------------------------------------------------------- routing
+
+void DemoBranch::State::installRoutes()
+{
+    server.setReply("GET", "/api/v1/health", FakeReply::json(200, QJsonObject{{"status", "ok"}}));
+
+    server.setHandler("POST", authBase + "/login", guarded([this](const RecordedRequest &r) { return login(r); }));
+    sessionRoute("POST", authBase + "/logout", &State::logout);
+    sessionRoute("GET", authBase + "/me", &State::me);
+    sessionRoute("POST", authBase + "/switch-restaurant", &State::switchRestaurant);
+    sessionRoute("POST", authBase + "/switch-branch", &State::switchBranch);
+    sessionRoute("POST", authBase + "/verify-pos-pin", &State::verifyPin);
+    sessionRoute("POST", authBase + "/set-pos-pin", &State::setPin);
+
+    server.setHandler("POST", posBase + "/pairing/start",
+                      guarded([this](const RecordedRequest &r) { return startPairing(r); }));
+    server.setHandler("GET", posBase + "/pairing/status",
+                      guarded([this](const RecordedRequest &r) { return pairingStatus(r); }));
+
+    sessionRoute("GET", posBase + "/bootstrap", &State::bootstrap);
+    sessionRoute("GET", posBase + "/sync", &State::sync);
+    sessionRoute("POST", posBase + "/shift/open", &State::openShift);
+    sessionRoute("POST", posBase + "/shift/close", &State::closeShift);
+    sessionRoute("GET", posBase + "/shift/summary", &State::shiftSummary);
+
+    sessionRoute("POST", posBase + "/orders", &State::createOrder);
+    sessionRoute("GET", posBase + "/orders/", &State::getOrder, FakePosServer::Match::Prefix);
+    sessionRoute("POST", posBase + "/orders/", &State::postOrderAction, FakePosServer::Match::Prefix);
+    sessionRoute("GET", posBase + "/open-orders", &State::openOrders);
+    sessionRoute("GET", posBase + "/floor-orders", &State::floorOrders);
+    sessionRoute("GET", posBase + "/recent-orders", &State::recentOrders);
+    sessionRoute("GET", posBase + "/new-orders", &State::newOrders);
+    sessionRoute("GET", posBase + "/tables", &State::tables);
+}
+
+void DemoBranch::State::sessionRoute(const QByteArray &method, const QByteArray &path, SessionRoute route,
+                                     FakePosServer::Match match)
+{
+    server.setHandler(
+        method, path,
+        guarded([this, route](const RecordedRequest &request) {
+            Caller caller;
+            if (const std::optional<FakeReply> refused = authenticate(request, caller))
+                return *refused;
+            return (this->*route)(request, caller);
+        }),
+        match);
+}
+
+// The bearer token names the staff member; the location headers, when sent,
+// must be one the staff member may use, and then choose the branch.
+std::optional<FakeReply> DemoBranch::State::authenticate(const RecordedRequest &request, Caller &caller)
+{
+    const QByteArray authorization = request.header("Authorization");
+    if (!authorization.startsWith("Bearer "))
+        return message(401, QStringLiteral("Unauthenticated."));
+    const QByteArray token = authorization.mid(7).trimmed();
+    const auto found = tokens.constFind(token);
+    if (found == tokens.cend())
+        return message(401, QStringLiteral("Unauthenticated."));
+    demo::StaffMember *member = staffById(found->staffId);
+    if (!member)
+        return message(401, QStringLiteral("Unauthenticated."));
+
+    qint64 branchId = found->branchId;
+    if (request.hasHeader("X-Restaurant-Id") && request.header("X-Restaurant-Id").trimmed().toLongLong() != demo::restaurantId)
+        return message(403, QStringLiteral("You do not have access to this restaurant."));
+    if (request.hasHeader("X-Branch-Id")) {
+        bool ok = false;
+        const qint64 wanted = request.header("X-Branch-Id").trimmed().toLongLong(&ok);
+        if (!ok || !member->branchIds.contains(wanted))
+            return message(403, QStringLiteral("You do not have access to this branch."));
+        branchId = wanted;
+    }
+    caller = Caller{token, member, branchId};
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- records
+
+demo::StaffMember *DemoBranch::State::staffById(qint64 id)
+{
+    for (demo::StaffMember &member : staff) {
+        if (member.id == id)
+            return &member;
+    }
+    return nullptr;
+}
+
+demo::BranchInfo DemoBranch::State::branch(qint64 id) const
+{
+    const QList<demo::BranchInfo> all = demo::branches();
+    for (const demo::BranchInfo &info : all) {
+        if (info.id == id)
+            return info;
+    }
+    return {};
+}
+
+QJsonObject DemoBranch::State::userJson(const demo::StaffMember &member) const
+{
+    return {{"id", member.id}, {"name", member.name}, {"email", member.email}, {"has_pos_pin", !member.pin.isEmpty()}};
+}
+
+QJsonObject DemoBranch::State::profileJson(const demo::StaffMember &member, qint64 branchId) const
+{
+    QJsonArray branchList;
+    for (const qint64 id : member.branchIds) {
+        const demo::BranchInfo info = branch(id);
+        branchList.append(QJsonObject{{"id", info.id},
+                                      {"name", info.name},
+                                      {"slug", info.name.toLower().replace(' ', '-')},
+                                      {"is_default", id == member.branchIds.constFirst()}});
+    }
+    const demo::BranchInfo current = branch(branchId);
+    return {
+        {"user", userJson(member)},
+        {"restaurants", QJsonArray{QJsonObject{{"id", demo::restaurantId},
+                                               {"name", demo::restaurantName()},
+                                               {"slug", "kovra-bistro"},
+                                               {"role", member.role},
+                                               {"branches", branchList}}}},
+        {"current_restaurant", QJsonObject{{"id", demo::restaurantId}, {"name", demo::restaurantName()}}},
+        {"current_branch", QJsonObject{{"id", current.id}, {"name", current.name}}},
+        {"permissions", QJsonArray::fromStringList(member.permissions)},
+    };
+}
+
+QJsonObject DemoBranch::State::shiftJson(const Shift &shift) const
+{
+    return {{"id", shift.id},
+            {"opening_float", shift.openingFloat},
+            {"opened_at", shift.openedAt},
+            {"opened_by", QJsonObject{{"name", shift.openedBy}}},
+            {"notes_opening", shift.notes}};
+}
+
+QJsonObject DemoBranch::State::syncJson(qint64 branchId) const
+{
+    const QString revision = QStringLiteral("branch-%1-rev-%2").arg(branchId).arg(branches.value(branchId).revision);
+    return {{"menu_revision", menuRevision}, {"bootstrap_revision", revision}};
+}
+
+QList<QJsonObject> DemoBranch::State::branchOrders(qint64 branchId) const
+{
+    QList<QJsonObject> out;
+    for (const Order &order : orders) {
+        if (parseJsonInt(order.json.value("branch_id")) == branchId)
+            out.append(order.json);
+    }
+    return out;
+}
+
+DemoBranch::State::Order *DemoBranch::State::findOrder(qint64 id, qint64 branchId)
+{
+    if (id < 1 || id > orders.size())
+        return nullptr;
+    Order &order = orders[id - 1];
+    return parseJsonInt(order.json.value("branch_id")) == branchId ? &order : nullptr;
+}
+
+namespace {
+
+bool isOpenOrder(const QJsonObject &order)
+{
+    const QString status = order.value("status").toString();
+    return status != u"completed" && status != u"cancelled" && order.value("payment_status").toString() != u"paid";
+}
+
+} // namespace
+
+QJsonObject DemoBranch::State::summaryJson(qint64 branchId, const Shift &shift) const
+{
+    int count = 0;
+    int unpaidCount = 0;
+    double total = 0;
+    double unpaidTotal = 0;
+    double tips = 0;
+    double cash = 0;
+    double change = 0;
+    QJsonObject methods;
+    for (const QJsonObject &order : branchOrders(branchId)) {
+        if (parseJsonInt(order.value("shift_id")) != shift.id || order.value("status").toString() == u"cancelled")
+            continue;
+        ++count;
+        total += parseJsonDouble(order.value("total"));
+        if (order.value("payment_status").toString() != u"paid") {
+            ++unpaidCount;
+            unpaidTotal += parseJsonDouble(order.value("total"));
+            continue;
+        }
+        const QString method = order.value("payment_method").toString();
+        const double paid = parseJsonDouble(order.value("amount_paid"));
+        tips += parseJsonDouble(order.value("tip"));
+        if (method == u"cash") {
+            cash += paid;
+            change += parseJsonDouble(order.value("change_given"));
+        }
+        QJsonObject line = methods.value(method).toObject();
+        line.insert("count", parseJsonInt(line.value("count")) + 1);
+        line.insert("total", roundMoney(parseJsonDouble(line.value("total")) + paid));
+        methods.insert(method, line);
+    }
+    return {
+        {"shift_id", shift.id},
+        {"opened_at", shift.openedAt},
+        {"opening_float", shift.openingFloat},
+        {"orders_count", count},
+        {"orders_total", roundMoney(total)},
+        {"unpaid_orders_count", unpaidCount},
+        {"unpaid_orders_total", roundMoney(unpaidTotal)},
+        {"tips_total", roundMoney(tips)},
+        {"cash_from_sales", roundMoney(cash)},
+        {"change_given_total", roundMoney(change)},
+        {"expected_cash", roundMoney(shift.openingFloat + cash)},
+        {"payment_methods", methods},
+    };
+}
+
+// ---------------------------------------------------------------- sign-in and staff
+
+FakeReply DemoBranch::State::login(const RecordedRequest &request)
+{
+    const QJsonObject body = request.jsonBody();
+    const QString email = text(body, "email").toLower();
+    const QString password = body.value("password").toString();
+    demo::StaffMember *member = nullptr;
+    for (demo::StaffMember &candidate : staff) {
+        if (candidate.email == email)
+            member = &candidate;
+    }
+    if (!member || member->password != password)
+        return invalid(QStringLiteral("email"), QStringLiteral("These credentials do not match our records."));
+
+    qint64 branchId = member->branchIds.constFirst();
+    const std::optional<qint64> wantedRestaurant = parseJsonIntOrNull(body.value("restaurant_id"));
+    const std::optional<qint64> wantedBranch = parseJsonIntOrNull(body.value("branch_id"));
+    if (wantedRestaurant && *wantedRestaurant != demo::restaurantId)
+        return invalid(QStringLiteral("restaurant_id"), QStringLiteral("This account is not assigned to that restaurant."));
+    if (wantedBranch) {
+        if (!member->branchIds.contains(*wantedBranch))
+            return invalid(QStringLiteral("branch_id"), QStringLiteral("This account is not assigned to that branch."));
+        branchId = *wantedBranch;
+    }
+
+    const QByteArray token = QByteArray::number(++lastTokenSerial) + '|'
+                             + QUuid::createUuid().toByteArray(QUuid::Id128)
+                             + QUuid::createUuid().toByteArray(QUuid::Id128).left(8);
+    tokens.insert(token, Token{member->id, branchId});
+    QJsonObject reply = profileJson(*member, branchId);
+    reply.insert("token", QString::fromLatin1(token));
+    reply.insert("token_type", "Bearer");
+    return data(reply);
+}
+
+FakeReply DemoBranch::State::logout(const RecordedRequest &, const Caller &caller)
+{
+    tokens.remove(caller.token);
+    return message(200, QStringLiteral("Logged out."));
+}
+
+FakeReply DemoBranch::State::me(const RecordedRequest &, const Caller &caller)
+{
+    return data(profileJson(*caller.staff, tokens.value(caller.token).branchId));
+}
+
+FakeReply DemoBranch::State::switchRestaurant(const RecordedRequest &request, const Caller &caller)
+{
+    if (parseJsonInt(request.jsonBody().value("restaurant_id")) != demo::restaurantId)
+        return message(403, QStringLiteral("You do not have access to this restaurant."));
+    return data(profileJson(*caller.staff, tokens.value(caller.token).branchId));
+}
+
+FakeReply DemoBranch::State::switchBranch(const RecordedRequest &request, const Caller &caller)
+{
+    const qint64 wanted = parseJsonInt(request.jsonBody().value("branch_id"));
+    if (!caller.staff->branchIds.contains(wanted))
+        return message(403, QStringLiteral("You do not have access to this branch."));
+    tokens[caller.token].branchId = wanted;
+    return data(profileJson(*caller.staff, wanted));
+}
+
+FakeReply DemoBranch::State::verifyPin(const RecordedRequest &request, const Caller &caller)
+{
+    const QString pin = text(request.jsonBody(), "pin");
+    if (caller.staff->pin.isEmpty())
+        return invalid(QStringLiteral("pin"), QStringLiteral("No POS PIN is set for this account."));
+    if (pin != caller.staff->pin)
+        return invalid(QStringLiteral("pin"), QStringLiteral("Incorrect PIN."));
+    return data(QJsonObject{{"verified", true}});
+}
+
+FakeReply DemoBranch::State::setPin(const RecordedRequest &request, const Caller &caller)
+{
+    const QJsonObject body = request.jsonBody();
+    if (body.value("current_password").toString() != caller.staff->password)
+        return invalid(QStringLiteral("current_password"), QStringLiteral("The current password is incorrect."));
+    static const QRegularExpression pinForm(QStringLiteral("^[0-9]{4,6}$"));
+    const QString pin = text(body, "pin");
+    if (!pinForm.match(pin).hasMatch())
+        return invalid(QStringLiteral("pin"), QStringLiteral("The PIN must be 4 to 6 digits."));
+    caller.staff->pin = pin;
+    return data(QJsonObject{{"user", userJson(*caller.staff)}}, 200, QStringLiteral("POS PIN saved."));
+}
+
+// ---------------------------------------------------------------- pairing
+
+FakeReply DemoBranch::State::startPairing(const RecordedRequest &)
+{
+    const QString device = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString code = QString::number(QRandomGenerator::global()->bounded(100000, 1000000));
+    pairings.insert(device, Pairing{code, 0});
+    // Read from the top level, not from "data".
+    return FakeReply::json(200, QJsonObject{
+                                    {"pairing_code", code},
+                                    {"device_uuid", device},
+                                    {"expires_at", QDateTime::currentDateTimeUtc().addSecs(600).toString(Qt::ISODate)},
+                                });
+}
+
+// Approved by itself after a few polls, as if a manager had confirmed the code
+// in the back office; the device is bound to the first terminal of branch 1.
+FakeReply DemoBranch::State::pairingStatus(const RecordedRequest &request)
+{
+    const auto found = pairings.find(request.queryValue(QStringLiteral("device_uuid")));
+    if (found == pairings.end())
+        return message(404, QStringLiteral("Unknown pairing device."));
+    if (++found->polls < options.pairingApprovalPolls)
+        return FakeReply::json(200, QJsonObject{{"status", "pending"}, {"pairing_code", found->code}});
+    const demo::BranchInfo info = branch(1);
+    const QJsonObject terminal = demo::terminals(info.id).first().toObject();
+    return FakeReply::json(200, QJsonObject{
+                                    {"status", "paired"},
+                                    {"restaurant_id", demo::restaurantId},
+                                    {"branch_id", info.id},
+                                    {"restaurant_name", demo::restaurantName()},
+                                    {"branch_name", info.name},
+                                    {"pos_terminal", terminal},
+                                });
+}
+
+// ---------------------------------------------------------------- bootstrap, sync, shifts
+
+FakeReply DemoBranch::State::bootstrap(const RecordedRequest &, const Caller &caller)
+{
+    const demo::BranchInfo info = branch(caller.branchId);
+    const auto shift = openShifts.constFind(caller.branchId);
+    const bool shiftOpen = shift != openShifts.cend();
+    QJsonObject reply{
+        {"restaurant", demo::restaurantJson()},
+        {"branch", QJsonObject{{"id", info.id}, {"name", info.name}, {"address", info.address}}},
+        {"categories", categories},
+        {"popular_items", popularItems},
+        {"show_popular_items", true},
+        {"require_shift_for_pos", options.requireShiftForPos},
+        {"pos_blocked", options.requireShiftForPos && !shiftOpen},
+        {"pos_terminals", demo::terminals(info.id)},
+        {"sync", syncJson(info.id)},
+        {"payment_gateways", QJsonArray()},
+        {"payment_qr_timeout_seconds", 300},
+        {"platform", QJsonObject{{"name", "KOVRA POS"}, {"tagline", "Demo restaurant"}, {"show_name", true}}},
+        {"languages", demo::languages()},
+        {"permissions", QJsonArray::fromStringList(caller.staff->permissions)},
+        {"guest_ordering", QJsonObject{{"open", true}, {"restaurant_open", true}, {"accept_online_orders", true}}},
+        {"marketplace_platforms", QJsonArray()},
+    };
+    if (shiftOpen)
+        reply.insert("current_shift", shiftJson(*shift));
+    return data(reply);
+}
+
+FakeReply DemoBranch::State::sync(const RecordedRequest &, const Caller &caller)
+{
+    return data(QJsonObject{{"sync", syncJson(caller.branchId)}});
+}
+
+FakeReply DemoBranch::State::openShift(const RecordedRequest &request, const Caller &caller)
+{
+    if (openShifts.contains(caller.branchId))
+        return message(422, QStringLiteral("A shift is already open at this branch."));
+    const QJsonObject body = request.jsonBody();
+    const double openingFloat = parseJsonDouble(body.value("opening_float"));
+    if (openingFloat < 0)
+        return invalid(QStringLiteral("opening_float"), QStringLiteral("The opening float cannot be negative."));
+    const Shift shift{++lastShiftId, roundMoney(openingFloat), nowText(), caller.staff->name, text(body, "notes_opening")};
+    openShifts.insert(caller.branchId, shift);
+    ++branches[caller.branchId].revision; // the bootstrap carries the shift
+    return data(QJsonObject{{"shift", shiftJson(shift)}}, 201, QStringLiteral("Shift opened."));
+}
+
+FakeReply DemoBranch::State::closeShift(const RecordedRequest &request, const Caller &caller)
+{
+    const auto open = openShifts.constFind(caller.branchId);
+    if (open == openShifts.cend())
+        return message(422, QStringLiteral("There is no open shift at this branch."));
+    const QJsonObject body = request.jsonBody();
+    const double closingCash = roundMoney(parseJsonDouble(body.value("closing_cash")));
+    const QJsonObject summary = summaryJson(caller.branchId, *open);
+    const double expected = parseJsonDouble(summary.value("expected_cash"));
+    QJsonObject shift = shiftJson(*open);
+    shift.insert("closed_at", nowText());
+    shift.insert("closing_cash", closingCash);
+    shift.insert("expected_cash", expected);
+    shift.insert("difference", roundMoney(closingCash - expected));
+    shift.insert("notes_closing", text(body, "notes_closing"));
+    openShifts.remove(caller.branchId);
+    ++branches[caller.branchId].revision;
+    return data(QJsonObject{{"shift", shift}, {"summary", summary}}, 200, QStringLiteral("Shift closed."));
+}
+
+FakeReply DemoBranch::State::shiftSummary(const RecordedRequest &, const Caller &caller)
+{
+    const auto open = openShifts.constFind(caller.branchId);
+    if (open == openShifts.cend())
+        return message(422, QStringLiteral("There is no open shift at this branch."));
+    return data(QJsonObject{{"summary", summaryJson(caller.branchId, *open)}});
+}
+
+// ---------------------------------------------------------------- orders
+
+// Prices the lines from the menu (the client never sends prices) and the order
+// with the restaurant's charges and taxes, the same arithmetic the register
+// shows before it places the order.
+std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input, qint64 branchId, QJsonObject &order)
+{
+    const QString itemsKey = QStringLiteral("items");
+    const QJsonValue items = input.value(itemsKey);
+    if (!items.isArray() || items.toArray().isEmpty())
+        return invalid(itemsKey, QStringLiteral("Add at least one item to the order."));
+
+    QJsonArray lines;
+    QList<QJsonObject> lineMaps;
+    double subtotal = 0;
+    qint64 itemCount = 0;
+    for (const QJsonValue &value : items.toArray()) {
+        const QJsonObject line = value.toObject();
+        const auto found = menuItems.constFind(parseJsonInt(line.value("menu_item_id")));
+        if (!value.isObject() || found == menuItems.cend())
+            return invalid(itemsKey, QStringLiteral("The selected menu item is invalid."));
+        const MenuItem &item = *found;
+        if (!item.isAvailable || !item.isOrderable)
+            return invalid(itemsKey, QStringLiteral("%1 is not available.").arg(item.name));
+        const qint64 quantity = parseJsonInt(line.value("quantity"));
+        if (quantity < 1)
+            return invalid(itemsKey, QStringLiteral("The quantity of %1 must be at least 1.").arg(item.name));
+
+        std::optional<MenuVariant> variant;
+        if (const std::optional<qint64> variantId = parseJsonIntOrNull(line.value("variant_id"))) {
+            for (const MenuVariant &candidate : item.variants) {
+                if (candidate.id == *variantId)
+                    variant = candidate;
+            }
+            if (!variant)
+                return invalid(itemsKey, QStringLiteral("The selected size of %1 is invalid.").arg(item.name));
+        }
+
+        double unitPrice = item.baseUnitPrice(variant);
+        QJsonArray chosen;
+        QHash<qint64, int> perGroup;
+        for (const QJsonValue &modifier : json::optionalListOrEmpty(line, QStringLiteral("modifiers"))) {
+            const qint64 optionId = parseJsonInt(modifier.toObject().value("modifier_option_id"));
+            const MenuModifier *group = nullptr;
+            const ModifierOption *option = nullptr;
+            for (const MenuModifier &candidate : item.modifiers) {
+                for (const ModifierOption &o : candidate.options) {
+                    if (o.id == optionId) {
+                        group = &candidate;
+                        option = &o;
+                    }
+                }
+            }
+            if (!option)
+                return invalid(itemsKey, QStringLiteral("The selected option for %1 is invalid.").arg(item.name));
+            ++perGroup[group->id];
+            unitPrice += option->priceAdjustment;
+            chosen.append(QJsonObject{{"modifier_option_id", option->id},
+                                      {"modifier_id", group->id},
+                                      {"name", option->name},
+                                      {"price_adjustment", option->priceAdjustment},
+                                      {"quantity", 1}});
+        }
+        for (const MenuModifier &group : item.modifiers) {
+            const int picked = perGroup.value(group.id);
+            const qint64 minimum = std::max<qint64>(group.minSelections, group.isRequired ? 1 : 0);
+            if (picked < minimum)
+                return invalid(itemsKey, QStringLiteral("Choose %1 for %2.").arg(group.name.toLower(), item.name));
+            if (group.maxSelections && picked > *group.maxSelections)
+                return invalid(itemsKey, QStringLiteral("Too many choices of %1 for %2.").arg(group.name.toLower(), item.name));
+        }
+
+        const double lineTotal = roundMoney(unitPrice * double(quantity));
+        subtotal += lineTotal;
+        itemCount += quantity;
+        QJsonObject priced{{"id", ++lastLineId},
+                           {"menu_item_id", item.id},
+                           {"name", item.name},
+                           {"quantity", quantity},
+                           {"unit_price", roundMoney(unitPrice)},
+                           {"total", lineTotal},
+                           {"modifiers", chosen},
+                           {"kitchen_status", "pending"}};
+        if (variant) {
+            priced.insert("variant_id", variant->id);
+            priced.insert("variant_name", variant->name);
+        }
+        if (const QString notes = line.value("notes").toString(); !notes.isEmpty())
+            priced.insert("notes", notes);
+        lines.append(priced);
+        lineMaps.append(QJsonObject{{"menu_item_id", item.id},
+                                    {"quantity", quantity},
+                                    {"order_type_surcharges", item.orderTypeSurcharges
+                                                                  ? QJsonValue(*item.orderTypeSurcharges)
+                                                                  : QJsonValue()}});
+    }
+    subtotal = roundMoney(subtotal);
+
+    QString type = text(input, "type");
+    if (type.isEmpty())
+        type = QStringLiteral("dine_in");
+    QStringList allowedTypes = restaurant.ordering.activePosOrderTypes();
+    if (allowedTypes.contains(QStringLiteral("takeaway")))
+        allowedTypes.append(QStringLiteral("pickup")); // the same order type under its other name
+    if (!allowedTypes.contains(type))
+        return invalid(QStringLiteral("type"), QStringLiteral("The selected order type is not available at this branch."));
+
+    QJsonValue tableId;
+    QJsonValue tableName;
+    if (const std::optional<qint64> wanted = parseJsonIntOrNull(input.value("table_id"))) {
+        for (const QJsonValue &table : demo::tables(branchId)) {
+            if (parseJsonInt(table.toObject().value("id")) == *wanted) {
+                tableId = *wanted;
+                tableName = table.toObject().value("name");
+            }
+        }
+        if (tableId.isNull())
+            return invalid(QStringLiteral("table_id"), QStringLiteral("The selected table is invalid."));
+    }
+
+    double discount = 0;
+    const QJsonValue discountInput = input.value("discount");
+    if (!json::isAbsent(discountInput)) {
+        const std::optional<CartDiscount> parsed = discountInput.isObject()
+                                                       ? CartDiscount::tryParse(discountInput.toObject())
+                                                       : std::nullopt;
+        if (!parsed)
+            return invalid(QStringLiteral("discount"), QStringLiteral("The discount is invalid."));
+        discount = parsed->amountFor(subtotal);
+    }
+
+    const OrderTotalsPreview totals = computeOrderTotalsPreview(
+        lineMaps, type, restaurant.orderTypeCharges, restaurant.serviceCharge, restaurant.orderTypeSurchargeSettings,
+        restaurant.taxSettings, subtotal, discount);
+    QJsonArray charges;
+    for (const ExtraChargeLine &charge : totals.extraCharges)
+        charges.append(QJsonObject{{"label", charge.label}, {"amount", charge.amount}, {"taxable", charge.taxable}});
+    QJsonArray taxLines;
+    for (const TaxBreakdownLine &tax : totals.computation.lines) {
+        taxLines.append(
+            QJsonObject{{"name", tax.name}, {"rate", tax.rate}, {"amount", tax.amount}, {"included", tax.included}});
+    }
+
+    order.insert("type", type);
+    order.insert("table_id", tableId);
+    order.insert("table_name", tableName);
+    order.insert("customer_id", idOrNull(input.value("customer_id")));
+    order.insert("customer_name", textOrNull(text(input, "customer_name")));
+    order.insert("notes", textOrNull(input.value("notes").toString()));
+    order.insert("items", lines);
+    order.insert("item_count", itemCount);
+    order.insert("currency", restaurant.defaultCurrency);
+    order.insert("subtotal", subtotal);
+    order.insert("discount", discount);
+    order.insert("service_charge", totals.serviceCharge);
+    order.insert("extra_charges", charges);
+    order.insert("tax", totals.computation.tax);
+    order.insert("tax_breakdown", taxLines);
+    order.insert("total", totals.computation.total);
+    return std::nullopt;
+}
+
+// The register pays in the same request that places the order; "pay_later"
+// leaves the order open for payments later on.
+std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &payment, QJsonObject &order) const
+{
+    const QString methodKey = QStringLiteral("pos_register_payment.method");
+    const QString method = text(payment, "method");
+    if (method.isEmpty())
+        return invalid(methodKey, QStringLiteral("Choose a payment method."));
+    const double total = parseJsonDouble(order.value("total"));
+    if (method == u"pay_later") {
+        order.insert("payment_status", "unpaid");
+        order.insert("payment_method", QJsonValue());
+        order.insert("amount_paid", 0);
+        order.insert("amount_due", total);
+        return std::nullopt;
+    }
+    const double tip = roundMoney(std::max(0.0, parseJsonDouble(payment.value("tip"))));
+    const double due = roundMoney(total + tip);
+    double change = 0;
+    const std::optional<double> tendered = parseJsonDoubleOrNull(payment.value("cash_tendered"));
+    // No amount counted (absent or 0) means the exact amount was taken.
+    if (method == u"cash" && tendered && *tendered > 0) {
+        if (roundMoney(*tendered) < due)
+            return invalid(QStringLiteral("pos_register_payment.cash_tendered"),
+                           QStringLiteral("The cash handed over is less than the amount due."));
+        change = roundMoney(*tendered - due);
+        order.insert("cash_tendered", roundMoney(*tendered));
+    }
+    order.insert("payment_status", "paid");
+    order.insert("payment_method", method);
+    order.insert("tip", tip);
+    order.insert("change_given", change);
+    order.insert("amount_paid", due);
+    order.insert("amount_due", 0);
+    order.insert("paid_at", nowText());
+    return std::nullopt;
+}
+
+FakeReply DemoBranch::State::createOrder(const RecordedRequest &request, const Caller &caller)
+{
+    const QJsonObject body = request.jsonBody();
+    QString key = QString::fromUtf8(request.header("Idempotency-Key")).trimmed();
+    if (key.isEmpty())
+        key = text(body, "idempotency_key");
+    if (!key.isEmpty()) {
+        if (const auto known = orderByKey.constFind(key); known != orderByKey.cend()) {
+            return FakeReply::json(200, QJsonObject{{"message", "Duplicate request: order already exists."},
+                                                    {"data", QJsonObject{{"order", orders.at(*known).json}}}});
+        }
+    }
+
+    BranchState &state = branches[caller.branchId];
+    const auto shift = openShifts.constFind(caller.branchId);
+    const bool shiftOpen = shift != openShifts.cend();
+    if (options.requireShiftForPos && !shiftOpen)
+        return message(422, QStringLiteral("Open a shift before taking orders."));
+
+    QJsonObject order;
+    if (const std::optional<FakeReply> refused = priceOrder(body, caller.branchId, order))
+        return *refused;
+    if (const std::optional<FakeReply> refused = applyPayment(body.value("pos_register_payment").toObject(), order))
+        return *refused;
+
+    const qint64 id = orders.size() + 1;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    order.insert("id", id);
+    order.insert("order_number", QString::number(1000 + id));
+    order.insert("token", ++state.lastToken);
+    order.insert("status", "confirmed");
+    order.insert("source", "pos");
+    order.insert("branch_id", caller.branchId);
+    order.insert("pos_terminal_id", idOrNull(body.value("pos_terminal_id")));
+    order.insert("shift_id", shiftOpen ? QJsonValue(shift->id) : QJsonValue());
+    order.insert("user_id", caller.staff->id);
+    order.insert("captain_name", caller.staff->name);
+    order.insert("bill_requested", false);
+    order.insert("idempotency_key", textOrNull(key));
+    order.insert("created_at", now.toString(Qt::ISODate));
+    order.insert("updated_at", now.toString(Qt::ISODate));
+
+    orders.append(Order{order, body, now});
+    if (!key.isEmpty())
+        orderByKey.insert(key, orders.size() - 1);
+    return data(QJsonObject{{"order", order}}, 201, QStringLiteral("Order placed."));
+}
+
+FakeReply DemoBranch::State::getOrder(const RecordedRequest &request, const Caller &caller)
+{
+    const std::optional<qint64> id = pathId(request.decodedPath().mid(int(posBase.size()) + 8));
+    Order *order = id ? findOrder(*id, caller.branchId) : nullptr;
+    if (!order)
+        return message(404, QStringLiteral("Order not found."));
+    return data(QJsonObject{{"order", order->json}});
+}
+
+FakeReply DemoBranch::State::postOrderAction(const RecordedRequest &request, const Caller &caller)
+{
+    const QStringList parts = request.decodedPath().mid(int(posBase.size()) + 8).split('/');
+    if (parts.size() != 2 || parts.at(1) != u"pay")
+        return message(404, QStringLiteral("Not found."));
+    const std::optional<qint64> id = pathId(parts.at(0));
+    Order *order = id ? findOrder(*id, caller.branchId) : nullptr;
+    if (!order)
+        return message(404, QStringLiteral("Order not found."));
+    return payOrder(request, caller, *order);
+}
+
+FakeReply DemoBranch::State::payOrder(const RecordedRequest &request, const Caller &caller, Order &order)
+{
+    if (order.json.value("status").toString() == u"cancelled")
+        return message(422, QStringLiteral("This order was cancelled."));
+    if (order.json.value("payment_status").toString() == u"paid")
+        return message(422, QStringLiteral("This order is already paid."));
+    const QJsonObject body = request.jsonBody();
+    const QJsonObject payment = body.value("pos_register_payment").toObject();
+    if (text(payment, "method") == u"pay_later")
+        return invalid(QStringLiteral("pos_register_payment.method"), QStringLiteral("Choose how the order is paid."));
+
+    QJsonObject input = order.input;
+    bool changed = false;
+    for (const char *key : {"items", "type", "table_id", "customer_id", "customer_name", "notes", "discount"}) {
+        if (body.contains(QLatin1String(key))) {
+            input.insert(QLatin1String(key), body.value(QLatin1String(key)));
+            changed = true;
+        }
+    }
+    QJsonObject updated = order.json;
+    if (changed) {
+        if (const std::optional<FakeReply> refused = priceOrder(input, caller.branchId, updated))
+            return *refused;
+    }
+    if (const std::optional<FakeReply> refused = applyPayment(payment, updated))
+        return *refused;
+    updated.insert("updated_at", nowText());
+    order.json = updated;
+    order.input = input;
+    return data(QJsonObject{{"order", updated}}, 200, QStringLiteral("Payment recorded."));
+}
+
+// ---------------------------------------------------------------- lists and tables
+
+FakeReply DemoBranch::State::openOrders(const RecordedRequest &, const Caller &caller)
+{
+    QList<QJsonObject> open = branchOrders(caller.branchId);
+    open.removeIf([](const QJsonObject &order) { return !isOpenOrder(order); });
+    return data(QJsonObject{{"orders", newestFirst(open)}});
+}
+
+FakeReply DemoBranch::State::floorOrders(const RecordedRequest &, const Caller &caller)
+{
+    QList<QJsonObject> floor = branchOrders(caller.branchId);
+    floor.removeIf([](const QJsonObject &order) { return !isOpenOrder(order) || order.value("table_id").isNull(); });
+    return data(QJsonObject{{"orders", newestFirst(floor)}});
+}
+
+FakeReply DemoBranch::State::recentOrders(const RecordedRequest &request, const Caller &caller)
+{
+    const QString filter = request.queryValue(QStringLiteral("filter"));
+    const QString query = request.queryValue(QStringLiteral("q")).trimmed().toLower();
+    const QString status = request.queryValue(QStringLiteral("status"));
+    const QString source = request.queryValue(QStringLiteral("source"));
+    const qint64 perPage = std::clamp<qint64>(request.queryValue(QStringLiteral("per_page")).toLongLong(), 1, 100);
+    const qint64 page = std::max<qint64>(request.queryValue(QStringLiteral("page")).toLongLong(), 1);
+    const QDate today = QDate::currentDate();
+
+    QList<QJsonObject> matching;
+    for (const Order &order : std::as_const(orders)) {
+        const QJsonObject &json = order.json;
+        if (parseJsonInt(json.value("branch_id")) != caller.branchId)
+            continue;
+        if (filter == u"today" && order.createdAt.toLocalTime().date() != today)
+            continue;
+        if ((filter == u"unpaid" || filter == u"floor") && !isOpenOrder(json))
+            continue;
+        if (filter == u"floor" && json.value("table_id").isNull())
+            continue;
+        if (!status.isEmpty() && json.value("status").toString() != status)
+            continue;
+        if (!source.isEmpty() && json.value("source").toString() != source)
+            continue;
+        if (!query.isEmpty()) {
+            const QString haystack = (text(json, "order_number") + ' ' + text(json, "customer_name") + ' '
+                                      + text(json, "table_name")).toLower();
+            if (!haystack.contains(query))
+                continue;
+        }
+        matching.append(json);
+    }
+    const QJsonArray all = newestFirst(matching);
+    const qint64 total = all.size();
+    const qint64 lastPage = std::max<qint64>(1, (total + perPage - 1) / perPage);
+    QJsonArray rows;
+    for (qint64 i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
+        rows.append(all.at(i));
+    return data(QJsonObject{
+        {"orders", rows},
+        {"meta", QJsonObject{{"current_page", page}, {"last_page", lastPage}, {"per_page", perPage}, {"total", total}}},
+    });
+}
+
+FakeReply DemoBranch::State::newOrders(const RecordedRequest &request, const Caller &caller)
+{
+    const QList<QJsonObject> all = branchOrders(caller.branchId);
+    qint64 lastId = 0;
+    for (const QJsonObject &order : all)
+        lastId = std::max(lastId, parseJsonInt(order.value("id")));
+    if (request.queryValue(QStringLiteral("baseline")) == u"1")
+        return data(QJsonObject{{"last_order_id", lastId}, {"orders", QJsonArray()}});
+    const qint64 since = request.queryValue(QStringLiteral("since_id")).toLongLong();
+    QJsonArray newer;
+    for (const QJsonObject &order : all) {
+        if (parseJsonInt(order.value("id")) > since)
+            newer.append(order);
+    }
+    return data(QJsonObject{{"last_order_id", std::max(lastId, since)}, {"orders", newer}});
+}
+
+FakeReply DemoBranch::State::tables(const RecordedRequest &, const Caller &caller)
+{
+    QList<QJsonObject> open = branchOrders(caller.branchId);
+    open.removeIf([](const QJsonObject &order) { return !isOpenOrder(order); });
+    QJsonArray all;
+    for (const QJsonValue &value : demo::tables(caller.branchId)) {
+        QJsonObject table = value.toObject();
+        const qint64 id = parseJsonInt(table.value("id"));
+        const bool occupied = std::any_of(open.cbegin(), open.cend(), [id](const QJsonObject &order) {
+            return parseJsonIntOrNull(order.value("table_id")) == id;
+        });
+        table.insert("status", occupied ? "occupied" : "available");
+        all.append(table);
+    }
+    QJsonArray areas;
+    for (const QJsonValue &value : demo::tableAreas(caller.branchId)) {
+        QJsonObject area = value.toObject();
+        QJsonArray inArea;
+        for (const QJsonValue &table : std::as_const(all)) {
+            if (table.toObject().value("table_area_id") == area.value("id"))
+                inArea.append(table);
+        }
+        area.insert("tables", inArea);
+        areas.append(area);
+    }
+    return data(QJsonObject{{"tables", all}, {"table_areas", areas}, {"tables_without_area", QJsonArray()}});
+}
+
+// ---------------------------------------------------------------- DemoBranch
+
+DemoBranch::DemoBranch(QObject *parent) : DemoBranch(Options(), parent) {}
+
+DemoBranch::DemoBranch(const Options &options, QObject *parent)
+    : QObject(parent), m_state(std::make_unique<State>(m_server, options))
+{
+    m_state->installRoutes();
+}
+
+DemoBranch::~DemoBranch()
+{
+    m_server.close();
+}
+
+bool DemoBranch::listen(quint16 port, const QHostAddress &address)
+{
+    return m_server.listen(port, address);
+}
+
+void DemoBranch::close()
+{
+    m_server.close();
+}
+
+quint16 DemoBranch::port() const
+{
+    return m_server.port();
+}
+
+QString DemoBranch::url() const
+{
+    return m_server.url();
+}
+
+FakePosServer &DemoBranch::server()
+{
+    return m_server;
+}
+
+QList<QJsonObject> DemoBranch::orders() const
+{
+    QList<QJsonObject> out;
+    for (const State::Order &order : m_state->orders)
+        out.append(order.json);
+    return out;
+}
+
+int DemoBranch::orderCount() const
+{
+    return int(m_state->orders.size());
+}

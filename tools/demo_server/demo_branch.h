@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "support/fake_pos_server.h"
+
+// A restaurant server that keeps state, for running the app on one machine and
+// for the integration tests: staff sign-in with bearer tokens, device pairing,
+// POS PINs, the branch bootstrap, shifts, tables and orders priced with the
+// branch's taxes and service charge. Orders live in memory and are created once
+// per "Idempotency-Key". The sample data is in demo_sample_data.h.
+class DemoBranch : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        // Status polls of a pairing before it is approved.
+        int pairingApprovalPolls = 3;
+        // Orders need an open shift; the register is blocked without one.
+        bool requireShiftForPos = false;
+    };
+
+    explicit DemoBranch(QObject *parent = nullptr);
+    explicit DemoBranch(const Options &options, QObject *parent = nullptr);
+    ~DemoBranch() override;
+
+    // Port 0 takes a free port.
+    bool listen(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
+    void close();
+    quint16 port() const;
+    QString url() const; // "http://127.0.0.1:<port>"
+
+    // The HTTP side, with its record of requests.
+    FakePosServer &server();
+
+    // Every order created, in creation order, as the server answers it.
+    QList<QJsonObject> orders() const;
+    int orderCount() const;
+
+private:
+    struct State;
+    FakePosServer m_server;
+    std::unique_ptr<State> m_state;
+};

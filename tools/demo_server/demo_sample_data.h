@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The sample restaurant that the demo server plays: one restaurant with two
+// branches sharing one menu, two staff members and two register terminals per
+// branch. Everything here is demo data; nothing of it is built into the app.
+namespace demo {
+
+struct StaffMember
+{
+    qint64 id = 0;
+    QString name;
+    QString role;
+    QString email;
+    QString password;
+    QString pin; // empty: no POS PIN set
+    QStringList permissions;
+    QList<qint64> branchIds; // the first is the default branch
+};
+
+struct BranchInfo
+{
+    qint64 id = 0;
+    QString name;
+    QString address;
+};
+
+inline constexpr qint64 restaurantId = 1;
+QString restaurantName();
+
+QList<StaffMember> staffMembers();
+QList<BranchInfo> branches();
+
+// The bootstrap's "restaurant" object: currency, taxes, service charge, ordering, tips.
+QJsonObject restaurantJson();
+// The bootstrap's "categories": 6 categories, 40 items with variants, modifier
+// groups and Spanish translations; no item images.
+QJsonArray menuCategories();
+// Item ids of the bootstrap's "popular_items".
+QList<qint64> popularItemIds();
+// The bootstrap's "pos_terminals" of a branch.
+QJsonArray terminals(qint64 branchId);
+// Table areas of a branch ({"id", "name", "sort_order"}) and its tables
+// ({"id", "table_area_id", "name", "capacity", "sort_order"}), 8 in 2 areas.
+QJsonArray tableAreas(qint64 branchId);
+QJsonArray tables(qint64 branchId);
+// The bootstrap's "languages".
+QJsonObject languages();
+
+} // namespace demo

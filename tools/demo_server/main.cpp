@@ -1,0 +1,82 @@
+// kovra-demo-server: a restaurant server with a sample branch on this machine,
+// so that KOVRA POS can be tried without a real server (see scripts/demo).
+//   kovra-demo-server [--port N] [--pairing-polls N] [--require-shift] [--verbose]
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include "demo_server/demo_branch.h"
+#include "demo_server/demo_sample_data.h"
+
+namespace {
+
+// The server keeps no history: the request record is only for the tests.
+constexpr int keptRequests = 200;
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kovra-demo-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Demo restaurant server for KOVRA POS."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port on 127.0.0.1 (default 8080; 0 takes a free one)."),
+                                        QStringLiteral("port"), QStringLiteral("8080"));
+    const QCommandLineOption pairingOption(QStringLiteral("pairing-polls"),
+                                           QStringLiteral("Status polls before a device pairing is approved (default 3)."),
+                                           QStringLiteral("count"), QStringLiteral("3"));
+    const QCommandLineOption shiftOption(QStringLiteral("require-shift"),
+                                         QStringLiteral("Block the register until a shift is opened."));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Print every request."));
+    parser.addOptions({portOption, pairingOption, shiftOption, verboseOption});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    bool pollsOk = false;
+    const int polls = parser.value(pairingOption).toInt(&pollsOk);
+    if (!portOk || port > 65535 || !pollsOk || polls < 0) {
+        err << "kovra-demo-server: bad --port or --pairing-polls value\n";
+        return 2;
+    }
+
+    DemoBranch::Options options;
+    options.pairingApprovalPolls = polls;
+    options.requireShiftForPos = parser.isSet(shiftOption);
+    DemoBranch branch(options);
+    if (!branch.listen(quint16(port))) {
+        err << "kovra-demo-server: cannot listen on 127.0.0.1:" << port << '\n';
+        return 1;
+    }
+
+    const bool verbose = parser.isSet(verboseOption);
+    FakePosServer &server = branch.server();
+    QObject::connect(&server, &FakePosServer::requestReceived, &server, [&server, verbose](const RecordedRequest &r) {
+        if (verbose) {
+            QTextStream log(stdout);
+            log << r.method << ' ' << r.path << (r.rawQuery.isEmpty() ? QByteArray() : "?" + r.rawQuery) << Qt::endl;
+        }
+        if (server.requestCount() > keptRequests)
+            server.clear();
+    });
+
+    out << "KOVRA POS demo server\n";
+    out << "Listening on " << branch.url() << '\n';
+    out << "Restaurant: " << demo::restaurantName() << '\n';
+    out << "Staff sign-in (e-mail / password / POS PIN):\n";
+    for (const demo::StaffMember &member : demo::staffMembers()) {
+        out << "  " << member.name << " (" << member.role << "): " << member.email << " / " << member.password
+            << " / PIN " << member.pin << '\n';
+    }
+    out.flush();
+    std::fflush(stdout);
+    return app.exec();
+}
