@@ -14,6 +14,8 @@
 
 #include <cstdio>
 
+#include "app/brevano_pos_app.h"
+#include "app/pos_root_router.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
 #include "widgets/pos_toast_host.h"
@@ -43,7 +45,36 @@ const Scene scenes[] = {
     {"toast-error", 1024, 360},
     {"auth-wide", 1280, 800},
     {"auth-narrow", 900, 800},
+    {"shell-startup", 1280, 800},
+    {"shell-error", 1280, 800},
+    {"shell-error-narrow", 900, 800},
+    {"shell-placeholder", 1280, 800},
+    {"shell-locked", 1280, 800},
 };
+
+// The shell scenes draw the router for one register state.
+PosRootRouter *shellRouter()
+{
+    static PosRootRouter *router = new PosRootRouter();
+    return router;
+}
+
+void setShellState(const QString &scene)
+{
+    PosRouterInput input;
+    input.canUseRegister = true;
+    input.workMode = PosWorkMode::register_;
+    if (scene.startsWith(QLatin1String("shell-error"))) {
+        input.phase = PosAppPhase::error;
+        if (scene == QLatin1String("shell-error"))
+            input.errorMessage = QStringLiteral("The server did not answer in time. Try again.");
+    } else if (scene == QLatin1String("shell-placeholder")) {
+        input.phase = PosAppPhase::login;
+    } else if (scene == QLatin1String("shell-locked")) {
+        input.phase = PosAppPhase::locked;
+    }
+    shellRouter()->setInput(input);
+}
 
 void settle(int ms)
 {
@@ -56,6 +87,7 @@ void settle(int ms)
 bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &out)
 {
     PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
+    setShellState(QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());
@@ -109,6 +141,7 @@ int main(int argc, char *argv[])
 
     QQmlEngine engine;
     installPosQml(engine);
+    BrevanoPosApp::publishShell(engine, shellRouter());
 
     int failures = 0;
     for (const Scene &scene : scenes) {

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls.Material
+import "qrc:/widgets"
+
+// Everything inside the window: the page colour, the screen of the current
+// phase with the dialogs opened over it, and, while locked, the lock screen
+// on a layer that takes every pointer and key event.
+Rectangle {
+    id: shell
+    objectName: "appShell"
+    color: ShellLook.background(Router.loading, Theme.dark)
+
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.primary
+    Material.primary: Theme.primary
+    Material.background: Theme.canvas
+    Material.foreground: Theme.ink
+
+    PosKeyboardDismiss {
+        anchors.fill: parent
+
+        Item {
+            id: shellLayer
+            objectName: "shellLayer"
+            anchors.fill: parent
+            enabled: !Router.locked
+
+            PosRootRouterView {
+                anchors.fill: parent
+            }
+
+            // Dialogs and sheets lie with the screens, under the lock.
+            PosOverlayHost {}
+        }
+
+        FocusScope {
+            id: lockLayer
+            objectName: "lockLayer"
+            anchors.fill: parent
+            visible: Router.locked
+            enabled: Router.locked
+            z: 2000
+
+            onVisibleChanged: {
+                if (visible)
+                    forceActiveFocus()
+            }
+
+            // Keys, shortcuts and scanner input stop here.
+            Keys.onShortcutOverride: (event) => { event.accepted = true }
+            Keys.onPressed: (event) => { event.accepted = true }
+            Keys.onReleased: (event) => { event.accepted = true }
+
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                preventStealing: true
+                acceptedButtons: Qt.AllButtons
+                onWheel: (wheel) => { wheel.accepted = true }
+            }
+
+            PosLockScreenPlaceholder {
+                anchors.fill: parent
+            }
+
+            // The overlay's toast lies under the lock; the lock screen's own show here.
+            PosToastLayer {
+                anchors.fill: parent
+                visible: lockLayer.visible
+            }
+        }
+    }
+}

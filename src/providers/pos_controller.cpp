@@ -1,0 +1,731 @@
+#include "providers/pos_controller.h"
+
+#include <QDebug>
+
+#include "config/platform_config.h"
+#include "l10n/pos_translation_store.h"
+#include "services/customer_display/customer_display_broker.h"
+#include "services/customer_display/pos_display_sync.h"
+#include "services/offline/bootstrap_cache.h"
+#include "services/offline/connectivity_service.h"
+#include "services/offline/order_sync_service.h"
+#include "services/pos_api.h"
+#include "services/pos_device_binding_storage.h"
+#include "services/pos_time_limit.h"
+#include "services/pos_user_facing_error.h"
+#include "services/pos_work_mode_storage.h"
+#include "utils/media_url.h"
+#include "utils/pos_errors.h"
+
+QString posAppPhaseName(PosAppPhase phase)
+{
+    switch (phase) {
+    case PosAppPhase::loading: return QStringLiteral("loading");
+    case PosAppPhase::setup: return QStringLiteral("setup");
+    case PosAppPhase::pairDevice: return QStringLiteral("pairDevice");
+    case PosAppPhase::login: return QStringLiteral("login");
+    case PosAppPhase::contextPicker: return QStringLiteral("contextPicker");
+    case PosAppPhase::modePicker: return QStringLiteral("modePicker");
+    case PosAppPhase::terminalPicker: return QStringLiteral("terminalPicker");
+    case PosAppPhase::ready: return QStringLiteral("ready");
+    case PosAppPhase::locked: return QStringLiteral("locked");
+    case PosAppPhase::error: return QStringLiteral("error");
+    }
+    return {};
+}
+
+PosController::PosController(PosApi *api, ConnectivityService *connectivity, BootstrapCallback onBootstrap,
+                             PrintJobCoordinator *printJobs, OrderSyncService *syncService, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_displaySync(std::make_unique<PosDisplaySync>())
+    , m_connectivity(connectivity)
+    , m_syncService(syncService)
+    , m_printJobs(printJobs)
+    , m_onBootstrap(std::move(onBootstrap))
+{
+    setTimings(m_timings);
+    m_pairingTimer.setSingleShot(false);
+    m_revisionTimer.setSingleShot(false);
+    m_newOrderTimer.setSingleShot(false);
+    m_registerAlertTimer.setSingleShot(false);
+    m_waiterTimer.setSingleShot(false);
+    m_displaySyncTimer.setSingleShot(true);
+    m_placedNoticeTimer.setSingleShot(true);
+
+    connect(&m_pairingTimer, &QTimer::timeout, this, [this] { runDetached(pollPairingOnce()); });
+    if (m_connectivity)
+        connect(m_connectivity, &ConnectivityService::statusChanged, this, [this] { emit changed(); });
+}
+
+PosController::~PosController()
+{
+    m_disposed = true;
+    ++m_sessionGeneration;
+}
+
+void PosController::setTimings(const PosControllerTimings &timings)
+{
+    m_timings = timings;
+    m_pairingTimer.setInterval(timings.pairingPoll);
+    m_revisionTimer.setInterval(timings.revisionPoll);
+    m_newOrderTimer.setInterval(timings.newOrderPoll);
+    m_registerAlertTimer.setInterval(timings.registerAlertPoll);
+    m_waiterTimer.setInterval(timings.waiterPoll);
+    m_displaySyncTimer.setInterval(timings.displaySyncDebounce);
+    m_placedNoticeTimer.setInterval(timings.placedNotice);
+}
+
+// --- Derived texts ---
+
+QString PosController::userName() const
+{
+    if (m_session && m_session->userName)
+        return *m_session->userName;
+    return m_staffProfile ? m_staffProfile->user.name : QString();
+}
+
+QString PosController::userEmail() const
+{
+    if (m_session && m_session->userEmail)
+        return *m_session->userEmail;
+    return m_staffProfile ? m_staffProfile->user.email : QString();
+}
+
+QString PosController::restaurantName() const
+{
+    if (m_bootstrap)
+        return m_bootstrap->restaurant.name;
+    if (m_session && m_staffProfile) {
+        if (const auto option = m_staffProfile->restaurantOption(m_session->restaurantId))
+            return option->name;
+    }
+    return {};
+}
+
+QString PosController::branchName() const
+{
+    if (m_bootstrap)
+        return m_bootstrap->branch.name;
+    if (m_session && m_staffProfile) {
+        if (const auto option = m_staffProfile->restaurantOption(m_session->restaurantId)) {
+            for (const StaffBranchOption &branch : option->branches) {
+                if (branch.id == m_session->branchId)
+                    return branch.name;
+            }
+        }
+    }
+    return {};
+}
+
+QString PosController::boundRestaurantName() const
+{
+    return m_deviceBinding ? m_deviceBinding->restaurantName.value_or(QString()) : QString();
+}
+
+QString PosController::boundBranchName() const
+{
+    return m_deviceBinding ? m_deviceBinding->branchName.value_or(QString()) : QString();
+}
+
+QString PosController::boundTerminalName() const
+{
+    return m_deviceBinding ? m_deviceBinding->terminalName.value_or(QString()) : QString();
+}
+
+int PosController::loginRetryAfterSeconds() const
+{
+    return m_loginRetryAfter ? int(m_loginRetryAfter->count()) : -1;
+}
+
+bool PosController::isOffline() const
+{
+    return m_connectivity && m_connectivity->status() == ConnectionStatus::offline;
+}
+
+bool PosController::isOnline() const
+{
+    return m_connectivity && m_connectivity->status() == ConnectionStatus::online;
+}
+
+QString PosController::workModeName() const
+{
+    return m_workMode ? posWorkModeName(*m_workMode) : QString();
+}
+
+// --- Helpers ---
+
+void PosController::replaceSession(std::optional<PosSession> session)
+{
+    m_session = std::move(session);
+    ++m_sessionGeneration;
+}
+
+QCoro::Task<void> PosController::storeSession(PosSession session)
+{
+    try {
+        co_await m_storage.saveSession(std::move(session));
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController storeSession failed:" << error.what();
+    }
+}
+
+PosApi &PosController::api() const
+{
+    if (!m_api)
+        throw PosStateError(QStringLiteral("The server client is gone."));
+    return *m_api;
+}
+
+void PosController::notify()
+{
+    if (!m_disposed)
+        emit changed();
+}
+
+void PosController::setErrorFrom(const std::exception_ptr &failure)
+{
+    m_errorMessage = posUserFacingError(failure);
+}
+
+bool PosController::pollerMayRun(bool needsSession) const
+{
+    if (m_disposed)
+        return false;
+    if (needsSession && !m_session)
+        return false;
+    if (isOffline())
+        return false;
+    return !PosApi::isRateLimited();
+}
+
+QCoro::Task<void> PosController::runGuarded(QPointer<PosController> self, QCoro::Task<void> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        if (self && !self->m_disposed) {
+            self->setErrorFrom(std::current_exception());
+            self->notify();
+        }
+    }
+}
+
+QCoro::Task<void> PosController::runGuardedBool(QPointer<PosController> self, QCoro::Task<bool> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        if (self && !self->m_disposed) {
+            self->setErrorFrom(std::current_exception());
+            self->notify();
+        }
+    }
+}
+
+void PosController::runDetached(QCoro::Task<void> task)
+{
+    // Dropping the task leaves it running; it frees itself when done.
+    runGuarded(QPointer<PosController>(this), std::move(task));
+}
+
+void PosController::runDetached(QCoro::Task<bool> task)
+{
+    runGuardedBool(QPointer<PosController>(this), std::move(task));
+}
+
+// --- Server address ---
+
+QString PosController::resolveServerUrl() const
+{
+    const std::optional<QString> stored = m_storage.getServerUrl();
+    const QString address = stored && !stored->trimmed().isEmpty() ? *stored : PlatformConfig::platformUrl();
+    return PlatformConfig::normalizeServerUrl(address.trimmed());
+}
+
+bool PosController::sameServerUrl(const QString &a, const QString &b)
+{
+    const auto normalised = [](const QString &address) {
+        QString text = address.trimmed().toLower();
+        while (text.endsWith(u'/'))
+            text.chop(1);
+        return text;
+    };
+    return normalised(a) == normalised(b);
+}
+
+void PosController::stampCacheOwner(QJsonObject &data, const PosSession &session)
+{
+    data.insert(cacheServerKey, session.serverUrl);
+    data.insert(cacheUserKey, session.userId ? QJsonValue(*session.userId) : QJsonValue());
+}
+
+bool PosController::cacheBelongsTo(const QJsonObject &data, const PosSession &session)
+{
+    const QJsonValue server = data.value(cacheServerKey);
+    const QJsonValue user = data.value(cacheUserKey);
+    if (!server.isString() || !sameServerUrl(server.toString(), session.serverUrl))
+        return false;
+    // Without a known staff member on either side nobody can be matched.
+    if (!session.userId || !user.isDouble())
+        return false;
+    return qint64(user.toDouble()) == *session.userId;
+}
+
+// --- Start ---
+
+QCoro::Task<void> PosController::initialize()
+{
+    if (m_disposed)
+        co_return;
+    QPointer<PosController> self(this);
+    const quint64 attempt = ++m_startAttempt;
+    const auto superseded = [&self, attempt] {
+        return !self || self->m_disposed || self->m_startAttempt != attempt;
+    };
+    // Work of an earlier start (a resume that outlived its limit) gives way.
+    abandonSessionWork();
+
+    setPhase(PosAppPhase::loading);
+    clearError();
+    notify();
+
+    std::exception_ptr failure;
+    bool resuming = false;
+    try {
+        const QString address = resolveServerUrl();
+        m_serverUrl = address.isEmpty() ? std::nullopt : std::optional<QString>(address);
+        if (m_connectivity && m_serverUrl)
+            m_connectivity->updateServerUrl(*m_serverUrl);
+        m_deviceBinding = PosDeviceBindingStorage::read();
+
+        if (!m_serverUrl) {
+            setPhase(PosAppPhase::setup);
+            notify();
+            co_return;
+        }
+
+        std::optional<PosSession> stored = co_await m_storage.getSession();
+        if (superseded())
+            co_return;
+        if (stored && !sameServerUrl(stored->serverUrl, *m_serverUrl)) {
+            co_await m_storage.clearSession();
+            if (superseded())
+                co_return;
+            stored.reset();
+            PosTranslationStore::instance().clear();
+        }
+        replaceSession(stored);
+        if (!m_session) {
+            setPhase(PosAppPhase::login);
+            notify();
+            co_return;
+        }
+
+        if (m_syncService)
+            m_syncService->configure(m_session);
+
+        resuming = true;
+        QCoro::Task<void> resume = posWithTimeLimit(resumeSession(), m_timings.resumeLimit,
+                                                    QStringLiteral("The server did not answer in time."));
+        co_await std::move(resume);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (superseded())
+        co_return;
+    if (failure) {
+        // A resume still running in the background must not act any more.
+        abandonSessionWork();
+        co_await handleStartFailure(failure, resuming);
+        if (superseded())
+            co_return;
+    }
+    notify();
+}
+
+QCoro::Task<void> PosController::handleStartFailure(std::exception_ptr failure, bool resuming)
+{
+    QPointer<PosController> self(this);
+    std::optional<int> status;
+    bool serverFailure = false;
+    bool timedOut = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PosApiException &error) {
+        serverFailure = true;
+        status = error.statusCode();
+    } catch (const PosTimeoutError &) {
+        timedOut = true;
+    } catch (...) {
+    }
+
+    if (serverFailure && status == 401) {
+        co_await m_storage.clearSession();
+        if (!self)
+            co_return;
+        replaceSession(std::nullopt);
+        setPhase(PosAppPhase::login);
+        setError(PosTranslationStore::text(QStringLiteral("authSessionExpired"),
+                                           QStringLiteral("Session expired. Please sign in again.")));
+        co_return;
+    }
+
+    const bool started = co_await tryOfflineRecovery();
+    if (!self || started)
+        co_return;
+
+    // Only a resume that failed otherwise than by a server answer or the time
+    // limit gives the session up; everything else keeps it for Retry.
+    if (serverFailure || timedOut || !resuming || !m_session) {
+        setPhase(PosAppPhase::error);
+        setErrorFrom(failure);
+        co_return;
+    }
+    co_await m_storage.clearSession();
+    if (!self)
+        co_return;
+    replaceSession(std::nullopt);
+    setPhase(PosAppPhase::login);
+}
+
+QCoro::Task<bool> PosController::tryOfflineRecovery()
+{
+    const Guard g = guard();
+    try {
+        const bool loaded = co_await loadCachedBootstrap();
+        if (!loaded || !g.valid())
+            co_return false;
+        const PosAppPhase next = co_await resolvePostBootstrapPhase();
+        if (!g.valid())
+            co_return false;
+        co_await applyResolvedPhase(next, true);
+        co_return true;
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController offline start failed:" << error.what();
+    }
+    co_return false;
+}
+
+QCoro::Task<void> PosController::notifyBootstrapChanged()
+{
+    if (!m_onBootstrap)
+        co_return;
+    try {
+        QCoro::Task<void> task = m_onBootstrap(m_bootstrap);
+        co_await std::move(task);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController bootstrap listener failed:" << error.what();
+    } catch (...) {
+        qWarning() << "PosController bootstrap listener failed";
+    }
+}
+
+// --- Phase after a bootstrap ---
+
+namespace {
+
+QString workModeLabel(PosWorkMode mode)
+{
+    switch (mode) {
+    case PosWorkMode::register_: return QStringLiteral("Register POS");
+    case PosWorkMode::waiter: return QStringLiteral("Waiter / Captain");
+    case PosWorkMode::kitchen: return QStringLiteral("Kitchen Display");
+    }
+    return {};
+}
+
+} // namespace
+
+QCoro::Task<PosAppPhase> PosController::resolvePostBootstrapPhase()
+{
+    if (!m_session)
+        co_return PosAppPhase::login;
+    const qint64 branchId = m_session->branchId;
+
+    if (!m_workMode) {
+        if (!canUseRegister() && !canUseCaptain() && !canUseKitchen()) {
+            if (staffAdminCapabilities().canAccessAdmin || hasStaffPermission(QStringLiteral("view_reports"))) {
+                m_workMode.reset();
+                co_return PosAppPhase::modePicker;
+            }
+            setError(QStringLiteral("Your account does not have Register, Captain, or Kitchen access."));
+            co_return PosAppPhase::error;
+        }
+        std::optional<PosWorkMode> stored = PosWorkModeStorage::read(branchId);
+        if (stored && !isWorkModeAllowed(*stored)) {
+            PosWorkModeStorage::clear(branchId);
+            stored.reset();
+        }
+        if (!stored) {
+            QList<PosWorkMode> allowed;
+            for (PosWorkMode mode : {PosWorkMode::register_, PosWorkMode::waiter, PosWorkMode::kitchen}) {
+                if (isWorkModeAllowed(mode))
+                    allowed.append(mode);
+            }
+            if (allowed.size() != 1) {
+                m_workMode.reset();
+                co_return PosAppPhase::modePicker;
+            }
+            m_workMode = allowed.first();
+            PosWorkModeStorage::write(branchId, *m_workMode);
+        } else {
+            m_workMode = stored;
+        }
+    } else if (!isWorkModeAllowed(*m_workMode)) {
+        setError(workModeLabel(*m_workMode)
+                 + QStringLiteral(" access is not available for this location. Choose another permitted "
+                                  "workspace or ask an owner to check your permissions."));
+        m_workMode.reset();
+        PosWorkModeStorage::clear(branchId);
+        co_return PosAppPhase::modePicker;
+    } else {
+        PosWorkModeStorage::write(branchId, *m_workMode);
+    }
+    co_return co_await resolveWorkModePhase();
+}
+
+QCoro::Task<PosAppPhase> PosController::resolveWorkModePhase()
+{
+    if (!m_workMode)
+        co_return PosAppPhase::modePicker;
+    switch (*m_workMode) {
+    case PosWorkMode::kitchen:
+        co_return enterKitchenReadyPhase();
+    case PosWorkMode::waiter:
+        co_return co_await enterWaiterReadyPhase();
+    case PosWorkMode::register_:
+        break;
+    }
+    co_return co_await resolveTerminalPhase();
+}
+
+QCoro::Task<void> PosController::applyResolvedPhase(PosAppPhase phase, bool fromResume)
+{
+    setPhase(phase);
+    if (phase == PosAppPhase::ready)
+        co_await onEnteredReady(fromResume);
+}
+
+// --- Entering ready ---
+
+QCoro::Task<void> PosController::onEnteredReady(bool fromResume)
+{
+    if (m_disposed)
+        co_return;
+    if (m_workMode == PosWorkMode::kitchen) {
+        m_waiterTimer.stop();
+        m_registerAlertTimer.stop();
+        m_newOrderTimer.stop();
+        m_listeningToPaymentSessions = false;
+        if (hasKitchenOnlyAccess())
+            stopRevisionPolling();
+        else
+            startRevisionPolling();
+        notify();
+        co_return;
+    }
+
+    startRevisionPolling();
+    try {
+        CustomerDisplayBroker &displays = CustomerDisplayBroker::instance();
+        const std::optional<QString> logo =
+            m_bootstrap ? resolveMediaUrl(m_bootstrap->restaurant.logoUrl, m_serverUrl) : std::nullopt;
+        const std::optional<QString> name =
+            m_bootstrap ? std::optional<QString>(m_bootstrap->restaurant.name) : std::nullopt;
+        displays.updateBranding(logo, name);
+        runDetached(displays.initialize());
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController customer display start failed:" << error.what();
+    }
+
+    if (m_workMode == PosWorkMode::waiter) {
+        m_registerAlertTimer.stop();
+    } else {
+        m_waiterTimer.stop();
+        if (m_printJobs)
+            runDetached(m_printJobs->warmPrinter());
+    }
+
+    if (!fromResume && m_session && !m_session->hasPosPin)
+        m_promptSetPosPin = true;
+    notify();
+}
+
+void PosController::stopSessionPollers()
+{
+    m_waiterTimer.stop();
+    m_registerAlertTimer.stop();
+}
+
+// --- Cart mirror and cart ---
+
+std::optional<PosTerminalInfo> PosController::activeSyncTerminal() const
+{
+    if (!m_selectedTerminal || m_selectedTerminal->code.isEmpty())
+        return std::nullopt;
+    if (m_selectedTerminal->syncToken && !m_selectedTerminal->syncToken->isEmpty())
+        return m_selectedTerminal;
+    if (m_bootstrap) {
+        for (const PosTerminalInfo &terminal : m_bootstrap->posTerminals) {
+            if (terminal.code == m_selectedTerminal->code && terminal.syncToken && !terminal.syncToken->isEmpty())
+                return terminal;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> PosController::clearDisplaySyncNow()
+{
+    const std::optional<PosTerminalInfo> terminal = activeSyncTerminal();
+    if (!terminal || !m_bootstrap || !m_serverUrl || !m_displaySync)
+        co_return;
+    try {
+        QCoro::Task<void> clearing = m_displaySync->clearCart(m_bootstrap->branch.id, *m_serverUrl,
+                                                              terminal->syncToken.value_or(QString()),
+                                                              terminal->code);
+        co_await std::move(clearing);
+    } catch (const std::exception &error) {
+        qInfo().noquote() << "PosController display mirror not cleared:" << error.what();
+    }
+}
+
+void PosController::clearCart()
+{
+    m_cart.clear();
+    m_waiterSentLines = {};
+    m_customerName.reset();
+    m_customerId.reset();
+    m_tableId.reset();
+    m_tableName.reset();
+    m_orderNotes.reset();
+    m_discount.reset();
+    m_openOrderId.reset();
+    m_localHeldUuid.reset();
+    m_ticketLabel.reset();
+    m_parkedPaymentStatus.reset();
+    m_guestCount.reset();
+    m_amountPaid = 0.0;
+    m_selectedPaymentMethod = QStringLiteral("cash");
+    m_cartRevealIndex.reset();
+    ++m_cartRevealRevision;
+    ++m_cartRevision;
+    m_cartLookupStale = true;
+    notify();
+}
+
+// --- Sign-out and disposal ---
+
+QCoro::Task<void> PosController::logout()
+{
+    if (m_disposed)
+        co_return;
+    QPointer<PosController> self(this);
+    // Answers to work started before this no longer apply.
+    abandonSessionWork();
+
+    m_printerSetupClaimed = false;
+    stopPairingPoll();
+    m_waiterTimer.stop();
+    m_registerAlertTimer.stop();
+    m_newOrderTimer.stop();
+    cancelDisplaySync();
+    m_listeningToPaymentSessions = false;
+
+    co_await clearDisplaySyncNow();
+    if (!self)
+        co_return;
+
+    if (m_session && m_api) {
+        try {
+            QCoro::Task<void> leaving = m_api->logout(*m_session);
+            co_await std::move(leaving);
+        } catch (const std::exception &error) {
+            qInfo().noquote() << "PosController server sign-out failed:" << error.what();
+        }
+        if (!self)
+            co_return;
+    }
+
+    try {
+        co_await m_storage.clearSession();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController clearing the stored session failed:" << error.what();
+    }
+    if (!self)
+        co_return;
+    replaceSession(std::nullopt);
+    if (m_syncService)
+        m_syncService->configure(std::nullopt);
+
+    m_staffProfile.reset();
+    m_bootstrap.reset();
+    ++m_bootstrapGeneration;
+    m_workMode.reset();
+    m_awaitingWorkspaceChoice = false;
+    m_kitchenApiToken.reset();
+    clearError();
+
+    m_waiterTables.clear();
+    m_tableAreas.clear();
+    m_tablesWithoutArea.clear();
+    m_heldOrders.clear();
+    m_floorOrders.clear();
+    m_registerFloorOrders.clear();
+    m_waiterAlerts.clear();
+    m_billRequestedTableIds = {};
+    m_tablesPayload.reset();
+    m_floorUpdatedAt.reset();
+    m_lastNewOrderId.reset();
+    m_registerBannerAlert.reset();
+    m_pendingNewOrderBanners.clear();
+    m_selfPlacedOrderIds.clear();
+    m_marketplaceOpenCounts.clear();
+    m_waiterAlertsLoaded = false;
+    m_registerFloorLoaded = false;
+    m_newOrderBaselineLoaded = false;
+    m_registerAlertTimer.stop();
+
+    m_appUpdate = PosAppUpdate{};
+    m_dismissedUpdateNoticeKey.reset();
+    m_selectedTerminal.reset();
+    m_terminalCode.reset();
+    m_promptSetPosPin = false;
+
+    stopRevisionPolling();
+    clearCart();
+
+    setPhase(PosAppPhase::login);
+    notify();
+}
+
+void PosController::dispose()
+{
+    if (m_disposed)
+        return;
+    stopPairingPoll();
+    stopRevisionPolling();
+    m_waiterTimer.stop();
+    m_registerAlertTimer.stop();
+    m_newOrderTimer.stop();
+    cancelDisplaySync();
+    m_listeningToPaymentSessions = false;
+    m_placedNoticeTimer.stop();
+    m_disposed = true;
+    ++m_sessionGeneration;
+    disconnect(this, &PosController::changed, nullptr, nullptr);
+    if (m_connectivity)
+        disconnect(m_connectivity, nullptr, this, nullptr);
+}
+
+// --- Entry points ---
+
+void PosController::requestInitialize()
+{
+    runDetached(initialize());
+}
+
+void PosController::requestLogout()
+{
+    runDetached(logout());
+}

@@ -1,0 +1,629 @@
+#include "providers/pos_controller.h"
+
+#include <QDebug>
+#include <QJsonArray>
+
+#include "l10n/pos_translation_store.h"
+#include "services/offline/bootstrap_cache.h"
+#include "services/pos_api.h"
+#include "utils/pos_errors.h"
+
+namespace {
+
+PosApiException notSignedIn()
+{
+    return PosApiException(PosTranslationStore::text(QStringLiteral("authNotSignedIn"), QStringLiteral("Not signed in")));
+}
+
+QJsonValue textOrNull(const std::optional<QString> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonArray textList(const QStringList &values)
+{
+    QJsonArray list;
+    for (const QString &value : values)
+        list.append(value);
+    return list;
+}
+
+bool isNonEmpty(const std::optional<QString> &revision)
+{
+    return revision && !revision->isEmpty();
+}
+
+// What the banner and the update screens show of a notice.
+QString updateSummary(const PosAppUpdate &update)
+{
+    return QStringList{update.latestVersion.value_or(QString()),
+                       update.isRequired() ? QStringLiteral("1") : QStringLiteral("0"),
+                       update.isOptional() ? QStringLiteral("1") : QStringLiteral("0"),
+                       update.hasDownload() ? QStringLiteral("1") : QStringLiteral("0")}
+        .join(u'|');
+}
+
+// The screens read the outcome from appUpdate and isCheckingForUpdates.
+QCoro::Task<void> checkForUpdatesInBackground(PosController *controller)
+{
+    co_await controller->checkForUpdates();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- loading
+
+QCoro::Task<void> PosController::loadBootstrap()
+{
+    if (!m_session)
+        throw notSignedIn();
+    const Guard g = guard();
+    const PosSession session = *m_session;
+
+    if (hasKitchenOnlyAccess()) {
+        m_bootstrap.reset();
+        ++m_bootstrapGeneration;
+        const QString token = co_await ensureKitchenApiToken();
+        if (!g.valid())
+            co_return;
+        // The kitchen display loads its own board; this only proves the token works here.
+        co_await api().fetchKitchenBootstrap(session, token);
+        if (!g.valid())
+            co_return;
+        co_await notifyBootstrapChanged();
+        co_return;
+    }
+
+    std::exception_ptr failure;
+    try {
+        PosBootstrap fetched = co_await api().bootstrap(session);
+        if (!g.valid())
+            co_return;
+        m_bootstrap = std::move(fetched);
+        ++m_bootstrapGeneration;
+        applyAppUpdate(m_bootstrap->appUpdate, false);
+        ensureOrderTypeAllowed();
+        refreshSelectedTerminalFromBootstrap();
+    } catch (const PosApiException &error) {
+        const std::optional<int> status = error.statusCode();
+        if (status == 401 || status == 403)
+            throw;
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (!failure) {
+        co_await notifyBootstrapChanged();
+        if (!g.valid())
+            co_return;
+        co_await cacheBootstrap();
+        co_return;
+    }
+
+    if (!g.valid())
+        co_return;
+    const bool cached = co_await loadCachedBootstrap();
+    if (!g.valid())
+        co_return;
+    if (!cached)
+        std::rethrow_exception(failure);
+    ensureOrderTypeAllowed();
+}
+
+QCoro::Task<bool> PosController::loadCachedBootstrap()
+{
+    if (!m_session)
+        co_return false;
+    const Guard g = guard();
+    const PosSession session = *m_session;
+    try {
+        const std::optional<CachedBootstrap> row = co_await BootstrapCache::load(session.branchId);
+        if (!g.valid() || !row || !cacheBelongsTo(row->data, session))
+            co_return false;
+        m_bootstrap = PosBootstrap::fromJson(row->data);
+        ++m_bootstrapGeneration;
+        refreshSelectedTerminalFromBootstrap();
+        co_await notifyBootstrapChanged();
+        co_return g.valid();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController cached bootstrap unusable:" << error.what();
+    }
+    co_return false;
+}
+
+QCoro::Task<void> PosController::refreshBootstrap()
+{
+    if (!m_session)
+        throw notSignedIn();
+
+    Guard g = guard();
+    const PosSession session = *m_session;
+    std::optional<StaffProfile> profile;
+    try {
+        profile = co_await api().fetchMe(session);
+    } catch (...) {
+        // A failed profile fetch keeps the profile in hand.
+    }
+    if (!g.valid())
+        co_return;
+    if (profile) {
+        m_staffProfile = profile;
+        PosSession::Changes changes;
+        if (profile->user.id > 0)
+            changes.userId = profile->user.id;
+        if (!profile->user.name.isEmpty())
+            changes.userName = profile->user.name;
+        changes.hasPosPin = profile->user.hasPosPin;
+        const PosSession updated = m_session->copyWith(changes);
+        // Only a real change replaces the session: other work in flight stays valid.
+        if (updated != *m_session) {
+            replaceSession(updated);
+            g = guard();
+        }
+    }
+
+    co_await loadBootstrap();
+    if (!g.valid())
+        co_return;
+    rememberSyncRevisions();
+    notify();
+}
+
+// ---------------------------------------------------------------- cache
+
+QCoro::Task<void> PosController::cacheBootstrap()
+{
+    if (!m_session || !m_bootstrap)
+        co_return;
+    try {
+        QJsonObject data = bootstrapToCacheJson(*m_bootstrap);
+        stampCacheOwner(data, *m_session);
+        const qint64 branchId = m_session->branchId;
+        const std::optional<QString> menuRevision = m_bootstrap->sync.menuRevision;
+        const std::optional<QString> bootstrapRevision = m_bootstrap->sync.bootstrapRevision;
+        co_await BootstrapCache::save(branchId, data, menuRevision, bootstrapRevision);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController _cacheBootstrap skipped: " + QString::fromUtf8(error.what());
+    }
+}
+
+QJsonObject PosController::bootstrapToCacheJson(const PosBootstrap &bootstrap)
+{
+    QJsonObject json;
+    json.insert(QStringLiteral("restaurant"), restaurantToJson(bootstrap.restaurant));
+    json.insert(QStringLiteral("branch"), bootstrap.branch.toJson());
+
+    QJsonArray categories;
+    for (const MenuCategory &category : bootstrap.categories)
+        categories.append(categoryToJson(category));
+    json.insert(QStringLiteral("categories"), categories);
+
+    QJsonArray popular;
+    for (const MenuItem &item : bootstrap.popularItems)
+        popular.append(menuItemToJson(item));
+    json.insert(QStringLiteral("popular_items"), popular);
+
+    json.insert(QStringLiteral("show_popular_items"), bootstrap.showPopularItems);
+    json.insert(QStringLiteral("require_shift_for_pos"), bootstrap.requireShiftForPos);
+    json.insert(QStringLiteral("pos_blocked"), bootstrap.posBlocked);
+
+    QJsonArray terminals;
+    for (const PosTerminalInfo &terminal : bootstrap.posTerminals)
+        terminals.append(terminalToJson(terminal));
+    json.insert(QStringLiteral("pos_terminals"), terminals);
+
+    if (bootstrap.currentShift)
+        json.insert(QStringLiteral("current_shift"), shiftToJson(*bootstrap.currentShift));
+    json.insert(QStringLiteral("sync"), QJsonObject{
+                                            {QStringLiteral("menu_revision"), textOrNull(bootstrap.sync.menuRevision)},
+                                            {QStringLiteral("bootstrap_revision"),
+                                             textOrNull(bootstrap.sync.bootstrapRevision)},
+                                        });
+    json.insert(QStringLiteral("receipt_settings"), bootstrap.receiptSettings);
+    if (bootstrap.posReceiptPrintMode)
+        json.insert(QStringLiteral("pos_receipt_print_mode"), *bootstrap.posReceiptPrintMode);
+
+    QJsonArray gateways;
+    for (const PaymentGatewayOption &gateway : bootstrap.paymentGateways)
+        gateways.append(gateway.toJson());
+    json.insert(QStringLiteral("payment_gateways"), gateways);
+    json.insert(QStringLiteral("payment_qr_timeout_seconds"), bootstrap.paymentQrTimeoutSeconds);
+    json.insert(QStringLiteral("platform"), bootstrap.platform.toJson());
+    json.insert(QStringLiteral("permissions"), textList(bootstrap.permissions));
+
+    QJsonArray supported;
+    for (const PosLanguageOption &language : bootstrap.languages)
+        supported.append(language.toJson());
+    QJsonObject catalogs;
+    for (auto language = bootstrap.catalogs.cbegin(); language != bootstrap.catalogs.cend(); ++language) {
+        QJsonObject texts;
+        for (auto entry = language->cbegin(); entry != language->cend(); ++entry)
+            texts.insert(entry.key(), entry.value());
+        catalogs.insert(language.key(), texts);
+    }
+    json.insert(QStringLiteral("languages"), QJsonObject{
+                                                 {QStringLiteral("show_switcher"), bootstrap.showLanguageSwitcher},
+                                                 {QStringLiteral("supported"), supported},
+                                                 {QStringLiteral("catalogs"), catalogs},
+                                             });
+    return json;
+}
+
+QJsonObject PosController::restaurantToJson(const PosRestaurantInfo &restaurant)
+{
+    QJsonArray taxes;
+    for (const TaxConfig &tax : restaurant.taxSettings.taxes) {
+        taxes.append(QJsonObject{
+            {QStringLiteral("name"), tax.name},
+            {QStringLiteral("rate"), tax.rate},
+            {QStringLiteral("included"), tax.included},
+        });
+    }
+    const QJsonObject taxSettings{
+        {QStringLiteral("prices_include_tax"), restaurant.taxSettings.pricesIncludeTax},
+        {QStringLiteral("tax_rate"), restaurant.taxSettings.taxRate},
+        {QStringLiteral("taxes"), taxes},
+    };
+    const QJsonObject serviceCharge{
+        {QStringLiteral("enabled"), restaurant.serviceCharge.enabled},
+        {QStringLiteral("rate"), restaurant.serviceCharge.rate},
+        {QStringLiteral("label"), restaurant.serviceCharge.label},
+        {QStringLiteral("taxable"), restaurant.serviceCharge.taxable},
+    };
+
+    const QStringList &types = restaurant.ordering.posOrderTypes;
+    QStringList allowed;
+    for (const QString &type : types)
+        allowed.append(type == u"takeaway" ? QStringLiteral("pickup") : type);
+    const QJsonObject ordering{
+        {QStringLiteral("enable_pickup"), restaurant.ordering.enablePickup},
+        {QStringLiteral("enable_delivery"), restaurant.ordering.enableDelivery},
+        {QStringLiteral("enable_dine_in"), restaurant.ordering.enableDineIn},
+        {QStringLiteral("pos_order_types"), textList(types)},
+        {QStringLiteral("allowed_order_types"), textList(allowed)},
+    };
+
+    QJsonArray presets;
+    for (double preset : restaurant.tips.presets)
+        presets.append(preset);
+    const QJsonObject tips{
+        {QStringLiteral("enabled"), restaurant.tips.enabled},
+        {QStringLiteral("presets"), presets},
+    };
+
+    return QJsonObject{
+        {QStringLiteral("id"), restaurant.id},
+        {QStringLiteral("name"), restaurant.name},
+        {QStringLiteral("logo_url"), textOrNull(restaurant.logoUrl)},
+        {QStringLiteral("primary_color"), textOrNull(restaurant.primaryColor)},
+        {QStringLiteral("default_currency"), restaurant.defaultCurrency},
+        {QStringLiteral("tax_settings"), taxSettings},
+        {QStringLiteral("service_charge"), serviceCharge},
+        {QStringLiteral("order_type_charges"), restaurant.orderTypeCharges},
+        {QStringLiteral("order_type_surcharge_settings"), restaurant.orderTypeSurchargeSettings},
+        {QStringLiteral("ordering"), ordering},
+        {QStringLiteral("tips"), tips},
+    };
+}
+
+QJsonObject PosController::categoryToJson(const MenuCategory &category)
+{
+    QJsonArray items;
+    for (const MenuItem &item : category.items)
+        items.append(menuItemToJson(item));
+    return QJsonObject{
+        {QStringLiteral("id"), category.id},
+        {QStringLiteral("name"), category.name},
+        {QStringLiteral("image_url"), textOrNull(category.imageUrl)},
+        {QStringLiteral("menu_items"), items},
+    };
+}
+
+QJsonObject PosController::menuItemToJson(const MenuItem &item)
+{
+    QJsonArray variants;
+    for (const MenuVariant &variant : item.variants) {
+        QJsonObject json{
+            {QStringLiteral("id"), variant.id},
+            {QStringLiteral("name"), variant.name},
+            {QStringLiteral("price"), variant.price},
+        };
+        if (variant.barcode)
+            json.insert(QStringLiteral("barcode"), *variant.barcode);
+        variants.append(json);
+    }
+
+    QJsonArray modifiers;
+    for (const MenuModifier &modifier : item.modifiers) {
+        QJsonArray options;
+        for (const ModifierOption &option : modifier.options) {
+            options.append(QJsonObject{
+                {QStringLiteral("id"), option.id},
+                {QStringLiteral("name"), option.name},
+                {QStringLiteral("price_adjustment"), option.priceAdjustment},
+            });
+        }
+        modifiers.append(QJsonObject{
+            {QStringLiteral("id"), modifier.id},
+            {QStringLiteral("name"), modifier.name},
+            {QStringLiteral("is_required"), modifier.isRequired},
+            {QStringLiteral("min_selections"), modifier.minSelections},
+            {QStringLiteral("max_selections"),
+             modifier.maxSelections ? QJsonValue(*modifier.maxSelections) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("options"), options},
+        });
+    }
+
+    QJsonObject json{
+        {QStringLiteral("id"), item.id},
+        {QStringLiteral("name"), item.name},
+        {QStringLiteral("price"), item.price},
+        {QStringLiteral("description"), textOrNull(item.description)},
+        {QStringLiteral("image_url"), textOrNull(item.imageUrl)},
+        {QStringLiteral("item_type"), textOrNull(item.itemType)},
+        {QStringLiteral("barcode"), textOrNull(item.barcode)},
+        {QStringLiteral("is_available"), item.isAvailable},
+        {QStringLiteral("is_orderable"), item.isOrderable},
+        {QStringLiteral("order_type_surcharges"),
+         item.orderTypeSurcharges ? QJsonValue(*item.orderTypeSurcharges) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("schedule"), QJsonObject{
+                                         {QStringLiteral("mode"), item.scheduleMode},
+                                         {QStringLiteral("is_live_now"), item.isLiveNow},
+                                         {QStringLiteral("hidden_reason"), textOrNull(item.scheduleHiddenReason)},
+                                     }},
+        {QStringLiteral("variants"), variants},
+        {QStringLiteral("modifiers"), modifiers},
+    };
+    if (item.sku)
+        json.insert(QStringLiteral("sku"), *item.sku);
+    return json;
+}
+
+QJsonObject PosController::terminalToJson(const PosTerminalInfo &terminal)
+{
+    return QJsonObject{
+        {QStringLiteral("id"), terminal.id},
+        {QStringLiteral("code"), terminal.code},
+        {QStringLiteral("name"), terminal.name},
+        {QStringLiteral("display_url"), textOrNull(terminal.displayUrl)},
+        {QStringLiteral("sync_token"), textOrNull(terminal.syncToken)},
+    };
+}
+
+QJsonObject PosController::shiftToJson(const PosShift &shift)
+{
+    const QJsonValue openedBy = shift.openedByName
+        ? QJsonValue(QJsonObject{{QStringLiteral("name"), *shift.openedByName}})
+        : QJsonValue(QJsonValue::Null);
+    return QJsonObject{
+        {QStringLiteral("id"), shift.id},
+        {QStringLiteral("opening_float"),
+         shift.openingFloat ? QJsonValue(*shift.openingFloat) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("opened_at"), textOrNull(shift.openedAt)},
+        {QStringLiteral("opened_by"), openedBy},
+    };
+}
+
+// ---------------------------------------------------------------- revision poll
+
+void PosController::rememberSyncRevisions()
+{
+    m_knownBootstrapRevision = m_bootstrap ? m_bootstrap->sync.bootstrapRevision : std::nullopt;
+    m_knownMenuRevision = m_bootstrap ? m_bootstrap->sync.menuRevision : std::nullopt;
+}
+
+void PosController::startRevisionPolling()
+{
+    m_revisionTimer.stop();
+    rememberSyncRevisions();
+    connect(&m_revisionTimer, &QTimer::timeout, this, &PosController::onRevisionTimer, Qt::UniqueConnection);
+    m_revisionTimer.start();
+}
+
+void PosController::stopRevisionPolling()
+{
+    m_revisionTimer.stop();
+}
+
+void PosController::onRevisionTimer()
+{
+    runDetached(checkForRemoteUpdates());
+}
+
+QCoro::Task<void> PosController::checkForRemoteUpdates()
+{
+    // Offline, rate-limited or signed out: the round is skipped, not lost to a failure.
+    if (!m_session || m_phase != PosAppPhase::ready || m_isCheckingRevision || !pollerMayRun())
+        co_return;
+    m_isCheckingRevision = true;
+    const Guard g = guard();
+    const QPointer<PosController> self(this);
+    try {
+        const PosSession session = *m_session;
+        const PosSyncStatus status = co_await api().fetchSync(session);
+        if (g.valid()) {
+            const QString before = updateSummary(m_appUpdate);
+            applyAppUpdate(status.appUpdate, false);
+            const QString after = updateSummary(m_appUpdate);
+            const bool bootstrapChanged =
+                isNonEmpty(status.bootstrapRevision) && status.bootstrapRevision != m_knownBootstrapRevision;
+            const bool menuChanged = isNonEmpty(status.menuRevision) && status.menuRevision != m_knownMenuRevision;
+            if (bootstrapChanged || menuChanged)
+                co_await refreshBootstrap();
+            else if (before != after)
+                notify();
+        }
+    } catch (...) {
+        // A failed round is simply lost; the next one tries again.
+    }
+    if (self && !self->m_disposed)
+        self->m_isCheckingRevision = false;
+}
+
+// ---------------------------------------------------------------- updates
+
+void PosController::applyAppUpdate(const PosAppUpdate &update, bool manual)
+{
+    m_appUpdate = update.resolvedAgainstInstalled();
+    if (manual)
+        m_dismissedUpdateNoticeKey.reset();
+}
+
+QString PosController::updateNoticeKey() const
+{
+    return m_appUpdate.latestVersion.value_or(QString()).trimmed();
+}
+
+bool PosController::showOptionalUpdateBanner() const
+{
+    if (!m_appUpdate.installsNewerBuild())
+        return false;
+    return !m_dismissedUpdateNoticeKey || *m_dismissedUpdateNoticeKey != updateNoticeKey();
+}
+
+void PosController::dismissOptionalUpdate()
+{
+    m_dismissedUpdateNoticeKey = updateNoticeKey();
+    notify();
+}
+
+QCoro::Task<PosUpdateCheckResult> PosController::checkForUpdates()
+{
+    if (!m_session || m_phase != PosAppPhase::ready)
+        co_return PosUpdateCheckResult::unavailable;
+    if (m_isCheckingForUpdates)
+        co_return PosUpdateCheckResult::busy;
+    m_isCheckingForUpdates = true;
+    notify();
+
+    const Guard g = guard();
+    const QPointer<PosController> self(this);
+    PosUpdateCheckResult result = PosUpdateCheckResult::failed;
+    try {
+        const PosSession session = *m_session;
+        const PosSyncStatus status = co_await api().fetchSync(session);
+        if (g.valid()) {
+            m_dismissedUpdateNoticeKey.reset();
+            applyAppUpdate(status.appUpdate, true);
+            // Only the bootstrap revision reloads here; a menu change waits for the poll.
+            if (isNonEmpty(status.bootstrapRevision) && status.bootstrapRevision != m_knownBootstrapRevision) {
+                co_await loadBootstrap();
+                if (g.valid())
+                    rememberSyncRevisions();
+            }
+        }
+        if (g.valid()) {
+            if (m_appUpdate.isRequired())
+                result = PosUpdateCheckResult::required;
+            else if (m_appUpdate.isOptional())
+                result = PosUpdateCheckResult::optional;
+            else
+                result = PosUpdateCheckResult::upToDate;
+        }
+    } catch (...) {
+        result = PosUpdateCheckResult::failed;
+    }
+    if (self && !self->m_disposed) {
+        self->m_isCheckingForUpdates = false;
+        self->notify();
+    }
+    co_return result;
+}
+
+// ---------------------------------------------------------------- order type, guest ordering
+
+void PosController::ensureOrderTypeAllowed()
+{
+    const QStringList allowed = m_bootstrap ? m_bootstrap->restaurant.ordering.posOrderTypes : QStringList();
+    if (!allowed.isEmpty() && !allowed.contains(m_orderType))
+        m_orderType = allowed.first();
+}
+
+QCoro::Task<bool> PosController::setGuestOrderingOpen(bool open)
+{
+    if (!m_session)
+        co_return false;
+    clearError();
+    const Guard g = guard();
+    const PosSession session = *m_session;
+    try {
+        const PosOpeningHoursPayload payload = co_await api().setGuestOrderingOpen(session, open);
+        if (!g.valid())
+            co_return false;
+        applyOpeningHoursPayload(payload);
+        co_return true;
+    } catch (const PosApiException &) {
+        if (g.valid()) {
+            setErrorFrom(std::current_exception());
+            notify();
+        }
+    }
+    co_return false;
+}
+
+void PosController::applyOpeningHoursPayload(const PosOpeningHoursPayload &payload)
+{
+    if (!m_bootstrap)
+        return;
+    m_bootstrap = m_bootstrap->copyWith(payload.guestOrdering);
+    ++m_bootstrapGeneration;
+    notify();
+}
+
+// ---------------------------------------------------------------- shifts
+
+QCoro::Task<void> PosController::openShift(QString notes, double openingFloat)
+{
+    if (!m_session)
+        co_return;
+    const Guard g = guard();
+    const PosSession session = *m_session;
+    co_await api().openShift(session, notes, openingFloat);
+    if (!g.valid())
+        co_return;
+    co_await loadBootstrap();
+    if (!g.valid())
+        co_return;
+    notify();
+}
+
+QCoro::Task<void> PosController::closeShift(QString notes, double closingCash)
+{
+    if (!m_session)
+        co_return;
+    const Guard g = guard();
+    const PosSession session = *m_session;
+    co_await api().closeShift(session, notes, closingCash);
+    if (!g.valid())
+        co_return;
+    co_await loadBootstrap();
+    if (!g.valid())
+        co_return;
+    notify();
+}
+
+QCoro::Task<PosShiftCloseSummary> PosController::fetchShiftCloseSummary()
+{
+    if (!m_session)
+        throw notSignedIn();
+    const PosSession session = *m_session;
+    co_return co_await api().fetchShiftCloseSummary(session);
+}
+
+// ---------------------------------------------------------------- QML entry points
+
+void PosController::requestRefreshBootstrap()
+{
+    runDetached(refreshBootstrap());
+}
+
+void PosController::requestCheckForUpdates()
+{
+    runDetached(checkForUpdatesInBackground(this));
+}
+
+void PosController::requestSetGuestOrderingOpen(bool open)
+{
+    runDetached(setGuestOrderingOpen(open));
+}

@@ -1,0 +1,113 @@
+#include "services/customer_display/customer_display_broker.h"
+
+#include <QDebug>
+#include <QMutex>
+#include <QPointer>
+
+namespace {
+
+QMutex brokerMutex;
+QPointer<CustomerDisplayBroker> installedBroker;
+
+std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+} // namespace
+
+CustomerDisplayBroker::CustomerDisplayBroker(QObject *parent)
+    : QObject(parent)
+{
+}
+
+CustomerDisplayBroker::~CustomerDisplayBroker() = default;
+
+CustomerDisplayBroker &CustomerDisplayBroker::instance()
+{
+    QMutexLocker lock(&brokerMutex);
+    if (installedBroker)
+        return *installedBroker;
+    // Lives for the whole process, like the displays it stands for.
+    static NoCustomerDisplayBroker *fallback = new NoCustomerDisplayBroker();
+    return *fallback;
+}
+
+void CustomerDisplayBroker::setInstance(CustomerDisplayBroker *broker)
+{
+    QMutexLocker lock(&brokerMutex);
+    installedBroker = broker;
+}
+
+void CustomerDisplayBroker::updateBranding(const std::optional<QString> &logoUrl,
+                                           const std::optional<QString> &restaurantName)
+{
+    m_logoUrl = trimmedOrNone(logoUrl);
+    m_restaurantName = trimmedOrNone(restaurantName);
+}
+
+bool CustomerDisplayBroker::displaysOrder(const QString &orderNumber) const
+{
+    if (!m_orderOnScreen)
+        return false;
+    const QString onScreen = m_orderOnScreen->trimmed();
+    return !onScreen.isEmpty() && onScreen == orderNumber.trimmed();
+}
+
+QJsonObject CustomerDisplayBroker::brandedCart(const QJsonObject &cart) const
+{
+    QJsonObject copy = cart;
+    if (m_restaurantName)
+        copy.insert(QStringLiteral("restaurant_name"), *m_restaurantName);
+    return copy;
+}
+
+// --- NoCustomerDisplayBroker ------------------------------------------------------
+
+void NoCustomerDisplayBroker::noteNoDisplay(const char *what)
+{
+    if (notedNoDisplay)
+        return;
+    notedNoDisplay = true;
+    qInfo().noquote() << "[DISPLAY] no customer display support in this build;" << what << "goes nowhere";
+}
+
+QCoro::Task<void> NoCustomerDisplayBroker::initialize()
+{
+    if (!initialized) {
+        initialized = true;
+        qInfo().noquote() << "[DISPLAY] customer displays are not available in this build";
+    }
+    co_return;
+}
+
+void NoCustomerDisplayBroker::showCart(const QJsonObject &)
+{
+    noteNoDisplay("the cart");
+}
+
+void NoCustomerDisplayBroker::showIdleHome()
+{
+    noteNoDisplay("the idle screen");
+}
+
+void NoCustomerDisplayBroker::showPaymentQr(const QString &orderLabel, const QString &, const QString &, int,
+                                            const QString &, double)
+{
+    noteNoDisplay("the payment QR");
+    // Nothing is on screen: no display took the payment.
+    Q_UNUSED(orderLabel);
+}
+
+void NoCustomerDisplayBroker::paymentExpired(const QString &)
+{
+}
+
+void NoCustomerDisplayBroker::paymentFailed(const QString &)
+{
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroSignal>
+#include <QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "utils/pos_errors.h"
+
+// Raised once when the awaited work has finished, whoever waits.
+class PosTimeLimitSignal : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool settled = false;
+    void settle();
+
+signals:
+    void finished();
+};
+
+namespace pos_time_limit_detail {
+
+template <typename T>
+struct Outcome
+{
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    std::exception_ptr error;
+};
+
+template <typename T>
+QCoro::Task<void> runToOutcome(QCoro::Task<T> task, std::shared_ptr<PosTimeLimitSignal> signal,
+                               std::shared_ptr<Outcome<T>> outcome)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            outcome->value = true;
+        } else {
+            outcome->value.emplace(co_await std::move(task));
+        }
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    signal->settle();
+}
+
+} // namespace pos_time_limit_detail
+
+// Waits for `task` at most `limit`. When the limit passes first this throws
+// PosTimeoutError(message); the task goes on in the background and its late
+// result (or failure) is dropped, so it must guard its own effects.
+template <typename T>
+QCoro::Task<T> posWithTimeLimit(QCoro::Task<T> task, std::chrono::milliseconds limit, QString message)
+{
+    auto signal = std::make_shared<PosTimeLimitSignal>();
+    auto outcome = std::make_shared<pos_time_limit_detail::Outcome<T>>();
+    // Runs until its first suspension and then on its own; dropping the
+    // returned task does not stop it.
+    pos_time_limit_detail::runToOutcome<T>(std::move(task), signal, outcome);
+    if (!signal->settled)
+        co_await qCoro(signal.get(), &PosTimeLimitSignal::finished, limit);
+    if (!signal->settled)
+        throw PosTimeoutError(message);
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (std::is_void_v<T>)
+        co_return;
+    else
+        co_return std::move(*outcome->value);
+}

@@ -1,0 +1,169 @@
+#include "services/printing/pos_channel_print_policy.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMutex>
+#include <QStringList>
+
+#include "models/bootstrap.h"
+
+namespace {
+
+QMutex resolverMutex;
+PosChannelPrintPolicy::Resolver installedResolver;
+
+bool isTrue(const QJsonValue &value)
+{
+    return value.isBool() && value.toBool();
+}
+
+bool isFalse(const QJsonValue &value)
+{
+    return value.isBool() && !value.toBool();
+}
+
+bool listHasPos(const QJsonArray &list)
+{
+    for (const QJsonValue &entry : list) {
+        const QString text = entry.isString() ? entry.toString() : entry.toVariant().toString();
+        if (text.trimmed().toLower() == u"pos")
+            return true;
+    }
+    return false;
+}
+
+// The channel list of a receipt or token settings record.
+QStringList normalizedChannels(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return {QStringLiteral("kiosk"), QStringLiteral("pos"), QStringLiteral("online")};
+    QStringList out;
+    for (const QJsonValue &entry : value.toArray()) {
+        if (!entry.isString())
+            continue;
+        const QString text = entry.toString();
+        QString channel;
+        if (text == u"kiosk" || text == u"pos")
+            channel = text;
+        else if (text == u"online" || text == u"default" || text == u"storefront" || text == u"web")
+            channel = QStringLiteral("online");
+        if (!channel.isEmpty() && !out.contains(channel))
+            out.append(channel);
+    }
+    return out;
+}
+
+bool enabledForPos(const QJsonObject &record, bool enabledByDefault)
+{
+    const QJsonValue enabled = record.value(QStringLiteral("enabled"));
+    const bool on = enabled.isBool() ? enabled.toBool() : enabledByDefault;
+    return on && normalizedChannels(record.value(QStringLiteral("channels"))).contains(QStringLiteral("pos"));
+}
+
+QJsonValue firstPresent(const QJsonObject &map, const char *key, const char *otherKey)
+{
+    const QJsonValue value = map.value(QLatin1String(key));
+    if (!value.isUndefined() && !value.isNull())
+        return value;
+    return map.value(QLatin1String(otherKey));
+}
+
+bool customerEnabled(const QJsonObject &settings, const QJsonObject &map)
+{
+    if (!enabledForPos(settings, true))
+        return false;
+    if (map.isEmpty())
+        return true;
+    for (const char *key : {"customer_receipt_enabled", "enable_customer_receipt", "customer_receipt",
+                            "show_customer_receipt", "print_customer_receipt", "auto_print_customer_receipt",
+                            "pos_customer_receipt"}) {
+        if (isFalse(map.value(QLatin1String(key))))
+            return false;
+    }
+    const QJsonValue receipt = map.value(QStringLiteral("customer_receipt"));
+    if (receipt.isObject() && isFalse(receipt.toObject().value(QStringLiteral("pos"))))
+        return false;
+    const QJsonValue channels = firstPresent(map, "customer_receipt_channels", "customerReceiptChannels");
+    if (channels.isArray() && !listHasPos(channels.toArray()))
+        return false;
+    const QJsonValue where = firstPresent(map, "where_to_print", "whereToPrint");
+    if (!where.isObject())
+        return true;
+    const QJsonValue pos = where.toObject().value(QStringLiteral("pos"));
+    if (pos.isObject() && isFalse(pos.toObject().value(QStringLiteral("customer_receipt"))))
+        return false;
+    const QJsonValue list = where.toObject().value(QStringLiteral("customer_receipt"));
+    return !list.isArray() || listHasPos(list.toArray());
+}
+
+bool counterEnabled(const QJsonObject &settings, const QJsonObject &map)
+{
+    if (enabledForPos(settings.value(QStringLiteral("token")).toObject(), false))
+        return true;
+    if (map.isEmpty())
+        return false;
+    for (const char *key : {"counter_receipt_enabled", "enable_counter_receipt", "counter_receipt",
+                            "print_counter_receipt", "auto_print_counter_receipt", "pos_counter_receipt"}) {
+        if (isTrue(map.value(QLatin1String(key))))
+            return true;
+    }
+    const QJsonValue receipt = map.value(QStringLiteral("counter_receipt"));
+    if (receipt.isObject() && isTrue(receipt.toObject().value(QStringLiteral("pos"))))
+        return true;
+    const QJsonValue channels = firstPresent(map, "counter_receipt_channels", "counterReceiptChannels");
+    if (channels.isArray() && listHasPos(channels.toArray()))
+        return true;
+    const QJsonValue where = firstPresent(map, "where_to_print", "whereToPrint");
+    if (!where.isObject())
+        return false;
+    const QJsonValue pos = where.toObject().value(QStringLiteral("pos"));
+    if (pos.isObject() && isTrue(pos.toObject().value(QStringLiteral("counter_receipt"))))
+        return true;
+    const QJsonValue list = where.toObject().value(QStringLiteral("counter_receipt"));
+    return list.isArray() && listHasPos(list.toArray());
+}
+
+} // namespace
+
+PosChannelPrintPolicy PosChannelPrintPolicy::resolve()
+{
+    Resolver resolver;
+    {
+        QMutexLocker lock(&resolverMutex);
+        resolver = installedResolver;
+    }
+    if (!resolver)
+        return off();
+    try {
+        return resolver().value_or(off());
+    } catch (...) {
+        return off();
+    }
+}
+
+void PosChannelPrintPolicy::setResolver(Resolver resolver)
+{
+    QMutexLocker lock(&resolverMutex);
+    installedResolver = std::move(resolver);
+}
+
+PosChannelPrintPolicy PosChannelPrintPolicy::fromBootstrap(const PosBootstrap *bootstrap)
+{
+    if (!bootstrap)
+        return off();
+    const QJsonObject map = bootstrap->receiptSettingsJson.value_or(QJsonObject());
+    QString mode;
+    if (bootstrap->posReceiptPrintMode)
+        mode = *bootstrap->posReceiptPrintMode;
+    else
+        mode = map.value(QStringLiteral("pos_receipt_print_mode")).toVariant().toString();
+    mode = mode.trimmed().toLower();
+    static const QStringList offModes{QStringLiteral("none"), QStringLiteral("off"),
+                                      QStringLiteral("disabled"), QStringLiteral("kot"),
+                                      QStringLiteral("kot_only"), QStringLiteral("kitchen_only")};
+    if (offModes.contains(mode))
+        return off();
+    const QJsonObject settings = bootstrap->receiptSettings.isEmpty() ? map : bootstrap->receiptSettings;
+    return PosChannelPrintPolicy{customerEnabled(settings, map), counterEnabled(settings, map)};
+}

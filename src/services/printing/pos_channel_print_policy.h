@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+struct PosBootstrap;
+
+// Whether the register prints customer receipts and counter (token) receipts
+// for its own orders. Recomputed from the current bootstrap on every print.
+struct PosChannelPrintPolicy
+{
+    bool customerReceipts = false;
+    bool counterReceipts = false;
+
+    using Resolver = std::function<std::optional<PosChannelPrintPolicy>()>;
+
+    static PosChannelPrintPolicy off() { return {}; }
+    bool printsNothing() const { return !customerReceipts && !counterReceipts; }
+
+    // The installed resolver's policy; off without a resolver or an answer.
+    static PosChannelPrintPolicy resolve();
+    // The root installs it once at start; an empty function removes it.
+    static void setResolver(Resolver resolver);
+
+    // None gives off.
+    static PosChannelPrintPolicy fromBootstrap(const PosBootstrap *bootstrap);
+
+    bool operator==(const PosChannelPrintPolicy &other) const = default;
+};

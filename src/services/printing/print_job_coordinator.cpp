@@ -1,0 +1,32 @@
+#include "services/printing/print_job_coordinator.h"
+
+#include <QSettings>
+
+#include "services/offline/fulfilment_policy.h"
+#include "services/pos_storage.h"
+
+PrintJobCoordinator::PrintJobCoordinator(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PrintJobCoordinator::~PrintJobCoordinator() = default;
+
+bool PrintJobCoordinator::kotWanted(qint64 orderId, const QString &orderNumber, const QString &source,
+                                    const KotEnqueueOptions &options)
+{
+    if (orderNumber.trimmed().isEmpty() && orderId <= 0)
+        return false;
+    if (!PosStorage::openPreferences()->value(autoPrintKotKey, true).toBool())
+        return false;
+    if (options.cashierCheckout)
+        return true;
+    if (options.order)
+        return canAutomaticallyFulfillOrder(*options.order, source);
+    return source.trimmed().toLower() != u"pos";
+}
+
+bool PrintJobCoordinator::receiptWanted(qint64 orderId, const QString &orderNumber)
+{
+    return orderId > 0 || !orderNumber.trimmed().isEmpty();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+#include "models/session.h"
+#include "services/printing/printer_health.h"
+#include "utils/pos_errors.h"
+
+class PrinterStatusService;
+
+// How a kitchen ticket is asked for. Build it in a named local before the
+// co_await (GCC 12 mishandles brace-init lists inside co_await expressions).
+struct KotEnqueueOptions
+{
+    // The cashier settled the order at the register: no fulfilment check.
+    bool cashierCheckout = false;
+    // The order as the server sent it, for the fulfilment check.
+    std::optional<QJsonObject> order = std::nullopt;
+};
+
+// Raised by an enqueue when this device cannot print at all. The order the
+// ticket or receipt belongs to is not affected; callers catch it and show it.
+class PrintingUnavailableError : public PosStateError
+{
+public:
+    using PosStateError::PosStateError;
+};
+
+// The queue of kitchen-ticket and receipt print jobs. The root application
+// object creates one, attaches it to the printer status and to the register
+// controller's server address and session, and hands it to the controllers.
+class PrintJobCoordinator : public QObject
+{
+    Q_OBJECT
+
+public:
+    using ServerUrlSource = std::function<std::optional<QString>()>;
+    using SessionSource = std::function<std::optional<PosSession>()>;
+
+    static inline const QString autoPrintKotKey = QStringLiteral("pos_auto_print_kot_on_new_order");
+
+    explicit PrintJobCoordinator(QObject *parent = nullptr);
+    ~PrintJobCoordinator() override;
+
+    // Keeps the sources and restores the jobs left pending or failed.
+    virtual void attach(PrinterStatusService *status, ServerUrlSource serverUrl, SessionSource session) = 0;
+    // Every new health of the printer; failed jobs are retried once printing
+    // is no longer blocked.
+    virtual void onHealthChanged(const PrinterHealth &health) = 0;
+
+    // Completes when the job is queued or refused (nothing to print, automatic
+    // tickets switched off, an order that may not go to the kitchen yet).
+    // Throws PrintingUnavailableError when a job would be queued on a device
+    // that cannot print.
+    virtual QCoro::Task<void> enqueueKot(qint64 orderId, QString orderNumber, QString source,
+                                         KotEnqueueOptions options = {}) = 0;
+    // Skips quietly when the branch prints neither customer nor counter
+    // receipts for the register; same failure as enqueueKot otherwise.
+    virtual QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) = 0;
+    // Pre-connects the saved receipt printer; never throws.
+    virtual QCoro::Task<void> warmPrinter() = 0;
+    // Cancels timers; later calls do nothing.
+    virtual void dispose() = 0;
+
+    // The refusal rules every coordinator applies before queueing.
+    static bool kotWanted(qint64 orderId, const QString &orderNumber, const QString &source,
+                          const KotEnqueueOptions &options);
+    static bool receiptWanted(qint64 orderId, const QString &orderNumber);
+
+signals:
+    void changed();
+};

@@ -1,0 +1,319 @@
+// What this build wires for the printing, customer-display and kitchen
+// neighbours: honest refusals instead of pretended prints, the channel print
+// policy, the display-sync HTTP client against a loopback server, and the
+// small settings the root loads at start.
+#include <QtTest>
+
+#include <QJsonDocument>
+#include <QSettings>
+
+#include "models/bootstrap.h"
+#include "providers/kitchen_kot_filter_order.h"
+#include "services/customer_display/customer_display_broker.h"
+#include "services/customer_display/pos_display_sync.h"
+#include "services/pos_storage.h"
+#include "services/printing/pos_channel_print_policy.h"
+#include "services/printing/unavailable_printing.h"
+#include "support/fake_pos_server.h"
+#include "support/pos_wait.h"
+#include "support/recording_customer_display_broker.h"
+
+namespace {
+
+QJsonObject object(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+PosBootstrap bootstrapWith(const QJsonObject &receiptSettings, std::optional<QString> printMode)
+{
+    PosBootstrap bootstrap;
+    bootstrap.receiptSettings = receiptSettings;
+    bootstrap.receiptSettingsJson = receiptSettings;
+    bootstrap.posReceiptPrintMode = printMode;
+    return bootstrap;
+}
+
+enum class Outcome { completes, printingUnavailable };
+
+Outcome outcomeOf(QCoro::Task<void> task)
+{
+    try {
+        posWait(std::move(task));
+        return Outcome::completes;
+    } catch (const PrintingUnavailableError &) {
+        return Outcome::printingUnavailable;
+    }
+}
+
+} // namespace
+
+class TestNeighbourServices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void channelPolicyFromBootstrap_data();
+    void channelPolicyFromBootstrap();
+    void channelPolicyResolver();
+    void kitchenTicketRefusedOrUnavailable_data();
+    void kitchenTicketRefusedOrUnavailable();
+    void receiptSkippedOrUnavailable();
+    void printerStatusSaysUnsupported();
+    void displaySyncPushesAndClears();
+    void displaySyncIgnoresFailures();
+    void displayBrokerBrandingAndScreen();
+    void kotFilterOrderRepairsTheStoredList();
+};
+
+void TestNeighbourServices::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestNeighbourServices::init()
+{
+    PosStorage::openPreferences()->clear();
+    PosChannelPrintPolicy::setResolver({});
+}
+
+void TestNeighbourServices::channelPolicyFromBootstrap_data()
+{
+    QTest::addColumn<QJsonObject>("settings");
+    QTest::addColumn<QString>("mode"); // "-": none
+    QTest::addColumn<bool>("customer");
+    QTest::addColumn<bool>("counter");
+    QTest::newRow("defaults") << QJsonObject() << "-" << true << false;
+    QTest::newRow("kot only, padded") << QJsonObject() << " KOT_Only " << false << false;
+    QTest::newRow("mode from the settings map") << object(R"({"pos_receipt_print_mode":"off"})") << "-" << false << false;
+    QTest::newRow("pos not among the channels")
+        << object(R"({"channels":["kiosk","web"],"customer_receipt":true})") << "-" << false << false;
+    QTest::newRow("empty channel list") << object(R"({"channels":[]})") << "-" << false << false;
+    QTest::newRow("switch as text does not count") << object(R"({"customer_receipt":"false"})") << "-" << true << false;
+    QTest::newRow("switch off") << object(R"({"customer_receipt":false})") << "-" << false << false;
+    QTest::newRow("channel entries trimmed")
+        << object(R"({"customer_receipt_channels":["POS "]})") << "-" << true << false;
+    QTest::newRow("tokens on for pos")
+        << object(R"({"token":{"enabled":true,"channels":["pos"]}})") << "-" << true << true;
+    QTest::newRow("counter switch in where_to_print")
+        << object(R"({"where_to_print":{"pos":{"counter_receipt":true,"customer_receipt":false}}})") << "-"
+        << false << true;
+}
+
+void TestNeighbourServices::channelPolicyFromBootstrap()
+{
+    QFETCH(QJsonObject, settings);
+    QFETCH(QString, mode);
+    QFETCH(bool, customer);
+    QFETCH(bool, counter);
+    const PosBootstrap bootstrap =
+        bootstrapWith(settings, mode == u"-" ? std::nullopt : std::optional<QString>(mode));
+    const PosChannelPrintPolicy policy = PosChannelPrintPolicy::fromBootstrap(&bootstrap);
+    QCOMPARE(policy.customerReceipts, customer);
+    QCOMPARE(policy.counterReceipts, counter);
+    QVERIFY(PosChannelPrintPolicy::fromBootstrap(nullptr).printsNothing());
+}
+
+void TestNeighbourServices::channelPolicyResolver()
+{
+    QVERIFY(PosChannelPrintPolicy::resolve().printsNothing());
+    PosChannelPrintPolicy::setResolver([] { return std::optional<PosChannelPrintPolicy>(); });
+    QVERIFY(PosChannelPrintPolicy::resolve().printsNothing());
+    PosChannelPrintPolicy::setResolver([]() -> std::optional<PosChannelPrintPolicy> {
+        throw std::runtime_error("bootstrap gone");
+    });
+    QVERIFY(PosChannelPrintPolicy::resolve().printsNothing());
+    PosChannelPrintPolicy::setResolver([] { return std::optional(PosChannelPrintPolicy{true, false}); });
+    QCOMPARE(PosChannelPrintPolicy::resolve(), (PosChannelPrintPolicy{true, false}));
+}
+
+void TestNeighbourServices::kitchenTicketRefusedOrUnavailable_data()
+{
+    QTest::addColumn<qint64>("orderId");
+    QTest::addColumn<QString>("orderNumber");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("cashierCheckout");
+    QTest::addColumn<QJsonObject>("order"); // empty: none
+    QTest::addColumn<bool>("autoPrint");
+    QTest::addColumn<bool>("unavailable");
+    const QJsonObject unpaidPos = object(R"({"source":"pos","payment_status":"pending"})");
+    const QJsonObject paidPos = object(R"({"source":"pos","payment_status":"paid"})");
+    QTest::newRow("nothing to print") << qint64(0) << "  " << "online" << false << QJsonObject() << true << false;
+    QTest::newRow("automatic tickets off") << qint64(5) << "A-5" << "online" << false << QJsonObject() << false << false;
+    QTest::newRow("register order without its data") << qint64(5) << "A-5" << " POS " << false << QJsonObject() << true
+                                                     << false;
+    QTest::newRow("unpaid register order") << qint64(5) << "A-5" << "pos" << false << unpaidPos << true << false;
+    QTest::newRow("paid register order") << qint64(5) << "A-5" << "pos" << false << paidPos << true << true;
+    QTest::newRow("cashier checkout") << qint64(5) << "A-5" << "pos" << true << QJsonObject() << true << true;
+    QTest::newRow("online order by number") << qint64(0) << "W-9" << "online" << false << QJsonObject() << true << true;
+}
+
+void TestNeighbourServices::kitchenTicketRefusedOrUnavailable()
+{
+    QFETCH(qint64, orderId);
+    QFETCH(QString, orderNumber);
+    QFETCH(QString, source);
+    QFETCH(bool, cashierCheckout);
+    QFETCH(QJsonObject, order);
+    QFETCH(bool, autoPrint);
+    QFETCH(bool, unavailable);
+    PosStorage::openPreferences()->setValue(PrintJobCoordinator::autoPrintKotKey, autoPrint);
+    UnavailablePrintJobCoordinator printJobs;
+    KotEnqueueOptions options;
+    options.cashierCheckout = cashierCheckout;
+    if (!order.isEmpty())
+        options.order = order;
+    QCOMPARE(outcomeOf(printJobs.enqueueKot(orderId, orderNumber, source, options)),
+             unavailable ? Outcome::printingUnavailable : Outcome::completes);
+}
+
+void TestNeighbourServices::receiptSkippedOrUnavailable()
+{
+    UnavailablePrintJobCoordinator printJobs;
+    // Both receipts off for the register: a quiet skip.
+    QCOMPARE(outcomeOf(printJobs.enqueueReceipt(12, QStringLiteral("A-12"))), Outcome::completes);
+    PosChannelPrintPolicy::setResolver([] { return std::optional(PosChannelPrintPolicy{true, false}); });
+    QCOMPARE(outcomeOf(printJobs.enqueueReceipt(0, QStringLiteral(" "))), Outcome::completes);
+    QCOMPARE(outcomeOf(printJobs.enqueueReceipt(12, QString())), Outcome::printingUnavailable);
+    QCOMPARE(outcomeOf(printJobs.warmPrinter()), Outcome::completes);
+    printJobs.dispose();
+    QCOMPARE(outcomeOf(printJobs.enqueueReceipt(12, QString())), Outcome::completes);
+}
+
+void TestNeighbourServices::printerStatusSaysUnsupported()
+{
+    UnavailablePrinterStatusService status;
+    QCOMPARE(status.health().state, PrinterHealthState::none);
+    QVERIFY(status.health().blocksPrinting());
+    QSignalSpy changes(&status, &PrinterStatusService::changed);
+    posWait(status.start());
+    posWait(status.start());
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(status.health().state, PrinterHealthState::unsupported);
+    QCOMPARE(status.health().message, std::optional<QString>(QStringLiteral("Printing is not available on this device.")));
+    status.dispose();
+    QVERIFY(status.isDisposed());
+
+    PrinterHealth health;
+    health.state = PrinterHealthState::ready;
+    QVERIFY(!health.blocksPrinting());
+    health.issues = {QStringLiteral("paper_out")};
+    QVERIFY(health.blocksPrinting());
+}
+
+void TestNeighbourServices::displaySyncPushesAndClears()
+{
+    FakePosServer server;
+    QVERIFY(server.listen());
+    server.setReply("POST", "/api/v1/displays/sync/7/T%201", FakeReply::json(200, QJsonObject()));
+    server.setReply("DELETE", "/api/v1/displays/sync/7/T%201", FakeReply::json(200, QJsonObject()));
+    PosDisplaySync sync;
+    const QJsonObject cart = object(R"({"items":[{"name":"Tea","qty":2}],"total":40,"currency":"INR"})");
+
+    posWait(sync.pushCart(7, cart, server.url() + QStringLiteral("//"), QStringLiteral("tok-1"), QStringLiteral(" t 1")));
+    QCOMPARE(server.requestCount(), 1);
+    RecordedRequest push = server.lastRequest();
+    QCOMPARE(push.method, QByteArray("POST"));
+    QCOMPARE(push.path, QByteArray("/api/v1/displays/sync/7/T%201"));
+    QCOMPARE(push.header("Accept"), QByteArray("application/json"));
+    QCOMPARE(push.header("X-Terminal-Token"), QByteArray("tok-1"));
+    QCOMPARE(push.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(push.jsonBody(), cart);
+
+    posWait(sync.clearCart(7, server.url(), QStringLiteral("tok-1"), QStringLiteral("T 1")));
+    RecordedRequest clear = server.lastRequest();
+    QCOMPARE(clear.method, QByteArray("DELETE"));
+    QCOMPARE(clear.path, QByteArray("/api/v1/displays/sync/7/T%201"));
+    QCOMPARE(clear.header("X-Terminal-Token"), QByteArray("tok-1"));
+    QVERIFY(clear.body.isEmpty());
+
+    // A code with a path separator stays one segment.
+    QCOMPARE(PosDisplaySync::syncUrl(3, QStringLiteral("https://pos.example"), QStringLiteral("a/../b")).toString(
+                 QUrl::FullyEncoded),
+             QStringLiteral("https://pos.example/api/v1/displays/sync/3/A%2F..%2FB"));
+    QVERIFY(PosDisplaySync::syncUrl(3, QStringLiteral(" "), QStringLiteral("T1")).isEmpty());
+}
+
+void TestNeighbourServices::displaySyncIgnoresFailures()
+{
+    FakePosServer server;
+    QVERIFY(server.listen());
+    server.setDefaultReply(FakeReply::json(500, QJsonObject{{QStringLiteral("message"), QStringLiteral("down")}}));
+    PosDisplaySync sync;
+    posWait(sync.pushCart(1, QJsonObject(), server.url(), QStringLiteral("t"), QStringLiteral("T1")));
+    server.setDefaultReply(FakeReply::droppedConnection());
+    posWait(sync.clearCart(1, server.url(), QStringLiteral("t"), QStringLiteral("T1")));
+    // Blank code: nothing is sent at all.
+    const int sent = server.requestCount();
+    posWait(sync.pushCart(1, QJsonObject(), server.url(), QStringLiteral("t"), QStringLiteral("  ")));
+    QCOMPARE(server.requestCount(), sent);
+    server.close();
+    posWait(sync.pushCart(1, QJsonObject(), server.url(), QStringLiteral("t"), QStringLiteral("T1")));
+
+    // A request still waiting when the client goes away ends quietly.
+    FakePosServer silent;
+    QVERIFY(silent.listen());
+    silent.setDefaultReply(FakeReply::unanswered());
+    auto doomed = std::make_unique<PosDisplaySync>();
+    bool finished = false;
+    auto waiting = [](PosDisplaySync *client, QString url, bool *done) -> QCoro::Task<void> {
+        co_await client->pushCart(1, QJsonObject(), url, QStringLiteral("t"), QStringLiteral("T1"));
+        *done = true;
+    };
+    auto task = waiting(doomed.get(), silent.url(), &finished);
+    QVERIFY(silent.waitForRequests(1));
+    doomed.reset();
+    QTRY_VERIFY(finished);
+}
+
+void TestNeighbourServices::displayBrokerBrandingAndScreen()
+{
+    RecordingCustomerDisplayBroker broker;
+    CustomerDisplayBroker::setInstance(&broker);
+    QCOMPARE(&CustomerDisplayBroker::instance(), &broker);
+
+    broker.updateBranding(QStringLiteral("  "), QStringLiteral(" Spice Route "));
+    QCOMPARE(broker.logoUrl(), std::nullopt);
+    QCOMPARE(broker.restaurantName(), std::optional<QString>(QStringLiteral("Spice Route")));
+    broker.showCart(object(R"({"items":[],"total":0})"));
+    QCOMPARE(broker.carts.last().value(QStringLiteral("restaurant_name")).toString(), QStringLiteral("Spice Route"));
+
+    QVERIFY(!broker.displaysOrder(QStringLiteral("A-1")));
+    broker.showPaymentQr(QStringLiteral("A-1"), QStringLiteral("Spice"), QStringLiteral("upi://pay"), 300,
+                         QStringLiteral("spice@upi"), 40);
+    QVERIFY(broker.displaysOrder(QStringLiteral(" A-1 ")));
+    broker.paymentExpired(QStringLiteral("A-2"));
+    QVERIFY(broker.expired.isEmpty());
+    broker.paymentExpired(QStringLiteral("A-1"));
+    QCOMPARE(broker.expired, QStringList{QStringLiteral("A-1")});
+    QVERIFY(!broker.displaysOrder(QStringLiteral("A-1")));
+
+    CustomerDisplayBroker::setInstance(nullptr);
+    // The build's own broker shows nothing and claims no order on screen.
+    CustomerDisplayBroker &none = CustomerDisplayBroker::instance();
+    QVERIFY(&none != &broker);
+    none.showPaymentQr(QStringLiteral("A-1"), {}, {}, 300, {}, 40);
+    QVERIFY(!none.displaysOrder(QStringLiteral("A-1")));
+    posWait(none.initialize());
+}
+
+void TestNeighbourServices::kotFilterOrderRepairsTheStoredList()
+{
+    PosStorage::openPreferences()->setValue(
+        KitchenKotFilterOrder::preferenceKey,
+        QStringList{QStringLiteral("pickup"), QStringLiteral("bogus"), QStringLiteral("all"), QStringLiteral("pickup")});
+    KitchenKotFilterOrder order;
+    QCOMPARE(order.order(), KitchenKotFilterOrder::defaultOrder());
+    QSignalSpy changes(&order, &KitchenKotFilterOrder::changed);
+    order.load();
+    order.load();
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(order.order(), (QStringList{QStringLiteral("pickup"), QStringLiteral("all"), QStringLiteral("online"),
+                                         QStringLiteral("pos"), QStringLiteral("kiosk"), QStringLiteral("dine_in"),
+                                         QStringLiteral("delivery")}));
+}
+
+QTEST_GUILESS_MAIN(TestNeighbourServices)
+#include "tst_neighbour_services.moc"

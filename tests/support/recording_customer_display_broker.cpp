@@ -1,0 +1,41 @@
+#include "support/recording_customer_display_broker.h"
+
+QCoro::Task<void> RecordingCustomerDisplayBroker::initialize()
+{
+    ++initializeCount;
+    co_return;
+}
+
+void RecordingCustomerDisplayBroker::showCart(const QJsonObject &cart)
+{
+    carts.append(brandedCart(cart));
+}
+
+void RecordingCustomerDisplayBroker::showIdleHome()
+{
+    ++idleHomeCount;
+}
+
+void RecordingCustomerDisplayBroker::showPaymentQr(const QString &orderLabel, const QString &payeeName,
+                                                   const QString &paymentLink, int timeoutSeconds,
+                                                   const QString &displayUpiId, double amount)
+{
+    paymentQrs.append(PaymentQr{orderLabel, payeeName, paymentLink, timeoutSeconds, displayUpiId, amount});
+    setOrderOnScreen(orderLabel);
+}
+
+void RecordingCustomerDisplayBroker::paymentExpired(const QString &orderNumber)
+{
+    if (!displaysOrder(orderNumber))
+        return;
+    setOrderOnScreen(std::nullopt);
+    expired.append(orderNumber);
+}
+
+void RecordingCustomerDisplayBroker::paymentFailed(const QString &orderNumber)
+{
+    if (!displaysOrder(orderNumber))
+        return;
+    setOrderOnScreen(std::nullopt);
+    failed.append(orderNumber);
+}

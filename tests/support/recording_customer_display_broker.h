@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include "services/customer_display/customer_display_broker.h"
+
+// A display broker that remembers every call. A payment QR puts its order
+// label on screen, so displaysOrder() and the expired/failed rules behave as
+// with real displays. Install it with CustomerDisplayBroker::setInstance.
+class RecordingCustomerDisplayBroker : public CustomerDisplayBroker
+{
+    Q_OBJECT
+
+public:
+    using CustomerDisplayBroker::CustomerDisplayBroker;
+
+    QCoro::Task<void> initialize() override;
+    void showCart(const QJsonObject &cart) override;
+    void showIdleHome() override;
+    void showPaymentQr(const QString &orderLabel, const QString &payeeName, const QString &paymentLink,
+                       int timeoutSeconds, const QString &displayUpiId, double amount) override;
+    void paymentExpired(const QString &orderNumber) override;
+    void paymentFailed(const QString &orderNumber) override;
+
+    struct PaymentQr
+    {
+        QString orderLabel;
+        QString payeeName;
+        QString paymentLink;
+        int timeoutSeconds = 0;
+        QString displayUpiId;
+        double amount = 0;
+    };
+
+    int initializeCount = 0;
+    QList<QJsonObject> carts; // as the displays would get them (branded)
+    int idleHomeCount = 0;
+    QList<PaymentQr> paymentQrs;
+    QStringList expired; // orders whose expiry reached the screen
+    QStringList failed;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include <memory>
+#include <optional>
+
+#include "services/printing/print_job_coordinator.h"
+#include "services/printing/printer_status_service.h"
+
+// Doubles of the printing side that remember every call. Calls are also
+// appended, as short words ("printJobs.attach", ...), to a shared journal
+// when one is given, so a test can check the order across several doubles.
+using RecordingJournal = std::shared_ptr<QStringList>;
+
+class RecordingPrinterStatusService : public PrinterStatusService
+{
+    Q_OBJECT
+
+public:
+    explicit RecordingPrinterStatusService(RecordingJournal journal = {}, QObject *parent = nullptr);
+    ~RecordingPrinterStatusService() override;
+
+    // Runs inside dispose(), so a test can look at its neighbours then.
+    std::function<void()> onDispose;
+    int startCount = 0;   // calls of start()
+    int checkCount = 0;   // checks actually begun (first start only)
+    int disposeCount = 0;
+
+    // Publishes a new health as a real check would.
+    void publish(const PrinterHealth &health) { setHealth(health); }
+
+    // Every start() call, also the ones that do nothing.
+    QCoro::Task<void> recordStart();
+
+protected:
+    QCoro::Task<void> startChecking() override;
+    void stopChecking() override;
+
+private:
+    void note(const QString &word);
+    RecordingJournal journal;
+};
+
+struct RecordedKot
+{
+    qint64 orderId = 0;
+    QString orderNumber;
+    QString source;
+    bool cashierCheckout = false;
+    std::optional<QJsonObject> order;
+};
+
+struct RecordedReceipt
+{
+    qint64 orderId = 0;
+    QString orderNumber;
+};
+
+class RecordingPrintJobCoordinator : public PrintJobCoordinator
+{
+    Q_OBJECT
+
+public:
+    explicit RecordingPrintJobCoordinator(RecordingJournal journal = {}, QObject *parent = nullptr);
+    ~RecordingPrintJobCoordinator() override;
+
+    void attach(PrinterStatusService *status, ServerUrlSource serverUrl, SessionSource session) override;
+    void onHealthChanged(const PrinterHealth &health) override;
+    QCoro::Task<void> enqueueKot(qint64 orderId, QString orderNumber, QString source,
+                                 KotEnqueueOptions options = {}) override;
+    QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) override;
+    QCoro::Task<void> warmPrinter() override;
+    void dispose() override;
+
+    // Runs inside dispose(), so a test can look at its neighbours then.
+    std::function<void()> onDispose;
+    // When set, enqueues that would queue a job throw this as PrintingUnavailableError.
+    std::optional<QString> failWith;
+
+    PrinterStatusService *attachedStatus = nullptr;
+    ServerUrlSource serverUrlSource;
+    SessionSource sessionSource;
+    int attachCount = 0;
+    QList<PrinterHealth> healths;
+    QList<RecordedKot> kots;
+    QList<RecordedReceipt> receipts;
+    int warmCount = 0;
+    int disposeCount = 0;
+
+private:
+    void note(const QString &word);
+    RecordingJournal journal;
+};
