@@ -1,4 +1,5 @@
 import QtQuick
+import "qrc:/screens"
 
 // Exactly one top-level screen for the register controller's phase; a new
 // phase replaces the screen, nothing is pushed.
@@ -12,6 +13,12 @@ Item {
         anchors.fill: parent
         sourceComponent: Router.screen === "PosBootstrapScreen" ? bootstrapScreen
                        : Router.screen === "ConnectionErrorCard" ? connectionErrorCard
+                       : Router.screen === "SetupScreen" ? setupScreen
+                       : Router.screen === "PairDeviceScreen" ? pairDeviceScreen
+                       : Router.screen === "LoginScreen" ? loginScreen
+                       : Router.screen === "ContextPickerScreen" ? contextPickerScreen
+                       : Router.screen === "ModePickerScreen" ? modePickerScreen
+                       : Router.screen === "TerminalPickerScreen" ? terminalPickerScreen
                        : placeholder
     }
 
@@ -22,6 +29,30 @@ Item {
     Component {
         id: connectionErrorCard
         PosConnectionErrorCard {}
+    }
+    Component {
+        id: setupScreen
+        SetupScreen {}
+    }
+    Component {
+        id: pairDeviceScreen
+        PairDeviceScreen {}
+    }
+    Component {
+        id: loginScreen
+        LoginScreen {}
+    }
+    Component {
+        id: contextPickerScreen
+        ContextPickerScreen {}
+    }
+    Component {
+        id: modePickerScreen
+        ModePickerScreen {}
+    }
+    Component {
+        id: terminalPickerScreen
+        TerminalPickerScreen {}
     }
     Component {
         id: placeholder

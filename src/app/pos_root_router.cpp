@@ -3,6 +3,8 @@
 #include <QDebug>
 
 #include "providers/kitchen_controller.h"
+#include "screens/picker_qml_types.h"
+#include "screens/auth_hero_model.h"
 
 PosRouterInput PosRouterInput::of(const PosController &controller)
 {
@@ -19,6 +21,9 @@ PosRouterInput PosRouterInput::of(const PosController &controller)
 PosRootRouter::PosRootRouter(QObject *parent)
     : QObject(parent)
 {
+    // The router exists before any screen is loaded.
+    installAuthScreenTypes();
+    registerPickerQmlTypes();
 }
 
 PosRootRouter::~PosRootRouter() = default;

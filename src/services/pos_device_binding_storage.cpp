@@ -1,5 +1,6 @@
 #include "services/pos_device_binding_storage.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -12,11 +13,19 @@ std::optional<PosDeviceBinding> PosDeviceBindingStorage::read()
     const std::optional<QString> stored = pos_preferences::text(key);
     if (!stored || stored->isEmpty())
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw JsonFormatError(QStringLiteral("The stored device pairing could not be read."));
-    return PosDeviceBinding::fromJson(document.object());
+    // A damaged value would otherwise fail every start-up the same way; the
+    // pairing is optional, so it is dropped and the device pairs again.
+    try {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            throw JsonFormatError(QStringLiteral("not a JSON object"));
+        return PosDeviceBinding::fromJson(document.object());
+    } catch (const JsonFormatError &error) {
+        qWarning().noquote() << "Dropping the unreadable device pairing:" << error.what();
+    }
+    pos_preferences::remove(key);
+    return std::nullopt;
 }
 
 void PosDeviceBindingStorage::save(const PosDeviceBinding &binding)

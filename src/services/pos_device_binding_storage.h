@@ -14,7 +14,8 @@ public:
     static inline const QString key = QStringLiteral("pos_device_binding");
 
     // None when nothing (or an empty text) is stored. A value that is not a
-    // JSON object, or a field of the wrong kind, throws JsonFormatError.
+    // JSON object, or holds a field of the wrong kind, is logged, removed and
+    // read as none; failures of the preference store still reach the caller.
     static std::optional<PosDeviceBinding> read();
     static void save(const PosDeviceBinding &binding);
     static void clear();

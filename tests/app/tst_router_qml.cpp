@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "support/qml_warning_capture.h"
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
 #include "app/pos_shell_look.h"
@@ -21,16 +22,6 @@ Q_DECLARE_METATYPE(PosRouterInput)
 
 namespace {
 
-QStringList capturedWarnings;
-QtMessageHandler previousHandler = nullptr;
-
-void captureHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        capturedWarnings << message;
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
 
 PosRouterInput inputFor(PosAppPhase phase, std::optional<PosWorkMode> mode = PosWorkMode::register_,
                         bool reg = true, bool captain = true, bool kitchen = true)
@@ -195,12 +186,12 @@ void TestRouterQml::eachPhaseShowsItsScreen_data()
     QTest::addColumn<QString>("shown");   // objectName of the screen's root
     QTest::addColumn<QString>("title");   // placeholder title, when a placeholder
     QTest::newRow("loading") << PosAppPhase::loading << "bootstrapScreen" << "";
-    QTest::newRow("setup") << PosAppPhase::setup << "screenPlaceholder" << "SetupScreen";
-    QTest::newRow("pairDevice") << PosAppPhase::pairDevice << "screenPlaceholder" << "PairDeviceScreen";
-    QTest::newRow("login") << PosAppPhase::login << "screenPlaceholder" << "LoginScreen";
-    QTest::newRow("contextPicker") << PosAppPhase::contextPicker << "screenPlaceholder" << "ContextPickerScreen";
-    QTest::newRow("modePicker") << PosAppPhase::modePicker << "screenPlaceholder" << "ModePickerScreen";
-    QTest::newRow("terminalPicker") << PosAppPhase::terminalPicker << "screenPlaceholder" << "TerminalPickerScreen";
+    QTest::newRow("setup") << PosAppPhase::setup << "setupScreen" << "";
+    QTest::newRow("pairDevice") << PosAppPhase::pairDevice << "pairDeviceScreen" << "";
+    QTest::newRow("login") << PosAppPhase::login << "loginScreen" << "";
+    QTest::newRow("contextPicker") << PosAppPhase::contextPicker << "contextPickerScreen" << "";
+    QTest::newRow("modePicker") << PosAppPhase::modePicker << "modePickerScreen" << "";
+    QTest::newRow("terminalPicker") << PosAppPhase::terminalPicker << "terminalPickerScreen" << "";
     QTest::newRow("ready") << PosAppPhase::ready << "screenPlaceholder" << "PosShell";
     QTest::newRow("locked") << PosAppPhase::locked << "screenPlaceholder" << "PosShell";
     QTest::newRow("error") << PosAppPhase::error << "connectionErrorCard" << "";

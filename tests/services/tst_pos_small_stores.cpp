@@ -120,11 +120,16 @@ private slots:
         QTest::newRow("name of wrong kind") << QStringLiteral(R"({"restaurant_id":1,"branch_name":5})");
     }
 
+    // A damaged pairing must not send every start-up to the error phase:
+    // it reads as none and is removed, so the device simply pairs again.
     void deviceBindingRejectsDamage()
     {
         QFETCH(QString, stored);
         putPreference(PosDeviceBindingStorage::key, stored);
-        QVERIFY_THROWS_EXCEPTION(JsonFormatError, PosDeviceBindingStorage::read());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Dropping the unreadable device pairing")));
+        QCOMPARE(PosDeviceBindingStorage::read(), std::nullopt);
+        QCOMPARE(PosDeviceBindingStorage::read(), std::nullopt); // removed: no second warning
     }
 
     void locationRead_data()

@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "support/qml_warning_capture.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
 #include "widgets/pos_overlay_presenter.h"
@@ -19,16 +20,6 @@
 
 namespace {
 
-QStringList capturedWarnings;
-QtMessageHandler previousHandler = nullptr;
-
-void captureHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        capturedWarnings << message;
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
 
 const char *const header = "import QtQuick\nimport QtQuick.Controls\nimport Kovra.Kit\nimport \"qrc:/widgets\"\n";
 

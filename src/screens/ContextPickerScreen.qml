@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Controls
+import Kovra.Kit
+import Kovra.Screens
+import "qrc:/widgets"
+
+// Phase contextPicker: the restaurant and branch this device works for.
+PosAuthScaffold {
+    id: root
+    objectName: "contextPickerScreen"
+
+    // Tests and the gallery pass their own controller.
+    property var controller: typeof PosController !== "undefined" ? PosController : null
+    readonly property string heading: L10n.text("contextChooseLocation", L10n.revision)
+
+    // The gallery draws the screen from a stand-in with the same members.
+    property var preview: null
+    readonly property var picker: preview !== null ? preview : ownState
+
+    ContextPickerState {
+        id: ownState
+        controller: root.controller
+    }
+
+    accent: Theme.primary
+    title: picker.titlePrefix + heading
+    icon: "inbox"
+    headline: picker.brandName
+    serverUrl: picker.serverUrl
+    restaurantLogoUrl: picker.restaurantLogoUrl
+    subtitle: picker.heroSubtitle
+    personLine: picker.signedInName.length > 0
+                ? L10n.text("lockSignedInAs", L10n.revision, { name: picker.signedInName }) : ""
+    initial: picker.statusLetter
+    fallbackText: "P"
+    footnote: picker.footer
+    showClock: false
+    contentWidth: 420
+    platformLogoHeight: 150
+    compactMarkHeight: 72
+    stretch: false
+    sidePanelAllowed: true
+    heroPanel: Component { PosAuthHeroPanel {} }
+
+    PosSlideFade {
+        PosSurfaceCard {
+            width: parent.width
+            padding: 24
+
+            Column {
+                width: parent.width
+                spacing: 12
+
+                PosText {
+                    width: parent.width
+                    text: root.heading
+                    font.pixelSize: 22
+                    font.weight: Font.ExtraBold
+                    wrapMode: Text.Wrap
+                }
+                PosText {
+                    width: parent.width
+                    text: picker.subtitle
+                    color: Theme.inkMuted
+                    wrapMode: Text.Wrap
+                }
+
+                PosText {
+                    visible: picker.listsRestaurants
+                    text: L10n.text("contextRestaurant", L10n.revision)
+                    font.weight: Font.Bold
+                    color: Theme.inkMuted
+                }
+                Repeater {
+                    model: picker.listsRestaurants ? picker.restaurantRows : []
+                    delegate: PosSelectTile {
+                        required property var modelData
+                        objectName: "restaurantRow" + modelData.id
+                        width: parent.width
+                        title: modelData.name
+                        selected: modelData.id === picker.selectedRestaurantId
+                        enabled: !picker.busy
+                        onTapped: picker.chooseRestaurant(modelData.id)
+                    }
+                }
+                PosSelectTile {
+                    objectName: "currentRestaurantRow"
+                    visible: !picker.listsRestaurants && picker.shownRestaurantName.length > 0
+                    width: parent.width
+                    title: picker.shownRestaurantName
+                    subtitle: L10n.text("contextCurrentRestaurant", L10n.revision)
+                    selected: true
+                }
+
+                PosText {
+                    visible: picker.branchRows.length > 1
+                    text: L10n.text("contextBranch", L10n.revision)
+                    font.weight: Font.Bold
+                    color: Theme.inkMuted
+                }
+                Repeater {
+                    model: picker.branchRows
+                    delegate: PosSelectTile {
+                        required property var modelData
+                        readonly property bool single: picker.branchRows.length === 1
+                        objectName: "branchRow" + modelData.id
+                        width: parent.width
+                        title: modelData.name
+                        subtitle: single ? L10n.text("contextBranch", L10n.revision)
+                                : modelData.isDefault ? L10n.text("contextDefaultBranch", L10n.revision) : ""
+                        selected: single || modelData.id === picker.selectedBranchId
+                        enabled: single || !picker.busy
+                        onTapped: {
+                            if (!single)
+                                picker.chooseBranch(modelData.id)
+                        }
+                    }
+                }
+
+                Item { width: 1; height: 4 }
+                PosPrimaryButton {
+                    objectName: "continueButton"
+                    width: parent.width
+                    expand: true
+                    text: L10n.text("commonContinue", L10n.revision)
+                    icon: "chevron_right"
+                    busy: picker.busy
+                    action: picker.selectedBranchId >= 0 ? function() { picker.continueToNext() } : null
+                }
+                Button {
+                    objectName: "signOutButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    enabled: !picker.busy
+                    text: L10n.text("commonSignOut", L10n.revision)
+                    onClicked: picker.signOut()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,161 @@
+import QtQuick
+import QtQuick.Controls
+import Kovra.Kit
+import Kovra.Screens
+import "qrc:/widgets"
+
+// Phase modePicker: register, waiter or kitchen, or the back office and
+// reports for staff without a work mode.
+PosAuthScaffold {
+    id: root
+    objectName: "modePickerScreen"
+
+    property var controller: typeof PosController !== "undefined" ? PosController : null
+    // The back office and the day-end reports open from the host.
+    signal manageRequested()
+    signal reportsRequested(string day)
+
+    // The gallery draws the screen from a stand-in with the same members.
+    property var preview: null
+    readonly property var picker: preview !== null ? preview : ownState
+
+    ModePickerState {
+        id: ownState
+        controller: root.controller
+        onManageRequested: root.manageRequested()
+        onReportsRequested: day => root.reportsRequested(day)
+    }
+
+    accent: Theme.primary
+    title: "Choose your workspace"
+    icon: "payments"
+    headline: picker.brandName
+    serverUrl: picker.serverUrl
+    restaurantLogoUrl: picker.restaurantLogoUrl
+    subtitle: picker.heroSubtitle
+    personLine: picker.signedInName.length > 0
+                ? L10n.text("lockSignedInAs", L10n.revision, { name: picker.signedInName }) : ""
+    initial: picker.statusLetter
+    fallbackText: "P"
+    footnote: L10n.text("modePickerFooter", L10n.revision)
+    showClock: false
+    contentWidth: 420
+    platformLogoHeight: 150
+    compactMarkHeight: 72
+    stretch: true
+    sidePanelAllowed: true
+    heroPanel: Component { PosAuthHeroPanel {} }
+
+    component ModeTile: PosSelectTile {
+        property string mark: ""
+        width: parent ? parent.width : 0
+        trailing: "chevron"
+        leading: Component {
+            Rectangle {
+                implicitWidth: 34
+                implicitHeight: 34
+                radius: 10
+                color: Theme.softBackground(Theme.primary)
+                PosText {
+                    anchors.centerIn: parent
+                    text: mark
+                    font.pixelSize: 14
+                    font.weight: Font.ExtraBold
+                    color: Theme.softForeground(Theme.primary)
+                }
+            }
+        }
+    }
+
+    PosSlideFade {
+        PosSurfaceCard {
+            width: parent.width
+            padding: 24
+
+            Column {
+                width: parent.width
+                spacing: 12
+
+                PosText {
+                    width: parent.width
+                    text: "Choose your workspace"
+                    font.pixelSize: 22
+                    font.weight: Font.ExtraBold
+                    wrapMode: Text.Wrap
+                }
+                PosText {
+                    width: parent.width
+                    text: "Select how you'll use this device."
+                    color: Theme.inkMuted
+                    wrapMode: Text.Wrap
+                }
+                Button {
+                    objectName: "refreshAccessButton"
+                    visible: picker.workspacePending
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    enabled: !picker.refreshing
+                    text: picker.refreshing ? "Refreshing access…" : "Refresh access"
+                    onClicked: picker.refreshAccess()
+                }
+                PosText {
+                    objectName: "modeError"
+                    visible: picker.errorMessage.length > 0
+                    width: parent.width
+                    text: picker.errorMessage
+                    color: "#DC2626"
+                    wrapMode: Text.Wrap
+                }
+
+                ModeTile {
+                    objectName: "registerTile"
+                    visible: picker.showRegister
+                    mark: "R"
+                    title: "Register POS"
+                    subtitle: "Billing, payments and shifts"
+                    onTapped: picker.selectMode("register")
+                }
+                ModeTile {
+                    objectName: "kitchenTile"
+                    visible: picker.showKitchen
+                    mark: "K"
+                    title: L10n.text("modePickerKitchenTitle", L10n.revision)
+                    subtitle: "View, cook, and complete orders"
+                    onTapped: picker.selectMode("kitchen")
+                }
+                ModeTile {
+                    objectName: "waiterTile"
+                    visible: picker.showWaiter
+                    mark: "W"
+                    title: "Waiter / Captain"
+                    subtitle: "Manage tables and send orders"
+                    onTapped: picker.selectMode("waiter")
+                }
+                ModeTile {
+                    objectName: "manageTile"
+                    visible: picker.showManage
+                    mark: "M"
+                    title: "Manage"
+                    subtitle: "Your permitted management tools"
+                    onTapped: picker.openManage()
+                }
+                ModeTile {
+                    objectName: "reportsTile"
+                    visible: picker.showReports
+                    mark: "R"
+                    title: "Reports"
+                    subtitle: "View reports"
+                    onTapped: picker.openReports()
+                }
+                Button {
+                    objectName: "signOutButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: L10n.text("commonSignOut", L10n.revision)
+                    onClicked: picker.signOut()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,190 @@
+// The three picker screens load offscreen without a QML warning in both
+// themes and both layouts, and the terminal picker drives the real
+// controller through a tap.
+#include <QtTest>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "support/qml_warning_capture.h"
+#include "../providers/pos_controller_fixture.h"
+#include "screens/auth_hero_model.h"
+#include "screens/picker_qml_types.h"
+#include "services/pos_terminal_storage.h"
+#include "theme/pos_qml_setup.h"
+#include "theme/pos_theme.h"
+
+using namespace ctl_fixture;
+
+namespace {
+
+
+QJsonArray terminals(const QStringList &codes)
+{
+    QJsonArray list;
+    int id = 1;
+    for (const QString &code : codes)
+        list.append(QJsonObject{{"id", id++}, {"code", code}, {"name", "Till " + code}});
+    return list;
+}
+
+} // namespace
+
+class TestPickerScreensQml : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        posUseMaterialStyle();
+        previousHandler = qInstallMessageHandler(captureHandler);
+        installAuthScreenTypes();
+        registerPickerQmlTypes();
+        engine = new QQmlEngine(this);
+        installPosQml(*engine);
+        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError> &errors) {
+            for (const QQmlError &e : errors)
+                capturedWarnings << e.toString();
+        });
+        window = new QQuickWindow();
+        window->resize(1280, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void cleanupTestCase()
+    {
+        delete window;
+        qInstallMessageHandler(previousHandler);
+    }
+
+    void init()
+    {
+        PosTheme::setBrightness(PosBrightness::light);
+        capturedWarnings.clear();
+    }
+
+    void screensLoadCleanly_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        for (const char *screen : {"ContextPickerScreen", "ModePickerScreen", "TerminalPickerScreen"}) {
+            for (const bool dark : {false, true}) {
+                for (const int width : {1280, 390}) {
+                    QTest::addRow("%s %s %d", screen, dark ? "dark" : "light", width)
+                        << QString::fromLatin1(screen) << dark << width;
+                }
+            }
+        }
+    }
+
+    void screensLoadCleanly()
+    {
+        QFETCH(QString, screen);
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
+        window->resize(width, 800);
+        std::unique_ptr<QQuickItem> item(load(screen, nullptr));
+        QVERIFY(item);
+        QTest::qWait(30);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+    }
+
+    void terminalTapSelectsThroughTheController()
+    {
+        Rig rig;
+        rig.storeServer(rig.server.url());
+        rig.storeSession(rig.session());
+        rig.answerMe(profileJson({"access_pos"}));
+        QJsonObject data = bootstrapJson({"access_pos"});
+        data.insert("pos_terminals", terminals({"T1", "T2"}));
+        rig.answerBootstrap(data);
+        PosController &controller = rig.make();
+        posWait(controller.initialize());
+        QCOMPARE(controller.phase(), PosAppPhase::terminalPicker);
+
+        window->resize(1280, 800);
+        std::unique_ptr<QQuickItem> item(load(QStringLiteral("TerminalPickerScreen"), &controller));
+        QVERIFY(item);
+        QQuickItem *row = find(item.get(), QStringLiteral("terminalRow1"));
+        QVERIFY(row);
+        QVERIFY(!find(item.get(), QStringLiteral("continueWithoutButton"))->isVisible());
+        QTRY_VERIFY(row->isVisible() && row->width() > 0);
+        QTest::qWait(600); // the card slides in
+        const QPoint center = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, center);
+        QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(PosTerminalStorage::readTerminalCode(9), QStringLiteral("T2"));
+        item.reset();
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+    }
+
+    void continueWithoutTerminalLeavesThePicker()
+    {
+        Rig rig;
+        rig.startSignedIn(); // a branch without terminals
+        PosController &controller = *rig.controller;
+        posWait(controller.changeTerminal());
+        QCOMPARE(controller.phase(), PosAppPhase::terminalPicker);
+
+        window->resize(1024, 700);
+        std::unique_ptr<QQuickItem> item(load(QStringLiteral("TerminalPickerScreen"), &controller));
+        QVERIFY(item);
+        QQuickItem *button = find(item.get(), QStringLiteral("continueWithoutButton"));
+        QVERIFY(button);
+        QTRY_VERIFY(button->isVisible() && button->width() > 0);
+        QTest::qWait(600); // the card slides in
+        const QPoint center = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, center);
+        QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(PosTerminalStorage::readTerminalCode(9), std::nullopt);
+        item.reset();
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+    }
+
+private:
+    QQuickItem *load(const QString &screen, PosController *controller)
+    {
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/screens/%1.qml").arg(screen)));
+        if (component.isError()) {
+            for (const QQmlError &e : component.errors())
+                capturedWarnings << e.toString();
+            return nullptr;
+        }
+        QVariantMap initial{{QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller)}};
+        QObject *object = component.createWithInitialProperties(initial, engine->rootContext());
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (!item) {
+            delete object;
+            return nullptr;
+        }
+        item->setParentItem(window->contentItem());
+        item->setSize(window->size());
+        return item;
+    }
+
+    static QQuickItem *find(QQuickItem *root, const QString &objectName)
+    {
+        QList<QQuickItem *> queue{root};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == objectName)
+                return item;
+            queue << item->childItems();
+        }
+        return nullptr;
+    }
+
+    QQmlEngine *engine = nullptr;
+    QQuickWindow *window = nullptr;
+};
+
+QTEST_MAIN(TestPickerScreensQml)
+#include "tst_picker_screens_qml.moc"

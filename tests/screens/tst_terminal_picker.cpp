@@ -1,0 +1,121 @@
+// Terminal choice: rows in the bootstrap's order, errors after a tap shown
+// as a toast, and the way on without a terminal.
+#include <QtTest>
+
+#include <QCoroTimer>
+
+#include <chrono>
+
+#include "support/pos_wait.h"
+#include "screens/terminal_picker_state.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+PosTerminalInfo terminal(qint64 id, const QString &code, const QString &name)
+{
+    PosTerminalInfo info;
+    info.id = id;
+    info.code = code;
+    info.name = name;
+    return info;
+}
+
+struct FakeController
+{
+    QList<PosTerminalInfo> terminals{terminal(1, QStringLiteral("T1"), QStringLiteral("Front")),
+                                     terminal(2, QStringLiteral("T2"), QString())};
+    std::optional<QString> branchName = QStringLiteral("Main street");
+    std::optional<QString> errorAfterSelect;
+    std::optional<QString> errorMessage;
+    QList<qint64> selected;
+    int skips = 0;
+    QStringList toasts;
+
+    TerminalPickerState::Backend backend()
+    {
+        TerminalPickerState::Backend b;
+        b.terminals = [this] { return terminals; };
+        b.branchName = [this] { return branchName; };
+        b.errorMessage = [this] { return errorMessage; };
+        b.selectTerminal = [this](PosTerminalInfo info) -> QCoro::Task<void> {
+            selected << info.id;
+            co_await QCoro::sleepFor(5ms);
+            errorMessage = errorAfterSelect;
+        };
+        b.skipTerminalSelection = [this]() -> QCoro::Task<void> {
+            ++skips;
+            co_return;
+        };
+        b.showError = [this](const QString &message) { toasts << message; };
+        return b;
+    }
+};
+
+} // namespace
+
+class TestTerminalPicker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsFollowTheBootstrap()
+    {
+        FakeController fake;
+        TerminalPickerState state;
+        state.start(fake.backend());
+        const QVariantList rows = state.terminalRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).toMap().value(QStringLiteral("code")).toString(), QStringLiteral("T1"));
+        QCOMPARE(rows.at(1).toMap().value(QStringLiteral("name")).toString(), QString());
+        QCOMPARE(rows.at(1).toMap().value(QStringLiteral("code")).toString(), QStringLiteral("T2"));
+        QVERIFY(state.hasTerminals());
+        QCOMPARE(state.branchName(), QStringLiteral("Main street"));
+    }
+
+    void tapSelectsAndShowsTheControllersError()
+    {
+        FakeController fake;
+        TerminalPickerState state;
+        state.start(fake.backend());
+        posWait(state.select(fake.terminals.at(1)));
+        QCOMPARE(fake.selected, QList<qint64>{2});
+        QVERIFY(fake.toasts.isEmpty());
+
+        fake.errorAfterSelect = QStringLiteral("Terminal not available.");
+        state.chooseTerminal(0);
+        state.chooseTerminal(7); // out of range: nothing
+        QTRY_COMPARE(fake.toasts, QStringList{QStringLiteral("Terminal not available.")});
+        QCOMPARE(fake.selected, (QList<qint64>{2, 1}));
+    }
+
+    void closedScreenShowsNoToast()
+    {
+        FakeController fake;
+        fake.errorAfterSelect = QStringLiteral("late");
+        auto *state = new TerminalPickerState;
+        state->start(fake.backend());
+        state->chooseTerminal(0);
+        delete state;
+        QTest::qWait(30);
+        QCOMPARE(fake.selected, QList<qint64>{1});
+        QVERIFY(fake.toasts.isEmpty());
+    }
+
+    void emptyBranchCanContinueWithoutTerminal()
+    {
+        FakeController fake;
+        fake.terminals.clear();
+        fake.branchName.reset();
+        TerminalPickerState state;
+        state.start(fake.backend());
+        QVERIFY(!state.hasTerminals());
+        QCOMPARE(state.branchName(), QString());
+        state.continueWithoutTerminal();
+        QCOMPARE(fake.skips, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTerminalPicker)
+#include "tst_terminal_picker.moc"
