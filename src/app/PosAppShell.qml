@@ -59,8 +59,13 @@ Rectangle {
                 onWheel: (wheel) => { wheel.accepted = true }
             }
 
-            PosLockScreenPlaceholder {
+            // Made anew at every lock, so each lock starts with an empty entry.
+            Loader {
+                objectName: "lockScreenLoader"
                 anchors.fill: parent
+                focus: true
+                active: Router.locked
+                source: "qrc:/screens/LockScreen.qml"
             }
 
             // The overlay's toast lies under the lock; the lock screen's own show here.

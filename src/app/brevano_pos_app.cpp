@@ -27,6 +27,9 @@
 #include "providers/pos_idle_lock_controller.h"
 #include "providers/pos_locale_controller.h"
 #include "providers/pos_theme_controller.h"
+#include "screens/auto_lock_picker_state.h"
+#include "screens/pos_idle_lock_scope.h"
+#include "screens/set_pin_screen_state.h"
 #include "services/customer_display/customer_voice_service.h"
 #include "services/offline/connectivity_service.h"
 #include "services/offline/order_sync_service.h"
@@ -130,6 +133,12 @@ void BrevanoPosApp::start()
         return syncLocale(locale, std::move(bootstrap));
     };
     m_posController = new PosController(m_api, m_connectivity, std::move(onBootstrap), m_printJobs, m_syncService, this);
+
+    // Idle lock: watches all input of the application, never consumes any.
+    auto *idleLockScope = new PosIdleLockScope(PosIdleLockScope::defaultIdleTime, this);
+    idleLockScope->attach(m_posController, m_idleLockController);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(idleLockScope);
 
     QPointer<PosController> controller = m_posController;
     m_printJobs->attach(
@@ -235,6 +244,8 @@ void BrevanoPosApp::publish(QQmlEngine &engine)
 
 void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
 {
+    registerSetPinQmlTypes();
+    registerAutoLockPickerQmlTypes();
     QQmlContext *context = engine.rootContext();
     for (QObject *object : {static_cast<QObject *>(router), static_cast<QObject *>(PosShellLook::instance())}) {
         if (object)
@@ -268,6 +279,8 @@ void BrevanoPosApp::dispose()
     if (m_themeController)
         disconnect(m_themeController, nullptr, this, nullptr);
     release(m_localeSync);
+    // The idle lock goes before the controllers it asks to lock.
+    delete findChild<PosIdleLockScope *>(QString(), Qt::FindDirectChildrenOnly);
     if (m_router)
         m_router->attach(nullptr, nullptr);
     if (m_connectivity)

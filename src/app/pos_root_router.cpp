@@ -4,6 +4,7 @@
 
 #include "providers/kitchen_controller.h"
 #include "screens/picker_qml_types.h"
+#include "screens/lock_screen_state.h"
 #include "screens/auth_hero_model.h"
 
 PosRouterInput PosRouterInput::of(const PosController &controller)
@@ -24,6 +25,7 @@ PosRootRouter::PosRootRouter(QObject *parent)
     // The router exists before any screen is loaded.
     installAuthScreenTypes();
     registerPickerQmlTypes();
+    registerLockScreenQmlType();
 }
 
 PosRootRouter::~PosRootRouter() = default;

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "services/pos_location_storage.h"
@@ -84,9 +85,12 @@ bool usableVerifier(const QString &record)
     return PosLocalPinStorage::isVerifier(record);
 }
 
+// A damaged older record would only ever answer "Incorrect PIN"; treating it
+// as absent tells the user to unlock online once instead.
 bool usableLegacy(const QString &record)
 {
-    return record.contains(u':');
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_-]{22}==:[0-9a-f]{64}$"));
+    return form.match(record).hasMatch();
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 //
 // A record of the older form ("pos_local_pin_v1_" + user id: a salted
 // SHA-256) still verifies until the next save replaces it; the save removes it.
+// A damaged record of either form counts as no record.
 class PosLocalPinStorage
 {
 public:

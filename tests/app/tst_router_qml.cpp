@@ -222,8 +222,9 @@ void TestRouterQml::eachPhaseShowsItsScreen()
     QCOMPARE(find(QStringLiteral("lockLayer"))->isVisible(), locked);
     QCOMPARE(find(QStringLiteral("shellLayer"))->isEnabled(), !locked);
     if (locked) {
-        auto *lockTitle = find(QStringLiteral("lockScreen"))->findChild<QQuickItem *>(QStringLiteral("placeholderTitle"));
-        QCOMPARE(lockTitle->property("text").toString(), QStringLiteral("LockScreen"));
+        auto *lockScreen = find(QStringLiteral("lockScreen"));
+        QVERIFY(lockScreen);
+        QVERIFY(lockScreen->findChild<QQuickItem *>(QStringLiteral("pinFocus")));
     }
     // Black behind the start-up screen only.
     QCOMPARE(shell->property("color").value<QColor>() == QColor(Qt::black), phase == PosAppPhase::loading);

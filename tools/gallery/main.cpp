@@ -69,6 +69,14 @@ const Scene scenes[] = {
     {"picker-terminal-medium", 1024, 700},
     {"picker-terminal-phone", 390, 844},
     {"picker-terminal-empty", 1024, 700},
+    {"lock-wide", 1280, 800},
+    {"lock-medium", 1024, 700},
+    {"lock-phone", 390, 844},
+    {"lock-signout", 1024, 700},
+    {"setpin-wide", 1280, 800},
+    {"setpin-medium", 1024, 700},
+    {"setpin-phone", 390, 844},
+    {"setpin-error", 1024, 700},
 };
 
 // The shell scenes draw the router for one register state.

@@ -1,0 +1,337 @@
+import QtQuick
+import Kovra.Kit
+import Kovra.Screens
+import "qrc:/widgets"
+
+// Phase locked: unlock with the POS PIN (keypad or keyboard) or sign out
+// after a confirmation. Made anew at every lock; the rules live in
+// LockScreenState.
+PosAuthScaffold {
+    id: root
+    objectName: "lockScreen"
+
+    property var controller: typeof PosController !== "undefined" ? PosController : null
+    readonly property alias lock: lockState
+    readonly property color tint: Theme.primary
+
+    LockScreenState {
+        id: lockState
+        controller: root.controller
+        onFocusRequested: root.ensurePinFocus()
+    }
+
+    function ensurePinFocus() {
+        if (!pinFocus.activeFocus)
+            pinFocus.forceActiveFocus()
+    }
+
+    accent: tint
+    title: lockState.label("lockRegisterLocked")
+    icon: ""
+    headline: lockState.brandText
+    serverUrl: lockState.serverAddress
+    restaurantLogoUrl: lockState.restaurantLogoUrl
+    subtitle: lockState.subtitle
+    personLine: lockState.signedInLine
+    initial: lockState.avatarLetter
+    clockTime: lockState.now
+    showClock: true
+    fallbackText: lockState.initials
+    footnote: lockState.label("lockUnlockWithPin")
+    contentWidth: 400
+    platformLogoHeight: 220
+    compactMarkHeight: 36
+    stretch: false
+    sidePanelAllowed: true
+    heroPanel: Component { PosAuthHeroPanel {} }
+
+    Component.onCompleted: Qt.callLater(root.ensurePinFocus)
+
+    PosSlideFade {
+        width: parent ? parent.width : 400
+        PosSurfaceCard {
+            id: card
+            objectName: "pinCard"
+            width: parent.width
+            padding: 24
+
+            Column {
+                width: parent.width
+                spacing: 14
+
+                PosSlideFade {
+                    width: parent.width
+                    Column {
+                        width: parent.width
+                        spacing: 8
+
+                        // The breathing lock badge.
+                        Rectangle {
+                            id: badge
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: 52; height: 52; radius: 26
+                            color: Theme.softBackground(root.tint)
+                            property real glow: 0.12
+                            border.width: 1
+                            border.color: Theme.alpha(root.tint, 0.22 + 0.35 * glow)
+                            SequentialAnimation on glow {
+                                loops: Animation.Infinite
+                                NumberAnimation { to: 0.28; duration: 2200; easing.type: Easing.InOutQuad }
+                                NumberAnimation { to: 0.12; duration: 2200; easing.type: Easing.InOutQuad }
+                            }
+                            scale: 1.0 + (glow - 0.12) / 0.16 * 0.06
+                            // A drawn padlock: shackle over body.
+                            Rectangle {
+                                x: (parent.width - 12) / 2; y: 13
+                                width: 12; height: 14; radius: 6
+                                color: "transparent"
+                                border.width: 2.5
+                                border.color: Theme.softForeground(root.tint)
+                            }
+                            Rectangle {
+                                x: (parent.width - 18) / 2; y: 22
+                                width: 18; height: 14; radius: 3
+                                color: Theme.softForeground(root.tint)
+                            }
+                        }
+
+                        PosText {
+                            objectName: "cardRestaurantName"
+                            width: parent.width
+                            visible: !root.wide && lockState.restaurantName.length > 0
+                            horizontalAlignment: Text.AlignHCenter
+                            text: lockState.restaurantName
+                            elide: Text.ElideRight
+                            color: Theme.ink
+                            font.pixelSize: 15
+                            font.weight: Font.Bold
+                        }
+                        PosText {
+                            objectName: "welcomeText"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            text: lockState.welcomeText
+                            color: Theme.ink
+                            font.pixelSize: 22
+                            font.weight: Font.Bold
+                        }
+                        PosText {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: lockState.label("lockEnterPin")
+                            color: Theme.inkMuted
+                        }
+                    }
+                }
+
+                PosSlideFade {
+                    width: parent.width
+                    delay: 80
+                    Item {
+                        width: parent.width
+                        implicitHeight: 48
+
+                        // Each failure replays a dying side-to-side shake.
+                        Row {
+                            id: slots
+                            objectName: "pinSlots"
+                            property real shake: 1
+                            x: (parent.width - width) / 2
+                                + (1 - shake) * 14 * Math.sin(7 * Math.PI * shake)
+                            spacing: 8
+
+                            Connections {
+                                target: lockState
+                                property int seen: 0
+                                function onChanged() {
+                                    if (lockState.shakeCount !== seen) {
+                                        seen = lockState.shakeCount
+                                        shakeAnimation.restart()
+                                    }
+                                }
+                            }
+                            NumberAnimation {
+                                id: shakeAnimation
+                                target: slots; property: "shake"
+                                from: 0; to: 1; duration: 520; easing.type: Easing.OutQuad
+                            }
+
+                            Repeater {
+                                model: 6
+                                Rectangle {
+                                    readonly property bool filled: index < lockState.digitCount
+                                    readonly property bool current: index === lockState.digitCount
+                                    width: 42; height: 48; radius: 12
+                                    color: filled || current ? Theme.softBackground(root.tint) : Theme.surfaceMuted
+                                    border.width: current ? 2 : 1
+                                    border.color: !filled && lockState.errorLook ? "#EF5350"
+                                                 : filled ? Theme.alpha(root.tint, 0.4)
+                                                 : current ? root.tint : Theme.border
+                                    Behavior on border.color { ColorAnimation { duration: 160; easing.type: Easing.OutCubic } }
+                                    Rectangle {
+                                        anchors.centerIn: parent
+                                        width: 10; height: 10; radius: 5
+                                        color: root.tint
+                                        visible: parent.filled
+                                    }
+                                    Rectangle {
+                                        anchors.centerIn: parent
+                                        width: 2; height: 20
+                                        color: root.tint
+                                        visible: parent.current
+                                        SequentialAnimation on opacity {
+                                            loops: Animation.Infinite
+                                            running: parent.visible
+                                            NumberAnimation { from: 1; to: 0.25; duration: 900; easing.type: Easing.InOutQuad }
+                                            NumberAnimation { from: 0.25; to: 1; duration: 900; easing.type: Easing.InOutQuad }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                PosSlideFade {
+                    width: parent.width
+                    delay: 140
+                    Column {
+                        objectName: "pinPad"
+                        width: parent.width
+                        spacing: 10
+                        Repeater {
+                            model: [["1", "2", "3"], ["4", "5", "6"], ["7", "8", "9"], ["", "0", "⌫"]]
+                            Row {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                spacing: 16
+                                Repeater {
+                                    model: modelData
+                                    Rectangle {
+                                        readonly property bool blank: modelData === ""
+                                        readonly property bool erase: modelData === "⌫"
+                                        objectName: blank ? "" : "padKey" + (erase ? "Back" : modelData)
+                                        width: 72; height: 64; radius: 32
+                                        color: blank || erase ? "transparent" : Theme.surfaceMuted
+                                        border.width: blank || erase ? 0 : 1
+                                        border.color: Theme.border
+                                        scale: keyArea.pressed ? 0.92 : 1
+                                        Behavior on scale { NumberAnimation { duration: 90 } }
+                                        PosText {
+                                            anchors.centerIn: parent
+                                            visible: !parent.blank
+                                            text: parent.erase ? "⌫" : modelData
+                                            color: lockState.busy ? Theme.inkFaint
+                                                   : parent.erase ? root.tint : Theme.ink
+                                            font.pixelSize: 24
+                                            font.weight: Font.DemiBold
+                                        }
+                                        MouseArea {
+                                            id: keyArea
+                                            anchors.fill: parent
+                                            enabled: !parent.blank && !lockState.busy
+                                            onClicked: parent.erase ? lockState.backspace() : lockState.append(modelData)
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                PosSlideFade {
+                    width: parent.width
+                    delay: 200
+                    Column {
+                        width: parent.width
+                        spacing: 6
+                        PosPrimaryButton {
+                            objectName: "unlockButton"
+                            width: parent.width
+                            expand: true
+                            text: lockState.busy ? lockState.label("lockUnlocking") : lockState.label("lockUnlock")
+                            icon: "check_circle"
+                            busy: lockState.busy
+                            action: lockState.canUnlock ? function() { lockState.unlock() } : null
+                        }
+                        PosDialogButton {
+                            objectName: "signOutButton"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            kind: "outlined"
+                            enabled: !lockState.busy
+                            text: lockState.label("commonSignOut")
+                            onClicked: lockState.openSignOutConfirm()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Keyboard entry; keys it does not use travel on. The card comes first:
+    // the frame sizes itself by its first content item.
+    Item {
+        id: pinFocus
+        objectName: "pinFocus"
+        // Covers the screen, so a press anywhere leaves the focus here.
+        parent: root
+        anchors.fill: parent
+        z: -1
+        focus: true
+        // Shortcut overrides reach only the focused item: claiming them keeps
+        // the shell's shortcuts asleep while locked.
+        Keys.onShortcutOverride: (event) => { event.accepted = true }
+        Keys.onPressed: (event) => { event.accepted = lockState.handleKey(event.key, event.text) }
+    }
+
+    // Taps anywhere give the focus back to the PIN entry.
+    TapHandler {
+        onTapped: root.ensurePinFocus()
+    }
+
+    // The sign-out confirmation over the whole screen.
+    Item {
+        objectName: "signOutLayer"
+        parent: root
+        anchors.fill: parent
+        visible: lockState.confirmOpen
+        z: 100
+
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 0.5)
+            MouseArea {
+                anchors.fill: parent
+                onClicked: lockState.closeSignOutConfirm()
+            }
+        }
+
+        PosDialogShell {
+            objectName: "signOutDialog"
+            anchors.centerIn: parent
+            width: Math.min(420 + 56, parent.width)
+            maxWidth: 420
+            title: lockState.label("authSignOutTitle")
+            subtitle: lockState.label("confirmDestructiveSubtitle")
+            icon: "warning"
+            accent: "#B91C1C"
+            closeAction: function() { lockState.closeSignOutConfirm() }
+
+            PosText {
+                width: parent ? parent.width : 0
+                wrapMode: Text.Wrap
+                text: lockState.label("authSignOutFromLock")
+                color: Theme.ink
+            }
+
+            footer: PosDialogActionFooter {
+                objectName: "signOutFooter"
+                cancelLabel: lockState.label("commonCancel")
+                confirmLabel: lockState.label("commonSignOut")
+                destructive: true
+                onCancelled: lockState.closeSignOutConfirm()
+                onConfirmed: lockState.performSignOut()
+            }
+        }
+    }
+}

@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import Kovra.Kit
+import Kovra.Screens
+import "qrc:/widgets"
+
+// Invites a user without a POS PIN to set one; zero size while hidden.
+Item {
+    id: root
+    objectName: "posPinBanner"
+
+    property var controller: typeof PosController !== "undefined" ? PosController : null
+    readonly property alias state: banner
+    readonly property color accent: Theme.primary
+    // The shell opens the set-PIN page and reports a save with pinSaved().
+    signal openSetPin()
+
+    PinBannerState {
+        id: banner
+        controller: root.controller
+    }
+
+    implicitHeight: banner.shown ? panel.height + 8 : 0
+    height: implicitHeight
+    visible: banner.shown
+    clip: true
+
+    Rectangle {
+        id: panel
+        x: 16
+        y: 8
+        width: root.width - 32
+        height: content.implicitHeight + 24
+        radius: 16
+        color: Theme.softBackground(root.accent)
+        border.width: 1
+        border.color: Theme.alpha(root.accent, 0.18)
+
+        Row {
+            id: content
+            x: 12; y: 12
+            width: parent.width - 24
+            spacing: 12
+            Rectangle {
+                width: 36; height: 36; radius: 10
+                color: Theme.dark ? "#111827" : "white"
+                PosText { anchors.centerIn: parent; text: "***"; color: root.accent; font.pixelSize: 14; font.weight: 900 }
+            }
+            Column {
+                width: content.width - 36 - 20 - 24
+                spacing: 4
+                PosText {
+                    width: parent.width
+                    wrapMode: Text.WordWrap
+                    text: L10n.text("pinBannerTitle", L10n.revision)
+                    color: Theme.softForeground(root.accent)
+                    font.weight: 900
+                }
+                PosText {
+                    width: parent.width
+                    wrapMode: Text.WordWrap
+                    text: L10n.text("pinBannerBody", L10n.revision)
+                    color: Theme.inkMuted
+                    font.pixelSize: 12
+                    lineHeight: 1.35
+                }
+                Row {
+                    spacing: 8
+                    Button {
+                        objectName: "pinBannerSetNow"
+                        flat: true
+                        text: L10n.text("pinPromptSetNow", L10n.revision)
+                        palette.buttonText: Theme.softForeground(root.accent)
+                        onClicked: root.openSetPin()
+                    }
+                    Button {
+                        objectName: "pinBannerNotNow"
+                        flat: true
+                        text: L10n.text("pinPromptNotNow", L10n.revision)
+                        onClicked: banner.dismiss()
+                    }
+                }
+            }
+            PosIconButton {
+                objectName: "pinBannerClose"
+                width: 28; height: 28
+                iconSize: 20
+                icon: "close"
+                tooltip: L10n.text("commonDismiss", L10n.revision)
+                onClicked: banner.dismiss()
+            }
+        }
+    }
+}

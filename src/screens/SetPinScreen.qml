@@ -1,0 +1,273 @@
+import QtQuick
+import QtQuick.Controls
+import Kovra.Kit
+import Kovra.Screens
+import "qrc:/widgets"
+
+// The page that sets or changes the signed-in user's POS PIN.
+Rectangle {
+    id: root
+    objectName: "setPinScreen"
+
+    // Tests and the gallery pass their own controller.
+    property var controller: typeof PosController !== "undefined" ? PosController : null
+    readonly property alias state: form
+    readonly property color accent: Theme.primary
+    // closed(true) after a save, closed(false) from the close button.
+    signal closed(bool saved)
+
+    color: Theme.dark ? "#0B1220" : "#F8FAFC"
+
+    SetPinScreenState {
+        id: form
+        controller: root.controller
+        onSaved: root.closed(true)
+        onFocusRequested: function (field) {
+            if (field === "newPin") newPinEntry.takeFocus()
+            else if (field === "confirmPin") confirmEntry.takeFocus()
+            else passwordInput.forceActiveFocus()
+        }
+    }
+
+    // The top bar: title and close, no back arrow.
+    Item {
+        id: bar
+        width: parent.width
+        height: 56
+        PosText {
+            objectName: "setPinBarTitle"
+            anchors.left: parent.left
+            anchors.leftMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            text: form.title
+            color: Theme.ink
+            font.pixelSize: 18
+            font.weight: 800
+        }
+        PosIconButton {
+            objectName: "setPinClose"
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40; height: 40
+            icon: "close"
+            tooltip: L10n.text("commonClose", L10n.revision)
+            onClicked: root.closed(false)
+        }
+    }
+
+    Flickable {
+        id: scroller
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        contentHeight: Math.max(height, cardHolder.height + 32)
+        clip: true
+
+        Item {
+            id: cardHolder
+            width: Math.min(440, scroller.width - 40)
+            height: card.implicitHeight
+            x: (scroller.width - width) / 2
+            y: Math.max(16, (Math.max(0, root.height - 32) - height) / 2 - bar.height)
+
+            PosSlideFade {
+                width: parent.width
+                PosSurfaceCard {
+                    id: card
+                    width: parent.width
+                    padding: 24
+
+                    Column {
+                        width: parent.width
+                        spacing: 14
+
+                        Rectangle {
+                            objectName: "setPinBadge"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: 64; height: 64; radius: 32
+                            color: Theme.softBackground(root.accent)
+                            // No PIN or password glyph in the icon set: dots stand in.
+                            PosText {
+                                anchors.centerIn: parent
+                                text: form.changeMode ? "•••" : "***"
+                                color: root.accent
+                                font.pixelSize: 22
+                                font.weight: 900
+                            }
+                        }
+                        PosText {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: form.title
+                            color: Theme.ink
+                            font.pixelSize: 24
+                            font.weight: 800
+                        }
+                        PosText {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
+                            text: form.subtitle
+                            color: Theme.inkMuted
+                            font.pixelSize: 14
+                        }
+
+                        PosText { text: L10n.text("pinNew", L10n.revision); color: Theme.ink; font.weight: 700 }
+                        PinEntry {
+                            id: newPinEntry
+                            objectName: "newPinEntry"
+                            text: form.newPin
+                            onEdited: function (value) { form.newPin = value }
+                            Component.onCompleted: takeFocus()
+                        }
+
+                        PosText { text: L10n.text("pinConfirm", L10n.revision); color: Theme.ink; font.weight: 700 }
+                        PinEntry {
+                            id: confirmEntry
+                            objectName: "confirmPinEntry"
+                            text: form.confirmPin
+                            onEdited: function (value) { form.confirmPin = value }
+                        }
+
+                        PosText { text: L10n.text("pinAccountPassword", L10n.revision); color: Theme.ink; font.weight: 700 }
+                        Rectangle {
+                            width: parent.width
+                            height: 48
+                            radius: 12
+                            color: Theme.surfaceMuted
+                            border.width: passwordInput.activeFocus ? 2 : 1
+                            border.color: passwordInput.activeFocus ? root.accent : Theme.border
+                            opacity: form.busy ? 0.6 : 1
+                            TextInput {
+                                id: passwordInput
+                                objectName: "passwordInput"
+                                anchors.fill: parent
+                                anchors.leftMargin: 44
+                                anchors.rightMargin: 44
+                                verticalAlignment: TextInput.AlignVCenter
+                                horizontalAlignment: TextInput.AlignHCenter
+                                enabled: !form.busy
+                                echoMode: form.passwordHidden ? TextInput.Password : TextInput.Normal
+                                passwordCharacter: "•"
+                                color: Theme.ink
+                                font.pixelSize: 16
+                                text: form.password
+                                onTextEdited: form.password = text
+                                Keys.onReturnPressed: form.submit()
+                                Keys.onEnterPressed: form.submit()
+                            }
+                            PosText {
+                                anchors.left: parent.left
+                                anchors.leftMargin: 16
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "•"
+                                color: Theme.inkMuted
+                            }
+                            MouseArea {
+                                objectName: "passwordVisibility"
+                                anchors.right: parent.right
+                                width: 44; height: parent.height
+                                onClicked: form.togglePasswordHidden()
+                                PosText {
+                                    anchors.centerIn: parent
+                                    text: form.passwordHidden ? "◉" : "⊘"
+                                    color: Theme.inkMuted
+                                }
+                            }
+                        }
+                        PosText {
+                            text: L10n.text("pinPasswordHelper", L10n.revision)
+                            color: Theme.inkMuted
+                            font.pixelSize: 12
+                        }
+
+                        PosText {
+                            objectName: "setPinError"
+                            visible: form.errorText.length > 0
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
+                            text: form.errorText
+                            color: "#D32F2F"
+                            font.pixelSize: 13
+                            font.weight: 600
+                        }
+
+                        PosPrimaryButton {
+                            objectName: "setPinSave"
+                            width: parent.width
+                            expand: true
+                            text: form.saveText
+                            icon: "check"
+                            busy: form.busy
+                            action: function () { form.submit() }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Six boxes over a transparent digits-only field.
+    component PinEntry: Item {
+        id: entry
+        property string text: ""
+        signal edited(string value)
+        readonly property int length: 6
+        readonly property real boxWidth: Math.max(34, Math.min(48, ((width > 0 ? width : 320) - 40) / 6))
+        width: parent ? parent.width : 320
+        height: 52
+        function takeFocus() { field.forceActiveFocus() }
+
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 8
+            Repeater {
+                model: entry.length
+                Rectangle {
+                    readonly property bool filled: index < field.text.length
+                    readonly property bool current: field.activeFocus && index === field.text.length
+                    width: entry.boxWidth
+                    height: 52
+                    radius: 12
+                    color: filled || current ? Theme.softBackground(root.accent) : Theme.surfaceMuted
+                    border.width: current ? 2 : 1
+                    border.color: current ? root.accent : filled ? Theme.alpha(root.accent, 0.35) : Theme.border
+                    Rectangle {
+                        visible: parent.filled
+                        anchors.centerIn: parent
+                        width: 10; height: 10; radius: 5
+                        color: root.accent
+                    }
+                    Rectangle {
+                        visible: parent.current
+                        anchors.centerIn: parent
+                        width: 2; height: 22
+                        color: root.accent
+                    }
+                }
+            }
+        }
+        TextInput {
+            id: field
+            anchors.fill: parent
+            opacity: 0
+            enabled: !form.busy
+            maximumLength: entry.length
+            validator: RegularExpressionValidator { regularExpression: /\d{0,6}/ }
+            inputMethodHints: Qt.ImhDigitsOnly
+            echoMode: TextInput.Password
+            passwordCharacter: "•"
+            selectByMouse: false
+            text: entry.text
+            onTextEdited: entry.edited(text)
+        }
+        MouseArea {
+            anchors.fill: parent
+            enabled: !form.busy
+            onClicked: { field.forceActiveFocus(); Qt.inputMethod.show() }
+        }
+    }
+}

@@ -1,0 +1,187 @@
+// Loads the lock screen offscreen in both themes at the gallery's sizes,
+// failing on any QML warning, and drives it by keyboard, keypad and the
+// sign-out confirmation.
+#include <QtTest>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "screens/auth_hero_model.h"
+#include "screens/lock_screen_state.h"
+#include "support/qml_warning_capture.h"
+#include "theme/pos_qml_setup.h"
+#include "theme/pos_theme.h"
+
+class TestLockScreenQml : public QObject
+{
+    Q_OBJECT
+
+    QQmlEngine *engine = nullptr;
+    QQuickWindow *window = nullptr;
+    QObject *made = nullptr;
+
+    QQuickItem *load(QSize size)
+    {
+        delete made;
+        made = nullptr;
+        window->resize(size);
+        QQmlComponent component(engine);
+        component.setData("import QtQuick\nimport \"qrc:/screens\"\nLockScreen {}\n", QUrl("qrc:/test/Lock.qml"));
+        if (component.isError()) {
+            for (const QQmlError &e : component.errors())
+                capturedWarnings << e.toString();
+            return nullptr;
+        }
+        QObject *object = component.beginCreate(engine->rootContext());
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item) {
+            item->setParentItem(window->contentItem());
+            item->setSize(size);
+        }
+        component.completeCreate();
+        made = object;
+        return item;
+    }
+
+    QQuickItem *find(const QString &objectName) const
+    {
+        QList<QQuickItem *> queue{window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == objectName && item->isVisible())
+                return item;
+            queue << item->childItems();
+        }
+        return nullptr;
+    }
+
+    void tap(QQuickItem *item)
+    {
+        QVERIFY(item);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
+    LockScreenState *state(QQuickItem *screen) const
+    {
+        return screen->property("lock").value<LockScreenState *>();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        posUseMaterialStyle();
+        previousHandler = qInstallMessageHandler(captureHandler);
+        engine = new QQmlEngine(this);
+        installPosQml(*engine);
+        installAuthScreenTypes();
+        registerLockScreenQmlType();
+        engine->rootContext()->setContextProperty(QStringLiteral("PosController"), nullptr);
+        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError> &errors) {
+            for (const QQmlError &e : errors)
+                capturedWarnings << e.toString();
+        });
+        window = new QQuickWindow();
+        window->resize(1280, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void cleanupTestCase()
+    {
+        delete made;
+        delete window;
+        qInstallMessageHandler(previousHandler);
+    }
+
+    void init()
+    {
+        delete made;
+        made = nullptr;
+        PosTheme::setBrightness(PosBrightness::light);
+        QCoreApplication::processEvents();
+        capturedWarnings.clear();
+    }
+
+    void loadsWithoutWarnings_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("wide");
+        for (QSize size : {QSize(1280, 800), QSize(1024, 700), QSize(960, 700), QSize(959, 700), QSize(390, 844)}) {
+            for (bool dark : {false, true})
+                QTest::addRow("%dx%d %s", size.width(), size.height(), dark ? "dark" : "light")
+                    << size << dark << (size.width() >= 960);
+        }
+    }
+
+    void loadsWithoutWarnings()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        QFETCH(bool, wide);
+        PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
+        QQuickItem *screen = load(size);
+        QVERIFY2(screen, qPrintable(capturedWarnings.join('\n')));
+        QCOMPARE(screen->property("wide").toBool(), wide);
+        QVERIFY(find(QStringLiteral("pinPad")));
+        QTest::qWait(80);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    void keyboardEntryAndFailure()
+    {
+        QQuickItem *screen = load(QSize(1280, 800));
+        QVERIFY(screen);
+        LockScreenState *lock = state(screen);
+        QVERIFY(lock);
+        auto *pinFocus = screen->findChild<QQuickItem *>(QStringLiteral("pinFocus"));
+        QVERIFY(pinFocus);
+        QTRY_VERIFY(pinFocus->hasActiveFocus());
+        for (Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_3})
+            QTest::keyClick(window, key);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(lock->digits(), QStringLiteral("123"));
+        QCOMPARE(lock->shakeCount(), 0);
+        QTest::keyClick(window, Qt::Key_4);
+        QTest::keyClick(window, Qt::Key_Return);
+        // Nothing unlocks without a controller: the entry empties and shakes.
+        QTRY_COMPARE(lock->shakeCount(), 1);
+        QCOMPARE(lock->digits(), QString());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    void keypadAndSignOutConfirmation()
+    {
+        QQuickItem *screen = load(QSize(390, 844));
+        QVERIFY(screen);
+        LockScreenState *lock = state(screen);
+        QTest::qWait(400);
+        tap(find(QStringLiteral("padKey7")));
+        tap(find(QStringLiteral("padKey0")));
+        QCOMPARE(lock->digits(), QStringLiteral("70"));
+        tap(find(QStringLiteral("padKeyBack")));
+        QCOMPARE(lock->digits(), QStringLiteral("7"));
+
+        QVERIFY(!find(QStringLiteral("signOutDialog")));
+        tap(find(QStringLiteral("signOutButton")));
+        QVERIFY(lock->confirmOpen());
+        QVERIFY(find(QStringLiteral("signOutDialog")));
+        // A tap on the barrier, away from the dialog, closes it.
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!lock->confirmOpen());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestLockScreenQml test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_lock_screen_qml.moc"

@@ -1,0 +1,158 @@
+// Loads the set-PIN page, the PIN banner and the auto-lock picker offscreen in both themes and
+// three sizes, failing on any QML warning, and drives the page by keyboard.
+#include <QtTest>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "support/qml_warning_capture.h"
+#include "screens/auth_hero_model.h"
+#include "screens/auto_lock_picker_state.h"
+#include "screens/set_pin_screen_state.h"
+#include "theme/pos_qml_setup.h"
+#include "theme/pos_theme.h"
+
+namespace {
+const char *const header = "import QtQuick\nimport Kovra.Kit\nimport \"qrc:/widgets\"\nimport \"qrc:/screens\"\n";
+}
+
+class TestSetPinQml : public QObject
+{
+    Q_OBJECT
+
+    QQmlEngine *engine = nullptr;
+    QQuickWindow *window = nullptr;
+    QList<QObject *> made;
+
+    QQuickItem *load(const QByteArray &body, QSize size)
+    {
+        window->resize(size);
+        QQmlComponent component(engine);
+        component.setData(QByteArray(header) + body + "\n", QUrl("qrc:/test/Screen.qml"));
+        if (component.isError()) {
+            for (const QQmlError &e : component.errors())
+                capturedWarnings << e.toString();
+            return nullptr;
+        }
+        QObject *object = component.beginCreate(engine->rootContext());
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item) {
+            item->setParentItem(window->contentItem());
+            item->setSize(size);
+        }
+        component.completeCreate();
+        made << object;
+        return item;
+    }
+
+    QQuickItem *find(const QString &objectName) const
+    {
+        QList<QQuickItem *> queue{window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == objectName && item->isVisible())
+                return item;
+            queue << item->childItems();
+        }
+        return nullptr;
+    }
+
+    void type(const char *digits)
+    {
+        for (const char *c = digits; *c; ++c)
+            QTest::keyClick(window, *c);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        posUseMaterialStyle();
+        previousHandler = qInstallMessageHandler(captureHandler);
+        engine = new QQmlEngine(this);
+        installPosQml(*engine);
+        installAuthScreenTypes();
+        registerSetPinQmlTypes();
+        registerAutoLockPickerQmlTypes();
+        engine->rootContext()->setContextProperty(QStringLiteral("PosController"), nullptr);
+        engine->rootContext()->setContextProperty(QStringLiteral("PosIdleLockController"), nullptr);
+        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError> &errors) {
+            for (const QQmlError &e : errors)
+                capturedWarnings << e.toString();
+        });
+        window = new QQuickWindow();
+        window->resize(1280, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void cleanupTestCase()
+    {
+        qDeleteAll(made);
+        made.clear();
+        delete window;
+        qInstallMessageHandler(previousHandler);
+    }
+
+    void init()
+    {
+        qDeleteAll(made);
+        made.clear();
+        PosTheme::setBrightness(PosBrightness::light);
+        QCoreApplication::processEvents();
+        capturedWarnings.clear();
+    }
+
+    void loadsWithoutWarnings_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const char *qml : {"SetPinScreen {}", "PosPinBanner { width: 600 }", "AutoLockPicker {}"}) {
+            for (QSize size : {QSize(1280, 800), QSize(1024, 700), QSize(390, 844)}) {
+                for (bool dark : {false, true})
+                    QTest::addRow("%s %dx%d %s", qml, size.width(), size.height(), dark ? "dark" : "light")
+                        << QByteArray(qml) << size << dark;
+            }
+        }
+    }
+
+    void loadsWithoutWarnings()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
+        QQuickItem *item = load(qml, size);
+        QVERIFY2(item, qPrintable(capturedWarnings.join('\n')));
+        QTest::qWait(50);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // Typed digits walk the focus to the password; Enter there validates.
+    void typingMovesFocusAndEnterSubmits()
+    {
+        QQuickItem *page = load("SetPinScreen {}", QSize(1280, 800));
+        QVERIFY(page);
+        QTest::qWait(50);
+        auto *state = page->property("state").value<SetPinScreenState *>();
+        QVERIFY(state);
+        type("123456");
+        QCOMPARE(state->newPin(), QString("123456"));
+        type("123457");
+        QCOMPARE(state->confirmPin(), QString("123457"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(state->errorText(), SetPinScreenState::mismatchText);
+        QQuickItem *error = find(QStringLiteral("setPinError"));
+        QVERIFY(error);
+        QCOMPARE(error->property("text").toString(), SetPinScreenState::mismatchText);
+        QCOMPARE(state->confirmPin(), QString());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+};
+
+QTEST_MAIN(TestSetPinQml)
+#include "tst_set_pin_qml.moc"
