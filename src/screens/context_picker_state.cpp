@@ -44,7 +44,7 @@ ContextPickerState::Backend ContextPickerState::forController(PosController *con
         if (c)
             c->requestLogout();
     };
-    b.showError = [](const QString &message) { showPosSnackBar(message, PosToastHost::defaultDurationMs, true); };
+    b.showError = [](const QString &message) { showPosErrorSnackBar(message); };
     return b;
 }
 

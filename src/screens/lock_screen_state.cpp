@@ -149,12 +149,12 @@ QCoro::Task<void> LockScreenState::runUnlock()
     } catch (...) {
         // Nothing above this task could catch it; the entry stays for a retry.
         if (self)
-            showPosSnackBar(posUserFacingError(std::current_exception()), PosToastHost::defaultDurationMs, true);
+            showPosErrorSnackBar(std::current_exception());
     }
     if (!self)
         co_return;
     if (failure) {
-        showPosSnackBar(*failure, PosToastHost::defaultDurationMs, true);
+        showPosErrorSnackBar(*failure);
         m_digits.clear();
         ++m_shakeCount;
         emit heavyImpact();
@@ -201,7 +201,7 @@ QCoro::Task<void> LockScreenState::runSignOut()
             co_await controller->logout();
     } catch (...) {
         if (self)
-            showPosSnackBar(posUserFacingError(std::current_exception()), PosToastHost::defaultDurationMs, true);
+            showPosErrorSnackBar(std::current_exception());
     }
     if (!self)
         co_return;

@@ -138,7 +138,7 @@ QCoro::Task<void> ModePickerState::select(PosWorkMode mode)
     // The controller reports refusals in its error message; anything it
     // raises instead still reaches the user.
     if (failure)
-        showPosSnackBar(posUserFacingError(failure), PosToastHost::defaultDurationMs, true);
+        showPosErrorSnackBar(failure);
 }
 
 void ModePickerState::selectMode(const QString &mode)

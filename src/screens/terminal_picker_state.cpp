@@ -37,7 +37,7 @@ TerminalPickerState::Backend TerminalPickerState::forController(PosController *c
         if (c)
             c->requestLogout();
     };
-    b.showError = [](const QString &message) { showPosSnackBar(message, PosToastHost::defaultDurationMs, true); };
+    b.showError = [](const QString &message) { showPosErrorSnackBar(message); };
     return b;
 }
 

@@ -90,3 +90,8 @@ void showPosErrorSnackBar(const std::exception_ptr &error)
 {
     PosToastHost::instance()->showError(error);
 }
+
+void showPosErrorSnackBar(const QString &message)
+{
+    showPosSnackBar(message, PosToastHost::defaultDurationMs, true);
+}

@@ -67,3 +67,5 @@ private:
 void showPosSnackBar(const QString &message, int durationMs = PosToastHost::defaultDurationMs, bool error = false);
 // Shows posUserFacingError of a caught failure as an error toast.
 void showPosErrorSnackBar(const std::exception_ptr &error);
+// An error toast for a text that is already user-facing.
+void showPosErrorSnackBar(const QString &message);

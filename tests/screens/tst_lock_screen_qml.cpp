@@ -12,58 +12,20 @@
 
 #include "screens/auth_hero_model.h"
 #include "screens/lock_screen_state.h"
-#include "support/qml_warning_capture.h"
+#include "support/qml_screen_harness.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
 
-class TestLockScreenQml : public QObject
+class TestLockScreenQml : public QObject, public QmlScreenHarness
 {
     Q_OBJECT
 
-    QQmlEngine *engine = nullptr;
-    QQuickWindow *window = nullptr;
-    QObject *made = nullptr;
-
+    // A fresh lock screen at each size, as the shell makes one at each lock.
     QQuickItem *load(QSize size)
     {
-        delete made;
-        made = nullptr;
-        window->resize(size);
-        QQmlComponent component(engine);
-        component.setData("import QtQuick\nimport \"qrc:/screens\"\nLockScreen {}\n", QUrl("qrc:/test/Lock.qml"));
-        if (component.isError()) {
-            for (const QQmlError &e : component.errors())
-                capturedWarnings << e.toString();
-            return nullptr;
-        }
-        QObject *object = component.beginCreate(engine->rootContext());
-        auto *item = qobject_cast<QQuickItem *>(object);
-        if (item) {
-            item->setParentItem(window->contentItem());
-            item->setSize(size);
-        }
-        component.completeCreate();
-        made = object;
-        return item;
-    }
-
-    QQuickItem *find(const QString &objectName) const
-    {
-        QList<QQuickItem *> queue{window->contentItem()};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            if (item->objectName() == objectName && item->isVisible())
-                return item;
-            queue << item->childItems();
-        }
-        return nullptr;
-    }
-
-    void tap(QQuickItem *item)
-    {
-        QVERIFY(item);
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        qDeleteAll(made);
+        made.clear();
+        return QmlScreenHarness::load("LockScreen {}", size);
     }
 
     LockScreenState *state(QQuickItem *screen) const
@@ -74,34 +36,18 @@ class TestLockScreenQml : public QObject
 private slots:
     void initTestCase()
     {
-        posUseMaterialStyle();
-        previousHandler = qInstallMessageHandler(captureHandler);
-        engine = new QQmlEngine(this);
-        installPosQml(*engine);
+        QVERIFY(startQml(this));
         installAuthScreenTypes();
         registerLockScreenQmlType();
         engine->rootContext()->setContextProperty(QStringLiteral("PosController"), nullptr);
-        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError> &errors) {
-            for (const QQmlError &e : errors)
-                capturedWarnings << e.toString();
-        });
-        window = new QQuickWindow();
-        window->resize(1280, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
     }
 
-    void cleanupTestCase()
-    {
-        delete made;
-        delete window;
-        qInstallMessageHandler(previousHandler);
-    }
+    void cleanupTestCase() { stopQml(); }
 
     void init()
     {
-        delete made;
-        made = nullptr;
+        qDeleteAll(made);
+        made.clear();
         PosTheme::setBrightness(PosBrightness::light);
         QCoreApplication::processEvents();
         capturedWarnings.clear();

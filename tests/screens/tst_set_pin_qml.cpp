@@ -9,57 +9,17 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "support/qml_warning_capture.h"
+#include "support/qml_screen_harness.h"
 #include "screens/auth_hero_model.h"
 #include "screens/auto_lock_picker_state.h"
 #include "screens/set_pin_screen_state.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
 
-namespace {
-const char *const header = "import QtQuick\nimport Kovra.Kit\nimport \"qrc:/widgets\"\nimport \"qrc:/screens\"\n";
-}
 
-class TestSetPinQml : public QObject
+class TestSetPinQml : public QObject, public QmlScreenHarness
 {
     Q_OBJECT
-
-    QQmlEngine *engine = nullptr;
-    QQuickWindow *window = nullptr;
-    QList<QObject *> made;
-
-    QQuickItem *load(const QByteArray &body, QSize size)
-    {
-        window->resize(size);
-        QQmlComponent component(engine);
-        component.setData(QByteArray(header) + body + "\n", QUrl("qrc:/test/Screen.qml"));
-        if (component.isError()) {
-            for (const QQmlError &e : component.errors())
-                capturedWarnings << e.toString();
-            return nullptr;
-        }
-        QObject *object = component.beginCreate(engine->rootContext());
-        auto *item = qobject_cast<QQuickItem *>(object);
-        if (item) {
-            item->setParentItem(window->contentItem());
-            item->setSize(size);
-        }
-        component.completeCreate();
-        made << object;
-        return item;
-    }
-
-    QQuickItem *find(const QString &objectName) const
-    {
-        QList<QQuickItem *> queue{window->contentItem()};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            if (item->objectName() == objectName && item->isVisible())
-                return item;
-            queue << item->childItems();
-        }
-        return nullptr;
-    }
 
     void type(const char *digits)
     {
@@ -70,32 +30,15 @@ class TestSetPinQml : public QObject
 private slots:
     void initTestCase()
     {
-        posUseMaterialStyle();
-        previousHandler = qInstallMessageHandler(captureHandler);
-        engine = new QQmlEngine(this);
-        installPosQml(*engine);
+        QVERIFY(startQml(this));
         installAuthScreenTypes();
         registerSetPinQmlTypes();
         registerAutoLockPickerQmlTypes();
         engine->rootContext()->setContextProperty(QStringLiteral("PosController"), nullptr);
         engine->rootContext()->setContextProperty(QStringLiteral("PosIdleLockController"), nullptr);
-        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError> &errors) {
-            for (const QQmlError &e : errors)
-                capturedWarnings << e.toString();
-        });
-        window = new QQuickWindow();
-        window->resize(1280, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
     }
 
-    void cleanupTestCase()
-    {
-        qDeleteAll(made);
-        made.clear();
-        delete window;
-        qInstallMessageHandler(previousHandler);
-    }
+    void cleanupTestCase() { stopQml(); }
 
     void init()
     {

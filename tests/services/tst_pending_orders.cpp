@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(create(QStringLiteral("k2")).offlineToken(), 2);
     }
 
-    // The spec'd in-memory counter restarted at 1 on every run, so two runs
+    // An in-memory counter would restart at 1 on every run, so two runs
     // within the same 1000 s could hand out the same number.
     void localNumbersNeverRepeatAcrossRestarts()
     {

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "support/qml_warning_capture.h"
+#include "theme/pos_qml_setup.h"
+
+// An engine with the kit installed and one shown window, for tests that load
+// screens from inline QML and fail on any warning.
+class QmlScreenHarness
+{
+protected:
+    QQmlEngine *engine = nullptr;
+    QQuickWindow *window = nullptr;
+    QList<QObject *> made;
+
+    static constexpr const char *qmlHeader =
+        "import QtQuick\nimport Kovra.Kit\nimport \"qrc:/widgets\"\nimport \"qrc:/screens\"\n";
+
+    // Call first in initTestCase; register screen types and context properties after it.
+    bool startQml(QObject *owner)
+    {
+        posUseMaterialStyle();
+        previousHandler = qInstallMessageHandler(captureHandler);
+        engine = new QQmlEngine(owner);
+        installPosQml(*engine);
+        QObject::connect(engine, &QQmlEngine::warnings, owner, [](const QList<QQmlError> &errors) {
+            for (const QQmlError &e : errors)
+                capturedWarnings << e.toString();
+        });
+        window = new QQuickWindow();
+        window->resize(1280, 800);
+        window->show();
+        return QTest::qWaitForWindowExposed(window);
+    }
+
+    void stopQml()
+    {
+        qDeleteAll(made);
+        made.clear();
+        delete window;
+        window = nullptr;
+        qInstallMessageHandler(previousHandler);
+    }
+
+    QQuickItem *load(const QByteArray &body, QSize size)
+    {
+        window->resize(size);
+        QQmlComponent component(engine);
+        component.setData(QByteArray(qmlHeader) + body + "\n", QUrl("qrc:/test/Screen.qml"));
+        if (component.isError()) {
+            for (const QQmlError &e : component.errors())
+                capturedWarnings << e.toString();
+            return nullptr;
+        }
+        QObject *object = component.beginCreate(engine->rootContext());
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item) {
+            item->setParentItem(window->contentItem());
+            item->setSize(size);
+        }
+        component.completeCreate();
+        made << object;
+        return item;
+    }
+
+    // The first visible item of that name, breadth first.
+    QQuickItem *find(const QString &objectName) const
+    {
+        QList<QQuickItem *> queue{window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == objectName && item->isVisible())
+                return item;
+            queue << item->childItems();
+        }
+        return nullptr;
+    }
+
+    void tap(QQuickItem *item)
+    {
+        QVERIFY(item);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+};
