@@ -514,10 +514,10 @@ QCoro::Task<void> PosController::onEnteredReady(bool fromResume)
     if (m_disposed)
         co_return;
     if (m_workMode == PosWorkMode::kitchen) {
-        m_waiterTimer.stop();
-        m_registerAlertTimer.stop();
-        m_newOrderTimer.stop();
-        m_listeningToPaymentSessions = false;
+        stopWaiterPolling();
+        stopRegisterAlertPolling();
+        stopNewOrderPolling();
+        stopPaymentSessionMonitoring();
         if (hasKitchenOnlyAccess())
             stopRevisionPolling();
         else
@@ -539,10 +539,21 @@ QCoro::Task<void> PosController::onEnteredReady(bool fromResume)
         qWarning().noquote() << "PosController customer display start failed:" << error.what();
     }
 
+    startPaymentSessionMonitoring();
+    scheduleDisplaySync();
+    runDetached(refreshHeldOrderCount());
     if (m_workMode == PosWorkMode::waiter) {
-        m_registerAlertTimer.stop();
+        stopRegisterAlertPolling();
+        runDetached(refreshWaiterFloor());
+        startWaiterPolling();
+        runDetached(refreshNewOrderAlerts());
+        startNewOrderPolling();
     } else {
-        m_waiterTimer.stop();
+        stopWaiterPolling();
+        runDetached(refreshRegisterBillAlerts());
+        startRegisterAlertPolling();
+        runDetached(refreshNewOrderAlerts());
+        startNewOrderPolling();
         if (m_printJobs)
             runDetached(m_printJobs->warmPrinter());
     }
@@ -554,64 +565,8 @@ QCoro::Task<void> PosController::onEnteredReady(bool fromResume)
 
 void PosController::stopSessionPollers()
 {
-    m_waiterTimer.stop();
-    m_registerAlertTimer.stop();
-}
-
-// --- Cart mirror and cart ---
-
-std::optional<PosTerminalInfo> PosController::activeSyncTerminal() const
-{
-    if (!m_selectedTerminal || m_selectedTerminal->code.isEmpty())
-        return std::nullopt;
-    if (m_selectedTerminal->syncToken && !m_selectedTerminal->syncToken->isEmpty())
-        return m_selectedTerminal;
-    if (m_bootstrap) {
-        for (const PosTerminalInfo &terminal : m_bootstrap->posTerminals) {
-            if (terminal.code == m_selectedTerminal->code && terminal.syncToken && !terminal.syncToken->isEmpty())
-                return terminal;
-        }
-    }
-    return std::nullopt;
-}
-
-QCoro::Task<void> PosController::clearDisplaySyncNow()
-{
-    const std::optional<PosTerminalInfo> terminal = activeSyncTerminal();
-    if (!terminal || !m_bootstrap || !m_serverUrl || !m_displaySync)
-        co_return;
-    try {
-        QCoro::Task<void> clearing = m_displaySync->clearCart(m_bootstrap->branch.id, *m_serverUrl,
-                                                              terminal->syncToken.value_or(QString()),
-                                                              terminal->code);
-        co_await std::move(clearing);
-    } catch (const std::exception &error) {
-        qInfo().noquote() << "PosController display mirror not cleared:" << error.what();
-    }
-}
-
-void PosController::clearCart()
-{
-    m_cart.clear();
-    m_waiterSentLines = {};
-    m_customerName.reset();
-    m_customerId.reset();
-    m_tableId.reset();
-    m_tableName.reset();
-    m_orderNotes.reset();
-    m_discount.reset();
-    m_openOrderId.reset();
-    m_localHeldUuid.reset();
-    m_ticketLabel.reset();
-    m_parkedPaymentStatus.reset();
-    m_guestCount.reset();
-    m_amountPaid = 0.0;
-    m_selectedPaymentMethod = QStringLiteral("cash");
-    m_cartRevealIndex.reset();
-    ++m_cartRevealRevision;
-    ++m_cartRevision;
-    m_cartLookupStale = true;
-    notify();
+    stopWaiterPolling();
+    stopRegisterAlertPolling();
 }
 
 // --- Sign-out and disposal ---
@@ -626,11 +581,11 @@ QCoro::Task<void> PosController::logout()
 
     m_printerSetupClaimed = false;
     stopPairingPoll();
-    m_waiterTimer.stop();
-    m_registerAlertTimer.stop();
-    m_newOrderTimer.stop();
+    stopWaiterPolling();
+    stopRegisterAlertPolling();
+    stopNewOrderPolling();
     cancelDisplaySync();
-    m_listeningToPaymentSessions = false;
+    stopPaymentSessionMonitoring();
 
     co_await clearDisplaySyncNow();
     if (!self)
@@ -666,25 +621,11 @@ QCoro::Task<void> PosController::logout()
     m_kitchenApiToken.reset();
     clearError();
 
-    m_waiterTables.clear();
-    m_tableAreas.clear();
-    m_tablesWithoutArea.clear();
-    m_heldOrders.clear();
-    m_floorOrders.clear();
-    m_registerFloorOrders.clear();
-    m_waiterAlerts.clear();
-    m_billRequestedTableIds = {};
-    m_tablesPayload.reset();
-    m_floorUpdatedAt.reset();
-    m_lastNewOrderId.reset();
-    m_registerBannerAlert.reset();
-    m_pendingNewOrderBanners.clear();
+    resetFloorOnSignOut();
+    resetAlertsOnSignOut();
     m_selfPlacedOrderIds.clear();
-    m_marketplaceOpenCounts.clear();
-    m_waiterAlertsLoaded = false;
-    m_registerFloorLoaded = false;
-    m_newOrderBaselineLoaded = false;
-    m_registerAlertTimer.stop();
+    resetCountersOnSignOut();
+    stopRegisterAlertPolling();
 
     m_appUpdate = PosAppUpdate{};
     m_dismissedUpdateNoticeKey.reset();
@@ -705,11 +646,11 @@ void PosController::dispose()
         return;
     stopPairingPoll();
     stopRevisionPolling();
-    m_waiterTimer.stop();
-    m_registerAlertTimer.stop();
-    m_newOrderTimer.stop();
+    stopWaiterPolling();
+    stopRegisterAlertPolling();
+    stopNewOrderPolling();
     cancelDisplaySync();
-    m_listeningToPaymentSessions = false;
+    stopPaymentSessionMonitoring();
     m_placedNoticeTimer.stop();
     m_disposed = true;
     ++m_sessionGeneration;

@@ -22,10 +22,12 @@
 #include "models/bootstrap.h"
 #include "models/cart.h"
 #include "models/menu.h"
+#include "models/placed_order.h"
 #include "models/pos_app_update.h"
 #include "models/pos_location_preference.h"
 #include "models/session.h"
 #include "models/venue.h"
+#include "models/waiter_alert.h"
 #include "services/offline/pending_order.h"
 #include "services/pos_storage.h"
 #include "services/printing/print_job_coordinator.h"
@@ -378,6 +380,8 @@ private:
     PosAppUpdate m_appUpdate;
     std::optional<QString> m_dismissedUpdateNoticeKey;
     bool m_isCheckingForUpdates = false;
+    // Raised on every replacement of m_bootstrap; identifies the menu caches' source.
+    qint64 m_bootstrapGeneration = 0;
     // --- end of bootstrap, cache, revision poll, updates, guest ordering and shifts ---
 
 public:
@@ -490,15 +494,28 @@ private:
     bool m_promptSetPosPin = false;
     bool m_printerSetupClaimed = false;
 
-    // --- catalog ---
+    // --- catalog, cart, totals and customer-display sync (cart) ---
+public:
+    Q_PROPERTY(int cartLineCount READ cartLineCount NOTIFY changed)
+
+    const QList<CartLine> &cart() const { return m_cart; }
+    int cartLineCount() const { return int(m_cart.size()); }
+    // Every item of every category in menu order; cached per bootstrap.
+    QList<MenuItem> flatItems() const;
+    void setOrderType(const QString &type);
+    void setTableId(std::optional<qint64> tableId, std::optional<QString> name = std::nullopt);
+    double cartTotal() const;
+    double cartAmountDue() const;
+
+private:
+    void markCartChanged();
+    void scheduleDisplaySync();
+    std::optional<qint64> tableIdForPayload() const;
+    std::optional<QJsonObject> discountPayload() const;
+
+    // Fields.
     std::optional<qint64> m_selectedCategoryId;
     QString m_searchQuery;
-    // Built from the bootstrap of this generation; -1: none built.
-    QList<MenuItem> m_catalogItemsCache;
-    qint64 m_catalogCacheBootstrapGeneration = -1;
-    qint64 m_bootstrapGeneration = 0;
-
-    // --- cart and ticket ---
     QList<CartLine> m_cart;
     QList<CartLine> m_waiterSentLines;
     QString m_orderType = QStringLiteral("dine_in");
@@ -519,50 +536,92 @@ private:
     int m_cartRevision = 0;
     int m_cartRevealRevision = 0;
     std::optional<int> m_cartRevealIndex;
-    QHash<QString, int> m_cartLineIndexByKey;
     bool m_cartLookupStale = true;
     QTimer m_displaySyncTimer;
+    // --- end of catalog, cart, totals and customer-display sync (cart) ---
 
-    // --- placing ---
+    // --- placing and paying orders, offline sale, held tickets (orders) ---
+public:
+    bool busy() const { return m_busy; }
+    // Ids of orders placed on this register, oldest first.
+    const QList<qint64> &selfPlacedOrderIds() const { return m_selfPlacedOrderIds; }
+    bool isSelfPlacedOrder(qint64 orderId) const { return m_selfPlacedOrderIds.contains(orderId); }
+    void registerSelfPlacedOrder(qint64 orderId);
+    void showCashierPlacedNotice(std::optional<qint64> orderId, const QString &label);
+
+private:
+    // Teaches the offline token counter a token seen online; never throws.
+    QCoro::Task<void> rememberOnlineToken(PosSession session, QJsonValue token);
+    CartLine cartLineFromResumePayload(const QJsonObject &row) const;
+    void rememberParkedPayment(const QJsonObject &order);
+    void forgetParkedPayment();
+
+    // Fields.
     bool m_busy = false;
     std::optional<PendingOrder> m_lastOfflineSale;
     std::optional<QString> m_placedNotice;
     QTimer m_placedNoticeTimer;
+    QList<qint64> m_selfPlacedOrderIds;
+    // --- end of placing and paying orders, offline sale, held tickets (orders) ---
 
-    // --- held tickets ---
+    // --- payment-session reaction, held list and counters (counters) ---
+public:
+    // Local rows, then (online) open server orders and payment drafts.
+    QCoro::Task<QList<QJsonObject>> fetchHeldOrders();
+    QCoro::Task<QList<QJsonObject>> fetchLocalHeldOrders();
+    // Coalesced: calls during a recount give exactly one more. Never throws.
+    QCoro::Task<void> refreshHeldOrderCount();
+    std::optional<QString> takePaymentSessionNotice();
+
+private:
+    void startPaymentSessionMonitoring();
+    void stopPaymentSessionMonitoring();
+    void resetCountersOnSignOut();
+
+    // Fields.
     int m_heldOrderCount = 0;
     int m_todayOrderCount = 0;
-    bool m_isRecountingHeld = false;
-    std::optional<QList<QJsonObject>> m_heldRowsCache;
-
-    // --- payment sessions ---
-    bool m_listeningToPaymentSessions = false;
-    QHash<QString, QString> m_seenPaymentSessionStates;
-    std::optional<QString> m_paymentSessionNotice;
-
-    // --- alerts and new orders ---
-    QList<QJsonObject> m_waiterAlerts;
-    bool m_waiterAlertsLoaded = false;
-    std::optional<QJsonObject> m_registerBannerAlert;
-    QList<QJsonObject> m_pendingNewOrderBanners;
-    std::optional<qint64> m_lastNewOrderId;
-    QSet<qint64> m_selfPlacedOrderIds;
     QHash<QString, int> m_marketplaceOpenCounts;
-    QList<QJsonObject> m_registerFloorOrders;
-    bool m_registerFloorLoaded = false;
-    bool m_newOrderBaselineLoaded = false;
+    std::optional<QString> m_paymentSessionNotice;
+    // --- end of payment-session reaction, held list and counters (counters) ---
+
+    // --- new-order poll, alert inbox and banners (alerts) ---
+public:
+    // One cycle of each poll; never fail.
+    QCoro::Task<void> refreshNewOrderAlerts();
+    QCoro::Task<void> refreshRegisterBillAlerts(bool silent = false);
+
+private:
+    // Inserts into the inbox (no notify); false when an equal recent alert is unread.
+    bool pushWaiterAlert(const WaiterAlert &alert, bool persist = true);
+    // Stores the inbox for the session's branch; not awaited by callers.
+    void persistWaiterAlerts();
+    // Today's payment drafts of other channels; empty on any failure.
+    QCoro::Task<QList<QJsonObject>> paymentDraftRows(PosSession session);
+    void startNewOrderPolling();
+    void stopNewOrderPolling();
+    void startRegisterAlertPolling();
+    void stopRegisterAlertPolling();
+    void resetAlertsOnSignOut();
+
+    // Fields.
+    QList<WaiterAlert> m_waiterAlerts;
+    bool m_waiterAlertsLoaded = false;
     QTimer m_newOrderTimer;
     QTimer m_registerAlertTimer;
+    // --- end of new-order poll, alert inbox and banners (alerts) ---
 
-    // --- waiter floor ---
-    QList<QJsonObject> m_waiterTables;
-    QList<QJsonObject> m_tableAreas;
-    QList<QJsonObject> m_tablesWithoutArea;
-    QList<QJsonObject> m_heldOrders;
-    QList<QJsonObject> m_floorOrders;
-    QSet<qint64> m_billRequestedTableIds;
-    bool m_isLoadingFloor = false;
-    std::optional<QDateTime> m_floorUpdatedAt;
-    bool m_waiterFloorRefreshRunning = false;
+    // --- waiter floor, table sessions and bill requests (floor) ---
+public:
+    // Starts a floor refresh or joins the one in flight.
+    QCoro::Task<void> refreshWaiterFloor(bool silent = false);
+
+private:
+    void startWaiterPolling();
+    void stopWaiterPolling();
+    void resetFloorOnSignOut();
+
+    // Fields.
     QTimer m_waiterTimer;
+    // --- end of waiter floor, table sessions and bill requests (floor) ---
 };
