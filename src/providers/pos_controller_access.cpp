@@ -789,7 +789,7 @@ QCoro::Task<QString> PosController::ensureKitchenApiToken()
                                     QString::number(session.branchId), session.token}
                             .join(u'|');
     if (m_kitchenApiTokenKey == key && m_kitchenApiToken && !m_kitchenApiToken->isEmpty())
-        co_return *m_kitchenApiToken;
+        co_return QString(*m_kitchenApiToken); // a copy: QCoro moves from an lvalue
 
     const Guard g = guard();
     const QString ability = QStringLiteral("kitchen");

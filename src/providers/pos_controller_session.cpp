@@ -17,7 +17,7 @@
 namespace {
 
 // No reply, the time limit, or a failure whose text says the network failed.
-bool isNetworkFailure(const std::exception_ptr &failure)
+bool looksLikeNetworkFailure(const std::exception_ptr &failure)
 {
     if (PosApi::isNoReplyFailure(failure))
         return true;
@@ -488,7 +488,7 @@ QCoro::Task<bool> PosController::unlockWithPin(QString pin)
         co_await finishOnlinePinUnlock(session, pin, userId);
         co_return true;
     }
-    if (isNetworkFailure(failure))
+    if (looksLikeNetworkFailure(failure))
         co_return co_await unlockWithLocalPin(pin, userId);
     setErrorFrom(failure);
     notify();

@@ -55,7 +55,8 @@ QCoro::Task<SecretStore::ReadResult> SecretStore::read(QString key)
     } catch (...) {
         co_return ReadResult{};
     }
-    if (!co_await settledWithin(pending, limit)) {
+    const bool settled = co_await settledWithin(pending, limit);
+    if (!settled) {
         timedOut();
         co_return ReadResult{};
     }
@@ -70,7 +71,8 @@ QCoro::Task<bool> SecretStore::write(QString key, QString value)
     } catch (...) {
         co_return false;
     }
-    if (!co_await settledWithin(pending, limit)) {
+    const bool settled = co_await settledWithin(pending, limit);
+    if (!settled) {
         timedOut();
         co_return false;
     }
@@ -85,7 +87,8 @@ QCoro::Task<bool> SecretStore::remove(QString key)
     } catch (...) {
         co_return false;
     }
-    if (!co_await settledWithin(pending, limit)) {
+    const bool settled = co_await settledWithin(pending, limit);
+    if (!settled) {
         timedOut();
         co_return false;
     }

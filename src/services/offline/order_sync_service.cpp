@@ -190,7 +190,8 @@ QCoro::Task<void> OrderSyncService::syncPendingOrders(bool includeFailed)
             // Stop before the next sale once offline, signed out or switched.
             if (!self || !self->isOnline() || !self->isCurrent(session))
                 break;
-            if (co_await syncOrder(api, session, order) == SyncStep::retryLater)
+            const SyncStep step = co_await syncOrder(api, session, order);
+            if (step == SyncStep::retryLater)
                 break;
         }
     } catch (...) {
