@@ -38,6 +38,7 @@
 #include "services/printing/pos_channel_print_policy.h"
 #include "services/printing/unavailable_printing.h"
 #include "services/scanner_connection_service.h"
+#include "services/sound/pos_cart_sound.h"
 #include "theme/pos_theme.h"
 #include "widgets/pos_overlay_presenter.h"
 
@@ -157,7 +158,7 @@ void BrevanoPosApp::start()
     runLogged(m_posController->initialize(), "Register start");
     runLogged(m_printerStatus->start(), "Printer status start");
     scannerStatus();
-    // Sound cues are not part of this build; nothing to warm up.
+    runLogged(PosCartSound::instance().warmUp(), "Sound warm-up");
     runLogged(CustomerVoiceService::instance().loadSettings(), "Customer voice settings");
 
     QPointer<BrevanoPosApp> self(this);

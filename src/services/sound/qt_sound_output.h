@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+#include "services/sound/pos_sound_output.h"
+
+class QAudioOutput;
+class QBuffer;
+class QMediaPlayer;
+
+namespace qt_sound_detail {
+
+// The outcome of one start of the player; settles once.
+class StartWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    std::optional<bool> result;
+
+    void settle(bool started)
+    {
+        if (result)
+            return;
+        result = started;
+        emit settled(started);
+    }
+
+signals:
+    void settled(bool started);
+};
+
+} // namespace qt_sound_detail
+
+// The cue player on QtMultimedia. Without an audio output every play answers
+// false; the log says so once.
+class QtSoundOutput : public QObject, public PosSoundOutput
+{
+    Q_OBJECT
+
+public:
+    // Past this a start that has not shown up counts as failed.
+    static constexpr std::chrono::milliseconds startLimit{2000};
+
+    explicit QtSoundOutput(QObject *parent = nullptr);
+
+    QCoro::Task<bool> playFile(QString path, double volume) override;
+    QCoro::Task<bool> playBytes(QByteArray wav, double volume) override;
+    void playSystemSound(SystemSound sound) override;
+
+private:
+    using StartWatch = qt_sound_detail::StartWatch;
+
+    bool outputAvailable();
+    StartWatch *begin(const QUrl &file, const QByteArray &wav, double volume);
+    QCoro::Task<bool> awaitStart(StartWatch *watch);
+    void reportOnce(bool &reported, const QString &message);
+
+    QMediaPlayer *m_player;
+    QAudioOutput *m_audio;
+    QBuffer *m_buffer = nullptr;
+    QPointer<StartWatch> m_watch;
+    bool m_reportedNoOutput = false;
+    bool m_reportedError = false;
+    bool m_reportedNoSystemSound = false;
+};
