@@ -29,21 +29,6 @@ qint64 strictInteger(const QJsonObject &object, const QString &key, qint64 fallb
     return whole;
 }
 
-// An integer as it is; text parsed; anything else (a fraction included) gives none.
-std::optional<qint64> tokenOf(const QJsonValue &value)
-{
-    if (value.isDouble()) {
-        constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
-        const qint64 whole = value.toInteger(sentinel);
-        if (whole == sentinel)
-            return std::nullopt;
-        return whole;
-    }
-    if (value.isString())
-        return parseJsonIntOrNull(value);
-    return std::nullopt;
-}
-
 std::optional<QString> tableNameOf(const QJsonObject &json)
 {
     const QJsonValue table = json.value(QStringLiteral("table"));
@@ -73,7 +58,7 @@ AdminOrderSummary AdminOrderSummary::fromJson(const QJsonObject &json)
     row.type = json::optionalText(json, QStringLiteral("type"));
     row.source = json::optionalText(json, QStringLiteral("source"));
     row.total = strictNumber(json, QStringLiteral("total"), 0.0);
-    row.token = tokenOf(json.value(QStringLiteral("token")));
+    row.token = json::wholeNumber(json.value(QStringLiteral("token")));
     row.customerName = json::optionalText(json, QStringLiteral("customer_name"));
     row.tableName = tableNameOf(json);
     if (const auto created = json::optionalText(json, QStringLiteral("created_at"))) {

@@ -39,6 +39,7 @@ CartLine CartLine::copyWith(std::optional<qint64> newQuantity,
                             bool clearNotes) const
 {
     CartLine copy = *this;
+    copy.cartIdentity = 0; // a changed copy is another line
     if (newQuantity)
         copy.quantity = *newQuantity;
     if (clearNotes)

@@ -14,6 +14,11 @@ struct CartLine
     QList<ModifierOption> modifiers; // the chosen options
     qint64 quantity = 1;
     std::optional<QString> notes;
+    // The register cart's handle on this line: the cart gives every line it
+    // stores a fresh value and finds lines by it, so a plain copy names the
+    // same line until the cart replaces it; copyWith() starts with 0, the
+    // value of a line never stored in a cart.
+    quint64 cartIdentity = 0;
 
     // Not rounded: the totals arithmetic rounds.
     double unitPrice() const;

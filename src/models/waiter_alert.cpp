@@ -1,6 +1,35 @@
 #include "models/waiter_alert.h"
 
-// Placeholder until the inbox lands.
+#include <QJsonValue>
+
+#include <limits>
+
+#include "utils/json_utils.h"
+
+namespace {
+
+std::optional<double> decimalOf(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return parseJsonDoubleOrNull(value);
+    const std::optional<QString> text = json::textForm(value);
+    if (!text)
+        return std::nullopt;
+    return parseJsonDoubleOrNull(QJsonValue(*text));
+}
+
+QJsonValue textOrNull(const std::optional<QString> &text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue integerOrNull(const std::optional<qint64> &number)
+{
+    return number ? QJsonValue(*number) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
 QString waiterAlertTypeName(WaiterAlertType type)
 {
     switch (type) {
@@ -12,6 +41,85 @@ QString waiterAlertTypeName(WaiterAlertType type)
     return {};
 }
 
-WaiterAlertType waiterAlertTypeFromStorage(const std::optional<QString> &) { return WaiterAlertType::kitchenReady; }
-WaiterAlert WaiterAlert::fromJson(const QJsonObject &) { return {}; }
-QJsonObject WaiterAlert::toJson() const { return {}; }
+WaiterAlertType waiterAlertTypeFromStorage(const std::optional<QString> &text)
+{
+    if (!text)
+        return WaiterAlertType::kitchenReady;
+    if (*text == u"billRequested" || *text == u"bill")
+        return WaiterAlertType::billRequested;
+    if (*text == u"marketplaceOrder" || *text == u"marketplace")
+        return WaiterAlertType::marketplaceOrder;
+    if (*text == u"newOrder" || *text == u"order")
+        return WaiterAlertType::newOrder;
+    return WaiterAlertType::kitchenReady;
+}
+
+std::optional<QDateTime> parseWaiterAlertTime(const QString &text)
+{
+    QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    // Servers also send "2024-05-01 10:00:00".
+    if (trimmed.size() > 10 && trimmed.at(10) == u' ')
+        trimmed[10] = u'T';
+    const QDateTime parsed = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        return std::nullopt;
+    return parsed.toLocalTime();
+}
+
+QString waiterAlertTimeText(const QDateTime &at)
+{
+    const QDateTime local = at.toLocalTime();
+    return local.date().toString(Qt::ISODate) + u'T' + local.time().toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+WaiterAlert WaiterAlert::fromJson(const QJsonObject &json)
+{
+    WaiterAlert alert;
+    alert.id = json::textFormOr(json.value(QStringLiteral("id")));
+    alert.type = waiterAlertTypeFromStorage(json::textForm(json.value(QStringLiteral("type"))));
+    alert.title = json::textFormOr(json.value(QStringLiteral("title")));
+    const QJsonValue body = json.value(QStringLiteral("body"));
+    alert.body = json::isAbsent(body) ? json::textFormOr(json.value(QStringLiteral("message")))
+                                      : json::textFormOr(body);
+    const std::optional<QString> at = json::textForm(json.value(QStringLiteral("at")));
+    const std::optional<QDateTime> parsed = at ? parseWaiterAlertTime(*at) : std::nullopt;
+    alert.at = parsed.value_or(QDateTime::currentDateTime());
+    alert.isRead = json::exactlyTrue(json.value(QStringLiteral("isRead")));
+    alert.tableId = json::wholeNumber(json.value(QStringLiteral("tableId")));
+    alert.orderId = json::wholeNumber(json.value(QStringLiteral("orderId")));
+    alert.tableName = json::textForm(json.value(QStringLiteral("tableName")));
+    alert.orderNumber = json::textForm(json.value(QStringLiteral("orderNumber")));
+    alert.source = json::textForm(json.value(QStringLiteral("source")));
+    alert.token = json::textForm(json.value(QStringLiteral("token")));
+    alert.externalId = json::textForm(json.value(QStringLiteral("externalId")));
+    if (!alert.externalId)
+        alert.externalId = json::textForm(json.value(QStringLiteral("external_id")));
+    alert.orderType = json::textForm(json.value(QStringLiteral("orderType")));
+    if (!alert.orderType)
+        alert.orderType = json::textForm(json.value(QStringLiteral("order_type")));
+    alert.total = decimalOf(json.value(QStringLiteral("total")));
+    return alert;
+}
+
+QJsonObject WaiterAlert::toJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("type"), waiterAlertTypeName(type)},
+        {QStringLiteral("title"), title},
+        {QStringLiteral("body"), body},
+        {QStringLiteral("at"), at.isValid() ? QJsonValue(waiterAlertTimeText(at)) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("isRead"), isRead},
+        {QStringLiteral("tableId"), integerOrNull(tableId)},
+        {QStringLiteral("orderId"), integerOrNull(orderId)},
+        {QStringLiteral("tableName"), textOrNull(tableName)},
+        {QStringLiteral("orderNumber"), textOrNull(orderNumber)},
+        {QStringLiteral("source"), textOrNull(source)},
+        {QStringLiteral("externalId"), textOrNull(externalId)},
+        {QStringLiteral("orderType"), textOrNull(orderType)},
+        {QStringLiteral("total"), total ? QJsonValue(*total) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("token"), textOrNull(token)},
+    };
+}

@@ -19,6 +19,12 @@ QString waiterAlertTypeName(WaiterAlertType type);
 // Exact comparison; "bill", "marketplace" and "order" are older stored forms.
 WaiterAlertType waiterAlertTypeFromStorage(const std::optional<QString> &text);
 
+// ISO-8601 (a zone suffix honoured, a blank for "T" accepted) as local time;
+// none when it does not parse.
+std::optional<QDateTime> parseWaiterAlertTime(const QString &text);
+// Local time without zone, milliseconds always: "2024-05-01T10:00:00.000".
+QString waiterAlertTimeText(const QDateTime &at);
+
 struct WaiterAlert
 {
     QString id;
@@ -52,6 +58,6 @@ struct WaiterAlert
 
     // Lenient; never fails.
     static WaiterAlert fromJson(const QJsonObject &json);
-    // The 15 keys, absent values as null.
+    // The 15 keys, absent values (and an unset time) as null.
     QJsonObject toJson() const;
 };

@@ -588,7 +588,8 @@ QCoro::Task<void> PosController::logout()
     stopPaymentSessionMonitoring();
 
     co_await clearDisplaySyncNow();
-    if (!self)
+    // The mirror's requests are aborted while the controller is destroyed, which resumes us here.
+    if (!self || m_disposed)
         co_return;
 
     if (m_session && m_api) {

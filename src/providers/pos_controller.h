@@ -497,25 +497,176 @@ private:
     // --- catalog, cart, totals and customer-display sync (cart) ---
 public:
     Q_PROPERTY(int cartLineCount READ cartLineCount NOTIFY changed)
+    Q_PROPERTY(int cartRevision READ cartRevision NOTIFY changed)
+    Q_PROPERTY(int cartRevealIndex READ cartRevealIndexValue NOTIFY changed) // -1: none
+    Q_PROPERTY(int cartRevealRevision READ cartRevealRevision NOTIFY changed)
+    Q_PROPERTY(qint64 cartItemCount READ cartItemCount NOTIFY changed)
+    Q_PROPERTY(double cartSubtotal READ cartSubtotal NOTIFY changed)
+    Q_PROPERTY(double discountAmount READ discountAmount NOTIFY changed)
+    Q_PROPERTY(double cartTotal READ cartTotalShown NOTIFY changed)
+    Q_PROPERTY(double cartAmountDue READ cartAmountDueShown NOTIFY changed)
+    Q_PROPERTY(QString orderType READ orderType WRITE setOrderType NOTIFY changed)
+    Q_PROPERTY(QString selectedPaymentMethod READ selectedPaymentMethod WRITE setSelectedPaymentMethod NOTIFY changed)
+    Q_PROPERTY(qint64 selectedCategoryId READ selectedCategoryIdValue NOTIFY changed) // -1: all items
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY changed)
+    Q_PROPERTY(QString activeCategoryTitle READ activeCategoryTitle NOTIFY changed)
+    Q_PROPERTY(QString activeCategorySubtitle READ activeCategorySubtitle NOTIFY changed)
+    Q_PROPERTY(bool showPopularStrip READ showPopularStrip NOTIFY changed)
+    Q_PROPERTY(bool menuItemsEmpty READ menuItemsEmpty NOTIFY changed)
 
-    const QList<CartLine> &cart() const { return m_cart; }
-    int cartLineCount() const { return int(m_cart.size()); }
+    // Catalog. The three lists are cached per bootstrap; the view also per
+    // search text and category.
+    void selectCategory(std::optional<qint64> categoryId);
+    void setSearchQuery(const QString &query);
+    const std::optional<qint64> &selectedCategoryId() const { return m_selectedCategoryId; }
+    qint64 selectedCategoryIdValue() const { return m_selectedCategoryId.value_or(-1); }
+    const QString &searchQuery() const { return m_searchQuery; }
     // Every item of every category in menu order; cached per bootstrap.
     QList<MenuItem> flatItems() const;
+    std::optional<MenuCategory> activeCategory() const;
+    QString activeCategoryTitle() const;
+    QString activeCategorySubtitle() const;
+    QList<MenuItem> popularItems() const;
+    bool showPopularStrip() const;
+    QList<MenuItem> itemsToDisplay() const;
+    bool menuItemsEmpty() const;
+    std::optional<MenuBarcodeMatch> matchBarcode(const QString &scanned) const;
+    // One code against a scan already trimmed, lower-cased and stripped of
+    // control characters.
+    static bool sameBarcode(const std::optional<QString> &code, const QString &scanned);
+    Q_INVOKABLE void selectCategoryById(qint64 categoryId); // negative: all items
+
+    // Cart lines. A line is found by identity (CartLine::cartIdentity): pass
+    // the line as last read from cart(); a replaced line is not found any more.
+    const QList<CartLine> &cart() const { return m_cart; }
+    int cartLineCount() const { return int(m_cart.size()); }
+    void addToCart(const CartLine &line);
+    void incrementSimpleCartLine(const CartLine &line);
+    void decrementSimpleCartLine(const CartLine &line);
+    void updateCartQty(const CartLine &line, qint64 quantity);
+    void removeFromCart(const CartLine &line);
+    void updateCartLineNotes(const CartLine &line, const QString &notes);
+    // The same for the cart view, by position; a position out of range does nothing.
+    Q_INVOKABLE void incrementCartLineAt(int index);
+    Q_INVOKABLE void decrementCartLineAt(int index);
+    Q_INVOKABLE void updateCartQtyAt(int index, qint64 quantity);
+    Q_INVOKABLE void removeCartLineAt(int index);
+    Q_INVOKABLE void updateCartLineNotesAt(int index, const QString &notes);
+
+    // Ticket context.
+    void setDiscount(std::optional<CartDiscount> discount);
+    void setCustomer(std::optional<qint64> customerId, const QString &name);
     void setOrderType(const QString &type);
     void setTableId(std::optional<qint64> tableId, std::optional<QString> name = std::nullopt);
+    void setSelectedPaymentMethod(const QString &method);
+    // PosApiException "Not signed in" without a session; server failures pass unchanged.
+    QCoro::Task<QJsonObject> createCustomer(QString name);
+    QCoro::Task<QList<QJsonObject>> searchCustomers(QString query);
+    QCoro::Task<QJsonObject> fetchTables();
+
+    const QString &orderType() const { return m_orderType; }
+    std::optional<qint64> tableId() const { return m_tableId; }
+    const std::optional<QString> &tableName() const { return m_tableName; }
+    std::optional<qint64> customerId() const { return m_customerId; }
+    const std::optional<QString> &customerName() const { return m_customerName; }
+    const std::optional<QString> &orderNotes() const { return m_orderNotes; }
+    const std::optional<CartDiscount> &discount() const { return m_discount; }
+    std::optional<qint64> openOrderId() const { return m_openOrderId; }
+    const std::optional<QString> &localHeldUuid() const { return m_localHeldUuid; }
+    const std::optional<QString> &ticketLabel() const { return m_ticketLabel; }
+    double amountPaid() const { return m_amountPaid; }
+    const std::optional<QString> &parkedPaymentStatus() const { return m_parkedPaymentStatus; }
+    const QList<CartLine> &waiterSentLines() const { return m_waiterSentLines; }
+    std::optional<int> guestCount() const { return m_guestCount; }
+    const QString &selectedPaymentMethod() const { return m_selectedPaymentMethod; }
+    const std::optional<QJsonObject> &tablesPayload() const { return m_tablesPayload; }
+    int cartRevision() const { return m_cartRevision; }
+    std::optional<int> cartRevealIndex() const { return m_cartRevealIndex; }
+    int cartRevealIndexValue() const { return m_cartRevealIndex.value_or(-1); }
+    int cartRevealRevision() const { return m_cartRevealRevision; }
+
+    // Lookups for the item cards, rebuilt once per cart change on first read.
+    const QHash<qint64, qint64> &cartQtyByMenuItemId() const;
+    const QHash<qint64, CartLine> &simpleCartLineByMenuItemId() const;
+    std::optional<CartLine> simpleCartLineFor(const MenuItem &item) const;
+    Q_INVOKABLE qint64 cartQtyForMenuItem(qint64 menuItemId) const { return cartQtyByMenuItemId().value(menuItemId); }
+
+    // Totals, computed on every read. The preview and the two getters after it
+    // throw JsonFormatError when the restaurant's charge settings are badly typed.
+    double cartSubtotal() const;
+    double discountAmount() const;
+    OrderTotalsPreview cartTotalsPreview() const;
     double cartTotal() const;
-    double cartAmountDue() const;
+    double cartAmountDue() const { return amountDueFor(cartTotal(), m_amountPaid); }
+    // What is left to pay, in cents; 0 below a tenth of a cent.
+    static double amountDueFor(double total, double amountPaid);
+    qint64 cartItemCount() const;
+    // The cart as the customer displays and the server's display mirror get it.
+    QJsonObject customerDisplayCart() const;
 
 private:
     void markCartChanged();
     void scheduleDisplaySync();
+    // Shows the cart on the displays and, with syncServer, mirrors it to the
+    // server after the requests before it. Never throws.
+    QCoro::Task<void> pushDisplaySync(bool syncServer = true, bool showOnDisplays = true);
     std::optional<qint64> tableIdForPayload() const;
     std::optional<QJsonObject> discountPayload() const;
+
+    // Position of the line with that identity, or -1.
+    int cartLineIndex(const CartLine &line) const;
+    // Stores the line under a fresh identity (append when index is -1); returns its position.
+    int storeCartLine(int index, CartLine line);
+    void revealCartLine(std::optional<int> index);
+    void ensureCartLookupMaps() const;
+    static bool isSimpleCartLine(const CartLine &line);
+    // The QML readers of the totals: 0 instead of a failure.
+    double cartTotalShown() const;
+    double cartAmountDueShown() const;
+    void dropItemsViewCache() const;
+    OrderTotalsPreview totalsPreviewFor(double subtotal, double discount) const;
+
+    // A line's display entry and totals line map, kept per line identity so a
+    // change rebuilds only the lines it touched.
+    struct CartLineJson
+    {
+        qint64 itemId = 0;
+        qint64 quantity = 0;
+        QJsonObject displayItem;
+        QJsonObject totalsLine;
+    };
+    CartLineJson cartLineJson(const CartLine &line) const;
+
+    // One request of the server's display mirror, with its data taken when it was asked for.
+    struct DisplayMirrorRequest
+    {
+        bool clear = false;
+        qint64 branchId = 0;
+        QJsonObject cart;
+        QString serverUrl;
+        QString token;
+        QString terminalCode;
+    };
+    // Mirror requests go out one after another, in the order asked for.
+    QCoro::Task<void> sendDisplayMirror(DisplayMirrorRequest request);
+    struct DisplayMirrorQueue;
+    std::shared_ptr<DisplayMirrorQueue> m_displayMirror;
+
+    // Pre-lowered search texts and barcode keys of flatItems(), built on first use.
+    struct CatalogIndex;
+    const CatalogIndex &catalogSearchIndex() const;
+    const CatalogIndex &catalogBarcodeIndex() const;
 
     // Fields.
     std::optional<qint64> m_selectedCategoryId;
     QString m_searchQuery;
+    mutable QList<MenuItem> m_flatItemsCache;
+    mutable qint64 m_flatItemsGeneration = -1;
+    mutable QList<MenuItem> m_popularItemsCache;
+    mutable qint64 m_popularItemsGeneration = -1;
+    mutable QList<MenuItem> m_itemsToDisplayCache;
+    mutable std::optional<QString> m_itemsToDisplayKey;
+    mutable std::shared_ptr<CatalogIndex> m_catalogIndex;
     QList<CartLine> m_cart;
     QList<CartLine> m_waiterSentLines;
     QString m_orderType = QStringLiteral("dine_in");
@@ -536,23 +687,107 @@ private:
     int m_cartRevision = 0;
     int m_cartRevealRevision = 0;
     std::optional<int> m_cartRevealIndex;
-    bool m_cartLookupStale = true;
+    mutable bool m_cartLookupStale = true;
+    mutable QHash<qint64, qint64> m_cartQtyByMenuItemId;
+    mutable QHash<qint64, CartLine> m_simpleCartLineByMenuItemId;
+    mutable QHash<quint64, CartLineJson> m_cartLineJson;
+    quint64 m_lastCartIdentity = 0;
     QTimer m_displaySyncTimer;
+    bool m_displaySyncTimerWired = false;
     // --- end of catalog, cart, totals and customer-display sync (cart) ---
 
     // --- placing and paying orders, offline sale, held tickets (orders) ---
 public:
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString placedNotice READ placedNoticeText NOTIFY changed)
+    Q_PROPERTY(QString ticketLabel READ ticketLabelText NOTIFY changed)
+    Q_PROPERTY(bool parkedIsPartial READ parkedIsPartial NOTIFY changed)
+
     bool busy() const { return m_busy; }
+    const std::optional<QString> &placedNotice() const { return m_placedNotice; }
+    QString placedNoticeText() const { return m_placedNotice.value_or(QString()); }
+    QString ticketLabelText() const { return m_ticketLabel.value_or(QString()); }
     // Ids of orders placed on this register, oldest first.
     const QList<qint64> &selfPlacedOrderIds() const { return m_selfPlacedOrderIds; }
     bool isSelfPlacedOrder(qint64 orderId) const { return m_selfPlacedOrderIds.contains(orderId); }
     void registerSelfPlacedOrder(qint64 orderId);
     void showCashierPlacedNotice(std::optional<qint64> orderId, const QString &label);
 
+    // "method", "cash_tendered" when given, "tip" when above 0.
+    static QJsonObject registerPaymentMap(const QString &method, std::optional<double> cashTendered = std::nullopt,
+                                          std::optional<double> tip = std::nullopt);
+    // The methods a sale may be queued offline with (never a QR method).
+    static bool isOfflineCapableMethod(const QString &method);
+
+    // Places the cart as a paid order: a new server order, a payment of the
+    // server order open in the cart, the settling of the locally held ticket
+    // open in the cart, or a sale queued offline. Refused while busy.
+    // Failures reach the caller with the cart untouched.
+    QCoro::Task<PlacedPosOrder> submitOrder(bool allowOffline, QString method,
+                                            std::optional<double> cashTendered = std::nullopt,
+                                            std::optional<double> tip = std::nullopt);
+    qint64 pendingOrderCount() const;
+    // One run of the offline synchroniser, failed sales included.
+    QCoro::Task<void> syncPendingOrders();
+
+    // Held tickets. Failures reach the caller; the cart is then unchanged.
+    QCoro::Task<PlacedPosOrder> parkCurrentTicket();
+    QCoro::Task<void> resumeHeldOrder(std::optional<QString> localUuid, std::optional<qint64> orderId);
+    QCoro::Task<void> discardHeldOrder(std::optional<QString> localUuid, std::optional<qint64> orderId);
+    QCoro::Task<PlacedPosOrder> settleLocalHeldOrder(QString localUuid, QJsonObject registerPayment);
+    QJsonObject parkedPaymentSnapshot() const;
+    bool parkedIsPartial() const;
+    QCoro::Task<void> syncParkedOpenOrder();
+
 private:
+    // Holds busy for the life of one piece of work; clearing it notifies.
+    class BusyHold
+    {
+    public:
+        explicit BusyHold(PosController *controller);
+        ~BusyHold();
+        BusyHold(const BusyHold &) = delete;
+        BusyHold &operator=(const BusyHold &) = delete;
+
+    private:
+        QPointer<PosController> m_controller;
+    };
+
+    // Whether a failed attempt may become a sale queued offline.
+    bool canQueueOffline(const std::exception_ptr &error) const;
+    // The server was not reached: decided by the transport, never by a message.
+    static bool isNetworkError(const class PosApiException &error);
+    static bool isRawNetworkFailure(const std::exception_ptr &error);
+    // isNetworkError for the client's own failures, isRawNetworkFailure for the rest.
+    static bool isNetworkFailure(const std::exception_ptr &error);
+
+    // The cart as an order body.
+    struct PosOrderInput cartOrderInput(const QJsonObject &registerPayment, const QString &idempotencyKey) const;
+    struct LocalHeldOrderExtras heldTicketExtras() const;
+    QCoro::Task<PendingOrder> createOfflineOrder(QJsonObject registerPayment,
+                                                 std::optional<QString> idempotencyKey = std::nullopt);
+    // Configures the synchroniser with the session, then queues the sale.
+    QCoro::Task<PendingOrder> queueOfflineSale(PosSession session, QList<CartLine> lines, QString orderType,
+                                               QJsonObject registerPayment, struct OfflineOrderExtras extras,
+                                               std::optional<QString> idempotencyKey);
+    PlacedPosOrder finishOfflineSale(const PendingOrder &order, bool clearOpenCart = true);
+    static PlacedPosOrder placedFromPending(const PendingOrder &order);
     // Teaches the offline token counter a token seen online; never throws.
     QCoro::Task<void> rememberOnlineToken(PosSession session, QJsonValue token);
+    QCoro::Task<PlacedPosOrder> settleLocalHeldTicket(bool offlineCapable, QString localUuid,
+                                                      QJsonObject registerPayment);
+    // Places a locally held ticket online under its uuid and retires it; none
+    // when the server was not reached and the sale may still be queued.
+    QCoro::Task<std::optional<PlacedPosOrder>> placeHeldTicketOnline(PosSession session, struct PosOrderInput input,
+                                                                     QString localUuid, bool offlineCapable);
+    void clearPlacedNotice();
+
+    QCoro::Task<struct LocalHeldOrder> parkLocalTicket(qint64 branchId);
+    QList<CartLine> waiterParkPayloadCart() const;
+    void applyResumeCartAndForm(const QList<QJsonObject> &rows, const QJsonValue &discount,
+                                const QJsonObject &form);
     CartLine cartLineFromResumePayload(const QJsonObject &row) const;
+    QCoro::Task<void> resumeLocalHeldOrder(QString localUuid);
     void rememberParkedPayment(const QJsonObject &order);
     void forgetParkedPayment();
 
@@ -566,6 +801,23 @@ private:
 
     // --- payment-session reaction, held list and counters (counters) ---
 public:
+    Q_PROPERTY(int heldOrderCount READ heldOrderCount NOTIFY changed)
+    Q_PROPERTY(int todayOrderCount READ todayOrderCount NOTIFY changed)
+    Q_PROPERTY(bool hasPaymentSessionNotice READ hasPaymentSessionNotice NOTIFY changed)
+
+    int heldOrderCount() const { return m_heldOrderCount; }
+    int todayOrderCount() const { return m_todayOrderCount; }
+    // Open orders per marketplace provider key.
+    const QHash<QString, int> &marketplaceOpenCounts() const { return m_marketplaceOpenCounts; }
+    // The last merged held list, only while it was made for the current session.
+    std::optional<QList<QJsonObject>> heldRowsCache() const;
+    const std::optional<PosSession> &heldRowsSession() const { return m_heldRowsSession; }
+    bool isRecountingHeldOrders() const { return m_heldCountRefresh != nullptr; }
+
+    // The toast the register screen shows next, if any.
+    const std::optional<QString> &paymentSessionNotice() const { return m_paymentSessionNotice; }
+    bool hasPaymentSessionNotice() const { return m_paymentSessionNotice.has_value(); }
+
     // Local rows, then (online) open server orders and payment drafts.
     QCoro::Task<QList<QJsonObject>> fetchHeldOrders();
     QCoro::Task<QList<QJsonObject>> fetchLocalHeldOrders();
@@ -573,9 +825,21 @@ public:
     QCoro::Task<void> refreshHeldOrderCount();
     std::optional<QString> takePaymentSessionNotice();
 
+    Q_INVOKABLE void requestRefreshHeldOrderCount();
+
 private:
+    struct HeldCountRecount;
+
     void startPaymentSessionMonitoring();
     void stopPaymentSessionMonitoring();
+    void onPaymentSessionsChanged();
+    // Prints the kitchen ticket and receipt of an order paid while its QR
+    // sheet was closed; re-reads the order's session first. Never throws.
+    QCoro::Task<void> settleBackgroundPayment(qint64 orderId);
+    void cacheHeldRows(const PosSession &session, const QList<QJsonObject> &rows);
+    // Never throws.
+    QCoro::Task<QList<QJsonObject>> localHeldRows(qint64 branchId);
+    QCoro::Task<void> refreshHeldOrderCountNow();
     void resetCountersOnSignOut();
 
     // Fields.
@@ -583,15 +847,89 @@ private:
     int m_todayOrderCount = 0;
     QHash<QString, int> m_marketplaceOpenCounts;
     std::optional<QString> m_paymentSessionNotice;
+    bool m_paymentSessionsListening = false;
+    QMetaObject::Connection m_paymentSessionsConnection;
+    // "<session id>:<status name>" of every state reacted to in this run.
+    QSet<QString> m_seenPaymentSessionStates;
+    std::optional<QList<QJsonObject>> m_heldRowsCache;
+    std::optional<PosSession> m_heldRowsSession;
+    std::shared_ptr<HeldCountRecount> m_heldCountRefresh;
+    bool m_heldCountRerun = false;
     // --- end of payment-session reaction, held list and counters (counters) ---
 
     // --- new-order poll, alert inbox and banners (alerts) ---
 public:
+    Q_PROPERTY(bool hasRegisterBanner READ hasRegisterBanner NOTIFY changed)
+    Q_PROPERTY(QString registerBannerTitle READ registerBannerTitle NOTIFY changed)
+    Q_PROPERTY(QString registerBannerBody READ registerBannerBody NOTIFY changed)
+    // The banner alert's JSON form; empty without a banner.
+    Q_PROPERTY(QVariantMap registerBanner READ registerBannerMap NOTIFY changed)
+    Q_PROPERTY(int pendingNewOrderBannerExtraCount READ pendingNewOrderBannerExtraCount NOTIFY changed)
+    Q_PROPERTY(int waiterUnreadAlertCount READ waiterUnreadAlertCount NOTIFY changed)
+    Q_PROPERTY(int registerBillUnreadCount READ registerBillUnreadCount NOTIFY changed)
+    // The inbox alerts' JSON forms, in inbox order.
+    Q_PROPERTY(QVariantList waiterAlertList READ waiterAlertList NOTIFY changed)
+
+    // The inbox per branch, and the queue behind the banner, hold at most this many.
+    static constexpr int maxWaiterAlerts = 40;
+    static constexpr int maxPendingNewOrderBanners = 40;
+
     // One cycle of each poll; never fail.
     QCoro::Task<void> refreshNewOrderAlerts();
     QCoro::Task<void> refreshRegisterBillAlerts(bool silent = false);
+    // Back in the foreground: a new-order cycle, and in register mode a silent bill cycle.
+    Q_INVOKABLE void refreshAlertsOnResume();
+
+    const QList<WaiterAlert> &waiterAlerts() const { return m_waiterAlerts; }
+    bool waiterAlertsLoaded() const { return m_waiterAlertsLoaded; }
+    const std::optional<WaiterAlert> &registerBannerAlert() const { return m_registerBannerAlert; }
+    const QList<WaiterAlert> &pendingNewOrderBanners() const { return m_pendingNewOrderBanners; }
+    bool newOrderBaselineLoaded() const { return m_newOrderBaselineLoaded; }
+    std::optional<qint64> lastNewOrderId() const { return m_lastNewOrderId; }
+    const QList<QJsonObject> &registerFloorOrders() const { return m_registerFloorOrders; }
+    bool registerFloorLoaded() const { return m_registerFloorLoaded; }
+    bool isNewOrderPolling() const { return m_newOrderTimer.isActive(); }
+    bool isRegisterAlertPolling() const { return m_registerAlertTimer.isActive(); }
+
+    // Hands the banner over and empties the slot, without notifying.
+    std::optional<WaiterAlert> takeRegisterBannerAlert();
+    // An order-kind banner goes to the inbox and the next queued one shows.
+    Q_INVOKABLE void dismissRegisterBannerAlert();
+    int pendingNewOrderBannerExtraCount() const;
+    int waiterUnreadAlertCount() const;
+    // Unread bill-request and order alerts.
+    int registerBillUnreadCount() const;
+    Q_INVOKABLE void dismissWaiterAlert(const QString &alertId);
+    Q_INVOKABLE void markAllWaiterAlertsRead();
+    Q_INVOKABLE void clearWaiterAlerts();
+
+    bool hasRegisterBanner() const { return m_registerBannerAlert.has_value(); }
+    QString registerBannerTitle() const;
+    QString registerBannerBody() const;
+    QVariantMap registerBannerMap() const;
+    QVariantList waiterAlertList() const;
+
+    // The sound of a new-order batch (or of new payment drafts).
+    enum class AlertCue { newOrder, marketplaceOrder };
+    // Seams for tests: "now" of the alert ages and ids, and the cue player
+    // (by default the process's sound player). Empty restores the default.
+    void setAlertClock(std::function<QDateTime()> now) { m_alertClock = std::move(now); }
+    void setAlertCuePlayer(std::function<void(AlertCue)> play) { m_alertCuePlayer = std::move(play); }
 
 private:
+    // What the new-order poll reads off one order for its alert.
+    struct NewOrderAlertFacts
+    {
+        qint64 orderId = 0;
+        QString orderNumber;
+        std::optional<QString> source;
+        std::optional<QDateTime> createdAt;
+        std::optional<QString> externalId;
+        std::optional<QString> orderType;
+        std::optional<QString> token;
+        std::optional<double> total;
+    };
+
     // Inserts into the inbox (no notify); false when an equal recent alert is unread.
     bool pushWaiterAlert(const WaiterAlert &alert, bool persist = true);
     // Stores the inbox for the session's branch; not awaited by callers.
@@ -604,24 +942,136 @@ private:
     void stopRegisterAlertPolling();
     void resetAlertsOnSignOut();
 
+    // Reads the stored inbox of the session's branch unless it is in memory
+    // already, so that no write replaces the stored inbox with a partial one.
+    // True when it read the store now.
+    bool ensureWaiterAlertsLoaded();
+    void commitNewOrderCueToInbox(const WaiterAlert &alert);
+    void sortWaiterAlertsPriorityFirst();
+    bool shouldSuppressNewOrderCue(const QJsonObject &order, qint64 orderId) const;
+    bool isDuplicateNewOrderCue(const WaiterAlert &alert) const;
+    WaiterAlert buildNewOrderAlert(const NewOrderAlertFacts &facts) const;
+    static QString marketplacePartnerLabel(const std::optional<QString> &source);
+    void bumpMarketplaceOpenCount(const QString &source);
+    QCoro::Task<void> syncPaymentDraftAlerts(PosSession session);
+    void detectRegisterBillAlerts(const QList<QJsonObject> &floorOrders);
+    // Appends behind the banner, keeping the queue within its bound.
+    void queueNewOrderBanner(const WaiterAlert &alert);
+    // Unread alerts younger than 10 whole minutes block repeats.
+    bool isRecentAlert(const WaiterAlert &alert) const;
+    QDateTime alertNow() const;
+    void playAlertCue(AlertCue cue);
+    void onNewOrderTick();
+    void onRegisterAlertTick();
+
     // Fields.
     QList<WaiterAlert> m_waiterAlerts;
     bool m_waiterAlertsLoaded = false;
+    // The branch whose stored inbox m_waiterAlerts is (none: the session's).
+    std::optional<qint64> m_waiterAlertsBranchId;
+    std::optional<WaiterAlert> m_registerBannerAlert;
+    QList<WaiterAlert> m_pendingNewOrderBanners;
+    bool m_newOrderBaselineLoaded = false;
+    std::optional<qint64> m_lastNewOrderId;
+    QList<QJsonObject> m_registerFloorOrders;
+    bool m_registerFloorLoaded = false;
     QTimer m_newOrderTimer;
     QTimer m_registerAlertTimer;
+    std::function<QDateTime()> m_alertClock;
+    std::function<void(AlertCue)> m_alertCuePlayer;
     // --- end of new-order poll, alert inbox and banners (alerts) ---
 
     // --- waiter floor, table sessions and bill requests (floor) ---
 public:
-    // Starts a floor refresh or joins the one in flight.
+    Q_PROPERTY(bool isLoadingFloor READ isLoadingFloor NOTIFY changed)
+    Q_PROPERTY(bool hasWaiterSentItems READ hasWaiterSentItems NOTIFY changed)
+    Q_PROPERTY(int waiterSentItemCount READ waiterSentItemCount NOTIFY changed)
+    Q_PROPERTY(QVariantList waiterTables READ waiterTablesList NOTIFY changed)
+    Q_PROPERTY(QVariantList tableAreas READ tableAreasList NOTIFY changed)
+    Q_PROPERTY(QVariantList tablesWithoutArea READ tablesWithoutAreaList NOTIFY changed)
+    Q_PROPERTY(QVariantList heldOrders READ heldOrdersList NOTIFY changed)
+    Q_PROPERTY(QVariantList floorOrders READ floorOrdersList NOTIFY changed)
+    Q_PROPERTY(QVariantList billRequestedTableIds READ billRequestedTableIdsList NOTIFY changed)
+    Q_PROPERTY(QDateTime floorUpdatedAt READ floorUpdatedAtValue NOTIFY changed) // invalid: never
+
+    // Starts a floor refresh or joins the one in flight (whose silent flag applies).
     QCoro::Task<void> refreshWaiterFloor(bool silent = false);
 
+    const QList<QJsonObject> &waiterTables() const { return m_waiterTables; }
+    const QList<QJsonObject> &tableAreas() const { return m_tableAreas; }
+    const QList<QJsonObject> &tablesWithoutArea() const { return m_tablesWithoutArea; }
+    const QList<QJsonObject> &heldOrders() const { return m_heldOrders; }
+    const QList<QJsonObject> &floorOrders() const { return m_floorOrders; }
+    // Insertion-ordered, without duplicates.
+    const QList<qint64> &billRequestedTableIds() const { return m_billRequestedTableIds; }
+    bool isLoadingFloor() const { return m_isLoadingFloor; }
+    const std::optional<QDateTime> &floorUpdatedAt() const { return m_floorUpdatedAt; }
+    QVariantList waiterTablesList() const;
+    QVariantList tableAreasList() const;
+    QVariantList tablesWithoutAreaList() const;
+    QVariantList heldOrdersList() const;
+    QVariantList floorOrdersList() const;
+    QVariantList billRequestedTableIdsList() const;
+    QDateTime floorUpdatedAtValue() const { return m_floorUpdatedAt.value_or(QDateTime()); }
+    Q_INVOKABLE bool isBillRequested(qint64 tableId) const { return m_billRequestedTableIds.contains(tableId); }
+
+    // The table's newest open floor order, else its newest held ticket.
+    std::optional<QJsonObject> activeOrderForTable(qint64 tableId) const;
+    std::optional<QJsonObject> heldOrderForTable(qint64 tableId) const;
+
+    // Refused (nothing marked) while offline or without a server order on the table.
+    QCoro::Task<void> requestBillForTable(qint64 tableId, QString mode, std::optional<QString> note = std::nullopt,
+                                          std::optional<QList<qint64>> orderItemIds = std::nullopt,
+                                          std::optional<int> parts = std::nullopt);
+    QCoro::Task<void> clearBillRequest(qint64 tableId);
+
+    // A fresh dine-in ticket for the table.
+    Q_INVOKABLE void startWaiterTableSession(qint64 tableId, int guests = 2);
+    // Opens a held ticket (local uuid) or a server order so that items can be added.
+    QCoro::Task<void> beginWaiterAppendSession(std::optional<qint64> tableId, std::optional<QString> localUuid,
+                                               std::optional<qint64> orderId, int guests = 2);
+    // Sends the unsent lines (the cart) and queues their KOT; one send at a time.
+    QCoro::Task<PlacedPosOrder> sendWaiterKot();
+    // The number of items the server marked served.
+    QCoro::Task<qint64> markWaiterServed(std::optional<qint64> kitchenTicketId, qint64 orderId);
+    QCoro::Task<void> updateWaiterTableStatus(QString status, qint64 tableId);
+
+    bool hasWaiterSentItems() const { return !m_waiterSentLines.isEmpty(); }
+    int waiterSentItemCount() const;
+
+    // Never throws; a failure is logged, not shown.
+    Q_INVOKABLE void requestRefreshWaiterFloor(bool silent = false);
+
 private:
+    // The refresh in flight and everyone waiting for it.
+    struct WaiterFloorRefresh;
+
+    QCoro::Task<void> refreshWaiterFloorNow(bool silent);
+    // Each fails on its own and leaves its fields as they were.
+    QCoro::Task<void> loadTables();
+    QCoro::Task<void> loadHeld();
+    QCoro::Task<void> loadFloorOrders();
+    void detectFloorAlerts(const QList<QJsonObject> &orders);
+    void reconcileBillRequestsFromServer(qint64 branchId);
+    static QList<QJsonObject> mapDynamicList(const QJsonValue &value);
+    QCoro::Task<void> beginWaiterAppendLocal(QString localUuid, int guests);
     void startWaiterPolling();
     void stopWaiterPolling();
+    void onWaiterTimer();
+    // Started without waiting; failures are logged.
+    void refreshFloorInBackground(bool silent);
     void resetFloorOnSignOut();
 
     // Fields.
+    QList<QJsonObject> m_waiterTables;
+    QList<QJsonObject> m_tableAreas;
+    QList<QJsonObject> m_tablesWithoutArea;
+    QList<QJsonObject> m_heldOrders;
+    QList<QJsonObject> m_floorOrders;
+    QList<qint64> m_billRequestedTableIds;
+    bool m_isLoadingFloor = false;
+    std::optional<QDateTime> m_floorUpdatedAt;
+    std::shared_ptr<WaiterFloorRefresh> m_waiterFloorRefresh;
     QTimer m_waiterTimer;
     // --- end of waiter floor, table sessions and bill requests (floor) ---
 };

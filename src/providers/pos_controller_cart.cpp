@@ -1,39 +1,206 @@
 #include "providers/pos_controller.h"
 
 #include <QDebug>
+#include <QFuture>
+#include <QJsonArray>
+#include <QPromise>
+#include <QScopeGuard>
+#include <QSet>
 
+#include <QCoroFuture>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "l10n/pos_translation_store.h"
+#include "services/customer_display/customer_display_broker.h"
 #include "services/customer_display/pos_display_sync.h"
+#include "services/pos_api.h"
+#include "services/sound/pos_cart_sound.h"
 
-// --- Cart mirror and cart ---
+namespace {
 
-std::optional<PosTerminalInfo> PosController::activeSyncTerminal() const
+PosApiException notSignedIn()
 {
-    if (!m_selectedTerminal || m_selectedTerminal->code.isEmpty())
-        return std::nullopt;
-    if (m_selectedTerminal->syncToken && !m_selectedTerminal->syncToken->isEmpty())
-        return m_selectedTerminal;
-    if (m_bootstrap) {
-        for (const PosTerminalInfo &terminal : m_bootstrap->posTerminals) {
-            if (terminal.code == m_selectedTerminal->code && terminal.syncToken && !terminal.syncToken->isEmpty())
-                return terminal;
-        }
-    }
-    return std::nullopt;
+    return PosApiException(
+        PosTranslationStore::text(QStringLiteral("authNotSignedIn"), QStringLiteral("Not signed in")));
 }
 
-QCoro::Task<void> PosController::clearDisplaySyncNow()
+QJsonValue textOrNull(const std::optional<QString> &value)
 {
-    const std::optional<PosTerminalInfo> terminal = activeSyncTerminal();
-    if (!terminal || !m_bootstrap || !m_serverUrl || !m_displaySync)
-        co_return;
-    try {
-        QCoro::Task<void> clearing = m_displaySync->clearCart(m_bootstrap->branch.id, *m_serverUrl,
-                                                              terminal->syncToken.value_or(QString()),
-                                                              terminal->code);
-        co_await std::move(clearing);
-    } catch (const std::exception &error) {
-        qInfo().noquote() << "PosController display mirror not cleared:" << error.what();
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+// Each request waits for the one asked for before it: a slow POST must not
+// land after a later DELETE and leave a stale cart on the server's displays.
+struct PosController::DisplayMirrorQueue
+{
+    QFuture<void> last; // finished once the latest request is done
+};
+
+// --- Cart lines ---
+
+int PosController::cartLineIndex(const CartLine &line) const
+{
+    if (line.cartIdentity == 0)
+        return -1;
+    for (qsizetype i = 0; i < m_cart.size(); ++i) {
+        if (m_cart.at(i).cartIdentity == line.cartIdentity)
+            return int(i);
     }
+    return -1;
+}
+
+int PosController::storeCartLine(int index, CartLine line)
+{
+    line.cartIdentity = ++m_lastCartIdentity;
+    if (index < 0) {
+        m_cart.append(std::move(line));
+        return int(m_cart.size() - 1);
+    }
+    m_cart[index] = std::move(line);
+    return index;
+}
+
+void PosController::markCartChanged()
+{
+    ++m_cartRevision;
+    m_cartLookupStale = true;
+    // Lines put in by other paths (resumed tickets, table sessions) get an
+    // identity of their own here, so each line stays findable on its own.
+    QSet<quint64> seen;
+    seen.reserve(m_cart.size());
+    for (qsizetype i = 0; i < m_cart.size(); ++i) {
+        const quint64 identity = m_cart.at(i).cartIdentity;
+        if (identity == 0 || seen.contains(identity))
+            m_cart[i].cartIdentity = ++m_lastCartIdentity;
+        seen.insert(m_cart.at(i).cartIdentity);
+    }
+    m_cartLineJson.removeIf([&seen](const auto &entry) { return !seen.contains(entry.key()); });
+}
+
+void PosController::revealCartLine(std::optional<int> index)
+{
+    m_cartRevealIndex = index;
+    ++m_cartRevealRevision;
+}
+
+void PosController::addToCart(const CartLine &line)
+{
+    int index = -1;
+    for (qsizetype i = 0; i < m_cart.size(); ++i) {
+        if (m_cart.at(i).sameLineAs(line)) {
+            index = int(i);
+            break;
+        }
+    }
+    if (index >= 0) {
+        const CartLine &existing = m_cart.at(index);
+        storeCartLine(index, existing.copyWith(existing.quantity + line.quantity));
+    } else {
+        index = storeCartLine(-1, line);
+    }
+    revealCartLine(index);
+    runDetached(PosCartSound::instance().playAddToCart());
+    markCartChanged();
+    scheduleDisplaySync();
+    notify();
+}
+
+void PosController::incrementSimpleCartLine(const CartLine &line)
+{
+    const int index = cartLineIndex(line);
+    const qint64 quantity = line.quantity + 1;
+    if (index >= 0) {
+        if (quantity > 0)
+            storeCartLine(index, m_cart.at(index).copyWith(quantity));
+        else
+            m_cart.removeAt(index);
+        // Revealed before observers hear of the change, so the view scrolls with it.
+        revealCartLine(index);
+    }
+    runDetached(PosCartSound::instance().playAddToCart());
+    markCartChanged();
+    scheduleDisplaySync();
+    notify();
+}
+
+void PosController::decrementSimpleCartLine(const CartLine &line)
+{
+    updateCartQty(line, line.quantity - 1);
+}
+
+void PosController::updateCartQty(const CartLine &line, qint64 quantity)
+{
+    const int index = cartLineIndex(line);
+    if (index >= 0) {
+        if (quantity > 0)
+            storeCartLine(index, m_cart.at(index).copyWith(quantity));
+        else
+            m_cart.removeAt(index);
+    }
+    markCartChanged();
+    scheduleDisplaySync();
+    notify();
+}
+
+void PosController::removeFromCart(const CartLine &line)
+{
+    const int index = cartLineIndex(line);
+    if (index >= 0)
+        m_cart.removeAt(index);
+    markCartChanged();
+    scheduleDisplaySync();
+    notify();
+}
+
+void PosController::updateCartLineNotes(const CartLine &line, const QString &notes)
+{
+    const int index = cartLineIndex(line);
+    if (index < 0)
+        return;
+    const CartLine &current = m_cart.at(index);
+    const bool keep = !notes.trimmed().isEmpty();
+    if (current.notes.value_or(QString()) == (keep ? notes : QString()))
+        return;
+    CartLine updated =
+        keep ? current.copyWith(std::nullopt, notes) : current.copyWith(std::nullopt, std::nullopt, true);
+    storeCartLine(index, std::move(updated));
+    markCartChanged();
+    notify();
+}
+
+void PosController::incrementCartLineAt(int index)
+{
+    if (index >= 0 && index < m_cart.size())
+        incrementSimpleCartLine(CartLine(m_cart.at(index)));
+}
+
+void PosController::decrementCartLineAt(int index)
+{
+    if (index >= 0 && index < m_cart.size())
+        decrementSimpleCartLine(CartLine(m_cart.at(index)));
+}
+
+void PosController::updateCartQtyAt(int index, qint64 quantity)
+{
+    if (index >= 0 && index < m_cart.size())
+        updateCartQty(CartLine(m_cart.at(index)), quantity);
+}
+
+void PosController::removeCartLineAt(int index)
+{
+    if (index >= 0 && index < m_cart.size())
+        removeFromCart(CartLine(m_cart.at(index)));
+}
+
+void PosController::updateCartLineNotesAt(int index, const QString &notes)
+{
+    if (index >= 0 && index < m_cart.size())
+        updateCartLineNotes(CartLine(m_cart.at(index)), notes);
 }
 
 void PosController::clearCart()
@@ -53,16 +220,30 @@ void PosController::clearCart()
     m_guestCount.reset();
     m_amountPaid = 0.0;
     m_selectedPaymentMethod = QStringLiteral("cash");
-    m_cartRevealIndex.reset();
-    ++m_cartRevealRevision;
-    ++m_cartRevision;
-    m_cartLookupStale = true;
+    revealCartLine(std::nullopt);
+    markCartChanged();
+    scheduleDisplaySync();
     notify();
 }
 
-// Placeholders below until the cart lands.
-QList<MenuItem> PosController::flatItems() const { return {}; }
-void PosController::setOrderType(const QString &type) { m_orderType = type; notify(); }
+// --- Ticket context ---
+
+void PosController::setDiscount(std::optional<CartDiscount> discount)
+{
+    m_discount = std::move(discount);
+    scheduleDisplaySync();
+    notify();
+}
+
+void PosController::setCustomer(std::optional<qint64> customerId, const QString &name)
+{
+    m_customerId = customerId;
+    const QString trimmed = name.trimmed();
+    m_customerName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    scheduleDisplaySync();
+    notify();
+}
+
 void PosController::setTableId(std::optional<qint64> tableId, std::optional<QString> name)
 {
     m_tableId = tableId;
@@ -70,18 +251,401 @@ void PosController::setTableId(std::optional<qint64> tableId, std::optional<QStr
         m_tableName.reset();
     else if (name && !name->trimmed().isEmpty())
         m_tableName = name->trimmed();
+    scheduleDisplaySync();
     notify();
 }
-double PosController::cartTotal() const { return 0.0; }
-double PosController::cartAmountDue() const { return 0.0; }
-void PosController::markCartChanged()
+
+void PosController::setOrderType(const QString &type)
 {
-    ++m_cartRevision;
-    m_cartLookupStale = true;
+    const QStringList allowed =
+        m_bootstrap ? m_bootstrap->restaurant.ordering.activePosOrderTypes() : QStringList();
+    if (!allowed.isEmpty() && !allowed.contains(type))
+        return;
+    m_orderType = type;
+    if (type != u"dine_in") {
+        m_tableId.reset();
+        m_tableName.reset();
+    }
+    scheduleDisplaySync();
+    notify();
 }
-void PosController::scheduleDisplaySync() {}
+
+void PosController::setSelectedPaymentMethod(const QString &method)
+{
+    if (method == m_selectedPaymentMethod)
+        return;
+    m_selectedPaymentMethod = method;
+    notify();
+}
+
+QCoro::Task<QJsonObject> PosController::createCustomer(QString name)
+{
+    if (!m_session)
+        throw notSignedIn();
+    const PosSession session = *m_session;
+    QCoro::Task<QJsonObject> creating = api().createCustomer(session, std::move(name));
+    co_return co_await std::move(creating);
+}
+
+QCoro::Task<QList<QJsonObject>> PosController::searchCustomers(QString query)
+{
+    if (!m_session)
+        throw notSignedIn();
+    const PosSession session = *m_session;
+    QCoro::Task<QList<QJsonObject>> searching = api().searchCustomers(session, std::move(query));
+    co_return co_await std::move(searching);
+}
+
+QCoro::Task<QJsonObject> PosController::fetchTables()
+{
+    if (!m_session)
+        throw notSignedIn();
+    const PosSession session = *m_session;
+    const Guard g = guard();
+    QCoro::Task<QJsonObject> fetching = api().fetchTables(session);
+    const QJsonObject payload = co_await std::move(fetching);
+    // An answer for a session that is gone is handed back but not kept.
+    if (g.valid()) {
+        m_tablesPayload = payload;
+        notify();
+    }
+    co_return payload;
+}
+
+// --- Lookups ---
+
+bool PosController::isSimpleCartLine(const CartLine &line)
+{
+    return !line.item.hasOptions() && !line.variant && line.modifiers.isEmpty()
+           && (!line.notes || line.notes->trimmed().isEmpty());
+}
+
+void PosController::ensureCartLookupMaps() const
+{
+    if (!m_cartLookupStale)
+        return;
+    m_cartLookupStale = false;
+    QHash<qint64, qint64> quantities;
+    QHash<qint64, CartLine> simpleLines;
+    for (const CartLine &line : m_cart) {
+        quantities[line.item.id] += line.quantity;
+        if (isSimpleCartLine(line) && !simpleLines.contains(line.item.id))
+            simpleLines.insert(line.item.id, line);
+    }
+    m_cartQtyByMenuItemId = std::move(quantities);
+    m_simpleCartLineByMenuItemId = std::move(simpleLines);
+}
+
+const QHash<qint64, qint64> &PosController::cartQtyByMenuItemId() const
+{
+    ensureCartLookupMaps();
+    return m_cartQtyByMenuItemId;
+}
+
+const QHash<qint64, CartLine> &PosController::simpleCartLineByMenuItemId() const
+{
+    ensureCartLookupMaps();
+    return m_simpleCartLineByMenuItemId;
+}
+
+std::optional<CartLine> PosController::simpleCartLineFor(const MenuItem &item) const
+{
+    if (item.hasOptions())
+        return std::nullopt;
+    const QHash<qint64, CartLine> &lines = simpleCartLineByMenuItemId();
+    const auto found = lines.constFind(item.id);
+    if (found == lines.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+// --- Totals ---
+
+double PosController::cartSubtotal() const
+{
+    double subtotal = 0.0;
+    for (const CartLine &line : m_cart)
+        subtotal += line.lineTotal();
+    return subtotal;
+}
+
+double PosController::discountAmount() const
+{
+    return m_discount ? m_discount->amountFor(cartSubtotal()) : 0.0;
+}
+
+OrderTotalsPreview PosController::cartTotalsPreview() const
+{
+    const double subtotal = cartSubtotal();
+    return totalsPreviewFor(subtotal, m_discount ? m_discount->amountFor(subtotal) : 0.0);
+}
+
+OrderTotalsPreview PosController::totalsPreviewFor(double subtotal, double discount) const
+{
+    if (!m_bootstrap) {
+        OrderTotalsPreview preview;
+        preview.computation.total = std::max(0.0, subtotal - discount);
+        return preview;
+    }
+    QList<QJsonObject> lineMaps;
+    lineMaps.reserve(m_cart.size());
+    for (const CartLine &line : m_cart)
+        lineMaps.append(cartLineJson(line).totalsLine);
+    const PosRestaurantInfo &restaurant = m_bootstrap->restaurant;
+    return computeOrderTotalsPreview(lineMaps, m_orderType, restaurant.orderTypeCharges, restaurant.serviceCharge,
+                                     restaurant.orderTypeSurchargeSettings, restaurant.taxSettings, subtotal,
+                                     discount);
+}
+
+PosController::CartLineJson PosController::cartLineJson(const CartLine &line) const
+{
+    if (line.cartIdentity != 0) {
+        const auto cached = m_cartLineJson.constFind(line.cartIdentity);
+        if (cached != m_cartLineJson.constEnd() && cached->itemId == line.item.id
+            && cached->quantity == line.quantity)
+            return *cached;
+    }
+    CartLineJson json;
+    json.itemId = line.item.id;
+    json.quantity = line.quantity;
+    QJsonArray modifiers;
+    for (const ModifierOption &option : line.modifiers) {
+        modifiers.append(QJsonObject{{QStringLiteral("name"), option.name},
+                                     {QStringLiteral("price_adjustment"), option.priceAdjustment}});
+    }
+    json.displayItem = QJsonObject{{QStringLiteral("name"), line.displayName()},
+                                   {QStringLiteral("quantity"), line.quantity},
+                                   {QStringLiteral("price"), line.unitPrice()},
+                                   {QStringLiteral("modifiers"), modifiers}};
+    json.totalsLine = QJsonObject{
+        {QStringLiteral("menu_item_id"), line.item.id},
+        {QStringLiteral("quantity"), line.quantity},
+        {QStringLiteral("order_type_surcharges"),
+         line.item.orderTypeSurcharges ? QJsonValue(*line.item.orderTypeSurcharges) : QJsonValue()},
+    };
+    if (line.cartIdentity != 0)
+        m_cartLineJson.insert(line.cartIdentity, json);
+    return json;
+}
+
+double PosController::cartTotal() const
+{
+    return cartTotalsPreview().computation.total;
+}
+
+double PosController::amountDueFor(double total, double amountPaid)
+{
+    const double due = total - amountPaid;
+    if (!(due >= 0.001))
+        return 0.0;
+    return std::round(due * 100.0) / 100.0;
+}
+
+qint64 PosController::cartItemCount() const
+{
+    qint64 count = 0;
+    for (const CartLine &line : m_cart)
+        count += line.quantity;
+    return count;
+}
+
+double PosController::cartTotalShown() const
+{
+    try {
+        return cartTotal();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController cart total unavailable:" << error.what();
+        return 0.0;
+    }
+}
+
+double PosController::cartAmountDueShown() const
+{
+    try {
+        return cartAmountDue();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController amount due unavailable:" << error.what();
+        return 0.0;
+    }
+}
+
 std::optional<qint64> PosController::tableIdForPayload() const
 {
-    return m_orderType == QLatin1String("dine_in") ? m_tableId : std::nullopt;
+    return m_orderType == u"dine_in" ? m_tableId : std::nullopt;
 }
-std::optional<QJsonObject> PosController::discountPayload() const { return std::nullopt; }
+
+std::optional<QJsonObject> PosController::discountPayload() const
+{
+    if (m_discount && discountAmount() > 0)
+        return m_discount->toApiJson();
+    return std::nullopt;
+}
+
+// --- Customer display ---
+
+QJsonObject PosController::customerDisplayCart() const
+{
+    QJsonArray items;
+    for (const CartLine &line : m_cart)
+        items.append(cartLineJson(line).displayItem);
+
+    const double subtotal = cartSubtotal();
+    const double discount = m_discount ? m_discount->amountFor(subtotal) : 0.0;
+    const OrderTotalsPreview preview = totalsPreviewFor(subtotal, discount);
+
+    QJsonValue discountValue;
+    if (discount > 0 && m_discount) {
+        discountValue = QJsonObject{{QStringLiteral("amount"), discount},
+                                    {QStringLiteral("type"), m_discount->type},
+                                    {QStringLiteral("value"), m_discount->value},
+                                    {QStringLiteral("reason"), textOrNull(m_discount->reason)}};
+    }
+    QJsonValue serviceCharge;
+    if (preview.serviceCharge > 0) {
+        const QString label = m_bootstrap ? m_bootstrap->restaurant.serviceCharge.label
+                                          : PosTranslationStore::text(QStringLiteral("cartServiceCharge"),
+                                                                      QStringLiteral("Service charge"));
+        serviceCharge = QJsonObject{{QStringLiteral("amount"), preview.serviceCharge},
+                                    {QStringLiteral("label"), label},
+                                    {QStringLiteral("taxable"),
+                                     m_bootstrap && m_bootstrap->restaurant.serviceCharge.taxable}};
+    }
+    QJsonArray extraCharges;
+    for (const ExtraChargeLine &charge : preview.extraCharges) {
+        extraCharges.append(QJsonObject{{QStringLiteral("label"), charge.label},
+                                        {QStringLiteral("amount"), charge.amount},
+                                        {QStringLiteral("taxable"), charge.taxable}});
+    }
+    QJsonArray taxBreakdown;
+    for (const TaxBreakdownLine &tax : preview.computation.lines) {
+        taxBreakdown.append(QJsonObject{{QStringLiteral("name"), tax.name},
+                                        {QStringLiteral("rate"), tax.rate},
+                                        {QStringLiteral("amount"), tax.amount},
+                                        {QStringLiteral("included"), tax.included}});
+    }
+
+    return QJsonObject{
+        {QStringLiteral("items"), items},
+        {QStringLiteral("subtotal"), subtotal},
+        {QStringLiteral("discount"), discountValue},
+        {QStringLiteral("service_charge"), serviceCharge},
+        {QStringLiteral("extra_charges"), extraCharges},
+        {QStringLiteral("tax"), preview.computation.tax},
+        {QStringLiteral("tax_breakdown"), taxBreakdown},
+        {QStringLiteral("total"), preview.computation.total},
+        {QStringLiteral("currency"),
+         m_bootstrap ? m_bootstrap->restaurant.defaultCurrency : QStringLiteral("USD")},
+    };
+}
+
+std::optional<PosTerminalInfo> PosController::activeSyncTerminal() const
+{
+    if (!m_selectedTerminal || m_selectedTerminal->code.isEmpty())
+        return std::nullopt;
+    if (m_selectedTerminal->syncToken && !m_selectedTerminal->syncToken->isEmpty())
+        return m_selectedTerminal;
+    if (m_bootstrap) {
+        for (const PosTerminalInfo &terminal : m_bootstrap->posTerminals) {
+            if (terminal.code == m_selectedTerminal->code && terminal.syncToken && !terminal.syncToken->isEmpty())
+                return terminal;
+        }
+    }
+    return std::nullopt;
+}
+
+void PosController::scheduleDisplaySync()
+{
+    if (m_phase != PosAppPhase::ready || m_disposed)
+        return;
+    if (!m_displaySyncTimerWired) {
+        m_displaySyncTimerWired = true;
+        connect(&m_displaySyncTimer, &QTimer::timeout, this, [this] {
+            // Locked or signed out meanwhile: the server hears nothing until ready again.
+            if (m_phase == PosAppPhase::ready && !m_disposed)
+                runDetached(pushDisplaySync(true, false));
+        });
+    }
+    m_displaySyncTimer.stop();
+    runDetached(pushDisplaySync(false));
+    m_displaySyncTimer.start();
+}
+
+QCoro::Task<void> PosController::pushDisplaySync(bool syncServer, bool showOnDisplays)
+{
+    std::optional<DisplayMirrorRequest> request;
+    try {
+        const std::optional<PosTerminalInfo> terminal = activeSyncTerminal();
+        const QString token = terminal ? terminal->syncToken.value_or(QString()) : QString();
+        const bool mirror = syncServer && terminal && m_bootstrap && m_serverUrl && !token.isEmpty();
+        if (mirror) {
+            request = DisplayMirrorRequest();
+            request->clear = m_cart.isEmpty();
+            request->branchId = m_bootstrap->branch.id;
+            request->serverUrl = *m_serverUrl;
+            request->token = token;
+            request->terminalCode = terminal->code;
+        }
+        CustomerDisplayBroker &displays = CustomerDisplayBroker::instance();
+        if (!m_cart.isEmpty()) {
+            // Built in full before any wait: the request carries the cart as it is now.
+            const QJsonObject map = customerDisplayCart();
+            if (showOnDisplays)
+                displays.showCart(map);
+            if (request)
+                request->cart = map;
+        } else if (showOnDisplays) {
+            displays.showIdleHome();
+        }
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController display sync skipped:" << error.what();
+        request.reset();
+    }
+    if (request)
+        co_await sendDisplayMirror(std::move(*request));
+}
+
+QCoro::Task<void> PosController::sendDisplayMirror(DisplayMirrorRequest request)
+{
+    if (!m_displayMirror)
+        m_displayMirror = std::make_shared<DisplayMirrorQueue>();
+    const std::shared_ptr<DisplayMirrorQueue> queue = m_displayMirror;
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    QFuture<void> before = std::exchange(queue->last, turn->future());
+    // However this request ends, the next one may go.
+    const auto release = qScopeGuard([turn] { turn->finish(); });
+
+    const QPointer<PosController> self(this);
+    if (!before.isFinished())
+        co_await before;
+    if (!self || self->m_disposed || !self->m_displaySync)
+        co_return;
+    PosDisplaySync &sync = *self->m_displaySync;
+    try {
+        if (request.clear) {
+            QCoro::Task<void> clearing =
+                sync.clearCart(request.branchId, request.serverUrl, request.token, request.terminalCode);
+            co_await std::move(clearing);
+        } else {
+            QCoro::Task<void> pushing = sync.pushCart(request.branchId, request.cart, request.serverUrl,
+                                                      request.token, request.terminalCode);
+            co_await std::move(pushing);
+        }
+    } catch (const std::exception &error) {
+        qInfo().noquote() << "PosController display mirror failed:" << error.what();
+    }
+}
+
+QCoro::Task<void> PosController::clearDisplaySyncNow()
+{
+    const std::optional<PosTerminalInfo> terminal = activeSyncTerminal();
+    if (!terminal || !m_bootstrap || !m_serverUrl)
+        co_return;
+    DisplayMirrorRequest request;
+    request.clear = true;
+    request.branchId = m_bootstrap->branch.id;
+    request.serverUrl = *m_serverUrl;
+    request.token = terminal->syncToken.value_or(QString());
+    request.terminalCode = terminal->code;
+    co_await sendDisplayMirror(std::move(request));
+}

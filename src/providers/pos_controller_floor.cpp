@@ -1,7 +1,803 @@
 #include "providers/pos_controller.h"
 
-// Placeholders until the waiter floor lands.
-QCoro::Task<void> PosController::refreshWaiterFloor(bool) { co_return; }
-void PosController::startWaiterPolling() {}
-void PosController::stopWaiterPolling() { m_waiterTimer.stop(); }
-void PosController::resetFloorOnSignOut() { m_tablesPayload.reset(); }
+#include <QDebug>
+#include <QVariant>
+
+#include <algorithm>
+#include <coroutine>
+#include <vector>
+
+#include "l10n/pos_translation_store.h"
+#include "services/offline/local_held_order_store.h"
+#include "services/pos_api.h"
+#include "services/pos_bill_request_storage.h"
+#include "utils/json_utils.h"
+#include "utils/pos_errors.h"
+
+// A QCoro task can be awaited once, so callers that join a running refresh
+// wait on this instead; they hold it, not the controller.
+struct PosController::WaiterFloorRefresh
+{
+    quint64 generation = 0;
+    bool done = false;
+    std::exception_ptr failure;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    void finish(std::exception_ptr error)
+    {
+        done = true;
+        failure = std::move(error);
+        const std::vector<std::coroutine_handle<>> ready = std::exchange(waiters, {});
+        for (const std::coroutine_handle<> &waiter : ready)
+            waiter.resume();
+    }
+
+    struct Awaiter
+    {
+        std::shared_ptr<WaiterFloorRefresh> refresh;
+        bool await_ready() const noexcept { return refresh->done; }
+        void await_suspend(std::coroutine_handle<> waiter) { refresh->waiters.push_back(waiter); }
+        void await_resume() const
+        {
+            if (refresh->failure)
+                std::rethrow_exception(refresh->failure);
+        }
+    };
+};
+
+namespace {
+
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+QString text(const char *textKey, const char *english, const QMap<QString, QString> &params = {})
+{
+    return PosTranslationStore::text(key(textKey), QString::fromUtf8(english), params);
+}
+
+PosApiException refusal(const char *textKey, const char *english)
+{
+    return PosApiException(text(textKey, english));
+}
+
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return key("unknown failure");
+    }
+}
+
+// Work nobody waits for; its failure is only logged.
+QCoro::Task<void> logFailure(QCoro::Task<void> task, const char *what)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        qInfo().noquote() << "PosController" << what << "failed:" << describe(std::current_exception());
+    }
+}
+
+// A JSON string that is not empty.
+std::optional<QString> nonEmptyString(const QJsonValue &value)
+{
+    if (!value.isString() || value.toString().isEmpty())
+        return std::nullopt;
+    return value.toString();
+}
+
+bool hasStatus(const QJsonObject &order, const char *status)
+{
+    const QJsonValue value = order.value(key("status"));
+    return value.isString() && value.toString() == QLatin1String(status);
+}
+
+// "order_number" as text, else "#" and the id.
+QString orderNumberOf(const QJsonObject &order)
+{
+    const QString number = json::textFormOr(order.value(key("order_number")));
+    return number.isEmpty() ? u'#' + json::textFormOr(order.value(key("id"))) : number;
+}
+
+// The row of the table with the greatest "created_at" text; the first wins ties.
+std::optional<QJsonObject> newestForTable(const QList<QJsonObject> &rows, qint64 tableId, bool openOnly)
+{
+    std::optional<QJsonObject> best;
+    QString bestTime;
+    for (const QJsonObject &row : rows) {
+        if (parseJsonIntOrNull(row.value(key("table_id"))) != tableId)
+            continue;
+        if (openOnly) {
+            const QString status = json::textFormOr(row.value(key("status")));
+            if (status == u"cancelled" || status == u"abandoned" || status == u"delivered")
+                continue;
+        }
+        const QString createdAt = json::textFormOr(row.value(key("created_at")));
+        if (!best || createdAt > bestTime) {
+            best = row;
+            bestTime = createdAt;
+        }
+    }
+    return best;
+}
+
+QVariantList variantRows(const QList<QJsonObject> &rows)
+{
+    QVariantList list;
+    list.reserve(rows.size());
+    for (const QJsonObject &row : rows)
+        list.append(row.toVariantMap());
+    return list;
+}
+
+} // namespace
+
+// --- State for the screens ---
+
+QVariantList PosController::waiterTablesList() const { return variantRows(m_waiterTables); }
+QVariantList PosController::tableAreasList() const { return variantRows(m_tableAreas); }
+QVariantList PosController::tablesWithoutAreaList() const { return variantRows(m_tablesWithoutArea); }
+QVariantList PosController::heldOrdersList() const { return variantRows(m_heldOrders); }
+QVariantList PosController::floorOrdersList() const { return variantRows(m_floorOrders); }
+
+QVariantList PosController::billRequestedTableIdsList() const
+{
+    QVariantList list;
+    for (qint64 id : m_billRequestedTableIds)
+        list.append(id);
+    return list;
+}
+
+int PosController::waiterSentItemCount() const
+{
+    qint64 count = 0;
+    for (const CartLine &line : m_waiterSentLines)
+        count += line.quantity;
+    return int(count);
+}
+
+// --- Floor refresh ---
+
+QCoro::Task<void> PosController::refreshWaiterFloor(bool silent)
+{
+    // A refresh begun for an earlier session does not answer for this one.
+    if (m_waiterFloorRefresh && m_waiterFloorRefresh->generation == m_sessionGeneration) {
+        WaiterFloorRefresh::Awaiter joined{m_waiterFloorRefresh};
+        co_await joined;
+        co_return;
+    }
+
+    const auto refresh = std::make_shared<WaiterFloorRefresh>();
+    refresh->generation = m_sessionGeneration;
+    m_waiterFloorRefresh = refresh;
+    const QPointer<PosController> self(this);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> running = refreshWaiterFloorNow(silent);
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && self->m_waiterFloorRefresh == refresh) {
+        self->m_waiterFloorRefresh.reset();
+        // A refresh that stopped early (session replaced) must not leave the spinner on.
+        if (self->m_isLoadingFloor) {
+            self->m_isLoadingFloor = false;
+            self->notify();
+        }
+    }
+    // Waiters resume even when the controller is gone: they hold the refresh.
+    refresh->finish(failure);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> PosController::refreshWaiterFloorNow(bool silent)
+{
+    if (!m_session || m_workMode != PosWorkMode::waiter || PosApi::isRateLimited())
+        co_return;
+    const Guard g = guard();
+    const qint64 branchId = m_session->branchId;
+    if (!silent) {
+        m_isLoadingFloor = true;
+        notify();
+    }
+
+    try {
+        ensureWaiterAlertsLoaded();
+        m_billRequestedTableIds = PosBillRequestStorage::read(branchId);
+
+        if (isOnline()) {
+            // Side by side; each writes only its own fields and never throws.
+            QCoro::Task<void> tables = loadTables();
+            QCoro::Task<void> held = loadHeld();
+            QCoro::Task<void> orders = loadFloorOrders();
+            co_await std::move(tables);
+            co_await std::move(held);
+            co_await std::move(orders);
+            if (!g.valid())
+                co_return;
+            reconcileBillRequestsFromServer(branchId);
+        } else {
+            QCoro::Task<void> held = loadHeld();
+            co_await std::move(held);
+            if (!g.valid())
+                co_return;
+        }
+
+        m_floorUpdatedAt = QDateTime::currentDateTime();
+        runDetached(refreshHeldOrderCount());
+    } catch (...) {
+        if (g.valid()) {
+            if (!silent)
+                m_isLoadingFloor = false;
+            notify();
+        }
+        throw;
+    }
+    if (!silent)
+        m_isLoadingFloor = false;
+    notify();
+}
+
+QCoro::Task<void> PosController::loadTables()
+{
+    const Guard g = guard();
+    try {
+        QCoro::Task<QJsonObject> fetching = api().fetchTables(*m_session);
+        const QJsonObject reply = co_await std::move(fetching);
+        if (!g.valid())
+            co_return;
+        m_tablesPayload = reply;
+        m_waiterTables = mapDynamicList(reply.value(key("tables")));
+        m_tableAreas = mapDynamicList(reply.value(key("table_areas")));
+        QList<QJsonObject> withoutArea = mapDynamicList(reply.value(key("tables_without_area")));
+        if (withoutArea.isEmpty()) {
+            for (const QJsonObject &table : std::as_const(m_waiterTables)) {
+                if (json::textFormOr(table.value(key("table_area_id"))).isEmpty())
+                    withoutArea.append(table);
+            }
+        }
+        m_tablesWithoutArea = withoutArea;
+        notify();
+    } catch (...) {
+        qInfo().noquote() << "PosController tables not loaded:" << describe(std::current_exception());
+    }
+}
+
+QCoro::Task<void> PosController::loadHeld()
+{
+    const Guard g = guard();
+    try {
+        QCoro::Task<QList<QJsonObject>> fetching = fetchHeldOrders();
+        const QList<QJsonObject> rows = co_await std::move(fetching);
+        if (!g.valid())
+            co_return;
+        m_heldOrders = rows;
+    } catch (...) {
+        qInfo().noquote() << "PosController held tickets not loaded:" << describe(std::current_exception());
+    }
+}
+
+QCoro::Task<void> PosController::loadFloorOrders()
+{
+    const Guard g = guard();
+    const PosSession session = *m_session;
+    std::optional<QList<QJsonObject>> orders;
+    try {
+        QCoro::Task<QList<QJsonObject>> fetching = api().fetchFloorOrders(session);
+        orders = co_await std::move(fetching);
+    } catch (...) {
+        qInfo().noquote() << "PosController floor orders not loaded:" << describe(std::current_exception());
+    }
+    if (!g.valid())
+        co_return;
+    if (!orders) {
+        try {
+            QCoro::Task<QJsonObject> fetching = api().fetchRecentOrders(session, key("floor"), 50, 1);
+            const QJsonObject reply = co_await std::move(fetching);
+            orders = mapDynamicList(reply.value(key("orders")));
+        } catch (...) {
+            qInfo().noquote() << "PosController recent floor orders not loaded:"
+                              << describe(std::current_exception());
+        }
+        if (!g.valid() || !orders)
+            co_return;
+    }
+    detectFloorAlerts(*orders);
+    m_floorOrders = *orders;
+}
+
+void PosController::detectFloorAlerts(const QList<QJsonObject> &orders)
+{
+    // The first refresh after sign-in only records what exists.
+    if (!m_floorUpdatedAt)
+        return;
+
+    QList<QJsonValue> readyIds;
+    QList<QJsonValue> billIds;
+    for (const QJsonObject &order : std::as_const(m_floorOrders)) {
+        if (hasStatus(order, "ready"))
+            readyIds.append(order.value(key("id")));
+        if (json::exactlyTrue(order.value(key("bill_requested"))))
+            billIds.append(order.value(key("id")));
+    }
+
+    const QString millis = QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QDateTime now = QDateTime::currentDateTime();
+    bool inserted = false;
+    for (const QJsonObject &order : orders) {
+        const QJsonValue id = order.value(key("id"));
+        const QString idText = json::textFormOr(id);
+        const std::optional<QString> tableName = nonEmptyString(order.value(key("table_name")));
+        const QString number = orderNumberOf(order);
+
+        WaiterAlert alert;
+        alert.at = now;
+        alert.tableId = parseJsonIntOrNull(order.value(key("table_id")));
+        alert.orderId = parseJsonIntOrNull(id);
+        alert.tableName = tableName;
+        alert.orderNumber = number;
+
+        if (hasStatus(order, "ready") && !readyIds.contains(id)) {
+            WaiterAlert ready = alert;
+            ready.id = key("ready-") + idText + u'-' + millis;
+            ready.type = WaiterAlertType::kitchenReady;
+            ready.title = text("waiterNotificationReadyTitle", "Order ready");
+            ready.body = text("waiterNotificationReadyBody", "{number} is ready for pickup{table}",
+                              {{key("number"), number},
+                               {key("table"), tableName ? QString::fromUtf8(" · ") + *tableName : QString()}});
+            inserted = pushWaiterAlert(ready, false) || inserted;
+        }
+        if (json::exactlyTrue(order.value(key("bill_requested"))) && !billIds.contains(id)) {
+            WaiterAlert bill = alert;
+            bill.id = key("bill-") + idText + u'-' + millis;
+            bill.type = WaiterAlertType::billRequested;
+            bill.title = text("waiterNotificationBillTitle", "Bill requested");
+            bill.body = text("waiterNotificationBillBody", "{table} is waiting for checkout",
+                             {{key("table"), tableName.value_or(number)}});
+            inserted = pushWaiterAlert(bill, false) || inserted;
+        }
+    }
+    if (inserted)
+        persistWaiterAlerts();
+}
+
+void PosController::reconcileBillRequestsFromServer(qint64 branchId)
+{
+    QList<qint64> freed;
+    for (const QJsonObject &table : std::as_const(m_waiterTables)) {
+        const QString status = json::textFormOr(table.value(key("status"))).toLower();
+        if (status != u"available" && status != u"cleaning")
+            continue;
+        if (const std::optional<qint64> id = parseJsonIntOrNull(table.value(key("id"))))
+            freed.append(*id);
+    }
+    QList<qint64> requested;
+    for (const QJsonObject &order : std::as_const(m_floorOrders)) {
+        if (!json::exactlyTrue(order.value(key("bill_requested"))))
+            continue;
+        const std::optional<qint64> tableId = parseJsonIntOrNull(order.value(key("table_id")));
+        if (tableId && !freed.contains(*tableId) && !requested.contains(*tableId))
+            requested.append(*tableId);
+    }
+    m_billRequestedTableIds = requested;
+    PosBillRequestStorage::write(branchId, requested);
+}
+
+QList<QJsonObject> PosController::mapDynamicList(const QJsonValue &value)
+{
+    return json::objectElements(value);
+}
+
+void PosController::requestRefreshWaiterFloor(bool silent)
+{
+    refreshFloorInBackground(silent);
+}
+
+void PosController::refreshFloorInBackground(bool silent)
+{
+    logFailure(refreshWaiterFloor(silent), "waiter floor refresh");
+}
+
+// --- Finding a table's order ---
+
+std::optional<QJsonObject> PosController::activeOrderForTable(qint64 tableId) const
+{
+    if (std::optional<QJsonObject> order = newestForTable(m_floorOrders, tableId, true))
+        return order;
+    return heldOrderForTable(tableId);
+}
+
+std::optional<QJsonObject> PosController::heldOrderForTable(qint64 tableId) const
+{
+    return newestForTable(m_heldOrders, tableId, false);
+}
+
+// --- Bill requests ---
+
+QCoro::Task<void> PosController::requestBillForTable(qint64 tableId, QString mode, std::optional<QString> note,
+                                                     std::optional<QList<qint64>> orderItemIds,
+                                                     std::optional<int> parts)
+{
+    if (!m_session)
+        co_return;
+    const std::optional<QJsonObject> order = activeOrderForTable(tableId);
+    const std::optional<qint64> orderId = order ? parseJsonIntOrNull(order->value(key("id"))) : std::nullopt;
+    // Marking a table the register never hears about would tell the waiter
+    // the bill is on its way when it is not.
+    if (!isOnline())
+        throw refusal("offlineHeldPayBlocked", "Server held tickets need a network connection to settle.");
+    if (!orderId)
+        throw refusal("waiterBillNoTicket", "No open ticket on this table yet");
+
+    const Guard g = guard();
+    const PosSession session = *m_session;
+    QCoro::Task<QJsonObject> asking = api().requestBill(session, *orderId, mode, note.value_or(QString()),
+                                                        orderItemIds.value_or(QList<qint64>()), parts);
+    co_await std::move(asking);
+    if (!g.valid())
+        co_return;
+
+    PosBillRequestStorage::add(session.branchId, tableId);
+    if (!m_billRequestedTableIds.contains(tableId)) {
+        QList<qint64> ids = m_billRequestedTableIds;
+        ids.append(tableId);
+        m_billRequestedTableIds = ids;
+    }
+
+    std::optional<QString> tableName;
+    for (const QJsonObject &table : std::as_const(m_waiterTables)) {
+        if (parseJsonIntOrNull(table.value(key("id"))) == tableId) {
+            tableName = nonEmptyString(table.value(key("name")));
+            break;
+        }
+    }
+    const QString tableText = QString::number(tableId);
+
+    WaiterAlert alert;
+    alert.id = key("bill-") + tableText + u'-' + QString::number(QDateTime::currentMSecsSinceEpoch());
+    alert.type = WaiterAlertType::billRequested;
+    alert.title = mode != u"full" ? text("waiterNotificationSplitBillTitle", "Split bill requested")
+                                  : text("waiterNotificationBillTitle", "Bill requested");
+    const QString label = tableName ? *tableName : text("cartTableNamed", "Table {name}", {{key("name"), tableText}});
+    alert.body = text("waiterNotificationBillBody", "{table} is waiting for checkout", {{key("table"), label}});
+    alert.at = QDateTime::currentDateTime();
+    alert.tableId = tableId;
+    alert.orderId = orderId;
+    alert.tableName = tableName;
+    alert.orderNumber = json::textForm(order->value(key("order_number")));
+    pushWaiterAlert(alert);
+
+    refreshFloorInBackground(true);
+    notify();
+}
+
+QCoro::Task<void> PosController::clearBillRequest(qint64 tableId)
+{
+    if (!m_session)
+        co_return;
+    const Guard g = guard();
+    const PosSession session = *m_session;
+    const std::optional<QJsonObject> order = activeOrderForTable(tableId);
+    const std::optional<qint64> orderId = order ? parseJsonIntOrNull(order->value(key("id"))) : std::nullopt;
+    if (orderId && isOnline()) {
+        QCoro::Task<QJsonObject> clearing = api().clearBillRequest(session, *orderId);
+        co_await std::move(clearing);
+        if (!g.valid())
+            co_return;
+    }
+
+    PosBillRequestStorage::remove(session.branchId, tableId);
+    if (m_billRequestedTableIds.contains(tableId)) {
+        QList<qint64> ids = m_billRequestedTableIds;
+        ids.removeAll(tableId);
+        m_billRequestedTableIds = ids;
+    }
+
+    if (orderId) {
+        QList<QJsonObject> orders = m_floorOrders;
+        for (QJsonObject &row : orders) {
+            if (parseJsonIntOrNull(row.value(key("id"))) != orderId)
+                continue;
+            row.insert(key("bill_requested"), false);
+            row.insert(key("bill_requested_at"), QJsonValue::Null);
+            row.insert(key("bill_request"), QJsonValue::Null);
+        }
+        m_floorOrders = orders;
+    }
+
+    notify();
+    refreshFloorInBackground(true);
+}
+
+// --- The waiter's ticket ---
+
+void PosController::startWaiterTableSession(qint64 tableId, int guests)
+{
+    m_cart = QList<CartLine>();
+    m_waiterSentLines = QList<CartLine>();
+    m_openOrderId.reset();
+    m_localHeldUuid.reset();
+    m_ticketLabel.reset();
+    forgetParkedPayment();
+    m_discount.reset();
+    m_orderNotes.reset();
+    setOrderType(key("dine_in"));
+    setTableId(tableId);
+    m_guestCount = guests;
+
+    if (m_session) {
+        try {
+            PosBillRequestStorage::remove(m_session->branchId, tableId);
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "PosController stored bill request not removed:" << error.what();
+        }
+    }
+    if (m_billRequestedTableIds.contains(tableId)) {
+        QList<qint64> ids = m_billRequestedTableIds;
+        ids.removeAll(tableId);
+        m_billRequestedTableIds = ids;
+    }
+
+    markCartChanged();
+    scheduleDisplaySync();
+    notify();
+}
+
+QCoro::Task<void> PosController::beginWaiterAppendSession(std::optional<qint64> tableId,
+                                                          std::optional<QString> localUuid,
+                                                          std::optional<qint64> orderId, int guests)
+{
+    if (localUuid && !localUuid->isEmpty()) {
+        QCoro::Task<void> opening = beginWaiterAppendLocal(*localUuid, guests);
+        co_await std::move(opening);
+        co_return;
+    }
+    if (!orderId) {
+        if (!tableId)
+            throw refusal("ordersNumberMissing", "Order number is missing.");
+        startWaiterTableSession(*tableId, guests);
+        co_return;
+    }
+    if (!m_session)
+        throw refusal("authNotSignedIn", "Not signed in");
+
+    const Guard g = guard();
+    QCoro::Task<QJsonObject> fetching = api().fetchOrderForResume(*m_session, *orderId, true);
+    const QJsonObject reply = co_await std::move(fetching);
+    if (!g.valid())
+        co_return;
+
+    const QJsonObject order = reply.value(key("order")).toObject(); // a map, else empty
+    const QJsonObject form = reply.value(key("form")).toObject();
+    QList<CartLine> sent;
+    for (const QJsonObject &row : json::objectElements(reply.value(key("cart"))))
+        sent.append(cartLineFromResumePayload(row));
+
+    m_waiterSentLines = sent;
+    m_cart = QList<CartLine>();
+    markCartChanged();
+
+    const std::optional<QString> type = nonEmptyString(form.value(key("type")));
+    m_orderType = type.value_or(key("dine_in"));
+    m_customerName = json::trimmedTextForm(form.value(key("customer_name")));
+    const QJsonValue customer = form.value(key("customer_id"));
+    m_customerId = json::textFormOr(customer).isEmpty() ? std::nullopt : parseJsonIntOrNull(customer);
+    const QJsonValue table = form.value(key("table_id"));
+    const std::optional<qint64> formTable =
+        json::textFormOr(table).isEmpty() ? std::nullopt : parseJsonIntOrNull(table);
+    m_tableId = formTable ? formTable : tableId;
+    m_orderNotes = json::trimmedTextForm(form.value(key("notes")));
+    m_discount.reset();
+
+    m_openOrderId = *orderId;
+    m_localHeldUuid.reset();
+    QString token = json::textFormOr(order.value(key("token")));
+    if (token.isEmpty())
+        token = json::textFormOr(order.value(key("order_number")));
+    if (token.isEmpty())
+        token = u'#' + QString::number(*orderId);
+    m_ticketLabel = text("ordersTokenLabel", "Token {token}", {{key("token"), token}});
+
+    rememberParkedPayment(order);
+    m_guestCount = guests;
+    scheduleDisplaySync();
+    notify();
+}
+
+QCoro::Task<void> PosController::beginWaiterAppendLocal(QString localUuid, int guests)
+{
+    const Guard g = guard();
+    QCoro::Task<std::optional<LocalHeldOrder>> reading = LocalHeldOrderStore::get(localUuid);
+    const std::optional<LocalHeldOrder> held = co_await std::move(reading);
+    if (!g.valid())
+        co_return;
+    if (!held)
+        throw refusal("offlineHeldNotFound", "That held ticket is no longer on this device.");
+
+    const QJsonObject &payload = held->payload;
+    const QList<QJsonObject> rows = json::objectElements(payload.value(key("resume_cart")));
+    // Only the leading lines the kitchen is known to have count as sent; a
+    // ticket that does not say how many has sent none.
+    const qint64 sentCount =
+        std::clamp<qint64>(parseJsonIntOrNull(payload.value(heldKitchenSentCountKey)).value_or(0), 0, rows.size());
+    QList<CartLine> sent;
+    QList<CartLine> unsent;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        (i < sentCount ? sent : unsent).append(cartLineFromResumePayload(rows.at(i)));
+
+    m_waiterSentLines = sent;
+    m_cart = unsent;
+    markCartChanged();
+
+    const std::optional<QString> type = nonEmptyString(payload.value(key("type")));
+    m_orderType = type.value_or(key("dine_in"));
+    m_customerName = json::trimmedTextForm(payload.value(key("customer_name")));
+    m_orderNotes = json::trimmedTextForm(payload.value(key("notes")));
+    m_customerId = parseJsonIntOrNull(payload.value(key("customer_id")));
+    m_tableId = parseJsonIntOrNull(payload.value(key("table_id")));
+    m_discount.reset();
+    m_openOrderId.reset();
+    m_localHeldUuid = localUuid;
+    m_ticketLabel = held->localOrderNumber;
+    forgetParkedPayment();
+    m_guestCount = guests;
+    scheduleDisplaySync();
+    notify();
+}
+
+QCoro::Task<PlacedPosOrder> PosController::sendWaiterKot()
+{
+    if (!m_session || m_cart.isEmpty())
+        throw refusal("cartIsEmptyError", "Cart is empty.");
+    if (!isOnline())
+        throw refusal("offlineHeldPayBlocked", "Server held tickets need a network connection to settle.");
+    // A second tap while the first send runs would send the same lines twice.
+    if (m_busy)
+        throw PosStateError(key("A kitchen ticket is already being sent."));
+
+    m_busy = true;
+    notify();
+    const QPointer<PosController> self(this);
+    const Guard g = guard();
+    const PosSession session = *m_session;
+    const std::optional<QString> heldUuid = m_localHeldUuid;
+
+    PlacedPosOrder placed;
+    try {
+        PosOrderInput input;
+        for (const CartLine &line : std::as_const(m_cart))
+            input.items.append(line.toOrderJson());
+        input.orderType = m_orderType;
+        input.tableId = tableIdForPayload();
+        input.customerId = m_customerId;
+        input.customerName = m_customerName.value_or(QString());
+        input.notes = m_orderNotes.value_or(QString());
+        if (!m_openOrderId || heldUuid) {
+            QCoro::Task<PlacedPosOrder> sending = api().sendToKitchen(session, input);
+            placed = co_await std::move(sending);
+        } else {
+            QCoro::Task<PlacedPosOrder> sending = api().appendToKitchen(session, *m_openOrderId, input);
+            placed = co_await std::move(sending);
+        }
+    } catch (...) {
+        if (self && !self->m_disposed) {
+            self->m_busy = false;
+            self->notify();
+        }
+        throw;
+    }
+    if (!self || self->m_disposed)
+        co_return placed;
+
+    if (m_printJobs)
+        logFailure(m_printJobs->enqueueKot(placed.id, placed.orderNumber, key("captain")), "waiter KOT");
+    // The local ticket goes only once the server holds its lines.
+    if (heldUuid) {
+        QCoro::Task<void> removing = LocalHeldOrderStore::remove(*heldUuid);
+        co_await std::move(removing);
+        if (!self || self->m_disposed)
+            co_return placed;
+    }
+    if (g.valid()) {
+        clearCart();
+        refreshFloorInBackground(false);
+    }
+    m_busy = false;
+    notify();
+    co_return placed;
+}
+
+QCoro::Task<qint64> PosController::markWaiterServed(std::optional<qint64> kitchenTicketId, qint64 orderId)
+{
+    if (!m_session)
+        throw refusal("authNotSignedIn", "Not signed in");
+    if (!isOnline())
+        throw refusal("waiterMarkServedNeedsOnline", "Connect to the server to mark food served.");
+
+    const Guard g = guard();
+    QCoro::Task<QJsonObject> marking = api().markServed(*m_session, orderId, kitchenTicketId);
+    const QJsonObject reply = co_await std::move(marking);
+    const qint64 marked = parseJsonInt(reply.value(key("marked")), 0);
+    if (!g.valid())
+        co_return marked;
+
+    const QJsonValue served = reply.value(key("order"));
+    if (served.isObject()) {
+        QList<QJsonObject> orders = m_floorOrders;
+        for (QJsonObject &row : orders) {
+            if (parseJsonIntOrNull(row.value(key("id"))) == orderId)
+                row = served.toObject();
+        }
+        m_floorOrders = orders;
+        notify();
+    }
+    refreshFloorInBackground(true);
+    co_return marked;
+}
+
+QCoro::Task<void> PosController::updateWaiterTableStatus(QString status, qint64 tableId)
+{
+    if (!m_session)
+        throw refusal("authNotSignedIn", "Not signed in");
+    if (!isOnline())
+        throw refusal("offlineHeldPayBlocked", "Server held tickets need a network connection to settle.");
+
+    const Guard g = guard();
+    QCoro::Task<QJsonObject> updating = api().updateTableStatus(*m_session, tableId, status);
+    co_await std::move(updating);
+    if (!g.valid())
+        co_return;
+    if (status == u"available" || status == u"cleaning") {
+        QCoro::Task<void> clearing = clearBillRequest(tableId);
+        co_await std::move(clearing);
+        if (!g.valid())
+            co_return;
+    }
+    QCoro::Task<void> refreshing = refreshWaiterFloor(true);
+    co_await std::move(refreshing);
+}
+
+// --- Poll and sign-out ---
+
+void PosController::startWaiterPolling()
+{
+    m_waiterTimer.stop();
+    if (m_disposed || m_workMode != PosWorkMode::waiter)
+        return;
+    connect(&m_waiterTimer, &QTimer::timeout, this, &PosController::onWaiterTimer, Qt::UniqueConnection);
+    m_waiterTimer.start();
+}
+
+void PosController::stopWaiterPolling()
+{
+    m_waiterTimer.stop();
+}
+
+void PosController::onWaiterTimer()
+{
+    if (m_disposed || !m_session || PosApi::isRateLimited())
+        return;
+    refreshFloorInBackground(true);
+}
+
+void PosController::resetFloorOnSignOut()
+{
+    m_waiterTables = {};
+    m_tableAreas = {};
+    m_tablesWithoutArea = {};
+    m_heldOrders = {};
+    m_floorOrders = {};
+    m_billRequestedTableIds = {};
+    m_tablesPayload.reset();
+    m_floorUpdatedAt.reset();
+    m_isLoadingFloor = false;
+    // The next sign-in starts its own refresh rather than joining this session's.
+    m_waiterFloorRefresh.reset();
+}

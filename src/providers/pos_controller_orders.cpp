@@ -1,17 +1,453 @@
+// Placing and paying orders, the offline sale and the order-placed notice.
 #include "providers/pos_controller.h"
 
-// Placeholders until placing and holding land.
+#include <QDebug>
+#include <QJsonArray>
+#include <QUuid>
+
+#include "l10n/pos_translation_store.h"
+#include "services/offline/connectivity_service.h"
+#include "services/offline/fulfilment_policy.h"
+#include "services/offline/local_held_order_store.h"
+#include "services/offline/offline_order_payload.h"
+#include "services/offline/offline_token_store.h"
+#include "services/offline/order_sync_service.h"
+#include "services/pos_api.h"
+#include "utils/pos_errors.h"
+
+namespace {
+
+constexpr qsizetype selfPlacedLimit = 80;
+constexpr qsizetype selfPlacedKeep = 60;
+
+QString text(const char *key, const char *englishDefault)
+{
+    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(englishDefault));
+}
+
+PosApiException cartIsEmpty()
+{
+    return PosApiException(text("cartIsEmptyError", "Cart is empty."));
+}
+
+PosApiException offlinePaymentBlocked()
+{
+    return PosApiException(text("offlinePaymentBlocked",
+                                "This payment method needs a network connection. Use cash or another offline method."));
+}
+
+PosApiException notSignedIn()
+{
+    return PosApiException(text("authNotSignedIn", "Not signed in"));
+}
+
+// The controller was signed out or replaced while the work waited.
+PosStateError sessionEnded()
+{
+    return PosStateError(QStringLiteral("The session ended before the order was finished."));
+}
+
+PosStateError alreadyBusy()
+{
+    return PosStateError(QStringLiteral("Another payment or hold is still in progress."));
+}
+
+QJsonValue tokenValue(const PlacedPosOrder &order)
+{
+    return order.token ? QJsonValue(*order.token) : QJsonValue();
+}
+
+} // namespace
+
+// --- busy ---
+
+PosController::BusyHold::BusyHold(PosController *controller) : m_controller(controller)
+{
+    controller->m_busy = true;
+    controller->notify();
+}
+
+PosController::BusyHold::~BusyHold()
+{
+    if (m_controller && !m_controller->m_disposed) {
+        m_controller->m_busy = false;
+        m_controller->notify();
+    }
+}
+
+// --- payment map and failure kinds ---
+
+QJsonObject PosController::registerPaymentMap(const QString &method, std::optional<double> cashTendered,
+                                              std::optional<double> tip)
+{
+    QJsonObject payment{{QStringLiteral("method"), method}};
+    if (cashTendered)
+        payment.insert(QStringLiteral("cash_tendered"), *cashTendered);
+    if (tip && *tip > 0)
+        payment.insert(QStringLiteral("tip"), *tip);
+    return payment;
+}
+
+bool PosController::isOfflineCapableMethod(const QString &method)
+{
+    return isOfflineAllowedPaymentMethod(method) && !isQrPaymentMethod(method);
+}
+
+bool PosController::isNetworkError(const PosApiException &error)
+{
+    return error.isNoReply() || error.statusCode() == 408;
+}
+
+bool PosController::isRawNetworkFailure(const std::exception_ptr &error)
+{
+    // Our own time limits and requests that got no reply; a reply of any
+    // status proves the server was reached.
+    return PosApi::isNoReplyFailure(error);
+}
+
+bool PosController::isNetworkFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PosApiException &failure) {
+        return isNetworkError(failure);
+    } catch (...) {
+    }
+    return isRawNetworkFailure(error);
+}
+
+bool PosController::canQueueOffline(const std::exception_ptr &error) const
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PosApiException &failure) {
+        // A server that answered refused the sale, even if the monitor
+        // meanwhile reads offline: queueing would only repeat the refusal.
+        if (failure.statusCode() && *failure.statusCode() != 408)
+            return false;
+    } catch (...) {
+    }
+    return isOffline() || isNetworkFailure(error);
+}
+
+// --- order bodies ---
+
+PosOrderInput PosController::cartOrderInput(const QJsonObject &registerPayment, const QString &idempotencyKey) const
+{
+    PosOrderInput input;
+    for (const CartLine &line : m_cart)
+        input.items.append(line.toOrderJson());
+    input.orderType = m_orderType;
+    if (m_selectedTerminal)
+        input.terminalId = m_selectedTerminal->id;
+    input.tableId = tableIdForPayload();
+    input.customerId = m_customerId;
+    input.customerName = m_customerName.value_or(QString());
+    input.notes = m_orderNotes.value_or(QString());
+    input.discount = discountPayload();
+    input.registerPayment = registerPayment;
+    input.idempotencyKey = idempotencyKey;
+    return input;
+}
+
+LocalHeldOrderExtras PosController::heldTicketExtras() const
+{
+    LocalHeldOrderExtras extras;
+    extras.customerId = m_customerId;
+    extras.customerName = m_customerName;
+    extras.discount = discountPayload();
+    extras.notes = m_orderNotes;
+    extras.tableId = tableIdForPayload();
+    return extras;
+}
+
+// --- placing ---
+
+QCoro::Task<PlacedPosOrder> PosController::submitOrder(bool allowOffline, QString method,
+                                                       std::optional<double> cashTendered, std::optional<double> tip)
+{
+    // A second tap must not send the sale again under a second key.
+    if (m_busy)
+        throw alreadyBusy();
+    if (!m_session || m_cart.isEmpty())
+        throw cartIsEmpty();
+    const bool offlineCapable = allowOffline && isOfflineCapableMethod(method);
+    if (isOffline() && !offlineCapable)
+        throw offlinePaymentBlocked();
+
+    const BusyHold hold(this);
+    const QJsonObject payment = registerPaymentMap(method, cashTendered, tip);
+    const Guard g = guard();
+    const PosSession session = *m_session;
+
+    if (m_localHeldUuid) {
+        QCoro::Task<PlacedPosOrder> settling = settleLocalHeldTicket(offlineCapable, *m_localHeldUuid, payment);
+        co_return co_await std::move(settling);
+    }
+
+    std::optional<QString> key;
+    std::exception_ptr failure;
+    try {
+        if (m_openOrderId && isOffline())
+            throw PosApiException(
+                text("offlineHeldPayBlocked", "Held tickets need a network connection to settle."));
+
+        if (!m_openOrderId && isOffline() && offlineCapable) {
+            QCoro::Task<PendingOrder> queueing = createOfflineOrder(payment);
+            const PendingOrder pending = co_await std::move(queueing);
+            if (!g.valid())
+                co_return placedFromPending(pending);
+            co_return finishOfflineSale(pending);
+        }
+
+        PlacedPosOrder order;
+        if (!m_openOrderId) {
+            key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            PosOrderInput input = cartOrderInput(payment, *key);
+            QCoro::Task<PlacedPosOrder> creating = api().createOrder(session, std::move(input));
+            order = co_await std::move(creating);
+        } else {
+            PosPayOrderOptions options;
+            options.items = cartOrderInput(payment, {}).items;
+            options.orderType = m_orderType;
+            options.tableId = m_orderType == QLatin1String("dine_in") ? m_tableId : std::nullopt;
+            options.customerId = m_customerId;
+            options.customerName = m_customerName.value_or(QString());
+            options.notes = m_orderNotes.value_or(QString());
+            options.discount = discountPayload();
+            QCoro::Task<QJsonObject> paying = api().payOrder(session, *m_openOrderId, payment, options);
+            const QJsonObject reply = co_await std::move(paying);
+            const QJsonValue paid = reply.value(QStringLiteral("order"));
+            if (!paid.isObject())
+                throw PosApiException(QStringLiteral("Pay response missing order payload."));
+            QJsonObject copy = paid.toObject();
+            const QJsonValue paymentInfo = reply.value(QStringLiteral("payment"));
+            if (paymentInfo.isObject())
+                copy.insert(QStringLiteral("payment"), paymentInfo);
+            order = PlacedPosOrder::fromJson(copy);
+        }
+        // Signed out meanwhile: the server has the order; this register no longer shows it.
+        if (!g.valid())
+            co_return order;
+
+        QCoro::Task<void> remembering = rememberOnlineToken(session, tokenValue(order));
+        co_await std::move(remembering);
+        if (!g.valid())
+            co_return order;
+        registerSelfPlacedOrder(order.id);
+        m_lastOfflineSale.reset();
+        clearCart();
+        ++m_todayOrderCount;
+        notify();
+        co_return order;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (!g.valid() || m_openOrderId || m_localHeldUuid || !offlineCapable || !canQueueOffline(failure))
+        std::rethrow_exception(failure);
+    // The same key as the attempt: should the server have taken it after all,
+    // the synchroniser's resend is answered with that one order.
+    QCoro::Task<PendingOrder> queueing = createOfflineOrder(payment, key);
+    const PendingOrder pending = co_await std::move(queueing);
+    if (!g.valid())
+        co_return placedFromPending(pending);
+    co_return finishOfflineSale(pending);
+}
+
+QCoro::Task<PlacedPosOrder> PosController::settleLocalHeldTicket(bool offlineCapable, QString localUuid,
+                                                                 QJsonObject registerPayment)
+{
+    if (!m_session)
+        throw notSignedIn();
+    const Guard g = guard();
+    const PosSession session = *m_session;
+
+    QCoro::Task<bool> updating =
+        LocalHeldOrderStore::updateCart(localUuid, m_cart, m_orderType, heldTicketExtras());
+    co_await std::move(updating);
+    if (!g.valid())
+        throw sessionEnded();
+
+    if (isOnline()) {
+        QCoro::Task<std::optional<PlacedPosOrder>> placing =
+            placeHeldTicketOnline(session, cartOrderInput(registerPayment, localUuid), localUuid, offlineCapable);
+        const std::optional<PlacedPosOrder> placed = co_await std::move(placing);
+        if (placed)
+            co_return *placed;
+        if (!g.valid())
+            throw sessionEnded();
+    }
+
+    if (!offlineCapable)
+        throw offlinePaymentBlocked();
+    QCoro::Task<PendingOrder> queueing = createOfflineOrder(registerPayment, localUuid);
+    const PendingOrder pending = co_await std::move(queueing);
+    QCoro::Task<void> removing = LocalHeldOrderStore::remove(localUuid);
+    co_await std::move(removing);
+    if (!g.valid())
+        co_return placedFromPending(pending);
+    const PlacedPosOrder placed = finishOfflineSale(pending);
+    runDetached(refreshHeldOrderCount());
+    co_return placed;
+}
+
+QCoro::Task<std::optional<PlacedPosOrder>> PosController::placeHeldTicketOnline(PosSession session, PosOrderInput input,
+                                                                               QString localUuid, bool offlineCapable)
+{
+    const Guard g = guard();
+    std::optional<PlacedPosOrder> placed;
+    try {
+        QCoro::Task<PlacedPosOrder> creating = api().createOrder(session, std::move(input));
+        placed = co_await std::move(creating);
+    } catch (const PosApiException &failure) {
+        if (!offlineCapable || !isNetworkError(failure))
+            throw;
+    } catch (const PosTimeoutError &) {
+        if (!offlineCapable)
+            throw;
+    }
+    if (!placed)
+        co_return std::nullopt;
+    // The ticket is paid whatever became of this screen meanwhile.
+    QCoro::Task<void> removing = LocalHeldOrderStore::remove(localUuid);
+    co_await std::move(removing);
+    if (!g.valid())
+        co_return placed;
+    if (m_localHeldUuid == localUuid)
+        clearCart();
+    QCoro::Task<void> remembering = rememberOnlineToken(session, tokenValue(*placed));
+    co_await std::move(remembering);
+    if (!g.valid())
+        co_return placed;
+    registerSelfPlacedOrder(placed->id);
+    m_lastOfflineSale.reset();
+    runDetached(refreshHeldOrderCount());
+    co_return placed;
+}
+
+// --- offline sale ---
+
+QCoro::Task<PendingOrder> PosController::createOfflineOrder(QJsonObject registerPayment,
+                                                            std::optional<QString> idempotencyKey)
+{
+    if (!m_session)
+        throw notSignedIn();
+    OfflineOrderExtras extras;
+    if (m_selectedTerminal)
+        extras.terminalId = m_selectedTerminal->id;
+    extras.tableId = tableIdForPayload();
+    extras.customerId = m_customerId;
+    extras.customerName = m_customerName;
+    extras.notes = m_orderNotes;
+    extras.discount = discountPayload();
+    QCoro::Task<PendingOrder> queueing = queueOfflineSale(*m_session, m_cart, m_orderType, registerPayment,
+                                                          std::move(extras), std::move(idempotencyKey));
+    co_return co_await std::move(queueing);
+}
+
+QCoro::Task<PendingOrder> PosController::queueOfflineSale(PosSession session, QList<CartLine> lines,
+                                                          QString orderType, QJsonObject registerPayment,
+                                                          OfflineOrderExtras extras,
+                                                          std::optional<QString> idempotencyKey)
+{
+    if (!m_syncService)
+        throw PosStateError(QStringLiteral("The offline queue is not available."));
+    m_syncService->configure(session);
+    QCoro::Task<PendingOrder> queueing = m_syncService->createOfflineOrder(
+        std::move(lines), std::move(orderType), std::move(registerPayment), std::move(extras),
+        std::move(idempotencyKey));
+    co_return co_await std::move(queueing);
+}
+
+PlacedPosOrder PosController::placedFromPending(const PendingOrder &order)
+{
+    PlacedPosOrder placed;
+    placed.id = 0;
+    placed.orderNumber = order.localOrderNumber;
+    if (const std::optional<qint64> token = order.offlineToken())
+        placed.token = QString::number(*token);
+    return placed;
+}
+
+PlacedPosOrder PosController::finishOfflineSale(const PendingOrder &order, bool clearOpenCart)
+{
+    const PlacedPosOrder placed = placedFromPending(order);
+    m_lastOfflineSale = order;
+    if (clearOpenCart)
+        clearCart();
+    else
+        notify();
+    return placed;
+}
+
+QCoro::Task<void> PosController::rememberOnlineToken(PosSession session, QJsonValue token)
+{
+    if (!token.isString() && !token.isDouble())
+        co_return;
+    const QVariant value = token.isString() ? QVariant(token.toString()) : QVariant(token.toDouble());
+    try {
+        QCoro::Task<void> observing = OfflineTokenStore::instance().observe(OfflineTokenStore::scopeFor(session), value);
+        co_await std::move(observing);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Could not cache token for offline continuation: ")
+                                  + QString::fromUtf8(error.what());
+    }
+}
+
+qint64 PosController::pendingOrderCount() const
+{
+    return m_syncService ? m_syncService->pendingCount() : 0;
+}
+
+QCoro::Task<void> PosController::syncPendingOrders()
+{
+    if (!m_syncService)
+        co_return;
+    QPointer<PosController> self(this);
+    QCoro::Task<void> syncing = m_syncService->syncPendingOrders(true);
+    co_await std::move(syncing);
+    if (self)
+        self->notify();
+}
+
+// --- self-placed orders and the notice ---
+
 void PosController::registerSelfPlacedOrder(qint64 orderId)
 {
-    if (orderId > 0 && !m_selfPlacedOrderIds.contains(orderId))
-        m_selfPlacedOrderIds.append(orderId);
+    if (orderId <= 0 || m_selfPlacedOrderIds.contains(orderId))
+        return;
+    m_selfPlacedOrderIds.append(orderId);
+    if (m_selfPlacedOrderIds.size() > selfPlacedLimit)
+        m_selfPlacedOrderIds.remove(0, m_selfPlacedOrderIds.size() - selfPlacedKeep);
 }
-void PosController::showCashierPlacedNotice(std::optional<qint64>, const QString &) {}
-QCoro::Task<void> PosController::rememberOnlineToken(PosSession, QJsonValue) { co_return; }
-CartLine PosController::cartLineFromResumePayload(const QJsonObject &) const { return {}; }
-void PosController::rememberParkedPayment(const QJsonObject &) {}
-void PosController::forgetParkedPayment()
+
+void PosController::showCashierPlacedNotice(std::optional<qint64> orderId, const QString &label)
 {
-    m_amountPaid = 0.0;
-    m_parkedPaymentStatus.reset();
+    m_placedNotice = PosTranslationStore::text(QStringLiteral("orderPlaced"), QStringLiteral("Order {label} placed"),
+                                               {{QStringLiteral("label"), label}});
+    connect(&m_placedNoticeTimer, &QTimer::timeout, this, &PosController::clearPlacedNotice, Qt::UniqueConnection);
+    m_placedNoticeTimer.start(m_timings.placedNotice);
+
+    if (orderId && *orderId > 0) {
+        registerSelfPlacedOrder(*orderId);
+        WaiterAlert alert;
+        alert.id = QStringLiteral("placed-") + QString::number(*orderId);
+        alert.type = WaiterAlertType::newOrder;
+        alert.title = text("orderPlacedTitle", "Order placed");
+        alert.body = label;
+        alert.at = QDateTime::currentDateTime();
+        alert.isRead = false;
+        alert.orderId = *orderId;
+        alert.orderNumber = label;
+        alert.source = QStringLiteral("pos");
+        pushWaiterAlert(alert);
+    }
+    notify();
+}
+
+void PosController::clearPlacedNotice()
+{
+    m_placedNotice.reset();
+    notify();
 }

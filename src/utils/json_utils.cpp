@@ -287,4 +287,18 @@ std::optional<QString> trimmedTextForm(const QJsonValue &value)
     return trimmed;
 }
 
+std::optional<qint64> wholeNumber(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
+        const qint64 whole = value.toInteger(sentinel);
+        if (whole == sentinel)
+            return std::nullopt;
+        return whole;
+    }
+    if (value.isString())
+        return parseJsonIntOrNull(value);
+    return std::nullopt;
+}
+
 } // namespace json

@@ -40,6 +40,9 @@ bool notFalse(const QJsonValue &value);
 // The value written as text: integers as their digits, flags as true/false.
 // Null and missing give none.
 std::optional<QString> textForm(const QJsonValue &value);
+// An integer as it is, a whole number written as text parsed; fractions,
+// flags and missing values give none.
+std::optional<qint64> wholeNumber(const QJsonValue &value);
 QString textFormOr(const QJsonValue &value, const QString &fallback = QString());
 // Text form, trimmed; blank gives none.
 std::optional<QString> trimmedTextForm(const QJsonValue &value);

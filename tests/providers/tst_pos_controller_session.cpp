@@ -331,7 +331,17 @@ private slots:
         rig.answerMe(profileJson({"access_pos"}, true));
 
         QVERIFY(posWait(controller.savePosPin(QStringLiteral("pw"), QStringLiteral("4321"))));
-        QCOMPARE(rig.server.lastRequest().path, QByteArray(mePath));
+        // The profile is fetched again after the PIN was set (background polls may interleave).
+        const QList<RecordedRequest> all = rig.server.requests();
+        qsizetype setAt = -1;
+        bool meAfter = false;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (all[i].path == setPinPath)
+                setAt = i;
+            else if (setAt >= 0 && all[i].path == mePath)
+                meAfter = true;
+        }
+        QVERIFY(meAfter);
         const QJsonObject sent = rig.server.requestsTo("POST", setPinPath).first().jsonBody();
         QCOMPARE(sent.value("pin").toString(), QStringLiteral("4321"));
         QCOMPARE(sent.value("current_password").toString(), QStringLiteral("pw"));

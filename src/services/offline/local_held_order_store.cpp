@@ -48,6 +48,8 @@ QJsonObject buildHeldPayload(const QList<CartLine> &lines, const QString &orderT
         payload.insert(QStringLiteral("notes"), *extras.notes);
     if (extras.discount)
         payload.insert(QStringLiteral("discount"), *extras.discount);
+    if (extras.kitchenSentCount)
+        payload.insert(heldKitchenSentCountKey, *extras.kitchenSentCount);
     return payload;
 }
 
@@ -253,6 +255,7 @@ QCoro::Task<bool> LocalHeldOrderStore::updateCart(QString localUuid, QList<CartL
     changes.insert(QStringLiteral("customer_name"), valueOrNull(extras.customerName));
     changes.insert(QStringLiteral("notes"), valueOrNull(extras.notes));
     changes.insert(QStringLiteral("discount"), valueOrNull(extras.discount));
+    changes.insert(heldKitchenSentCountKey, valueOrNull(extras.kitchenSentCount));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
 
     try {

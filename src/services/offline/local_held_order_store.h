@@ -36,7 +36,12 @@ struct LocalHeldOrderExtras
     std::optional<QJsonObject> discount = std::nullopt;
     std::optional<QString> notes = std::nullopt;
     std::optional<qint64> tableId = std::nullopt;
+    // How many leading lines the kitchen already has (a waiter's ticket); none: unknown.
+    std::optional<int> kitchenSentCount = std::nullopt;
 };
+
+// The payload key of LocalHeldOrderExtras::kitchenSentCount.
+inline const QString heldKitchenSentCountKey = QStringLiteral("kitchen_sent_count");
 
 // The rows from which the register rebuilds the cart of a held ticket.
 QJsonArray cartRowsForHeldResume(const QList<CartLine> &lines);

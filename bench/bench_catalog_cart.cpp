@@ -1,0 +1,178 @@
+// The register's catalog and cart on the 20,000-item bootstrap: a search per
+// keystroke, a barcode scan, and an item added to a 200-line cart with its
+// totals and customer-display map.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <memory>
+
+#include "bench_menu_fixture.h"
+#include "providers/pos_controller_fixture.h"
+
+namespace {
+
+// The ready register, made once in main() while the application object lives.
+struct Register
+{
+    std::unique_ptr<ctl_fixture::Rig> rig;
+    PosController *ctl = nullptr;
+    // First-use costs, paid once per bootstrap.
+    double flatListMs = 0;
+    double searchIndexMs = 0;
+    double barcodeIndexMs = 0;
+};
+
+std::unique_ptr<Register> g_register;
+
+double msSince(const QElapsedTimer &timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+std::unique_ptr<Register> makeRegister()
+{
+    auto made = std::make_unique<Register>();
+    made->rig = std::make_unique<ctl_fixture::Rig>();
+    ctl_fixture::Rig &rig = *made->rig;
+
+    QJsonObject bootstrap = bench_menu::bootstrapObject();
+    // The signed-in session's restaurant and branch.
+    QJsonObject restaurant = bootstrap.value("restaurant").toObject();
+    restaurant.insert("id", 3);
+    bootstrap.insert("restaurant", restaurant);
+    QJsonObject branch = bootstrap.value("branch").toObject();
+    branch.insert("id", 9);
+    bootstrap.insert("branch", branch);
+
+    rig.storeServer(rig.server.url());
+    rig.storeSession(rig.session(42, true));
+    rig.answerMe(ctl_fixture::profileJson({"access_pos"}, true));
+    rig.answerBootstrap(bootstrap);
+    made->ctl = &rig.make(PosControllerTimings{});
+    posWait(made->ctl->initialize());
+    PosController &ctl = *made->ctl;
+
+    QElapsedTimer timer;
+    timer.start();
+    const qsizetype flatSize = ctl.flatItems().size();
+    made->flatListMs = msSince(timer);
+    if (ctl.phase() != PosAppPhase::ready || flatSize != bench_menu::kItems)
+        qFatal("the bench register did not reach ready with the whole menu");
+    timer.restart();
+    ctl.setSearchQuery(QStringLiteral("warm"));
+    benchmark::DoNotOptimize(ctl.itemsToDisplay().size());
+    made->searchIndexMs = msSince(timer);
+    timer.restart();
+    benchmark::DoNotOptimize(ctl.matchBarcode(QStringLiteral("warm")).has_value());
+    made->barcodeIndexMs = msSince(timer);
+    ctl.setSearchQuery(QString());
+    return made;
+}
+
+void BM_FirstUseIndexes(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_register.get());
+    state.counters["flat_list_ms"] = g_register->flatListMs;
+    state.counters["search_index_ms"] = g_register->searchIndexMs;
+    state.counters["barcode_index_ms"] = g_register->barcodeIndexMs;
+}
+BENCHMARK(BM_FirstUseIndexes)->Iterations(1);
+
+// Typing "item 1234" one key at a time, over and over; one iteration is one key.
+void BM_SearchPerKeystroke(benchmark::State &state)
+{
+    PosController &ctl = *g_register->ctl;
+    const QStringList typed{"i", "it", "ite", "item", "item ", "item 1", "item 12", "item 123", "item 1234"};
+    ctl.selectCategory(std::nullopt);
+    qsizetype key = 0;
+    qint64 shown = 0;
+    for (auto _ : state) {
+        ctl.setSearchQuery(typed.at(key));
+        key = (key + 1) % typed.size();
+        shown += ctl.itemsToDisplay().size();
+    }
+    ctl.setSearchQuery(QString());
+    state.counters["items_shown_avg"] = static_cast<double>(shown) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SearchPerKeystroke)->Unit(benchmark::kMicrosecond);
+
+// Single digits match about half the menu each: the view is a real copy.
+void BM_SearchBroadPartialMatch(benchmark::State &state)
+{
+    PosController &ctl = *g_register->ctl;
+    const QStringList typed{"1", "2"};
+    qsizetype key = 0;
+    qint64 shown = 0;
+    for (auto _ : state) {
+        ctl.setSearchQuery(typed.at(key));
+        key = (key + 1) % typed.size();
+        shown += ctl.itemsToDisplay().size();
+    }
+    ctl.setSearchQuery(QString());
+    state.counters["items_shown_avg"] = static_cast<double>(shown) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SearchBroadPartialMatch)->Unit(benchmark::kMicrosecond);
+
+// Codes near the start, the middle and the end of the menu, as a scanner
+// sends them, and one that is on no item.
+void BM_BarcodeScan(benchmark::State &state)
+{
+    PosController &ctl = *g_register->ctl;
+    const QStringList scans{"890000000001", "890000010000\r\n", "  890000019999 ", "89-0000-012345", "nope-123"};
+    qsizetype next = 0;
+    qint64 matched = 0;
+    for (auto _ : state) {
+        matched += ctl.matchBarcode(scans.at(next)).has_value() ? 1 : 0;
+        next = (next + 1) % scans.size();
+    }
+    state.counters["matched_share"] = static_cast<double>(matched) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BarcodeScan)->Unit(benchmark::kMicrosecond);
+
+// 200 lines of plain items; each iteration adds one more of an item already
+// in the cart (merge, display map, debounce restart) and reads what the
+// footer and the item cards read.
+void BM_AddToCart200Lines(benchmark::State &state)
+{
+    PosController &ctl = *g_register->ctl;
+    const QList<MenuItem> items = ctl.flatItems();
+    ctl.clearCart();
+    for (int i = 1; i <= 200; ++i) {
+        CartLine line;
+        line.item = items.at(4 * i - 1); // ids divisible by 4 have no options
+        ctl.addToCart(line);
+    }
+    CartLine first;
+    first.item = items.at(3);
+    CartLine last;
+    last.item = items.at(799);
+    bool flip = false;
+    for (auto _ : state) {
+        ctl.addToCart(flip ? first : last);
+        flip = !flip;
+        benchmark::DoNotOptimize(ctl.cartTotal());
+        benchmark::DoNotOptimize(ctl.cartQtyByMenuItemId().size());
+    }
+    state.counters["lines"] = static_cast<double>(ctl.cartLineCount());
+    ctl.clearCart();
+}
+BENCHMARK(BM_AddToCart200Lines)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    g_register = makeRegister();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_register.reset();
+    return 0;
+}

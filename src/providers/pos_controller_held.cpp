@@ -1,0 +1,512 @@
+// Held tickets: parking the cart, opening a held ticket again, discarding and
+// settling one, and the payment state of an opened server order.
+#include "providers/pos_controller.h"
+
+#include <QJsonArray>
+
+#include "l10n/pos_translation_store.h"
+#include "services/offline/connectivity_service.h"
+#include "services/offline/local_held_order_store.h"
+#include "services/offline/offline_order_payload.h"
+#include "services/pos_api.h"
+#include "utils/json_utils.h"
+#include "utils/pos_errors.h"
+
+namespace {
+
+QString text(const char *key, const char *englishDefault)
+{
+    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(englishDefault));
+}
+
+PosApiException failure(const char *key, const char *englishDefault)
+{
+    return PosApiException(text(key, englishDefault));
+}
+
+PosApiException cartIsEmpty()
+{
+    return failure("cartIsEmptyError", "Cart is empty.");
+}
+
+PosApiException notSignedIn()
+{
+    return failure("authNotSignedIn", "Not signed in");
+}
+
+PosApiException heldTicketGone()
+{
+    return failure("offlineHeldNotFound", "That held ticket is no longer on this device.");
+}
+
+PosApiException orderNumberMissing()
+{
+    return failure("ordersNumberMissing", "Order number is missing.");
+}
+
+PosApiException serverHeldNeedsNetwork()
+{
+    return failure("offlineHeldPayBlocked", "Server held tickets need a network connection to settle.");
+}
+
+PosStateError sessionEnded()
+{
+    return PosStateError(QStringLiteral("The session ended before the ticket was finished."));
+}
+
+PlacedPosOrder localPlacedOrder(const QString &number)
+{
+    PlacedPosOrder placed;
+    placed.id = 0;
+    placed.orderNumber = number;
+    return placed;
+}
+
+std::optional<qint64> idWhenGiven(const QJsonValue &value)
+{
+    const std::optional<QString> form = json::textForm(value);
+    if (!form || form->isEmpty())
+        return std::nullopt;
+    return parseJsonIntOrNull(value);
+}
+
+std::optional<QString> trimmedText(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const QString trimmed = value.toString().trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+} // namespace
+
+// --- parking ---
+
+QCoro::Task<PlacedPosOrder> PosController::parkCurrentTicket()
+{
+    // A second tap must not hold the same cart twice.
+    if (m_busy)
+        throw PosStateError(QStringLiteral("Another payment or hold is still in progress."));
+    if (!m_session || m_cart.isEmpty())
+        throw cartIsEmpty();
+    if (m_openOrderId && !m_localHeldUuid && !isOnline())
+        throw serverHeldNeedsNetwork();
+
+    const BusyHold hold(this);
+    const Guard g = guard();
+    const PosSession session = *m_session;
+
+    if (isOnline()) {
+        std::exception_ptr failed;
+        try {
+            PosOrderInput input = cartOrderInput({}, {});
+            PlacedPosOrder order;
+            if (!m_openOrderId || m_localHeldUuid) {
+                const std::optional<QString> heldUuid = m_localHeldUuid;
+                QCoro::Task<PlacedPosOrder> parking = api().parkOrder(session, std::move(input));
+                order = co_await std::move(parking);
+                // The server holds it now; the device copy goes whatever else happened meanwhile.
+                if (heldUuid) {
+                    QCoro::Task<void> removing = LocalHeldOrderStore::remove(*heldUuid);
+                    co_await std::move(removing);
+                }
+            } else {
+                QCoro::Task<PlacedPosOrder> syncing = api().syncOpenOrder(session, *m_openOrderId, std::move(input));
+                order = co_await std::move(syncing);
+            }
+            if (!g.valid())
+                co_return order;
+            registerSelfPlacedOrder(order.id);
+            clearCart();
+            runDetached(refreshHeldOrderCount());
+            co_return order;
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        if (!g.valid() || !isNetworkFailure(failed))
+            std::rethrow_exception(failed);
+        // Holding an open server order on the device would make a second order
+        // of the same ticket once both are settled.
+        if (m_openOrderId && !m_localHeldUuid)
+            throw serverHeldNeedsNetwork();
+    }
+
+    QCoro::Task<LocalHeldOrder> holding = parkLocalTicket(session.branchId);
+    const LocalHeldOrder ticket = co_await std::move(holding);
+    if (!g.valid())
+        co_return localPlacedOrder(ticket.localOrderNumber);
+    clearCart();
+    runDetached(refreshHeldOrderCount());
+    co_return localPlacedOrder(ticket.localOrderNumber);
+}
+
+QList<CartLine> PosController::waiterParkPayloadCart() const
+{
+    return m_waiterSentLines + m_cart;
+}
+
+QCoro::Task<LocalHeldOrder> PosController::parkLocalTicket(qint64 branchId)
+{
+    const bool waiter = m_workMode == PosWorkMode::waiter;
+    const QList<CartLine> lines = waiter ? waiterParkPayloadCart() : m_cart;
+    LocalHeldOrderExtras extras = heldTicketExtras();
+    if (waiter)
+        extras.kitchenSentCount = int(m_waiterSentLines.size());
+    const QString orderType = m_orderType;
+
+    if (m_localHeldUuid) {
+        const QString uuid = *m_localHeldUuid;
+        const QString knownNumber = m_ticketLabel.value_or(uuid);
+        // A failed write passes on: the cart must not look held when it is not.
+        QCoro::Task<bool> updating = LocalHeldOrderStore::updateCart(uuid, lines, orderType, extras);
+        const bool updated = co_await std::move(updating);
+        if (updated) {
+            QCoro::Task<std::optional<LocalHeldOrder>> reading = LocalHeldOrderStore::get(uuid);
+            const std::optional<LocalHeldOrder> stored = co_await std::move(reading);
+            if (stored)
+                co_return *stored;
+            // Written but not read back: still this one ticket, never a second.
+            LocalHeldOrder kept;
+            kept.localUuid = uuid;
+            kept.localOrderNumber = knownNumber;
+            co_return kept;
+        }
+    }
+    QCoro::Task<LocalHeldOrder> creating = LocalHeldOrderStore::create(branchId, lines, orderType, extras);
+    co_return co_await std::move(creating);
+}
+
+// --- collecting on an open server order ---
+
+QJsonObject PosController::parkedPaymentSnapshot() const
+{
+    return QJsonObject{
+        {QStringLiteral("id"), m_openOrderId ? QJsonValue(*m_openOrderId) : QJsonValue()},
+        {QStringLiteral("order_number"), m_ticketLabel ? QJsonValue(*m_ticketLabel) : QJsonValue()},
+        {QStringLiteral("total"), cartTotal()},
+        {QStringLiteral("amount_due"), cartAmountDue()},
+        {QStringLiteral("amount_paid"), m_amountPaid},
+        {QStringLiteral("payment_status"), parkedIsPartial() ? QStringLiteral("partial") : QStringLiteral("pending")},
+        {QStringLiteral("can_collect_payment"), true},
+    };
+}
+
+bool PosController::parkedIsPartial() const
+{
+    return m_amountPaid > 0.001 || m_parkedPaymentStatus == QLatin1String("partial");
+}
+
+QCoro::Task<void> PosController::syncParkedOpenOrder()
+{
+    if (!m_session || !m_openOrderId || m_localHeldUuid)
+        co_return;
+    if (m_cart.isEmpty())
+        throw cartIsEmpty();
+    PosOrderInput input = cartOrderInput({}, {});
+    QCoro::Task<PlacedPosOrder> syncing = api().syncOpenOrder(*m_session, *m_openOrderId, std::move(input));
+    co_await std::move(syncing);
+}
+
+void PosController::rememberParkedPayment(const QJsonObject &order)
+{
+    m_amountPaid = parseJsonDouble(order.value(QStringLiteral("amount_paid")));
+    m_parkedPaymentStatus = json::trimmedTextForm(order.value(QStringLiteral("payment_status")));
+}
+
+void PosController::forgetParkedPayment()
+{
+    m_amountPaid = 0.0;
+    m_parkedPaymentStatus.reset();
+}
+
+// --- opening a held ticket ---
+
+QCoro::Task<void> PosController::resumeHeldOrder(std::optional<QString> localUuid, std::optional<qint64> orderId)
+{
+    if (localUuid && !localUuid->isEmpty()) {
+        QCoro::Task<void> opening = resumeLocalHeldOrder(*localUuid);
+        co_await std::move(opening);
+        co_return;
+    }
+    if (!orderId)
+        throw orderNumberMissing();
+    if (!m_session)
+        throw notSignedIn();
+    const Guard g = guard();
+    QCoro::Task<QJsonObject> fetching = api().fetchOrderForResume(*m_session, *orderId);
+    const QJsonObject reply = co_await std::move(fetching);
+    if (!g.valid())
+        co_return;
+
+    const QJsonObject order = reply.value(QStringLiteral("order")).toObject();
+    const QJsonObject form = reply.value(QStringLiteral("form")).toObject();
+    const QList<QJsonObject> rows = json::objectElements(reply.value(QStringLiteral("cart")));
+    applyResumeCartAndForm(rows, reply.value(QStringLiteral("discount")), form);
+    m_openOrderId = *orderId;
+    m_localHeldUuid.reset();
+
+    const QJsonValue token = order.value(QStringLiteral("token"));
+    const QJsonValue number = order.value(QStringLiteral("order_number"));
+    if (!json::isAbsent(token)) {
+        m_ticketLabel = PosTranslationStore::text(QStringLiteral("ordersTokenLabel"), QStringLiteral("Token {token}"),
+                                                  {{QStringLiteral("token"), json::textFormOr(token)}});
+    } else if (number.isString()) {
+        m_ticketLabel = number.toString();
+    } else {
+        m_ticketLabel = QStringLiteral("#") + QString::number(*orderId);
+    }
+    rememberParkedPayment(order);
+    scheduleDisplaySync();
+    runDetached(refreshHeldOrderCount());
+    notify();
+}
+
+QCoro::Task<void> PosController::resumeLocalHeldOrder(QString localUuid)
+{
+    const Guard g = guard();
+    QCoro::Task<std::optional<LocalHeldOrder>> reading = LocalHeldOrderStore::get(localUuid);
+    const std::optional<LocalHeldOrder> ticket = co_await std::move(reading);
+    if (!g.valid())
+        co_return;
+    if (!ticket)
+        throw heldTicketGone();
+
+    const QJsonObject &payload = ticket->payload;
+    QJsonObject form;
+    for (const QString &key : {QStringLiteral("type"), QStringLiteral("customer_name"), QStringLiteral("customer_id"),
+                               QStringLiteral("table_id"), QStringLiteral("notes")}) {
+        if (payload.contains(key))
+            form.insert(key, payload.value(key));
+    }
+    applyResumeCartAndForm(json::objectElements(payload.value(QStringLiteral("resume_cart"))),
+                           payload.value(QStringLiteral("discount")), form);
+    m_openOrderId.reset();
+    m_localHeldUuid = localUuid;
+    m_ticketLabel = ticket->localOrderNumber;
+    forgetParkedPayment();
+    scheduleDisplaySync();
+    runDetached(refreshHeldOrderCount());
+    notify();
+}
+
+void PosController::applyResumeCartAndForm(const QList<QJsonObject> &rows, const QJsonValue &discount,
+                                           const QJsonObject &form)
+{
+    QList<CartLine> lines;
+    lines.reserve(rows.size());
+    for (const QJsonObject &row : rows)
+        lines.append(cartLineFromResumePayload(row));
+    m_cart = lines;
+    // The ticket replaces the whole open ticket, lines already sent included.
+    m_waiterSentLines = {};
+    markCartChanged();
+
+    const QJsonValue type = form.value(QStringLiteral("type"));
+    if (type.isString() && !type.toString().isEmpty())
+        m_orderType = type.toString();
+    m_customerName = trimmedText(form.value(QStringLiteral("customer_name")));
+    m_customerId = idWhenGiven(form.value(QStringLiteral("customer_id")));
+    m_tableId = idWhenGiven(form.value(QStringLiteral("table_id")));
+    m_orderNotes = trimmedText(form.value(QStringLiteral("notes")));
+    m_discount = discount.isObject() ? CartDiscount::tryParse(discount.toObject()) : std::nullopt;
+}
+
+CartLine PosController::cartLineFromResumePayload(const QJsonObject &row) const
+{
+    const qint64 itemId = parseJsonInt(row.value(QStringLiteral("menu_item_id")));
+    const std::optional<qint64> variantId = parseJsonIntOrNull(row.value(QStringLiteral("variant_id")));
+    const qint64 quantity = parseJsonInt(row.value(QStringLiteral("quantity")), 1);
+    const QJsonValue notes = row.value(QStringLiteral("notes"));
+    const QJsonValue name = row.value(QStringLiteral("menu_item_name"));
+    const double unitPrice = parseJsonDouble(row.value(QStringLiteral("unit_price")));
+
+    std::optional<MenuItem> item;
+    const QList<MenuItem> items = flatItems();
+    for (const MenuItem &candidate : items) {
+        if (candidate.id == itemId) {
+            item = candidate;
+            break;
+        }
+    }
+
+    QList<ModifierOption> options;
+    for (const QJsonObject &entry : json::objectElements(row.value(QStringLiteral("modifiers")))) {
+        const qint64 optionId = parseJsonInt(entry.value(QStringLiteral("modifier_option_id")));
+        std::optional<ModifierOption> found;
+        if (item) {
+            for (const MenuModifier &group : item->modifiers) {
+                for (const ModifierOption &option : group.options) {
+                    if (option.id == optionId) {
+                        found = option;
+                        break;
+                    }
+                }
+                if (found)
+                    break;
+            }
+        }
+        if (!found) {
+            ModifierOption placeholder;
+            placeholder.id = optionId;
+            const QJsonValue optionName = entry.value(QStringLiteral("option_name"));
+            const QJsonValue modifierName = entry.value(QStringLiteral("modifier_name"));
+            placeholder.name = optionName.isString()     ? optionName.toString()
+                               : modifierName.isString() ? modifierName.toString()
+                                                         : QStringLiteral("Option");
+            placeholder.priceAdjustment = parseJsonDouble(entry.value(QStringLiteral("price_adjustment")));
+            found = placeholder;
+        }
+        options.append(*found);
+    }
+
+    std::optional<MenuVariant> variant;
+    if (variantId) {
+        if (item) {
+            for (const MenuVariant &candidate : item->variants) {
+                if (candidate.id == *variantId) {
+                    variant = candidate;
+                    break;
+                }
+            }
+        } else {
+            MenuVariant placeholder;
+            placeholder.id = *variantId;
+            placeholder.name = QStringLiteral("Variant");
+            placeholder.price = unitPrice;
+            variant = placeholder;
+        }
+    }
+
+    if (!item) {
+        MenuItem placeholder;
+        placeholder.id = itemId;
+        placeholder.name = name.isString() ? name.toString() : QStringLiteral("Item");
+        placeholder.price = unitPrice;
+        if (variant)
+            placeholder.variants = {*variant};
+        item = placeholder;
+    }
+
+    CartLine line;
+    line.item = *item;
+    line.variant = variant;
+    line.modifiers = options;
+    line.quantity = quantity > 0 ? quantity : 1;
+    if (notes.isString() && !notes.toString().isEmpty())
+        line.notes = notes.toString();
+    return line;
+}
+
+// --- discarding ---
+
+QCoro::Task<void> PosController::discardHeldOrder(std::optional<QString> localUuid, std::optional<qint64> orderId)
+{
+    if (!m_session)
+        throw notSignedIn();
+    const Guard g = guard();
+    if (localUuid && !localUuid->isEmpty()) {
+        const QString uuid = *localUuid;
+        QCoro::Task<void> removing = LocalHeldOrderStore::remove(uuid);
+        co_await std::move(removing);
+        if (!g.valid())
+            co_return;
+        if (m_localHeldUuid == uuid)
+            clearCart();
+    } else {
+        if (!orderId)
+            throw orderNumberMissing();
+        const qint64 id = *orderId;
+        QCoro::Task<QJsonObject> cancelling = api().updateOrderStatus(*m_session, id, QStringLiteral("cancelled"));
+        co_await std::move(cancelling);
+        if (!g.valid())
+            co_return;
+        if (m_openOrderId == id)
+            clearCart();
+    }
+    runDetached(refreshHeldOrderCount());
+    notify();
+}
+
+// --- settling a held ticket from the held list ---
+
+QCoro::Task<PlacedPosOrder> PosController::settleLocalHeldOrder(QString localUuid, QJsonObject registerPayment)
+{
+    if (m_busy)
+        throw PosStateError(QStringLiteral("Another payment or hold is still in progress."));
+    if (!m_session)
+        throw notSignedIn();
+    const QString method = json::textFormOr(registerPayment.value(QStringLiteral("method")));
+    const bool offlineCapable = isOfflineCapableMethod(method);
+    if (isOffline() && !offlineCapable)
+        throw failure("offlinePaymentBlocked",
+                      "This payment method needs a network connection. Use cash or another offline method.");
+
+    const BusyHold hold(this);
+    const Guard g = guard();
+    const PosSession session = *m_session;
+    QCoro::Task<std::optional<LocalHeldOrder>> reading = LocalHeldOrderStore::get(localUuid);
+    const std::optional<LocalHeldOrder> ticket = co_await std::move(reading);
+    if (!g.valid())
+        throw sessionEnded();
+    if (!ticket)
+        throw heldTicketGone();
+
+    const QJsonObject &payload = ticket->payload;
+    QList<CartLine> lines;
+    for (const QJsonObject &row : json::objectElements(payload.value(QStringLiteral("resume_cart"))))
+        lines.append(cartLineFromResumePayload(row));
+    if (lines.isEmpty())
+        throw cartIsEmpty();
+
+    const QJsonValue storedType = payload.value(QStringLiteral("type"));
+    const QString orderType = storedType.isString() ? storedType.toString() : QStringLiteral("dine_in");
+    OfflineOrderExtras extras;
+    if (m_selectedTerminal)
+        extras.terminalId = m_selectedTerminal->id;
+    extras.tableId = parseJsonIntOrNull(payload.value(QStringLiteral("table_id")));
+    extras.customerId = parseJsonIntOrNull(payload.value(QStringLiteral("customer_id")));
+    if (const QJsonValue v = payload.value(QStringLiteral("customer_name")); v.isString())
+        extras.customerName = v.toString();
+    if (const QJsonValue v = payload.value(QStringLiteral("notes")); v.isString())
+        extras.notes = v.toString();
+    if (const QJsonValue v = payload.value(QStringLiteral("discount")); v.isObject())
+        extras.discount = v.toObject();
+
+    if (isOnline()) {
+        PosOrderInput input;
+        for (const CartLine &line : lines)
+            input.items.append(line.toOrderJson());
+        input.orderType = orderType;
+        input.terminalId = extras.terminalId;
+        input.tableId = extras.tableId;
+        input.customerId = extras.customerId;
+        input.customerName = extras.customerName.value_or(QString());
+        input.notes = extras.notes.value_or(QString());
+        input.discount = extras.discount;
+        input.registerPayment = registerPayment;
+        input.idempotencyKey = localUuid;
+
+        QCoro::Task<std::optional<PlacedPosOrder>> placing =
+            placeHeldTicketOnline(session, std::move(input), localUuid, offlineCapable);
+        const std::optional<PlacedPosOrder> placed = co_await std::move(placing);
+        if (placed)
+            co_return *placed;
+        if (!g.valid())
+            throw sessionEnded();
+    }
+
+    if (!offlineCapable)
+        throw failure("offlinePaymentBlocked",
+                      "This payment method needs a network connection. Use cash or another offline method.");
+    // Configured first, as for a new sale: the queue must know whose sale this is.
+    QCoro::Task<PendingOrder> queueing =
+        queueOfflineSale(session, lines, orderType, registerPayment, extras, localUuid);
+    const PendingOrder pending = co_await std::move(queueing);
+    QCoro::Task<void> removing = LocalHeldOrderStore::remove(localUuid);
+    co_await std::move(removing);
+    if (!g.valid())
+        co_return placedFromPending(pending);
+    const PlacedPosOrder placed = finishOfflineSale(pending, m_localHeldUuid == localUuid);
+    runDetached(refreshHeldOrderCount());
+    co_return placed;
+}

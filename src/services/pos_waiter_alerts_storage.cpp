@@ -1,0 +1,48 @@
+#include "services/pos_waiter_alerts_storage.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <exception>
+
+#include "services/pos_preference_values.h"
+
+QList<WaiterAlert> PosWaiterAlertsStorage::read(qint64 branchId)
+{
+    QList<WaiterAlert> alerts;
+    try {
+        const std::optional<QString> stored = pos_preferences::text(key(branchId));
+        if (!stored || stored->isEmpty())
+            return {};
+        const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8());
+        if (!document.isArray())
+            return {};
+        const QJsonArray list = document.array();
+        for (const QJsonValue &entry : list) {
+            if (!entry.isObject())
+                continue;
+            WaiterAlert alert = WaiterAlert::fromJson(entry.toObject());
+            if (alert.id.isEmpty())
+                continue;
+            alerts.append(std::move(alert));
+            if (alerts.size() == maxAlerts)
+                break;
+        }
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosWaiterAlertsStorage read failed:" << error.what();
+        return {};
+    }
+    return alerts;
+}
+
+void PosWaiterAlertsStorage::write(qint64 branchId, const QList<WaiterAlert> &alerts)
+{
+    QJsonArray list;
+    for (const WaiterAlert &alert : alerts) {
+        if (list.size() == maxAlerts)
+            break;
+        list.append(alert.toJson());
+    }
+    pos_preferences::write(key(branchId), QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+}

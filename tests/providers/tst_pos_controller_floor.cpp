@@ -1,0 +1,779 @@
+#include "pos_controller_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+#include "services/offline/local_held_order_store.h"
+#include "services/pos_bill_request_storage.h"
+#include "services/pos_waiter_alerts_storage.h"
+#include "services/pos_work_mode_storage.h"
+
+using namespace ctl_fixture;
+
+namespace {
+
+const QByteArray posBase = "/api/v1/pos";
+const QByteArray tablesPath = posBase + "/tables";
+const QByteArray floorPath = posBase + "/floor-orders";
+const QByteArray recentPath = posBase + "/recent-orders";
+const QByteArray sendPath = posBase + "/orders/send-to-kitchen";
+
+const QString offlineText = QStringLiteral("Server held tickets need a network connection to settle.");
+const QString noTicketText = QStringLiteral("No open ticket on this table yet");
+
+QByteArray orderPath(qint64 id, const char *rest)
+{
+    return posBase + "/orders/" + QByteArray::number(id) + rest;
+}
+
+// Only the polls a test starts itself run.
+PosControllerTimings quietTimings()
+{
+    PosControllerTimings timings = fastTimings();
+    timings.revisionPoll = 1h;
+    timings.newOrderPoll = 1h;
+    timings.registerAlertPoll = 1h;
+    timings.waiterPoll = 1h;
+    return timings;
+}
+
+QJsonObject table(qint64 id, const QString &name, const QString &status, const QJsonValue &areaId = QJsonValue())
+{
+    return QJsonObject{{"id", id}, {"name", name}, {"status", status}, {"table_area_id", areaId}};
+}
+
+QJsonObject order(qint64 id, const QJsonValue &tableId, const QString &status, const QJsonValue &billRequested = false,
+                  const QString &createdAt = QStringLiteral("2024-05-01 10:00:00"))
+{
+    return QJsonObject{{"id", id},
+                       {"table_id", tableId},
+                       {"status", status},
+                       {"bill_requested", billRequested},
+                       {"created_at", createdAt}};
+}
+
+QJsonArray toArray(const QList<QJsonObject> &rows)
+{
+    QJsonArray array;
+    for (const QJsonObject &row : rows)
+        array.append(row);
+    return array;
+}
+
+CartLine line(qint64 itemId, qint64 quantity)
+{
+    CartLine cartLine;
+    cartLine.item.id = itemId;
+    cartLine.item.name = QStringLiteral("Item %1").arg(itemId);
+    cartLine.item.price = 5.0;
+    cartLine.quantity = quantity;
+    return cartLine;
+}
+
+QJsonObject itemJson(qint64 itemId, qint64 quantity)
+{
+    return QJsonObject{{"menu_item_id", itemId}, {"quantity", quantity}};
+}
+
+// The floor as the server keeps it, changed by the waiter's requests.
+class FakeFloor
+{
+public:
+    QList<QJsonObject> tables;
+    QList<QJsonObject> orders;
+    QJsonArray resumeCart; // the lines the server already has for any order
+    qint64 nextOrderId = 500;
+    int sendDelayMs = 0;
+    bool refuseSends = false;
+
+    void serve(FakePosServer &server)
+    {
+        server.setHandler("GET", tablesPath, [this](const RecordedRequest &) {
+            return FakeReply::json(200, wrapped(QJsonObject{{"tables", toArray(tables)}, {"table_areas", QJsonArray()}}));
+        });
+        server.setHandler("GET", floorPath, [this](const RecordedRequest &) {
+            return FakeReply::json(200, QJsonObject{{"orders", toArray(orders)}});
+        });
+        server.setHandler("POST", sendPath, [this](const RecordedRequest &request) {
+            if (refuseSends)
+                return FakeReply::json(422, QJsonObject{{"message", "Kitchen is closed"}});
+            const qint64 id = nextOrderId++;
+            QJsonObject created = order(id, request.jsonBody().value("table_id"), "confirmed");
+            created.insert("order_number", QStringLiteral("A-%1").arg(id));
+            orders.append(created);
+            return placed(id);
+        });
+        server.setHandler("PATCH", tablesPath + "/", [this](const RecordedRequest &request) {
+            const qint64 id = request.path.split('/').value(5).toLongLong();
+            for (QJsonObject &row : tables) {
+                if (row.value("id").toInteger() == id)
+                    row.insert("status", request.jsonBody().value("status"));
+            }
+            return FakeReply::json(200, QJsonObject{{"ok", true}});
+        }, FakePosServer::Match::Prefix);
+        server.setHandler("GET", posBase + "/orders/", [this](const RecordedRequest &request) {
+            const qint64 id = request.path.split('/').value(5).toLongLong();
+            return FakeReply::json(200, QJsonObject{
+                {"order", QJsonObject{{"id", id}, {"order_number", QStringLiteral("A-%1").arg(id)}, {"token", 12}}},
+                {"form", QJsonObject{{"type", "dine_in"}, {"table_id", "2"}, {"notes", "  window seat "}}},
+                {"cart", resumeCart},
+            });
+        }, FakePosServer::Match::Prefix);
+        server.setHandler("POST", posBase + "/orders/", [this](const RecordedRequest &request) {
+            const QList<QByteArray> parts = request.path.split('/');
+            const qint64 id = parts.value(5).toLongLong();
+            const QByteArray action = parts.value(6);
+            QJsonObject *target = nullptr;
+            for (QJsonObject &row : orders) {
+                if (row.value("id").toInteger() == id)
+                    target = &row;
+            }
+            if (!target)
+                return FakeReply::json(404, QJsonObject{{"message", "No such order"}});
+            if (action == "send-to-kitchen")
+                return refuseSends ? FakeReply::json(422, QJsonObject{{"message", "Kitchen is closed"}}) : placed(id);
+            if (action == "mark-served") {
+                target->insert("status", "served");
+                return FakeReply::json(200, QJsonObject{{"marked", 3}, {"order", *target}});
+            }
+            if (action == "request-bill")
+                target->insert("bill_requested", true);
+            if (action == "clear-bill-request")
+                target->insert("bill_requested", false);
+            return FakeReply::json(200, QJsonObject{{"ok", true}});
+        }, FakePosServer::Match::Prefix);
+    }
+
+private:
+    FakeReply placed(qint64 id) const
+    {
+        FakeReply reply = FakeReply::json(
+            201, QJsonObject{{"order", QJsonObject{{"id", id}, {"order_number", QStringLiteral("A-%1").arg(id)}}}});
+        return reply.delayed(sendDelayMs);
+    }
+};
+
+// A waiter signed in with the first floor refresh (the baseline) done.
+void startWaiter(Rig &rig, const PosControllerTimings &timings = quietTimings(), bool online = true)
+{
+    PosWorkModeStorage::write(9, PosWorkMode::waiter);
+    if (online) {
+        rig.connectivity->updateServerUrl(rig.server.url());
+        rig.goOnline();
+    } else {
+        rig.server.setReply("GET", healthPath, FakeReply::droppedConnection());
+    }
+    rig.make(timings);
+    rig.startSignedIn({"access_pos_captain"});
+    QCOMPARE(rig.controller->workMode(), PosWorkMode::waiter);
+    posWait(rig.controller->refreshWaiterFloor());
+    QVERIFY(rig.controller->floorUpdatedAt().has_value());
+}
+
+QList<qint64> storedBillRequests()
+{
+    return PosBillRequestStorage::read(9);
+}
+
+QStringList alertIds(const PosController &controller)
+{
+    QStringList ids;
+    for (const WaiterAlert &alert : controller.waiterAlerts())
+        ids.append(alert.id.section(u'-', 0, 1));
+    return ids;
+}
+
+} // namespace
+
+class TestPosControllerFloor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refreshIsSharedBetweenCallers()
+    {
+        Rig rig;
+        FakeFloor floor;
+        floor.orders = {order(1, 2, "confirmed")};
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+
+        rig.server.clear();
+        rig.server.setHandler("GET", floorPath, [&floor](const RecordedRequest &) {
+            return FakeReply::json(200, QJsonObject{{"orders", toArray(floor.orders)}}).delayed(150);
+        });
+        QCoro::Task<void> first = controller.refreshWaiterFloor(false);
+        QVERIFY(controller.isLoadingFloor());
+        QCoro::Task<void> second = controller.refreshWaiterFloor(true);
+        posWait(std::move(second));
+        // The joined caller resumed only once the refresh had ended, with the starter's flag.
+        QVERIFY(!controller.isLoadingFloor());
+        posWait(std::move(first));
+        QCOMPARE(rig.requestsTo("GET", floorPath), 1);
+        QCOMPARE(rig.requestsTo("GET", tablesPath), 1);
+
+        posWait(controller.refreshWaiterFloor(true));
+        QCOMPARE(rig.requestsTo("GET", floorPath), 2);
+    }
+
+    void failedRefreshReachesEveryCallerButNeverTheTimer()
+    {
+        Rig rig;
+        FakeFloor floor;
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+
+        // Storing the reconciled bill requests now fails.
+        const QString settingsFile = PosStorage::openPreferences()->fileName();
+        QVERIFY(QFile::remove(settingsFile));
+        QVERIFY(QDir().mkpath(settingsFile));
+
+        QCoro::Task<QString> first = errorOf(controller.refreshWaiterFloor());
+        QCoro::Task<QString> second = errorOf(controller.refreshWaiterFloor(true));
+        const QString firstError = posWait(std::move(first));
+        QVERIFY(!firstError.isEmpty());
+        QCOMPARE(posWait(std::move(second)), firstError);
+        QVERIFY(!controller.isLoadingFloor());
+
+        // Failing timer rounds are logged, never thrown and never shown.
+        PosControllerTimings timings = quietTimings();
+        timings.waiterPoll = 20ms;
+        controller.setTimings(timings);
+        const int before = rig.requestsTo("GET", floorPath);
+        QTRY_VERIFY(rig.requestsTo("GET", floorPath) >= before + 3);
+        QVERIFY(!controller.hasErrorMessage());
+    }
+
+    void firstRefreshIsBaselineThenOnlyChangesAlert()
+    {
+        Rig rig;
+        FakeFloor floor;
+        floor.orders = {order(1, 4, "ready"), order(2, 5, "confirmed", true), order(3, 6, "preparing")};
+        floor.orders[2].insert("table_name", "Patio 6");
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+        QVERIFY(controller.waiterAlerts().isEmpty());
+        QCOMPARE(controller.floorOrders().size(), 3);
+
+        floor.orders[2].insert("status", "ready");
+        QJsonObject billed = order(4, 7, "confirmed", true);
+        billed.insert("order_number", "A-17");
+        floor.orders.append(billed);
+        floor.orders.append(order(5, 8, "confirmed", "true")); // not the boolean true
+        posWait(controller.refreshWaiterFloor());
+
+        QCOMPARE(alertIds(controller), (QStringList{"bill-4", "ready-3"}));
+        const WaiterAlert bill = controller.waiterAlerts().at(0);
+        QCOMPARE(bill.type, WaiterAlertType::billRequested);
+        QCOMPARE(bill.title, QStringLiteral("Bill requested"));
+        QCOMPARE(bill.body, QStringLiteral("A-17 is waiting for checkout"));
+        QCOMPARE(bill.tableId, 7);
+        QCOMPARE(bill.orderId, 4);
+        const WaiterAlert ready = controller.waiterAlerts().at(1);
+        QCOMPARE(ready.type, WaiterAlertType::kitchenReady);
+        QCOMPARE(ready.title, QStringLiteral("Order ready"));
+        QCOMPARE(ready.body, QStringLiteral("#3 is ready for pickup · Patio 6"));
+        QCOMPARE(ready.tableName, QStringLiteral("Patio 6"));
+        QCOMPARE(PosWaiterAlertsStorage::read(9).size(), 2);
+
+        posWait(controller.refreshWaiterFloor());
+        QCOMPARE(controller.waiterAlerts().size(), 2);
+    }
+
+    void refreshWhileNotOnlineStillCountsAsTheBaseline()
+    {
+        Rig rig;
+        FakeFloor floor;
+        floor.orders = {order(1, 4, "ready")};
+        floor.serve(rig.server);
+        startWaiter(rig, quietTimings(), false);
+        PosController &controller = *rig.controller;
+        QCOMPARE(rig.requestsTo("GET", floorPath), 0);
+        QVERIFY(controller.floorOrders().isEmpty());
+
+        rig.connectivity->updateServerUrl(rig.server.url());
+        rig.goOnline();
+        posWait(controller.refreshWaiterFloor());
+        QCOMPARE(alertIds(controller), QStringList{"ready-1"});
+    }
+
+    void tablesFallbacksAndBillReconciliation()
+    {
+        Rig rig;
+        PosBillRequestStorage::write(9, {4, 1});
+        rig.server.setReply("GET", tablesPath, FakeReply::json(200, QJsonObject{
+            {"tables", QJsonArray{table(1, "T1", "Available", 7), table(2, "T2", "occupied", ""),
+                                  table(3, "T3", "cleaning"), table(4, "T4", "occupied", QJsonValue::Null),
+                                  QJsonObject{{"id", "x"}, {"status", "available"}}, 5}},
+            {"table_areas", QJsonArray{QJsonObject{{"id", 7}, {"name", "Patio"}}}},
+            {"tables_without_area", QJsonArray()},
+        }));
+        rig.server.setReply("GET", floorPath, FakeReply::json(500, QJsonObject{{"message", "Server Error"}}));
+        rig.server.setReply("GET", recentPath, FakeReply::json(200, wrapped(QJsonObject{{"orders", QJsonArray{
+            order(10, 1, "confirmed", true), order(11, "2", "confirmed", true), order(12, "x", "confirmed", true),
+            order(13, 4, "confirmed", false), order(14, 3, "served", true)}}})));
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+
+        QCOMPARE(controller.waiterTables().size(), 5);
+        QCOMPARE(controller.tableAreas().size(), 1);
+        QList<qint64> withoutArea;
+        for (const QJsonObject &row : controller.tablesWithoutArea())
+            withoutArea.append(row.value("id").toInteger());
+        QCOMPARE(withoutArea, (QList<qint64>{2, 3, 4, 0}));
+        QCOMPARE(controller.floorOrders().size(), 5);
+        std::optional<RecordedRequest> recent;
+        for (const RecordedRequest &request : rig.server.requestsTo("GET", recentPath)) {
+            if (request.queryValue("filter") == u"floor")
+                recent = request;
+        }
+        QVERIFY(recent);
+        QCOMPARE(recent->queryValue("per_page"), QStringLiteral("50"));
+        QCOMPARE(recent->queryValue("page"), QStringLiteral("1"));
+
+        // Table 1 is available and table 3 needs cleaning: their flags are stale.
+        QCOMPARE(controller.billRequestedTableIds(), QList<qint64>{2});
+        QCOMPARE(storedBillRequests(), QList<qint64>{2});
+        QVERIFY(controller.isBillRequested(2));
+    }
+
+    void activeOrderForTable_data()
+    {
+        QTest::addColumn<QJsonArray>("orders");
+        QTest::addColumn<bool>("heldTicket");
+        QTest::addColumn<QString>("expected");
+
+        const QString early = QStringLiteral("2024-05-01 10:00:00");
+        const QString late = QStringLiteral("2024-05-01 11:00:00");
+        QTest::newRow("closed orders give way to the held ticket")
+            << QJsonArray{order(1, 3, "cancelled", false, late), order(2, 3, "abandoned"), order(3, 3, "delivered")}
+            << true << "held";
+        QTest::newRow("the later of two open orders")
+            << QJsonArray{order(4, 3, "confirmed", false, early), order(5, 3, "ready", false, late),
+                          order(6, 9, "confirmed", false, "2025")}
+            << true << "order 5";
+        QTest::newRow("equal times: the first") << QJsonArray{order(7, 3, "confirmed"), order(8, "3", "confirmed")}
+                                                << false << "order 7";
+        QTest::newRow("nothing on the table") << QJsonArray{order(9, 4, "confirmed")} << false << "none";
+    }
+
+    void activeOrderForTable()
+    {
+        QFETCH(QJsonArray, orders);
+        QFETCH(bool, heldTicket);
+        QFETCH(QString, expected);
+
+        Rig rig;
+        FakeFloor floor;
+        for (const QJsonValue &row : orders)
+            floor.orders.append(row.toObject());
+        floor.serve(rig.server);
+        if (heldTicket) {
+            LocalHeldOrderExtras extras;
+            extras.tableId = 3;
+            posWait(LocalHeldOrderStore::create(9, {line(1, 1)}, "dine_in", extras));
+        }
+        startWaiter(rig);
+
+        const std::optional<QJsonObject> found = rig.controller->activeOrderForTable(3);
+        QString actual = QStringLiteral("none");
+        if (found && found->contains("local_uuid"))
+            actual = QStringLiteral("held");
+        else if (found)
+            actual = QStringLiteral("order %1").arg(found->value("id").toInteger());
+        QCOMPARE(actual, expected);
+        QCOMPARE(rig.controller->heldOrderForTable(3).has_value(), heldTicket);
+    }
+
+    void splitBillRequestReachesTheServerThenMarksTheTable()
+    {
+        Rig rig;
+        FakeFloor floor;
+        floor.tables = {table(2, "", "occupied")};
+        floor.orders = {order(11, 2, "served")};
+        floor.orders[0].insert("order_number", "A-11");
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+
+        posWait(controller.requestBillForTable(2, "items", QStringLiteral(" Guest A "), QList<qint64>{5, 6}));
+        const QList<RecordedRequest> sent = rig.server.requestsTo("POST", orderPath(11, "/request-bill"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().jsonBody(),
+                 (QJsonObject{{"mode", "items"}, {"order_item_ids", QJsonArray{5, 6}}, {"note", "Guest A"}}));
+        QCOMPARE(controller.billRequestedTableIds(), QList<qint64>{2});
+        QCOMPARE(storedBillRequests(), QList<qint64>{2});
+
+        QCOMPARE(controller.waiterAlerts().size(), 1);
+        const WaiterAlert alert = controller.waiterAlerts().first();
+        QVERIFY(alert.id.startsWith("bill-2-"));
+        QCOMPARE(alert.title, QStringLiteral("Split bill requested"));
+        QCOMPARE(alert.body, QStringLiteral("Table 2 is waiting for checkout"));
+        QCOMPARE(alert.orderId, 11);
+        QCOMPARE(alert.orderNumber, QStringLiteral("A-11"));
+        QCOMPARE(PosWaiterAlertsStorage::read(9).size(), 1);
+    }
+
+    void billRequestThatCannotBeSentMarksNothing_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("serverOrder");
+        QTest::addColumn<bool>("heldTicket");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("offline") << false << true << false << offlineText;
+        QTest::newRow("no order on the table") << true << false << false << noTicketText;
+        QTest::newRow("only a ticket held on this device") << true << false << true << noTicketText;
+    }
+
+    void billRequestThatCannotBeSentMarksNothing()
+    {
+        QFETCH(bool, online);
+        QFETCH(bool, serverOrder);
+        QFETCH(bool, heldTicket);
+        QFETCH(QString, error);
+
+        Rig rig;
+        FakeFloor floor;
+        floor.tables = {table(2, "Patio 2", "occupied")};
+        if (serverOrder)
+            floor.orders = {order(11, 2, "confirmed")};
+        floor.serve(rig.server);
+        if (heldTicket) {
+            LocalHeldOrderExtras extras;
+            extras.tableId = 2;
+            posWait(LocalHeldOrderStore::create(9, {line(1, 1)}, "dine_in", extras));
+        }
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+        if (!online)
+            rig.goOffline();
+
+        QCOMPARE(posWait(errorOf(controller.requestBillForTable(2, "full"))), error);
+        QCOMPARE(rig.requestsTo("POST", orderPath(11, "/request-bill")), 0);
+        QVERIFY(controller.billRequestedTableIds().isEmpty());
+        QVERIFY(storedBillRequests().isEmpty());
+        QVERIFY(controller.waiterAlerts().isEmpty());
+    }
+
+    void tableStatusWithdrawsTheBillOnlyWhenFreed_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("withdrawn");
+
+        QTest::newRow("available") << "available" << true;
+        QTest::newRow("cleaning") << "cleaning" << true;
+        QTest::newRow("occupied") << "occupied" << false;
+        QTest::newRow("reserved") << "reserved" << false;
+    }
+
+    void tableStatusWithdrawsTheBillOnlyWhenFreed()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, withdrawn);
+
+        Rig rig;
+        FakeFloor floor;
+        floor.tables = {table(2, "Patio 2", "billing")};
+        floor.orders = {order(11, 2, "served", true)};
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+        QCOMPARE(controller.billRequestedTableIds(), QList<qint64>{2});
+
+        posWait(controller.updateWaiterTableStatus(status, 2));
+        const QList<RecordedRequest> patched = rig.server.requestsTo("PATCH", tablesPath + "/2/status");
+        QCOMPARE(patched.size(), 1);
+        QCOMPARE(patched.first().jsonBody(), (QJsonObject{{"status", status}}));
+        QCOMPARE(rig.requestsTo("POST", orderPath(11, "/clear-bill-request")), withdrawn ? 1 : 0);
+        QCOMPARE(controller.billRequestedTableIds().isEmpty(), withdrawn);
+        QCOMPARE(storedBillRequests().isEmpty(), withdrawn);
+    }
+
+    void waiterWalkThrough()
+    {
+        Rig rig;
+        FakeFloor floor;
+        floor.tables = {table(2, "Patio 2", "available")};
+        floor.resumeCart = {QJsonObject{{"menu_item_id", 100}, {"menu_item_name", "Item 100"}, {"quantity", 3},
+                                        {"unit_price", 5}},
+                            QJsonObject{{"menu_item_id", 101}, {"menu_item_name", "Item 101"}, {"quantity", 1},
+                                        {"unit_price", 5}}};
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+
+        // A fresh ticket for the table clears its stale bill request.
+        PosBillRequestStorage::write(9, {2});
+        controller.startWaiterTableSession(2, 3);
+        QCOMPARE(controller.tableId(), 2);
+        QCOMPARE(controller.orderType(), QStringLiteral("dine_in"));
+        QCOMPARE(controller.guestCount(), 3);
+        QVERIFY(storedBillRequests().isEmpty());
+
+        controller.addToCart(line(100, 3));
+        controller.addToCart(line(101, 1));
+        const PlacedPosOrder first = posWait(controller.sendWaiterKot());
+        QCOMPARE(first.id, 500);
+        QCOMPARE(rig.server.requestsTo("POST", sendPath).constLast().jsonBody(),
+                 (QJsonObject{{"items", QJsonArray{itemJson(100, 3), itemJson(101, 1)}},
+                              {"type", "dine_in"},
+                              {"table_id", 2}}));
+        QCOMPARE(rig.printJobs.kots.size(), 1);
+        QCOMPARE(rig.printJobs.kots.first().orderId, 500);
+        QCOMPARE(rig.printJobs.kots.first().orderNumber, QStringLiteral("A-500"));
+        QCOMPARE(rig.printJobs.kots.first().source, QStringLiteral("captain"));
+        QVERIFY(controller.cart().isEmpty());
+        QCOMPARE(controller.guestCount(), std::nullopt);
+        QVERIFY(!controller.busy());
+        posWait(controller.refreshWaiterFloor(true));
+        QCOMPARE(controller.activeOrderForTable(2).value_or(QJsonObject()).value("id").toInteger(), 500);
+
+        // Adding to the table's order: what the kitchen has is not sent again.
+        posWait(controller.beginWaiterAppendSession(2, std::nullopt, 500, 4));
+        QCOMPARE(rig.server.requestsTo("GET", orderPath(500, "")).constLast().queryValue("purpose"),
+                 QStringLiteral("append"));
+        QVERIFY(controller.hasWaiterSentItems());
+        QCOMPARE(controller.waiterSentItemCount(), 4);
+        QCOMPARE(controller.openOrderId(), 500);
+        QCOMPARE(controller.ticketLabel(), QStringLiteral("Token 12"));
+        QCOMPARE(controller.orderNotes(), QStringLiteral("window seat"));
+        QCOMPARE(controller.guestCount(), 4);
+        controller.addToCart(line(102, 2));
+        posWait(controller.sendWaiterKot());
+        QCOMPARE(rig.requestsTo("POST", sendPath), 1);
+        QCOMPARE(rig.server.requestsTo("POST", orderPath(500, "/send-to-kitchen")).constLast().jsonBody(),
+                 (QJsonObject{{"items", QJsonArray{itemJson(102, 2)}},
+                              {"type", "dine_in"},
+                              {"table_id", 2},
+                              {"notes", "window seat"}}));
+        QVERIFY(!controller.hasWaiterSentItems());
+        posWait(controller.refreshWaiterFloor(true));
+
+        QCOMPARE(posWait(controller.markWaiterServed(std::nullopt, 500)), 3);
+        QCOMPARE(rig.server.requestsTo("POST", orderPath(500, "/mark-served")).constLast().jsonBody(), QJsonObject());
+        QCOMPARE(controller.activeOrderForTable(2).value_or(QJsonObject()).value("status").toString(),
+                 QStringLiteral("served"));
+
+        posWait(controller.requestBillForTable(2, "full"));
+        QCOMPARE(rig.server.requestsTo("POST", orderPath(500, "/request-bill")).constLast().jsonBody(),
+                 (QJsonObject{{"mode", "full"}}));
+        QCOMPARE(controller.billRequestedTableIds(), QList<qint64>{2});
+        QCOMPARE(controller.waiterAlerts().first().title, QStringLiteral("Bill requested"));
+        QCOMPARE(controller.waiterAlerts().first().body, QStringLiteral("Patio 2 is waiting for checkout"));
+        // The server's own flag, seen by the next refresh, does not alert twice.
+        posWait(controller.refreshWaiterFloor(true));
+        QCOMPARE(controller.waiterAlerts().size(), 1);
+
+        posWait(controller.updateWaiterTableStatus("available", 2));
+        QCOMPARE(rig.requestsTo("POST", orderPath(500, "/clear-bill-request")), 1);
+        QVERIFY(controller.billRequestedTableIds().isEmpty());
+        QVERIFY(storedBillRequests().isEmpty());
+    }
+
+    void kotSendRefusals_data()
+    {
+        QTest::addColumn<bool>("withLines");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("empty cart") << false << true << "Cart is empty.";
+        QTest::newRow("offline") << true << false << offlineText;
+        QTest::newRow("server refuses") << true << true << "Kitchen is closed";
+    }
+
+    void kotSendRefusals()
+    {
+        QFETCH(bool, withLines);
+        QFETCH(bool, online);
+        QFETCH(QString, error);
+
+        Rig rig;
+        FakeFloor floor;
+        floor.refuseSends = true;
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+        controller.startWaiterTableSession(2);
+        if (withLines)
+            controller.addToCart(line(100, 2));
+        if (!online)
+            rig.goOffline();
+
+        QCOMPARE(posWait(errorOf(controller.sendWaiterKot())), error);
+        QCOMPARE(controller.cart().size(), withLines ? 1 : 0);
+        QCOMPARE(controller.tableId(), 2);
+        QVERIFY(!controller.busy());
+        QVERIFY(rig.printJobs.kots.isEmpty());
+    }
+
+    void secondKotSendWhileTheFirstRunsIsRefused()
+    {
+        Rig rig;
+        FakeFloor floor;
+        floor.sendDelayMs = 150;
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+        controller.startWaiterTableSession(2);
+        controller.addToCart(line(100, 1));
+
+        QCoro::Task<PlacedPosOrder> first = controller.sendWaiterKot();
+        QVERIFY(controller.busy());
+        QVERIFY(!posWait(errorOf(controller.sendWaiterKot())).isEmpty());
+        QCOMPARE(posWait(std::move(first)).id, 500);
+        QCOMPARE(rig.requestsTo("POST", sendPath), 1);
+        QCOMPARE(rig.printJobs.kots.size(), 1);
+        QVERIFY(!controller.busy());
+    }
+
+    void reopeningALocalTicketKeepsUnsentLinesUnsent_data()
+    {
+        QTest::addColumn<int>("kitchenSentCount"); // -1: the ticket does not say
+        QTest::addColumn<bool>("serverTakesIt");
+        QTest::addColumn<QJsonArray>("sentItems");
+
+        QTest::newRow("count unknown: nothing was sent")
+            << -1 << true << QJsonArray{itemJson(1, 1), itemJson(2, 2), itemJson(3, 3)};
+        QTest::newRow("two lines sent") << 2 << true << QJsonArray{itemJson(3, 3)};
+        QTest::newRow("server refuses: the ticket stays") << 2 << false << QJsonArray{itemJson(3, 3)};
+        QTest::newRow("count beyond the lines") << 9 << true << QJsonArray();
+    }
+
+    void reopeningALocalTicketKeepsUnsentLinesUnsent()
+    {
+        QFETCH(int, kitchenSentCount);
+        QFETCH(bool, serverTakesIt);
+        QFETCH(QJsonArray, sentItems);
+
+        Rig rig;
+        FakeFloor floor;
+        floor.refuseSends = !serverTakesIt;
+        floor.serve(rig.server);
+        LocalHeldOrderExtras extras;
+        extras.tableId = 2;
+        if (kitchenSentCount >= 0)
+            extras.kitchenSentCount = kitchenSentCount;
+        const LocalHeldOrder held =
+            posWait(LocalHeldOrderStore::create(9, {line(1, 1), line(2, 2), line(3, 3)}, "dine_in", extras));
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+
+        posWait(controller.beginWaiterAppendSession(std::nullopt, held.localUuid, std::nullopt, 5));
+        const int sentLines = int(std::clamp(kitchenSentCount, 0, 3));
+        QCOMPARE(controller.waiterSentLines().size(), sentLines);
+        QCOMPARE(controller.cart().size(), 3 - sentLines);
+        QCOMPARE(controller.localHeldUuid(), held.localUuid);
+        QCOMPARE(controller.ticketLabel(), held.localOrderNumber);
+        QCOMPARE(controller.tableId(), 2);
+        QCOMPARE(controller.guestCount(), 5);
+        if (sentItems.isEmpty())
+            return;
+
+        const QString error = posWait(errorOf(controller.sendWaiterKot()));
+        QCOMPARE(error.isEmpty(), serverTakesIt);
+        QCOMPARE(rig.server.requestsTo("POST", sendPath).constLast().jsonBody().value("items").toArray(), sentItems);
+        const std::optional<LocalHeldOrder> left = posWait(LocalHeldOrderStore::get(held.localUuid));
+        QCOMPARE(left.has_value(), !serverTakesIt);
+    }
+
+    void appendSessionWithoutAnOrder()
+    {
+        Rig rig;
+        FakeFloor floor;
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+
+        QCOMPARE(posWait(errorOf(controller.beginWaiterAppendSession(std::nullopt, std::nullopt, std::nullopt))),
+                 QStringLiteral("Order number is missing."));
+        QCOMPARE(posWait(errorOf(controller.beginWaiterAppendSession(std::nullopt, QStringLiteral("gone"),
+                                                                     std::nullopt))),
+                 QStringLiteral("That held ticket is no longer on this device."));
+
+        posWait(controller.beginWaiterAppendSession(6, std::nullopt, std::nullopt, 4));
+        QCOMPARE(controller.tableId(), 6);
+        QCOMPARE(controller.guestCount(), 4);
+        QCOMPARE(controller.openOrderId(), std::nullopt);
+    }
+
+    void markServed_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<qint64>("marked");
+
+        QTest::newRow("counted, order replaced")
+            << QJsonObject{{"marked", "2"}, {"order", order(11, 2, "served")}} << true << "" << qint64(2);
+        QTest::newRow("no count") << QJsonObject{} << true << "" << qint64(0);
+        QTest::newRow("offline") << QJsonObject{} << false << "Connect to the server to mark food served."
+                                 << qint64(0);
+    }
+
+    void markServed()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(bool, online);
+        QFETCH(QString, error);
+        QFETCH(qint64, marked);
+
+        Rig rig;
+        FakeFloor floor;
+        floor.orders = {order(11, 2, "ready")};
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+        rig.server.setReply("POST", orderPath(11, "/mark-served"), FakeReply::json(200, reply));
+        // The refresh that follows must not hide what the reply did.
+        rig.server.setReply("GET", floorPath, FakeReply::unanswered());
+        if (!online)
+            rig.goOffline();
+
+        if (!error.isEmpty()) {
+            QCOMPARE(posWait(errorOf(controller.markWaiterServed(7, 11))), error);
+            QCOMPARE(rig.requestsTo("POST", orderPath(11, "/mark-served")), 0);
+            return;
+        }
+        QCOMPARE(posWait(controller.markWaiterServed(7, 11)), marked);
+        QCOMPARE(rig.server.requestsTo("POST", orderPath(11, "/mark-served")).constLast().jsonBody(),
+                 (QJsonObject{{"kitchen_ticket_id", 7}}));
+        QCOMPARE(controller.floorOrders().first().value("status").toString(),
+                 reply.contains("order") ? QStringLiteral("served") : QStringLiteral("ready"));
+    }
+
+    void pollingStopsAndTheFloorIsEmptiedOnSignOut()
+    {
+        Rig rig;
+        FakeFloor floor;
+        floor.tables = {table(2, "Patio 2", "occupied")};
+        floor.orders = {order(11, 2, "ready", true)};
+        floor.serve(rig.server);
+        PosControllerTimings timings = quietTimings();
+        timings.waiterPoll = 20ms;
+        startWaiter(rig, timings);
+        PosController &controller = *rig.controller;
+        const int before = rig.requestsTo("GET", floorPath);
+        QTRY_VERIFY(rig.requestsTo("GET", floorPath) >= before + 2);
+        QVERIFY(!controller.isLoadingFloor());
+
+        posWait(controller.logout());
+        QVERIFY(controller.waiterTables().isEmpty());
+        QVERIFY(controller.floorOrders().isEmpty());
+        QVERIFY(controller.billRequestedTableIds().isEmpty());
+        QCOMPARE(controller.tablesPayload(), std::nullopt);
+        QCOMPARE(controller.floorUpdatedAt(), std::nullopt);
+        QCOMPARE(storedBillRequests(), QList<qint64>{2}); // the stored set stays
+        const int afterSignOut = rig.requestsTo("GET", floorPath);
+        QTest::qWait(120);
+        QCOMPARE(rig.requestsTo("GET", floorPath), afterSignOut);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosControllerFloor)
+#include "tst_pos_controller_floor.moc"
