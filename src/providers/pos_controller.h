@@ -609,7 +609,7 @@ private:
     void scheduleDisplaySync();
     // Shows the cart on the displays and, with syncServer, mirrors it to the
     // server after the requests before it. Never throws.
-    QCoro::Task<void> pushDisplaySync(bool syncServer = true, bool showOnDisplays = true);
+    QCoro::Task<void> pushDisplaySync(bool syncServer = true);
     std::optional<qint64> tableIdForPayload() const;
     std::optional<QJsonObject> discountPayload() const;
 

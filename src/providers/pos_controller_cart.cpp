@@ -560,9 +560,9 @@ void PosController::scheduleDisplaySync()
     if (!m_displaySyncTimerWired) {
         m_displaySyncTimerWired = true;
         connect(&m_displaySyncTimer, &QTimer::timeout, this, [this] {
-            // Locked or signed out meanwhile: the server hears nothing until ready again.
+            // Locked or signed out meanwhile: nothing leaves until ready again.
             if (m_phase == PosAppPhase::ready && !m_disposed)
-                runDetached(pushDisplaySync(true, false));
+                runDetached(pushDisplaySync(true));
         });
     }
     m_displaySyncTimer.stop();
@@ -570,7 +570,7 @@ void PosController::scheduleDisplaySync()
     m_displaySyncTimer.start();
 }
 
-QCoro::Task<void> PosController::pushDisplaySync(bool syncServer, bool showOnDisplays)
+QCoro::Task<void> PosController::pushDisplaySync(bool syncServer)
 {
     std::optional<DisplayMirrorRequest> request;
     try {
@@ -589,11 +589,10 @@ QCoro::Task<void> PosController::pushDisplaySync(bool syncServer, bool showOnDis
         if (!m_cart.isEmpty()) {
             // Built in full before any wait: the request carries the cart as it is now.
             const QJsonObject map = customerDisplayCart();
-            if (showOnDisplays)
-                displays.showCart(map);
+            displays.showCart(map);
             if (request)
                 request->cart = map;
-        } else if (showOnDisplays) {
+        } else {
             displays.showIdleHome();
         }
     } catch (const std::exception &error) {

@@ -717,7 +717,7 @@ void TestPosControllerCart::burstGivesOneMirrorPerQuietPeriod()
     QTRY_COMPARE(mirrorRequests(rig, "POST"), 1);
     QTest::qWait(int(debounce.count()) * 4);
     QCOMPARE(mirrorRequests(rig), 1);
-    QCOMPARE(rig.displays.carts.size(), 3);
+    QCOMPARE(rig.displays.carts.size(), 4); // and once more with the server push
     const RecordedRequest post = rig.server.requestsTo("POST", mirrorPath).first();
     QCOMPARE(post.header("X-Terminal-Token"), QByteArray("tok-1"));
     QCOMPARE(post.jsonBody().value("items").toArray().first().toObject().value("quantity"), QJsonValue(3));
