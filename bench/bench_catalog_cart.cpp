@@ -82,11 +82,10 @@ void BM_FirstUseIndexes(benchmark::State &state)
 }
 BENCHMARK(BM_FirstUseIndexes)->Iterations(1);
 
-// Typing "item 1234" one key at a time, over and over; one iteration is one key.
-void BM_SearchPerKeystroke(benchmark::State &state)
+// Sets each text in turn as the search and reads the view; one iteration is one text.
+void searchInTurn(benchmark::State &state, const QStringList &typed)
 {
     PosController &ctl = *g_register->ctl;
-    const QStringList typed{"i", "it", "ite", "item", "item ", "item 1", "item 12", "item 123", "item 1234"};
     ctl.selectCategory(std::nullopt);
     qsizetype key = 0;
     qint64 shown = 0;
@@ -98,22 +97,18 @@ void BM_SearchPerKeystroke(benchmark::State &state)
     ctl.setSearchQuery(QString());
     state.counters["items_shown_avg"] = static_cast<double>(shown) / static_cast<double>(state.iterations());
 }
+
+// Typing "item 1234" one key at a time, over and over.
+void BM_SearchPerKeystroke(benchmark::State &state)
+{
+    searchInTurn(state, {"i", "it", "ite", "item", "item ", "item 1", "item 12", "item 123", "item 1234"});
+}
 BENCHMARK(BM_SearchPerKeystroke)->Unit(benchmark::kMicrosecond);
 
 // Single digits match about half the menu each: the view is a real copy.
 void BM_SearchBroadPartialMatch(benchmark::State &state)
 {
-    PosController &ctl = *g_register->ctl;
-    const QStringList typed{"1", "2"};
-    qsizetype key = 0;
-    qint64 shown = 0;
-    for (auto _ : state) {
-        ctl.setSearchQuery(typed.at(key));
-        key = (key + 1) % typed.size();
-        shown += ctl.itemsToDisplay().size();
-    }
-    ctl.setSearchQuery(QString());
-    state.counters["items_shown_avg"] = static_cast<double>(shown) / static_cast<double>(state.iterations());
+    searchInTurn(state, {"1", "2"});
 }
 BENCHMARK(BM_SearchBroadPartialMatch)->Unit(benchmark::kMicrosecond);
 

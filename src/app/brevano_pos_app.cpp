@@ -1,7 +1,6 @@
 #include "app/brevano_pos_app.h"
 
 #include <QDebug>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>

@@ -28,9 +28,7 @@ public:
     void install(QWindow *window);
     void dispose();
 
-    bool isInstalled() const { return installed; }
     bool isClosing() const { return closing; }
-    bool isAsking() const { return asking; }
     void setExit(Exit exit) { this->exit = std::move(exit); }
 
     // The question for the current state of the register.

@@ -1,7 +1,5 @@
 #include "l10n/app_localizations.h"
 
-#include <QDebug>
-
 #include "l10n/pos_translation_store.h"
 #include "l10n/text_keys.h"
 

@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QJsonValue>
 
 #include "utils/json_utils.h"
 #include "utils/pos_errors.h"

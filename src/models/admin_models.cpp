@@ -1,6 +1,5 @@
 #include "models/admin_models.h"
 
-#include <QJsonArray>
 #include <limits>
 
 #include "utils/json_utils.h"
@@ -33,9 +32,7 @@ std::optional<QString> tableNameOf(const QJsonObject &json)
 {
     const QJsonValue table = json.value(QStringLiteral("table"));
     if (table.isObject()) {
-        const QString name =
-            json::textFormOr(table.toObject().value(QStringLiteral("name"))).trimmed();
-        if (!name.isEmpty())
+        if (const auto name = json::trimmedTextForm(table.toObject().value(QStringLiteral("name"))))
             return name;
     }
     if (const auto name = json::textForm(json.value(QStringLiteral("table_name"))))
@@ -73,11 +70,7 @@ AdminOrderSummary AdminOrderSummary::fromJson(const QJsonObject &json)
 AdminOrdersPage AdminOrdersPage::fromJson(const QJsonObject &json)
 {
     AdminOrdersPage page;
-    const QJsonArray rows = json::optionalListOrEmpty(json, QStringLiteral("data"));
-    for (const QJsonValue &entry : rows) {
-        if (entry.isObject())
-            page.data.append(AdminOrderSummary::fromJson(entry.toObject()));
-    }
+    page.data = json::objectListSkipping<AdminOrderSummary>(json::optionalListOrEmpty(json, QStringLiteral("data")));
     if (const auto meta = json::optionalObject(json, QStringLiteral("meta"))) {
         page.currentPage = strictInteger(*meta, QStringLiteral("current_page"), 1);
         page.lastPage = strictInteger(*meta, QStringLiteral("last_page"), 1);

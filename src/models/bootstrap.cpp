@@ -46,21 +46,6 @@ PosTranslationCatalogs readCatalogs(const QJsonValue &value)
     return catalogs;
 }
 
-template <typename T, typename Keep>
-QList<T> readSkippingList(const QJsonObject &json, const QString &key, Keep keep)
-{
-    QList<T> out;
-    const QJsonArray list = json::optionalListOrEmpty(json, key);
-    for (const QJsonValue &element : list) {
-        if (!element.isObject())
-            continue;
-        T record = T::fromJson(element.toObject());
-        if (keep(record))
-            out.append(std::move(record));
-    }
-    return out;
-}
-
 } // namespace
 
 PosSyncInfo PosSyncInfo::fromJson(const QJsonObject &json)
@@ -210,9 +195,9 @@ PosBootstrap PosBootstrap::fromJson(const QJsonObject &json)
 
     const QJsonObject languages = json::optionalObjectOrEmpty(json, QStringLiteral("languages"));
     boot.showLanguageSwitcher = json::optionalFlag(languages, QStringLiteral("show_switcher"), false);
-    boot.languages = readSkippingList<PosLanguageOption>(
-        languages, QStringLiteral("supported"),
-        [](const PosLanguageOption &language) { return !language.code.isEmpty(); });
+    boot.languages = json::objectListSkipping<PosLanguageOption>(
+        json::optionalListOrEmpty(languages, QStringLiteral("supported")));
+    boot.languages.removeIf([](const PosLanguageOption &language) { return language.code.isEmpty(); });
     boot.catalogs = readCatalogs(languages.value(QStringLiteral("catalogs")));
 
     boot.adminCapabilities =
@@ -220,9 +205,10 @@ PosBootstrap PosBootstrap::fromJson(const QJsonObject &json)
     boot.permissions = collectPermissionKeys(json);
     if (const auto guest = json::optionalObject(json, QStringLiteral("guest_ordering")))
         boot.guestOrdering = PosGuestOrdering::fromJson(*guest);
-    boot.marketplacePlatforms = readSkippingList<MarketplacePlatformInfo>(
-        json, QStringLiteral("marketplace_platforms"),
-        [](const MarketplacePlatformInfo &platform) { return !platform.provider.isEmpty(); });
+    boot.marketplacePlatforms = json::objectListSkipping<MarketplacePlatformInfo>(
+        json::optionalListOrEmpty(json, QStringLiteral("marketplace_platforms")));
+    boot.marketplacePlatforms.removeIf(
+        [](const MarketplacePlatformInfo &platform) { return platform.provider.isEmpty(); });
 
     // Read so that a malformed schedule fails the load; the register does not keep it.
     if (const auto hours = json::optionalObject(json, QStringLiteral("opening_hours")))

@@ -1,7 +1,5 @@
 #include "models/kitchen_models.h"
 
-#include <QJsonArray>
-
 #include "utils/json_utils.h"
 
 KitchenBootstrap KitchenBootstrap::fromJson(const QJsonObject &json)

@@ -14,12 +14,8 @@ const QString kWindows = QStringLiteral("windows");
 QString fieldText(const QJsonObject &manifest, std::initializer_list<const char *> keys)
 {
     for (const char *key : keys) {
-        const QJsonValue value = manifest.value(QLatin1String(key));
-        if (json::isAbsent(value))
-            continue;
-        const QString text = json::textFormOr(value).trimmed();
-        if (!text.isEmpty())
-            return text;
+        if (const auto text = json::trimmedTextForm(manifest.value(QLatin1String(key))))
+            return *text;
     }
     return QString();
 }

@@ -2,33 +2,7 @@
 
 #include <QJsonValue>
 
-#include <limits>
-
 #include "utils/json_utils.h"
-
-namespace {
-
-std::optional<double> decimalOf(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return parseJsonDoubleOrNull(value);
-    const std::optional<QString> text = json::textForm(value);
-    if (!text)
-        return std::nullopt;
-    return parseJsonDoubleOrNull(QJsonValue(*text));
-}
-
-QJsonValue textOrNull(const std::optional<QString> &text)
-{
-    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue integerOrNull(const std::optional<qint64> &number)
-{
-    return number ? QJsonValue(*number) : QJsonValue(QJsonValue::Null);
-}
-
-} // namespace
 
 QString waiterAlertTypeName(WaiterAlertType type)
 {
@@ -99,7 +73,7 @@ WaiterAlert WaiterAlert::fromJson(const QJsonObject &json)
     alert.orderType = json::textForm(json.value(QStringLiteral("orderType")));
     if (!alert.orderType)
         alert.orderType = json::textForm(json.value(QStringLiteral("order_type")));
-    alert.total = decimalOf(json.value(QStringLiteral("total")));
+    alert.total = parseJsonDoubleOrNull(json.value(QStringLiteral("total")));
     return alert;
 }
 
@@ -112,14 +86,14 @@ QJsonObject WaiterAlert::toJson() const
         {QStringLiteral("body"), body},
         {QStringLiteral("at"), at.isValid() ? QJsonValue(waiterAlertTimeText(at)) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("isRead"), isRead},
-        {QStringLiteral("tableId"), integerOrNull(tableId)},
-        {QStringLiteral("orderId"), integerOrNull(orderId)},
-        {QStringLiteral("tableName"), textOrNull(tableName)},
-        {QStringLiteral("orderNumber"), textOrNull(orderNumber)},
-        {QStringLiteral("source"), textOrNull(source)},
-        {QStringLiteral("externalId"), textOrNull(externalId)},
-        {QStringLiteral("orderType"), textOrNull(orderType)},
+        {QStringLiteral("tableId"), json::valueOrNull(tableId)},
+        {QStringLiteral("orderId"), json::valueOrNull(orderId)},
+        {QStringLiteral("tableName"), json::valueOrNull(tableName)},
+        {QStringLiteral("orderNumber"), json::valueOrNull(orderNumber)},
+        {QStringLiteral("source"), json::valueOrNull(source)},
+        {QStringLiteral("externalId"), json::valueOrNull(externalId)},
+        {QStringLiteral("orderType"), json::valueOrNull(orderType)},
         {QStringLiteral("total"), total ? QJsonValue(*total) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("token"), textOrNull(token)},
+        {QStringLiteral("token"), json::valueOrNull(token)},
     };
 }

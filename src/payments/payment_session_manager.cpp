@@ -93,13 +93,6 @@ QCoro::Task<std::optional<QString>> fetchStatusWord(QPointer<PosApi> api, std::o
     co_return PaymentSessionManager::paymentStatusWord(reply);
 }
 
-std::optional<QString> normalisedWord(const std::optional<QString> &word)
-{
-    if (!word)
-        return std::nullopt;
-    return word->trimmed().toLower();
-}
-
 } // namespace
 
 PaymentSessionManager::PaymentSessionManager(Options opts, QObject *parent)
@@ -458,7 +451,7 @@ QCoro::Task<void> PaymentSessionManager::pollStatus(QString paymentSessionId)
     // session out of scope, and reconciliation leaves it alone.
     if (answered) {
         try {
-            co_await reconcileAuthoritative(paymentSessionId, normalisedWord(word));
+            co_await reconcileAuthoritative(paymentSessionId, word);
         } catch (const std::exception &failure) {
             qCWarning(lcPaymentSessions) << "PaymentSessionManager reconcile failed:" << failure.what();
         }

@@ -14,15 +14,21 @@ bool isPrimary(const QString &key)
     return key == u"cash" || key == u"upi" || key == u"card";
 }
 
-// Each known key once, at its first place; missing ones appended in the
-// default order.
-QStringList normalizedOrder(const QStringList &stored)
+// Each known key once, at its first place.
+QStringList knownKeysOnce(const QStringList &stored)
 {
     QStringList out;
     for (const QString &key : stored) {
         if (CartQuickPaySettings::defaultOrder().contains(key) && !out.contains(key))
             out.append(key);
     }
+    return out;
+}
+
+// Missing keys appended in the default order.
+QStringList normalizedOrder(const QStringList &stored)
+{
+    QStringList out = knownKeysOnce(stored);
     for (const QString &key : CartQuickPaySettings::defaultOrder()) {
         if (!out.contains(key))
             out.append(key);
@@ -32,11 +38,7 @@ QStringList normalizedOrder(const QStringList &stored)
 
 QStringList normalizedHidden(const QStringList &stored)
 {
-    QStringList out;
-    for (const QString &key : stored) {
-        if (CartQuickPaySettings::defaultOrder().contains(key) && !out.contains(key))
-            out.append(key);
-    }
+    QStringList out = knownKeysOnce(stored);
     if (out.contains(u"cash") && out.contains(u"upi") && out.contains(u"card"))
         out.removeAll(cash);
     return out;

@@ -199,19 +199,8 @@ bool PosController::pollerMayRun(bool needsSession) const
     return !PosApi::isRateLimited();
 }
 
-QCoro::Task<void> PosController::runGuarded(QPointer<PosController> self, QCoro::Task<void> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        if (self && !self->m_disposed) {
-            self->setErrorFrom(std::current_exception());
-            self->notify();
-        }
-    }
-}
-
-QCoro::Task<void> PosController::runGuardedBool(QPointer<PosController> self, QCoro::Task<bool> task)
+template <typename T>
+QCoro::Task<void> PosController::runGuarded(QPointer<PosController> self, QCoro::Task<T> task)
 {
     try {
         co_await std::move(task);
@@ -231,7 +220,7 @@ void PosController::runDetached(QCoro::Task<void> task)
 
 void PosController::runDetached(QCoro::Task<bool> task)
 {
-    runGuardedBool(QPointer<PosController>(this), std::move(task));
+    runGuarded(QPointer<PosController>(this), std::move(task));
 }
 
 // --- Server address ---
@@ -396,10 +385,7 @@ QCoro::Task<bool> PosController::tryOfflineRecovery()
         const bool loaded = co_await loadCachedBootstrap();
         if (!loaded || !g.valid())
             co_return false;
-        const PosAppPhase next = co_await resolvePostBootstrapPhase();
-        if (!g.valid())
-            co_return false;
-        co_await applyResolvedPhase(next, true);
+        co_await applyResolvedPhase(resolvePostBootstrapPhase(), true);
         co_return true;
     } catch (const std::exception &error) {
         qWarning().noquote() << "PosController offline start failed:" << error.what();
@@ -437,20 +423,20 @@ QString workModeLabel(PosWorkMode mode)
 
 } // namespace
 
-QCoro::Task<PosAppPhase> PosController::resolvePostBootstrapPhase()
+PosAppPhase PosController::resolvePostBootstrapPhase()
 {
     if (!m_session)
-        co_return PosAppPhase::login;
+        return PosAppPhase::login;
     const qint64 branchId = m_session->branchId;
 
     if (!m_workMode) {
         if (!canUseRegister() && !canUseCaptain() && !canUseKitchen()) {
             if (staffAdminCapabilities().canAccessAdmin || hasStaffPermission(QStringLiteral("view_reports"))) {
                 m_workMode.reset();
-                co_return PosAppPhase::modePicker;
+                return PosAppPhase::modePicker;
             }
             setError(QStringLiteral("Your account does not have Register, Captain, or Kitchen access."));
-            co_return PosAppPhase::error;
+            return PosAppPhase::error;
         }
         std::optional<PosWorkMode> stored = PosWorkModeStorage::read(branchId);
         if (stored && !isWorkModeAllowed(*stored)) {
@@ -465,7 +451,7 @@ QCoro::Task<PosAppPhase> PosController::resolvePostBootstrapPhase()
             }
             if (allowed.size() != 1) {
                 m_workMode.reset();
-                co_return PosAppPhase::modePicker;
+                return PosAppPhase::modePicker;
             }
             m_workMode = allowed.first();
             PosWorkModeStorage::write(branchId, *m_workMode);
@@ -478,26 +464,26 @@ QCoro::Task<PosAppPhase> PosController::resolvePostBootstrapPhase()
                                   "workspace or ask an owner to check your permissions."));
         m_workMode.reset();
         PosWorkModeStorage::clear(branchId);
-        co_return PosAppPhase::modePicker;
+        return PosAppPhase::modePicker;
     } else {
         PosWorkModeStorage::write(branchId, *m_workMode);
     }
-    co_return co_await resolveWorkModePhase();
+    return resolveWorkModePhase();
 }
 
-QCoro::Task<PosAppPhase> PosController::resolveWorkModePhase()
+PosAppPhase PosController::resolveWorkModePhase()
 {
     if (!m_workMode)
-        co_return PosAppPhase::modePicker;
+        return PosAppPhase::modePicker;
     switch (*m_workMode) {
     case PosWorkMode::kitchen:
-        co_return enterKitchenReadyPhase();
+        return enterKitchenReadyPhase();
     case PosWorkMode::waiter:
-        co_return co_await enterWaiterReadyPhase();
+        return enterWaiterReadyPhase();
     case PosWorkMode::register_:
         break;
     }
-    co_return co_await resolveTerminalPhase();
+    return resolveTerminalPhase();
 }
 
 QCoro::Task<void> PosController::applyResolvedPhase(PosAppPhase phase, bool fromResume)

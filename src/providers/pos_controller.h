@@ -30,6 +30,7 @@
 #include "models/waiter_alert.h"
 #include "services/offline/pending_order.h"
 #include "services/pos_storage.h"
+#include "services/pos_waiter_alerts_storage.h"
 #include "services/printing/print_job_coordinator.h"
 
 class ConnectivityService;
@@ -288,18 +289,21 @@ private:
     bool isWorkModeAllowed(PosWorkMode mode) const;
 
     // Register mode: ready or terminalPicker (login without session or bootstrap).
-    QCoro::Task<PosAppPhase> resolveTerminalPhase();
+    PosAppPhase resolveTerminalPhase();
     // Restores the branch's stored terminal when listed; always ready.
-    QCoro::Task<PosAppPhase> enterWaiterReadyPhase();
+    PosAppPhase enterWaiterReadyPhase();
     // The session's location for its server and user id; no notify.
-    QCoro::Task<void> rememberCurrentLocation();
-    QCoro::Task<std::optional<PosLocationPreference>> preferredLocation(StaffProfile profile);
+    void rememberCurrentLocation();
+    std::optional<PosLocationPreference> preferredLocation(const StaffProfile &profile) const;
     // Confirms the location (fromResume true): bootstrap and phase after it.
     QCoro::Task<void> applyLocationAndContinue(qint64 branchId, qint64 restaurantId);
     QCoro::Task<void> confirmAssignedLocation(qint64 branchId, qint64 restaurantId, bool fromResume);
     // Makes the location current on the server. Returns with the replaced
     // session still current; a sign-out meanwhile ends the caller quietly.
     QCoro::Task<void> persistAssignedLocation(qint64 branchId, qint64 restaurantId);
+    // One switch of persistAssignedLocation: the wanted session goes first, a
+    // refusal (403) keeps it, an answer's profile and location replace it.
+    QCoro::Task<void> switchServerLocation(PosSession wanted, bool branch);
     void setTerminal(const PosTerminalInfo &terminal);
     void refreshSelectedTerminalFromBootstrap();
     // Replaces the session only when the copy differs, so that an unchanged
@@ -399,7 +403,6 @@ public:
 private:
     // --- Helpers for every part of the class ---
     Guard guard() const { return Guard{QPointer<const PosController>(this), m_sessionGeneration}; }
-    quint64 sessionGeneration() const { return m_sessionGeneration; }
     // Replaces the session value and invalidates every guard taken before.
     void replaceSession(std::optional<PosSession> session);
     // Invalidates every guard without changing the session (abandoned work).
@@ -427,8 +430,8 @@ private:
     // --- Start and phases ---
     QString resolveServerUrl() const;
     QCoro::Task<void> onEnteredReady(bool fromResume = false);
-    QCoro::Task<PosAppPhase> resolvePostBootstrapPhase();
-    QCoro::Task<PosAppPhase> resolveWorkModePhase();
+    PosAppPhase resolvePostBootstrapPhase();
+    PosAppPhase resolveWorkModePhase();
     PosAppPhase enterKitchenReadyPhase() { return PosAppPhase::ready; }
     QCoro::Task<bool> tryOfflineRecovery();
     // The failed start's ending: login, the offline start or the error card.
@@ -455,8 +458,12 @@ private:
     QCoro::Task<void> finishOnlinePinUnlock(PosSession session, QString pin, std::optional<qint64> userId);
     QCoro::Task<bool> unlockWithLocalPin(QString pin, std::optional<qint64> userId);
 
-    static QCoro::Task<void> runGuarded(QPointer<PosController> self, QCoro::Task<void> task);
-    static QCoro::Task<void> runGuardedBool(QPointer<PosController> self, QCoro::Task<bool> task);
+    template <typename T>
+    static QCoro::Task<void> runGuarded(QPointer<PosController> self, QCoro::Task<T> task);
+    // The session with the profile's user id (when known), name (when given)
+    // and PIN flag over the changes.
+    static PosSession withProfileUser(const PosSession &session, const StaffProfile &profile,
+                                      PosSession::Changes changes = {});
 
     // --- services ---
     PosStorage m_storage;
@@ -531,9 +538,6 @@ public:
     QList<MenuItem> itemsToDisplay() const;
     bool menuItemsEmpty() const;
     std::optional<MenuBarcodeMatch> matchBarcode(const QString &scanned) const;
-    // One code against a scan already trimmed, lower-cased and stripped of
-    // control characters.
-    static bool sameBarcode(const std::optional<QString> &code, const QString &scanned);
     Q_INVOKABLE void selectCategoryById(qint64 categoryId); // negative: all items
 
     // Cart lines. A line is found by identity (CartLine::cartIdentity): pass
@@ -763,6 +767,11 @@ private:
 
     // The cart as an order body.
     struct PosOrderInput cartOrderInput(const QJsonObject &registerPayment, const QString &idempotencyKey) const;
+    // The cart's terminal, table, customer, notes and discount.
+    struct OfflineOrderExtras cartOrderExtras() const;
+    static struct PosOrderInput orderInputFor(const QList<CartLine> &lines, const QString &orderType,
+                                              const struct OfflineOrderExtras &extras,
+                                              const QJsonObject &registerPayment, const QString &idempotencyKey);
     struct LocalHeldOrderExtras heldTicketExtras() const;
     QCoro::Task<PendingOrder> createOfflineOrder(QJsonObject registerPayment,
                                                  std::optional<QString> idempotencyKey = std::nullopt);
@@ -847,8 +856,7 @@ private:
     int m_todayOrderCount = 0;
     QHash<QString, int> m_marketplaceOpenCounts;
     std::optional<QString> m_paymentSessionNotice;
-    bool m_paymentSessionsListening = false;
-    QMetaObject::Connection m_paymentSessionsConnection;
+    QMetaObject::Connection m_paymentSessionsConnection; // false while not listening
     // "<session id>:<status name>" of every state reacted to in this run.
     QSet<QString> m_seenPaymentSessionStates;
     std::optional<QList<QJsonObject>> m_heldRowsCache;
@@ -871,7 +879,7 @@ public:
     Q_PROPERTY(QVariantList waiterAlertList READ waiterAlertList NOTIFY changed)
 
     // The inbox per branch, and the queue behind the banner, hold at most this many.
-    static constexpr int maxWaiterAlerts = 40;
+    static constexpr int maxWaiterAlerts = PosWaiterAlertsStorage::maxAlerts;
     static constexpr int maxPendingNewOrderBanners = 40;
 
     // One cycle of each poll; never fail.
@@ -1053,7 +1061,6 @@ private:
     QCoro::Task<void> loadFloorOrders();
     void detectFloorAlerts(const QList<QJsonObject> &orders);
     void reconcileBillRequestsFromServer(qint64 branchId);
-    static QList<QJsonObject> mapDynamicList(const QJsonValue &value);
     QCoro::Task<void> beginWaiterAppendLocal(QString localUuid, int guests);
     void startWaiterPolling();
     void stopWaiterPolling();

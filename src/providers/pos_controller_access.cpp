@@ -27,18 +27,6 @@ bool contains(const QStringList &keys, const QString &key)
     return keys.contains(key);
 }
 
-// The session with the profile's user id, name and PIN flag over the changes.
-PosSession withProfileUser(const PosSession &session, const StaffProfile &profile,
-                           PosSession::Changes changes = {})
-{
-    if (profile.user.id > 0)
-        changes.userId = profile.user.id;
-    if (!profile.user.name.isEmpty())
-        changes.userName = profile.user.name;
-    changes.hasPosPin = profile.user.hasPosPin;
-    return session.copyWith(changes);
-}
-
 bool isStatus(const PosApiException &error, int status)
 {
     return error.statusCode() == status;
@@ -262,7 +250,7 @@ QCoro::Task<void> PosController::selectWorkMode(PosWorkMode mode)
     PosWorkModeStorage::write(m_session->branchId, mode);
     const Guard g = guard();
     if (mode == PosWorkMode::register_) {
-        const PosAppPhase next = co_await resolveTerminalPhase();
+        const PosAppPhase next = resolveTerminalPhase();
         if (!g.valid())
             co_return;
         co_await applyResolvedPhase(next, false);
@@ -294,7 +282,7 @@ QCoro::Task<void> PosController::switchWorkMode(PosWorkMode mode)
     case PosWorkMode::register_:
         stopSessionPollers();
         if (!m_selectedTerminal && m_bootstrap && !m_bootstrap->posTerminals.isEmpty()) {
-            const PosAppPhase next = co_await resolveTerminalPhase();
+            const PosAppPhase next = resolveTerminalPhase();
             if (!g.valid())
                 co_return;
             co_await applyResolvedPhase(next, true);
@@ -358,6 +346,17 @@ QCoro::Task<void> PosController::refreshWorkspacePermissions()
 
 // ---------------------------------------------------------------- location
 
+PosSession PosController::withProfileUser(const PosSession &session, const StaffProfile &profile,
+                                          PosSession::Changes changes)
+{
+    if (profile.user.id > 0)
+        changes.userId = profile.user.id;
+    if (!profile.user.name.isEmpty())
+        changes.userName = profile.user.name;
+    changes.hasPosPin = profile.user.hasPosPin;
+    return session.copyWith(changes);
+}
+
 void PosController::adoptSession(const PosSession &session)
 {
     if (m_session && *m_session == session)
@@ -373,67 +372,49 @@ QCoro::Task<void> PosController::persistAssignedLocation(qint64 branchId, qint64
     const std::optional<qint64> profileRestaurant =
         m_staffProfile ? m_staffProfile->currentRestaurantId : std::nullopt;
     if (profileRestaurant != restaurantId || m_session->restaurantId != restaurantId) {
-        PosSession::Changes wantedChanges;
-        wantedChanges.restaurantId = restaurantId;
-        const PosSession wanted = m_session->copyWith(wantedChanges);
-        replaceSession(wanted);
-        Guard g = guard();
-        std::optional<StaffProfile> answer;
-        try {
-            answer = co_await api().switchRestaurant(wanted, restaurantId);
-        } catch (const PosApiException &error) {
-            if (!g.valid())
-                throw LocationAbandoned{};
-            // The device keeps the wanted restaurant when the server refuses the switch.
-            if (!isStatus(error, 403))
-                throw;
-        }
-        if (!g.valid())
-            throw LocationAbandoned{};
-        if (answer) {
-            m_staffProfile = *answer;
-            PosSession::Changes changes;
-            changes.restaurantId = answer->currentRestaurantId.value_or(restaurantId);
-            changes.branchId = answer->currentBranchId.value_or(m_session->branchId);
-            replaceSession(withProfileUser(*m_session, *answer, changes));
-            g = guard();
-        }
-        co_await storeSession(*m_session);
-        if (!g.valid())
-            throw LocationAbandoned{};
+        PosSession::Changes wanted;
+        wanted.restaurantId = restaurantId;
+        co_await switchServerLocation(m_session->copyWith(wanted), false);
     }
 
     const std::optional<qint64> profileBranch = m_staffProfile ? m_staffProfile->currentBranchId : std::nullopt;
     if (profileBranch != branchId || m_session->branchId != branchId) {
-        PosSession::Changes wantedChanges;
-        wantedChanges.restaurantId = restaurantId;
-        wantedChanges.branchId = branchId;
-        const PosSession wanted = m_session->copyWith(wantedChanges);
-        replaceSession(wanted);
-        Guard g = guard();
-        std::optional<StaffProfile> answer;
-        try {
-            answer = co_await api().switchBranch(wanted, branchId);
-        } catch (const PosApiException &error) {
-            if (!g.valid())
-                throw LocationAbandoned{};
-            if (!isStatus(error, 403))
-                throw;
-        }
-        if (!g.valid())
-            throw LocationAbandoned{};
-        if (answer) {
-            m_staffProfile = *answer;
-            PosSession::Changes changes;
-            changes.restaurantId = answer->currentRestaurantId.value_or(restaurantId);
-            changes.branchId = answer->currentBranchId.value_or(branchId);
-            replaceSession(withProfileUser(*m_session, *answer, changes));
-            g = guard();
-        }
-        co_await storeSession(*m_session);
-        if (!g.valid())
-            throw LocationAbandoned{};
+        PosSession::Changes wanted;
+        wanted.restaurantId = restaurantId;
+        wanted.branchId = branchId;
+        co_await switchServerLocation(m_session->copyWith(wanted), true);
     }
+}
+
+QCoro::Task<void> PosController::switchServerLocation(PosSession wanted, bool branch)
+{
+    replaceSession(wanted);
+    Guard g = guard();
+    std::optional<StaffProfile> answer;
+    try {
+        QCoro::Task<StaffProfile> asking = branch ? api().switchBranch(wanted, wanted.branchId)
+                                                  : api().switchRestaurant(wanted, wanted.restaurantId);
+        answer = co_await std::move(asking);
+    } catch (const PosApiException &error) {
+        if (!g.valid())
+            throw LocationAbandoned{};
+        // The device keeps the wanted location when the server refuses the switch.
+        if (!isStatus(error, 403))
+            throw;
+    }
+    if (!g.valid())
+        throw LocationAbandoned{};
+    if (answer) {
+        m_staffProfile = *answer;
+        PosSession::Changes changes;
+        changes.restaurantId = answer->currentRestaurantId.value_or(wanted.restaurantId);
+        changes.branchId = answer->currentBranchId.value_or(wanted.branchId);
+        replaceSession(withProfileUser(*m_session, *answer, changes));
+        g = guard();
+    }
+    co_await storeSession(*m_session);
+    if (!g.valid())
+        throw LocationAbandoned{};
 }
 
 QCoro::Task<void> PosController::confirmAssignedLocation(qint64 branchId, qint64 restaurantId, bool fromResume)
@@ -474,9 +455,7 @@ QCoro::Task<void> PosController::confirmAssignedLocation(qint64 branchId, qint64
         co_await storeSession(*m_session);
         if (!g.valid())
             co_return;
-        co_await rememberCurrentLocation();
-        if (!g.valid())
-            co_return;
+        rememberCurrentLocation();
         if (m_syncService)
             m_syncService->configure(m_session);
 
@@ -485,10 +464,7 @@ QCoro::Task<void> PosController::confirmAssignedLocation(qint64 branchId, qint64
             if (!g.valid())
                 co_return;
         }
-        const PosAppPhase next = co_await resolvePostBootstrapPhase();
-        if (!g.valid())
-            co_return;
-        co_await applyResolvedPhase(next, fromResume);
+        co_await applyResolvedPhase(resolvePostBootstrapPhase(), fromResume);
         if (!g.valid())
             co_return;
     } catch (const LocationAbandoned &) {
@@ -512,10 +488,10 @@ QCoro::Task<void> PosController::applyLocationAndContinue(qint64 branchId, qint6
     co_await confirmAssignedLocation(branchId, restaurantId, true);
 }
 
-QCoro::Task<std::optional<PosLocationPreference>> PosController::preferredLocation(StaffProfile profile)
+std::optional<PosLocationPreference> PosController::preferredLocation(const StaffProfile &profile) const
 {
     if (!m_session)
-        co_return std::nullopt;
+        return std::nullopt;
     QList<PosLocationPreference> candidates;
     if (m_deviceBinding)
         candidates.append(PosLocationPreference{m_deviceBinding->restaurantId, m_deviceBinding->branchId});
@@ -526,20 +502,20 @@ QCoro::Task<std::optional<PosLocationPreference>> PosController::preferredLocati
     candidates.append(PosLocationPreference{m_session->restaurantId, m_session->branchId});
     for (const PosLocationPreference &candidate : candidates) {
         if (profile.canAccessLocation(candidate.restaurantId, candidate.branchId))
-            co_return candidate;
+            return candidate;
     }
-    co_return std::nullopt;
+    return std::nullopt;
 }
 
-QCoro::Task<void> PosController::rememberCurrentLocation()
+void PosController::rememberCurrentLocation()
 {
     if (!m_session)
-        co_return;
+        return;
     std::optional<qint64> userId = m_session->userId;
     if (!userId && m_staffProfile)
         userId = m_staffProfile->user.id;
     if (!userId || *userId <= 0)
-        co_return;
+        return;
     PosLocationStorage::write(m_session->branchId, m_session->restaurantId, m_session->serverUrl, *userId);
 }
 
@@ -679,15 +655,15 @@ void PosController::setTerminal(const PosTerminalInfo &terminal)
     PosTerminalStorage::writeTerminalCode(m_session->branchId, terminal.code);
 }
 
-QCoro::Task<PosAppPhase> PosController::resolveTerminalPhase()
+PosAppPhase PosController::resolveTerminalPhase()
 {
     if (!m_session || !m_bootstrap)
-        co_return PosAppPhase::login;
+        return PosAppPhase::login;
     const QList<PosTerminalInfo> terminals = m_bootstrap->posTerminals;
     if (terminals.isEmpty()) {
         m_selectedTerminal.reset();
         m_terminalCode.reset();
-        co_return PosAppPhase::ready;
+        return PosAppPhase::ready;
     }
 
     QString wanted = PosTerminalStorage::readTerminalCode(m_session->branchId).value_or(QString());
@@ -699,18 +675,18 @@ QCoro::Task<PosAppPhase> PosController::resolveTerminalPhase()
         for (const PosTerminalInfo &terminal : terminals) {
             if (terminal.code == wanted) {
                 setTerminal(terminal);
-                co_return PosAppPhase::ready;
+                return PosAppPhase::ready;
             }
         }
     }
     if (terminals.size() == 1) {
         setTerminal(terminals.first());
-        co_return PosAppPhase::ready;
+        return PosAppPhase::ready;
     }
-    co_return PosAppPhase::terminalPicker;
+    return PosAppPhase::terminalPicker;
 }
 
-QCoro::Task<PosAppPhase> PosController::enterWaiterReadyPhase()
+PosAppPhase PosController::enterWaiterReadyPhase()
 {
     if (m_session && m_bootstrap) {
         if (const auto stored = PosTerminalStorage::readTerminalCode(m_session->branchId)) {
@@ -723,7 +699,7 @@ QCoro::Task<PosAppPhase> PosController::enterWaiterReadyPhase()
             }
         }
     }
-    co_return PosAppPhase::ready;
+    return PosAppPhase::ready;
 }
 
 void PosController::refreshSelectedTerminalFromBootstrap()

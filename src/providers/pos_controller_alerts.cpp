@@ -51,24 +51,10 @@ QString orderNumberOf(const QJsonObject &order, const QString &idText)
     return json::textForm(order.value(QStringLiteral("order_number"))).value_or(u'#' + idText);
 }
 
-// A number, or a number written as text.
-std::optional<double> decimalOf(const QJsonValue &value)
-{
-    if (const auto number = parseJsonDoubleOrNull(value))
-        return number;
-    const std::optional<QString> text = json::textForm(value);
-    return text ? parseJsonDoubleOrNull(QJsonValue(*text)) : std::nullopt;
-}
-
 std::optional<QDateTime> timeOf(const QJsonValue &value)
 {
     const std::optional<QString> text = json::textForm(value);
     return text ? parseWaiterAlertTime(*text) : std::nullopt;
-}
-
-QJsonValue orNull(const std::optional<QString> &text)
-{
-    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
 }
 
 bool sameOrder(const WaiterAlert &alert, qint64 orderId)
@@ -190,7 +176,7 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
                 facts.externalId = json::textForm(order.value(QStringLiteral("externalId")));
             facts.orderType = json::textForm(order.value(QStringLiteral("type")));
             facts.token = json::textForm(order.value(QStringLiteral("token")));
-            facts.total = decimalOf(order.value(QStringLiteral("total")));
+            facts.total = parseJsonDoubleOrNull(order.value(QStringLiteral("total")));
             const WaiterAlert alert = buildNewOrderAlert(facts);
             if (isDuplicateNewOrderCue(alert))
                 continue;
@@ -306,10 +292,7 @@ QString PosController::marketplacePartnerLabel(const std::optional<QString> &sou
 
 void PosController::bumpMarketplaceOpenCount(const QString &source)
 {
-    const QString key = source.trimmed().toLower();
-    QHash<QString, int> counts = m_marketplaceOpenCounts;
-    counts.insert(key, counts.value(key, 0) + 1);
-    m_marketplaceOpenCounts = counts;
+    ++m_marketplaceOpenCounts[source.trimmed().toLower()];
 }
 
 void PosController::queueNewOrderBanner(const WaiterAlert &alert)
@@ -350,18 +333,18 @@ QCoro::Task<QList<QJsonObject>> PosController::paymentDraftRows(PosSession sessi
             row.insert(QStringLiteral("order_number"), order.orderNumber);
             row.insert(QStringLiteral("status"), QStringLiteral("draft"));
             row.insert(QStringLiteral("payment_status"), order.paymentStatus);
-            row.insert(QStringLiteral("payment_method"), orNull(order.paymentMethod));
-            row.insert(QStringLiteral("type"), orNull(order.type));
-            row.insert(QStringLiteral("source"), orNull(order.source));
+            row.insert(QStringLiteral("payment_method"), json::valueOrNull(order.paymentMethod));
+            row.insert(QStringLiteral("type"), json::valueOrNull(order.type));
+            row.insert(QStringLiteral("source"), json::valueOrNull(order.source));
             row.insert(QStringLiteral("total"), order.total);
             row.insert(QStringLiteral("amount_due"), order.total);
             row.insert(QStringLiteral("token"), order.token ? QJsonValue(*order.token) : QJsonValue(QJsonValue::Null));
-            row.insert(QStringLiteral("customer_name"), orNull(order.customerName));
-            row.insert(QStringLiteral("table_name"), orNull(order.tableName));
+            row.insert(QStringLiteral("customer_name"), json::valueOrNull(order.customerName));
+            row.insert(QStringLiteral("table_name"), json::valueOrNull(order.tableName));
             row.insert(QStringLiteral("created_at"),
                        order.createdAt ? QJsonValue(order.createdAt->toString(Qt::ISODateWithMs))
                                        : QJsonValue(QJsonValue::Null));
-            row.insert(QStringLiteral("payment_hint"), orNull(order.paymentHint));
+            row.insert(QStringLiteral("payment_hint"), json::valueOrNull(order.paymentHint));
             row.insert(QStringLiteral("is_payment_draft"), true);
             rows.append(row);
         }
@@ -408,7 +391,7 @@ QCoro::Task<void> PosController::syncPaymentDraftAlerts(PosSession session)
             alert.orderNumber = orderNumber;
             alert.source = json::textForm(row.value(QStringLiteral("source")));
             alert.orderType = json::textForm(row.value(QStringLiteral("type")));
-            alert.total = decimalOf(row.value(QStringLiteral("total")));
+            alert.total = parseJsonDoubleOrNull(row.value(QStringLiteral("total")));
             if (!pushWaiterAlert(alert, false))
                 continue;
             inserted = true;

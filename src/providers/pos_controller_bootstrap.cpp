@@ -4,29 +4,15 @@
 #include <QJsonArray>
 
 #include "l10n/pos_translation_store.h"
+#include "providers/pos_controller_failures.h"
 #include "services/offline/bootstrap_cache.h"
 #include "services/pos_api.h"
+#include "utils/json_utils.h"
 #include "utils/pos_errors.h"
 
+using namespace pos_controller_failures;
+
 namespace {
-
-PosApiException notSignedIn()
-{
-    return PosApiException(PosTranslationStore::text(QStringLiteral("authNotSignedIn"), QStringLiteral("Not signed in")));
-}
-
-QJsonValue textOrNull(const std::optional<QString> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonArray textList(const QStringList &values)
-{
-    QJsonArray list;
-    for (const QString &value : values)
-        list.append(value);
-    return list;
-}
 
 bool isNonEmpty(const std::optional<QString> &revision)
 {
@@ -149,13 +135,7 @@ QCoro::Task<void> PosController::refreshBootstrap()
         co_return;
     if (profile) {
         m_staffProfile = profile;
-        PosSession::Changes changes;
-        if (profile->user.id > 0)
-            changes.userId = profile->user.id;
-        if (!profile->user.name.isEmpty())
-            changes.userName = profile->user.name;
-        changes.hasPosPin = profile->user.hasPosPin;
-        const PosSession updated = m_session->copyWith(changes);
+        const PosSession updated = withProfileUser(*m_session, *profile);
         // Only a real change replaces the session: other work in flight stays valid.
         if (updated != *m_session) {
             replaceSession(updated);
@@ -216,9 +196,9 @@ QJsonObject PosController::bootstrapToCacheJson(const PosBootstrap &bootstrap)
     if (bootstrap.currentShift)
         json.insert(QStringLiteral("current_shift"), shiftToJson(*bootstrap.currentShift));
     json.insert(QStringLiteral("sync"), QJsonObject{
-                                            {QStringLiteral("menu_revision"), textOrNull(bootstrap.sync.menuRevision)},
+                                            {QStringLiteral("menu_revision"), json::valueOrNull(bootstrap.sync.menuRevision)},
                                             {QStringLiteral("bootstrap_revision"),
-                                             textOrNull(bootstrap.sync.bootstrapRevision)},
+                                             json::valueOrNull(bootstrap.sync.bootstrapRevision)},
                                         });
     json.insert(QStringLiteral("receipt_settings"), bootstrap.receiptSettings);
     if (bootstrap.posReceiptPrintMode)
@@ -230,7 +210,7 @@ QJsonObject PosController::bootstrapToCacheJson(const PosBootstrap &bootstrap)
     json.insert(QStringLiteral("payment_gateways"), gateways);
     json.insert(QStringLiteral("payment_qr_timeout_seconds"), bootstrap.paymentQrTimeoutSeconds);
     json.insert(QStringLiteral("platform"), bootstrap.platform.toJson());
-    json.insert(QStringLiteral("permissions"), textList(bootstrap.permissions));
+    json.insert(QStringLiteral("permissions"), QJsonArray::fromStringList(bootstrap.permissions));
 
     QJsonArray supported;
     for (const PosLanguageOption &language : bootstrap.languages)
@@ -280,8 +260,8 @@ QJsonObject PosController::restaurantToJson(const PosRestaurantInfo &restaurant)
         {QStringLiteral("enable_pickup"), restaurant.ordering.enablePickup},
         {QStringLiteral("enable_delivery"), restaurant.ordering.enableDelivery},
         {QStringLiteral("enable_dine_in"), restaurant.ordering.enableDineIn},
-        {QStringLiteral("pos_order_types"), textList(types)},
-        {QStringLiteral("allowed_order_types"), textList(allowed)},
+        {QStringLiteral("pos_order_types"), QJsonArray::fromStringList(types)},
+        {QStringLiteral("allowed_order_types"), QJsonArray::fromStringList(allowed)},
     };
 
     QJsonArray presets;
@@ -295,8 +275,8 @@ QJsonObject PosController::restaurantToJson(const PosRestaurantInfo &restaurant)
     return QJsonObject{
         {QStringLiteral("id"), restaurant.id},
         {QStringLiteral("name"), restaurant.name},
-        {QStringLiteral("logo_url"), textOrNull(restaurant.logoUrl)},
-        {QStringLiteral("primary_color"), textOrNull(restaurant.primaryColor)},
+        {QStringLiteral("logo_url"), json::valueOrNull(restaurant.logoUrl)},
+        {QStringLiteral("primary_color"), json::valueOrNull(restaurant.primaryColor)},
         {QStringLiteral("default_currency"), restaurant.defaultCurrency},
         {QStringLiteral("tax_settings"), taxSettings},
         {QStringLiteral("service_charge"), serviceCharge},
@@ -315,7 +295,7 @@ QJsonObject PosController::categoryToJson(const MenuCategory &category)
     return QJsonObject{
         {QStringLiteral("id"), category.id},
         {QStringLiteral("name"), category.name},
-        {QStringLiteral("image_url"), textOrNull(category.imageUrl)},
+        {QStringLiteral("image_url"), json::valueOrNull(category.imageUrl)},
         {QStringLiteral("menu_items"), items},
     };
 }
@@ -359,10 +339,10 @@ QJsonObject PosController::menuItemToJson(const MenuItem &item)
         {QStringLiteral("id"), item.id},
         {QStringLiteral("name"), item.name},
         {QStringLiteral("price"), item.price},
-        {QStringLiteral("description"), textOrNull(item.description)},
-        {QStringLiteral("image_url"), textOrNull(item.imageUrl)},
-        {QStringLiteral("item_type"), textOrNull(item.itemType)},
-        {QStringLiteral("barcode"), textOrNull(item.barcode)},
+        {QStringLiteral("description"), json::valueOrNull(item.description)},
+        {QStringLiteral("image_url"), json::valueOrNull(item.imageUrl)},
+        {QStringLiteral("item_type"), json::valueOrNull(item.itemType)},
+        {QStringLiteral("barcode"), json::valueOrNull(item.barcode)},
         {QStringLiteral("is_available"), item.isAvailable},
         {QStringLiteral("is_orderable"), item.isOrderable},
         {QStringLiteral("order_type_surcharges"),
@@ -370,7 +350,7 @@ QJsonObject PosController::menuItemToJson(const MenuItem &item)
         {QStringLiteral("schedule"), QJsonObject{
                                          {QStringLiteral("mode"), item.scheduleMode},
                                          {QStringLiteral("is_live_now"), item.isLiveNow},
-                                         {QStringLiteral("hidden_reason"), textOrNull(item.scheduleHiddenReason)},
+                                         {QStringLiteral("hidden_reason"), json::valueOrNull(item.scheduleHiddenReason)},
                                      }},
         {QStringLiteral("variants"), variants},
         {QStringLiteral("modifiers"), modifiers},
@@ -386,8 +366,8 @@ QJsonObject PosController::terminalToJson(const PosTerminalInfo &terminal)
         {QStringLiteral("id"), terminal.id},
         {QStringLiteral("code"), terminal.code},
         {QStringLiteral("name"), terminal.name},
-        {QStringLiteral("display_url"), textOrNull(terminal.displayUrl)},
-        {QStringLiteral("sync_token"), textOrNull(terminal.syncToken)},
+        {QStringLiteral("display_url"), json::valueOrNull(terminal.displayUrl)},
+        {QStringLiteral("sync_token"), json::valueOrNull(terminal.syncToken)},
     };
 }
 
@@ -400,7 +380,7 @@ QJsonObject PosController::shiftToJson(const PosShift &shift)
         {QStringLiteral("id"), shift.id},
         {QStringLiteral("opening_float"),
          shift.openingFloat ? QJsonValue(*shift.openingFloat) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("opened_at"), textOrNull(shift.openedAt)},
+        {QStringLiteral("opened_at"), json::valueOrNull(shift.openedAt)},
         {QStringLiteral("opened_by"), openedBy},
     };
 }

@@ -14,25 +14,14 @@
 #include <utility>
 
 #include "l10n/pos_translation_store.h"
+#include "providers/pos_controller_failures.h"
 #include "services/customer_display/customer_display_broker.h"
 #include "services/customer_display/pos_display_sync.h"
 #include "services/pos_api.h"
 #include "services/sound/pos_cart_sound.h"
+#include "utils/json_utils.h"
 
-namespace {
-
-PosApiException notSignedIn()
-{
-    return PosApiException(
-        PosTranslationStore::text(QStringLiteral("authNotSignedIn"), QStringLiteral("Not signed in")));
-}
-
-QJsonValue textOrNull(const std::optional<QString> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
-} // namespace
+using namespace pos_controller_failures;
 
 // Each request waits for the one asked for before it: a slow POST must not
 // land after a later DELETE and leave a stale cart on the server's displays.
@@ -498,7 +487,7 @@ QJsonObject PosController::customerDisplayCart() const
         discountValue = QJsonObject{{QStringLiteral("amount"), discount},
                                     {QStringLiteral("type"), m_discount->type},
                                     {QStringLiteral("value"), m_discount->value},
-                                    {QStringLiteral("reason"), textOrNull(m_discount->reason)}};
+                                    {QStringLiteral("reason"), json::valueOrNull(m_discount->reason)}};
     }
     QJsonValue serviceCharge;
     if (preview.serviceCharge > 0) {

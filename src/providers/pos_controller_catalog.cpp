@@ -195,9 +195,8 @@ QList<MenuItem> PosController::itemsToDisplay() const
 
     QList<MenuItem> view;
     if (!query.isEmpty()) {
-        // Same test as MenuItem::matchesSearch, which lowers and trims once more.
-        const QString needle = query.toLower().trimmed();
-        if (needle.contains(kSearchSeparator)) {
+        // The query is lowered and trimmed already, as MenuItem::matchesSearch would.
+        if (query.contains(kSearchSeparator)) {
             for (const MenuItem &item : flat) {
                 if (item.matchesSearch(query))
                     view.append(item);
@@ -208,7 +207,7 @@ QList<MenuItem> PosController::itemsToDisplay() const
             found.reserve(flat.size());
             qsizetype from = 0;
             while (true) {
-                const qsizetype at = index.searchText.indexOf(needle, from);
+                const qsizetype at = index.searchText.indexOf(query, from);
                 if (at < 0)
                     break;
                 const auto next = std::upper_bound(index.starts.cbegin(), index.starts.cend(), at);
@@ -315,25 +314,15 @@ const PosController::CatalogIndex &PosController::catalogBarcodeIndex() const
 
 // --- Barcodes ---
 
-bool PosController::sameBarcode(const std::optional<QString> &code, const QString &scanned)
-{
-    const QString key = barcodeKey(code);
-    if (key.isEmpty())
-        return false;
-    if (key == scanned)
-        return true;
-    const QString reduced = reducedBarcode(key);
-    return !reduced.isEmpty() && reduced == reducedBarcode(scanned);
-}
-
 std::optional<MenuBarcodeMatch> PosController::matchBarcode(const QString &scanned) const
 {
     const QString text = normalizedScan(scanned);
     if (text.isEmpty())
         return std::nullopt;
-    // The index gives, for each of the two ways a code can match, the first
-    // code in scan order that matches that way; the earlier of the two is
-    // the first code sameBarcode accepts.
+    // A code matches when its trimmed, lower-cased form equals the scan, or
+    // when their a-z0-9 forms are equal and not empty. The index gives, for
+    // each way, the first code in scan order that matches that way; the
+    // earlier of the two is the first code that matches at all.
     const CatalogIndex &index = catalogBarcodeIndex();
     int entry = index.exact.value(text, INT_MAX);
     const QString reduced = reducedBarcode(text);

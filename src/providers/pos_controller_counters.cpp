@@ -108,10 +108,9 @@ void PosController::startPaymentSessionMonitoring()
     if (!m_session || m_disposed)
         return;
     PaymentSessionManager &manager = PaymentSessionManager::instance();
-    if (!m_paymentSessionsListening) {
+    if (!m_paymentSessionsConnection) {
         m_paymentSessionsConnection = connect(&manager, &PaymentSessionManager::changed, this,
                                               [this] { onPaymentSessionsChanged(); });
-        m_paymentSessionsListening = true;
     }
     const QPointer<PosController> self(this);
     PaymentSessionManager::StatusFetcher fetcher = PaymentSessionManager::serverStatusFetcher(
@@ -121,10 +120,7 @@ void PosController::startPaymentSessionMonitoring()
 
 void PosController::stopPaymentSessionMonitoring()
 {
-    if (m_paymentSessionsListening) {
-        disconnect(m_paymentSessionsConnection);
-        m_paymentSessionsListening = false;
-    }
+    disconnect(m_paymentSessionsConnection);
     PaymentSessionManager::instance().stop();
 }
 

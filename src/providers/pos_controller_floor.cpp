@@ -254,9 +254,9 @@ QCoro::Task<void> PosController::loadTables()
         if (!g.valid())
             co_return;
         m_tablesPayload = reply;
-        m_waiterTables = mapDynamicList(reply.value(key("tables")));
-        m_tableAreas = mapDynamicList(reply.value(key("table_areas")));
-        QList<QJsonObject> withoutArea = mapDynamicList(reply.value(key("tables_without_area")));
+        m_waiterTables = json::objectElements(reply.value(key("tables")));
+        m_tableAreas = json::objectElements(reply.value(key("table_areas")));
+        QList<QJsonObject> withoutArea = json::objectElements(reply.value(key("tables_without_area")));
         if (withoutArea.isEmpty()) {
             for (const QJsonObject &table : std::as_const(m_waiterTables)) {
                 if (json::textFormOr(table.value(key("table_area_id"))).isEmpty())
@@ -301,7 +301,7 @@ QCoro::Task<void> PosController::loadFloorOrders()
         try {
             QCoro::Task<QJsonObject> fetching = api().fetchRecentOrders(session, key("floor"), 50, 1);
             const QJsonObject reply = co_await std::move(fetching);
-            orders = mapDynamicList(reply.value(key("orders")));
+            orders = json::objectElements(reply.value(key("orders")));
         } catch (...) {
             qInfo().noquote() << "PosController recent floor orders not loaded:"
                               << describe(std::current_exception());
@@ -390,11 +390,6 @@ void PosController::reconcileBillRequestsFromServer(qint64 branchId)
     PosBillRequestStorage::write(branchId, requested);
 }
 
-QList<QJsonObject> PosController::mapDynamicList(const QJsonValue &value)
-{
-    return json::objectElements(value);
-}
-
 void PosController::requestRefreshWaiterFloor(bool silent)
 {
     refreshFloorInBackground(silent);
@@ -445,11 +440,8 @@ QCoro::Task<void> PosController::requestBillForTable(qint64 tableId, QString mod
         co_return;
 
     PosBillRequestStorage::add(session.branchId, tableId);
-    if (!m_billRequestedTableIds.contains(tableId)) {
-        QList<qint64> ids = m_billRequestedTableIds;
-        ids.append(tableId);
-        m_billRequestedTableIds = ids;
-    }
+    if (!m_billRequestedTableIds.contains(tableId))
+        m_billRequestedTableIds.append(tableId);
 
     std::optional<QString> tableName;
     for (const QJsonObject &table : std::as_const(m_waiterTables)) {
@@ -494,22 +486,16 @@ QCoro::Task<void> PosController::clearBillRequest(qint64 tableId)
     }
 
     PosBillRequestStorage::remove(session.branchId, tableId);
-    if (m_billRequestedTableIds.contains(tableId)) {
-        QList<qint64> ids = m_billRequestedTableIds;
-        ids.removeAll(tableId);
-        m_billRequestedTableIds = ids;
-    }
+    m_billRequestedTableIds.removeAll(tableId);
 
     if (orderId) {
-        QList<QJsonObject> orders = m_floorOrders;
-        for (QJsonObject &row : orders) {
+        for (QJsonObject &row : m_floorOrders) {
             if (parseJsonIntOrNull(row.value(key("id"))) != orderId)
                 continue;
             row.insert(key("bill_requested"), false);
             row.insert(key("bill_requested_at"), QJsonValue::Null);
             row.insert(key("bill_request"), QJsonValue::Null);
         }
-        m_floorOrders = orders;
     }
 
     notify();
@@ -539,11 +525,7 @@ void PosController::startWaiterTableSession(qint64 tableId, int guests)
             qWarning().noquote() << "PosController stored bill request not removed:" << error.what();
         }
     }
-    if (m_billRequestedTableIds.contains(tableId)) {
-        QList<qint64> ids = m_billRequestedTableIds;
-        ids.removeAll(tableId);
-        m_billRequestedTableIds = ids;
-    }
+    m_billRequestedTableIds.removeAll(tableId);
 
     markCartChanged();
     scheduleDisplaySync();
@@ -730,12 +712,10 @@ QCoro::Task<qint64> PosController::markWaiterServed(std::optional<qint64> kitche
 
     const QJsonValue served = reply.value(key("order"));
     if (served.isObject()) {
-        QList<QJsonObject> orders = m_floorOrders;
-        for (QJsonObject &row : orders) {
+        for (QJsonObject &row : m_floorOrders) {
             if (parseJsonIntOrNull(row.value(key("id"))) == orderId)
                 row = served.toObject();
         }
-        m_floorOrders = orders;
         notify();
     }
     refreshFloorInBackground(true);

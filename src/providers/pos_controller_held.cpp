@@ -5,6 +5,7 @@
 #include <QJsonArray>
 
 #include "l10n/pos_translation_store.h"
+#include "providers/pos_controller_failures.h"
 #include "services/offline/connectivity_service.h"
 #include "services/offline/local_held_order_store.h"
 #include "services/offline/offline_order_payload.h"
@@ -12,27 +13,9 @@
 #include "utils/json_utils.h"
 #include "utils/pos_errors.h"
 
+using namespace pos_controller_failures;
+
 namespace {
-
-QString text(const char *key, const char *englishDefault)
-{
-    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(englishDefault));
-}
-
-PosApiException failure(const char *key, const char *englishDefault)
-{
-    return PosApiException(text(key, englishDefault));
-}
-
-PosApiException cartIsEmpty()
-{
-    return failure("cartIsEmptyError", "Cart is empty.");
-}
-
-PosApiException notSignedIn()
-{
-    return failure("authNotSignedIn", "Not signed in");
-}
 
 PosApiException heldTicketGone()
 {
@@ -86,7 +69,7 @@ QCoro::Task<PlacedPosOrder> PosController::parkCurrentTicket()
 {
     // A second tap must not hold the same cart twice.
     if (m_busy)
-        throw PosStateError(QStringLiteral("Another payment or hold is still in progress."));
+        throw alreadyBusy();
     if (!m_session || m_cart.isEmpty())
         throw cartIsEmpty();
     if (m_openOrderId && !m_localHeldUuid && !isOnline())
@@ -432,14 +415,13 @@ QCoro::Task<void> PosController::discardHeldOrder(std::optional<QString> localUu
 QCoro::Task<PlacedPosOrder> PosController::settleLocalHeldOrder(QString localUuid, QJsonObject registerPayment)
 {
     if (m_busy)
-        throw PosStateError(QStringLiteral("Another payment or hold is still in progress."));
+        throw alreadyBusy();
     if (!m_session)
         throw notSignedIn();
     const QString method = json::textFormOr(registerPayment.value(QStringLiteral("method")));
     const bool offlineCapable = isOfflineCapableMethod(method);
     if (isOffline() && !offlineCapable)
-        throw failure("offlinePaymentBlocked",
-                      "This payment method needs a network connection. Use cash or another offline method.");
+        throw offlinePaymentBlocked();
 
     const BusyHold hold(this);
     const Guard g = guard();
@@ -473,21 +455,8 @@ QCoro::Task<PlacedPosOrder> PosController::settleLocalHeldOrder(QString localUui
         extras.discount = v.toObject();
 
     if (isOnline()) {
-        PosOrderInput input;
-        for (const CartLine &line : lines)
-            input.items.append(line.toOrderJson());
-        input.orderType = orderType;
-        input.terminalId = extras.terminalId;
-        input.tableId = extras.tableId;
-        input.customerId = extras.customerId;
-        input.customerName = extras.customerName.value_or(QString());
-        input.notes = extras.notes.value_or(QString());
-        input.discount = extras.discount;
-        input.registerPayment = registerPayment;
-        input.idempotencyKey = localUuid;
-
-        QCoro::Task<std::optional<PlacedPosOrder>> placing =
-            placeHeldTicketOnline(session, std::move(input), localUuid, offlineCapable);
+        QCoro::Task<std::optional<PlacedPosOrder>> placing = placeHeldTicketOnline(
+            session, orderInputFor(lines, orderType, extras, registerPayment, localUuid), localUuid, offlineCapable);
         const std::optional<PlacedPosOrder> placed = co_await std::move(placing);
         if (placed)
             co_return *placed;
@@ -496,8 +465,7 @@ QCoro::Task<PlacedPosOrder> PosController::settleLocalHeldOrder(QString localUui
     }
 
     if (!offlineCapable)
-        throw failure("offlinePaymentBlocked",
-                      "This payment method needs a network connection. Use cash or another offline method.");
+        throw offlinePaymentBlocked();
     // Configured first, as for a new sale: the queue must know whose sale this is.
     QCoro::Task<PendingOrder> queueing =
         queueOfflineSale(session, lines, orderType, registerPayment, extras, localUuid);

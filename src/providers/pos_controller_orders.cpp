@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include "l10n/pos_translation_store.h"
+#include "providers/pos_controller_failures.h"
 #include "services/offline/connectivity_service.h"
 #include "services/offline/fulfilment_policy.h"
 #include "services/offline/local_held_order_store.h"
@@ -15,41 +16,17 @@
 #include "services/pos_api.h"
 #include "utils/pos_errors.h"
 
+using namespace pos_controller_failures;
+
 namespace {
 
 constexpr qsizetype selfPlacedLimit = 80;
 constexpr qsizetype selfPlacedKeep = 60;
 
-QString text(const char *key, const char *englishDefault)
-{
-    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(englishDefault));
-}
-
-PosApiException cartIsEmpty()
-{
-    return PosApiException(text("cartIsEmptyError", "Cart is empty."));
-}
-
-PosApiException offlinePaymentBlocked()
-{
-    return PosApiException(text("offlinePaymentBlocked",
-                                "This payment method needs a network connection. Use cash or another offline method."));
-}
-
-PosApiException notSignedIn()
-{
-    return PosApiException(text("authNotSignedIn", "Not signed in"));
-}
-
 // The controller was signed out or replaced while the work waited.
 PosStateError sessionEnded()
 {
     return PosStateError(QStringLiteral("The session ended before the order was finished."));
-}
-
-PosStateError alreadyBusy()
-{
-    return PosStateError(QStringLiteral("Another payment or hold is still in progress."));
 }
 
 QJsonValue tokenValue(const PlacedPosOrder &order)
@@ -134,17 +111,36 @@ bool PosController::canQueueOffline(const std::exception_ptr &error) const
 
 PosOrderInput PosController::cartOrderInput(const QJsonObject &registerPayment, const QString &idempotencyKey) const
 {
-    PosOrderInput input;
-    for (const CartLine &line : m_cart)
-        input.items.append(line.toOrderJson());
-    input.orderType = m_orderType;
+    return orderInputFor(m_cart, m_orderType, cartOrderExtras(), registerPayment, idempotencyKey);
+}
+
+OfflineOrderExtras PosController::cartOrderExtras() const
+{
+    OfflineOrderExtras extras;
     if (m_selectedTerminal)
-        input.terminalId = m_selectedTerminal->id;
-    input.tableId = tableIdForPayload();
-    input.customerId = m_customerId;
-    input.customerName = m_customerName.value_or(QString());
-    input.notes = m_orderNotes.value_or(QString());
-    input.discount = discountPayload();
+        extras.terminalId = m_selectedTerminal->id;
+    extras.tableId = tableIdForPayload();
+    extras.customerId = m_customerId;
+    extras.customerName = m_customerName;
+    extras.notes = m_orderNotes;
+    extras.discount = discountPayload();
+    return extras;
+}
+
+PosOrderInput PosController::orderInputFor(const QList<CartLine> &lines, const QString &orderType,
+                                           const OfflineOrderExtras &extras, const QJsonObject &registerPayment,
+                                           const QString &idempotencyKey)
+{
+    PosOrderInput input;
+    for (const CartLine &line : lines)
+        input.items.append(line.toOrderJson());
+    input.orderType = orderType;
+    input.terminalId = extras.terminalId;
+    input.tableId = extras.tableId;
+    input.customerId = extras.customerId;
+    input.customerName = extras.customerName.value_or(QString());
+    input.notes = extras.notes.value_or(QString());
+    input.discount = extras.discount;
     input.registerPayment = registerPayment;
     input.idempotencyKey = idempotencyKey;
     return input;
@@ -207,14 +203,15 @@ QCoro::Task<PlacedPosOrder> PosController::submitOrder(bool allowOffline, QStrin
             QCoro::Task<PlacedPosOrder> creating = api().createOrder(session, std::move(input));
             order = co_await std::move(creating);
         } else {
+            const PosOrderInput input = cartOrderInput(payment, {});
             PosPayOrderOptions options;
-            options.items = cartOrderInput(payment, {}).items;
-            options.orderType = m_orderType;
-            options.tableId = m_orderType == QLatin1String("dine_in") ? m_tableId : std::nullopt;
-            options.customerId = m_customerId;
-            options.customerName = m_customerName.value_or(QString());
-            options.notes = m_orderNotes.value_or(QString());
-            options.discount = discountPayload();
+            options.items = input.items;
+            options.orderType = input.orderType;
+            options.tableId = input.tableId;
+            options.customerId = input.customerId;
+            options.customerName = input.customerName;
+            options.notes = input.notes;
+            options.discount = input.discount;
             QCoro::Task<QJsonObject> paying = api().payOrder(session, *m_openOrderId, payment, options);
             const QJsonObject reply = co_await std::move(paying);
             const QJsonValue paid = reply.value(QStringLiteral("order"));
@@ -333,16 +330,8 @@ QCoro::Task<PendingOrder> PosController::createOfflineOrder(QJsonObject register
 {
     if (!m_session)
         throw notSignedIn();
-    OfflineOrderExtras extras;
-    if (m_selectedTerminal)
-        extras.terminalId = m_selectedTerminal->id;
-    extras.tableId = tableIdForPayload();
-    extras.customerId = m_customerId;
-    extras.customerName = m_customerName;
-    extras.notes = m_orderNotes;
-    extras.discount = discountPayload();
     QCoro::Task<PendingOrder> queueing = queueOfflineSale(*m_session, m_cart, m_orderType, registerPayment,
-                                                          std::move(extras), std::move(idempotencyKey));
+                                                          cartOrderExtras(), std::move(idempotencyKey));
     co_return co_await std::move(queueing);
 }
 

@@ -40,6 +40,14 @@ bool hasAnyWorkModeKey(const QStringList &permissions)
         || permissions.contains(QStringLiteral("access_kitchen"));
 }
 
+// The address in force, else the build's default one.
+QString pairingAddress(const std::optional<QString> &serverUrl)
+{
+    return serverUrl && !serverUrl->trimmed().isEmpty()
+        ? *serverUrl
+        : PlatformConfig::normalizeServerUrl(PlatformConfig::platformUrl());
+}
+
 PosDeviceBinding bindingFromPairing(const QJsonObject &reply)
 {
     PosDeviceBinding binding;
@@ -121,9 +129,7 @@ QCoro::Task<void> PosController::startPairing()
     if (m_disposed)
         co_return;
     QPointer<PosController> self(this);
-    const QString address = m_serverUrl && !m_serverUrl->trimmed().isEmpty()
-        ? *m_serverUrl
-        : PlatformConfig::normalizeServerUrl(PlatformConfig::platformUrl());
+    const QString address = pairingAddress(m_serverUrl);
 
     clearError();
     stopPairingPoll();
@@ -200,9 +206,7 @@ QCoro::Task<void> PosController::pollPairingOnce()
     QPointer<PosController> self(this);
     const quint64 pairing = m_pairingGeneration;
     const QString deviceUuid = *m_pairingDeviceUuid;
-    const QString address = m_serverUrl && !m_serverUrl->trimmed().isEmpty()
-        ? *m_serverUrl
-        : PlatformConfig::normalizeServerUrl(PlatformConfig::platformUrl());
+    const QString address = pairingAddress(m_serverUrl);
     try {
         QCoro::Task<QJsonObject> asking = api().pollPairing(address, deviceUuid);
         const QJsonObject reply = co_await std::move(asking);
@@ -328,20 +332,17 @@ QCoro::Task<void> PosController::continueAfterWorkspace(StaffProfile profile, bo
 {
     const Guard g = guard();
     if (!profile.needsContextPicker()) {
-        co_await rememberCurrentLocation();
+        rememberCurrentLocation();
         if (!g.valid())
             co_return;
         co_await loadBootstrap();
         if (!g.valid())
             co_return;
-        const PosAppPhase next = co_await resolvePostBootstrapPhase();
-        if (!g.valid())
-            co_return;
-        co_await applyResolvedPhase(next, fromResume);
+        co_await applyResolvedPhase(resolvePostBootstrapPhase(), fromResume);
         co_return;
     }
     if (fromResume) {
-        const std::optional<PosLocationPreference> preferred = co_await preferredLocation(profile);
+        const std::optional<PosLocationPreference> preferred = preferredLocation(profile);
         if (!g.valid())
             co_return;
         if (preferred) {

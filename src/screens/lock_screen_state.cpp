@@ -1,10 +1,10 @@
 #include "screens/lock_screen_state.h"
 
-#include <QHash>
 #include <QQmlEngine>
 #include <QRegularExpression>
 
 #include "l10n/pos_translation_store.h"
+#include "l10n/text_keys.h"
 #include "services/pos_user_facing_error.h"
 #include "utils/media_url.h"
 #include "widgets/pos_toast_host.h"
@@ -319,20 +319,9 @@ QString LockScreenState::initialsOf(const QString &name)
 
 QString LockScreenState::label(const QString &key)
 {
-    static const QHash<QString, QString> english{
-        {QStringLiteral("lockRegisterLocked"), QStringLiteral("Register locked")},
-        {QStringLiteral("lockUnlockWithPin"), QStringLiteral("Unlock with your POS PIN to continue")},
-        {QStringLiteral("lockEnterPin"), QStringLiteral("Enter your 6-digit POS PIN")},
-        {QStringLiteral("lockUnlock"), QStringLiteral("Unlock")},
-        {QStringLiteral("lockUnlocking"), QStringLiteral("Unlocking…")},
-        {QStringLiteral("commonSignOut"), QStringLiteral("Sign out")},
-        {QStringLiteral("authSignOutTitle"), QStringLiteral("Sign out?")},
-        {QStringLiteral("confirmDestructiveSubtitle"), QStringLiteral("This cannot be undone easily")},
-        {QStringLiteral("authSignOutFromLock"),
-         QStringLiteral("You will need email and password to sign in again. Cancel to stay on PIN unlock.")},
-        {QStringLiteral("commonCancel"), QStringLiteral("Cancel")},
-    };
-    return PosTranslationStore::text(key, english.value(key, key));
+    // The English defaults live in the key table.
+    const PosTextKeyInfo *info = posFindTextKey(key);
+    return PosTranslationStore::text(key, info ? info->englishDefault.toString() : key);
 }
 
 void registerLockScreenQmlType()

@@ -10,15 +10,6 @@
 #include "utils/pos_errors.h"
 #include "widgets/pos_toast_host.h"
 
-namespace {
-
-void showToast(const QString &message, bool error)
-{
-    PosToastHost::instance()->show(message, PosToastHost::defaultDurationMs, error);
-}
-
-} // namespace
-
 LoginFormState::LoginFormState(QObject *parent)
     : QObject(parent)
 {
@@ -72,7 +63,7 @@ void LoginFormState::submit(const QString &email, const QString &password)
 QCoro::Task<void> LoginFormState::signIn(QString email, QString password)
 {
     if (loginBlocked()) {
-        showToast(lockoutText(), true);
+        showPosErrorSnackBar(lockoutText());
         co_return;
     }
     m_busy = true;
@@ -94,11 +85,13 @@ QCoro::Task<void> LoginFormState::signIn(QString email, QString password)
             }
         }
     } catch (...) {
+        // Nothing awaits this task: a failure is shown, never dropped.
+        showPosErrorSnackBar(std::current_exception());
         if (self) {
             self->m_busy = false;
             emit self->changed();
         }
-        throw;
+        co_return;
     }
     if (!self)
         co_return;
@@ -121,7 +114,7 @@ void LoginFormState::applyOutcome(const LoginOutcome &outcome)
         m_failureCount = 0;
         startLoginCooldown(failureLockout);
     }
-    showToast(*outcome.errorMessage, true);
+    showPosErrorSnackBar(*outcome.errorMessage);
 }
 
 void LoginFormState::startLoginCooldown(std::chrono::seconds duration)
@@ -245,14 +238,13 @@ QCoro::Task<void> LoginFormState::saveServer(QString address)
     }
     if (!self)
         co_return;
-    showToast(QStringLiteral("Server set to ") + (self->m_controller ? self->m_controller->serverUrlText() : trimmed),
-              false);
+    showPosSnackBar(QStringLiteral("Server set to ")
+                    + (self->m_controller ? self->m_controller->serverUrlText() : trimmed));
 }
 
 void LoginFormState::createAccount()
 {
-    const QString stored = m_controller ? m_controller->serverUrlText() : QString();
-    const QString address = PlatformConfig::normalizeServerUrl(stored.isEmpty() ? PlatformConfig::platformUrl() : stored);
+    const QString address = PlatformConfig::normalizeServerUrl(serverAddress());
     bool opened = false;
     try {
         const QUrl url = posRegistrationUrl(address);
@@ -261,7 +253,7 @@ void LoginFormState::createAccount()
         qWarning().noquote() << "Could not open account registration:" << error.what();
     }
     if (!opened)
-        showToast(registrationFailedText, true);
+        showPosErrorSnackBar(registrationFailedText);
 }
 
 QUrl LoginFormState::posRegistrationUrl(const QString &serverUrl)

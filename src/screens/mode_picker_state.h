@@ -79,7 +79,6 @@ public:
     QString signedInName() const { return frame().signedInName; }
     QString statusLetter() const { return frame().statusLetter; }
     bool autoSelected() const { return m_autoSelected; }
-    bool refreshTimerActive() const { return m_timer.isActive(); }
 
     // The day a day-end report covers: today, as yyyy-MM-dd.
     static QString reportDay(const QDate &day);

@@ -2,9 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTouchEvent>
 
 #include "providers/pos_controller.h"
 #include "providers/pos_idle_lock_controller.h"

@@ -42,7 +42,6 @@ public:
 
 signals:
     void changed();
-    void openSetPinRequested();
 
 private:
     qint64 userId() const;

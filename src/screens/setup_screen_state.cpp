@@ -1,7 +1,5 @@
 #include "screens/setup_screen_state.h"
 
-#include <QDebug>
-
 #include "config/platform_config.h"
 #include "l10n/pos_translation_store.h"
 #include "providers/pos_controller.h"

@@ -223,6 +223,29 @@ std::optional<QString> firstErrorsKey(const QByteArray &text)
     return std::nullopt;
 }
 
+// The "name=value" part of every Set-Cookie line, attributes cut off.
+QList<QByteArray> cookiePairs(const PosHttpReply &reply)
+{
+    QList<QByteArray> pairs;
+    const QList<QByteArray> cookies = reply.headerValues("set-cookie");
+    for (const QByteArray &cookie : cookies) {
+        const qsizetype semicolon = cookie.indexOf(';');
+        pairs.append((semicolon < 0 ? cookie : cookie.left(semicolon)).trimmed());
+    }
+    return pairs;
+}
+
+// The manager a request goes through, once its address is usable.
+QNetworkAccessManager *networkFor(const QPointer<QNetworkAccessManager> &network, const QUrl &url,
+                                  const QString &badAddressMessage)
+{
+    if (!isHttpScheme(url) || url.host().isEmpty())
+        throw PosArgumentError(badAddressMessage);
+    if (!network)
+        throw PosApiException::noReply(QStringLiteral("Request cancelled."), PosTransportError::Cancelled);
+    return network;
+}
+
 QNetworkRequest makeRequest(const QUrl &url, const PosHeaders &headers)
 {
     QNetworkRequest request(url);
@@ -606,11 +629,8 @@ PosFormPart PosFormPart::file(const QString &name, const QString &fileName, cons
 
 QCoro::Task<PosHttpReply> PosApiTransport::send(PosHttpRequest request) const
 {
-    if (!isHttpScheme(request.url) || request.url.host().isEmpty())
-        throw PosArgumentError(QStringLiteral("Unsupported server address."));
-    QNetworkAccessManager *network = m_network;
-    if (!network)
-        throw PosApiException::noReply(QStringLiteral("Request cancelled."), PosTransportError::Cancelled);
+    QNetworkAccessManager *network =
+        networkFor(m_network, request.url, QStringLiteral("Unsupported server address."));
 
     const QNetworkRequest qrequest = makeRequest(request.url, request.headers);
     QNetworkReply *reply = request.body
@@ -645,11 +665,7 @@ QCoro::Task<PosHttpReply> PosApiTransport::sendMultipart(QByteArray method, QUrl
                                                          QList<PosFormPart> parts,
                                                          std::optional<std::chrono::milliseconds> timeout) const
 {
-    if (!isHttpScheme(url) || url.host().isEmpty())
-        throw PosArgumentError(QStringLiteral("Unsupported server address."));
-    QNetworkAccessManager *network = m_network;
-    if (!network)
-        throw PosApiException::noReply(QStringLiteral("Request cancelled."), PosTransportError::Cancelled);
+    QNetworkAccessManager *network = networkFor(m_network, url, QStringLiteral("Unsupported server address."));
 
     auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const PosFormPart &part : std::as_const(parts)) {
@@ -671,11 +687,8 @@ QCoro::Task<PosHttpReply> PosApiTransport::sendMultipart(QByteArray method, QUrl
 
 QCoro::Task<PosHttpReply> PosApiTransport::download(QUrl url, PosDownloadOptions options) const
 {
-    if (!isHttpScheme(url) || url.host().isEmpty())
-        throw PosArgumentError(QStringLiteral("Unsupported download address."));
-    QNetworkAccessManager *network = m_network;
-    if (!network)
-        throw PosApiException::noReply(QStringLiteral("Request cancelled."), PosTransportError::Cancelled);
+    QNetworkAccessManager *network =
+        networkFor(m_network, url, QStringLiteral("Unsupported download address."));
 
     PosHeaders headers;
     if (!options.headersOrigin.isEmpty() && sameOrigin(url, QUrl(options.headersOrigin)))
@@ -947,16 +960,7 @@ QJsonObject PosApi::unwrapData(const QJsonObject &object)
 
 QList<QJsonObject> PosApi::objectEntries(const QJsonObject &object, const QString &key)
 {
-    QList<QJsonObject> out;
-    const QJsonValue list = object.value(key);
-    if (!list.isArray())
-        return out;
-    const QJsonArray entries = list.toArray();
-    for (const QJsonValue &entry : entries) {
-        if (entry.isObject())
-            out.append(entry.toObject());
-    }
-    return out;
+    return json::objectElements(object.value(key));
 }
 
 // ---------------------------------------------------------------- order placement
@@ -1109,9 +1113,7 @@ QCoro::Task<PosSession> PosApi::createMenuImportSession(PosSession session, bool
 
 std::optional<QString> PosApi::cookieValue(const PosHttpReply &reply)
 {
-    const QList<QByteArray> cookies = reply.headerValues("set-cookie");
-    for (const QByteArray &cookie : cookies) {
-        const QByteArray pair = cookie.left(cookie.indexOf(';') < 0 ? cookie.size() : cookie.indexOf(';')).trimmed();
+    for (const QByteArray &pair : cookiePairs(reply)) {
         const qsizetype eq = pair.indexOf('=');
         if (eq <= 0)
             continue;
@@ -1125,10 +1127,7 @@ std::optional<QString> PosApi::cookieValue(const PosHttpReply &reply)
 std::optional<QString> PosApi::cookieHeader(const PosHttpReply &reply)
 {
     QStringList parts;
-    const QList<QByteArray> cookies = reply.headerValues("set-cookie");
-    for (const QByteArray &cookie : cookies) {
-        const qsizetype semicolon = cookie.indexOf(';');
-        const QByteArray pair = (semicolon < 0 ? cookie : cookie.left(semicolon)).trimmed();
+    for (const QByteArray &pair : cookiePairs(reply)) {
         if (pair.contains('='))
             parts.append(QString::fromUtf8(pair));
     }

@@ -17,6 +17,18 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
+// A request that gets no reply fails with the user's network text.
+QCoro::Task<PosHttpReply> sendWithNetworkText(PosApiTransport net, PosHttpRequest request)
+{
+    try {
+        co_return co_await net.send(std::move(request));
+    } catch (const PosApiException &failure) {
+        throw PosApiException::noReply(PosApi::networkErrorMessage(failure.message()), failure.transportError());
+    } catch (const PosTimeoutError &failure) {
+        throw PosApiException::noReply(PosApi::networkErrorMessage(failure.message()), PosTransportError::Timeout);
+    }
+}
+
 } // namespace
 
 QCoro::Task<StaffLoginResult> PosApi::login(QString email, QString password, QString serverUrl,
@@ -37,15 +49,7 @@ QCoro::Task<StaffLoginResult> PosApi::login(QString email, QString password, QSt
     request.headers = unsignedHeaders();
     request.body = body.toJson();
 
-    PosHttpReply reply;
-    try {
-        reply = co_await net.send(std::move(request));
-    } catch (const PosApiException &failure) {
-        throw PosApiException::noReply(networkErrorMessage(failure.message()), failure.transportError());
-    } catch (const PosTimeoutError &failure) {
-        throw PosApiException::noReply(networkErrorMessage(failure.message()), PosTransportError::Timeout);
-    }
-
+    const PosHttpReply reply = co_await sendWithNetworkText(net, std::move(request));
     const QJsonObject d = unwrapData(decode(reply));
     const QJsonValue token = d.value(key("token"));
     if (!token.isString() || token.toString().isEmpty())
@@ -114,14 +118,7 @@ QCoro::Task<void> PosApi::verifyPosPin(PosSession session, QString pin)
     request.body = PosJsonBody().add(key("pin"), pin).toJson();
     request.timeout = pinCheckTimeout;
 
-    PosHttpReply reply;
-    try {
-        reply = co_await net.send(std::move(request));
-    } catch (const PosApiException &failure) {
-        throw PosApiException::noReply(networkErrorMessage(failure.message()), failure.transportError());
-    } catch (const PosTimeoutError &) {
-        throw PosApiException::noReply(networkErrorMessage(key("timeout")), PosTransportError::Timeout);
-    }
+    const PosHttpReply reply = co_await sendWithNetworkText(net, std::move(request));
     decode(reply);
 }
 

@@ -31,23 +31,6 @@ QJsonArray idList(const QList<qint64> &ids)
     return out;
 }
 
-QCoro::Task<QJsonObject> sendAdminJson(PosApiTransport net, PosSession session, QByteArray method,
-                                       QString path, PosJsonBody fields)
-{
-    if (method != "POST" && method != "PATCH" && method != "PUT")
-        throw PosArgumentError(QStringLiteral("Unsupported method ") + QString::fromLatin1(method));
-    const QJsonObject reply = co_await net.requestJson(method, PosApi::buildUrl(PosApi::adminUrl(session, path)),
-                                                       PosApi::adminHeaders(session), std::move(fields));
-    co_return PosApi::unwrapData(reply);
-}
-
-QCoro::Task<void> adminCall(PosApiTransport net, PosSession session, QByteArray method, QString path,
-                            std::optional<PosJsonBody> body = std::nullopt)
-{
-    co_await net.requestJson(method, PosApi::buildUrl(PosApi::adminUrl(session, path)),
-                             PosApi::adminHeaders(session), std::move(body));
-}
-
 QCoro::Task<QJsonObject> adminMap(PosApiTransport net, PosSession session, QByteArray method, QString path,
                                   std::optional<PosJsonBody> body = std::nullopt)
 {
@@ -56,11 +39,19 @@ QCoro::Task<QJsonObject> adminMap(PosApiTransport net, PosSession session, QByte
     co_return PosApi::unwrapData(reply);
 }
 
-QString listElementValue(const QJsonValue &value)
+QCoro::Task<void> adminCall(PosApiTransport net, PosSession session, QByteArray method, QString path,
+                            std::optional<PosJsonBody> body = std::nullopt)
 {
-    if (value.isBool())
-        return value.toBool() ? key("1") : key("0");
-    return json::textFormOr(value);
+    co_await adminMap(std::move(net), std::move(session), std::move(method), std::move(path), std::move(body));
+}
+
+QCoro::Task<QJsonObject> sendAdminJson(PosApiTransport net, PosSession session, QByteArray method,
+                                       QString path, PosJsonBody fields)
+{
+    if (method != "POST" && method != "PATCH" && method != "PUT")
+        throw PosArgumentError(QStringLiteral("Unsupported method ") + QString::fromLatin1(method));
+    co_return co_await adminMap(std::move(net), std::move(session), std::move(method), std::move(path),
+                                std::move(fields));
 }
 
 QCoro::Task<QJsonObject> sendAdminMenuWrite(PosApiTransport net, PosSession session, QByteArray method,
@@ -88,8 +79,10 @@ QCoro::Task<QJsonObject> sendAdminMenuWrite(PosApiTransport net, PosSession sess
             continue;
         if (value.isArray()) {
             const QJsonArray list = value.toArray();
-            for (qsizetype i = 0; i < list.size(); ++i)
-                parts.append(PosFormPart::field(name + u'[' + QString::number(i) + u']', listElementValue(list.at(i))));
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                parts.append(PosFormPart::field(name + u'[' + QString::number(i) + u']',
+                                                PosApi::multipartFieldValue(list.at(i))));
+            }
             continue;
         }
         parts.append(PosFormPart::field(name, PosApi::multipartFieldValue(value)));

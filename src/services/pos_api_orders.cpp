@@ -50,6 +50,23 @@ PosQuery recentOrdersQuery(const QString &filter, int perPage, int page, const Q
     return params;
 }
 
+// The back-office list's query; a blank search and an empty status or source are left out.
+PosQuery adminOrdersQuery(const QString &period, const QString &status, int page, const QString &payment,
+                          const QString &q, const QString &source)
+{
+    PosQuery params;
+    if (!q.trimmed().isEmpty())
+        params.append({key("q"), q.trimmed()});
+    if (!status.isEmpty())
+        params.append({key("status"), status});
+    if (!source.isEmpty())
+        params.append({key("source"), source});
+    params.append({key("period"), period});
+    params.append({key("payment"), payment});
+    params.append({key("page"), QString::number(page)});
+    return params;
+}
+
 QList<AdminOrderSummary> onlyDrafts(const QList<AdminOrderSummary> &rows)
 {
     QList<AdminOrderSummary> drafts;
@@ -426,8 +443,7 @@ AdminOrdersPage PosApi::adminOrdersPage(const QJsonObject &reply)
     const QJsonValue data = reply.value(key("data"));
     if (data.isObject())
         return AdminOrdersPage::fromJson(data.toObject());
-    const QJsonValue metaValue = reply.value(key("meta"));
-    const QJsonObject meta = metaValue.isObject() ? metaValue.toObject() : QJsonObject();
+    const QJsonObject meta = reply.value(key("meta")).toObject();
     const QJsonValue orders = reply.value(key("orders"));
     if (data.isArray() || orders.isArray()) {
         QJsonObject page;
@@ -445,16 +461,7 @@ QCoro::Task<AdminOrdersPage> PosApi::fetchAdminOrders(PosSession session, QStrin
         co_return co_await fetchDraftAdminOrders(std::move(session), std::move(period), page, std::move(payment),
                                                  std::move(q), std::move(source));
     const PosApiTransport net = transport();
-    PosQuery params;
-    if (!q.trimmed().isEmpty())
-        params.append({key("q"), q.trimmed()});
-    if (!status.isEmpty())
-        params.append({key("status"), status});
-    if (!source.isEmpty())
-        params.append({key("source"), source});
-    params.append({key("period"), period});
-    params.append({key("payment"), payment});
-    params.append({key("page"), QString::number(page)});
+    const PosQuery params = adminOrdersQuery(period, status, page, payment, q, source);
     const QJsonObject reply = co_await net.getJson(buildUrl(adminUrl(session, key("/orders")), QString(), params),
                                                    adminHeaders(session));
     co_return adminOrdersPage(reply);
@@ -511,8 +518,7 @@ QCoro::Task<AdminOrdersPage> PosApi::fetchDraftAdminOrders(PosSession session, Q
                 rows.append(AdminOrderSummary::fromJson(row));
             QList<AdminOrderSummary> drafts = onlyDrafts(rows);
             if (!drafts.isEmpty()) {
-                const QJsonValue metaValue = data.value(key("meta"));
-                const QJsonObject meta = metaValue.isObject() ? metaValue.toObject() : QJsonObject();
+                const QJsonObject meta = data.value(key("meta")).toObject();
                 const qint64 current = parseJsonIntOrNull(meta.value(key("current_page"))).value_or(page);
                 const qint64 last = parseJsonIntOrNull(meta.value(key("last_page"))).value_or(1);
                 fromRecent = draftPage(std::move(drafts), current, last);
@@ -524,14 +530,7 @@ QCoro::Task<AdminOrdersPage> PosApi::fetchDraftAdminOrders(PosSession session, Q
             co_return *fromRecent;
     }
 
-    PosQuery lastQuery;
-    if (!search.isEmpty())
-        lastQuery.append({key("q"), search});
-    if (!source.isEmpty())
-        lastQuery.append({key("source"), source});
-    lastQuery.append({key("period"), period});
-    lastQuery.append({key("payment"), payment});
-    lastQuery.append({key("page"), QString::number(page)});
+    const PosQuery lastQuery = adminOrdersQuery(period, QString(), page, payment, search, source);
     const QJsonObject reply = co_await net.getJson(buildUrl(adminUrl(session, key("/orders")), QString(), lastQuery),
                                                    headers);
     const AdminOrdersPage last = adminOrdersPage(reply);

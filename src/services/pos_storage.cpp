@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include "services/pos_preference_values.h"
 #include "utils/json_utils.h"
 #include "utils/pos_errors.h"
 
@@ -15,14 +16,6 @@ namespace {
 // Main thread only, like every caller of the settings overview.
 QSet<QString> hiddenIdsCache;
 bool hiddenIdsLoaded = false;
-
-std::optional<QString> textValue(const QString &key)
-{
-    const auto prefs = PosStorage::openPreferences();
-    if (!prefs->contains(key))
-        return std::nullopt;
-    return prefs->value(key).toString();
-}
 
 void setValue(const QString &key, const QVariant &value)
 {
@@ -65,7 +58,7 @@ std::unique_ptr<QSettings> PosStorage::openPreferences()
 
 std::optional<QString> PosStorage::getServerUrl() const
 {
-    return textValue(serverUrlKey);
+    return pos_preferences::text(serverUrlKey);
 }
 
 void PosStorage::saveServerUrl(const QString &url)
@@ -85,7 +78,7 @@ QCoro::Task<std::optional<PosSession>> PosStorage::getSession()
             co_return session;
     }
 
-    const std::optional<QString> plain = textValue(sessionKey);
+    const std::optional<QString> plain = pos_preferences::text(sessionKey);
     if (!plain || plain->isEmpty())
         co_return std::nullopt;
     // Removed before decoding: a damaged copy must not fail every start.
@@ -114,15 +107,13 @@ QCoro::Task<> PosStorage::clearSession()
 
 QCoro::Task<> PosStorage::clearAll()
 {
-    const std::shared_ptr<SecretStore> store = secrets;
     removeValue(serverUrlKey);
-    co_await store->remove(sessionKey);
-    removeValue(sessionKey);
+    co_await clearSession();
 }
 
 std::optional<QString> PosStorage::getThemeMode() const
 {
-    return textValue(themeModeKey);
+    return pos_preferences::text(themeModeKey);
 }
 
 void PosStorage::saveThemeMode(const QString &mode)
@@ -132,7 +123,7 @@ void PosStorage::saveThemeMode(const QString &mode)
 
 std::optional<QString> PosStorage::getLocaleCode() const
 {
-    return textValue(localeCodeKey);
+    return pos_preferences::text(localeCodeKey);
 }
 
 void PosStorage::saveLocaleCode(const QString &code)
@@ -142,7 +133,7 @@ void PosStorage::saveLocaleCode(const QString &code)
 
 std::optional<QString> PosStorage::getLanguageCatalogs() const
 {
-    return textValue(languageCatalogsKey);
+    return pos_preferences::text(languageCatalogsKey);
 }
 
 void PosStorage::saveLanguageCatalogs(const QString &json)
@@ -171,7 +162,7 @@ QSet<QString> PosStorage::getMoreMenuHiddenIds() const
 {
     if (!hiddenIdsLoaded) {
         hiddenIdsLoaded = true;
-        const std::optional<QString> stored = textValue(moreHiddenOptionsKey);
+        const std::optional<QString> stored = pos_preferences::text(moreHiddenOptionsKey);
         if (stored && !stored->isEmpty()) {
             const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8());
             if (document.isArray()) {

@@ -47,18 +47,6 @@ const QStringList &transportTypeNames()
     return names;
 }
 
-const QRegularExpression &opaqueRequestFailed()
-{
-    static const QRegularExpression re(QStringLiteral("request failed\\s*\\(\\d{3}\\)"));
-    return re;
-}
-
-const QRegularExpression &opaqueInvalidResponse()
-{
-    static const QRegularExpression re(QStringLiteral("invalid server response\\s*\\(\\d{3}\\)"));
-    return re;
-}
-
 QString stripErrorPrefix(const QString &text)
 {
     static const QRegularExpression prefix(QStringLiteral("^(Exception|Error|Bad state):\\s*"));
@@ -143,8 +131,9 @@ std::optional<int> statusFromMessage(const QString &message)
 
 bool isOpaqueHttpFailureMessage(const QString &message)
 {
-    const QString lower = message.toLower();
-    return opaqueRequestFailed().match(lower).hasMatch() || opaqueInvalidResponse().match(lower).hasMatch();
+    static const QRegularExpression opaque(
+        QStringLiteral("(?:request failed|invalid server response)\\s*\\(\\d{3}\\)"));
+    return opaque.match(message.toLower()).hasMatch();
 }
 
 bool looksTechnical(const QString &message)

@@ -47,11 +47,11 @@ std::shared_ptr<SecretStore> sharedStore;
 
 SecretStore::~SecretStore() = default;
 
-QCoro::Task<SecretStore::ReadResult> SecretStore::read(QString key)
+QCoro::Task<SecretStore::ReadResult> SecretStore::settle(std::function<void(ReadDone)> start)
 {
     auto pending = std::make_shared<PendingSecret>();
     try {
-        startRead(key, [pending](ReadResult answer) { pending->settle(std::move(answer)); });
+        start([pending](ReadResult answer) { pending->settle(std::move(answer)); });
     } catch (...) {
         co_return ReadResult{};
     }
@@ -63,36 +63,25 @@ QCoro::Task<SecretStore::ReadResult> SecretStore::read(QString key)
     co_return pending->result;
 }
 
+QCoro::Task<SecretStore::ReadResult> SecretStore::read(QString key)
+{
+    co_return co_await settle([this, &key](ReadDone done) { startRead(key, std::move(done)); });
+}
+
 QCoro::Task<bool> SecretStore::write(QString key, QString value)
 {
-    auto pending = std::make_shared<PendingSecret>();
-    try {
-        startWrite(key, value, [pending](bool ok) { pending->settle({ok, std::nullopt}); });
-    } catch (...) {
-        co_return false;
-    }
-    const bool settled = co_await settledWithin(pending, limit);
-    if (!settled) {
-        timedOut();
-        co_return false;
-    }
-    co_return pending->result.ok;
+    const ReadResult answer = co_await settle([this, &key, &value](ReadDone done) {
+        startWrite(key, value, [done = std::move(done)](bool ok) { done({ok, std::nullopt}); });
+    });
+    co_return answer.ok;
 }
 
 QCoro::Task<bool> SecretStore::remove(QString key)
 {
-    auto pending = std::make_shared<PendingSecret>();
-    try {
-        startRemove(key, [pending](bool ok) { pending->settle({ok, std::nullopt}); });
-    } catch (...) {
-        co_return false;
-    }
-    const bool settled = co_await settledWithin(pending, limit);
-    if (!settled) {
-        timedOut();
-        co_return false;
-    }
-    co_return pending->result.ok;
+    const ReadResult answer = co_await settle([this, &key](ReadDone done) {
+        startRemove(key, [done = std::move(done)](bool ok) { done({ok, std::nullopt}); });
+    });
+    co_return answer.ok;
 }
 
 std::shared_ptr<SecretStore> SecretStore::shared()

@@ -54,5 +54,9 @@ protected:
     virtual void timedOut() {}
 
 private:
+    // Starts one call and waits for its answer within the time-out; a failed
+    // start or a late answer gives a failed result.
+    QCoro::Task<ReadResult> settle(std::function<void(ReadDone)> start);
+
     std::chrono::milliseconds limit = defaultTimeout;
 };

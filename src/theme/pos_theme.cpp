@@ -1,7 +1,5 @@
 #include "theme/pos_theme.h"
 
-#include <QtMath>
-
 #include <algorithm>
 #include <cmath>
 
@@ -419,14 +417,26 @@ bool PosTheme::shortWindow(qreal height) const { return isShort({0, height}); }
 bool PosTheme::sidePanelPreferred(qreal width) const { return preferPosSidePanel({width, 0}); }
 double PosTheme::header(double px) const { return headerPx(px); }
 
+namespace {
+
+// Bindings read the text styles often; the theme data depends on the brightness alone.
+const PosThemeData &currentThemeData()
+{
+    static const PosThemeData light = PosTheme::build(PosBrightness::light);
+    static const PosThemeData dark = PosTheme::build(PosBrightness::dark);
+    return PosTheme::isDark() ? dark : light;
+}
+
+} // namespace
+
 QString PosTheme::qmlFontFamily() const { return QStringLiteral("Inter"); }
-PosTextStyle PosTheme::qmlDisplaySmall() const { return build(brightness()).displaySmall; }
-PosTextStyle PosTheme::qmlHeadlineSmall() const { return build(brightness()).headlineSmall; }
-PosTextStyle PosTheme::qmlTitleLarge() const { return build(brightness()).titleLarge; }
-PosTextStyle PosTheme::qmlTitleMedium() const { return build(brightness()).titleMedium; }
-PosTextStyle PosTheme::qmlBodyLarge() const { return build(brightness()).bodyLarge; }
-PosTextStyle PosTheme::qmlBodyMedium() const { return build(brightness()).bodyMedium; }
-PosTextStyle PosTheme::qmlBodySmall() const { return build(brightness()).bodySmall; }
-PosTextStyle PosTheme::qmlLabelLarge() const { return build(brightness()).labelLarge; }
-QColor PosTheme::qmlSnackBarBackground() const { return build(brightness()).snackBarBackground; }
-QColor PosTheme::qmlSnackBarText() const { return build(brightness()).snackBarText; }
+PosTextStyle PosTheme::qmlDisplaySmall() const { return currentThemeData().displaySmall; }
+PosTextStyle PosTheme::qmlHeadlineSmall() const { return currentThemeData().headlineSmall; }
+PosTextStyle PosTheme::qmlTitleLarge() const { return currentThemeData().titleLarge; }
+PosTextStyle PosTheme::qmlTitleMedium() const { return currentThemeData().titleMedium; }
+PosTextStyle PosTheme::qmlBodyLarge() const { return currentThemeData().bodyLarge; }
+PosTextStyle PosTheme::qmlBodyMedium() const { return currentThemeData().bodyMedium; }
+PosTextStyle PosTheme::qmlBodySmall() const { return currentThemeData().bodySmall; }
+PosTextStyle PosTheme::qmlLabelLarge() const { return currentThemeData().labelLarge; }
+QColor PosTheme::qmlSnackBarBackground() const { return currentThemeData().snackBarBackground; }
+QColor PosTheme::qmlSnackBarText() const { return currentThemeData().snackBarText; }

@@ -78,4 +78,11 @@ QList<T> objectListSkipping(const QJsonArray &list)
     return out;
 }
 
+// A value as JSON, or null when there is none.
+template <typename T>
+QJsonValue valueOrNull(const std::optional<T> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
 } // namespace json

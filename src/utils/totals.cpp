@@ -81,6 +81,39 @@ QList<ActiveCharge> ownSurcharges(const QJsonObject &lineMap, const QString &typ
     return activeChargesUnder(own.toObject(), type);
 }
 
+// A charge on a line or order: percent of the base, or a fixed amount per unit.
+double chargeAmount(const ActiveCharge &charge, double base, double quantity)
+{
+    if (charge.percent)
+        return base > 0 ? money(base * clampPercent(charge.value) / 100.0) : 0.0;
+    return money(charge.value * quantity);
+}
+
+// Collects charge lines that come to something, with their sums.
+struct ChargeSum
+{
+    ExtraChargeResult result;
+    double taxable = 0.0;
+    double total = 0.0;
+
+    void add(const QString &label, double amount, bool isTaxable)
+    {
+        if (!(amount > 0))
+            return;
+        result.lines.append({label, amount, isTaxable});
+        total += amount;
+        if (isTaxable)
+            taxable += amount;
+    }
+
+    ExtraChargeResult done()
+    {
+        result.taxableAmount = money(taxable);
+        result.total = money(total);
+        return std::move(result);
+    }
+};
+
 QJsonObject normalizedSetting(const QJsonObject &raw)
 {
     const bool itemized = raw.value(u"strategy") == QStringLiteral("itemized");
@@ -159,25 +192,10 @@ ExtraChargeResult computeOrderLevelChargeLines(const QJsonObject &orderTypeCharg
     const double rounded = money(base);
     const double b = rounded > 0 ? rounded : 0.0;
 
-    ExtraChargeResult result;
-    double taxable = 0.0;
-    double total = 0.0;
-    for (const ActiveCharge &charge : charges) {
-        double amount = 0.0;
-        if (charge.percent)
-            amount = b > 0 ? money(b * clampPercent(charge.value) / 100.0) : 0.0;
-        else
-            amount = money(charge.value);
-        if (!(amount > 0))
-            continue;
-        result.lines.append({charge.label, amount, charge.taxable});
-        total += amount;
-        if (charge.taxable)
-            taxable += amount;
-    }
-    result.taxableAmount = money(taxable);
-    result.total = money(total);
-    return result;
+    ChargeSum sum;
+    for (const ActiveCharge &charge : charges)
+        sum.add(charge.label, chargeAmount(charge, b, 1.0), charge.taxable);
+    return sum.done();
 }
 
 ExtraChargeResult computeGlobalPerItemChargeLines(const QJsonObject &orderTypeCharges,
@@ -187,10 +205,8 @@ ExtraChargeResult computeGlobalPerItemChargeLines(const QJsonObject &orderTypeCh
     const QString type = normalizeOrderType(orderType);
     const QList<ActiveCharge> charges = activeChargesUnder(orderTypeCharges, type);
 
-    ExtraChargeResult result;
-    result.lines.reserve(lineMaps.size() * std::max<qsizetype>(charges.size(), 1));
-    double taxable = 0.0;
-    double total = 0.0;
+    ChargeSum sum;
+    sum.result.lines.reserve(lineMaps.size() * std::max<qsizetype>(charges.size(), 1));
     for (const QJsonObject &lineMap : lineMaps) {
         const LineQuantity line = lineQuantity(lineMap);
         if (!line.usable())
@@ -200,36 +216,18 @@ ExtraChargeResult computeGlobalPerItemChargeLines(const QJsonObject &orderTypeCh
         // An item's own surcharges replace the restaurant's charges for its line.
         const QList<ActiveCharge> own = ownSurcharges(lineMap, type);
         if (!own.isEmpty()) {
-            for (const ActiveCharge &charge : own) {
-                const double amount = money(charge.value * qty);
-                if (!(amount > 0))
-                    continue;
-                result.lines.append({charge.label, amount, false});
-                total += amount;
-            }
+            for (const ActiveCharge &charge : own)
+                sum.add(charge.label, money(charge.value * qty), false);
             continue;
         }
 
         double lineBase = money(parseJsonDouble(lineMap.value(u"total")));
         if (!(lineBase > 0))
             lineBase = money(money(parseJsonDouble(lineMap.value(u"unit_price"))) * qty);
-        for (const ActiveCharge &charge : charges) {
-            double amount = 0.0;
-            if (charge.percent)
-                amount = lineBase > 0 ? money(lineBase * clampPercent(charge.value) / 100.0) : 0.0;
-            else
-                amount = money(charge.value * qty);
-            if (!(amount > 0))
-                continue;
-            result.lines.append({charge.label, amount, charge.taxable});
-            total += amount;
-            if (charge.taxable)
-                taxable += amount;
-        }
+        for (const ActiveCharge &charge : charges)
+            sum.add(charge.label, chargeAmount(charge, lineBase, qty), charge.taxable);
     }
-    result.taxableAmount = money(taxable);
-    result.total = money(total);
-    return result;
+    return sum.done();
 }
 
 QList<ExtraChargeLine> computeItemSurchargeLines(const QList<QJsonObject> &lineMaps,
@@ -261,13 +259,10 @@ ExtraChargeResult computeExtraCharges(const QList<QJsonObject> &lineMaps,
     const QJsonObject settings = normalizeSurchargeSettings(surchargeSettings).value(type).toObject();
 
     if (settings.value(u"strategy") == QStringLiteral("itemized")) {
-        ExtraChargeResult result;
-        result.lines = computeItemSurchargeLines(lineMaps, orderType);
-        double total = 0.0;
-        for (const ExtraChargeLine &line : std::as_const(result.lines))
-            total += line.amount;
-        result.total = money(total);
-        return result;
+        ChargeSum sum;
+        for (const ExtraChargeLine &line : computeItemSurchargeLines(lineMaps, orderType))
+            sum.add(line.label, line.amount, line.taxable);
+        return sum.done();
     }
     if (settings.value(u"global_application") == QStringLiteral("per_item"))
         return computeGlobalPerItemChargeLines(orderTypeCharges, orderType, lineMaps);

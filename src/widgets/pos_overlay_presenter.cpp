@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "theme/pos_theme.h"
+
 namespace {
 // Fallback for a closing surface whose delegate never reports its exit.
 constexpr int releaseFallbackMs = 1500;
@@ -45,7 +47,7 @@ PosOverlayPresenter *PosOverlayPresenter::instance()
 
 PosOverlayForm PosOverlayPresenter::formFor(qreal windowWidth)
 {
-    return windowWidth >= 960 ? PosOverlayForm::sidePanel : PosOverlayForm::bottomSheet;
+    return preferPosSidePanel({windowWidth, 0}) ? PosOverlayForm::sidePanel : PosOverlayForm::bottomSheet;
 }
 
 qreal PosOverlayPresenter::sidePanelWidth(qreal requested, qreal windowWidth)

@@ -33,7 +33,6 @@ public:
     QString message() const { return m_message; }
     bool isError() const { return m_error; }
     int duration() const { return m_duration; }
-    int remainingMs() const { return m_timer.isActive() ? m_timer.remainingTime() : 0; }
 
     Q_INVOKABLE void show(const QString &message, int durationMs = defaultDurationMs, bool error = false);
     // Shows the user-facing text of a caught failure as an error toast.

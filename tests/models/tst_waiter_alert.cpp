@@ -3,16 +3,13 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
 
 #include "models/waiter_alert.h"
 #include "services/pos_storage.h"
 #include "services/pos_waiter_alerts_storage.h"
 #include "utils/marketplace_platform.h"
+#include "support/preference_sandbox.h"
 
 namespace {
 
@@ -67,17 +64,10 @@ class TestWaiterAlert : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    PreferenceSandbox preferences;
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-
-    void init()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->path());
-    }
+    void init() { QVERIFY(preferences.renew()); }
 
     void typeFromStorage_data()
     {

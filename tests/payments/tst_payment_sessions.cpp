@@ -10,8 +10,8 @@
 
 #include "payments/payment_session_manager.h"
 #include "services/pos_api.h"
-#include "services/pos_api_endpoint_table.h" // posWait
 #include "support/fake_pos_server.h"
+#include "support/pos_wait.h"
 #include "utils/pos_errors.h"
 
 using namespace std::chrono_literals;

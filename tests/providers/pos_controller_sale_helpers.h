@@ -13,6 +13,14 @@ inline const QByteArray ordersPath = "/api/v1/pos/orders";
 inline const QByteArray parkPath = "/api/v1/pos/orders/park";
 inline const QStringList registerKeys{"access_pos"};
 
+inline const QString blockedOffline =
+    QStringLiteral("This payment method needs a network connection. Use cash or another offline method.");
+
+inline QByteArray orderPath(qint64 id, const char *rest = "")
+{
+    return ordersPath + "/" + QByteArray::number(id) + rest;
+}
+
 // Item 11 has two variants, item 12 a group of two options, item 13 nothing.
 inline QJsonObject menuBootstrap(const QStringList &permissions = registerKeys)
 {

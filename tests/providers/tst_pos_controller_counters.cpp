@@ -62,11 +62,6 @@ void serveRecentOrders(Rig &rig, QHash<QString, FakeReply> byFilter)
     });
 }
 
-QJsonObject countReply(const QJsonObject &body)
-{
-    return wrapped(body);
-}
-
 QStringList rowKeys(const QList<QJsonObject> &rows)
 {
     QStringList keys;
@@ -192,8 +187,8 @@ private slots:
         }());
         posWait(LocalHeldOrderStore::create(9, {teaLine()}, QStringLiteral("dine_in")));
         serveHeldSources(rig);
-        serveRecentOrders(rig, {{"today", FakeReply::json(200, countReply({{"meta", QJsonObject{{"total", 12}}}}))},
-                                {"zomato", FakeReply::json(200, countReply({{"summary", QJsonObject{{"open", 3}}}}))}});
+        serveRecentOrders(rig, {{"today", FakeReply::json(200, wrapped({{"meta", QJsonObject{{"total", 12}}}}))},
+                                {"zomato", FakeReply::json(200, wrapped({{"summary", QJsonObject{{"open", 3}}}}))}});
         posWait(controller.refreshHeldOrderCount());
         QCOMPARE(controller.heldOrderCount(), 6);
         QCOMPARE(controller.todayOrderCount(), 12);
@@ -249,12 +244,12 @@ private slots:
 
         const QJsonArray todays{QJsonObject{{"id", 4}, {"token", "57"}}, QJsonObject{{"id", 3}, {"token", 12}}};
         serveRecentOrders(
-            rig, {{"today", FakeReply::json(200, countReply({{"meta", QJsonObject{{"total", "12"}}},
-                                                             {"orders", todays}}))},
-                  {"zomato", FakeReply::json(200, countReply({{"summary", QJsonObject{{"open", 3}}},
-                                                              {"meta", QJsonObject{{"total", 9}}}}))},
-                  {"swiggy", FakeReply::json(200, countReply({{"summary", QJsonObject{{"open", QJsonValue()}}},
-                                                              {"meta", QJsonObject{{"total", 4}}}}))}});
+            rig, {{"today", FakeReply::json(200, wrapped({{"meta", QJsonObject{{"total", "12"}}},
+                                                          {"orders", todays}}))},
+                  {"zomato", FakeReply::json(200, wrapped({{"summary", QJsonObject{{"open", 3}}},
+                                                           {"meta", QJsonObject{{"total", 9}}}}))},
+                  {"swiggy", FakeReply::json(200, wrapped({{"summary", QJsonObject{{"open", QJsonValue()}}},
+                                                           {"meta", QJsonObject{{"total", 4}}}}))}});
         posWait(controller.refreshHeldOrderCount());
         QCOMPARE(controller.todayOrderCount(), 12);
         QCOMPARE(controller.marketplaceOpenCounts(), (QHash<QString, int>{{"zomato", 3}, {"swiggy", 4}}));
@@ -266,9 +261,9 @@ private slots:
         QCOMPARE(posWait(rig.database->run(lastToken)), qint64(57));
 
         // A failed platform keeps its count; a reply without "meta" keeps today's.
-        serveRecentOrders(rig, {{"today", FakeReply::json(200, countReply({{"orders", QJsonArray()}}))},
+        serveRecentOrders(rig, {{"today", FakeReply::json(200, wrapped({{"orders", QJsonArray()}}))},
                                 {"zomato", FakeReply::json(500, QJsonObject{{"message", "down"}})},
-                                {"swiggy", FakeReply::json(200, countReply({}))}});
+                                {"swiggy", FakeReply::json(200, wrapped({}))}});
         posWait(controller.refreshHeldOrderCount());
         QCOMPARE(controller.todayOrderCount(), 12);
         QCOMPARE(controller.marketplaceOpenCounts(), (QHash<QString, int>{{"zomato", 3}, {"swiggy", 0}}));

@@ -10,11 +10,6 @@ namespace {
 
 const QString serverHeldNeedsNetwork = QStringLiteral("Server held tickets need a network connection to settle.");
 
-QByteArray orderPath(qint64 id, const char *rest = "")
-{
-    return ordersPath + "/" + QByteArray::number(id) + rest;
-}
-
 QJsonObject placedReply(qint64 id, const QString &number)
 {
     return wrapped(QJsonObject{{"order", QJsonObject{{"id", id}, {"order_number", number}}}});
@@ -421,7 +416,7 @@ void TestPosControllerHeld::settleFromHeldList()
     } else {
         rig.goOffline();
         QCOMPARE(posWait(errorOf(c.settleLocalHeldOrder(ticket.localUuid, QJsonObject{{"method", "upi"}}))),
-                 QString("This payment method needs a network connection. Use cash or another offline method."));
+                 blockedOffline);
         QCOMPARE(heldTickets().size(), 1);
         // The queue must take the sale even when nothing configured it before.
         rig.sync->configure(std::nullopt);

@@ -17,8 +17,6 @@ std::optional<double> given(double value)
     return value < 0 ? std::nullopt : std::optional<double>(value);
 }
 
-const QString blockedOffline =
-    QStringLiteral("This payment method needs a network connection. Use cash or another offline method.");
 const QString alreadyBusy = QStringLiteral("Another payment or hold is still in progress.");
 
 QJsonObject serverOrder(qint64 id, const QString &number, const QJsonValue &token = QJsonValue())
@@ -27,11 +25,6 @@ QJsonObject serverOrder(qint64 id, const QString &number, const QJsonValue &toke
     if (!token.isNull())
         order.insert("token", token);
     return order;
-}
-
-QByteArray orderPath(qint64 id, const char *rest = "")
-{
-    return ordersPath + "/" + QByteArray::number(id) + rest;
 }
 
 // Opens server order 5 into the cart through the resume endpoint.

@@ -1,7 +1,5 @@
 #include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "providers/cart_quick_pay_settings.h"
@@ -11,6 +9,7 @@
 #include "providers/pos_theme_controller.h"
 #include "services/pos_storage.h"
 #include "support/in_memory_secret_store.h"
+#include "support/preference_sandbox.h"
 
 // The controllers write through the preference file; a test spots a write
 // by planting a marker value first and seeing whether it survives.
@@ -18,7 +17,7 @@ class TestSettingsControllers : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    PreferenceSandbox preferences;
 
     static QVariant stored(const QString &key) { return PosStorage::openPreferences()->value(key); }
     static void store(const QString &key, const QVariant &value)
@@ -29,17 +28,11 @@ class TestSettingsControllers : public QObject
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
         // Never reach for the machine's keychain from these tests.
         SecretStore::setShared(std::make_shared<InMemorySecretStore>());
     }
 
-    void init()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->path());
-    }
+    void init() { QVERIFY(preferences.renew()); }
 
     void themeLoad_data()
     {

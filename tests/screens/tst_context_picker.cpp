@@ -59,6 +59,7 @@ struct FakeController
     bool readFails = false;
     bool restaurantSwitchFails = false;
     bool restaurantSwitchCompletesLocation = false;
+    int readsAnswered = 0;
     QList<qint64> restaurantCalls;
     QList<qint64> branchCalls;
     QStringList toasts;
@@ -93,6 +94,7 @@ struct FakeController
                 co_await QCoro::sleepFor(readDelay);
             if (readFails)
                 throw PosStateError(QStringLiteral("preferences unreadable"));
+            ++readsAnswered;
             co_return stored;
         };
         b.showError = [this](const QString &message) { toasts << message; };
@@ -212,7 +214,9 @@ private slots:
         auto *state = new ContextPickerState;
         state->start(fake.backend());
         delete state;
-        QTest::qWait(50); // must not touch the deleted state
+        // The answer lands after the screen is gone and must not touch it.
+        QTRY_COMPARE(fake.readsAnswered, 1);
+        QTest::qWait(10);
     }
 
     void continueCallsWhatTheSelectionNeeds()

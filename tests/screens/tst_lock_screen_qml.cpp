@@ -44,14 +44,7 @@ private slots:
 
     void cleanupTestCase() { stopQml(); }
 
-    void init()
-    {
-        qDeleteAll(made);
-        made.clear();
-        PosTheme::setBrightness(PosBrightness::light);
-        QCoreApplication::processEvents();
-        capturedWarnings.clear();
-    }
+    void init() { resetScreens(); }
 
     void loadsWithoutWarnings_data()
     {

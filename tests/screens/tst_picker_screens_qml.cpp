@@ -10,7 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "support/qml_warning_capture.h"
+#include "support/qml_screen_harness.h"
 #include "../providers/pos_controller_fixture.h"
 #include "screens/auth_hero_model.h"
 #include "screens/picker_qml_types.h"
@@ -21,7 +21,6 @@
 using namespace ctl_fixture;
 
 namespace {
-
 
 QJsonArray terminals(const QStringList &codes)
 {
@@ -34,34 +33,19 @@ QJsonArray terminals(const QStringList &codes)
 
 } // namespace
 
-class TestPickerScreensQml : public QObject
+class TestPickerScreensQml : public QObject, public QmlScreenHarness
 {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        posUseMaterialStyle();
-        previousHandler = qInstallMessageHandler(captureHandler);
+        QVERIFY(startQml(this));
         installAuthScreenTypes();
         registerPickerQmlTypes();
-        engine = new QQmlEngine(this);
-        installPosQml(*engine);
-        connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError> &errors) {
-            for (const QQmlError &e : errors)
-                capturedWarnings << e.toString();
-        });
-        window = new QQuickWindow();
-        window->resize(1280, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
     }
 
-    void cleanupTestCase()
-    {
-        delete window;
-        qInstallMessageHandler(previousHandler);
-    }
+    void cleanupTestCase() { stopQml(); }
 
     void init()
     {
@@ -118,8 +102,7 @@ private slots:
         QVERIFY(!find(item.get(), QStringLiteral("continueWithoutButton"))->isVisible());
         QTRY_VERIFY(row->isVisible() && row->width() > 0);
         QTest::qWait(600); // the card slides in
-        const QPoint center = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
-        QTest::mouseClick(window, Qt::LeftButton, {}, center);
+        tap(row);
         QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
         QCOMPARE(PosTerminalStorage::readTerminalCode(9), QStringLiteral("T2"));
         item.reset();
@@ -141,8 +124,7 @@ private slots:
         QVERIFY(button);
         QTRY_VERIFY(button->isVisible() && button->width() > 0);
         QTest::qWait(600); // the card slides in
-        const QPoint center = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
-        QTest::mouseClick(window, Qt::LeftButton, {}, center);
+        tap(button);
         QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
         QCOMPARE(PosTerminalStorage::readTerminalCode(9), std::nullopt);
         item.reset();
@@ -181,9 +163,6 @@ private:
         }
         return nullptr;
     }
-
-    QQmlEngine *engine = nullptr;
-    QQuickWindow *window = nullptr;
 };
 
 QTEST_MAIN(TestPickerScreensQml)

@@ -40,14 +40,7 @@ private slots:
 
     void cleanupTestCase() { stopQml(); }
 
-    void init()
-    {
-        qDeleteAll(made);
-        made.clear();
-        PosTheme::setBrightness(PosBrightness::light);
-        QCoreApplication::processEvents();
-        capturedWarnings.clear();
-    }
+    void init() { resetScreens(); }
 
     void loadsWithoutWarnings_data()
     {
@@ -68,11 +61,7 @@ private slots:
         QFETCH(QByteArray, qml);
         QFETCH(QSize, size);
         QFETCH(bool, dark);
-        PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
-        QQuickItem *item = load(qml, size);
-        QVERIFY2(item, qPrintable(capturedWarnings.join('\n')));
-        QTest::qWait(50);
-        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+        expectCleanLoad(qml, size, dark);
     }
 
     // Typed digits walk the focus to the password; Enter there validates.

@@ -1,15 +1,13 @@
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
-#include <optional>
 
 #include "services/offline/connectivity_service.h"
 #include "services/pos_api.h"
 #include "support/fake_pos_server.h"
+#include "support/pos_wait.h"
 
 using namespace std::chrono_literals;
 
@@ -18,36 +16,6 @@ Q_DECLARE_METATYPE(ConnectionStatus)
 namespace {
 
 constexpr char healthPath[] = "/api/v1/health";
-
-// Runs the event loop until the task ends (QCoro::waitFor never returns when a task throws).
-template <typename T>
-T waitTask(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    std::optional<T> result;
-    auto runner = [&]() -> QCoro::Task<void> {
-        result = co_await std::move(task);
-        done = true;
-        loop.quit();
-    };
-    QCoro::Task<void> running = runner();
-    if (!done) {
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!done)
-        qFatal("waitTask: the task did not finish in time");
-    return std::move(*result);
-}
-
-void waitVoid(QCoro::Task<void> task)
-{
-    waitTask([](QCoro::Task<void> inner) -> QCoro::Task<bool> {
-        co_await std::move(inner);
-        co_return true;
-    }(std::move(task)));
-}
 
 // A health reply: a status, 0 for a dropped connection, -1 for no answer at all.
 FakeReply healthReply(int code)
@@ -141,7 +109,7 @@ void TestConnectivity::probeRules()
         if (i == 0)
             service->updateServerUrl(server->url());
         // The first call joins the probe that updateServerUrl started.
-        const bool reachable = waitTask(service->checkConnectivity());
+        const bool reachable = posWait(service->checkConnectivity());
         QCOMPARE(reachable, code >= 200 && code < 500);
         QCOMPARE(service->status(), expected.at(i));
     }
@@ -159,7 +127,7 @@ void TestConnectivity::probeRules()
 void TestConnectivity::probeIsPlainGetOfHealthRoute()
 {
     service->updateServerUrl(server->url() + "/");
-    QVERIFY(waitTask(service->checkConnectivity()));
+    QVERIFY(posWait(service->checkConnectivity()));
 
     QCOMPARE(server->requestCount(), 1);
     const RecordedRequest probe = server->lastRequest();
@@ -173,16 +141,16 @@ void TestConnectivity::probeIsPlainGetOfHealthRoute()
 
 void TestConnectivity::withoutAddressGoesOfflineWithoutRequest()
 {
-    QVERIFY(!waitTask(service->checkConnectivity()));
+    QVERIFY(!posWait(service->checkConnectivity()));
     QCOMPARE(service->status(), ConnectionStatus::offline);
 
     service->updateServerUrl("   ");
-    QVERIFY(!waitTask(service->checkConnectivity()));
+    QVERIFY(!posWait(service->checkConnectivity()));
     QCOMPARE(server->requestCount(), 0);
 
     // The probe of a real address decides by the health check.
     service->updateServerUrl(server->url());
-    QVERIFY(waitTask(service->checkConnectivity()));
+    QVERIFY(posWait(service->checkConnectivity()));
     QCOMPARE(service->status(), ConnectionStatus::online);
 }
 
@@ -193,34 +161,34 @@ void TestConnectivity::callsDuringProbeShareIt()
 
     QCoro::Task<bool> second = service->checkConnectivity();
     QCoro::Task<bool> third = service->checkConnectivity();
-    QVERIFY(waitTask(std::move(second)));
-    QVERIFY(waitTask(std::move(third)));
+    QVERIFY(posWait(std::move(second)));
+    QVERIFY(posWait(std::move(third)));
     QCOMPARE(server->requestCount(), 1);
 
     // Once it ended, the next call probes afresh.
     server->enqueueReply("GET", healthPath, healthReply(503));
-    QVERIFY(!waitTask(service->checkConnectivity()));
+    QVERIFY(!posWait(service->checkConnectivity()));
     QCOMPARE(server->requestCount(), 2);
 }
 
 void TestConnectivity::backgroundFailuresAreNotCounted()
 {
     service->updateServerUrl(server->url());
-    QVERIFY(waitTask(service->checkConnectivity()));
+    QVERIFY(posWait(service->checkConnectivity()));
 
     server->setReply("GET", healthPath, healthReply(503));
     service->setInBackground(true);
-    QVERIFY(!waitTask(service->checkConnectivity()));
-    QVERIFY(!waitTask(service->checkConnectivity()));
+    QVERIFY(!posWait(service->checkConnectivity()));
+    QVERIFY(!posWait(service->checkConnectivity()));
     QCOMPARE(service->status(), ConnectionStatus::online);
     QCOMPARE(server->requestCount(), 3);
 
     // Resuming probes at once; that failure is the first one counted.
     service->setInBackground(false);
-    QVERIFY(!waitTask(service->checkConnectivity())); // joins the probe of resuming
+    QVERIFY(!posWait(service->checkConnectivity())); // joins the probe of resuming
     QCOMPARE(server->requestCount(), 4);
     QCOMPARE(service->status(), ConnectionStatus::online);
-    QVERIFY(!waitTask(service->checkConnectivity()));
+    QVERIFY(!posWait(service->checkConnectivity()));
     QCOMPARE(service->status(), ConnectionStatus::offline);
 }
 
@@ -228,7 +196,7 @@ void TestConnectivity::initializeProbesThenRepeatsOnRealTimer()
 {
     service->setProbeInterval(80ms);
     service->updateServerUrl(server->url());
-    waitVoid(service->initialize());
+    posWait(service->initialize());
     QCOMPARE(service->status(), ConnectionStatus::online);
     QCOMPARE(server->requestCount(), 1);
 
@@ -241,7 +209,7 @@ void TestConnectivity::initializeProbesThenRepeatsOnRealTimer()
     const ConnectionStatus atDispose = service->status();
     QTest::qWait(50); // a probe already on the wire may still land
     const int seen = server->requestCount();
-    QVERIFY(!waitTask(service->checkConnectivity()));
+    QVERIFY(!posWait(service->checkConnectivity()));
     QTest::qWait(300);
     QCOMPARE(server->requestCount(), seen);
     QCOMPARE(changes.count(), 0);
@@ -256,7 +224,7 @@ void TestConnectivity::destroyedMidProbeAnswersWaitersFalse()
     QVERIFY(server->waitForRequests(1));
 
     service.reset();
-    QVERIFY(!waitTask(std::move(waiting)));
+    QVERIFY(!posWait(std::move(waiting)));
 }
 
 QTEST_GUILESS_MAIN(TestConnectivity)

@@ -13,6 +13,8 @@
 #include "services/offline/local_held_order_store.h"
 #include "services/offline/offline_order_payload.h"
 #include "services/offline/pos_database.h"
+#include "support/json_fixture.h"
+#include "support/pos_wait.h"
 
 namespace {
 
@@ -45,23 +47,6 @@ CartLine cakeLine()
     line.modifiers = {cream};
     line.notes = QStringLiteral("no nuts");
     return line;
-}
-
-QJsonObject parse(const char *json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
-// QCoro::waitFor does not come back from a task that throws: catch inside.
-template <typename T>
-QCoro::Task<bool> throws(QCoro::Task<T> task)
-{
-    try {
-        co_await task;
-        co_return false;
-    } catch (const std::exception &) {
-        co_return true;
-    }
 }
 
 } // namespace
@@ -153,7 +138,7 @@ void TestLocalHeldOrders::payloadAndListRowDescribeTheCart()
     extras.tableId = 4;
     extras.customerName = QStringLiteral("Ann");
     extras.notes = QString(); // empty: left out
-    extras.discount = parse(R"({"type": "percent", "value": 10})");
+    extras.discount = jsonObject(R"({"type": "percent", "value": 10})");
     const QList<CartLine> lines{teaLine(), cakeLine()};
     const LocalHeldOrder ticket = QCoro::waitFor(LocalHeldOrderStore::create(3, lines, QStringLiteral("dine_in"), extras));
 
@@ -161,10 +146,10 @@ void TestLocalHeldOrders::payloadAndListRowDescribeTheCart()
     for (const CartLine &line : lines)
         items.append(line.toOrderJson());
     const QJsonArray snapshot = buildOfflineOrderPayload(lines, QStringLiteral("dine_in"),
-                                                         parse(R"({"method": "pay_later"})"))
+                                                         jsonObject(R"({"method": "pay_later"})"))
                                     .value(QStringLiteral("cart_snapshot"))
                                     .toArray();
-    QJsonObject expected = parse(R"({
+    QJsonObject expected = jsonObject(R"({
         "resume_cart": [
             {"menu_item_id": 10, "menu_item_name": "Tea", "unit_price": 4.5, "quantity": 2},
             {"menu_item_id": 11, "menu_item_name": "Cake", "variant_id": 5, "unit_price": 3, "quantity": 1,
@@ -181,7 +166,7 @@ void TestLocalHeldOrders::payloadAndListRowDescribeTheCart()
     QJsonObject row = ticket.toListRow();
     QCOMPARE(row.take(QStringLiteral("created_at")).toString(),
              ticket.createdAt.toLocalTime().toString(Qt::ISODateWithMs));
-    QJsonObject expectedRow = parse(R"({
+    QJsonObject expectedRow = jsonObject(R"({
         "is_local": true, "token": null, "type": "dine_in", "status": "draft",
         "payment_status": "pending", "total": 12, "amount_due": 12, "item_count": 2,
         "can_collect_payment": true, "table_id": 4, "customer_id": null,
@@ -297,10 +282,12 @@ void TestLocalHeldOrders::brokenDatabaseFailsCreateAndUpdateLoudlyAndReadsQuietl
     PosDatabase::setInstance(db.get());
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^LocalHeldOrderStore create failed: ")));
-    QVERIFY(QCoro::waitFor(throws(LocalHeldOrderStore::create(1, {teaLine()}, QStringLiteral("dine_in")))));
+    QVERIFY(!QCoro::waitFor(errorOf(LocalHeldOrderStore::create(1, {teaLine()}, QStringLiteral("dine_in"))))
+                 .isEmpty());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^LocalHeldOrderStore updateCart failed: ")));
-    QVERIFY(QCoro::waitFor(throws(LocalHeldOrderStore::updateCart(QStringLiteral("u"), {teaLine()},
-                                                                  QStringLiteral("dine_in")))));
+    QVERIFY(!QCoro::waitFor(errorOf(LocalHeldOrderStore::updateCart(QStringLiteral("u"), {teaLine()},
+                                                                    QStringLiteral("dine_in"))))
+                 .isEmpty());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^LocalHeldOrderStore listForBranch failed: ")));
     QVERIFY(QCoro::waitFor(LocalHeldOrderStore::listForBranch(1)).isEmpty());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^LocalHeldOrderStore get failed: ")));

@@ -1,12 +1,9 @@
 #include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
 
 #include "services/pos_bill_request_storage.h"
 #include "services/pos_storage.h"
+#include "support/preference_sandbox.h"
 
 namespace {
 
@@ -26,17 +23,10 @@ class TestPosBillRequestStorage : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    PreferenceSandbox preferences;
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-
-    void init()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->path());
-    }
+    void init() { QVERIFY(preferences.renew()); }
 
     void reading_data()
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QObject>
 #include <QQmlComponent>
@@ -11,6 +12,7 @@
 
 #include "support/qml_warning_capture.h"
 #include "theme/pos_qml_setup.h"
+#include "theme/pos_theme.h"
 
 // An engine with the kit installed and one shown window, for tests that load
 // screens from inline QML and fail on any warning.
@@ -48,6 +50,27 @@ protected:
         delete window;
         window = nullptr;
         qInstallMessageHandler(previousHandler);
+    }
+
+    // For init(): no screens left over, light theme, no warnings yet.
+    void resetScreens()
+    {
+        qDeleteAll(made);
+        made.clear();
+        PosTheme::setBrightness(PosBrightness::light);
+        QCoreApplication::processEvents();
+        capturedWarnings.clear();
+    }
+
+    // Loads body in the given theme and fails on any warning, also one that
+    // shows only after the first frames.
+    void expectCleanLoad(const QByteArray &body, QSize size, bool dark)
+    {
+        PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
+        QQuickItem *item = load(body, size);
+        QVERIFY2(item, qPrintable(capturedWarnings.join('\n')));
+        QTest::qWait(50);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
     QQuickItem *load(const QByteArray &body, QSize size)

@@ -96,12 +96,11 @@ void NoCustomerDisplayBroker::showIdleHome()
     noteNoDisplay("the idle screen");
 }
 
-void NoCustomerDisplayBroker::showPaymentQr(const QString &orderLabel, const QString &, const QString &, int,
+void NoCustomerDisplayBroker::showPaymentQr(const QString &, const QString &, const QString &, int,
                                             const QString &, double)
 {
+    // Nothing goes on screen: no display took the payment.
     noteNoDisplay("the payment QR");
-    // Nothing is on screen: no display took the payment.
-    Q_UNUSED(orderLabel);
 }
 
 void NoCustomerDisplayBroker::paymentExpired(const QString &)

@@ -1,8 +1,8 @@
 #include "services/offline/fulfilment_policy.h"
 
 #include <QJsonValue>
-#include <QStringList>
 
+#include "payments/payment_session.h"
 #include "utils/json_utils.h"
 
 namespace {
@@ -49,8 +49,9 @@ bool canAutomaticallyFulfillOrder(const QJsonObject &envelope, const QString &de
         source = defaultSource;
     source = source.toLower();
 
+    // A register order waits for the same words that settle a QR payment.
     if (source == QLatin1String("pos"))
-        return isOneOf(paymentStatus, {"paid", "success", "successful", "completed", "captured", "settled"});
+        return paymentSessionStatusFromServerWord(paymentStatus) == PaymentSessionStatus::paid;
     return !isOneOf(paymentStatus, {"failed", "failure", "cancelled", "canceled", "expired"});
 }
 

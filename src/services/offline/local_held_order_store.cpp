@@ -16,47 +16,33 @@ namespace {
 
 std::atomic<qint64> heldNumberCounter{0};
 
-QJsonArray snapshotRows(const QList<CartLine> &lines, const QString &orderType)
-{
-    const QJsonObject payLater{{QStringLiteral("method"), QStringLiteral("pay_later")}};
-    return buildOfflineOrderPayload(lines, orderType, payLater).value(QStringLiteral("cart_snapshot")).toArray();
-}
-
-QJsonArray orderItems(const QList<CartLine> &lines)
+// The cart as a held ticket keeps it: what is sent, what the register
+// resumes from and what offline printing reads.
+QJsonObject heldCart(const QList<CartLine> &lines, const QString &orderType)
 {
     QJsonArray items;
     for (const CartLine &line : lines)
         items.append(line.toOrderJson());
-    return items;
+    QJsonObject cart;
+    cart.insert(QStringLiteral("items"), items);
+    cart.insert(QStringLiteral("resume_cart"), cartRowsForHeldResume(lines));
+    cart.insert(QStringLiteral("cart_snapshot"), offlineCartSnapshot(lines));
+    cart.insert(QStringLiteral("type"), orderType);
+    return cart;
 }
 
 QJsonObject buildHeldPayload(const QList<CartLine> &lines, const QString &orderType,
                              const LocalHeldOrderExtras &extras)
 {
-    QJsonObject payload;
-    payload.insert(QStringLiteral("items"), orderItems(lines));
-    payload.insert(QStringLiteral("resume_cart"), cartRowsForHeldResume(lines));
-    payload.insert(QStringLiteral("cart_snapshot"), snapshotRows(lines, orderType));
-    payload.insert(QStringLiteral("type"), orderType);
-    if (extras.tableId)
-        payload.insert(QStringLiteral("table_id"), *extras.tableId);
-    if (extras.customerId)
-        payload.insert(QStringLiteral("customer_id"), *extras.customerId);
-    if (extras.customerName && !extras.customerName->isEmpty())
-        payload.insert(QStringLiteral("customer_name"), *extras.customerName);
-    if (extras.notes && !extras.notes->isEmpty())
-        payload.insert(QStringLiteral("notes"), *extras.notes);
-    if (extras.discount)
-        payload.insert(QStringLiteral("discount"), *extras.discount);
+    QJsonObject payload = heldCart(lines, orderType);
+    insertOfflineOrderExtras(payload, OfflineOrderExtras{.tableId = extras.tableId,
+                                                         .customerId = extras.customerId,
+                                                         .customerName = extras.customerName,
+                                                         .notes = extras.notes,
+                                                         .discount = extras.discount});
     if (extras.kitchenSentCount)
         payload.insert(heldKitchenSentCountKey, *extras.kitchenSentCount);
     return payload;
-}
-
-template <typename T>
-QJsonValue valueOrNull(const std::optional<T> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
 const QString selectColumns = QStringLiteral(
@@ -245,17 +231,13 @@ QCoro::Task<std::optional<LocalHeldOrder>> LocalHeldOrderStore::get(QString loca
 QCoro::Task<bool> LocalHeldOrderStore::updateCart(QString localUuid, QList<CartLine> lines, QString orderType,
                                                   LocalHeldOrderExtras extras)
 {
-    QJsonObject changes;
-    changes.insert(QStringLiteral("items"), orderItems(lines));
-    changes.insert(QStringLiteral("resume_cart"), cartRowsForHeldResume(lines));
-    changes.insert(QStringLiteral("cart_snapshot"), snapshotRows(lines, orderType));
-    changes.insert(QStringLiteral("type"), orderType);
-    changes.insert(QStringLiteral("table_id"), valueOrNull(extras.tableId));
-    changes.insert(QStringLiteral("customer_id"), valueOrNull(extras.customerId));
-    changes.insert(QStringLiteral("customer_name"), valueOrNull(extras.customerName));
-    changes.insert(QStringLiteral("notes"), valueOrNull(extras.notes));
-    changes.insert(QStringLiteral("discount"), valueOrNull(extras.discount));
-    changes.insert(heldKitchenSentCountKey, valueOrNull(extras.kitchenSentCount));
+    QJsonObject changes = heldCart(lines, orderType);
+    changes.insert(QStringLiteral("table_id"), json::valueOrNull(extras.tableId));
+    changes.insert(QStringLiteral("customer_id"), json::valueOrNull(extras.customerId));
+    changes.insert(QStringLiteral("customer_name"), json::valueOrNull(extras.customerName));
+    changes.insert(QStringLiteral("notes"), json::valueOrNull(extras.notes));
+    changes.insert(QStringLiteral("discount"), json::valueOrNull(extras.discount));
+    changes.insert(heldKitchenSentCountKey, json::valueOrNull(extras.kitchenSentCount));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
 
     try {

@@ -28,21 +28,16 @@ QJsonObject snapshotRow(const CartLine &line)
 
 } // namespace
 
-QJsonObject buildOfflineOrderPayload(const QList<CartLine> &lines, const QString &orderType,
-                                     const QJsonObject &registerPayment,
-                                     const OfflineOrderExtras &extras)
+QJsonArray offlineCartSnapshot(const QList<CartLine> &lines)
 {
-    QJsonArray items;
     QJsonArray snapshot;
-    for (const CartLine &line : lines) {
-        items.append(line.toOrderJson());
+    for (const CartLine &line : lines)
         snapshot.append(snapshotRow(line));
-    }
+    return snapshot;
+}
 
-    QJsonObject payload;
-    payload.insert(QStringLiteral("items"), items);
-    payload.insert(QStringLiteral("cart_snapshot"), snapshot);
-    payload.insert(QStringLiteral("type"), orderType);
+void insertOfflineOrderExtras(QJsonObject &payload, const OfflineOrderExtras &extras)
+{
     if (extras.terminalId)
         payload.insert(QStringLiteral("pos_terminal_id"), *extras.terminalId);
     if (extras.tableId)
@@ -55,6 +50,21 @@ QJsonObject buildOfflineOrderPayload(const QList<CartLine> &lines, const QString
         payload.insert(QStringLiteral("notes"), *extras.notes);
     if (extras.discount)
         payload.insert(QStringLiteral("discount"), *extras.discount);
+}
+
+QJsonObject buildOfflineOrderPayload(const QList<CartLine> &lines, const QString &orderType,
+                                     const QJsonObject &registerPayment,
+                                     const OfflineOrderExtras &extras)
+{
+    QJsonArray items;
+    for (const CartLine &line : lines)
+        items.append(line.toOrderJson());
+
+    QJsonObject payload;
+    payload.insert(QStringLiteral("items"), items);
+    payload.insert(QStringLiteral("cart_snapshot"), offlineCartSnapshot(lines));
+    payload.insert(QStringLiteral("type"), orderType);
+    insertOfflineOrderExtras(payload, extras);
     payload.insert(QStringLiteral("pos_register_payment"), registerPayment);
     return payload;
 }

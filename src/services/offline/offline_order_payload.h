@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -24,3 +25,8 @@ struct OfflineOrderExtras
 QJsonObject buildOfflineOrderPayload(const QList<CartLine> &lines, const QString &orderType,
                                      const QJsonObject &registerPayment,
                                      const OfflineOrderExtras &extras = {});
+
+// The printable rows of the cart, as under "cart_snapshot".
+QJsonArray offlineCartSnapshot(const QList<CartLine> &lines);
+// Adds the extras that are set (texts only when not empty) to a payload.
+void insertOfflineOrderExtras(QJsonObject &payload, const OfflineOrderExtras &extras);

@@ -4,6 +4,17 @@
 
 #include "models/session.h"
 
+namespace {
+
+void writeLastValue(SqliteDatabase &db, const QString &scope, qint64 value)
+{
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO offline_token_counters (scope, last_token) "
+                              "VALUES (?, ?)"),
+               scope, value);
+}
+
+} // namespace
+
 OfflineTokenStore::OfflineTokenStore(DatabaseSource database)
     : source(std::move(database))
 {
@@ -39,9 +50,7 @@ qint64 OfflineTokenStore::lastValue(SqliteDatabase &db, const QString &scope)
 qint64 OfflineTokenStore::advance(SqliteDatabase &db, const QString &scope)
 {
     const qint64 next = lastValue(db, scope) + 1;
-    db.execute(QStringLiteral("INSERT OR REPLACE INTO offline_token_counters (scope, last_token) "
-                              "VALUES (?, ?)"),
-               scope, next);
+    writeLastValue(db, scope, next);
     return next;
 }
 
@@ -54,12 +63,8 @@ QCoro::Task<void> OfflineTokenStore::observe(QString scope, QVariant token)
     if (!ok || seen <= 0)
         co_return;
     auto job = [scope = std::move(scope), seen](SqliteDatabase &connection) {
-        if (seen > lastValue(connection, scope)) {
-            connection.execute(
-                QStringLiteral("INSERT OR REPLACE INTO offline_token_counters (scope, last_token) "
-                               "VALUES (?, ?)"),
-                scope, seen);
-        }
+        if (seen > lastValue(connection, scope))
+            writeLastValue(connection, scope, seen);
     };
     auto task = database().runTransaction(job);
     co_await std::move(task);

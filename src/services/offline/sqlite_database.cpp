@@ -129,27 +129,6 @@ SqliteStatement::ColumnType SqliteStatement::columnType(int column) const
     return static_cast<ColumnType>(sqlite3_column_type(stmt, column));
 }
 
-int SqliteStatement::columnCount() const
-{
-    return stmt ? sqlite3_column_count(stmt) : 0;
-}
-
-QString SqliteStatement::columnName(int column) const
-{
-    const char *name = sqlite3_column_name(stmt, column);
-    return name ? QString::fromUtf8(name) : QString();
-}
-
-int SqliteStatement::columnIndex(const QString &name) const
-{
-    const int count = columnCount();
-    for (int i = 0; i < count; ++i) {
-        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
 bool SqliteStatement::isNull(int column) const
 {
     return sqlite3_column_type(stmt, column) == SQLITE_NULL;
@@ -160,25 +139,12 @@ qint64 SqliteStatement::columnInt64(int column) const
     return sqlite3_column_int64(stmt, column);
 }
 
-double SqliteStatement::columnDouble(int column) const
-{
-    return sqlite3_column_double(stmt, column);
-}
-
 QString SqliteStatement::columnText(int column) const
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
     if (!text)
         return QString();
     return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
-}
-
-QByteArray SqliteStatement::columnBlob(int column) const
-{
-    const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-    if (!data)
-        return QByteArray();
-    return QByteArray(data, sqlite3_column_bytes(stmt, column));
 }
 
 std::optional<qint64> SqliteStatement::columnOptionalInt64(int column) const
@@ -193,22 +159,6 @@ std::optional<QString> SqliteStatement::columnOptionalText(int column) const
     if (isNull(column))
         return std::nullopt;
     return columnText(column);
-}
-
-QVariant SqliteStatement::columnValue(int column) const
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant::fromValue(columnInt64(column));
-    case SQLITE_FLOAT:
-        return QVariant::fromValue(columnDouble(column));
-    case SQLITE_TEXT:
-        return QVariant::fromValue(columnText(column));
-    case SQLITE_BLOB:
-        return QVariant::fromValue(columnBlob(column));
-    default:
-        return QVariant();
-    }
 }
 
 // --- SqliteDatabase ----------------------------------------------------------
@@ -232,7 +182,6 @@ void SqliteDatabase::open(const QString &path)
     }
     sqlite3_extended_result_codes(handle, 1);
     db = handle;
-    filePath = path;
 }
 
 void SqliteDatabase::close()
@@ -278,11 +227,6 @@ void SqliteDatabase::executeScript(const QString &sql)
 qint64 SqliteDatabase::lastInsertRowId() const
 {
     return db ? sqlite3_last_insert_rowid(db) : 0;
-}
-
-int SqliteDatabase::changes() const
-{
-    return db ? sqlite3_changes(db) : 0;
 }
 
 bool SqliteDatabase::inTransaction() const

@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
-#include <QVariant>
 
 #include <cstddef>
 #include <optional>
@@ -61,20 +60,11 @@ public:
     // SQLite's fundamental kinds, same numbers as SQLITE_INTEGER ... SQLITE_NULL.
     enum class ColumnType { Integer = 1, Float = 2, Text = 3, Blob = 4, Null = 5 };
     ColumnType columnType(int column) const;
-    int columnCount() const;
-    QString columnName(int column) const;
-    int columnIndex(const QString &name) const; // -1 when absent
     bool isNull(int column) const;
     qint64 columnInt64(int column) const; // NULL reads as 0
-    double columnDouble(int column) const;
     QString columnText(int column) const; // NULL reads as the null QString
-    QByteArray columnBlob(int column) const;
     std::optional<qint64> columnOptionalInt64(int column) const;
     std::optional<QString> columnOptionalText(int column) const;
-    // The value in its stored kind: qint64, double, QString, QByteArray, or an invalid QVariant for NULL.
-    QVariant columnValue(int column) const;
-
-    sqlite3_stmt *handle() const { return stmt; }
 
 private:
     friend class SqliteDatabase;
@@ -111,7 +101,6 @@ public:
     void open(const QString &path);
     void close();
     bool isOpen() const { return db != nullptr; }
-    QString path() const { return filePath; }
     sqlite3 *handle() const { return db; }
 
     SqliteStatement prepare(const QString &sql);
@@ -133,7 +122,6 @@ public:
     void executeScript(const QString &sql);
 
     qint64 lastInsertRowId() const;
-    int changes() const;
     bool inTransaction() const;
 
     int userVersion();
@@ -143,7 +131,6 @@ public:
 
 private:
     sqlite3 *db = nullptr;
-    QString filePath;
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolls back when destroyed without commit() (an

@@ -7,20 +7,17 @@
 #include <QStringList>
 
 #include "models/bootstrap.h"
+#include "utils/json_utils.h"
 
 namespace {
 
 QMutex resolverMutex;
 PosChannelPrintPolicy::Resolver installedResolver;
 
-bool isTrue(const QJsonValue &value)
-{
-    return value.isBool() && value.toBool();
-}
-
+// Exactly false: a missing or non-flag value is no refusal.
 bool isFalse(const QJsonValue &value)
 {
-    return value.isBool() && !value.toBool();
+    return !json::notFalse(value);
 }
 
 bool listHasPos(const QJsonArray &list)
@@ -64,7 +61,7 @@ bool enabledForPos(const QJsonObject &record, bool enabledByDefault)
 QJsonValue firstPresent(const QJsonObject &map, const char *key, const char *otherKey)
 {
     const QJsonValue value = map.value(QLatin1String(key));
-    if (!value.isUndefined() && !value.isNull())
+    if (!json::isAbsent(value))
         return value;
     return map.value(QLatin1String(otherKey));
 }
@@ -105,11 +102,11 @@ bool counterEnabled(const QJsonObject &settings, const QJsonObject &map)
         return false;
     for (const char *key : {"counter_receipt_enabled", "enable_counter_receipt", "counter_receipt",
                             "print_counter_receipt", "auto_print_counter_receipt", "pos_counter_receipt"}) {
-        if (isTrue(map.value(QLatin1String(key))))
+        if (json::exactlyTrue(map.value(QLatin1String(key))))
             return true;
     }
     const QJsonValue receipt = map.value(QStringLiteral("counter_receipt"));
-    if (receipt.isObject() && isTrue(receipt.toObject().value(QStringLiteral("pos"))))
+    if (receipt.isObject() && json::exactlyTrue(receipt.toObject().value(QStringLiteral("pos"))))
         return true;
     const QJsonValue channels = firstPresent(map, "counter_receipt_channels", "counterReceiptChannels");
     if (channels.isArray() && listHasPos(channels.toArray()))
@@ -118,7 +115,7 @@ bool counterEnabled(const QJsonObject &settings, const QJsonObject &map)
     if (!where.isObject())
         return false;
     const QJsonValue pos = where.toObject().value(QStringLiteral("pos"));
-    if (pos.isObject() && isTrue(pos.toObject().value(QStringLiteral("counter_receipt"))))
+    if (pos.isObject() && json::exactlyTrue(pos.toObject().value(QStringLiteral("counter_receipt"))))
         return true;
     const QJsonValue list = where.toObject().value(QStringLiteral("counter_receipt"));
     return list.isArray() && listHasPos(list.toArray());

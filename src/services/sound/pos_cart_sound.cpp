@@ -141,7 +141,9 @@ QCoro::Task<void> PosCartSound::loadSettings()
 QCoro::Task<void> PosCartSound::warmUp()
 {
     co_await loadSettings();
-    ensureAudioContext();
+    // The platform mixes cue streams with other audio by default; getting
+    // ready for cues comes down to having the one player.
+    output();
     if (m_warmingUp)
         co_return;
     m_warmingUp = true;
@@ -273,7 +275,6 @@ QByteArray PosCartSound::wavBytes(const QString &toneKey)
 
 QCoro::Task<bool> PosCartSound::playTone(QString toneKey, double volume)
 {
-    ensureAudioContext();
     // Local handles: a test may swap the players while this cue waits.
     const std::shared_ptr<PosSoundOutput> out = output();
     const std::shared_ptr<PosOsSoundPlayer> osPlayer = m_osPlayer;
@@ -338,16 +339,6 @@ QString PosCartSound::cacheFolder() const
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
 }
 
-void PosCartSound::ensureAudioContext()
-{
-    // The platform mixes cue streams with other audio by default; configuring
-    // comes down to having the one player.
-    if (m_audioConfigured)
-        return;
-    m_audioConfigured = true;
-    output();
-}
-
 std::shared_ptr<PosSoundOutput> PosCartSound::output()
 {
     if (!m_output)
@@ -368,7 +359,6 @@ qint64 PosCartSound::now() const
 void PosCartSound::resetForTesting()
 {
     m_toneFiles.clear();
-    m_audioConfigured = false;
     m_clickEnabled = true;
     m_orderAlertEnabled = true;
     m_kitchenAlertEnabled = false;

@@ -94,7 +94,6 @@ private:
     bool throttleAlert();
     QString extractTone(const QString &toneKey);
     QString cacheFolder() const;
-    void ensureAudioContext();
     std::shared_ptr<PosSoundOutput> output();
     qint64 now() const;
 
@@ -103,7 +102,6 @@ private:
     std::function<qint64()> m_clock;
     QString m_cacheFolderOverride;
     QHash<QString, QString> m_toneFiles;
-    bool m_audioConfigured = false;
     bool m_clickEnabled = true;
     bool m_orderAlertEnabled = true;
     bool m_kitchenAlertEnabled = false;

@@ -7,10 +7,9 @@ LinuxHostMethodChannel::LinuxHostMethodChannel(QString name)
 {
 }
 
-void LinuxHostMethodChannel::setCallHandler(CallHandler handler)
+void LinuxHostMethodChannel::setCallHandler(CallHandler)
 {
-    // Kept for the interface's sake; no host ever calls it here.
-    m_handler = std::move(handler);
+    // No host ever calls in here, so the handler is not kept.
 }
 
 QCoro::Task<QVariant> LinuxHostMethodChannel::invokeMethod(QString method, QVariant)

@@ -15,5 +15,4 @@ public:
 
 private:
     QString m_name;
-    CallHandler m_handler;
 };
