@@ -178,6 +178,22 @@ private slots:
         QTest::newRow("empty") << " / " << "";
         QTest::newRow("public ip") << "8.8.8.8" << "https://8.8.8.8";
         QTest::newRow("octet out of range") << "192.168.1.300" << "https://192.168.1.300";
+        QTest::newRow("path kept") << "https://host.example/pos/" << "https://host.example/pos";
+        QTest::newRow("port bounds") << "host.example:65535" << "https://host.example:65535";
+        QTest::newRow("ipv6 loopback") << "http://[::1]:8080" << "http://[::1]:8080";
+        // Refused: the address of a server must be an http(s) address with a host.
+        QTest::newRow("words") << "not a url" << "";
+        QTest::newRow("blank inside") << "https://host .example" << "";
+        QTest::newRow("scheme alone") << "https://" << "";
+        QTest::newRow("scheme without slashes") << "https:" << "";
+        QTest::newRow("other scheme") << "ftp://host.example" << "";
+        QTest::newRow("file scheme") << "file:///etc/passwd" << "";
+        QTest::newRow("port zero") << "host.example:0" << "";
+        QTest::newRow("port too big") << "http://127.0.0.1:65536" << "";
+        QTest::newRow("port empty") << "https://host.example:/" << "";
+        QTest::newRow("port not digits") << "host.example:80a" << "";
+        QTest::newRow("no host") << "http:///path" << "";
+        QTest::newRow("bad host char") << "https://ho<st.example" << "";
     }
     void normalizeServerUrl()
     {
