@@ -24,6 +24,7 @@
 #include "services/pos_storage.h"
 #include "support/in_memory_secret_store.h"
 #include "support/pos_wait.h"
+#include "support/preference_sandbox.h"
 #include "support/recording_printing.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
@@ -82,25 +83,24 @@ private slots:
 private:
     std::unique_ptr<BrevanoPosApp> makeRoot(Doubles &doubles);
 
+    PreferenceSandbox preferences;
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<PosDatabase> database;
 };
 
 void TestAppStartup::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     posUseMaterialStyle();
 }
 
 void TestAppStartup::init()
 {
+    QVERIFY(preferences.renew());
     dir = std::make_unique<QTemporaryDir>();
     database = std::make_unique<PosDatabase>(dir->filePath(QStringLiteral("pos.db")));
     PosDatabase::setInstance(database.get());
     SecretStore::setShared(std::make_shared<InMemorySecretStore>());
-    auto prefs = PosStorage::openPreferences();
-    prefs->clear();
-    prefs->setValue(PosStorage::serverUrlKey, unreachableServer);
+    PosStorage::openPreferences()->setValue(PosStorage::serverUrlKey, unreachableServer);
     PosDisplayMode::reset();
     WindowCloseGuard::allowWindowCloseForUpdate(false);
 }

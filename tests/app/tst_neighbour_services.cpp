@@ -16,6 +16,7 @@
 #include "services/printing/unavailable_printing.h"
 #include "support/fake_pos_server.h"
 #include "support/pos_wait.h"
+#include "support/preference_sandbox.h"
 #include "support/recording_customer_display_broker.h"
 
 namespace {
@@ -53,7 +54,6 @@ class TestNeighbourServices : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void channelPolicyFromBootstrap_data();
     void channelPolicyFromBootstrap();
@@ -66,16 +66,14 @@ private slots:
     void displaySyncIgnoresFailures();
     void displayBrokerBrandingAndScreen();
     void kotFilterOrderRepairsTheStoredList();
-};
 
-void TestNeighbourServices::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-}
+private:
+    PreferenceSandbox preferences;
+};
 
 void TestNeighbourServices::init()
 {
-    PosStorage::openPreferences()->clear();
+    QVERIFY(preferences.renew());
     PosChannelPrintPolicy::setResolver({});
 }
 

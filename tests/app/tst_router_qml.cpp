@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "support/preference_sandbox.h"
 #include "support/qml_warning_capture.h"
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
@@ -90,11 +91,12 @@ private:
     QQuickWindow *window = nullptr;
     QQuickItem *shell = nullptr;
     PosRootRouter *router = nullptr;
+    PreferenceSandbox preferences;
 };
 
 void TestRouterQml::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(preferences.renew());
     posUseMaterialStyle();
     previousHandler = qInstallMessageHandler(captureHandler);
     engine = new QQmlEngine(this);

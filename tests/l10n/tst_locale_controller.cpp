@@ -12,6 +12,7 @@
 #include "providers/pos_locale_controller.h"
 #include "services/pos_storage.h"
 #include "support/in_memory_secret_store.h"
+#include "support/preference_sandbox.h"
 
 namespace {
 
@@ -39,18 +40,15 @@ class TstLocaleController : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
+    PreferenceSandbox preferences;
     std::shared_ptr<PosStorage> storage;
     PosTranslationStore &store = PosTranslationStore::instance();
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
     {
         store.resetForTest();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->path());
+        QVERIFY(preferences.renew());
         storage = std::make_shared<PosStorage>(std::make_shared<InMemorySecretStore>());
     }
 

@@ -12,6 +12,7 @@
 #include "services/pos_storage.h"
 #include "services/pos_translation_persistence.h"
 #include "support/in_memory_secret_store.h"
+#include "support/preference_sandbox.h"
 #include "utils/pos_errors.h"
 
 using Params = QMap<QString, QString>;
@@ -64,16 +65,13 @@ class TstTranslationStore : public QObject
 
 private:
     PosTranslationStore &store = PosTranslationStore::instance();
-    std::unique_ptr<QTemporaryDir> dir;
+    PreferenceSandbox preferences;
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
     {
         store.resetForTest();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->path());
+        QVERIFY(preferences.renew());
     }
 
     void interpolate_data();

@@ -7,21 +7,19 @@
 
 #include "services/pos_pin_prompt_storage.h"
 #include "services/pos_storage.h"
+#include "support/preference_sandbox.h"
 
 class TestPosPinPromptStorage : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    PreferenceSandbox preferences;
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->path());
+        QVERIFY(preferences.renew());
     }
 
     void dismissalIsPerUserAndKept()

@@ -13,6 +13,7 @@
 #include "services/pos_work_mode_storage.h"
 #include "support/in_memory_secret_store.h"
 #include "support/pos_wait.h"
+#include "support/preference_sandbox.h"
 #include "utils/pos_errors.h"
 
 using namespace std::chrono_literals;
@@ -45,7 +46,7 @@ class TestPosSmallStores : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    PreferenceSandbox preferences;
     std::shared_ptr<InMemorySecretStore> secrets;
 
     bool hasPin(qint64 userId, const QString &address = server)
@@ -64,16 +65,13 @@ class TestPosSmallStores : public QObject
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
         // PBKDF2 at full strength takes ~100 ms a call; one test keeps it.
         PosLocalPinStorage::setIterationsForTesting(1000);
     }
 
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->path());
+        QVERIFY(preferences.renew());
         secrets = std::make_shared<InMemorySecretStore>();
         PosLocalPinStorage::setSecretReadLimitForTesting(std::nullopt);
     }
