@@ -1,5 +1,12 @@
 #include "services/keychain_secret_store.h"
 
+#include <QtGlobal>
+
+#if defined(Q_OS_LINUX)
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#endif
+
 #include <qt6keychain/keychain.h>
 
 // qtkeychain runs its jobs one after another, so a job that never answers
@@ -31,6 +38,27 @@ Job *prepare(const QString &service, const QString &key)
 }
 
 } // namespace
+
+bool KeychainSecretStore::available()
+{
+#if defined(Q_OS_LINUX)
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QStringList services{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+                               QStringLiteral("org.kde.kwalletd5")};
+    const QDBusReply<QStringList> startable = bus.interface()->activatableServiceNames();
+    for (const QString &name : services) {
+        if (bus.interface()->isServiceRegistered(name).value())
+            return true;
+        if (startable.isValid() && startable.value().contains(name))
+            return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
 
 KeychainSecretStore::KeychainSecretStore(QString service)
     : service(std::move(service)), state(std::make_shared<State>())

@@ -1,9 +1,11 @@
 #include "services/secret_store.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDebug>
 #include <QMutex>
 #include <QObject>
 
+#include "services/file_secret_store.h"
 #include "services/keychain_secret_store.h"
 
 namespace {
@@ -42,6 +44,20 @@ QCoro::Task<bool> settledWithin(std::shared_ptr<PendingSecret> pending,
 
 QMutex sharedMutex;
 std::shared_ptr<SecretStore> sharedStore;
+
+// The keychain when one answers, else the private files; said once, in the
+// log, because where a session survives a restart depends on it.
+std::shared_ptr<SecretStore> platformStore()
+{
+    if (KeychainSecretStore::available()) {
+        qInfo().noquote() << "Secrets are kept in the platform keychain";
+        return std::make_shared<KeychainSecretStore>();
+    }
+    auto files = std::make_shared<FileSecretStore>();
+    qInfo().noquote() << "No keychain service answers; secrets are kept in private files under"
+                      << files->folder();
+    return files;
+}
 
 } // namespace
 
@@ -88,7 +104,7 @@ std::shared_ptr<SecretStore> SecretStore::shared()
 {
     QMutexLocker lock(&sharedMutex);
     if (!sharedStore)
-        sharedStore = std::make_shared<KeychainSecretStore>();
+        sharedStore = platformStore();
     return sharedStore;
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-// The encrypted per-user store for secrets (the session, PIN digests).
+// The per-user store for secrets (the session, PIN digests).
 //
 // Every operation answers success rather than throwing: callers treat a
 // failing store as "nothing kept". Each call is bounded by timeout(), because
@@ -36,7 +36,8 @@ public:
     void setTimeout(std::chrono::milliseconds value) { limit = value; }
 
     // The store used by every PosStorage made without an explicit one:
-    // the platform keychain unless a test or host replaced it.
+    // the platform keychain, else private files when no keychain answers,
+    // unless a test or host replaced it.
     static std::shared_ptr<SecretStore> shared();
     static void setShared(std::shared_ptr<SecretStore> store);
 
