@@ -140,6 +140,10 @@ struct DemoBranch::State
     State(FakePosServer &server, const Options &options);
 
     void installRoutes();
+    // The back-office order list that the register's alerts poll.
+    void installBackOfficeListRoutes();
+    // Last: every request no route took is recorded and answered 404.
+    void installUnscriptedCatch(DemoBranch &owner);
     void sessionRoute(const QByteArray &method, const QByteArray &path, SessionRoute route,
                       FakePosServer::Match match = FakePosServer::Match::Exact);
     std::optional<FakeReply> authenticate(const RecordedRequest &request, Caller &caller);
@@ -179,6 +183,7 @@ struct DemoBranch::State
     FakeReply recentOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply newOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply tables(const RecordedRequest &request, const Caller &caller);
+    FakeReply adminOrders(const RecordedRequest &request, const Caller &caller);
 
     FakePosServer &server;
     const Options options;
@@ -197,6 +202,7 @@ struct DemoBranch::State
     qint64 lastShiftId = 0;
     qint64 lastLineId = 0;
     qint64 lastTokenSerial = 0;
+    QStringList unscripted;
 };
 
 DemoBranch::State::State(FakePosServer &server, const Options &options)
@@ -1048,12 +1054,51 @@ FakeReply DemoBranch::State::tables(const RecordedRequest &, const Caller &calle
 
 // ---------------------------------------------------------------- DemoBranch
 
+// ---------------------------------------------------------------- back office and gaps
+
+void DemoBranch::State::installBackOfficeListRoutes()
+{
+    // Both addresses the client tries for the draft list, then the plain list.
+    sessionRoute("GET", "/api/v1/admin/orders", &State::adminOrders);
+    sessionRoute("GET", posBase + "/admin/orders", &State::adminOrders);
+}
+
+FakeReply DemoBranch::State::adminOrders(const RecordedRequest &request, const Caller &caller)
+{
+    const QString status = request.queryValue(QStringLiteral("status"));
+    QList<QJsonObject> rows = branchOrders(caller.branchId);
+    if (!status.isEmpty())
+        rows.removeIf([&status](const QJsonObject &order) { return order.value("status").toString() != status; });
+    const QJsonArray listed = newestFirst(rows);
+    return FakeReply::json(200, QJsonObject{{"data", listed},
+                                            {"meta", QJsonObject{{"current_page", 1},
+                                                                 {"last_page", 1},
+                                                                 {"total", listed.size()}}}});
+}
+
+void DemoBranch::State::installUnscriptedCatch(DemoBranch &owner)
+{
+    // The shortest prefix: any longer route wins over it.
+    for (const QByteArray method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+        server.setHandler(method, "/",
+                          [this, &owner](const RecordedRequest &request) {
+                              const QString seen = QString::fromUtf8(request.method + ' ' + request.path);
+                              unscripted.append(seen);
+                              emit owner.unscriptedRequest(seen);
+                              return message(404, QStringLiteral("No scripted reply for ") + seen);
+                          },
+                          FakePosServer::Match::Prefix);
+    }
+}
+
 DemoBranch::DemoBranch(QObject *parent) : DemoBranch(Options(), parent) {}
 
 DemoBranch::DemoBranch(const Options &options, QObject *parent)
     : QObject(parent), m_state(std::make_unique<State>(m_server, options))
 {
     m_state->installRoutes();
+    m_state->installBackOfficeListRoutes();
+    m_state->installUnscriptedCatch(*this);
 }
 
 DemoBranch::~DemoBranch()
@@ -1097,4 +1142,9 @@ QList<QJsonObject> DemoBranch::orders() const
 int DemoBranch::orderCount() const
 {
     return int(m_state->orders.size());
+}
+
+QStringList DemoBranch::unscriptedRequests() const
+{
+    return m_state->unscripted;
 }

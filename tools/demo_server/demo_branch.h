@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -43,6 +44,13 @@ public:
     // Every order created, in creation order, as the server answers it.
     QList<QJsonObject> orders() const;
     int orderCount() const;
+
+    // Requests that no route answered ("METHOD path"), oldest first: each is
+    // a gap in the demo, answered 404 "No scripted reply".
+    QStringList unscriptedRequests() const;
+
+signals:
+    void unscriptedRequest(const QString &request);
 
 private:
     struct State;

@@ -68,6 +68,12 @@ int main(int argc, char *argv[])
             server.clear();
     });
 
+    // A gap in the demo shows in its log at once.
+    QObject::connect(&branch, &DemoBranch::unscriptedRequest, &branch, [](const QString &request) {
+        QTextStream log(stderr);
+        log << "demo server: no scripted reply for " << request << Qt::endl;
+    });
+
     out << "KOVRA POS demo server\n";
     out << "Listening on " << branch.url() << '\n';
     out << "Restaurant: " << demo::restaurantName() << '\n';

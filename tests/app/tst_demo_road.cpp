@@ -1,0 +1,91 @@
+// The README's walk-through against the demo server, through the whole
+// application object: every request the app makes on the way, and while the
+// register then stands ready, has a scripted answer.
+#include <QtTest>
+
+#include <memory>
+
+#include "app/brevano_pos_app.h"
+#include "demo_server/demo_branch.h"
+#include "screens/login_form_state.h"
+#include "services/offline/pos_database.h"
+#include "support/in_memory_secret_store.h"
+#include "support/pos_wait.h"
+#include "support/preference_sandbox.h"
+#include "theme/pos_qml_setup.h"
+
+class TestDemoRoad : public QObject
+{
+    Q_OBJECT
+
+    PreferenceSandbox preferences;
+
+private slots:
+    void initTestCase() { posUseMaterialStyle(); }
+
+    void readmeRoadIsFullyScripted_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("picksBranch");
+        QTest::newRow("manager, two branches") << QStringLiteral("manager@kovra-demo.test") << true;
+        QTest::newRow("cashier, one branch") << QStringLiteral("cashier@kovra-demo.test") << false;
+    }
+    void readmeRoadIsFullyScripted()
+    {
+        QFETCH(QString, email);
+        QFETCH(bool, picksBranch);
+        QVERIFY(preferences.renew());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+        PosDatabase database(dir.filePath(QStringLiteral("pos.db")));
+        PosDatabase::setInstance(&database);
+        DemoBranch demo;
+        QVERIFY(demo.listen(0));
+
+        auto root = std::make_unique<BrevanoPosApp>();
+        root->start();
+        PosController &c = *root->posController();
+        // A new device opens on the sign-in screen with the built-in address.
+        QTRY_VERIFY(c.phase() == PosAppPhase::login || c.phase() == PosAppPhase::error);
+        LoginFormState login;
+        login.setController(&c);
+        posWait(login.saveServer(login.normalizedAddress(demo.url())));
+        QCOMPARE(c.phase(), PosAppPhase::login);
+
+        posWait(login.signIn(email, QStringLiteral("demo1234")));
+        QVERIFY2(!c.errorMessage(), qPrintable(c.errorMessage().value_or(QString())));
+        QCOMPARE(c.phase(), PosAppPhase::modePicker);
+        posWait(c.selectWorkMode(PosWorkMode::register_));
+        if (picksBranch) {
+            QTRY_COMPARE(c.phase(), PosAppPhase::contextPicker);
+            posWait(c.selectBranch(1));
+        }
+        QTRY_COMPARE(c.phase(), PosAppPhase::terminalPicker);
+        QVERIFY(c.bootstrap());
+        const QList<PosTerminalInfo> terminals = c.bootstrap()->posTerminals;
+        const auto counter = std::find_if(terminals.begin(), terminals.end(),
+                                          [](const PosTerminalInfo &t) { return t.name == u"Front counter"; });
+        QVERIFY(counter != terminals.end());
+        posWait(c.selectTerminal(*counter));
+        QTRY_COMPARE(c.phase(), PosAppPhase::ready);
+        // What the register asks for by itself once it stands ready.
+        QTest::qWait(2500);
+
+        // Started again, it opens signed in.
+        root.reset();
+        root = std::make_unique<BrevanoPosApp>();
+        root->start();
+        QTRY_COMPARE(root->posController()->phase(), PosAppPhase::ready);
+        QTest::qWait(1500);
+        root.reset();
+        BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
+        PosDatabase::setInstance(nullptr);
+        SecretStore::setShared(nullptr);
+
+        QVERIFY2(demo.unscriptedRequests().isEmpty(), qPrintable(demo.unscriptedRequests().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestDemoRoad)
+#include "tst_demo_road.moc"
