@@ -23,29 +23,7 @@ PosAuthScaffold {
     stretch: false
     sidePanelAllowed: true
 
-    // The application's own mark while this build has no logo image.
-    platformLogo: Component {
-        Item {
-            property var branding
-            property string serverUrl
-            property real logoHeight
-            property real maxWidth
-            implicitWidth: 88
-            implicitHeight: 88
-            Rectangle {
-                anchors.fill: parent
-                radius: 24
-                color: ShellLook.brand
-                PosText {
-                    anchors.centerIn: parent
-                    text: "K"
-                    color: "white"
-                    font.pixelSize: 48
-                    font.weight: 900
-                }
-            }
-        }
-    }
+    platformLogo: Component { PosAppMark { tileOnly: true; markSize: 88 } }
 
     heroPanel: Component {
         PosBox {

@@ -13,7 +13,7 @@ class PosShellLook : public QObject
     Q_PROPERTY(QColor brand READ brand CONSTANT)
 
 public:
-    static constexpr const char *logoResource = ":/assets/images/app_logo.png";
+    static constexpr const char *logoResource = ":/assets/images/app_logo.svg";
 
     explicit PosShellLook(QObject *parent = nullptr);
 

@@ -24,7 +24,7 @@ PosAuthScaffold {
 
     accent: Theme.primary
     title: picker.titlePrefix + heading
-    icon: "inbox"
+    icon: "storefront"
     headline: picker.brandName
     serverUrl: picker.serverUrl
     restaurantLogoUrl: picker.restaurantLogoUrl
@@ -123,15 +123,15 @@ PosAuthScaffold {
                     width: parent.width
                     expand: true
                     text: L10n.text("commonContinue", L10n.revision)
-                    icon: "chevron_right"
+                    icon: "arrow_forward"
                     busy: picker.busy
                     action: picker.selectedBranchId >= 0 ? function() { picker.continueToNext() } : null
                 }
-                Button {
+                PosDialogButton {
                     objectName: "signOutButton"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    flat: true
-                    font.capitalization: Font.MixedCase
+                    kind: "text"
+                    icon: "logout"
                     enabled: !picker.busy
                     text: L10n.text("commonSignOut", L10n.revision)
                     onClicked: picker.signOut()

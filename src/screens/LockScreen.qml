@@ -43,7 +43,7 @@ PosAuthScaffold {
     compactMarkHeight: 36
     stretch: false
     sidePanelAllowed: true
-    heroPanel: Component { PosAuthHeroPanel {} }
+    heroPanel: Component { PosAuthHeroPanel { appMark: false } }
 
     Component.onCompleted: Qt.callLater(root.ensurePinFocus)
 

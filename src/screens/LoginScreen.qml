@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Kovra.Kit
 import Kovra.Screens
 import "qrc:/widgets"
@@ -12,6 +13,11 @@ PosAuthScaffold {
 
     property var controller: typeof PosController !== "undefined" ? PosController : null
     readonly property alias form: loginForm
+    readonly property alias serverDialog: serverDialog
+    // The gallery shows a paired device through a stand-in binding.
+    property var previewBinding: null
+    readonly property bool hasBinding: previewBinding !== null || loginForm.hasBinding
+    readonly property string pairedLine: previewBinding !== null ? previewBinding.line : loginForm.pairedLine
 
     LoginFormState {
         id: loginForm
@@ -19,7 +25,7 @@ PosAuthScaffold {
     }
 
     accent: Theme.primary
-    title: loginForm.hasBinding ? L10n.text("authRegisterPaired", L10n.revision)
+    title: root.hasBinding ? L10n.text("authRegisterPaired", L10n.revision)
                                 : L10n.text("authStaffPos", L10n.revision)
     icon: "payments"
     headline: loginForm.brandName
@@ -32,28 +38,6 @@ PosAuthScaffold {
     stretch: false
     sidePanelAllowed: false
     showClock: false
-    // The application's own mark (no logo image ships with this build).
-    platformLogo: Component {
-        Row {
-            property var branding
-            property string serverUrl
-            property real logoHeight
-            property real maxWidth
-            spacing: 12
-            Rectangle {
-                width: 56; height: 56; radius: 18
-                color: Theme.primary
-                PosText { anchors.centerIn: parent; text: "K"; color: "white"; font.pixelSize: 30; font.weight: 900 }
-            }
-            PosText {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "KOVRA POS"
-                color: Theme.ink
-                font.pixelSize: 22
-                font.weight: 900
-            }
-        }
-    }
 
     function submit() {
         loginForm.submit(emailField.text, passwordField.text)
@@ -81,13 +65,13 @@ PosAuthScaffold {
                     objectName: "loginSubtitle"
                     width: parent.width
                     wrapMode: Text.Wrap
-                    text: loginForm.hasBinding ? L10n.text("authSignInOnce", L10n.revision)
+                    text: root.hasBinding ? L10n.text("authSignInOnce", L10n.revision)
                                                : "Already have an account? Log in to start using POS."
                     color: Theme.inkMuted
                 }
                 Rectangle {
                     objectName: "pairedBox"
-                    visible: loginForm.hasBinding
+                    visible: root.hasBinding
                     width: parent.width
                     height: pairedColumn.implicitHeight + 20
                     radius: 14
@@ -111,7 +95,7 @@ PosAuthScaffold {
                             PosText {
                                 width: parent.width
                                 visible: text.length > 0
-                                text: loginForm.pairedLine
+                                text: root.pairedLine
                                 elide: Text.ElideRight
                                 color: Theme.softForeground(root.accent)
                                 font.pixelSize: 13
@@ -153,7 +137,7 @@ PosAuthScaffold {
                         objectName: "revealButton"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        icon: passwordField.obscure ? "circle_outline" : "check_circle"
+                        icon: passwordField.obscure ? "visibility" : "visibility_off"
                         tooltip: passwordField.obscure ? "Show password" : "Hide password"
                         onClicked: passwordField.obscure = !passwordField.obscure
                     }
@@ -228,7 +212,7 @@ PosAuthScaffold {
                     kind: "outlined"
                     enabled: !loginForm.busy
                     opacity: enabled ? 1 : 0.5
-                    text: loginForm.hasBinding ? L10n.text("authChangePairedRegister", L10n.revision)
+                    text: root.hasBinding ? L10n.text("authChangePairedRegister", L10n.revision)
                                                : "Pair this device with a code"
                     onClicked: loginForm.startPairing()
                 }
@@ -244,7 +228,7 @@ PosAuthScaffold {
                         anchors.centerIn: parent
                         spacing: 6
                         width: Math.min(implicitWidth, parent.width)
-                        PosIcon { width: 14; height: 14; name: "scanner"; color: Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
+                        PosIcon { width: 14; height: 14; name: "dns"; color: Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
                         PosText {
                             width: Math.min(implicitWidth, serverRow.parent.width - changeText.implicitWidth - 26)
                             text: loginForm.serverAddress
@@ -271,7 +255,17 @@ PosAuthScaffold {
         property string errorText: ""
         parent: Overlay.overlay
         anchors.centerIn: parent
+        // One width for a given window, set here rather than left to the
+        // content, so the buttons never trade places between runs.
+        width: Math.min(440 + leftPadding + rightPadding, (parent ? parent.width : 480) - 32)
+        // The overlay sits outside the shell, so the colours are set here.
+        Material.theme: Theme.dark ? Material.Dark : Material.Light
+        Material.accent: Theme.primary
+        Material.primary: Theme.primary
+        Material.background: Theme.surface
+        Material.foreground: Theme.ink
         modal: true
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Theme.dark ? 0.6 : 0.45) }
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
         title: L10n.text("commonChangeServer", L10n.revision)
 
@@ -295,7 +289,6 @@ PosAuthScaffold {
         }
 
         contentItem: Column {
-            width: Math.min(440, root.width - 64)
             spacing: 10
             PosText {
                 width: parent.width
@@ -309,15 +302,24 @@ PosAuthScaffold {
                 objectName: "serverDialogField"
                 width: parent.width
                 placeholderText: loginForm.defaultAddress
+                leftPadding: 34
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                 onAccepted: serverDialog.save()
+                PosIcon {
+                    x: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 20
+                    height: 20
+                    name: "dns"
+                    color: dialogField.activeFocus ? Theme.primary : Theme.inkMuted
+                }
             }
             PosText {
                 objectName: "serverDialogError"
                 width: parent.width
                 visible: serverDialog.errorText.length > 0
                 text: serverDialog.errorText
-                color: "#B91C1C"
+                color: Theme.dark ? "#F87171" : "#B91C1C"
                 font.pixelSize: 12
             }
         }

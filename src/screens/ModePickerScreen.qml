@@ -28,7 +28,7 @@ PosAuthScaffold {
 
     accent: Theme.primary
     title: "Choose your workspace"
-    icon: "payments"
+    icon: "devices"
     headline: picker.brandName
     serverUrl: picker.serverUrl
     restaurantLogoUrl: picker.restaurantLogoUrl
@@ -47,7 +47,7 @@ PosAuthScaffold {
     heroPanel: Component { PosAuthHeroPanel {} }
 
     component ModeTile: PosSelectTile {
-        property string mark: ""
+        property string markIcon: ""
         width: parent ? parent.width : 0
         trailing: "chevron"
         leading: Component {
@@ -56,11 +56,11 @@ PosAuthScaffold {
                 implicitHeight: 34
                 radius: 10
                 color: Theme.softBackground(Theme.primary)
-                PosText {
+                PosIcon {
                     anchors.centerIn: parent
-                    text: mark
-                    font.pixelSize: 14
-                    font.weight: Font.ExtraBold
+                    width: 20
+                    height: 20
+                    name: markIcon
                     color: Theme.softForeground(Theme.primary)
                 }
             }
@@ -89,11 +89,13 @@ PosAuthScaffold {
                     color: Theme.inkMuted
                     wrapMode: Text.Wrap
                 }
-                Button {
+                PosDialogButton {
                     objectName: "refreshAccessButton"
                     visible: picker.workspacePending
-                    flat: true
-                    font.capitalization: Font.MixedCase
+                    kind: "text"
+                    icon: "refresh"
+                    // The icon lines up with the heading.
+                    x: -sidePadding
                     enabled: !picker.refreshing
                     text: picker.refreshing ? "Refreshing access…" : "Refresh access"
                     onClicked: picker.refreshAccess()
@@ -110,7 +112,7 @@ PosAuthScaffold {
                 ModeTile {
                     objectName: "registerTile"
                     visible: picker.showRegister
-                    mark: "R"
+                    markIcon: "credit_card"
                     title: "Register POS"
                     subtitle: "Billing, payments and shifts"
                     onTapped: picker.selectMode("register")
@@ -118,7 +120,7 @@ PosAuthScaffold {
                 ModeTile {
                     objectName: "kitchenTile"
                     visible: picker.showKitchen
-                    mark: "K"
+                    markIcon: "flame"
                     title: L10n.text("modePickerKitchenTitle", L10n.revision)
                     subtitle: "View, cook, and complete orders"
                     onTapped: picker.selectMode("kitchen")
@@ -126,7 +128,7 @@ PosAuthScaffold {
                 ModeTile {
                     objectName: "waiterTile"
                     visible: picker.showWaiter
-                    mark: "W"
+                    markIcon: "groups"
                     title: "Waiter / Captain"
                     subtitle: "Manage tables and send orders"
                     onTapped: picker.selectMode("waiter")
@@ -134,7 +136,7 @@ PosAuthScaffold {
                 ModeTile {
                     objectName: "manageTile"
                     visible: picker.showManage
-                    mark: "M"
+                    markIcon: "settings"
                     title: "Manage"
                     subtitle: "Your permitted management tools"
                     onTapped: picker.openManage()
@@ -142,16 +144,16 @@ PosAuthScaffold {
                 ModeTile {
                     objectName: "reportsTile"
                     visible: picker.showReports
-                    mark: "R"
+                    markIcon: "bar_chart"
                     title: "Reports"
                     subtitle: "View reports"
                     onTapped: picker.openReports()
                 }
-                Button {
+                PosDialogButton {
                     objectName: "signOutButton"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    flat: true
-                    font.capitalization: Font.MixedCase
+                    kind: "text"
+                    icon: "logout"
                     text: L10n.text("commonSignOut", L10n.revision)
                     onClicked: picker.signOut()
                 }

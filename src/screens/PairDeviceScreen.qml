@@ -20,7 +20,7 @@ PosAuthScaffold {
 
     accent: Theme.primary
     title: L10n.text("pairDeviceTitle", L10n.revision)
-    icon: "qr_code"
+    icon: "link"
     headline: "KOVRA POS"
     personLine: L10n.text("pairBindTerminal", L10n.revision)
     initial: "P"
@@ -33,28 +33,6 @@ PosAuthScaffold {
     stretch: false
     sidePanelAllowed: true
     heroPanel: Component { PosAuthHeroPanel {} }
-    // The application's own mark (no logo image ships with this build).
-    platformLogo: Component {
-        Row {
-            property var branding
-            property string serverUrl
-            property real logoHeight
-            property real maxWidth
-            spacing: 12
-            Rectangle {
-                width: 56; height: 56; radius: 18
-                color: Theme.primary
-                PosText { anchors.centerIn: parent; text: "K"; color: "white"; font.pixelSize: 30; font.weight: 900 }
-            }
-            PosText {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "KOVRA POS"
-                color: Theme.ink
-                font.pixelSize: 22
-                font.weight: 900
-            }
-        }
-    }
 
     PosSlideFade {
         PosSurfaceCard {

@@ -21,6 +21,9 @@ Item {
     property string fallbackText: ""
     property string footnote: ""
     property bool showClock: false
+    // Without a restaurant logo the tile shows the application's mark; a
+    // screen about a person (the lock screen) shows its monogram letter.
+    property bool appMark: true
 
     AuthHeroModel {
         id: model
@@ -103,10 +106,17 @@ Item {
                     objectName: "heroMonogram"
                     visible: !model.hasLogo
                     width: 88; height: 88; radius: 22
+                    border.color: Qt.rgba(1, 1, 1, 0.22)
                     color: Qt.rgba(1, 1, 1, 0.16)
                     border.width: 1
-                    border.color: Qt.rgba(1, 1, 1, 0.22)
+                    PosAppMark {
+                        visible: root.appMark
+                        anchors.centerIn: parent
+                        tileOnly: true
+                        markSize: 64
+                    }
                     PosText {
+                        visible: !root.appMark
                         anchors.centerIn: parent
                         text: root.fallbackText
                         color: "white"

@@ -20,7 +20,7 @@ PosAuthScaffold {
 
     accent: Theme.primary
     title: L10n.text("setupServerTitle", L10n.revision)
-    icon: "scanner"
+    icon: "dns"
     headline: appName
     initial: ""
     fallbackText: "P"
@@ -32,28 +32,6 @@ PosAuthScaffold {
     stretch: false
     sidePanelAllowed: true
     heroPanel: Component { PosAuthHeroPanel {} }
-    // The application's own mark (no logo image ships with this build).
-    platformLogo: Component {
-        Row {
-            property var branding
-            property string serverUrl
-            property real logoHeight
-            property real maxWidth
-            spacing: 12
-            Rectangle {
-                width: 56; height: 56; radius: 18
-                color: Theme.primary
-                PosText { anchors.centerIn: parent; text: "K"; color: "white"; font.pixelSize: 30; font.weight: 900 }
-            }
-            PosText {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "KOVRA POS"
-                color: Theme.ink
-                font.pixelSize: 22
-                font.weight: 900
-            }
-        }
-    }
 
     PosSlideFade {
         PosSurfaceCard {

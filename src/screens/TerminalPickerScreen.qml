@@ -22,7 +22,7 @@ PosAuthScaffold {
 
     accent: Theme.primary
     title: L10n.text("terminalSelectTitle", L10n.revision)
-    icon: "payments"
+    icon: "tablet"
     headline: picker.brandName
     serverUrl: picker.serverUrl
     restaurantLogoUrl: picker.restaurantLogoUrl
@@ -108,14 +108,14 @@ PosAuthScaffold {
                     width: parent.width
                     expand: true
                     text: L10n.text("terminalContinueWithout", L10n.revision)
-                    icon: "chevron_right"
+                    icon: "arrow_forward"
                     action: function() { picker.continueWithoutTerminal() }
                 }
-                Button {
+                PosDialogButton {
                     objectName: "signOutButton"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    flat: true
-                    font.capitalization: Font.MixedCase
+                    kind: "text"
+                    icon: "logout"
                     text: L10n.text("commonSignOut", L10n.revision)
                     onClicked: picker.signOut()
                 }

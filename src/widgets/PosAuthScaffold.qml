@@ -36,7 +36,7 @@ Item {
     // branding, serverUrl, logoHeight and maxWidth; poweredBy gets branding,
     // serverUrl and compact.
     property Component heroPanel: null
-    property Component platformLogo: null
+    property Component platformLogo: Component { PosAppMark {} }
     property Component poweredBy: null
 
     readonly property var layout: Kit.auth(windowWidth, sidePanelAllowed, contentWidth, stretch)

@@ -1,51 +1,70 @@
 import QtQuick
 import Kovra.Kit
 
-// The dialog action button: "filled", "tonal" or "outlined"; at least 48 px
-// high, corners 12, text centred.
+// The kit's action button: "filled", "tonal", "outlined" or "text" (no
+// frame, accent-coloured label); at least 48 px high, corners 12, an
+// optional leading icon, text centred. Disabled buttons are dimmed.
 Item {
     id: root
     property string text: ""
     property string kind: "filled"
+    property string icon: ""
     property color fill: Theme.primary
-    property color textColor: kind === "outlined" ? Theme.inkMuted : "white"
-    property int textWeight: kind === "outlined" ? 700 : 800
+    property color textColor: kind === "outlined" ? Theme.inkMuted : (kind === "text" ? Theme.primary : "white")
+    property int textWeight: kind === "outlined" || kind === "text" ? 700 : 800
     property real textSize: 15
     signal clicked()
 
+    readonly property real iconSpace: icon.length > 0 ? 26 : 0
+    // A text button sits closer to its neighbours' edges.
+    readonly property real sidePadding: kind === "text" ? 12 : 20
+
     implicitHeight: Math.max(48, label.implicitHeight + 20)
-    implicitWidth: label.implicitWidth + 40
+    implicitWidth: label.implicitWidth + iconSpace + 2 * sidePadding
     activeFocusOnTab: true
+    opacity: enabled ? 1 : 0.5
 
     PosBox {
         anchors.fill: parent
         radius: 12
-        color: root.kind === "outlined" ? "transparent" : root.fill
+        color: root.kind === "outlined" || root.kind === "text" ? "transparent" : root.fill
         borderWidth: root.kind === "outlined" ? 1 : 0
         borderColor: Theme.border
     }
     Rectangle {
         anchors.fill: parent
         radius: 12
-        color: root.kind === "outlined" ? Theme.ink : "white"
+        color: root.kind === "outlined" ? Theme.ink : (root.kind === "text" ? root.textColor : "white")
         opacity: mouse.pressed ? 0.12 : (mouse.containsMouse || root.activeFocus ? 0.05 : 0)
     }
-    PosText {
-        id: label
-        anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        text: root.text
-        color: root.textColor
-        font.pixelSize: root.textSize
-        font.weight: root.textWeight
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+    Row {
+        anchors.centerIn: parent
+        spacing: 8
+        PosIcon {
+            objectName: "buttonIcon"
+            visible: root.icon.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+            name: root.icon
+            color: root.textColor
+        }
+        PosText {
+            id: label
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, Math.max(0, root.width - 24 - root.iconSpace))
+            text: root.text
+            color: root.textColor
+            font.pixelSize: root.textSize
+            font.weight: root.textWeight
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+        }
     }
     MouseArea {
         id: mouse
         anchors.fill: parent
+        enabled: root.enabled
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: root.clicked()

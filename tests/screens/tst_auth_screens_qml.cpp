@@ -4,12 +4,14 @@
 #include <QtTest>
 
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "app/pos_shell_look.h"
 #include "support/qml_screen_harness.h"
 #include "screens/auth_hero_model.h"
 #include "screens/login_form_state.h"
@@ -106,6 +108,72 @@ private slots:
         QCOMPARE(code->property("text").toString(), QStringLiteral("------"));
         QCOMPARE(code->property("font").value<QFont>().pixelSize(), 28);
         QVERIFY(!find(QStringLiteral("pairingError")));
+    }
+
+    void applicationMarkShipsAndLoads()
+    {
+        QImageReader reader(QString::fromLatin1(PosShellLook::logoResource));
+        QVERIFY2(!reader.read().isNull(), qPrintable(reader.errorString()));
+        load("LoginScreen {}", QSize(1024, 700));
+        QQuickItem *image = find(QStringLiteral("appMarkImage"));
+        QVERIFY(image);
+        QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    void passwordToggleShowsVisibilityIcons()
+    {
+        load("LoginScreen {}", QSize(1024, 700));
+        QQuickItem *password = find(QStringLiteral("passwordField"));
+        QQuickItem *reveal = find(QStringLiteral("revealButton"));
+        QVERIFY(password && reveal);
+        QCOMPARE(reveal->property("icon").toString(), QStringLiteral("visibility"));
+        QCOMPARE(password->property("echoMode").toInt(), 2); // TextInput.Password
+        QTest::qWait(500); // the card's entrance animation
+        tap(reveal);
+        QCOMPARE(reveal->property("icon").toString(), QStringLiteral("visibility_off"));
+        QCOMPARE(password->property("echoMode").toInt(), 0); // TextInput.Normal
+    }
+
+    // The dialog takes its width from the window alone, so Save stays where it
+    // was whatever the address and however soon after start it opens.
+    void changeServerDialogKeepsItsWidthAndRefusesNonAddresses_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("width");
+        QTest::newRow("smallest window") << QSize(1024, 700) << 488.0;
+        QTest::newRow("phone") << QSize(390, 844) << 358.0;
+    }
+    void changeServerDialogKeepsItsWidthAndRefusesNonAddresses()
+    {
+        QFETCH(QSize, size);
+        QFETCH(qreal, width);
+        QQuickItem *screen = load("LoginScreen {}", size);
+        QVERIFY(screen);
+        auto *dialog = screen->property("serverDialog").value<QObject *>();
+        QVERIFY(dialog);
+        QStringList widths;
+        for (const QString &address : {QStringLiteral("not a url"),
+                                       QStringLiteral("ftp://a-rather-long-server-name.branch.example.com:8443/pos")}) {
+            QMetaObject::invokeMethod(dialog, "openWith", Q_ARG(QVariant, address));
+            QTRY_VERIFY(dialog->property("opened").toBool());
+            widths << QString::number(dialog->property("width").toReal());
+            QMetaObject::invokeMethod(dialog, "save");
+            QVERIFY(dialog->property("visible").toBool());
+            QTest::qWait(50); // the column lays out the error line
+            QCOMPARE(dialog->property("errorText").toString(), QStringLiteral("Please enter a valid server URL."));
+            QQuickItem *error = find(QStringLiteral("serverDialogError"));
+            QQuickItem *field = find(QStringLiteral("serverDialogField"));
+            QVERIFY(error && field);
+            // By the field: right under it.
+            const qreal gap = error->mapToScene(QPointF(0, 0)).y()
+                              - field->mapToScene(QPointF(0, field->height())).y();
+            QVERIFY2(gap >= 0 && gap < 24, qPrintable(QString::number(gap)));
+            QMetaObject::invokeMethod(dialog, "close");
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+        }
+        QCOMPARE(widths, QStringList({QString::number(width), QString::number(width)}));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
     void loginLockoutDisablesSignIn()

@@ -49,6 +49,8 @@ const Snippet snippets[] = {
      "  PosEmptyState { availableHeight: 130; width: 300; height: 130; title: 'Small' } }"},
     {"PosChoiceChip", "Row { PosChoiceChip { text: 'Cash'; selected: true } PosChoiceChip { text: 'Card' } }"},
     {"PosDialogButton", "PosDialogButton { width: 200; text: 'Keep'; kind: 'outlined' }"},
+    {"PosDialogButton text with icon", "PosDialogButton { text: 'Sign out'; kind: 'text'; icon: 'logout'; enabled: false }"},
+    {"PosAppMark", "Column { PosAppMark {} PosAppMark { tileOnly: true; markSize: 88 } }"},
     {"PosToolTip", "Item { PosToolTip { text: 'Tip'; visible: true } }"},
     {"PosIconButton", "PosIconButton { icon: 'close'; tooltip: 'Close' }"},
     {"PosDialogShell",
