@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Kovra.Kit
 
 // The page frame of the sign-in, setup, pairing and connection-error
@@ -29,6 +30,10 @@ Item {
     property bool stretch: false
     property bool sidePanelAllowed: true
     property real windowWidth: width
+    // Toasts appear at the top of the content side; this band above the
+    // scrolling content keeps every heading and field out from under them.
+    // It fits the tallest toast (three lines) 12 px below the top.
+    property real toastBand: 104
 
     // Parts drawn by the sign-in and about screens. heroPanel gets accent,
     // title, icon, headline, restaurantLogoUrl, subtitle, personLine, initial,
@@ -69,22 +74,28 @@ Item {
         }
 
         Rectangle {
+            id: rightPane
             width: parent.width * 4 / 9
             height: parent.height
             color: Theme.canvas
+            // The row places the pane after it is made.
+            onXChanged: root.publishToastLane()
 
             Flickable {
                 id: widePane
                 anchors.fill: parent
+                anchors.topMargin: root.toastBand
                 contentWidth: width
-                contentHeight: Math.max(height, wideColumn.implicitHeight + 64)
+                contentHeight: Math.max(height, wideColumn.implicitHeight + 32)
                 boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                ScrollIndicator.vertical: ScrollIndicator {}
 
                 Column {
                     id: wideColumn
                     width: Math.min(root.contentWidth, widePane.width - 80)
                     x: (widePane.width - width) / 2
-                    y: Math.max(32, (widePane.height - implicitHeight) / 2)
+                    y: Math.max(0, (widePane.height - 32 - implicitHeight) / 2)
                     spacing: 0
 
                     Loader {
@@ -133,10 +144,13 @@ Item {
             id: narrowPane
             anchors.fill: parent
             anchors.margins: root.layout.padding
+            anchors.topMargin: Math.max(root.layout.padding, root.toastBand)
             contentWidth: width
-            contentHeight: Math.max(height, narrowColumn.implicitHeight)
+            // The last line keeps a margin below it when the page scrolls.
+            contentHeight: Math.max(height, narrowColumn.implicitHeight + root.layout.padding)
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            ScrollIndicator.vertical: ScrollIndicator {}
             onMovementStarted: Qt.inputMethod.hide()
 
             Column {
@@ -260,4 +274,21 @@ Item {
             }
         }
     }
+
+    // Toasts go over the content side, not over the hero's heading.
+    function publishToastLane() {
+        if (!visible || width <= 0) {
+            Toasts.releaseLane(root)
+            return
+        }
+        const pane = wide ? rightPane : root
+        const origin = pane.mapToItem(null, 0, 0)
+        Toasts.setLane(root, Qt.rect(origin.x, origin.y, pane.width, toastBand))
+    }
+    onWidthChanged: publishToastLane()
+    onHeightChanged: publishToastLane()
+    onWideChanged: publishToastLane()
+    onVisibleChanged: publishToastLane()
+    Component.onCompleted: publishToastLane()
+    Component.onDestruction: Toasts.releaseLane(root)
 }

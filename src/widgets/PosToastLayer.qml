@@ -11,14 +11,16 @@ Item {
     readonly property real topOffset: topInset + 12
     readonly property color accent: Theme.primary
     property int shownSerial: 0
+    // The band a screen handed over (window coordinates), else the window.
+    readonly property rect lane: Toasts.lane.width > 0 ? Toasts.lane : Qt.rect(0, 0, root.width, root.height)
 
     Item {
         id: toast
         objectName: "toast"
         visible: Toasts.showing && root.shownSerial === Toasts.serial
-        width: Math.min(Kit.toastWidth(root.width), card.implicitWidth)
+        width: Math.min(Kit.toastWidth(root.lane.width), card.implicitWidth)
         height: card.implicitHeight
-        x: (root.width - width) / 2
+        x: root.lane.x + (root.lane.width - width) / 2
         y: root.topOffset - (1 - toast.progress) * 0.18 * height + drag.offset
         opacity: progress
         property real progress: 0

@@ -66,6 +66,30 @@ void PosToastHost::dismiss(int serial)
         clear();
 }
 
+void PosToastHost::setLane(QObject *owner, const QRectF &lane)
+{
+    if (!owner || (m_laneOwner == owner && m_lane == lane))
+        return;
+    if (m_laneOwner != owner) {
+        disconnect(m_laneWatch);
+        m_laneOwner = owner;
+        // A screen that goes away takes its band with it.
+        m_laneWatch = connect(owner, &QObject::destroyed, this, [this, owner] { releaseLane(owner); });
+    }
+    m_lane = lane;
+    emit laneChanged();
+}
+
+void PosToastHost::releaseLane(QObject *owner)
+{
+    if (!owner || m_laneOwner != owner)
+        return;
+    disconnect(m_laneWatch);
+    m_laneOwner = nullptr;
+    m_lane = QRectF();
+    emit laneChanged();
+}
+
 void PosToastHost::attachLayer(QObject *layer)
 {
     if (!layer || m_layers.contains(layer))

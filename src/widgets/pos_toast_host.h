@@ -3,6 +3,7 @@
 #include <QJSValue>
 #include <QVariant>
 #include <QObject>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -20,6 +21,7 @@ class PosToastHost : public QObject
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(bool error READ isError NOTIFY changed)
     Q_PROPERTY(int duration READ duration NOTIFY changed)
+    Q_PROPERTY(QRectF lane READ lane NOTIFY laneChanged)
 
 public:
     static constexpr int defaultDurationMs = 2800;
@@ -42,6 +44,14 @@ public:
     // Removes the toast with this serial when it is still the current one.
     Q_INVOKABLE void dismiss(int serial);
 
+    // The part of the window, in window coordinates, whose top the toast
+    // takes: a screen with headings under the window's top (the sign-in
+    // frames) hands its free band here. Empty: the whole window.
+    QRectF lane() const { return m_lane; }
+    Q_INVOKABLE void setLane(QObject *owner, const QRectF &lane);
+    // Only the screen that set the lane gives it back.
+    Q_INVOKABLE void releaseLane(QObject *owner);
+
     // Toast layers (the window's overlay) register themselves; without one a
     // toast is not shown at all.
     Q_INVOKABLE void attachLayer(QObject *layer);
@@ -49,6 +59,7 @@ public:
 
 signals:
     void changed();
+    void laneChanged();
 
 private:
     void clear();
@@ -60,6 +71,9 @@ private:
     QString m_message;
     bool m_error = false;
     int m_duration = defaultDurationMs;
+    QObject *m_laneOwner = nullptr; // compared, never dereferenced
+    QMetaObject::Connection m_laneWatch;
+    QRectF m_lane;
 };
 
 // The process-wide toast slot, for C++ callers.

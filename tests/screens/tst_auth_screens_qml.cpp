@@ -17,6 +17,7 @@
 #include "screens/login_form_state.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
+#include "widgets/pos_toast_host.h"
 
 
 class TestAuthScreensQml : public QObject, public QmlScreenHarness
@@ -173,6 +174,79 @@ private slots:
             QTRY_VERIFY(!dialog->property("visible").toBool());
         }
         QCOMPARE(widths, QStringList({QString::number(width), QString::number(width)}));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // A toast sits in the band above the sign-in content: it covers no
+    // heading, mark or field, and on a wide window stays off the hero.
+    void toastLeavesHeadingsAndFieldsFree_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("login, smallest window") << QByteArray("LoginScreen { anchors.fill: parent }")
+                                                 << QSize(1024, 700) << QStringLiteral("emailField");
+        QTest::newRow("login, phone") << QByteArray("LoginScreen { anchors.fill: parent }") << QSize(390, 844)
+                                      << QStringLiteral("emailField");
+        QTest::newRow("setup beside the hero") << QByteArray("SetupScreen { anchors.fill: parent }")
+                                               << QSize(1024, 700) << QStringLiteral("addressField");
+    }
+    void toastLeavesHeadingsAndFieldsFree()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QSize, size);
+        QFETCH(QString, field);
+        QQuickItem *screen = load("Item { " + qml + " PosToastLayer { anchors.fill: parent } }", size);
+        QVERIFY(screen);
+        QTest::qWait(600); // entrances
+        PosToastHost::instance()->show(
+            QStringLiteral("The e-mail address or the password is not correct. Check both of them and try again, "
+                           "or ask a manager to reset the password."),
+            60000, true);
+        QQuickItem *toast = find(QStringLiteral("toast"));
+        QVERIFY(toast);
+        QTest::qWait(300);
+        const QRectF toastRect = toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height()));
+        for (const QString &name : {QStringLiteral("appMark"), field}) {
+            QQuickItem *item = find(name);
+            QVERIFY2(item, qPrintable(name));
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(!toastRect.intersects(rect), qPrintable(name));
+        }
+        if (size.width() >= 960 && !qml.startsWith("Login"))
+            QVERIFY(toastRect.left() >= size.width() * 5.0 / 9.0);
+        PosToastHost::instance()->dismiss(PosToastHost::instance()->serial());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    void everyCardScrollsToItsLastLine_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("last");
+        const QList<std::tuple<const char *, QByteArray, const char *>> screens{
+            {"login", "LoginScreen { anchors.fill: parent }", "serverLine"},
+            {"login, paired", "LoginScreen { anchors.fill: parent; previewBinding: QtObject { property string line: "
+                              "'Front counter' } }",
+             "serverLine"},
+            {"setup", "SetupScreen { anchors.fill: parent }", "continueButton"},
+            {"pairing", "PairDeviceScreen { anchors.fill: parent }", "skipButton"},
+        };
+        for (const auto &[name, qml, last] : screens) {
+            for (QSize size : {QSize(1024, 700), QSize(390, 844)})
+                QTest::addRow("%s %dx%d", name, size.width(), size.height()) << qml << QString::fromLatin1(last);
+        }
+    }
+    void everyCardScrollsToItsLastLine()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, last);
+        const QSize size(QString::fromLatin1(QTest::currentDataTag()).contains(u"1024") ? QSize(1024, 700)
+                                                                                        : QSize(390, 844));
+        QVERIFY(load(qml, size));
+        QTest::qWait(600); // entrances
+        QQuickItem *item = find(last);
+        QVERIFY(item);
+        QVERIFY(reachableByScrolling(item));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

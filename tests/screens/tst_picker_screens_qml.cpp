@@ -81,6 +81,36 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
     }
 
+    // The tallest picker card, every tile shown, still scrolls to Sign out.
+    void modePickerScrollsToSignOut_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest window") << QSize(1024, 700);
+        QTest::newRow("phone") << QSize(390, 844);
+    }
+    void modePickerScrollsToSignOut()
+    {
+        QFETCH(QSize, size);
+        std::unique_ptr<QQuickItem> item(QmlScreenHarness::load(
+            "ModePickerScreen { anchors.fill: parent; preview: QtObject {"
+            " property bool workspacePending: true; property bool refreshing: false;"
+            " property string errorMessage: 'Kitchen Display access is not available for this location.';"
+            " property bool showRegister: true; property bool showWaiter: true; property bool showKitchen: true;"
+            " property bool showManage: true; property bool showReports: true; property string brandName: 'X';"
+            " property string serverUrl: ''; property string restaurantLogoUrl: ''; property string heroSubtitle: '';"
+            " property string signedInName: ''; property string statusLetter: '';"
+            " function selectMode(mode) {} function refreshAccess() {} function openManage() {}"
+            " function openReports() {} function signOut() {} } }",
+            size));
+        QVERIFY(item);
+        made.removeOne(item.get());
+        QTest::qWait(600);
+        QQuickItem *signOut = QmlScreenHarness::find(QStringLiteral("signOutButton"));
+        QVERIFY(signOut);
+        QVERIFY(reachableByScrolling(signOut));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+    }
+
     void terminalTapSelectsThroughTheController()
     {
         Rig rig;

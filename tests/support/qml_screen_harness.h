@@ -113,4 +113,22 @@ protected:
         QTest::mouseClick(window, Qt::LeftButton, {},
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
+
+    // Scrolls the page that holds the item to its end and tells whether the
+    // item then lies wholly inside the visible page, clear of its bottom
+    // edge: a card that is cut off, or flat against the edge, fails.
+    static bool reachableByScrolling(QQuickItem *item)
+    {
+        QQuickItem *page = item ? item->parentItem() : nullptr;
+        while (page && !page->inherits("QQuickFlickable"))
+            page = page->parentItem();
+        if (!page)
+            return false;
+        const qreal end = std::max<qreal>(0, page->property("contentHeight").toReal() - page->height());
+        page->setProperty("contentY", end);
+        QCoreApplication::processEvents();
+        const QRectF shown = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return shown.adjusted(0, 0, 0, -8).contains(rect);
+    }
 };

@@ -16,7 +16,29 @@ private slots:
     void staleDismissLeavesTheCurrentToast();
     void errorToastShowsTheUserFacingText_data();
     void errorToastShowsTheUserFacingText();
+    void laneBelongsToTheScreenThatSetIt();
 };
+
+// A screen hands its free band to the toasts; only that screen, or its end,
+// gives it back, so a screen leaving late cannot clear the next one's band.
+void TestToastHost::laneBelongsToTheScreenThatSetIt()
+{
+    PosToastHost host;
+    QSignalSpy changes(&host, &PosToastHost::laneChanged);
+    auto first = std::make_unique<QObject>();
+    QObject second;
+    host.setLane(first.get(), QRectF(0, 0, 1024, 104));
+    host.setLane(&second, QRectF(569, 0, 455, 104));
+    QCOMPARE(host.lane(), QRectF(569, 0, 455, 104));
+    host.releaseLane(first.get());
+    first.reset();
+    QCOMPARE(host.lane(), QRectF(569, 0, 455, 104));
+    auto third = std::make_unique<QObject>();
+    host.setLane(third.get(), QRectF(0, 0, 390, 104));
+    third.reset();
+    QCOMPARE(host.lane(), QRectF());
+    QCOMPARE(changes.count(), 4);
+}
 
 void TestToastHost::secondToastReplacesTheFirstAtOnce()
 {
