@@ -7,6 +7,7 @@
 
 #include "app/brevano_pos_app.h"
 #include "demo_server/demo_branch.h"
+#include "screens/lock_screen_state.h"
 #include "screens/login_form_state.h"
 #include "services/offline/pos_database.h"
 #include "support/in_memory_secret_store.h"
@@ -27,14 +28,19 @@ private slots:
     {
         QTest::addColumn<QString>("email");
         QTest::addColumn<bool>("picksBranch");
-        QTest::newRow("manager, two branches") << QStringLiteral("manager@kovra-demo.test") << true;
-        QTest::newRow("cashier, one branch") << QStringLiteral("cashier@kovra-demo.test") << false;
+        QTest::addColumn<QString>("pin");
+        QTest::newRow("manager, two branches") << QStringLiteral("manager@kovra-demo.test") << true
+                                               << QStringLiteral("123456");
+        QTest::newRow("cashier, one branch") << QStringLiteral("cashier@kovra-demo.test") << false
+                                             << QStringLiteral("246802");
     }
     void readmeRoadIsFullyScripted()
     {
         QFETCH(QString, email);
         QFETCH(bool, picksBranch);
+        QFETCH(QString, pin);
         QVERIFY(preferences.renew());
+        PosApi::resetProcessStateForTesting();
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         SecretStore::setShared(std::make_shared<InMemorySecretStore>());
@@ -71,6 +77,15 @@ private slots:
         QTRY_COMPARE(c.phase(), PosAppPhase::ready);
         // What the register asks for by itself once it stands ready.
         QTest::qWait(2500);
+
+        // The lock screen's pad takes the PIN the demo prints.
+        QCOMPARE(pin.size(), LockScreenState::pinLength);
+        posWait(root->connectivity()->checkConnectivity());
+        c.lockSession();
+        QTRY_COMPARE(c.phase(), PosAppPhase::locked);
+        const bool unlocked = posWait(c.unlockWithPin(pin));
+        QVERIFY2(unlocked, qPrintable(c.errorMessage().value_or(QStringLiteral("no message"))));
+        QTRY_COMPARE(c.phase(), PosAppPhase::ready);
 
         // Started again, it opens signed in.
         root.reset();

@@ -206,7 +206,7 @@ private slots:
         QTest::newRow("tables") << SessionCall(
             [](PosApi &api, const PosSession &s) { return statusOf(api.fetchTables(s)); });
         QTest::newRow("verify PIN") << SessionCall(
-            [](PosApi &api, const PosSession &s) { return statusOf(api.verifyPosPin(s, QStringLiteral("1234"))); });
+            [](PosApi &api, const PosSession &s) { return statusOf(api.verifyPosPin(s, QStringLiteral("123456"))); });
         QTest::newRow("shift open") << SessionCall(
             [](PosApi &api, const PosSession &s) { return statusOf(api.openShift(s, {}, 0)); });
         QTest::newRow("create order") << SessionCall([](PosApi &api, const PosSession &s) {
@@ -317,14 +317,15 @@ private slots:
     void checksAndChangesThePosPin()
     {
         const PosSession session = signIn(cashierEmail);
-        QCOMPARE(statusOf(api.verifyPosPin(session, QStringLiteral("2468"))), 0);
-        QCOMPARE(statusOf(api.verifyPosPin(session, QStringLiteral("1234"))), 422); // the manager's
+        QCOMPARE(statusOf(api.verifyPosPin(session, QStringLiteral("246802"))), 0);
+        QCOMPARE(statusOf(api.verifyPosPin(session, QStringLiteral("123456"))), 422); // the manager's
 
-        QCOMPARE(statusOf(api.setPosPin(session, QStringLiteral("wrong"), QStringLiteral("1357"))), 422);
-        QCOMPARE(statusOf(api.setPosPin(session, password, QStringLiteral("12"))), 422);
-        QCOMPARE(statusOf(api.setPosPin(session, password, QStringLiteral("1357"))), 0);
-        QCOMPARE(statusOf(api.verifyPosPin(session, QStringLiteral("1357"))), 0);
-        QCOMPARE(statusOf(api.verifyPosPin(session, QStringLiteral("2468"))), 422);
+        QCOMPARE(statusOf(api.setPosPin(session, QStringLiteral("wrong"), QStringLiteral("135791"))), 422);
+        // The register's PIN pad takes six digits, so the demo keeps no other length.
+        QCOMPARE(statusOf(api.setPosPin(session, password, QStringLiteral("1357"))), 422);
+        QCOMPARE(statusOf(api.setPosPin(session, password, QStringLiteral("135791"))), 0);
+        QCOMPARE(statusOf(api.verifyPosPin(session, QStringLiteral("135791"))), 0);
+        QCOMPARE(statusOf(api.verifyPosPin(session, QStringLiteral("246802"))), 422);
     }
 
     void approvesPairingAfterPolls()

@@ -524,10 +524,11 @@ FakeReply DemoBranch::State::setPin(const RecordedRequest &request, const Caller
     const QJsonObject body = request.jsonBody();
     if (body.value("current_password").toString() != caller.staff->password)
         return invalid(QStringLiteral("current_password"), QStringLiteral("The current password is incorrect."));
-    static const QRegularExpression pinForm(QStringLiteral("^[0-9]{4,6}$"));
+    // The register's PIN pad takes exactly six digits.
+    static const QRegularExpression pinForm(QStringLiteral("^[0-9]{6}$"));
     const QString pin = text(body, "pin");
     if (!pinForm.match(pin).hasMatch())
-        return invalid(QStringLiteral("pin"), QStringLiteral("The PIN must be 4 to 6 digits."));
+        return invalid(QStringLiteral("pin"), QStringLiteral("The PIN must be 6 digits."));
     caller.staff->pin = pin;
     return data(QJsonObject{{"user", userJson(*caller.staff)}}, 200, QStringLiteral("POS PIN saved."));
 }

@@ -191,9 +191,9 @@ QString restaurantName()
 QList<StaffMember> staffMembers()
 {
     return {
-        {1, "Maya Patel", "manager", "manager@kovra-demo.test", "demo1234", "1234",
+        {1, "Maya Patel", "manager", "manager@kovra-demo.test", "demo1234", "123456",
          {"access_pos", "access_pos_captain", "manage_shifts", "view_orders", "view_reports"}, {1, 2}},
-        {2, "Sam Rivera", "cashier", "cashier@kovra-demo.test", "demo1234", "2468",
+        {2, "Sam Rivera", "cashier", "cashier@kovra-demo.test", "demo1234", "246802",
          {"access_pos", "access_pos_captain", "manage_shifts"}, {1}},
     };
 }
