@@ -87,8 +87,14 @@ private slots:
         QVERIFY2(unlocked, qPrintable(c.errorMessage().value_or(QStringLiteral("no message"))));
         QTRY_COMPARE(c.phase(), PosAppPhase::ready);
 
-        // Started again, it opens signed in.
+        // scripts/demo run again: a new demo server on the kept sessions and a
+        // new app, which opens signed in.
         root.reset();
+        const quint16 port = demo.port();
+        demo.close();
+        DemoBranch again;
+        again.restoreSessions(demo.sessions());
+        QVERIFY(again.listen(port));
         root = std::make_unique<BrevanoPosApp>();
         root->start();
         QTRY_COMPARE(root->posController()->phase(), PosAppPhase::ready);
@@ -98,7 +104,8 @@ private slots:
         PosDatabase::setInstance(nullptr);
         SecretStore::setShared(nullptr);
 
-        QVERIFY2(demo.unscriptedRequests().isEmpty(), qPrintable(demo.unscriptedRequests().join(u'\n')));
+        const QStringList unscripted = demo.unscriptedRequests() + again.unscriptedRequests();
+        QVERIFY2(unscripted.isEmpty(), qPrintable(unscripted.join(u'\n')));
     }
 };
 

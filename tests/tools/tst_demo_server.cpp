@@ -328,6 +328,34 @@ private slots:
         QCOMPARE(statusOf(api.verifyPosPin(session, QStringLiteral("246802"))), 422);
     }
 
+    // Kept sessions let a restarted demo server know the app's token; entries
+    // for an unknown staff member or a branch not theirs are dropped.
+    void sessionsSurviveARestart()
+    {
+        const PosSession cashier = signIn(cashierEmail);
+        QJsonObject saved = branch->sessions();
+        QJsonArray tokens = saved.value("tokens").toArray();
+        tokens.append(QJsonObject{{"token", "forged-staff"}, {"staff_id", 99}, {"branch_id", 1}});
+        tokens.append(QJsonObject{{"token", "forged-branch"}, {"staff_id", 2}, {"branch_id", 2}});
+        saved.insert("tokens", tokens);
+        branch->close();
+
+        DemoBranch again;
+        again.restoreSessions(saved);
+        QVERIFY(again.listen());
+        PosSession moved = cashier;
+        moved.serverUrl = again.url();
+        QCOMPARE(statusOf(api.fetchMe(moved)), 0);
+        for (const char *forged : {"forged-staff", "forged-branch"}) {
+            PosSession other = moved;
+            other.token = QString::fromLatin1(forged);
+            QCOMPARE(statusOf(api.fetchMe(other)), 401);
+        }
+        // A new sign-in gets a token of its own.
+        const PosSession fresh = posWait(api.login(cashierEmail, password, again.url())).session;
+        QVERIFY(fresh.token != cashier.token);
+    }
+
     void approvesPairingAfterPolls()
     {
         const PosPairingStartResult started = posWait(api.startPairing(branch->url()));

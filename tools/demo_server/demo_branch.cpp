@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "demo_server/demo_sample_data.h"
@@ -203,6 +204,7 @@ struct DemoBranch::State
     qint64 lastLineId = 0;
     qint64 lastTokenSerial = 0;
     QStringList unscripted;
+    std::function<void()> sessionsChanged;
 };
 
 DemoBranch::State::State(FakePosServer &server, const Options &options)
@@ -476,6 +478,7 @@ FakeReply DemoBranch::State::login(const RecordedRequest &request)
                              + QUuid::createUuid().toByteArray(QUuid::Id128)
                              + QUuid::createUuid().toByteArray(QUuid::Id128).left(8);
     tokens.insert(token, Token{member->id, branchId});
+    sessionsChanged();
     QJsonObject reply = profileJson(*member, branchId);
     reply.insert("token", QString::fromLatin1(token));
     reply.insert("token_type", "Bearer");
@@ -485,6 +488,7 @@ FakeReply DemoBranch::State::login(const RecordedRequest &request)
 FakeReply DemoBranch::State::logout(const RecordedRequest &, const Caller &caller)
 {
     tokens.remove(caller.token);
+    sessionsChanged();
     return message(200, QStringLiteral("Logged out."));
 }
 
@@ -506,6 +510,7 @@ FakeReply DemoBranch::State::switchBranch(const RecordedRequest &request, const 
     if (!caller.staff->branchIds.contains(wanted))
         return message(403, QStringLiteral("You do not have access to this branch."));
     tokens[caller.token].branchId = wanted;
+    sessionsChanged();
     return data(profileJson(*caller.staff, wanted));
 }
 
@@ -1097,6 +1102,7 @@ DemoBranch::DemoBranch(QObject *parent) : DemoBranch(Options(), parent) {}
 DemoBranch::DemoBranch(const Options &options, QObject *parent)
     : QObject(parent), m_state(std::make_unique<State>(m_server, options))
 {
+    m_state->sessionsChanged = [this] { emit sessionsChanged(); };
     m_state->installRoutes();
     m_state->installBackOfficeListRoutes();
     m_state->installUnscriptedCatch(*this);
@@ -1148,4 +1154,30 @@ int DemoBranch::orderCount() const
 QStringList DemoBranch::unscriptedRequests() const
 {
     return m_state->unscripted;
+}
+
+QJsonObject DemoBranch::sessions() const
+{
+    QJsonArray list;
+    for (auto it = m_state->tokens.cbegin(); it != m_state->tokens.cend(); ++it) {
+        list.append(QJsonObject{{"token", QString::fromLatin1(it.key())},
+                                {"staff_id", it->staffId},
+                                {"branch_id", it->branchId}});
+    }
+    return QJsonObject{{"tokens", list}, {"last_serial", m_state->lastTokenSerial}};
+}
+
+void DemoBranch::restoreSessions(const QJsonObject &saved)
+{
+    for (const QJsonValue &value : saved.value("tokens").toArray()) {
+        const QJsonObject entry = value.toObject();
+        const QByteArray token = entry.value("token").toString().toLatin1();
+        const qint64 staffId = parseJsonInt(entry.value("staff_id"), 0);
+        const qint64 branchId = parseJsonInt(entry.value("branch_id"), 0);
+        const demo::StaffMember *member = m_state->staffById(staffId);
+        if (token.isEmpty() || !member || !member->branchIds.contains(branchId))
+            continue;
+        m_state->tokens.insert(token, State::Token{staffId, branchId});
+    }
+    m_state->lastTokenSerial = std::max(m_state->lastTokenSerial, parseJsonInt(saved.value("last_serial"), 0));
 }

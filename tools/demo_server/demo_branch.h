@@ -49,8 +49,17 @@ public:
     // a gap in the demo, answered 404 "No scripted reply".
     QStringList unscriptedRequests() const;
 
+    // The signed-in sessions (bearer tokens with their staff member and
+    // branch), so that a demo server started again keeps them and a
+    // restarted app stays signed in. Entries that name no known staff member
+    // or branch are skipped.
+    QJsonObject sessions() const;
+    void restoreSessions(const QJsonObject &saved);
+
 signals:
     void unscriptedRequest(const QString &request);
+    // A sign-in, sign-out or branch switch changed sessions().
+    void sessionsChanged();
 
 private:
     struct State;

@@ -1,8 +1,11 @@
 // kovra-demo-server: a restaurant server with a sample branch on this machine,
 // so that KOVRA POS can be tried without a real server (see scripts/demo).
-//   kovra-demo-server [--port N] [--pairing-polls N] [--require-shift] [--verbose]
+//   kovra-demo-server [--port N] [--pairing-polls N] [--require-shift] [--sessions FILE] [--verbose]
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -14,6 +17,30 @@ namespace {
 
 // The server keeps no history: the request record is only for the tests.
 constexpr int keptRequests = 200;
+
+// The sessions of an earlier run; a missing or damaged file gives none.
+void loadSessions(DemoBranch &branch, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (document.isObject())
+        branch.restoreSessions(document.object());
+}
+
+// Bearer tokens: readable by the owner only, written whole.
+void saveSessions(const DemoBranch &branch, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        QTextStream(stderr) << "kovra-demo-server: cannot write " << path << Qt::endl;
+        return;
+    }
+    file.write(QJsonDocument(branch.sessions()).toJson(QJsonDocument::Compact));
+    if (!file.commit())
+        QTextStream(stderr) << "kovra-demo-server: cannot write " << path << Qt::endl;
+}
 
 } // namespace
 
@@ -34,7 +61,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption shiftOption(QStringLiteral("require-shift"),
                                          QStringLiteral("Block the register until a shift is opened."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Print every request."));
-    parser.addOptions({portOption, pairingOption, shiftOption, verboseOption});
+    const QCommandLineOption sessionsOption(
+        QStringLiteral("sessions"),
+        QStringLiteral("Keep the signed-in sessions in this file, so that the app stays signed in across restarts."),
+        QStringLiteral("file"));
+    parser.addOptions({portOption, pairingOption, shiftOption, sessionsOption, verboseOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -52,6 +83,12 @@ int main(int argc, char *argv[])
     options.pairingApprovalPolls = polls;
     options.requireShiftForPos = parser.isSet(shiftOption);
     DemoBranch branch(options);
+    const QString sessionsPath = parser.value(sessionsOption);
+    if (!sessionsPath.isEmpty()) {
+        loadSessions(branch, sessionsPath);
+        QObject::connect(&branch, &DemoBranch::sessionsChanged, &branch,
+                         [&branch, sessionsPath] { saveSessions(branch, sessionsPath); });
+    }
     if (!branch.listen(quint16(port))) {
         err << "kovra-demo-server: cannot listen on 127.0.0.1:" << port << '\n';
         return 1;
