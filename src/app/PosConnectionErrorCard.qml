@@ -71,12 +71,10 @@ PosAuthScaffold {
                     height: 88
                     radius: 24
                     color: Qt.rgba(1, 1, 1, 0.18)
-                    PosText {
+                    PosAppMark {
                         anchors.centerIn: parent
-                        text: root.fallbackText
-                        color: "white"
-                        font.pixelSize: 40
-                        font.weight: 900
+                        tileOnly: true
+                        markSize: 64
                     }
                 }
                 PosText {

@@ -170,9 +170,13 @@ Rectangle {
                                 anchors.right: parent.right
                                 width: 44; height: parent.height
                                 onClicked: form.togglePasswordHidden()
-                                PosText {
+                                PosIcon {
+                                    objectName: "passwordVisibilityIcon"
                                     anchors.centerIn: parent
-                                    text: form.passwordHidden ? "◉" : "⊘"
+                                    width: 20
+                                    height: 20
+                                    // An open eye while hidden, crossed out while shown.
+                                    name: form.passwordHidden ? "visibility" : "visibility_off"
                                     color: Theme.inkMuted
                                 }
                             }

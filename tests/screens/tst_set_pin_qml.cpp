@@ -84,6 +84,19 @@ private slots:
         QCOMPARE(state->confirmPin(), QString());
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
+
+    // The password's show/hide control is an eye, crossed out while shown.
+    void passwordToggleShowsVisibilityIcons()
+    {
+        QQuickItem *page = load("SetPinScreen {}", QSize(1024, 700));
+        QVERIFY(page);
+        QTest::qWait(600);
+        QQuickItem *icon = find(QStringLiteral("passwordVisibilityIcon"));
+        QVERIFY(icon);
+        QCOMPARE(icon->property("name").toString(), QStringLiteral("visibility"));
+        tap(find(QStringLiteral("passwordVisibility")));
+        QCOMPARE(icon->property("name").toString(), QStringLiteral("visibility_off"));
+    }
 };
 
 QTEST_MAIN(TestSetPinQml)
