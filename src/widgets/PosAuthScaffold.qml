@@ -89,7 +89,8 @@ Item {
                 contentHeight: Math.max(height, wideColumn.implicitHeight + 32)
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
-                ScrollIndicator.vertical: ScrollIndicator {}
+                // Always shown while the page is taller than the window.
+                ScrollIndicator.vertical: ScrollIndicator { active: widePane.contentHeight > widePane.height }
 
                 Column {
                     id: wideColumn
@@ -150,7 +151,7 @@ Item {
             contentHeight: Math.max(height, narrowColumn.implicitHeight + root.layout.padding)
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            ScrollIndicator.vertical: ScrollIndicator {}
+            ScrollIndicator.vertical: ScrollIndicator { active: narrowPane.contentHeight > narrowPane.height }
             onMovementStarted: Qt.inputMethod.hide()
 
             Column {
