@@ -6,7 +6,12 @@
 #include "golden_bytes.h"
 #include "services/printing/esc_pos_builder.h"
 #include "services/printing/print_object_executor.h"
+#include "services/printing/thermal_logo.h"
+#include "support/fake_pos_server.h"
 #include "support/pos_wait.h"
+
+#include <QBuffer>
+#include <QImage>
 
 namespace {
 
@@ -45,6 +50,8 @@ private slots:
     void commands();
     void payloadShapes();
     void qrSymbolSizesComeFromTheEncoder();
+    void logoCarriesItsAlignmentInTheRaster();
+    void outsideTextNeverBecomesACommand();
 };
 
 void TestPrintObjectExecutor::commands_data()
@@ -149,6 +156,47 @@ void TestPrintObjectExecutor::qrSymbolSizesComeFromTheEncoder()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QR command of 3000 bytes left out"));
     const QJsonObject tooLong{{"commands", QJsonArray{QJsonObject{{"type", "qr"}, {"data", QString(3000, u'x')}}}}};
     QCOMPARE(bytesOf(tooLong), initBytes());
+}
+
+void TestPrintObjectExecutor::logoCarriesItsAlignmentInTheRaster()
+{
+    ThermalLogo::clearForTesting();
+    FakePosServer server;
+    QVERIFY(server.listen());
+    QImage image(100, 4, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    server.setReply("GET", "/logo.png", FakeReply::raw(200, png, "image/png"));
+
+    QJsonObject logo{{"type", "logo"}, {"url", server.url() + "/logo.png"}, {"align", "center"},
+                     {"max_width_dots", 5000}};
+    const QByteArray bytes = bytesOf(QJsonObject{{"commands", QJsonArray{logo, QJsonObject{{"type", "feed"}}}}});
+    // Padded to the 576-dot paper (72 bytes a row), four rows, never ESC a 1.
+    QVERIFY(bytes.contains(QByteArray::fromHex("1d763000 4800 0400")));
+    QVERIFY(!bytes.contains(QByteArray::fromHex("1b6101")));
+    QVERIFY(bytes.endsWith("\n"));
+
+    logo.insert("url", server.url() + "/missing.png");
+    const QByteArray without = bytesOf(QJsonObject{{"commands", QJsonArray{logo}}});
+    QVERIFY(!without.contains(QByteArray::fromHex("1d7630")));
+    QVERIFY(!without.isEmpty());
+}
+
+// ESC, GS and DLE in server text reach the paper as "?".
+void TestPrintObjectExecutor::outsideTextNeverBecomesACommand()
+{
+    const QString hostile = QStringLiteral("x\x1b@\x1dV\x01\x10\x04y");
+    QJsonArray commands{QJsonObject{{"type", "text"}, {"text", hostile}, {"style", "title"}},
+                        QJsonObject{{"type", "text"}, {"text", hostile}},
+                        QJsonObject{{"type", "row"}, {"left", hostile}, {"right", hostile}, {"style", "bold"}}};
+    const QByteArray bytes = bytesOf(QJsonObject{{"commands", commands}});
+    QCOMPARE(bytes.count("x?@?V???y"), 4);
+    QVERIFY(!bytes.contains('\x10'));
+    QVERIFY(!bytes.contains('\x04'));
+    QCOMPARE(bytes.count("\x1b@"), 1); // the initialisation only
 }
 
 QTEST_MAIN(TestPrintObjectExecutor)
