@@ -171,7 +171,7 @@ QCoro::Task<std::optional<QByteArray>> ThermalLogo::rasterBytes(int maxWidthDots
         }
         QNetworkRequest request(address);
         std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network()->get(request));
-        QTimer::singleShot(fetchLimit, reply.get(), &QNetworkReply::abort);
+        QTimer::singleShot(fetchLimit, Qt::PreciseTimer, reply.get(), &QNetworkReply::abort);
         co_await reply.get();
 
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
