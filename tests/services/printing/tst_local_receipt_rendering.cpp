@@ -12,6 +12,7 @@
 #include "services/printing/receipt_template_renderer.h"
 #include "services/printing/token_template_renderer.h"
 #include "support/pos_wait.h"
+#include "utils/pos_errors.h"
 
 using namespace sale_fixture;
 
@@ -115,6 +116,7 @@ private slots:
     void cutModes();
     void nothingToPrint();
     void offlineBannerUntilSynchronised();
+    void adapterReadsThePayload();
     void expansionPerKitchen();
     void expansionPerItem();
     void receiptBlocks();
@@ -191,6 +193,74 @@ void TestLocalReceiptRendering::offlineBannerUntilSynchronised()
     QVERIFY(synced.contains("Bill No: SRV-9"));
     QVERIFY(synced.contains("Scan here to track order"));
     QVERIFY(!synced.contains("\x1d(k")); // no tracking address, no QR
+}
+
+void TestLocalReceiptRendering::adapterReadsThePayload()
+{
+    QJsonObject boot = object(R"({"restaurant": {"id": 3, "name": "R", "tax_id": "GST-1", "default_currency": "INR",
+        "print_logo_url": "https://x.test/p.png"}, "branch": {"id": 9, "name": "B", "address": " 1 Main St "},
+        "categories": [{"id": 1, "name": "C", "menu_items": [
+            {"id": 11, "name": "Dal", "price": 5, "variants": [{"id": 7, "name": "Large", "price": 8}],
+             "modifiers": [{"id": 2, "name": "Extras", "options": [{"id": 31, "name": "Ghee", "price_adjustment": 1.5}]}]},
+            {"id": 12, "name": "Old name", "price": 1}]}],
+        "popular_items": [{"id": 12, "name": "Tea", "price": 2}]})");
+    const PosBootstrap bootstrap = PosBootstrap::fromJson(boot);
+
+    PendingOrder snapshot;
+    snapshot.createdAt = soldAt;
+    snapshot.orderData = object(R"({"cart_snapshot": [{"name": "   ", "quantity": 3, "unit_price": "2.50",
+        "modifiers": [{"option_name": "Mint", "price_adjustment": "0.5"}, {"price_adjustment": 0}, 4]}],
+        "table_name": "  ", "table_id": 7, "customer_name": "  Asha ", "notes": " ", "type": "takeaway"})");
+    const OfflinePrintOrder fromSnapshot = OfflinePrintAdapter::orderFromPending(bootstrap, snapshot);
+    QCOMPARE(fromSnapshot.items.size(), 1);
+    const OfflinePrintItem &line = fromSnapshot.items.first();
+    QCOMPARE(line.name, QString("Item"));
+    QCOMPARE(line.unitPrice, 2.5);
+    QCOMPARE(line.lineTotal, 7.5);
+    QCOMPARE(line.modifiers.size(), 2);
+    QCOMPARE(line.modifiers[0].name, QString("Mint"));
+    QCOMPARE(line.modifiers[0].price, 0.5);
+    QCOMPARE(line.modifiers[1].name, QString("Option"));
+    QCOMPARE(fromSnapshot.subtotal, 7.5);
+    QCOMPARE(fromSnapshot.tableName, std::optional<QString>("Table 7"));
+    QCOMPARE(fromSnapshot.customerName, std::optional<QString>("Asha"));
+    QVERIFY(!fromSnapshot.notes);
+    QCOMPARE(fromSnapshot.orderType, QString("takeaway"));
+    QCOMPARE(fromSnapshot.paymentStatus, QString("pending"));
+    QVERIFY(fromSnapshot.isOffline);
+    QVERIFY(fromSnapshot.orderNumber.isEmpty());
+
+    PendingOrder items;
+    items.createdAt = soldAt;
+    items.orderData = object(R"({"cart_snapshot": [], "items": [
+        {"menu_item_id": 11, "variant_id": 7, "quantity": 2, "modifiers": [{"modifier_option_id": 31}, {"modifier_option_id": 99}]},
+        {"menu_item_id": 12}, {"menu_item_id": 404, "modifiers": [{"modifier_option_id": 31}]}, {"quantity": 1}],
+        "pos_register_payment": {"method": "card"}})");
+    const OfflinePrintOrder fromMenu = OfflinePrintAdapter::orderFromPending(bootstrap, items);
+    QCOMPARE(fromMenu.items.size(), 4);
+    QCOMPARE(fromMenu.items[0].name, QString("Dal (Large)"));
+    QCOMPARE(fromMenu.items[0].unitPrice, 9.5);
+    QCOMPARE(fromMenu.items[0].lineTotal, 19.0);
+    QCOMPARE(fromMenu.items[0].modifiers.size(), 1);
+    QCOMPARE(fromMenu.items[1].name, QString("Tea")); // the popular copy wins
+    QCOMPARE(fromMenu.items[2].name, QString("Item #404"));
+    QCOMPARE(fromMenu.items[2].lineTotal, 0.0);
+    QVERIFY(fromMenu.items[2].modifiers.isEmpty());
+    QCOMPARE(fromMenu.items[3].name, QString("Item"));
+    QCOMPARE(fromMenu.orderType, QString("dine_in"));
+    QCOMPARE(fromMenu.paymentStatus, QString("paid"));
+    QCOMPARE(fromMenu.paymentMethod, std::optional<QString>("card"));
+    QCOMPARE(fromMenu.total, 21.0);
+    QVERIFY(!fromMenu.tableName);
+
+    items.orderData.insert("type", 5);
+    QVERIFY_THROWS_EXCEPTION(JsonFormatError, OfflinePrintAdapter::orderFromPending(bootstrap, items));
+
+    const PrintVenueContext venue = OfflinePrintAdapter::venueFromBootstrap(bootstrap);
+    QCOMPARE(venue.currency, QString("INR"));
+    QCOMPARE(venue.taxId, std::optional<QString>("GST-1"));
+    QCOMPARE(venue.branchAddress, std::optional<QString>("1 Main St"));
+    QCOMPARE(venue.printLogoUrl, std::optional<QString>("https://x.test/p.png"));
 }
 
 void TestLocalReceiptRendering::expansionPerKitchen()
