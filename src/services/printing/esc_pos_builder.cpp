@@ -37,13 +37,17 @@ EscPosBuilder::EscPosBuilder(const ReceiptTypography &typography, bool enableCur
     : m_typography(typography), m_glyphs(enableCurrencyGlyphs), m_lineWidth(typography.lineWidth()),
       m_compressed(typography.useCompressedFont()), m_doubleHeight(typography.useDoubleHeight())
 {
-    m_bytes.reserve(16 * 1024);
+    m_bytes.reserve(64 * 1024); // a long receipt, glyph setups included
 }
 
 void EscPosBuilder::append(std::initializer_list<int> values)
 {
+    char buffer[16]; // the longest command written at once is 9 bytes
+    Q_ASSERT(values.size() <= sizeof buffer);
+    qsizetype size = 0;
     for (const int value : values)
-        m_bytes.append(char(value));
+        buffer[size++] = char(value);
+    m_bytes.append(buffer, size);
 }
 
 void EscPosBuilder::align(int n)

@@ -78,19 +78,23 @@ QString ThermalTextEncoder::normalizeText(const QString &text, bool glyphs)
 void ThermalTextEncoder::appendEncoded(QByteArray &out, const QString &normalized)
 {
     const qsizetype size = normalized.size();
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    char *cursor = out.data() + start;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = normalized[i].unicode();
         if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(normalized[i + 1].unicode())) {
             ++i; // one code point outside the basic plane
-            out.append('?');
+            *cursor++ = '?';
         } else if (unit == rupeeSign) {
-            out.append(rupeeByte);
+            *cursor++ = rupeeByte;
         } else if (unit < 32 || unit > 126) {
-            out.append('?');
+            *cursor++ = '?';
         } else {
-            out.append(char(unit));
+            *cursor++ = char(unit);
         }
     }
+    out.resize(cursor - out.constData());
 }
 
 QByteArray ThermalTextEncoder::encodeNormalized(const QString &normalized)
