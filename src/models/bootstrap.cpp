@@ -185,7 +185,7 @@ PosBootstrap PosBootstrap::fromJson(const QJsonObject &json)
         boot.currentShift = PosShift::fromJson(*shift);
     boot.sync = PosSyncInfo::fromJson(json::optionalObjectOrEmpty(json, QStringLiteral("sync")));
     boot.receiptSettingsJson = json::optionalObject(json, QStringLiteral("receipt_settings"));
-    boot.receiptSettings = boot.receiptSettingsJson.value_or(QJsonObject());
+    boot.receiptSettings = PosReceiptSettings::fromJson(boot.receiptSettingsJson);
     boot.posReceiptPrintMode = json::optionalText(json, QStringLiteral("pos_receipt_print_mode"));
     boot.paymentGateways = json::objectList<PaymentGatewayOption>(json, QStringLiteral("payment_gateways"));
     boot.paymentQrTimeoutSeconds = parseJsonInt(json.value(QStringLiteral("payment_qr_timeout_seconds")), 300);

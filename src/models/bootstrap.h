@@ -11,6 +11,7 @@
 #include "models/admin_capabilities.h"
 #include "models/menu.h"
 #include "models/pos_app_update.h"
+#include "models/receipt_print_models.h"
 #include "models/venue.h"
 
 // The revisions that the revision poll compares.
@@ -133,9 +134,10 @@ struct PosBootstrap
     QList<PosTerminalInfo> posTerminals;
     std::optional<PosShift> currentShift;
     PosSyncInfo sync;
-    // Read by the printing side; an empty object means its defaults.
-    QJsonObject receiptSettings;
-    std::optional<QJsonObject> receiptSettingsJson; // as received
+    PosReceiptSettings receiptSettings;
+    // As received: the channel print policy reads switches the record does
+    // not keep, so the cache stores this map, not the record.
+    std::optional<QJsonObject> receiptSettingsJson;
     std::optional<QString> posReceiptPrintMode;
     QList<PaymentGatewayOption> paymentGateways;
     qint64 paymentQrTimeoutSeconds = 300;

@@ -200,7 +200,8 @@ QJsonObject PosController::bootstrapToCacheJson(const PosBootstrap &bootstrap)
                                             {QStringLiteral("bootstrap_revision"),
                                              json::valueOrNull(bootstrap.sync.bootstrapRevision)},
                                         });
-    json.insert(QStringLiteral("receipt_settings"), bootstrap.receiptSettings);
+    if (bootstrap.receiptSettingsJson)
+        json.insert(QStringLiteral("receipt_settings"), *bootstrap.receiptSettingsJson);
     if (bootstrap.posReceiptPrintMode)
         json.insert(QStringLiteral("pos_receipt_print_mode"), *bootstrap.posReceiptPrintMode);
 

@@ -29,7 +29,7 @@ QJsonObject object(const char *json)
 PosBootstrap bootstrapWith(const QJsonObject &receiptSettings, std::optional<QString> printMode)
 {
     PosBootstrap bootstrap;
-    bootstrap.receiptSettings = receiptSettings;
+    bootstrap.receiptSettings = PosReceiptSettings::fromJson(receiptSettings);
     bootstrap.receiptSettingsJson = receiptSettings;
     bootstrap.posReceiptPrintMode = printMode;
     return bootstrap;

@@ -37,7 +37,7 @@ private slots:
         QVERIFY(!b.posBlocked);
         QVERIFY(!b.currentShift);
         QCOMPARE(b.sync, PosSyncInfo());
-        QVERIFY(b.receiptSettings.isEmpty());
+        QCOMPARE(b.receiptSettings, PosReceiptSettings());
         QVERIFY(!b.receiptSettingsJson);
         QCOMPARE(b.paymentQrTimeoutSeconds, 300);
         QCOMPARE(b.platform, PosPlatformBranding());
@@ -76,8 +76,8 @@ private slots:
         QCOMPARE(b.posTerminals.first().code, QStringLiteral("T1"));
         QCOMPARE(b.currentShift->id, 9);
         QCOMPARE(b.sync.bootstrapRevision, std::optional<QString>("b1"));
-        QCOMPARE(b.receiptSettings, obj(R"({"show_logo": false})"));
-        QCOMPARE(b.receiptSettingsJson, std::optional<QJsonObject>(b.receiptSettings));
+        QVERIFY(!b.receiptSettings.showLogo);
+        QCOMPARE(b.receiptSettingsJson, std::optional<QJsonObject>(obj(R"({"show_logo": false})")));
         QCOMPARE(b.posReceiptPrintMode, std::optional<QString>("auto"));
         QCOMPARE(b.paymentGateways.first().label, QStringLiteral("upi"));
         QVERIFY(!b.paymentGateways.first().isDynamicQr());

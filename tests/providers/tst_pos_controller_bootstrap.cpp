@@ -278,6 +278,7 @@ private slots:
         QCOMPARE(cached.currentShift, live.currentShift);
         QCOMPARE(cached.sync, live.sync);
         QCOMPARE(cached.receiptSettings, live.receiptSettings);
+        QCOMPARE(cached.receiptSettingsJson, live.receiptSettingsJson);
         QCOMPARE(cached.posReceiptPrintMode, std::optional<QString>("counter"));
         QCOMPARE(cached.paymentGateways, live.paymentGateways);
         QCOMPARE(cached.paymentQrTimeoutSeconds, qint64(120));

@@ -30,34 +30,6 @@ bool listHasPos(const QJsonArray &list)
     return false;
 }
 
-// The channel list of a receipt or token settings record.
-QStringList normalizedChannels(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return {QStringLiteral("kiosk"), QStringLiteral("pos"), QStringLiteral("online")};
-    QStringList out;
-    for (const QJsonValue &entry : value.toArray()) {
-        if (!entry.isString())
-            continue;
-        const QString text = entry.toString();
-        QString channel;
-        if (text == u"kiosk" || text == u"pos")
-            channel = text;
-        else if (text == u"online" || text == u"default" || text == u"storefront" || text == u"web")
-            channel = QStringLiteral("online");
-        if (!channel.isEmpty() && !out.contains(channel))
-            out.append(channel);
-    }
-    return out;
-}
-
-bool enabledForPos(const QJsonObject &record, bool enabledByDefault)
-{
-    const QJsonValue enabled = record.value(QStringLiteral("enabled"));
-    const bool on = enabled.isBool() ? enabled.toBool() : enabledByDefault;
-    return on && normalizedChannels(record.value(QStringLiteral("channels"))).contains(QStringLiteral("pos"));
-}
-
 QJsonValue firstPresent(const QJsonObject &map, const char *key, const char *otherKey)
 {
     const QJsonValue value = map.value(QLatin1String(key));
@@ -66,9 +38,9 @@ QJsonValue firstPresent(const QJsonObject &map, const char *key, const char *oth
     return map.value(QLatin1String(otherKey));
 }
 
-bool customerEnabled(const QJsonObject &settings, const QJsonObject &map)
+bool customerEnabled(const PosReceiptSettings &settings, const QJsonObject &map)
 {
-    if (!enabledForPos(settings, true))
+    if (!settings.enabledForChannel(QStringLiteral("pos")))
         return false;
     if (map.isEmpty())
         return true;
@@ -94,9 +66,9 @@ bool customerEnabled(const QJsonObject &settings, const QJsonObject &map)
     return !list.isArray() || listHasPos(list.toArray());
 }
 
-bool counterEnabled(const QJsonObject &settings, const QJsonObject &map)
+bool counterEnabled(const PosReceiptSettings &settings, const QJsonObject &map)
 {
-    if (enabledForPos(settings.value(QStringLiteral("token")).toObject(), false))
+    if (settings.token.enabledForChannel(QStringLiteral("pos")))
         return true;
     if (map.isEmpty())
         return false;
@@ -161,6 +133,6 @@ PosChannelPrintPolicy PosChannelPrintPolicy::fromBootstrap(const PosBootstrap *b
                                       QStringLiteral("kot_only"), QStringLiteral("kitchen_only")};
     if (offModes.contains(mode))
         return off();
-    const QJsonObject settings = bootstrap->receiptSettings.isEmpty() ? map : bootstrap->receiptSettings;
-    return PosChannelPrintPolicy{customerEnabled(settings, map), counterEnabled(settings, map)};
+    return PosChannelPrintPolicy{customerEnabled(bootstrap->receiptSettings, map),
+                                 counterEnabled(bootstrap->receiptSettings, map)};
 }

@@ -1,0 +1,182 @@
+#include "services/printing/thermal_text_encoder.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr char32_t rupeeSign = 0x20B9;
+
+// "Rs", "Rs." and "Rs 120" mark the rupee; a word that merely begins with
+// those letters ("RSVP") is left alone.
+const QRegularExpression &rupeeWordPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\bRs(?!\\p{L})\\.?\\s?"),
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+struct TextScan
+{
+    bool ascii = true;
+    bool rupeeLetters = false; // "rs" in any case somewhere
+};
+
+TextScan scan(const QString &text)
+{
+    TextScan result;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit > 126)
+            result.ascii = false;
+        else if ((unit | 0x20) == 'r' && i + 1 < size && (text[i + 1].unicode() | 0x20) == 's')
+            result.rupeeLetters = true;
+    }
+    return result;
+}
+
+QString rupeeMarker(bool glyphs)
+{
+    return glyphs ? QStringLiteral("^") : QStringLiteral("Rs ");
+}
+
+} // namespace
+
+QString ThermalTextEncoder::normalizeText(const QString &text, bool glyphs)
+{
+    static const std::pair<QString, QString> replacements[] = {
+        {QStringLiteral("€"), QStringLiteral("EUR ")}, {QStringLiteral("£"), QStringLiteral("GBP ")},
+        {QStringLiteral("¥"), QStringLiteral("JPY ")}, {QStringLiteral("₩"), QStringLiteral("KRW ")},
+        {QStringLiteral("₱"), QStringLiteral("PHP ")}, {QStringLiteral("฿"), QStringLiteral("THB ")},
+        {QStringLiteral("₫"), QStringLiteral("VND ")}, {QStringLiteral("₦"), QStringLiteral("NGN ")},
+        {QStringLiteral("₺"), QStringLiteral("TRY ")}, {QStringLiteral("₽"), QStringLiteral("RUB ")},
+        {QStringLiteral("zł"), QStringLiteral("PLN ")}, {QStringLiteral("·"), QStringLiteral(" - ")},
+        {QStringLiteral("–"), QStringLiteral("-")},     {QStringLiteral("—"), QStringLiteral("-")},
+        {QStringLiteral("\u00A0"), QStringLiteral(" ")},
+    };
+    // Most slip text is plain ASCII without the letters of the marker.
+    const TextScan scanned = scan(text);
+    const bool ascii = scanned.ascii;
+    const bool mayHoldRupeeWord = scanned.rupeeLetters;
+    if (ascii && !mayHoldRupeeWord)
+        return text;
+    QString out = text;
+    if (mayHoldRupeeWord)
+        out.replace(rupeeWordPattern(), rupeeMarker(glyphs));
+    if (ascii)
+        return out;
+    out.replace(QString(QChar(char16_t(rupeeSign))), rupeeMarker(glyphs));
+    for (const auto &[from, to] : replacements)
+        out.replace(from, to);
+    return out;
+}
+
+void ThermalTextEncoder::appendEncoded(QByteArray &out, const QString &normalized)
+{
+    const qsizetype size = normalized.size();
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    char *cursor = out.data() + start;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = normalized[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(normalized[i + 1].unicode())) {
+            ++i; // one code point outside the basic plane
+            *cursor++ = '?';
+        } else if (unit == rupeeSign) {
+            *cursor++ = rupeeByte;
+        } else if (unit < 32 || unit > 126) {
+            *cursor++ = '?';
+        } else {
+            *cursor++ = char(unit);
+        }
+    }
+    out.resize(cursor - out.constData());
+}
+
+QByteArray ThermalTextEncoder::encodeNormalized(const QString &normalized)
+{
+    QByteArray out;
+    out.reserve(normalized.size());
+    appendEncoded(out, normalized);
+    return out;
+}
+
+QByteArray ThermalTextEncoder::encodeText(const QString &text, bool glyphs)
+{
+    return encodeNormalized(normalizeText(text, glyphs));
+}
+
+bool ThermalTextEncoder::containsRupee(const QString &text)
+{
+    return text.contains(QChar(char16_t(rupeeSign))) || text.contains(u'^')
+           || (scan(text).rupeeLetters && rupeeWordPattern().match(text).hasMatch());
+}
+
+QByteArray ThermalTextEncoder::rupeeSetupSequence(bool compressed)
+{
+    static const QByteArray compressedSequence = buildRupeeSetup(true);
+    static const QByteArray normalSequence = buildRupeeSetup(false);
+    return compressed ? compressedSequence : normalSequence;
+}
+
+QByteArray ThermalTextEncoder::buildRupeeSetup(bool compressed)
+{
+    static const unsigned char compressedColumns[] = {63, 255, 192, 224, 1, 0,  224, 3,  0,  224, 6,  0, 224, 12,
+                                                      0,  224, 24,  0,   224, 48, 0,   224, 96, 0,   224, 192, 0};
+    static const unsigned char normalColumns[] = {63,  255, 192, 63,  255, 192, 224, 1,   0,   224, 3,  0,
+                                                  224, 6,   0,   224, 12,  0,   224, 24,  0,   224, 48, 0,
+                                                  224, 96,  0,   224, 192, 0,   33,  128, 0,   33,  0,  0};
+    QByteArray out("\x1b%\x00", 3);
+    out.append("\x1b&\x03", 3);
+    out.append(rupeeByte).append(rupeeByte).append(char(compressed ? 9 : 12));
+    if (compressed)
+        out.append(reinterpret_cast<const char *>(compressedColumns), sizeof compressedColumns);
+    else
+        out.append(reinterpret_cast<const char *>(normalColumns), sizeof normalColumns);
+    out.append("\x1b%\x01", 3);
+    return out;
+}
+
+QByteArray ThermalTextEncoder::withoutUserDefinedChars(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    const qsizetype size = bytes.size();
+    auto at = [&bytes](qsizetype i) { return int(quint8(bytes[i])); };
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype remaining = size - i;
+        if (remaining >= 3 && at(i) == 27 && at(i + 1) == '%') {
+            i += 3;
+            continue;
+        }
+        if (remaining > 5 && at(i) == 27 && at(i + 1) == '&') {
+            const int height = at(i + 2);
+            const int count = std::clamp(at(i + 4) - at(i + 3) + 1, 0, 32);
+            if (height >= 1 && count >= 1) {
+                qsizetype cursor = i + 5;
+                bool complete = true;
+                for (int block = 0; block < count && complete; ++block) {
+                    if (cursor >= size) {
+                        complete = false;
+                        break;
+                    }
+                    const qsizetype width = at(cursor);
+                    cursor += 1 + qsizetype(height) * width;
+                    complete = cursor <= size;
+                }
+                if (complete) {
+                    i = cursor;
+                    continue;
+                }
+            }
+        }
+        out.append(bytes[i]);
+        ++i;
+    }
+    return out;
+}
