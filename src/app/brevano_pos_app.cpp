@@ -27,6 +27,7 @@
 #include "providers/pos_locale_controller.h"
 #include "providers/pos_theme_controller.h"
 #include "screens/auto_lock_picker_state.h"
+#include "screens/cart/ticket_qml_types.h"
 #include "screens/pos_idle_lock_scope.h"
 #include "screens/set_pin_screen_state.h"
 #include "services/customer_display/customer_voice_service.h"
@@ -246,6 +247,7 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
 {
     registerSetPinQmlTypes();
     registerAutoLockPickerQmlTypes();
+    registerTicketQmlTypes();
     QQmlContext *context = engine.rootContext();
     for (QObject *object : {static_cast<QObject *>(router), static_cast<QObject *>(PosShellLook::instance())}) {
         if (object)

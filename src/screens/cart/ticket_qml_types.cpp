@@ -1,0 +1,25 @@
+#include "screens/cart/ticket_qml_types.h"
+
+#include <QQmlEngine>
+
+#include "screens/cart/cart_footer_pane_state.h"
+#include "screens/cart/cart_lines_pane_state.h"
+#include "screens/cart/discount_dialog_state.h"
+#include "screens/cart/pos_cart_panel_state.h"
+#include "screens/cart/pos_cart_summary_bar_state.h"
+#include "screens/cart/pos_row_model.h"
+
+void registerTicketQmlTypes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const char *uri = "Kovra.Ticket";
+    qmlRegisterType<PosCartPanelState>(uri, 1, 0, "PosCartPanelState");
+    qmlRegisterType<CartLinesPaneState>(uri, 1, 0, "CartLinesPaneState");
+    qmlRegisterType<CartFooterPaneState>(uri, 1, 0, "CartFooterPaneState");
+    qmlRegisterType<PosCartSummaryBarState>(uri, 1, 0, "PosCartSummaryBarState");
+    qmlRegisterUncreatableType<DiscountDialogState>(uri, 1, 0, "DiscountDialogState", QStringLiteral("Made by DiscountDialog::show"));
+    qmlRegisterUncreatableType<PosRowModel>(uri, 1, 0, "PosRowModel", QStringLiteral("Owned by a view state"));
+}
