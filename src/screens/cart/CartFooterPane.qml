@@ -93,7 +93,7 @@ Item {
             width: parent.width
             height: 22
             PosText { text: footerState.subtotalBoxLabel; color: Theme.inkMuted }
-            PosText { anchors.right: parent.right; text: footerState.subtotalBoxValue; font.features: { "tnum": 1 } }
+            PosText { anchors.right: parent.right; text: footerState.subtotalBoxValue }
         }
 
         Rectangle {
@@ -117,7 +117,6 @@ Item {
                 text: footerState.dueText
                 font.pixelSize: root.handheld ? 24 : 20
                 font.weight: Font.ExtraBold
-                font.features: { "tnum": 1 }
                 color: Theme.softForeground(root.accent)
             }
         }

@@ -116,7 +116,6 @@ Rectangle {
                     anchors.centerIn: parent
                     text: row.lineTotal
                     font.weight: Font.Bold
-                    font.features: { "tnum": 1 }
                     color: Theme.softForeground(row.accent)
                 }
             }
@@ -172,7 +171,6 @@ Rectangle {
                             anchors.centerIn: parent
                             text: row.unitPrice
                             font.weight: Font.DemiBold
-                            font.features: { "tnum": 1 }
                         }
                     }
                 }
@@ -247,7 +245,6 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.unitPricePlain + " × " + row.quantity
                     color: Theme.inkMuted
-                    font.features: { "tnum": 1 }
                 }
                 CartQtyStepper {
                     anchors.right: notesButton.left

@@ -10,17 +10,17 @@ Item {
     property QtObject controller: null
     property color accent: Theme.primary
     property bool handheld: false
-    readonly property alias linesState: linesState
+    readonly property alias linesState: paneState
 
     CartLinesPaneState {
-        id: linesState
+        id: paneState
         controller: root.controller
         handheld: root.handheld
     }
 
     PosEmptyState {
         anchors.fill: parent
-        visible: linesState.empty
+        visible: paneState.empty
         icon: "receipt"
         title: L10n.text("cartEmptyPanelTitle", L10n.revision)
         message: L10n.text("cartEmptyPanelSubtitle", L10n.revision)
@@ -33,14 +33,14 @@ Item {
         anchors.fill: parent
         anchors.leftMargin: 12
         anchors.rightMargin: 12
-        visible: !linesState.empty
+        visible: !paneState.empty
         clip: true
         spacing: 6
-        model: linesState.model
+        model: paneState.model
         onMovementStarted: list.forceActiveFocus()
         delegate: CartLineRow {
             width: ListView.view.width
-            linesState: linesState
+            linesState: paneState
             accent: root.accent
             handheld: root.handheld
         }

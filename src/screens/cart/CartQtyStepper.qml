@@ -25,7 +25,6 @@ Item {
         text: root.quantity
         font.weight: Font.Bold
         font.pixelSize: 16
-        font.features: { "tnum": 1 }
     }
     Rectangle {
         objectName: "qtyPlus"

@@ -26,7 +26,6 @@ Column {
                 text: totalRow.modelData.value
                 color: totalRow.modelData.highlight ? "#DC2626" : Theme.ink
                 font.pixelSize: 13
-                font.features: { "tnum": 1 }
             }
         }
     }

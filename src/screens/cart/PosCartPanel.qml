@@ -27,10 +27,10 @@ Item {
 
     readonly property color accent: Theme.primary
     readonly property bool handheld: Theme.handheld(Window.width, Window.height)
-    readonly property alias panelState: panelState
+    readonly property alias panelState: headerState
 
     PosCartPanelState {
-        id: panelState
+        id: headerState
         controller: root.controller
         lockServiceContext: root.lockServiceContext
     }
@@ -60,15 +60,15 @@ Item {
             spacing: 10
             CartOrderTypeRow {
                 width: parent.width
-                visible: !root.lockServiceContext && panelState.orderTypeSegments.length > 0
-                panelState: panelState
+                visible: !root.lockServiceContext && headerState.orderTypeSegments.length > 0
+                panelState: headerState
                 iconOnly: false
                 handheld: root.handheld
             }
             CartLockedContext {
                 width: parent.width
                 visible: root.lockServiceContext
-                panelState: panelState
+                panelState: headerState
             }
             Row {
                 width: parent.width
@@ -76,12 +76,12 @@ Item {
                 CartCustomerChip {
                     objectName: "customerChip"
                     width: parent.width - clearButton.width - 8
-                    panelState: panelState
+                    panelState: headerState
                     accent: root.accent
                 }
                 CartClearButton {
                     id: clearButton
-                    panelState: panelState
+                    panelState: headerState
                 }
             }
         }
@@ -94,12 +94,12 @@ Item {
             CartLockedContext {
                 width: parent.width
                 visible: root.lockServiceContext
-                panelState: panelState
+                panelState: headerState
             }
             CartOrderTypeRow {
                 width: parent.width
-                visible: !root.lockServiceContext && panelState.orderTypeSegments.length > 0
-                panelState: panelState
+                visible: !root.lockServiceContext && headerState.orderTypeSegments.length > 0
+                panelState: headerState
                 iconOnly: !root.handheld
                 handheld: root.handheld
             }
@@ -110,30 +110,30 @@ Item {
                 CartCustomerChip {
                     objectName: "miniCustomerChip"
                     width: parent.width - splitClear.width - 8
-                    panelState: panelState
+                    panelState: headerState
                     accent: root.accent
                     mini: true
                 }
                 CartClearButton {
                     id: splitClear
-                    panelState: panelState
+                    panelState: headerState
                 }
             }
         }
 
-        Item { width: 1; height: panelState.searchOpen ? 8 : 0 }
+        Item { width: 1; height: headerState.searchOpen ? 8 : 0 }
         CartCustomerSearch {
             width: parent.width
-            visible: panelState.searchOpen
-            panelState: panelState
+            visible: headerState.searchOpen
+            panelState: headerState
             accent: root.accent
         }
 
-        Item { width: 1; height: panelState.ticketOpen ? 10 : 0 }
+        Item { width: 1; height: headerState.ticketOpen ? 10 : 0 }
         CartHeldBanner {
             width: parent.width
-            visible: panelState.ticketOpen
-            panelState: panelState
+            visible: headerState.ticketOpen
+            panelState: headerState
         }
     }
 
@@ -158,14 +158,14 @@ Item {
         handheld: root.handheld
         hasQuickPay: root.hasQuickPay
         hasPark: root.hasPark
-        hasDiscount: panelState.discountOffered
-        discountApplied: panelState.discountApplied
+        hasDiscount: headerState.discountOffered
+        discountApplied: headerState.discountApplied
         primaryActionLabel: root.primaryActionLabel
         primaryActionIcon: root.primaryActionIcon
         primaryActionColor: root.primaryActionColor
         onPay: root.pay()
         onQuickPay: function(method) { root.quickPay(method) }
         onPark: root.park()
-        onDiscount: panelState.openDiscount()
+        onDiscount: headerState.openDiscount()
     }
 }

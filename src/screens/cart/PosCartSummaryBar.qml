@@ -36,7 +36,7 @@ Item {
         Column {
             anchors.verticalCenter: parent.verticalCenter
             PosText { objectName: "summaryCount"; text: barState.countText; font.pixelSize: 13; color: Theme.inkMuted }
-            PosText { objectName: "summaryTotal"; text: barState.totalText; font.pixelSize: 18; font.weight: Font.ExtraBold; color: root.accentColor; font.features: { "tnum": 1 } }
+            PosText { objectName: "summaryTotal"; text: barState.totalText; font.pixelSize: 18; font.weight: Font.ExtraBold; color: root.accentColor }
         }
     }
     Rectangle {
