@@ -2,7 +2,10 @@
 
 #include <QQmlEngine>
 
+#include "screens/register/catalog/pos_catalog_grid_model.h"
+#include "screens/register/catalog/pos_catalog_state.h"
 #include "screens/register/catalog/pos_item_type_badge.h"
+#include "screens/register/catalog/pos_menu_item_card_rules.h"
 
 void registerCatalogQmlTypes()
 {
@@ -12,4 +15,8 @@ void registerCatalogQmlTypes()
     done = true;
     const char *uri = "Kovra.Catalog";
     qmlRegisterSingletonInstance(uri, 1, 0, "ItemTypes", PosItemTypeRules::instance());
+    qmlRegisterSingletonInstance(uri, 1, 0, "CardRules", PosMenuCardRules::instance());
+    qmlRegisterType<PosCatalogState>(uri, 1, 0, "PosCatalogState");
+    qmlRegisterUncreatableType<PosCatalogGridModel>(uri, 1, 0, "PosCatalogGridModel",
+                                                    QStringLiteral("Made by PosCatalogState"));
 }
