@@ -1,11 +1,11 @@
 #include "screens/cart/discount_dialog_state.h"
 
 #include "l10n/app_localizations.h"
+#include "screens/payment/money_input.h"
 #include "utils/formatting.h"
 #include "utils/totals.h"
 #include "widgets/pos_overlay_presenter.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <cmath>
@@ -31,8 +31,7 @@ DiscountDialogState::DiscountDialogState(const QString &currency, const std::opt
 
 QString DiscountDialogState::filterMoneyInput(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d*\\.?\\d{0,2}"));
-    return pattern.match(text).captured(0);
+    return PosMoneyInput::filter(text);
 }
 
 QString DiscountDialogState::initialValueText(double value)
@@ -47,9 +46,7 @@ QString DiscountDialogState::initialValueText(double value)
 
 double DiscountDialogState::readNumber(const QString &text)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    return PosMoneyInput::read(text);
 }
 
 double DiscountDialogState::previewAmount(const QString &type, double value, double subtotal)

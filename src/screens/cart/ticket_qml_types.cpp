@@ -8,6 +8,9 @@
 #include "screens/cart/pos_cart_panel_state.h"
 #include "screens/cart/pos_cart_summary_bar_state.h"
 #include "screens/cart/pos_row_model.h"
+#include "screens/payment/cash_register_sheet_state.h"
+#include "screens/payment/collect_payment_sheet_state.h"
+#include "screens/payment/split_bill_sheet_state.h"
 
 void registerTicketQmlTypes()
 {
@@ -21,5 +24,8 @@ void registerTicketQmlTypes()
     qmlRegisterType<CartFooterPaneState>(uri, 1, 0, "CartFooterPaneState");
     qmlRegisterType<PosCartSummaryBarState>(uri, 1, 0, "PosCartSummaryBarState");
     qmlRegisterUncreatableType<DiscountDialogState>(uri, 1, 0, "DiscountDialogState", QStringLiteral("Made by DiscountDialog::show"));
+    qmlRegisterUncreatableType<CashRegisterSheetState>(uri, 1, 0, "CashRegisterSheetState", QStringLiteral("Made by its sheet"));
+    qmlRegisterUncreatableType<CollectPaymentSheetState>(uri, 1, 0, "CollectPaymentSheetState", QStringLiteral("Made by its sheet"));
+    qmlRegisterUncreatableType<SplitBillSheetState>(uri, 1, 0, "SplitBillSheetState", QStringLiteral("Made by its sheet"));
     qmlRegisterUncreatableType<PosRowModel>(uri, 1, 0, "PosRowModel", QStringLiteral("Owned by a view state"));
 }

@@ -22,67 +22,6 @@ void later(const char *what, F f)
 }
 } // namespace
 
-void CollectPaymentSheet::openForCart(PosController *, CollectPaymentCartRequest,
-                                      std::function<void(CollectPaymentResult)> done)
-{
-    later("Collect payment", [done] { if (done) done(std::monostate{}); });
-}
-
-void CollectPaymentSheet::open(PosController *, CollectPaymentOrderRequest,
-                               std::function<void(CollectPaymentResult)> done)
-{
-    later("Collect payment", [done] { if (done) done(std::monostate{}); });
-}
-
-QCoro::Task<CollectPaymentResult> CollectPaymentSheet::openForCartAsync(PosController *controller,
-                                                                        CollectPaymentCartRequest request)
-{
-    std::function<void(std::function<void(CollectPaymentResult)>)> start =
-        [controller, request = std::move(request)](std::function<void(CollectPaymentResult)> deliver) {
-            openForCart(controller, request, std::move(deliver));
-        };
-    CollectPaymentResult result = co_await awaitSheetAnswer<CollectPaymentResult>(std::move(start));
-    co_return result;
-}
-
-QCoro::Task<CollectPaymentResult> CollectPaymentSheet::openAsync(PosController *controller,
-                                                                 CollectPaymentOrderRequest request)
-{
-    std::function<void(std::function<void(CollectPaymentResult)>)> start =
-        [controller, request = std::move(request)](std::function<void(CollectPaymentResult)> deliver) {
-            open(controller, request, std::move(deliver));
-        };
-    CollectPaymentResult result = co_await awaitSheetAnswer<CollectPaymentResult>(std::move(start));
-    co_return result;
-}
-
-CollectPaymentMode CollectPaymentSheet::defaultModeForOrder(const QJsonObject &order)
-{
-    if (json::textFormOr(order.value(QStringLiteral("payment_status"))) == u"partial")
-        return CollectPaymentMode::split;
-    if (parseJsonDouble(order.value(QStringLiteral("amount_paid"))) > 0.001)
-        return CollectPaymentMode::split;
-    const QJsonValue bill = order.value(QStringLiteral("bill_request"));
-    if (bill.isObject() && json::exactlyTrue(bill.toObject().value(QStringLiteral("is_split"))))
-        return CollectPaymentMode::split;
-    return CollectPaymentMode::full;
-}
-
-void CashRegisterSheet::show(CashRegisterRequest, std::function<void(std::optional<PaymentSubmission>)> done)
-{
-    later("Cash register", [done] { if (done) done(std::nullopt); });
-}
-
-QCoro::Task<std::optional<PaymentSubmission>> CashRegisterSheet::showAsync(CashRegisterRequest request)
-{
-    std::function<void(std::function<void(std::optional<PaymentSubmission>)>)> start =
-        [request = std::move(request)](std::function<void(std::optional<PaymentSubmission>)> deliver) {
-            show(request, std::move(deliver));
-        };
-    std::optional<PaymentSubmission> result = co_await awaitSheetAnswer<std::optional<PaymentSubmission>>(std::move(start));
-    co_return result;
-}
-
 void PosPaymentQrSheet::show(PosPaymentQrRequest, std::function<void(std::optional<PosPaymentQrClose>)> done)
 {
     later("Payment QR", [done] { if (done) done(std::nullopt); });
