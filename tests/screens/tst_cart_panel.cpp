@@ -12,6 +12,7 @@
 #include "screens/cart/pos_cart_panel_state.h"
 #include "screens/cart/pos_cart_summary_bar_state.h"
 #include "screens/cart/ticket_qml_types.h"
+#include "screens/register/catalog/catalog_qml_types.h"
 #include "utils/json_utils.h"
 #include "support/qml_screen_harness.h"
 
@@ -91,6 +92,7 @@ void TestCartPanel::initTestCase()
 {
     QVERIFY(startQml(this));
     registerTicketQmlTypes();
+    registerCatalogQmlTypes();
 }
 
 void TestCartPanel::init()
@@ -605,7 +607,9 @@ void TestCartPanel::panelLoadsClean()
     CartQuickPaySettings settings;
     engine->rootContext()->setContextProperty("PosController", &c);
     engine->rootContext()->setContextProperty("CartQuickPaySettings", &settings);
-    c.addToCart(line(item(1, "Masala chai with a long name that wraps", 40), 3, QStringLiteral("less sugar")));
+    MenuItem chai = item(1, "Masala chai with a long name that wraps", 40);
+    chai.itemType = QStringLiteral("veg");
+    c.addToCart(line(chai, 3, QStringLiteral("less sugar")));
     c.addToCart(line(item(2, "Bun", 12)));
     c.setCustomer(4, "Meera");
     expectCleanLoad("import \"qrc:/screens/cart\"\nItem { PosCartPanel { height: parent.height; " + props + " } }",

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Kovra.Kit
 import "qrc:/widgets"
+import "qrc:/screens/register/catalog"
 
 // One ticket line: header (toggles), and while expanded the stepper, unit
 // price and note field. Desktop and handheld looks.
@@ -60,10 +61,18 @@ Rectangle {
                 font.weight: Font.Bold
                 color: row.accent
             }
+            PosItemTypeMark {
+                id: mark
+                anchors.left: qtyText.right
+                anchors.leftMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
+                itemType: row.itemType
+                size: 13
+            }
             Column {
                 id: headerText
-                anchors.left: qtyText.right
-                anchors.leftMargin: 8
+                anchors.left: mark.right
+                anchors.leftMargin: 6
                 anchors.right: totalChip.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
@@ -185,9 +194,17 @@ Rectangle {
             Item {
                 width: parent.width
                 height: Math.max(36, hName.implicitHeight)
+                PosItemTypeMark {
+                    id: hMark
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    itemType: row.itemType
+                    size: 12
+                }
                 PosText {
                     id: hName
-                    anchors.left: parent.left
+                    anchors.left: hMark.right
+                    anchors.leftMargin: hMark.width > 0 ? 6 : 0
                     anchors.right: hChip.left
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
