@@ -10,6 +10,8 @@
 #include "screens/cart/pos_row_model.h"
 #include "screens/payment/cash_register_sheet_state.h"
 #include "screens/payment/collect_payment_sheet_state.h"
+#include "screens/payment/pos_payment_qr_sheet_state.h"
+#include "screens/payment/pos_qr_code_item.h"
 #include "screens/payment/split_bill_sheet_state.h"
 
 void registerTicketQmlTypes()
@@ -27,5 +29,7 @@ void registerTicketQmlTypes()
     qmlRegisterUncreatableType<CashRegisterSheetState>(uri, 1, 0, "CashRegisterSheetState", QStringLiteral("Made by its sheet"));
     qmlRegisterUncreatableType<CollectPaymentSheetState>(uri, 1, 0, "CollectPaymentSheetState", QStringLiteral("Made by its sheet"));
     qmlRegisterUncreatableType<SplitBillSheetState>(uri, 1, 0, "SplitBillSheetState", QStringLiteral("Made by its sheet"));
+    qmlRegisterUncreatableType<PosPaymentQrSheetState>(uri, 1, 0, "PosPaymentQrSheetState", QStringLiteral("Made by its sheet"));
+    qmlRegisterType<PosQrCodeItem>(uri, 1, 0, "PosQrCode");
     qmlRegisterUncreatableType<PosRowModel>(uri, 1, 0, "PosRowModel", QStringLiteral("Owned by a view state"));
 }

@@ -22,21 +22,6 @@ void later(const char *what, F f)
 }
 } // namespace
 
-void PosPaymentQrSheet::show(PosPaymentQrRequest, std::function<void(std::optional<PosPaymentQrClose>)> done)
-{
-    later("Payment QR", [done] { if (done) done(std::nullopt); });
-}
-
-QCoro::Task<std::optional<PosPaymentQrClose>> PosPaymentQrSheet::showAsync(PosPaymentQrRequest request)
-{
-    std::function<void(std::function<void(std::optional<PosPaymentQrClose>)>)> start =
-        [request = std::move(request)](std::function<void(std::optional<PosPaymentQrClose>)> deliver) {
-            show(request, std::move(deliver));
-        };
-    std::optional<PosPaymentQrClose> result = co_await awaitSheetAnswer<std::optional<PosPaymentQrClose>>(std::move(start));
-    co_return result;
-}
-
 void ModifierSheet::show(PosController *, const MenuItem &, std::function<void()> closed)
 {
     later("Modifier sheet", [closed] { if (closed) closed(); });
