@@ -29,6 +29,8 @@
 #include "screens/auto_lock_picker_state.h"
 #include "screens/cart/ticket_qml_types.h"
 #include "screens/pos_idle_lock_scope.h"
+#include "screens/register/catalog/catalog_qml_types.h"
+#include "screens/register/register_shell_qml_types.h"
 #include "screens/set_pin_screen_state.h"
 #include "services/customer_display/customer_voice_service.h"
 #include "services/offline/connectivity_service.h"
@@ -248,6 +250,8 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerSetPinQmlTypes();
     registerAutoLockPickerQmlTypes();
     registerTicketQmlTypes();
+    registerRegisterShellQmlTypes();
+    registerCatalogQmlTypes();
     QQmlContext *context = engine.rootContext();
     for (QObject *object : {static_cast<QObject *>(router), static_cast<QObject *>(PosShellLook::instance())}) {
         if (object)

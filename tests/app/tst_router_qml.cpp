@@ -105,6 +105,10 @@ void TestRouterQml::initTestCase()
     });
     router = new PosRootRouter(this);
     BrevanoPosApp::publishShell(*engine, router);
+    // The register shell's screens read the services; none run here.
+    for (const char *name : {"PosController", "PrintJobCoordinator", "CartQuickPaySettings",
+                             "PosCategoryBarSettings", "PosCatalogLayoutSettings"})
+        engine->rootContext()->setContextProperty(QString::fromLatin1(name), nullptr);
 
     window = new QQuickWindow();
     window->resize(1280, 800);
@@ -192,8 +196,8 @@ void TestRouterQml::eachPhaseShowsItsScreen_data()
     QTest::newRow("contextPicker") << PosAppPhase::contextPicker << "contextPickerScreen" << "";
     QTest::newRow("modePicker") << PosAppPhase::modePicker << "modePickerScreen" << "";
     QTest::newRow("terminalPicker") << PosAppPhase::terminalPicker << "terminalPickerScreen" << "";
-    QTest::newRow("ready") << PosAppPhase::ready << "screenPlaceholder" << "PosShell";
-    QTest::newRow("locked") << PosAppPhase::locked << "screenPlaceholder" << "PosShell";
+    QTest::newRow("ready") << PosAppPhase::ready << "posShell" << "";
+    QTest::newRow("locked") << PosAppPhase::locked << "posShell" << "";
     QTest::newRow("error") << PosAppPhase::error << "connectionErrorCard" << "";
 }
 

@@ -41,6 +41,11 @@ void RecordingCustomerDisplayBroker::paymentFailed(const QString &orderNumber)
     failed.append(orderNumber);
 }
 
+void RecordingCustomerDisplayBroker::showCashPaymentSuccess(const QString &orderNumber, double amount)
+{
+    cashSuccesses.append({orderNumber, amount});
+}
+
 void RecordingCustomerDisplayBroker::paymentSuccess(const QString &orderNumber, const QDateTime &, double amount)
 {
     setOrderOnScreen(std::nullopt);

@@ -28,6 +28,12 @@ CustomerDisplayBroker::CustomerDisplayBroker(QObject *parent)
 
 CustomerDisplayBroker::~CustomerDisplayBroker() = default;
 
+void CustomerDisplayBroker::showCashPaymentSuccess(const QString &orderNumber, double amount)
+{
+    qInfo().noquote() << "[DISPLAY] cash payment success for" << orderNumber << "amount" << amount
+                      << "(no display shows it yet)";
+}
+
 void CustomerDisplayBroker::paymentSuccess(const QString &orderNumber, const QDateTime &paidAt, double amount)
 {
     if (!displaysOrder(orderNumber))

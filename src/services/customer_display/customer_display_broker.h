@@ -36,6 +36,9 @@ public:
     // Ignored unless that order's payment is on screen.
     virtual void paymentExpired(const QString &orderNumber) = 0;
     virtual void paymentFailed(const QString &orderNumber) = 0;
+    // The cash success screen with the amount taken. No display transport
+    // shows it yet: the base only writes it to the log.
+    virtual void showCashPaymentSuccess(const QString &orderNumber, double amount);
     // How a QR payment on screen ended. No display transport shows these yet:
     // the base applies the on-screen rule and writes them to the log.
     // Ignored unless that order's payment is on screen.

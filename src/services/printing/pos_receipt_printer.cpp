@@ -1,0 +1,38 @@
+#include "services/printing/pos_receipt_printer.h"
+
+#include <QDebug>
+
+#include "models/bootstrap.h"
+#include "services/offline/pending_order.h"
+#include "services/printing/print_job_coordinator.h"
+#include "services/printing/unavailable_printing.h"
+
+PosReceiptPrinter::~PosReceiptPrinter() = default;
+
+QCoro::Task<void> UnavailableReceiptPrinter::printOfflineKot(PosBootstrap, PendingOrder sale)
+{
+    qWarning().noquote() << "[PRINT] offline kitchen ticket not printed (printing not available):"
+                         << sale.localUuid;
+    throw PrintingUnavailableError(UnavailablePrinterStatusService::unavailableMessage());
+    co_return;
+}
+
+QCoro::Task<void> UnavailableReceiptPrinter::printOfflineReceipt(PosBootstrap, PendingOrder sale)
+{
+    qWarning().noquote() << "[PRINT] offline receipt not printed (printing not available):" << sale.localUuid;
+    throw PrintingUnavailableError(UnavailablePrinterStatusService::unavailableMessage());
+    co_return;
+}
+
+QCoro::Task<void> UnavailableReceiptPrinter::openCashDrawer()
+{
+    qInfo().noquote() << "[PRINT] cash drawer not opened (printing not available)";
+    throw PrintingUnavailableError(UnavailablePrinterStatusService::unavailableMessage());
+    co_return;
+}
+
+PosReceiptPrinter &UnavailableReceiptPrinter::shared()
+{
+    static UnavailableReceiptPrinter printer;
+    return printer;
+}

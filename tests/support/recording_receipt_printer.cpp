@@ -1,0 +1,29 @@
+#include "support/recording_receipt_printer.h"
+
+#include "models/bootstrap.h"
+#include "services/offline/pending_order.h"
+#include "utils/pos_errors.h"
+
+QCoro::Task<void> RecordingReceiptPrinter::printOfflineKot(PosBootstrap, PendingOrder sale)
+{
+    journal << QStringLiteral("kot ") + sale.localUuid;
+    if (failing.contains(QStringLiteral("kot")))
+        throw PosStateError(failMessage);
+    co_return;
+}
+
+QCoro::Task<void> RecordingReceiptPrinter::printOfflineReceipt(PosBootstrap, PendingOrder sale)
+{
+    journal << QStringLiteral("receipt ") + sale.localUuid;
+    if (failing.contains(QStringLiteral("receipt")))
+        throw PosStateError(failMessage);
+    co_return;
+}
+
+QCoro::Task<void> RecordingReceiptPrinter::openCashDrawer()
+{
+    journal << QStringLiteral("drawer");
+    if (failing.contains(QStringLiteral("drawer")))
+        throw PosStateError(failMessage);
+    co_return;
+}
