@@ -174,6 +174,10 @@ struct DemoBranch::State
     FakeReply getOrder(const RecordedRequest &request, const Caller &caller);
     FakeReply postOrderAction(const RecordedRequest &request, const Caller &caller);
     FakeReply payOrder(const RecordedRequest &request, const Caller &caller, Order &order);
+    // Creates an order from the body; parked orders stay open and unpaid.
+    FakeReply placeOrder(const RecordedRequest &request, const Caller &caller, bool parked);
+    FakeReply updateOrder(const RecordedRequest &request, const Caller &caller);
+    FakeReply media(const RecordedRequest &request);
     FakeReply openOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply floorOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply recentOrders(const RecordedRequest &request, const Caller &caller);
@@ -248,6 +252,10 @@ void DemoBranch::State::installRoutes()
 
     sessionRoute("POST", posBase + "/orders", &State::createOrder);
     sessionRoute("GET", posBase + "/orders/", &State::getOrder, FakePosServer::Match::Prefix);
+    sessionRoute("PUT", posBase + "/orders/", &State::updateOrder, FakePosServer::Match::Prefix);
+    // Photos go without the session's headers, as any image host would serve them.
+    server.setHandler("GET", "/media/demo/", guarded([this](const RecordedRequest &r) { return media(r); }),
+                      FakePosServer::Match::Prefix);
     sessionRoute("POST", posBase + "/orders/", &State::postOrderAction, FakePosServer::Match::Prefix);
     sessionRoute("GET", posBase + "/open-orders", &State::openOrders);
     sessionRoute("GET", posBase + "/floor-orders", &State::floorOrders);
@@ -572,8 +580,8 @@ FakeReply DemoBranch::State::bootstrap(const RecordedRequest &, const Caller &ca
     QJsonObject reply{
         {"restaurant", demo::restaurantJson()},
         {"branch", QJsonObject{{"id", info.id}, {"name", info.name}, {"address", info.address}}},
-        {"categories", categories},
-        {"popular_items", popularItems},
+        {"categories", info.emptyMenu ? demo::emptyMenuCategories() : categories},
+        {"popular_items", info.emptyMenu ? QJsonArray() : popularItems},
         {"show_popular_items", true},
         {"require_shift_for_pos", options.requireShiftForPos},
         {"pos_blocked", options.requireShiftForPos && !shiftOpen},
@@ -841,6 +849,11 @@ std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &paym
 
 FakeReply DemoBranch::State::createOrder(const RecordedRequest &request, const Caller &caller)
 {
+    return placeOrder(request, caller, false);
+}
+
+FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Caller &caller, bool parked)
+{
     const QJsonObject body = request.jsonBody();
     QString key = QString::fromUtf8(request.header("Idempotency-Key")).trimmed();
     if (key.isEmpty())
@@ -861,7 +874,9 @@ FakeReply DemoBranch::State::createOrder(const RecordedRequest &request, const C
     QJsonObject order;
     if (const std::optional<FakeReply> refused = priceOrder(body, caller.branchId, order))
         return *refused;
-    if (const std::optional<FakeReply> refused = applyPayment(body.value("pos_register_payment").toObject(), order))
+    const QJsonObject payment =
+        parked ? QJsonObject{{"method", "pay_later"}} : body.value("pos_register_payment").toObject();
+    if (const std::optional<FakeReply> refused = applyPayment(payment, order))
         return *refused;
 
     const qint64 id = orders.size() + 1;
@@ -869,7 +884,7 @@ FakeReply DemoBranch::State::createOrder(const RecordedRequest &request, const C
     order.insert("id", id);
     order.insert("order_number", QString::number(1000 + id));
     order.insert("token", ++state.lastToken);
-    order.insert("status", "confirmed");
+    order.insert("status", parked ? "held" : "confirmed");
     order.insert("source", "pos");
     order.insert("branch_id", caller.branchId);
     order.insert("pos_terminal_id", idOrNull(body.value("pos_terminal_id")));
@@ -884,7 +899,7 @@ FakeReply DemoBranch::State::createOrder(const RecordedRequest &request, const C
     orders.append(Order{order, body, now});
     if (!key.isEmpty())
         orderByKey.insert(key, orders.size() - 1);
-    return data(QJsonObject{{"order", order}}, 201, QStringLiteral("Order placed."));
+    return data(QJsonObject{{"order", order}}, 201, parked ? QStringLiteral("Ticket held.") : QStringLiteral("Order placed."));
 }
 
 FakeReply DemoBranch::State::getOrder(const RecordedRequest &request, const Caller &caller)
@@ -893,12 +908,19 @@ FakeReply DemoBranch::State::getOrder(const RecordedRequest &request, const Call
     Order *order = id ? findOrder(*id, caller.branchId) : nullptr;
     if (!order)
         return message(404, QStringLiteral("Order not found."));
-    return data(QJsonObject{{"order", order->json}});
+    // The lines and form as the register sent them, so a held ticket can be resumed.
+    const QJsonObject form{{"type", order->input.value("type")},
+                           {"table_id", order->input.value("table_id")},
+                           {"customer_id", order->input.value("customer_id")},
+                           {"notes", order->input.value("notes")}};
+    return data(QJsonObject{{"order", order->json}, {"cart", order->input.value("items")}, {"form", form}});
 }
 
 FakeReply DemoBranch::State::postOrderAction(const RecordedRequest &request, const Caller &caller)
 {
     const QStringList parts = request.decodedPath().mid(int(posBase.size()) + 8).split('/');
+    if (parts == QStringList{QStringLiteral("park")})
+        return placeOrder(request, caller, true);
     if (parts.size() != 2 || parts.at(1) != u"pay")
         return message(404, QStringLiteral("Not found."));
     const std::optional<qint64> id = pathId(parts.at(0));
@@ -938,6 +960,44 @@ FakeReply DemoBranch::State::payOrder(const RecordedRequest &request, const Call
     order.json = updated;
     order.input = input;
     return data(QJsonObject{{"order", updated}}, 200, QStringLiteral("Payment recorded."));
+}
+
+// A held ticket brought up to date with the register's cart; it stays unpaid.
+FakeReply DemoBranch::State::updateOrder(const RecordedRequest &request, const Caller &caller)
+{
+    const std::optional<qint64> id = pathId(request.decodedPath().mid(int(posBase.size()) + 8));
+    Order *order = id ? findOrder(*id, caller.branchId) : nullptr;
+    if (!order)
+        return message(404, QStringLiteral("Order not found."));
+    if (!isOpenOrder(order->json))
+        return message(422, QStringLiteral("Only open orders can be changed."));
+    const QJsonObject body = request.jsonBody();
+    QJsonObject input = order->input;
+    for (const char *key : {"items", "type", "table_id", "customer_id", "customer_name", "notes", "discount"}) {
+        if (body.contains(QLatin1String(key)))
+            input.insert(QLatin1String(key), body.value(QLatin1String(key)));
+    }
+    QJsonObject updated = order->json;
+    if (const std::optional<FakeReply> refused = priceOrder(input, caller.branchId, updated))
+        return *refused;
+    const double paid = parseJsonDouble(updated.value("amount_paid"));
+    updated.insert("amount_due", roundMoney(std::max(0.0, parseJsonDouble(updated.value("total")) - paid)));
+    updated.insert("updated_at", nowText());
+    order->json = updated;
+    order->input = input;
+    return data(QJsonObject{{"order", updated}}, 200, QStringLiteral("Order updated."));
+}
+
+FakeReply DemoBranch::State::media(const RecordedRequest &request)
+{
+    QString name = request.decodedPath().mid(int(qstrlen("/media/demo/")));
+    if (!name.endsWith(u".svg"))
+        return FakeReply::raw(404, "Not found", "text/plain");
+    name.chop(4);
+    const QByteArray svg = demo::mediaSvg(name);
+    if (svg.isEmpty())
+        return FakeReply::raw(404, "Not found", "text/plain");
+    return FakeReply::raw(200, svg, "image/svg+xml");
 }
 
 // ---------------------------------------------------------------- lists and tables
