@@ -77,6 +77,11 @@ const Scene scenes[] = {
     {"setpin-medium", 1024, 700},
     {"setpin-phone", 390, 844},
     {"setpin-error", 1024, 700},
+    {"CatalogCards", 1110, 790},
+    {"CatalogSetup419", 419, 860},
+    {"CatalogSetup420", 420, 860},
+    {"CatalogSetup680", 680, 700},
+    {"CatalogLayoutPicker", 800, 600},
 };
 
 // The shell scenes draw the router for one register state.

@@ -1,5 +1,7 @@
 #include "screens/register/catalog/pos_catalog_grid_model.h"
 
+#include <algorithm>
+
 #include "screens/register/catalog/pos_menu_item_card_rules.h"
 
 namespace {
@@ -77,18 +79,12 @@ void PosCatalogGridModel::setItems(const QList<MenuItem> &items)
     const bool countChanges = items.size() != m_items.size();
     beginResetModel();
     m_items = items;
-    rebuildRowIndex();
+    m_ids.resize(items.size());
+    for (qsizetype row = 0; row < items.size(); ++row)
+        m_ids[row] = items.at(row).id;
     endResetModel();
     if (countChanges)
         emit countChanged();
-}
-
-void PosCatalogGridModel::rebuildRowIndex()
-{
-    m_rowsById.clear();
-    m_rowsById.reserve(m_items.size());
-    for (int row = 0; row < int(m_items.size()); ++row)
-        m_rowsById[m_items.at(row).id].append(row);
 }
 
 void PosCatalogGridModel::setPresentation(const QString &currencyCode, const std::optional<QString> &serverUrl,
@@ -131,20 +127,15 @@ void PosCatalogGridModel::setCart(const QHash<qint64, qint64> &quantities, const
     }
     m_quantities = quantities;
     m_simpleLines = simpleLines;
+    if (touched.isEmpty())
+        return;
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-    for (const qint64 id : touched)
-        signalCartRows(id);
-}
-
-void PosCatalogGridModel::signalCartRows(qint64 itemId)
-{
-    const auto rows = m_rowsById.constFind(itemId);
-    if (rows == m_rowsById.cend())
-        return;
     static const QList<int> roles{CartQuantityRole, ShowStepperRole};
-    for (const int row : *rows)
-        emit dataChanged(index(row), index(row), roles);
+    for (int row = 0; row < int(m_ids.size()); ++row) {
+        if (std::binary_search(touched.cbegin(), touched.cend(), m_ids.at(row)))
+            emit dataChanged(index(row), index(row), roles);
+    }
 }
 
 std::optional<MenuItem> PosCatalogGridModel::itemAt(int row) const

@@ -61,11 +61,10 @@ signals:
     void countChanged();
 
 private:
-    void rebuildRowIndex();
-    void signalCartRows(qint64 itemId);
-
     QList<MenuItem> m_items;
-    QHash<qint64, QList<int>> m_rowsById; // an id can repeat across categories
+    // The rows' item ids side by side: finding the rows of a cart change scans
+    // these few bytes instead of the items (an id can repeat across categories).
+    QList<qint64> m_ids;
     QHash<qint64, qint64> m_quantities;
     QHash<qint64, CartLine> m_simpleLines;
     QString m_currencyCode = QStringLiteral("USD");

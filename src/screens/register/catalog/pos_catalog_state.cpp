@@ -106,6 +106,14 @@ void PosCatalogState::setCatalogLayoutObject(QObject *settings)
     emit changed();
 }
 
+void PosCatalogState::setListsEnabled(bool enabled)
+{
+    if (enabled == m_listsEnabled)
+        return;
+    m_listsEnabled = enabled;
+    follow();
+}
+
 void PosCatalogState::follow()
 {
     try {
@@ -113,6 +121,12 @@ void PosCatalogState::follow()
     } catch (const std::exception &error) {
         qWarning().noquote() << "Catalog could not read the register state:" << error.what();
     }
+    // A search ended elsewhere (the rail, a category shortcut) empties the field too.
+    const QString search = searchText();
+    const bool ended = !m_lastSearch.isEmpty() && search.isEmpty();
+    m_lastSearch = search;
+    if (ended && !m_debounce.isActive())
+        emit searchFieldCleared();
     emit changed();
 }
 
@@ -127,7 +141,7 @@ void PosCatalogState::followSessions()
 
 void PosCatalogState::syncModels()
 {
-    if (!m_controller) {
+    if (!m_controller || !m_listsEnabled) {
         m_grid.setItems({});
         m_popular.setItems({});
         return;
@@ -235,6 +249,7 @@ void PosCatalogState::queryEdited(const QString &text)
 void PosCatalogState::clearSearch()
 {
     m_debounce.stop();
+    m_lastSearch.clear();
     emit searchFieldCleared();
     try {
         if (m_controller)

@@ -44,6 +44,8 @@ class PosCatalogState : public QObject
     // {id, label, imageUrl, selected}; "All items" first with id -1 and no image.
     Q_PROPERTY(QVariantList categoryRows READ categoryRows NOTIFY changed)
     Q_PROPERTY(bool heldQrPending READ heldQrPending NOTIFY changed)
+    // Off for a rail host: the item lists are then left empty.
+    Q_PROPERTY(bool listsEnabled READ listsEnabled WRITE setListsEnabled NOTIFY changed)
 
 public:
     using ModifierSheetOpener = std::function<QCoro::Task<void>(MenuItem)>;
@@ -80,6 +82,8 @@ public:
     bool categoryImages() const;
     QVariantList categoryRows() const;
     bool heldQrPending() const { return m_heldQr.has_value(); }
+    bool listsEnabled() const { return m_listsEnabled; }
+    void setListsEnabled(bool enabled);
     const std::optional<PaymentSession> &heldQrSession() const { return m_heldQr; }
 
     // Search strip: a change reaches the controller 200 ms after the last
@@ -134,6 +138,8 @@ private:
     PosCatalogGridModel m_grid;
     PosCatalogGridModel m_popular;
     int m_cartRevision = -1;
+    bool m_listsEnabled = true;
+    QString m_lastSearch;
     QTimer m_debounce;
     QString m_pendingQuery;
     std::optional<PaymentSession> m_heldQr;
