@@ -15,9 +15,11 @@ Rectangle {
         y: 20
         spacing: 14
 
-        Caption { text: "PHOTO AND COLOUR TILES · plain · FROM price · on the ticket ×2 · stepper, outside schedule · not available · colour layout" }
+        Caption { text: "PHOTO TILE (a picture of the kit stands in for a photo) · COLOUR TILES · plain · FROM price · ×2 · stepper, outside schedule · not available · colour layout" }
         Row {
             spacing: 14
+            PosMenuItemCard { width: 168; height: 196; name: "Thali Special"; priceAmount: "₹220.00"; itemType: "veg"; initials: "TS"
+                              photoUrl: "qrc:/widgets/icons/restaurant_menu.svg"; cartQuantity: 1; showStepper: true }
             PosMenuItemCard { width: 168; height: 196; name: "Paneer Tikka"; priceAmount: "₹120.00"; itemType: "veg"; initials: "PT"; pastel: "#D4F1FA" }
             PosMenuItemCard { width: 168; height: 196; name: "Masala Dosa"; hasVariants: true; variantNames: "Small · Large"
                               pricePrefix: "FROM"; priceAmount: "₹80.00"; itemType: "veg"; initials: "MD"; pastel: "#F8D5E4" }
@@ -27,7 +29,7 @@ Rectangle {
                               priceAmount: "₹60.00"; itemType: "drink"; initials: "ML"; pastel: "#D4F0DC" }
             PosMenuItemCard { width: 168; height: 196; name: "Tomato Soup"; unavailable: true; priceAmount: "₹90.00"
                               itemType: "vegan"; initials: "TS"; pastel: "#FBF3C2" }
-            PosMenuItemCard { width: 168; height: 196; name: "Egg Bhurji"; showImages: false; cartQuantity: 3; showStepper: true
+            PosMenuItemCard { width: 130; height: 196; name: "Egg Bhurji"; showImages: false; cartQuantity: 3; showStepper: true
                               priceAmount: "₹70.00"; itemType: "egg"; initials: "EB"; pastel: "#D4F1FA" }
         }
 

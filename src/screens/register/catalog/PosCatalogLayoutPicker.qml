@@ -93,6 +93,7 @@ PosDialogShell {
         implicitHeight: 50
         PosPrimaryButton {
             objectName: "layoutDone"
+            width: 140
             anchors.right: parent.right
             text: "Done"
             action: function() { Overlays.closeFrom(root, true) }

@@ -363,7 +363,8 @@ Item {
                 x: 10
                 y: 8
                 width: parent.width - 20
-                height: parent.height - 16
+                // The status strip keeps the price readable above it.
+                height: parent.height - 16 - (card.blocked ? colorStrip.height : 0)
                 spacing: 0
                 Item {
                     width: parent.width
@@ -373,17 +374,19 @@ Item {
                 Item {
                     id: monogramBox
                     width: parent.width
-                    height: Math.max(56, colorColumn.height - 16 - lower.height)
+                    height: Math.max(0, colorColumn.height - 16 - lower.height)
+                    // 64 px, smaller when a stepper or a status strip leaves less room.
                     Rectangle {
                         anchors.centerIn: parent
-                        width: 64
-                        height: 64
-                        radius: 32
+                        width: Math.min(64, parent.height)
+                        height: width
+                        radius: width / 2
+                        visible: width >= 24
                         color: "white"
                         PosText {
                             anchors.centerIn: parent
                             text: card.initials
-                            font.pixelSize: 22
+                            font.pixelSize: parent.width > 60 ? 22 : 16
                             font.weight: 800
                             color: "#0F172A"
                         }
@@ -452,6 +455,7 @@ Item {
                 }
             }
             StatusStrip {
+                id: colorStrip
                 visible: card.blocked
                 textSize: 10
                 anchors.left: parent.left
