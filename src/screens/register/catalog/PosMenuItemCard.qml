@@ -184,12 +184,16 @@ Item {
         }
     }
 
-    component StatusStrip: Rectangle {
+    component StatusStrip: PosBox {
         property int textSize: 10
         property int textWeight: 800
         property real vpad: 6
         property string label: card.statusText
+        // Follows the rounded bottom corners of the tile it lies on.
+        property real cornerRadius: 0
         height: stripText.implicitHeight + 2 * vpad
+        bottomLeftRadius: cornerRadius
+        bottomRightRadius: cornerRadius
         color: card.unavailable ? "#E6B83232" : "#CCB45309"
         PosText {
             id: stripText
@@ -457,6 +461,7 @@ Item {
             StatusStrip {
                 id: colorStrip
                 visible: card.blocked
+                cornerRadius: 18
                 textSize: 10
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -507,6 +512,7 @@ Item {
             }
             Column {
                 id: rowText
+                clip: true
                 anchors.left: thumb.right
                 anchors.leftMargin: 10
                 anchors.right: trailing.left
