@@ -170,6 +170,60 @@ private slots:
         made.clear();
     }
 
+    void typedSearchFiltersAndTheRailEndsIt()
+    {
+        ctl_fixture::Rig rig;
+        PosController &controller = start(rig);
+        PosCatalogLayoutSettings layout;
+        engine->rootContext()->setContextProperty("testController", &controller);
+        engine->rootContext()->setContextProperty("testLayout", &layout);
+        QQuickItem *view = load(kImport
+                                    + "PosCatalogView { controller: testController; catalogLayout: testLayout; "
+                                      "categoriesOnTop: true }",
+                                QSize(1280, 800));
+        QVERIFY(view);
+        QTest::qWait(300);
+        auto *field = view->property("searchField").value<QQuickItem *>();
+        QVERIFY(field);
+        auto *input = field->property("input").value<QQuickItem *>();
+        input->forceActiveFocus();
+        for (const char key : QByteArray("dosa"))
+            QTest::keyClick(window, key);
+        QTRY_COMPARE(controller.searchQuery(), QStringLiteral("dosa"));
+        QTRY_VERIFY(find("catalogResultsHeading"));
+        QCOMPARE(find("catalogResultsHeading")->property("text").toString(), QStringLiteral("Results for \"dosa\""));
+        QCOMPARE(find("catalogGrid")->property("count").toInt(), 1);
+        QVERIFY(!find("catalogCategoryHeading"));
+
+        // Enter keeps the text as the filter until the scan dispatch handles it.
+        QSignalSpy submitted(view, SIGNAL(searchSubmitted(QString)));
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(submitted.size(), 1);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("dosa"));
+
+        // A chip ends the search: the field empties and the category shows.
+        QQuickItem *chips = find("categoryChips");
+        QVERIFY(chips);
+        QList<QQuickItem *> entries;
+        QList<QQuickItem *> queue{chips};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == QLatin1String("categoryChip"))
+                entries << item;
+            queue << item->childItems();
+        }
+        QCOMPARE(entries.size(), 3);
+        std::sort(entries.begin(), entries.end(), [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
+        tap(entries.at(2)); // Drinks
+        QTRY_COMPARE(controller.selectedCategoryIdValue(), qint64(12));
+        QCOMPARE(controller.searchQuery(), QString());
+        QTRY_COMPARE(field->property("text").toString(), QString());
+        QTRY_COMPARE(find("catalogGrid")->property("count").toInt(), 1);
+        QTRY_VERIFY(find("catalogCategoryHeading"));
+        qDeleteAll(made);
+        made.clear();
+    }
+
     void photosComeFromTheServerWithoutSessionHeaders()
     {
         ctl_fixture::Rig rig;
