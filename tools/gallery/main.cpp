@@ -16,6 +16,7 @@
 
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
+#include "register_gallery.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
 #include "widgets/pos_toast_host.h"
@@ -82,6 +83,12 @@ const Scene scenes[] = {
     {"CatalogSetup420", 420, 860},
     {"CatalogSetup680", 680, 700},
     {"CatalogLayoutPicker", 800, 600},
+    {"RegisterDesktop", 1280, 800},
+    {"RegisterDesktopTop", 1280, 800},
+    {"RegisterDocked", 1920, 1080},
+    {"RegisterWindow800", 800, 600},
+    {"RegisterPhone", 850, 500},
+    {"RegisterHandheld", 390, 844},
 };
 
 // The shell scenes draw the router for one register state.
@@ -120,6 +127,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
 {
     PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
     setShellState(QLatin1String(scene.name));
+    prepareGalleryRegister(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());
@@ -174,6 +182,8 @@ int main(int argc, char *argv[])
     QQmlEngine engine;
     installPosQml(engine);
     BrevanoPosApp::publishShell(engine, shellRouter());
+    if (!startGalleryRegister(engine))
+        std::fprintf(stderr, "register scenes: the offline register did not start\n");
 
     int failures = 0;
     for (const Scene &scene : scenes) {
