@@ -7,6 +7,7 @@
 #include "payments/payment_session_manager.h"
 #include "providers/pos_catalog_layout_settings.h"
 #include "providers/pos_controller.h"
+#include "screens/cart/modifier_sheet.h"
 #include "utils/media_url.h"
 #include "utils/pos_layout.h"
 #include "widgets/pos_toast_host.h"
@@ -51,6 +52,7 @@ PosCatalogState::PosCatalogState(QObject *parent)
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(200);
+    m_debounce.setTimerType(Qt::PreciseTimer);
     connect(&m_debounce, &QTimer::timeout, this, [this] {
         try {
             if (m_controller)
@@ -307,12 +309,12 @@ QCoro::Task<void> PosCatalogState::onItemTap(MenuItem item)
             co_return;
     }
     if (item.hasOptions()) {
+        // The sheet adds the line itself.
         ModifierSheetOpener opener = m_modifierSheet;
-        if (!opener) {
-            showPosSnackBar(QStringLiteral("The item options sheet is not available yet."));
-            co_return;
-        }
-        co_await opener(std::move(item));
+        if (opener)
+            co_await opener(std::move(item));
+        else
+            co_await ModifierSheet::showAsync(controller.data(), std::move(item));
         co_return;
     }
     CartLine line;

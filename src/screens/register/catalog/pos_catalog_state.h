@@ -53,8 +53,7 @@ public:
     explicit PosCatalogState(QObject *parent = nullptr);
     ~PosCatalogState() override;
 
-    // The register's options sheet for every new catalog; none: taps on an
-    // item with options say that the sheet is not available yet.
+    // An options sheet for every new catalog in place of ModifierSheet.
     static void installModifierSheetOpener(ModifierSheetOpener opener);
 
     QObject *controllerObject() const;

@@ -1,5 +1,6 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -497,17 +498,22 @@ private slots:
         PosController &controller = rig.controller;
         PosCatalogState &state = rig.state;
         QStringList sent;
+        qint64 arrivedAfterMs = -1;
+        QElapsedTimer sinceLastKey;
         QString last = controller.searchQuery();
         connect(&controller, &PosController::changed, &state, [&] {
-            if (controller.searchQuery() != last)
-                sent << (last = controller.searchQuery());
+            if (controller.searchQuery() == last)
+                return;
+            sent << (last = controller.searchQuery());
+            if (arrivedAfterMs < 0)
+                arrivedAfterMs = sinceLastKey.elapsed();
         });
         state.queryEdited(QStringLiteral("p"));
         state.queryEdited(QStringLiteral("pa"));
         state.queryEdited(QStringLiteral("pan"));
-        QTest::qWait(150);
-        QVERIFY(sent.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(sent, QStringList{QStringLiteral("pan")}, 1000);
+        sinceLastKey.start();
+        QTRY_COMPARE_WITH_TIMEOUT(sent, QStringList{QStringLiteral("pan")}, 2000);
+        QVERIFY2(arrivedAfterMs >= 195, qPrintable(QString::number(arrivedAfterMs)));
 
         // A clear within the pause drops the waiting text.
         state.queryEdited(QStringLiteral("pane"));
