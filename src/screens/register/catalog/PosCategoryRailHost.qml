@@ -17,7 +17,7 @@ Item {
     property real windowHeight: Window.height
     readonly property bool handheld: Theme.handheld(windowWidth, windowHeight)
 
-    implicitWidth: vertical ? (handheld ? (windowWidth >= 400 ? 104 : 84) : 128) : 400
+    implicitWidth: vertical ? rail.railColumnWidth(handheld, windowWidth) : 400
     implicitHeight: vertical ? 400 : (handheld ? 60 : 132)
 
     PosCatalogState {

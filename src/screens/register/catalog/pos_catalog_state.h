@@ -112,6 +112,11 @@ public:
     Q_INVOKABLE static qreal gridCellHeight(qreal bodyWidth, qreal windowWidth, qreal windowHeight, bool handheld,
                                            bool images, qreal textScale = 1.0);
     Q_INVOKABLE static qreal gridCellWidth(qreal bodyWidth, bool handheld);
+    // The vertical category column: 128 px; handheld 104 px from a 400 px wide window, else 84 px.
+    Q_INVOKABLE static qreal railColumnWidth(bool handheld, qreal windowWidth)
+    {
+        return handheld ? (windowWidth >= 400 ? 104 : 84) : 128;
+    }
     // Handheld and narrower than 220 px: a single list of cards.
     Q_INVOKABLE static bool singleList(qreal bodyWidth, bool handheld) { return handheld && bodyWidth < 220; }
 

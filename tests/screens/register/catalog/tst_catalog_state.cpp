@@ -124,6 +124,13 @@ private slots:
         QVERIFY2(qAbs(got - height) < 0.01, qPrintable(QStringLiteral("%1 != %2").arg(got).arg(height)));
     }
 
+    void railColumnWidth()
+    {
+        QCOMPARE(PosCatalogState::railColumnWidth(false, 1280), 128.0);
+        QCOMPARE(PosCatalogState::railColumnWidth(true, 400), 104.0);
+        QCOMPARE(PosCatalogState::railColumnWidth(true, 399), 84.0);
+    }
+
     void singleList()
     {
         QVERIFY(PosCatalogState::singleList(219, true));
@@ -567,17 +574,27 @@ private slots:
 
     void layoutDecidesImages()
     {
+        QJsonArray cats = categories();
+        QJsonObject mains = cats.at(0).toObject();
+        mains.insert("image_url", "categories/mains.png");
+        cats.replace(0, mains);
+        CatalogRig rig{bootstrap(cats)};
+        PosCatalogState &state = rig.state;
+        const auto mainsImage = [&state] { return state.categoryRows().at(1).toMap().value("imageUrl").toString(); };
         PosCatalogLayoutSettings layout;
-        PosCatalogState state;
         state.setCatalogLayoutObject(&layout);
+        QCOMPARE(mainsImage(), rig.rig.server.url() + QStringLiteral("/media/categories/mains.png"));
+        QCOMPARE(state.categoryRows().at(2).toMap().value("imageUrl").toString(), QString()); // none given
         QVERIFY(state.showImages());
         QVERIFY(state.categoryImages());
         layout.setLayout(PosCatalogLayout::ColorCards);
         QVERIFY(!state.showImages());
         QVERIFY(!state.categoryImages());
+        QCOMPARE(mainsImage(), QString()); // never requested
         layout.setLayout(PosCatalogLayout::CategoryImages);
         QVERIFY(!state.showImages());
         QVERIFY(state.categoryImages());
+        QVERIFY(!mainsImage().isEmpty());
     }
 };
 
