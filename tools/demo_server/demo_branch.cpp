@@ -133,6 +133,8 @@ struct DemoBranch::State
         QJsonObject json;
         QJsonObject input; // the priced inputs, so a payment can change some of them
         QDateTime createdAt;
+        QList<QJsonObject> payments; // split payments recorded against the order
+        int qrStatusPolls = 0; // a UPI QR counts as paid after a few status polls
     };
 
     using SessionRoute = FakeReply (State::*)(const RecordedRequest &, const Caller &);
@@ -183,6 +185,14 @@ struct DemoBranch::State
     FakeReply recentOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply newOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply tables(const RecordedRequest &request, const Caller &caller);
+    // Customers, split payments and UPI QR payments of the register's checkout.
+    FakeReply searchCustomers(const RecordedRequest &request, const Caller &caller);
+    FakeReply createCustomer(const RecordedRequest &request, const Caller &caller);
+    FakeReply addOrderPayment(const RecordedRequest &request, Order &order);
+    FakeReply paymentQr(const Order &order) const;
+    FakeReply paymentStatus(Order &order);
+    QJsonObject paymentSummary(const Order &order) const;
+    QJsonObject qrPaymentJson(const QJsonObject &order, const QString &gateway) const;
 
     FakePosServer &server;
     const Options options;
@@ -197,6 +207,7 @@ struct DemoBranch::State
     QHash<qint64, BranchState> branches;
     QHash<qint64, Shift> openShifts; // by branch id
     QList<Order> orders; // an order's id is its place + 1
+    QList<QJsonObject> customers = demo::customers();
     QHash<QString, qsizetype> orderByKey;
     qint64 lastShiftId = 0;
     qint64 lastLineId = 0;
@@ -262,6 +273,8 @@ void DemoBranch::State::installRoutes()
     sessionRoute("GET", posBase + "/recent-orders", &State::recentOrders);
     sessionRoute("GET", posBase + "/new-orders", &State::newOrders);
     sessionRoute("GET", posBase + "/tables", &State::tables);
+    sessionRoute("GET", posBase + "/customers/search", &State::searchCustomers);
+    sessionRoute("POST", posBase + "/customers", &State::createCustomer);
 }
 
 void DemoBranch::State::sessionRoute(const QByteArray &method, const QByteArray &path, SessionRoute route,
@@ -587,7 +600,7 @@ FakeReply DemoBranch::State::bootstrap(const RecordedRequest &, const Caller &ca
         {"pos_blocked", options.requireShiftForPos && !shiftOpen},
         {"pos_terminals", demo::terminals(info.id)},
         {"sync", syncJson(info.id)},
-        {"payment_gateways", QJsonArray()},
+        {"payment_gateways", QJsonArray{QJsonObject{{"slug", "phonepe"}, {"label", "PhonePe"}, {"type", "dynamic_qr"}}}},
         {"payment_qr_timeout_seconds", 300},
         {"platform", QJsonObject{{"name", "KOVRA POS"}, {"tagline", "Demo restaurant"}, {"show_name", true}}},
         {"languages", demo::languages()},
@@ -825,6 +838,15 @@ std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &paym
         order.insert("amount_due", total);
         return std::nullopt;
     }
+    if (method == u"phonepe" || method == u"paytm" || method == u"upi") {
+        // The customer pays by scanning the QR; the order waits for it.
+        order.insert("payment_status", "pending");
+        order.insert("payment_method", method == u"upi" ? QStringLiteral("phonepe") : method);
+        order.insert("amount_paid", 0);
+        order.insert("amount_due", total);
+        order.insert("payment", qrPaymentJson(order, method == u"upi" ? QStringLiteral("phonepe") : method));
+        return std::nullopt;
+    }
     const double tip = roundMoney(std::max(0.0, parseJsonDouble(payment.value("tip"))));
     const double due = roundMoney(total + tip);
     double change = 0;
@@ -895,8 +917,10 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
     order.insert("idempotency_key", textOrNull(key));
     order.insert("created_at", now.toString(Qt::ISODate));
     order.insert("updated_at", now.toString(Qt::ISODate));
+    if (order.contains("payment")) // the QR names the order number, known only now
+        order.insert("payment", qrPaymentJson(order, order.value("payment").toObject().value("gateway").toString()));
 
-    orders.append(Order{order, body, now});
+    orders.append(Order{order, body, now, {}, 0});
     if (!key.isEmpty())
         orderByKey.insert(key, orders.size() - 1);
     return data(QJsonObject{{"order", order}}, 201, parked ? QStringLiteral("Ticket held.") : QStringLiteral("Order placed."));
@@ -904,6 +928,20 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
 
 FakeReply DemoBranch::State::getOrder(const RecordedRequest &request, const Caller &caller)
 {
+    const QStringList parts = request.decodedPath().mid(int(posBase.size()) + 8).split('/');
+    if (parts.size() > 1) {
+        const std::optional<qint64> orderId = pathId(parts.at(0));
+        Order *found = orderId ? findOrder(*orderId, caller.branchId) : nullptr;
+        if (!found)
+            return message(404, QStringLiteral("Order not found."));
+        if (parts.size() == 2 && parts.at(1) == u"payments")
+            return data(paymentSummary(*found));
+        if (parts.size() == 3 && parts.at(1) == u"payment" && parts.at(2) == u"qr")
+            return paymentQr(*found);
+        if (parts.size() == 3 && parts.at(1) == u"payment" && parts.at(2) == u"status")
+            return paymentStatus(*found);
+        return message(404, QStringLiteral("Not found."));
+    }
     const std::optional<qint64> id = pathId(request.decodedPath().mid(int(posBase.size()) + 8));
     Order *order = id ? findOrder(*id, caller.branchId) : nullptr;
     if (!order)
@@ -921,6 +959,13 @@ FakeReply DemoBranch::State::postOrderAction(const RecordedRequest &request, con
     const QStringList parts = request.decodedPath().mid(int(posBase.size()) + 8).split('/');
     if (parts == QStringList{QStringLiteral("park")})
         return placeOrder(request, caller, true);
+    if (parts.size() == 2 && parts.at(1) == u"payments") {
+        const std::optional<qint64> orderId = pathId(parts.at(0));
+        Order *found = orderId ? findOrder(*orderId, caller.branchId) : nullptr;
+        if (!found)
+            return message(404, QStringLiteral("Order not found."));
+        return addOrderPayment(request, *found);
+    }
     if (parts.size() != 2 || parts.at(1) != u"pay")
         return message(404, QStringLiteral("Not found."));
     const std::optional<qint64> id = pathId(parts.at(0));
@@ -1157,4 +1202,118 @@ QList<QJsonObject> DemoBranch::orders() const
 int DemoBranch::orderCount() const
 {
     return int(m_state->orders.size());
+}
+
+// ---------------------------------------------------------------- customers, split and QR payments
+
+FakeReply DemoBranch::State::searchCustomers(const RecordedRequest &request, const Caller &)
+{
+    const QString query = request.queryValue(QStringLiteral("q")).trimmed();
+    QJsonArray found;
+    for (const QJsonObject &customer : customers) {
+        if (query.isEmpty() || customer.value("name").toString().contains(query, Qt::CaseInsensitive)
+            || customer.value("phone").toString().contains(query))
+            found.append(customer);
+    }
+    return data(QJsonObject{{"customers", found}});
+}
+
+FakeReply DemoBranch::State::createCustomer(const RecordedRequest &request, const Caller &)
+{
+    const QString name = text(request.jsonBody(), "name").trimmed();
+    if (name.isEmpty())
+        return invalid(QStringLiteral("name"), QStringLiteral("Enter the customer's name."));
+    qint64 id = 0;
+    for (const QJsonObject &customer : customers)
+        id = std::max(id, parseJsonInt(customer.value("id")));
+    const QJsonObject customer{{"id", id + 1}, {"name", name}, {"phone", ""}};
+    customers.append(customer);
+    return data(QJsonObject{{"customer", customer}}, 201, QStringLiteral("Customer created."));
+}
+
+QJsonObject DemoBranch::State::paymentSummary(const Order &order) const
+{
+    QJsonArray payments;
+    for (const QJsonObject &payment : order.payments)
+        payments.append(payment);
+    return {{"payments", payments},
+            {"total_paid", parseJsonDouble(order.json.value("amount_paid"))},
+            {"remaining", parseJsonDouble(order.json.value("amount_due"))},
+            {"payment_status", order.json.value("payment_status")}};
+}
+
+FakeReply DemoBranch::State::addOrderPayment(const RecordedRequest &request, Order &order)
+{
+    if (order.json.value("status").toString() == u"cancelled")
+        return message(422, QStringLiteral("This order was cancelled."));
+    const QJsonObject body = request.jsonBody();
+    const double amount = roundMoney(parseJsonDouble(body.value("amount")));
+    const double due = parseJsonDouble(order.json.value("amount_due"));
+    const QString method = text(body, "method");
+    if (method.isEmpty())
+        return invalid(QStringLiteral("method"), QStringLiteral("Choose a payment method."));
+    if (amount <= 0)
+        return invalid(QStringLiteral("amount"), QStringLiteral("Enter a valid amount."));
+    if (amount > due + 0.001)
+        return invalid(QStringLiteral("amount"), QStringLiteral("The amount is more than the balance."));
+    const std::optional<double> tendered = parseJsonDoubleOrNull(body.value("cash_tendered"));
+    if (method == u"cash" && tendered && roundMoney(*tendered) < amount)
+        return invalid(QStringLiteral("cash_tendered"), QStringLiteral("The cash handed over is less than the amount."));
+    QJsonObject payment{{"method", method}, {"amount", amount}, {"note", text(body, "note")}, {"created_at", nowText()}};
+    if (tendered)
+        payment.insert("cash_tendered", roundMoney(*tendered));
+    order.payments.append(payment);
+    const double paid = roundMoney(parseJsonDouble(order.json.value("amount_paid")) + amount);
+    const double left = roundMoney(std::max(0.0, due - amount));
+    order.json.insert("amount_paid", paid);
+    order.json.insert("amount_due", left);
+    order.json.insert("payment_status", left <= 0.001 ? "paid" : "partial");
+    if (left <= 0.001) {
+        order.json.insert("payment_method", order.payments.size() > 1 ? QStringLiteral("split") : method);
+        order.json.insert("paid_at", nowText());
+    }
+    order.json.insert("updated_at", nowText());
+    return data(paymentSummary(order), 201, QStringLiteral("Payment recorded."));
+}
+
+QJsonObject DemoBranch::State::qrPaymentJson(const QJsonObject &order, const QString &gateway) const
+{
+    const double amount = parseJsonDouble(order.value("amount_due"));
+    const QString number = order.value("order_number").toString();
+    const QString link = QStringLiteral("upi://pay?pa=kovrabistro@upi&pn=Kovra%20Bistro&am=%1&cu=INR&tn=Order%20%2")
+                             .arg(QString::number(amount, 'f', 2), number);
+    return {{"type", "dynamic_qr"},
+            {"gateway", gateway},
+            {"timeout_seconds", 300},
+            {"amount", amount},
+            {"qr", QJsonObject{{"upi_url", link},
+                               {"qr_url", ""},
+                               {"display_upi_id", "kovrabistro@upi"},
+                               {"payee_name", demo::restaurantName()}}}};
+}
+
+FakeReply DemoBranch::State::paymentQr(const Order &order) const
+{
+    if (order.json.value("payment_status").toString() == u"paid")
+        return message(422, QStringLiteral("This order is already paid."));
+    const QString gateway = order.json.value("payment_method").toString();
+    return data(qrPaymentJson(order.json, gateway == u"paytm" ? gateway : QStringLiteral("phonepe")));
+}
+
+// The customer "pays" on the third status poll.
+FakeReply DemoBranch::State::paymentStatus(Order &order)
+{
+    if (order.json.value("payment_status").toString() != u"paid" && ++order.qrStatusPolls >= 3) {
+        const double due = parseJsonDouble(order.json.value("amount_due"));
+        order.json.insert("payment_status", "paid");
+        order.json.insert("amount_paid", roundMoney(parseJsonDouble(order.json.value("amount_paid")) + due));
+        order.json.insert("amount_due", 0);
+        order.json.insert("paid_at", nowText());
+        order.json.insert("updated_at", nowText());
+    }
+    const bool paid = order.json.value("payment_status").toString() == u"paid";
+    QJsonObject reply{{"paid", paid}, {"failed", false}, {"timed_out", false}, {"status", paid ? "paid" : "pending"}};
+    if (paid)
+        reply.insert("order", order.json);
+    return data(reply);
 }

@@ -391,4 +391,11 @@ QByteArray mediaSvg(const QString &name)
     return {};
 }
 
+QList<QJsonObject> customers()
+{
+    return {QJsonObject{{"id", 1}, {"name", "Meera Shah"}, {"phone", "+91 98200 11111"}},
+            QJsonObject{{"id", 2}, {"name", "Ravi Kumar"}, {"phone", "+91 98200 22222"}},
+            QJsonObject{{"id", 3}, {"name", "Anita Rao"}, {"phone", ""}}};
+}
+
 } // namespace demo

@@ -58,5 +58,7 @@ QJsonArray tableAreas(qint64 branchId);
 QJsonArray tables(qint64 branchId);
 // The bootstrap's "languages".
 QJsonObject languages();
+// The customers the register's search finds ({"id", "name", "phone"}).
+QList<QJsonObject> customers();
 
 } // namespace demo
