@@ -30,6 +30,7 @@
 #include "screens/cart/ticket_qml_types.h"
 #include "screens/pos_idle_lock_scope.h"
 #include "screens/register/catalog/catalog_qml_types.h"
+#include "screens/register/input/input_qml_types.h"
 #include "screens/register/register_shell_qml_types.h"
 #include "screens/set_pin_screen_state.h"
 #include "services/customer_display/customer_voice_service.h"
@@ -252,6 +253,7 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerTicketQmlTypes();
     registerRegisterShellQmlTypes();
     registerCatalogQmlTypes();
+    registerInputQmlTypes();
     QQmlContext *context = engine.rootContext();
     for (QObject *object : {static_cast<QObject *>(router), static_cast<QObject *>(PosShellLook::instance())}) {
         if (object)
