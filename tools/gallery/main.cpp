@@ -17,6 +17,7 @@
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
 #include "register_gallery.h"
+#include "ticket_gallery.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
 #include "widgets/pos_toast_host.h"
@@ -89,6 +90,29 @@ const Scene scenes[] = {
     {"RegisterWindow800", 800, 600},
     {"RegisterPhone", 850, 500},
     {"RegisterHandheld", 390, 844},
+    {"CartPanelDesktop", 1024, 800},
+    {"CartPanelCompact", 1024, 700},
+    {"CartPanelSplit", 1280, 800},
+    {"CartPanelWaiter", 1024, 800},
+    {"CartPanelHandheld", 390, 844},
+    {"CartSummaryBar", 390, 200},
+    {"CartModifier", 1024, 800},
+    {"CartModifierPhone", 390, 844},
+    {"CartDiscount", 1024, 860},
+    {"CartDiscountNew", 390, 844},
+    {"CartQuickPayLayout", 1024, 700},
+    {"CartTablePicker", 1280, 800},
+    {"CartTablePickerPhone", 390, 844},
+    {"PaymentCollect", 1280, 800},
+    {"PaymentCollectPhone", 390, 844},
+    {"PaymentCashShort", 1024, 800},
+    {"PaymentCashChange", 700, 900},
+    {"PaymentSplitReady", 1280, 800},
+    {"PaymentSplitPaid", 1280, 800},
+    {"PaymentSplitFailed", 1024, 700},
+    {"PaymentQr", 1024, 800},
+    {"PaymentQrHurry", 1024, 800},
+    {"PaymentQrUnavailable", 400, 700},
 };
 
 // The shell scenes draw the router for one register state.
@@ -128,6 +152,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
     setShellState(QLatin1String(scene.name));
     prepareGalleryRegister(engine, QLatin1String(scene.name));
+    prepareGalleryTicket(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());

@@ -10,8 +10,10 @@ PosDialogShell {
 
     maxWidth: 460
     icon: "tune"
-    title: L10n.text("cartQuickPayLayout", L10n.revision)
-    subtitle: L10n.text("cartQuickPayLayoutHint", L10n.revision)
+    title: L10n.posText("cartQuickPayLayout", "Arrange quick pay", L10n.revision)
+    subtitle: L10n.posText("cartQuickPayLayoutHint",
+                           "Drag to reorder. Hide methods you do not use. At least one of Cash, UPI, or Card stays visible.",
+                           L10n.revision)
     closeAction: function() { Overlays.dismissFrom(root) }
 
     Item {

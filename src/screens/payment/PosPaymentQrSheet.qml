@@ -29,7 +29,7 @@ Item {
     Rectangle {
         id: card
         width: Math.max(0, Math.min(root.width - 2 * root.sideMargin, 520))
-        height: Math.min(root.height * 0.9, root.height - 2 * root.topMargin, header.height + bodyColumn.implicitHeight + footer.implicitHeight + 40)
+        height: Math.min(root.height * 0.9, root.height - 2 * root.topMargin, header.height + bodyColumn.implicitHeight + footer.implicitHeight + 64)
         anchors.centerIn: parent
         radius: 22
         color: Theme.surface
@@ -43,7 +43,7 @@ Item {
             topRightRadius: 22
             bottomLeftRadius: 0
             bottomRightRadius: 0
-            gradient: Theme.modalHeader("accent", root.green)
+            gradient: Theme.cta(root.green)
             Rectangle {
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
@@ -78,18 +78,24 @@ Item {
                     width: 40
                     height: 40
                     anchors.horizontalCenter: parent.horizontalCenter
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: width / 2
+                        color: "white"
+                        visible: root.state && root.state.hurry
+                    }
                     Canvas {
                         id: ring
                         anchors.fill: parent
                         property real progress: root.state ? root.state.timerProgress : 0
-                        property color tint: root.state && root.state.hurry ? "#FECACA" : "white"
+                        property color tint: root.state && root.state.hurry ? root.red : "white"
                         onProgressChanged: requestPaint()
                         onTintChanged: requestPaint()
                         onPaint: {
                             const ctx = getContext("2d")
                             ctx.reset()
                             ctx.lineWidth = 3
-                            ctx.strokeStyle = Qt.rgba(1, 1, 1, 0.3)
+                            ctx.strokeStyle = Qt.rgba(tint.r, tint.g, tint.b, 0.3)
                             ctx.beginPath(); ctx.arc(20, 20, 17, 0, 2 * Math.PI); ctx.stroke()
                             ctx.strokeStyle = tint
                             ctx.beginPath(); ctx.arc(20, 20, 17, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * progress); ctx.stroke()
@@ -99,7 +105,7 @@ Item {
                         objectName: "timerLabel"
                         anchors.centerIn: parent
                         text: root.state ? root.state.timerLabel : ""
-                        color: root.state && root.state.hurry ? "#FECACA" : "white"
+                        color: root.state && root.state.hurry ? root.red : "white"
                         font.pixelSize: 10
                         font.weight: Font.Bold
                     }
@@ -108,7 +114,7 @@ Item {
                     objectName: "timerCaption"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: root.state && root.state.hurry ? L10n.text("qrHurry", L10n.revision) : L10n.text("qrTimeLeft", L10n.revision)
-                    color: root.state && root.state.hurry ? "#FECACA" : "white"
+                    color: "white"
                     font.pixelSize: 10
                     font.weight: Font.Bold
                 }

@@ -26,13 +26,14 @@ double initialRemaining(const QJsonObject &order)
 } // namespace
 
 SplitBillSheetState::SplitBillSheetState(QJsonObject order, QString currency, QList<PaymentGatewayOption> gateways,
-                                         PosController *controller, QObject *parent)
+                                         PosController *controller, QObject *parent, FetchPayments fetchPayments)
     : QObject(parent)
     , m_order(std::move(order))
     , m_currency(std::move(currency))
     , m_gateways(std::move(gateways))
     , m_controller(controller)
     , m_api(new PosApi(nullptr, this))
+    , m_fetchPayments(std::move(fetchPayments))
 {
     m_paymentStatus = json::textFormOr(m_order.value(QStringLiteral("payment_status")), QStringLiteral("pending"));
     m_remaining = initialRemaining(m_order);
@@ -254,14 +255,22 @@ bool SplitBillSheetState::primaryEnabled() const
 void SplitBillSheetState::load()
 {
     const std::optional<qint64> orderId = parseJsonIntOrNull(m_order.value(QStringLiteral("id")));
-    if (!m_controller || !m_controller->session() || !orderId)
+    FetchPayments fetch = m_fetchPayments;
+    if (!fetch && m_controller && m_controller->session()) {
+        QPointer<PosApi> api(m_api);
+        const PosSession session = *m_controller->session();
+        fetch = [api, session](qint64 id) { return api->fetchOrderPayments(session, id); };
+    }
+    // Nobody signed in, or no usable order id: nothing is loaded.
+    if (!fetch || !orderId)
         return;
     m_loading = true;
     m_loadError.reset();
     emit changed();
-    [](QPointer<SplitBillSheetState> self, PosApi *api, PosSession session, qint64 orderId) -> QCoro::Task<void> {
+    [](QPointer<SplitBillSheetState> self, FetchPayments fetch, qint64 orderId) -> QCoro::Task<void> {
         try {
-            QJsonObject summary = co_await api->fetchOrderPayments(session, orderId);
+            QCoro::Task<QJsonObject> request = fetch(orderId);
+            QJsonObject summary = co_await std::move(request);
             if (!self)
                 co_return;
             self->applySummary(summary);
@@ -280,7 +289,7 @@ void SplitBillSheetState::load()
         }
         self->m_loading = false;
         emit self->changed();
-    }(QPointer<SplitBillSheetState>(this), m_api, *m_controller->session(), *orderId);
+    }(QPointer<SplitBillSheetState>(this), std::move(fetch), *orderId);
 }
 
 void SplitBillSheetState::applySummary(const QJsonObject &summary)

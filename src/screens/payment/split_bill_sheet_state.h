@@ -7,7 +7,10 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
+
+#include <QCoroTask>
 
 #include "models/bootstrap.h"
 #include "models/payment_submission.h"
@@ -51,8 +54,12 @@ class SplitBillSheetState : public QObject
 public:
     static constexpr int noteMaxLength = 80;
 
+    // Loads the order's payment summary; by default the sheet's own server
+    // client with the controller's session.
+    using FetchPayments = std::function<QCoro::Task<QJsonObject>(qint64 orderId)>;
+
     SplitBillSheetState(QJsonObject order, QString currency, QList<PaymentGatewayOption> gateways,
-                        PosController *controller, QObject *parent = nullptr);
+                        PosController *controller, QObject *parent = nullptr, FetchPayments fetchPayments = {});
     ~SplitBillSheetState() override;
 
     bool loading() const { return m_loading; }
@@ -129,6 +136,7 @@ private:
     QList<PaymentGatewayOption> m_gateways;
     QPointer<PosController> m_controller;
     PosApi *m_api = nullptr;
+    FetchPayments m_fetchPayments;
     bool m_loading = true;
     bool m_submitting = false;
     std::optional<QString> m_loadError;
