@@ -31,6 +31,7 @@
 #include "screens/pos_idle_lock_scope.h"
 #include "screens/register/catalog/catalog_qml_types.h"
 #include "screens/register/input/input_qml_types.h"
+#include "screens/register/more/register_controls_qml_types.h"
 #include "screens/register/register_shell_qml_types.h"
 #include "screens/set_pin_screen_state.h"
 #include "services/customer_display/customer_voice_service.h"
@@ -252,6 +253,7 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerAutoLockPickerQmlTypes();
     registerTicketQmlTypes();
     registerRegisterShellQmlTypes();
+    registerRegisterControlsQmlTypes();
     registerCatalogQmlTypes();
     registerInputQmlTypes();
     QQmlContext *context = engine.rootContext();
