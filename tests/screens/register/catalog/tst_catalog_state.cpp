@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "catalog_fixture.h"
+#include "payments/payment_session_manager.h"
 #include "providers/pos_catalog_layout_settings.h"
 #include "screens/register/catalog/outside_schedule.h"
 #include "screens/register/catalog/pos_catalog_state.h"
@@ -527,6 +528,29 @@ private slots:
         state.clearSearch();
         QTest::qWait(300);
         QCOMPARE(sent, (QStringList{QStringLiteral("pan"), QString()}));
+    }
+
+    // --- Held QR chip ---
+
+    void heldQrChipOpensTheNewestHeldSession()
+    {
+        CatalogRig rig{};
+        PosCatalogState &state = rig.state;
+        PaymentSessionManager &sessions = PaymentSessionManager::instance();
+        QVERIFY(!state.heldQrPending());
+        const PaymentSession older = sessions.createPersisted(501, "A-501", {}, "upi://pay?a=1", 300, 10);
+        const PaymentSession newer = sessions.createPersisted(502, "A-502", {}, "upi://pay?a=2", 300, 20);
+        const PaymentSession notHeld = sessions.createPersisted(503, "A-503", {}, "upi://pay?a=3", 300, 30);
+        QVERIFY(!state.heldQrPending()); // none is held for a new order yet
+        posWait(sessions.markHeldForNewOrder(older.paymentSessionId));
+        posWait(sessions.markHeldForNewOrder(newer.paymentSessionId));
+        QTRY_VERIFY(state.heldQrPending());
+        QCOMPARE(state.heldQrSession()->orderId, 502);
+        posWait(sessions.transition(newer.paymentSessionId, PaymentSessionStatus::paid));
+        QTRY_COMPARE(state.heldQrSession()->orderId, 501);
+        posWait(sessions.transition(older.paymentSessionId, PaymentSessionStatus::cancelled));
+        QTRY_VERIFY(!state.heldQrPending());
+        posWait(sessions.transition(notHeld.paymentSessionId, PaymentSessionStatus::cancelled));
     }
 
     // --- Body: catalog, setup or "No items found" ---
