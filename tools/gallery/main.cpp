@@ -16,6 +16,7 @@
 
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
+#include "controls_gallery.h"
 #include "register_gallery.h"
 #include "ticket_gallery.h"
 #include "theme/pos_qml_setup.h"
@@ -90,6 +91,15 @@ const Scene scenes[] = {
     {"RegisterWindow800", 800, 600},
     {"RegisterPhone", 850, 500},
     {"RegisterHandheld", 390, 844},
+    {"HeaderBar1280", 1280, 140},
+    {"HeaderBar1279", 1279, 140},
+    {"HeaderBar390", 390, 160},
+    {"HeaderSettingsPanel", 1280, 860},
+    {"HeaderShiftChips", 420, 280},
+    {"HeaderDisplayStatus", 900, 600},
+    {"HeaderDisplayStatusNone", 900, 600},
+    {"HeaderStoreClose", 900, 600},
+    {"HeaderSignOut", 900, 600},
     {"CartPanelDesktop", 1024, 800},
     {"CartPanelCompact", 1024, 700},
     {"CartPanelSplit", 1280, 800},
@@ -153,6 +163,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     setShellState(QLatin1String(scene.name));
     prepareGalleryRegister(engine, QLatin1String(scene.name));
     prepareGalleryTicket(engine, QLatin1String(scene.name));
+    prepareGalleryControls(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());
