@@ -31,6 +31,7 @@
 #include "screens/pos_idle_lock_scope.h"
 #include "screens/register/catalog/catalog_qml_types.h"
 #include "screens/register/input/input_qml_types.h"
+#include "screens/register/catalog/pos_image_network_factory.h"
 #include "screens/register/more/register_controls_qml_types.h"
 #include "screens/register/register_shell_qml_types.h"
 #include "screens/set_pin_screen_state.h"
@@ -256,6 +257,8 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerRegisterControlsQmlTypes();
     registerCatalogQmlTypes();
     registerInputQmlTypes();
+    // Item and category photos: a plain network access with a disk cache, no session headers.
+    PosImageNetworkFactory::install(engine);
     QQmlContext *context = engine.rootContext();
     for (QObject *object : {static_cast<QObject *>(router), static_cast<QObject *>(PosShellLook::instance())}) {
         if (object)

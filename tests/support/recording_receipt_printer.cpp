@@ -27,3 +27,19 @@ QCoro::Task<void> RecordingReceiptPrinter::openCashDrawer()
         throw PosStateError(failMessage);
     co_return;
 }
+
+QCoro::Task<void> RecordingReceiptPrinter::printPaymentQrSlip(qint64 orderId, QString, PosSession)
+{
+    journal << QStringLiteral("slip ") + QString::number(orderId);
+    if (failing.contains(QStringLiteral("slip")))
+        throw PosStateError(failMessage);
+    co_return;
+}
+
+QCoro::Task<void> RecordingReceiptPrinter::printOrderByNumber(QString orderNumber, PosSession, bool handoff)
+{
+    journal << QStringLiteral("order %1 handoff %2").arg(orderNumber, handoff ? QStringLiteral("1") : QStringLiteral("0"));
+    if (failing.contains(QStringLiteral("order")))
+        throw PosStateError(failMessage);
+    co_return;
+}

@@ -8,16 +8,19 @@
 #include "services/printing/pos_receipt_printer.h"
 
 // A receipt printer that writes every call to its journal ("kot <uuid>",
-// "receipt <uuid>", "drawer") and fails the calls named in failing.
+// "receipt <uuid>", "drawer", "slip <order id>", "order <number> handoff <0|1>")
+// and fails the calls named in failing ("kot", "receipt", "drawer", "slip", "order").
 class RecordingReceiptPrinter : public PosReceiptPrinter
 {
 public:
     QCoro::Task<void> printOfflineKot(PosBootstrap bootstrap, PendingOrder sale) override;
     QCoro::Task<void> printOfflineReceipt(PosBootstrap bootstrap, PendingOrder sale) override;
     QCoro::Task<void> openCashDrawer() override;
+    QCoro::Task<void> printPaymentQrSlip(qint64 orderId, QString serverUrl, PosSession session) override;
+    QCoro::Task<void> printOrderByNumber(QString orderNumber, PosSession session, bool handoff) override;
 
     QStringList journal;
-    // "kot", "receipt", "drawer": those calls throw PosStateError(failMessage).
+    // Those calls throw PosStateError(failMessage).
     QStringList failing;
     QString failMessage = QStringLiteral("Printer offline");
 };

@@ -31,6 +31,20 @@ QCoro::Task<void> UnavailableReceiptPrinter::openCashDrawer()
     co_return;
 }
 
+QCoro::Task<void> UnavailableReceiptPrinter::printPaymentQrSlip(qint64 orderId, QString, PosSession)
+{
+    qWarning().noquote() << "[PRINT] payment QR slip not printed (printing not available): order" << orderId;
+    throw PrintingUnavailableError(UnavailablePrinterStatusService::unavailableMessage());
+    co_return;
+}
+
+QCoro::Task<void> UnavailableReceiptPrinter::printOrderByNumber(QString orderNumber, PosSession, bool)
+{
+    qWarning().noquote() << "[PRINT] receipt of" << orderNumber << "not printed (printing not available)";
+    throw PrintingUnavailableError(UnavailablePrinterStatusService::unavailableMessage());
+    co_return;
+}
+
 PosReceiptPrinter &UnavailableReceiptPrinter::shared()
 {
     static UnavailableReceiptPrinter printer;

@@ -77,7 +77,7 @@ private slots:
         rig->storeSession(rig->session(42, true));
         rig->answerMe(profileJson(registerKeys, true));
         rig->answerBootstrap(boot);
-        rig->make(saleTimings());
+        rig->make(fastTimings()); // the placed notice keeps its 2.2 s
         posWait(rig->controller->initialize());
         QCOMPARE(rig->controller->phase(), PosAppPhase::ready);
         rig->goOnline();
@@ -150,6 +150,26 @@ private slots:
         QVERIFY(shell);
         QVERIFY2(find(layout), qPrintable(layout));
         QCOMPARE(find(QStringLiteral("mobileNavBar")) != nullptr, layout == u"handheldTabs");
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+    }
+
+    // A long notice is cut at 280 px, and taps reach what lies under it.
+    void placedNoticeIsCutAndLetsTapsThrough()
+    {
+        QQuickItem *host = load("import \"qrc:/screens/register\"\n"
+                                "Item { property int taps: 0\n"
+                                "  MouseArea { objectName: \"under\"; anchors.fill: parent; onClicked: parent.taps++ }\n"
+                                "  OrderPlacedNoticeHost { anchors.fill: parent } }",
+                                QSize(800, 600));
+        QVERIFY(host);
+        rig->controller->showCashierPlacedNotice(std::nullopt, QString(60, QChar(u'W')));
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = find(QStringLiteral("orderPlacedNoticeText"))) != nullptr);
+        QVERIFY(text->width() <= 280);
+        QVERIFY(text->property("truncated").toBool());
+        QQuickItem *notice = find(QStringLiteral("orderPlacedNotice"));
+        tap(notice);
+        QCOMPARE(host->property("taps").toInt(), 1);
         QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
     }
 

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "pos_shell_fixture.h"
+#include "payments/payment_session_manager.h"
 #include "services/kitchen_dock_storage.h"
 #include "services/pos_pin_prompt_storage.h"
 
@@ -127,9 +128,9 @@ private slots:
         QVERIFY(s.n->confirms.isEmpty());
     }
 
-    // A bill request is shown once as a 4 s toast and leaves the slot; a
-    // payment notice once; new-order banners are never turned into toasts.
-    void billBannerAndPaymentNoticeShowOnce()
+    // A bill request is shown once as a 4 s toast with a haptic tap and
+    // leaves the slot.
+    void billBannerShowsOnce()
     {
         ShellRig s;
         signInWithMenu(s.rig);
@@ -155,6 +156,27 @@ private slots:
         QCOMPARE(haptics.first().first().toString(), QStringLiteral("medium"));
         s.c().addToCart(menuLine(s.c(), 13));
         QTest::qWait(20);
+        QCOMPARE(s.toasts.toasts.size(), 1);
+    }
+
+    void paymentNoticeShowsOnce()
+    {
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        s.makeShell();
+        QTest::qWait(20);
+        s.toasts.toasts.clear();
+        PaymentSessionManager &sessions = PaymentSessionManager::instance();
+        QVERIFY(sessions.isStarted());
+        const PaymentSession qr = sessions.createPersisted(77, QStringLiteral("A-77"), QJsonObject(),
+                                                           QStringLiteral("upi://pay?tr=77"), 300, 5.0);
+        posWait(sessions.transition(qr.paymentSessionId, PaymentSessionStatus::paid));
+        QTRY_COMPARE(s.toasts.messages(), QStringList{"Payment received: A-77"});
+        QCOMPARE(s.toasts.toasts.first().duration, 2800);
+        QVERIFY(!s.c().paymentSessionNotice());
+        s.c().addToCart(menuLine(s.c(), 13));
+        QTest::qWait(30);
         QCOMPARE(s.toasts.toasts.size(), 1);
     }
 
