@@ -7,7 +7,7 @@ PosDialogShell {
     id: root
     objectName: "receiptAlreadyPrintedDialog"
 
-    property string body: ""
+    property string message: ""
 
     title: "Receipt already printed"
     icon: "info_outline"
@@ -17,7 +17,7 @@ PosDialogShell {
 
     PosText {
         width: parent.width
-        text: root.body
+        text: root.message
         textFormat: Text.PlainText
         font.pixelSize: 15
         font.weight: 500

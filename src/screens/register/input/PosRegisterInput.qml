@@ -7,6 +7,7 @@ import Kovra.Input
 // (openScanToPrint). Every rule is in PosRegisterInputState.
 Item {
     id: root
+    objectName: "registerInput"
     width: 0
     height: 0
 

@@ -361,9 +361,10 @@ QCoro::Task<bool> PosRegisterInputState::submitSearchAsync(QString text, QPointe
     const bool handled = co_await dispatch->handleScannedPayload(text, true);
     if (!handled || !self || !self->isMounted())
         co_return handled;
-    if (catalogView)
-        QMetaObject::invokeMethod(catalogView, "clearSearch");
-    else if (self->m_controller)
+    if (catalogView) {
+        if (!QMetaObject::invokeMethod(catalogView, "clearSearch"))
+            qWarning().noquote() << "[INPUT] the catalog view has no clearSearch():" << catalogView->metaObject()->className();
+    } else if (self->m_controller)
         self->m_controller->setSearchQuery(QString());
     co_return true;
 }
@@ -377,7 +378,19 @@ void PosRegisterInputState::openScanToPrint()
 QCoro::Task<void> PosRegisterInputState::tapItem(MenuItem item)
 {
     // The catalog's own tap: the schedule question and the modifier sheet.
-    PosCatalogState *catalog = m_searchRoot ? m_searchRoot->findChild<PosCatalogState *>() : nullptr;
+    PosCatalogState *catalog = nullptr;
+    if (m_searchRoot) {
+        // The menu column's state (its view offers clearSearch), else the rail's.
+        for (PosCatalogState *candidate : m_searchRoot->findChildren<PosCatalogState *>()) {
+            if (!catalog)
+                catalog = candidate;
+            QObject *view = candidate->parent();
+            if (view && view->metaObject()->indexOfMethod("clearSearch()") >= 0) {
+                catalog = candidate;
+                break;
+            }
+        }
+    }
     if (catalog) {
         co_await catalog->onItemTap(std::move(item));
         co_return;

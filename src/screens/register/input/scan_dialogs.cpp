@@ -27,7 +27,7 @@ QCoro::Task<void> showReceiptAlreadyPrintedDialog(QString orderNumber)
             done(false);
             return;
         }
-        const QVariantMap properties{{QStringLiteral("body"), receiptAlreadyPrintedBody(orderNumber)}};
+        const QVariantMap properties{{QStringLiteral("message"), receiptAlreadyPrintedBody(orderNumber)}};
         presenter->open(PosOverlayForm::dialog, alreadyPrintedUrl, properties, 0, true,
                         [done](const std::optional<QVariant> &) { done(true); });
     };
