@@ -159,6 +159,30 @@ private slots:
         QCOMPARE(s.toasts.toasts.size(), 1);
     }
 
+    // A new-order banner belongs to the alert banner host: never a toast.
+    void newOrderBannerIsNoToast()
+    {
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        s.rig.server.setHandler("GET", "/api/v1/pos/new-orders", [](const RecordedRequest &request) {
+            if (request.queryValue("baseline") == u"1")
+                return FakeReply::json(200, wrapped(QJsonObject{{"last_order_id", 100}}));
+            const QJsonObject order{{"id", 101},         {"order_number", "A-101"}, {"source", "web"},
+                                    {"status", "pending"}, {"payment_status", "paid"}, {"type", "delivery"}};
+            return FakeReply::json(200, wrapped(QJsonObject{{"orders", QJsonArray{order}}}));
+        });
+        s.makeShell();
+        QTest::qWait(20);
+        s.toasts.toasts.clear();
+        posWait(s.c().refreshNewOrderAlerts());
+        QVERIFY(s.c().registerBannerAlert());
+        QCOMPARE(s.c().registerBannerAlert()->type, WaiterAlertType::newOrder);
+        QTest::qWait(30);
+        QVERIFY(s.toasts.toasts.isEmpty());
+        QVERIFY(s.c().registerBannerAlert());
+    }
+
     void paymentNoticeShowsOnce()
     {
         ShellRig s;
