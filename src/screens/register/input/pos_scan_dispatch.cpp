@@ -8,21 +8,12 @@
 #include "screens/register/input/order_barcode_scan.h"
 #include "screens/register/input/scan_dialogs.h"
 #include "services/pos_api.h"
+#include "services/printing/pos_receipt_printer.h"
 #include "services/printing/print_job_coordinator.h"
 #include "services/printing/print_skipped.h"
 #include "services/printing/printer_status_service.h"
 #include "services/printing/scan_to_print_history.h"
 #include "widgets/pos_toast_host.h"
-
-namespace {
-
-QCoro::Task<void> printingNotAvailable(QString, PosSession, bool)
-{
-    throw PrintingUnavailableError(QStringLiteral("Printing is not available yet."));
-    co_return;
-}
-
-} // namespace
 
 PosScanNeighbours PosScanNeighbours::standard()
 {
@@ -32,7 +23,9 @@ PosScanNeighbours PosScanNeighbours::standard()
         showPosSnackBar(QStringLiteral("The menu is not available yet."));
         co_return;
     };
-    neighbours.printOrderByNumber = printingNotAvailable;
+    neighbours.printOrderByNumber = [](QString number, PosSession session, bool handoff) -> QCoro::Task<void> {
+        co_await UnavailableReceiptPrinter::shared().printOrderByNumber(number, session, handoff);
+    };
     neighbours.showAlreadyPrinted = showReceiptAlreadyPrintedDialog;
     neighbours.scanToPrintDialog = showPosScanToPrintDialog;
     return neighbours;
