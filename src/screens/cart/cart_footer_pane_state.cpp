@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "providers/cart_quick_pay_settings.h"
 #include "providers/pos_controller.h"
+#include "screens/cart/cart_quick_pay_layout_dialog_state.h"
 #include "utils/formatting.h"
 #include "utils/totals.h"
 
@@ -21,17 +22,6 @@ QVariantMap row(const QString &label, const QString &value, bool highlight = fal
             {QStringLiteral("value"), value},
             {QStringLiteral("highlight"), highlight},
             {QStringLiteral("gap"), gap}};
-}
-
-QString pillIcon(const QString &key)
-{
-    if (key == u"upi")
-        return QStringLiteral("qr_code");
-    if (key == u"card")
-        return QStringLiteral("credit_card");
-    if (key == u"more")
-        return QStringLiteral("more_horiz");
-    return QStringLiteral("payments");
 }
 
 } // namespace
@@ -254,7 +244,7 @@ QVariantList CartFooterPaneState::quickPayPills() const
     for (const QString &key : visibleKeys()) {
         out << QVariantMap{{QStringLiteral("key"), key},
                            {QStringLiteral("label"), CartQuickPaySettings::labelFor(key)},
-                           {QStringLiteral("icon"), pillIcon(key)},
+                           {QStringLiteral("icon"), CartQuickPayLayoutDialogState::iconFor(key)},
                            {QStringLiteral("highlighted"), key == effective}};
     }
     return out;
