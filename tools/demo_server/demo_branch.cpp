@@ -183,6 +183,9 @@ struct DemoBranch::State
     FakeReply openOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply floorOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply recentOrders(const RecordedRequest &request, const Caller &caller);
+    // Guest ordering (storefront and kiosk) on or off, for managers with the settings right.
+    FakeReply guestOrdering(const RecordedRequest &request, const Caller &caller);
+    QJsonObject guestOrderingJson() const;
     FakeReply newOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply tables(const RecordedRequest &request, const Caller &caller);
     // Customers, split payments and UPI QR payments of the register's checkout.
@@ -210,6 +213,7 @@ struct DemoBranch::State
     QList<QJsonObject> customers = demo::customers();
     QHash<QString, qsizetype> orderByKey;
     qint64 lastShiftId = 0;
+    bool acceptOnlineOrders = true;
     qint64 lastLineId = 0;
     qint64 lastTokenSerial = 0;
 };
@@ -235,6 +239,23 @@ DemoBranch::State::State(FakePosServer &server, const Options &options)
     for (const demo::BranchInfo &info : demo::branches())
         branches.insert(info.id, BranchState{});
 }
+
+namespace {
+
+// Delivery marketplaces of the demo restaurant and the open orders each has waiting.
+QJsonArray demoMarketplacePlatforms()
+{
+    return QJsonArray{QJsonObject{{"provider", "zomato"}, {"label", "Zomato"}},
+                      QJsonObject{{"provider", "swiggy"}, {"label", "Swiggy"}}};
+}
+
+const QHash<QString, qint64> &demoMarketplaceOpen()
+{
+    static const QHash<QString, qint64> open{{QStringLiteral("zomato"), 3}, {QStringLiteral("swiggy"), 4}};
+    return open;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- routing
 
@@ -271,6 +292,7 @@ void DemoBranch::State::installRoutes()
     sessionRoute("GET", posBase + "/open-orders", &State::openOrders);
     sessionRoute("GET", posBase + "/floor-orders", &State::floorOrders);
     sessionRoute("GET", posBase + "/recent-orders", &State::recentOrders);
+    sessionRoute("PATCH", posBase + "/admin/guest-ordering", &State::guestOrdering);
     sessionRoute("GET", posBase + "/new-orders", &State::newOrders);
     sessionRoute("GET", posBase + "/tables", &State::tables);
     sessionRoute("GET", posBase + "/customers/search", &State::searchCustomers);
@@ -605,8 +627,8 @@ FakeReply DemoBranch::State::bootstrap(const RecordedRequest &, const Caller &ca
         {"platform", QJsonObject{{"name", "KOVRA POS"}, {"tagline", "Demo restaurant"}, {"show_name", true}}},
         {"languages", demo::languages()},
         {"permissions", QJsonArray::fromStringList(caller.staff->permissions)},
-        {"guest_ordering", QJsonObject{{"open", true}, {"restaurant_open", true}, {"accept_online_orders", true}}},
-        {"marketplace_platforms", QJsonArray()},
+        {"guest_ordering", guestOrderingJson()},
+        {"marketplace_platforms", demoMarketplacePlatforms()},
     };
     if (shiftOpen)
         reply.insert("current_shift", shiftJson(*shift));
@@ -1086,6 +1108,8 @@ FakeReply DemoBranch::State::recentOrders(const RecordedRequest &request, const 
             continue;
         if (!source.isEmpty() && json.value("source").toString() != source)
             continue;
+        if (demoMarketplaceOpen().contains(filter) && json.value("source").toString() != filter)
+            continue;
         if (!query.isEmpty()) {
             const QString haystack = (text(json, "order_number") + ' ' + text(json, "customer_name") + ' '
                                       + text(json, "table_name")).toLower();
@@ -1100,10 +1124,39 @@ FakeReply DemoBranch::State::recentOrders(const RecordedRequest &request, const 
     QJsonArray rows;
     for (qint64 i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
         rows.append(all.at(i));
-    return data(QJsonObject{
+    QJsonObject reply{
         {"orders", rows},
         {"meta", QJsonObject{{"current_page", page}, {"last_page", lastPage}, {"per_page", perPage}, {"total", total}}},
-    });
+    };
+    // A marketplace's list also counts its open orders; the demo has a few waiting.
+    if (demoMarketplaceOpen().contains(filter)) {
+        qint64 open = demoMarketplaceOpen().value(filter);
+        for (const QJsonObject &order : std::as_const(matching))
+            open += isOpenOrder(order) ? 1 : 0;
+        reply.insert("summary", QJsonObject{{"open", open}});
+    }
+    return data(reply);
+}
+
+FakeReply DemoBranch::State::guestOrdering(const RecordedRequest &request, const Caller &caller)
+{
+    if (!caller.staff->permissions.contains(QStringLiteral("manage_settings")))
+        return message(403, QStringLiteral("You do not have permission to change guest ordering."));
+    const QJsonValue wanted = request.jsonBody().value("accept_online_orders");
+    if (!wanted.isBool())
+        return invalid(QStringLiteral("accept_online_orders"), QStringLiteral("Say true or false."));
+    acceptOnlineOrders = wanted.toBool();
+    for (BranchState &state : branches)
+        ++state.revision; // every bootstrap carries the switch
+    return data(QJsonObject{{"accept_online_orders", acceptOnlineOrders}, {"guest_ordering", guestOrderingJson()}});
+}
+
+QJsonObject DemoBranch::State::guestOrderingJson() const
+{
+    QJsonObject json{{"open", acceptOnlineOrders}, {"restaurant_open", true}, {"accept_online_orders", acceptOnlineOrders}};
+    if (!acceptOnlineOrders)
+        json.insert("offline_reason", "paused");
+    return json;
 }
 
 FakeReply DemoBranch::State::newOrders(const RecordedRequest &request, const Caller &caller)
