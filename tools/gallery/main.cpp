@@ -123,6 +123,9 @@ const Scene scenes[] = {
     {"PaymentQr", 1024, 800},
     {"PaymentQrHurry", 1024, 800},
     {"PaymentQrUnavailable", 400, 700},
+    {"InputListening", 640, 560},
+    {"InputAlreadyPrinted", 900, 600},
+    {"InputScanToPrint", 900, 600},
 };
 
 // The shell scenes draw the router for one register state.
