@@ -4,7 +4,7 @@
 #include "payments/payment_session_manager.h"
 #include "services/customer_display/customer_display_broker.h"
 #include "services/pos_api.h"
-#include "services/printing/print_job_coordinator.h"
+#include "services/printing/pos_receipt_printer.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
 #include "widgets/pos_standard_dialogs.h"
@@ -15,15 +15,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-QCoro::Task<void> slipUnavailable(qint64, QString, PosSession)
-{
-    throw PrintingUnavailableError(QStringLiteral("Printing is not available on this device."));
-    co_return;
-}
-
-} // namespace
 
 PosPaymentQrSheetState::PosPaymentQrSheetState(PosPaymentQrRequest request, Services services, QObject *parent)
     : QObject(parent)
@@ -36,7 +27,9 @@ PosPaymentQrSheetState::PosPaymentQrSheetState(PosPaymentQrRequest request, Serv
     if (!m_services.displays)
         m_services.displays = &CustomerDisplayBroker::instance();
     if (!m_services.printSlip)
-        m_services.printSlip = slipUnavailable;
+        m_services.printSlip = [](qint64 orderId, QString serverUrl, PosSession session) {
+            return UnavailableReceiptPrinter::shared().printPaymentQrSlip(orderId, serverUrl, session);
+        };
     m_countdownTimer.setInterval(m_services.countdownInterval);
     m_pollTimer.setInterval(m_services.pollInterval);
     connect(&m_countdownTimer, &QTimer::timeout, this, &PosPaymentQrSheetState::onCountdownTick);

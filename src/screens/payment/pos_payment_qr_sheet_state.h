@@ -53,6 +53,7 @@ public:
         std::function<QDateTime()> clock; // UTC; default: the system clock
         std::chrono::milliseconds countdownInterval{1000};
         std::chrono::milliseconds pollInterval{5000};
+        // The slip printer; default: the receipt printer of this build.
         std::function<QCoro::Task<void>(qint64 orderId, QString serverUrl, PosSession session)> printSlip;
         // Asks before cancelling; answers true when confirmed.
         std::function<void(const QString &gatewayName, std::function<void(bool)> answer)> confirmCancel;
