@@ -7,6 +7,8 @@
 
 #include "app/brevano_pos_app.h"
 #include "app/pos_display_mode.h"
+#include "demo_server/demo_branch.h"
+#include "screens/mode_picker_state.h"
 #include "providers/cart_quick_pay_settings.h"
 #include "providers/pos_catalog_layout_settings.h"
 #include "providers/pos_category_bar_settings.h"
@@ -26,6 +28,9 @@ QStringList qmlWarnings()
 {
     QStringList found;
     for (const QString &warning : capturedWarnings) {
+        // The demo menu's one missing photo is answered 404 on purpose.
+        if (warning.contains(QStringLiteral("missing-salmon.svg")))
+            continue;
         if (warning.contains(QStringLiteral("qrc:/")) || warning.contains(QStringLiteral(".qml")))
             found << warning;
     }
@@ -99,12 +104,20 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
         rig->make(sale_fixture::saleTimings());
         posWait(rig->controller->initialize());
         QCOMPARE(c().phase(), PosAppPhase::ready);
+        loadShellQml();
+    }
+
+    bool hostsInput = false;
+
+    void loadShellQml()
+    {
         engine->rootContext()->setContextProperty(QStringLiteral("PosController"), rig->controller.get());
         engine->rootContext()->setContextProperty(QStringLiteral("PrintJobCoordinator"), &rig->printJobs);
 
         shell = load("import \"qrc:/screens/register\"\nPosShell {}", QSize(1280, 800));
         QVERIFY(shell);
-        if (!shell->findChild<QObject *>(QStringLiteral("registerInput"))) {
+        hostsInput = shell->findChild<QObject *>(QStringLiteral("registerInput")) != nullptr;
+        if (!hostsInput) {
             made.removeAll(shell);
             delete shell;
             shell = load("import \"qrc:/screens/register\"\nimport \"qrc:/screens/register/input\"\n"
@@ -420,6 +433,62 @@ private slots:
         QVERIFY(!posWait(input->submitSearchAsync(QStringLiteral("paneer"), view)));
         QCOMPARE(search->property("text").toString(), QStringLiteral("paneer"));
         QVERIFY(toasts->errors().isEmpty());
+    }
+
+    // The demo restaurant's cashier with a PIN: a scanned code, Enter in the
+    // search, F3 pays in cash, F6 locks.
+    void demoCashier()
+    {
+        DemoBranch demo;
+        QVERIFY(demo.listen(0));
+        rig = std::make_unique<Rig>();
+        rig->storeServer(demo.url());
+        rig->make(sale_fixture::saleTimings());
+        posWait(c().initialize());
+        posWait(rig->connectivity->checkConnectivity());
+        posWait(c().login(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
+        if (c().phase() == PosAppPhase::modePicker) {
+            ModePickerState mode;
+            mode.start(ModePickerState::forController(&c()));
+            posWait(mode.select(PosWorkMode::register_));
+        }
+        if (c().phase() == PosAppPhase::terminalPicker)
+            posWait(c().skipTerminalSelection());
+        QTRY_COMPARE(c().phase(), PosAppPhase::ready);
+        QVERIFY(posWait(c().savePosPin(QStringLiteral("demo1234"), QStringLiteral("246810"))));
+        loadShellQml();
+
+        typeFast(QStringLiteral("4006381333931"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(c().cart().size(), 1);
+        QCOMPARE(c().cart().first().item.id, 101);
+
+        key(Qt::Key_Slash);
+        QQuickItem *search = find(QStringLiteral("searchInput"));
+        QVERIFY(search);
+        QTRY_VERIFY(search->hasActiveFocus());
+        typeFast(QStringLiteral("4006381333931"));
+        if (hostsInput) {
+            key(Qt::Key_Return); // the field's own Enter, through the catalog to the dispatch
+        } else {
+            QObject *view = nullptr;
+            for (PosCatalogState *catalog : shell->findChildren<PosCatalogState *>()) {
+                if (catalog->parent()->metaObject()->indexOfMethod("clearSearch()") >= 0)
+                    view = catalog->parent();
+            }
+            input->submitSearch(search->property("text").toString(), view);
+        }
+        QTRY_COMPARE(c().cart().first().quantity, 2);
+        QTRY_COMPARE(search->property("text").toString(), QString());
+
+        shell->forceActiveFocus();
+        key(Qt::Key_F3);
+        QTRY_COMPARE(demo.orderCount(), 1);
+        QCOMPARE(demo.orders().first().value("payment_status").toString(), QStringLiteral("paid"));
+        QTRY_VERIFY(c().cart().isEmpty());
+
+        key(Qt::Key_F6);
+        QCOMPARE(c().phase(), PosAppPhase::locked);
     }
 
     void fullscreenTogglesTwice()
