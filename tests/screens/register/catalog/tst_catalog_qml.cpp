@@ -200,6 +200,13 @@ private slots:
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(submitted.size(), 1);
         QCOMPARE(field->property("text").toString(), QStringLiteral("dosa"));
+        // The register's dispatch, once it handled a text, empties the search.
+        QVERIFY(QMetaObject::invokeMethod(view, "clearSearch"));
+        QCOMPARE(field->property("text").toString(), QString());
+        QCOMPARE(controller.searchQuery(), QString());
+        for (const char key : QByteArray("dosa"))
+            QTest::keyClick(window, key);
+        QTRY_COMPARE(controller.searchQuery(), QStringLiteral("dosa"));
 
         // A chip ends the search: the field empties and the category shows.
         QQuickItem *chips = find("categoryChips");
