@@ -341,8 +341,9 @@ void TestCartPanel::expandedLineFollowsRevealsAndRemovals()
     c.addToCart(line(item(2, "Coffee", 6)));
     QCOMPARE(lines.expandedIndex(), std::optional<int>(0));
 
-    // On a phone nothing opens by itself.
+    // On a phone nothing opens by itself, also a line revealed before the look was known.
     lines.setHandheld(true);
+    QCOMPARE(lines.expandedIndex(), std::nullopt);
     c.addToCart(line(item(3, "Bun", 2)));
     QCOMPARE(lines.expandedIndex(), std::nullopt);
 }

@@ -45,7 +45,10 @@ void CartLinesPaneState::setHandheld(bool handheld)
     if (m_handheld == handheld)
         return;
     m_handheld = handheld;
-    emit changed();
+    // On a phone nothing opens by itself, also not a line revealed before the look was known.
+    if (handheld)
+        m_expanded.reset();
+    redraw();
 }
 
 void CartLinesPaneState::setNoteDebounceMs(int ms)
