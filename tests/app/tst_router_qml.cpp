@@ -286,7 +286,9 @@ void TestRouterQml::kitchenStopsOnlyWhenLeavingSignedIn()
 
 void TestRouterQml::lockedBlocksPointerKeysShortcutsAndScanner()
 {
-    router->setInput(inputFor(PosAppPhase::ready));
+    // A screen that takes no input itself (the waiter's, still a placeholder),
+    // so the probe under it hears everything until the lock.
+    router->setInput(inputFor(PosAppPhase::ready, PosWorkMode::waiter));
     auto *shellLayer = find(QStringLiteral("shellLayer"));
     QQmlComponent component(engine);
     component.setData(probeQml, QUrl(QStringLiteral("qrc:/tests/Probe.qml")));
@@ -320,7 +322,7 @@ void TestRouterQml::lockedBlocksPointerKeysShortcutsAndScanner()
     QCOMPARE(probe->property("shortcuts").toInt(), 2);
     QCOMPARE(probe->property("wheels").toInt(), 1);
 
-    router->setInput(inputFor(PosAppPhase::locked));
+    router->setInput(inputFor(PosAppPhase::locked, PosWorkMode::waiter));
     QVERIFY(find(QStringLiteral("lockLayer"))->hasActiveFocus());
     QVERIFY(!probe->hasActiveFocus());
     sendEverything();
@@ -333,7 +335,7 @@ void TestRouterQml::lockedBlocksPointerKeysShortcutsAndScanner()
     QCOMPARE(probe->property("wheels").toInt(), 1);
 
     // Unlocked, the shell takes input again.
-    router->setInput(inputFor(PosAppPhase::ready));
+    router->setInput(inputFor(PosAppPhase::ready, PosWorkMode::waiter));
     probe->forceActiveFocus();
     QTest::mouseClick(window, Qt::LeftButton, {}, middle);
     QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);

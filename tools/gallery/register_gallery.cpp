@@ -208,3 +208,8 @@ void prepareGalleryRegister(QQmlEngine &engine, const QString &scene)
     add(301, 3012, 2);           // Margherita, 14 inch
     add(501, 5002, 2);           // Double espresso
 }
+
+PosController *galleryRegisterController()
+{
+    return galleryRegister ? galleryRegister->controller : nullptr;
+}

@@ -12,3 +12,7 @@ bool startGalleryRegister(QQmlEngine &engine);
 // category bar placement from "Top" in the name, the kitchen dock from
 // "Docked", a ticket of three lines); any other scene gets none.
 void prepareGalleryRegister(QQmlEngine &engine, const QString &scene);
+
+class PosController;
+// The gallery's offline register; nullptr when it did not start.
+PosController *galleryRegisterController();

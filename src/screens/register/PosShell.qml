@@ -1,8 +1,12 @@
 import QtQuick
 import Kovra.Kit
 import Kovra.Register
+import Kovra.RegisterControls
 import "qrc:/widgets"
 import "qrc:/screens"
+import "qrc:/screens/register/header"
+import "qrc:/screens/register/more"
+import "qrc:/screens/register/input"
 
 // The register's main screen. Lays out what PosShellState decides: the
 // desktop row, the phone column with its cart pill, or the handheld tabs.
@@ -31,19 +35,53 @@ Item {
         windowHeight: root.height
     }
 
-    Component.onCompleted: shellState.start()
-    Component.onDestruction: shellState.dispose()
+    Component.onCompleted: {
+        shellState.start()
+        root.forceActiveFocus()
+    }
+    Component.onDestruction: {
+        settingsActions.dispose()
+        shellState.dispose()
+    }
+
+    // Shortcuts and the keyboard-wedge scanner see every key of the screen.
+    Keys.onPressed: (event) => registerInput.handleKey(event)
+
+    PosRegisterInput {
+        id: registerInput
+        objectName: "registerInput"
+        shell: shellState
+        controller: root.controller
+        searchRoot: root
+    }
+
+    // The actions of the handheld settings tab.
+    PosRegisterActions {
+        id: settingsActions
+        controller: root.controller
+        refreshToast: false
+        catalogLayout: typeof PosCatalogLayoutSettings !== "undefined" ? PosCatalogLayoutSettings : null
+        quickPaySettings: typeof CartQuickPaySettings !== "undefined" ? CartQuickPaySettings : null
+        onReportsRequested: shellState.selectMobileTab(4)
+        onDeliveryOrdersRequested: shellState.openDeliveryOrders()
+        onNotificationsRequested: shellState.openNotifications()
+        onPartnerOrdersRequested: function (platform) { shellState.openPartnerOrders(platform) }
+        onSetPinRequested: shellState.openSetPin()
+    }
 
     Rectangle {
         anchors.fill: parent
         color: Theme.canvas
     }
 
-    PosShellHeader {
+    PosRegisterAppBar {
         id: header
         width: parent.width
         shell: shellState
         controller: root.controller
+        accentColor: root.accent
+        windowWidth: root.width
+        windowHeight: root.height
     }
 
     Column {
@@ -154,6 +192,14 @@ Item {
     }
 
     Component {
+        id: settingsTab
+        PosMobileSettingsPage {
+            controller: root.controller
+            onActionTapped: function (key) { settingsActions.dispatch(key) }
+        }
+    }
+
+    Component {
         id: interimPill
         Rectangle {
             radius: 16
@@ -189,6 +235,7 @@ Item {
                 props: ({ "vertical": true, "accentColor": root.accent })
             }
             PosShellHostedView {
+                id: desktopCatalog
                 objectName: "desktopCatalog"
                 width: Math.max(0, parent.width - parent.railWidth - shellState.kitchenDockWidth - shellState.cartWidth)
                 height: parent.height
@@ -196,6 +243,12 @@ Item {
                 url: root.catalogUrl
                 missingText: "The catalog is not available yet."
                 props: ({ "categoriesOnTop": !shellState.railOnLeft, "accentColor": root.accent })
+            }
+            Connections {
+                target: desktopCatalog.built ? desktopCatalog.item : null
+                ignoreUnknownSignals: true
+                function onSearchSubmitted(text) { registerInput.submitSearch(text, desktopCatalog.item) }
+                function onScanRequested() { registerInput.openScanToPrint() }
             }
             PosKitchenDockColumn {
                 visible: shellState.kitchenDockWidth > 0
@@ -252,6 +305,7 @@ Item {
                 props: ({ "vertical": true, "accentColor": root.accent })
             }
             PosShellHostedView {
+                id: phoneCatalog
                 objectName: "phoneCatalog"
                 x: railLeft.width
                 y: railTop.height
@@ -261,6 +315,12 @@ Item {
                 url: root.catalogUrl
                 missingText: "The catalog is not available yet."
                 props: ({ "categoriesOnTop": false, "accentColor": root.accent })
+            }
+            Connections {
+                target: phoneCatalog.built ? phoneCatalog.item : null
+                ignoreUnknownSignals: true
+                function onSearchSubmitted(text) { registerInput.submitSearch(text, phoneCatalog.item) }
+                function onScanRequested() { registerInput.openScanToPrint() }
             }
         }
     }
@@ -278,7 +338,7 @@ Item {
                     height: parent ? parent.height : 0
                     active: shellState.presentTabs[index] === true
                     visible: shellState.shownMobileTab === index
-                    sourceComponent: index === 0 ? phoneLayout : tabSlot
+                    sourceComponent: index === 0 ? phoneLayout : index === 5 ? settingsTab : tabSlot
                     readonly property string slotText: index === 1 ? "The orders list is not available yet."
                                                       : index === 2 ? "The menu import is not available yet."
                                                       : index === 3 ? shellState.menuTabText

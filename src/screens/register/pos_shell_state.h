@@ -58,6 +58,7 @@ class PosShellState : public QObject
     Q_PROPERTY(bool setPinOpen READ setPinOpen NOTIFY changed)
     Q_PROPERTY(QString menuTabText READ menuTabText NOTIFY changed)
     Q_PROPERTY(int orderCount READ orderCount NOTIFY changed)
+    Q_PROPERTY(int kitchenActiveCount READ kitchenActiveCount NOTIFY changed)
 
 public:
     enum class Layout { handheld, desktop, phone };
@@ -114,6 +115,8 @@ public:
     QVariantList navEntries() const;
     QString menuTabText() const;
     int orderCount() const;
+    // Active tickets of the shared kitchen board; no board runs in this build yet.
+    int kitchenActiveCount() const { return 0; }
 
     qint64 cartItemCount() const;
     // The floating button's badge: the count, "99+" from 100 on.

@@ -110,7 +110,6 @@ private slots:
             "{index: 1, key: \"orders\", label: \"Orders\"}]; ordersBadge: 3 }",
             "PosKitchenDockColumn {}",
             "PosShellSlot { text: \"Reports are not available yet.\" }",
-            "PosShellHeader {}",
             "PosShellHostedView { missingText: \"The catalog is not available yet.\" }",
         };
         for (const QByteArray &part : parts) {
