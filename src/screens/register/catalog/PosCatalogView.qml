@@ -2,6 +2,7 @@ import QtQuick
 import Kovra.Kit
 import Kovra.Catalog
 import "qrc:/widgets"
+import "qrc:/screens/register/input"
 
 // The register's menu column: the search strip, the category chips when they
 // sit on top, and the catalog body (popular strip, heading, item grid; the
@@ -11,6 +12,8 @@ Item {
     id: root
 
     property bool categoriesOnTop: false
+    // The waiter's register workspace (see PosCatalogState.workspaceMode).
+    property bool workspaceMode: false
     property color accentColor: Theme.primary
     property QtObject controller: typeof PosController !== "undefined" ? PosController : null
     property QtObject catalogLayout: typeof PosCatalogLayoutSettings !== "undefined" ? PosCatalogLayoutSettings : null
@@ -35,6 +38,7 @@ Item {
         id: catalog
         controller: root.controller
         catalogLayout: root.catalogLayout
+        workspaceMode: root.workspaceMode
         onSearchFieldCleared: search.text = ""
         onSearchSubmitted: function(text) { root.searchSubmitted(text) }
     }
@@ -50,8 +54,11 @@ Item {
             x: root.handheld ? 10 : 14
             y: root.handheld ? 6 : 10
             width: parent.width - 2 * x
-            scanEnabled: true
-            heldQrEnabled: catalog.heldQrPending
+            scanEnabled: !root.workspaceMode
+            heldQrEnabled: !root.workspaceMode && catalog.heldQrPending
+            voiceEnabled: !root.workspaceMode
+            voiceButton: Component { PosVoiceSearchButton { controller: root.controller } }
+            listeningStatus: Component { PosListeningStatus { } }
             heldQrLabel: "Pending UPI QR"
             windowWidth: root.windowWidth
             onEdited: function(text) { catalog.queryEdited(text) }
@@ -124,7 +131,8 @@ Item {
             readonly property real side: root.handheld ? 10 : 16
             readonly property real cardWidth: single ? width - 2 * side : catalog.gridCellWidth(width, root.handheld)
             readonly property real cardHeight: single ? 84
-                : catalog.gridCellHeight(width, root.windowWidth, root.windowHeight, root.handheld, catalog.showImages)
+                : catalog.gridCellHeight(width, root.windowWidth, root.windowHeight, root.handheld, catalog.showImages,
+                                         1.0, root.workspaceMode)
             cellWidth: Math.max(1, width / columns - 0.01)
             cellHeight: cardHeight + (single ? 8 : 14)
 
@@ -242,7 +250,7 @@ Item {
                             height: width
                             radius: 10
                             color: root.accentColor
-                            PosIcon { anchors.centerIn: parent; width: 18; height: 18; name: "local_fire_department"; color: "white" }
+                            PosIcon { anchors.centerIn: parent; width: 18; height: 18; name: catalog.popularIcon; color: "white" }
                         }
                         Column {
                             anchors.verticalCenter: parent.verticalCenter

@@ -116,6 +116,14 @@ void PosCatalogState::setListsEnabled(bool enabled)
     follow();
 }
 
+void PosCatalogState::setWorkspaceMode(bool workspace)
+{
+    if (workspace == m_workspaceMode)
+        return;
+    m_workspaceMode = workspace;
+    emit changed();
+}
+
 void PosCatalogState::follow()
 {
     try {
@@ -188,7 +196,7 @@ QString PosCatalogState::bodyMode() const
     if (!m_controller || !m_controller->menuItemsEmpty())
         return m_controller ? QStringLiteral("catalog") : QStringLiteral("empty");
     const std::optional<PosBootstrap> &bootstrap = m_controller->bootstrap();
-    if (!bootstrap)
+    if (!bootstrap || m_workspaceMode)
         return QStringLiteral("empty");
     for (const MenuCategory &category : bootstrap->categories) {
         if (!category.items.isEmpty())
@@ -298,6 +306,11 @@ void PosCatalogState::runTap(const MenuItem &item)
 
 QCoro::Task<void> PosCatalogState::onItemTap(MenuItem item)
 {
+    if (m_itemTapHandler) {
+        ModifierSheetOpener handler = m_itemTapHandler;
+        co_await handler(std::move(item));
+        co_return;
+    }
     QPointer<PosCatalogState> self(this);
     QPointer<PosController> controller = m_controller;
     if (!controller)
@@ -371,11 +384,11 @@ qreal PosCatalogState::gridCellWidth(qreal bodyWidth, bool handheld)
 }
 
 qreal PosCatalogState::gridCellHeight(qreal bodyWidth, qreal windowWidth, qreal windowHeight, bool handheld,
-                                      bool images, qreal textScale)
+                                      bool images, qreal textScale, bool workspace)
 {
     if (handheld)
         return handheldMenuCardExtent(bodyWidth, textScale);
-    if (windowWidth >= 900 && windowWidth <= 1100 && windowHeight >= 700)
+    if (!workspace && windowWidth >= 900 && windowWidth <= 1100 && windowHeight >= 700)
         return 130;
     const qreal ratio = posMenuGridChildAspectRatio(images, bodyWidth);
     return ratio > 0 ? gridCellWidth(bodyWidth, false) / ratio : 0;

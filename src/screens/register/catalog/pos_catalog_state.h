@@ -44,6 +44,10 @@ class PosCatalogState : public QObject
     // {id, label, imageUrl, selected}; "All items" first with id -1 and no image.
     Q_PROPERTY(QVariantList categoryRows READ categoryRows NOTIFY changed)
     Q_PROPERTY(bool heldQrPending READ heldQrPending NOTIFY changed)
+    // The waiter's register workspace: no empty-menu setup, no fixed 130 px
+    // cells, its own popular icon, and taps go to the workspace's handler.
+    Q_PROPERTY(bool workspaceMode READ workspaceMode WRITE setWorkspaceMode NOTIFY changed)
+    Q_PROPERTY(QString popularIcon READ popularIcon NOTIFY changed)
     // Off for a rail host: the item lists are then left empty.
     Q_PROPERTY(bool listsEnabled READ listsEnabled WRITE setListsEnabled NOTIFY changed)
 
@@ -82,6 +86,14 @@ public:
     QVariantList categoryRows() const;
     bool heldQrPending() const { return m_heldQr.has_value(); }
     bool listsEnabled() const { return m_listsEnabled; }
+    bool workspaceMode() const { return m_workspaceMode; }
+    void setWorkspaceMode(bool workspace);
+    QString popularIcon() const
+    {
+        return m_workspaceMode ? QStringLiteral("trending_up") : QStringLiteral("local_fire_department");
+    }
+    // When set, a tap runs only this handler (the waiter's own rules).
+    void setItemTapHandler(ModifierSheetOpener handler) { m_itemTapHandler = std::move(handler); }
     void setListsEnabled(bool enabled);
     const std::optional<PaymentSession> &heldQrSession() const { return m_heldQr; }
 
@@ -109,8 +121,9 @@ public:
     Q_INVOKABLE static int gridColumns(qreal bodyWidth, bool handheld);
     // Cell height: handheld → the handheld extent; a 900–1100 px wide window
     // at least 700 px high → 130 px; else the width over the aspect ratio.
+    // The workspace never uses the fixed height.
     Q_INVOKABLE static qreal gridCellHeight(qreal bodyWidth, qreal windowWidth, qreal windowHeight, bool handheld,
-                                           bool images, qreal textScale = 1.0);
+                                           bool images, qreal textScale = 1.0, bool workspace = false);
     Q_INVOKABLE static qreal gridCellWidth(qreal bodyWidth, bool handheld);
     // The vertical category column: 128 px; handheld 104 px from a 400 px wide window, else 84 px.
     Q_INVOKABLE static qreal railColumnWidth(bool handheld, qreal windowWidth)
@@ -143,6 +156,8 @@ private:
     PosCatalogGridModel m_popular;
     int m_cartRevision = -1;
     bool m_listsEnabled = true;
+    bool m_workspaceMode = false;
+    ModifierSheetOpener m_itemTapHandler;
     QString m_lastSearch;
     QTimer m_debounce;
     QString m_pendingQuery;

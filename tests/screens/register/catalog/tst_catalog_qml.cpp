@@ -4,9 +4,8 @@
 
 #include "catalog_fixture.h"
 #include "providers/pos_catalog_layout_settings.h"
-#include "screens/register/catalog/catalog_qml_types.h"
+#include "app/brevano_pos_app.h"
 #include "screens/register/catalog/pos_catalog_state.h"
-#include "screens/register/catalog/pos_image_network_factory.h"
 #include "support/qml_screen_harness.h"
 
 using namespace catalog_fixture;
@@ -58,8 +57,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(startQml(this));
-        registerCatalogQmlTypes();
-        PosImageNetworkFactory::install(*engine);
+        // The register's QML modules and the photo network factory, as the app has them.
+        BrevanoPosApp::publishShell(*engine, nullptr);
     }
     void cleanupTestCase() { stopQml(); }
     void init() { resetScreens(); }

@@ -596,6 +596,32 @@ private slots:
         QCOMPARE(rig.state.canAccessAdmin(), access);
     }
 
+    void workspaceMode()
+    {
+        CatalogRig rig{bootstrap(QJsonArray())};
+        PosCatalogState &state = rig.state;
+        QCOMPARE(state.bodyMode(), QStringLiteral("setup"));
+        state.setWorkspaceMode(true);
+        QCOMPARE(state.bodyMode(), QStringLiteral("empty")); // the waiter never sets a menu up
+        QCOMPARE(state.popularIcon(), QStringLiteral("trending_up"));
+        // No fixed 130 px cells in the workspace.
+        QVERIFY(qAbs(PosCatalogState::gridCellHeight(700, 1000, 800, false, true, 1.0, true) - 156.5 / 0.8567) < 0.01);
+
+        // A tap runs the workspace's handler and nothing else.
+        const MenuItem offSlot = itemFrom(item(3, "Lassi", 60, offSchedule()));
+        auto handled = std::make_shared<QList<qint64>>();
+        state.setItemTapHandler([handled](MenuItem tapped) -> QCoro::Task<void> {
+            handled->append(tapped.id);
+            co_return;
+        });
+        RecordingConfirm confirm;
+        state.setConfirm(confirm.function());
+        posWait(state.onItemTap(offSlot));
+        QCOMPARE(*handled, QList<qint64>{3});
+        QVERIFY(confirm.asked->isEmpty());
+        QCOMPARE(rig.controller.cartLineCount(), 0);
+    }
+
     void layoutDecidesImages()
     {
         QJsonArray cats = categories();
