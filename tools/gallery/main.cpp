@@ -100,6 +100,8 @@ const Scene scenes[] = {
     {"HeaderDisplayStatusNone", 900, 600},
     {"HeaderStoreClose", 900, 600},
     {"HeaderSignOut", 900, 600},
+    {"HeaderWorkspace", 1000, 800},
+    {"HeaderWorkspacePhone", 390, 844},
     {"CartPanelDesktop", 1024, 800},
     {"CartPanelCompact", 1024, 700},
     {"CartPanelSplit", 1280, 800},

@@ -8,12 +8,29 @@
 #include "app/brevano_pos_app.h"
 #include "providers/cart_quick_pay_settings.h"
 #include "providers/pos_catalog_layout_settings.h"
+#include "providers/pos_category_bar_settings.h"
 #include "register_controls_fixture.h"
 #include "screens/register/header/pos_register_app_bar_state.h"
 #include "screens/register/more/pos_mobile_settings_page_state.h"
 #include "support/qml_screen_harness.h"
 
 using namespace controls_fixture;
+
+namespace {
+
+// Warnings of the QML side only: the sound system of this machine reports
+// its own trouble when the add-to-cart click plays.
+QStringList qmlWarnings()
+{
+    QStringList found;
+    for (const QString &warning : capturedWarnings) {
+        if (warning.contains(QStringLiteral("qrc:/")) || warning.contains(QStringLiteral(".qml")))
+            found << warning;
+    }
+    return found;
+}
+
+} // namespace
 
 class TestRegisterControlsQml : public QObject, public QmlScreenHarness
 {
@@ -23,6 +40,7 @@ class TestRegisterControlsQml : public QObject, public QmlScreenHarness
     PosRootRouter *router = nullptr;
     CartQuickPaySettings quickPay;
     PosCatalogLayoutSettings catalogLayout;
+    PosCategoryBarSettings categoryBar;
 
 private slots:
     void initTestCase()
@@ -39,6 +57,7 @@ private slots:
         context->setContextProperty(QStringLiteral("PosController"), rig->controller.get());
         context->setContextProperty(QStringLiteral("CartQuickPaySettings"), &quickPay);
         context->setContextProperty(QStringLiteral("PosCatalogLayoutSettings"), &catalogLayout);
+        context->setContextProperty(QStringLiteral("PosCategoryBarSettings"), &categoryBar);
     }
 
     void cleanupTestCase()
@@ -56,6 +75,7 @@ private slots:
         QTest::addColumn<bool>("dark");
         const QByteArray header = "import \"qrc:/screens/register/header\"\n";
         const QByteArray more = "import \"qrc:/screens/register/more\"\n";
+        const QByteArray workspace = "import \"qrc:/screens/register/workspace\"\n";
         const QList<std::pair<QByteArray, QSize>> parts{
             {header + "PosRegisterAppBar {}", QSize(1280, 800)},
             {header + "PosRegisterAppBar {}", QSize(1279, 800)},
@@ -70,6 +90,9 @@ private slots:
                     "message: \"DQ11 connected\"; port: \"COM3, COM4\"; device: \"DQ11+DQR222\" }",
              QSize(800, 600)},
             {more + "PosAutoLockPickerDialog {}", QSize(800, 600)},
+            {workspace + "PosRegisterWorkspace {}", QSize(1000, 800)},
+            {workspace + "PosRegisterWorkspace {}", QSize(390, 844)},
+            {workspace + "PosWorkspaceTicketSheet {}", QSize(390, 844)},
         };
         for (const auto &[qml, size] : parts) {
             for (bool dark : {false, true}) {
@@ -110,6 +133,21 @@ private slots:
         QVERIFY(capturedWarnings.isEmpty());
     }
 
+    void workspacePillFollowsTheCart()
+    {
+        rig->controller->clearCart();
+        QQuickItem *ws =
+            load("import \"qrc:/screens/register/workspace\"\nPosRegisterWorkspace {}", QSize(390, 844));
+        QVERIFY(ws);
+        QTest::qWait(30);
+        QVERIFY(find("workspacePhone"));
+        QVERIFY(!find("workspaceCartPill"));
+        rig->controller->addToCart(menuLine(*rig->controller, 13));
+        QTRY_VERIFY(find("workspaceCartPill"));
+        rig->controller->clearCart();
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+    }
+
     void settingsTapComesOutAsItsKey()
     {
         QQuickItem *page =
@@ -126,7 +164,7 @@ private slots:
         QCOMPARE(tapped.size(), 2);
         QCOMPARE(tapped.at(0).first().toString(), QStringLiteral("refresh"));
         QCOMPARE(tapped.at(1).first().toString(), QStringLiteral("logout"));
-        QVERIFY(capturedWarnings.isEmpty());
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
     }
 };
 
