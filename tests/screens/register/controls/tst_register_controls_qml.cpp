@@ -166,6 +166,31 @@ private slots:
         QCOMPARE(tapped.at(1).first().toString(), QStringLiteral("logout"));
         QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
     }
+
+    // Last: it signs the shared register out.
+    void settingsPanelThenSignOutAsksAndSignsOut()
+    {
+        QQuickItem *frame = load("import \"qrc:/screens/register/header\"\nItem { PosRegisterAppBar { width: 1280 } "
+                                 "PosOverlayHost { } }",
+                                 QSize(1280, 800));
+        QVERIFY(frame);
+        QTest::qWait(30);
+        tap(find("settingsButton"));
+        QTRY_VERIFY(find("settingsPanel"));
+        QCOMPARE(find("settingsPanel")->width(), 380.0);
+        QQuickItem *flick = find("settingsFlick");
+        flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+        QTest::qWait(30);
+        tap(find("settingsSignOut"));
+        // The panel goes first; then the question.
+        QTRY_VERIFY(!find("settingsPanel"));
+        QTRY_VERIFY(find("footerConfirm"));
+        QVERIFY(rig->controller->isSignedIn());
+        tap(find("footerConfirm"));
+        QTRY_VERIFY(!rig->controller->isSignedIn());
+        QCOMPARE(rig->controller->phase(), PosAppPhase::login);
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+    }
 };
 
 QTEST_MAIN(TestRegisterControlsQml)
