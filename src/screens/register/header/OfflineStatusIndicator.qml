@@ -31,7 +31,7 @@ Item {
         PosIcon {
             width: 16; height: 16
             anchors.verticalCenter: parent.verticalCenter
-            name: root.offline ? "wifi_off" : "sync"
+            name: root.offline ? "cloud_off" : "sync"
             color: root.offline ? "#B45309" : Theme.softForeground(Theme.primary)
         }
         PosText {
