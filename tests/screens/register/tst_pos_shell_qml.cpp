@@ -102,13 +102,16 @@ private slots:
         QTest::addColumn<QByteArray>("qml");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");
-        const QByteArray head = "import \"qrc:/screens/register\"\n";
+        const QByteArray head = "import Kovra.Register\nimport \"qrc:/screens/register\"\n";
         const QList<QByteArray> parts{
             "OrderPlacedNoticeHost {}",
             "PosMobileCartShortcut { badge: \"99+\" }",
             "PosMobileNavBar { entries: [{index: 0, key: \"refresh\", label: \"POS\"}, "
             "{index: 1, key: \"orders\", label: \"Orders\"}]; ordersBadge: 3 }",
             "PosKitchenDockColumn {}",
+            "PosMobileCartSheet { shell: null }",
+            "PosMobileCartSheet { shell: sheetShell\n"
+            "  PosShellState { id: sheetShell; controller: PosController; windowWidth: 390; windowHeight: 844 } }",
             "PosShellSlot { text: \"Reports are not available yet.\" }",
             "PosShellHostedView { missingText: \"The catalog is not available yet.\" }",
         };
