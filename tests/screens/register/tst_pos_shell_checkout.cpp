@@ -427,6 +427,36 @@ private slots:
         QCOMPARE(s.toasts.messages(), QStringList{"Payment received for A-5"});
     }
 
+    // Paying a resumed ticket by QR while its QR is still live reopens that
+    // QR: no payment call and no second QR.
+    void liveQrOfAResumedTicketIsReused()
+    {
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        const QJsonObject resumed{
+            {"order", QJsonObject{{"id", 6}, {"order_number", "A-6"}}},
+            {"form", QJsonObject{{"type", "dine_in"}}},
+            {"cart", QJsonArray{QJsonObject{{"menu_item_id", 13}, {"menu_item_name", "Naan"}, {"unit_price", 2},
+                                            {"quantity", 3}}}},
+        };
+        s.rig.server.setReply("GET", orderPath(6), FakeReply::json(200, wrapped(resumed)));
+        posWait(s.c().resumeHeldOrder(std::nullopt, 6));
+        QCOMPARE(s.c().cartTotal(), 6.0);
+        PaymentSessionManager &sessions = PaymentSessionManager::instance();
+        QVERIFY(sessions.isStarted());
+        sessions.createPersisted(6, QStringLiteral("A-6"), QJsonObject(), QStringLiteral("upi://pay?tr=6"), 600, 6.0);
+
+        posWait(shell.onPay("upi"));
+        QCOMPARE(s.n->qrs.size(), 1);
+        QCOMPARE(s.n->qrs.first().order.id, qint64(6));
+        QCOMPARE(s.n->qrs.first().initialPayment->qr->upiUrl, QStringLiteral("upi://pay?tr=6"));
+        QVERIFY(s.n->qrs.first().fallbackTimeoutSeconds <= 600);
+        QCOMPARE(s.rig.requestsTo("POST", orderPath(6, "/pay")), 0);
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), 0);
+    }
+
     void heldQrSeconds_data()
     {
         QTest::addColumn<qint64>("msecsAhead");
