@@ -76,18 +76,12 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
 
     PosController &c() { return *rig->controller; }
 
-    QQuickItem *find(const QString &objectName) const
+    // The menu column (the view that offers clearSearch), not the rail.
+    QObject *catalogView() const
     {
-        QList<QQuickItem *> queue{window->contentItem()};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            if (item->objectName() == objectName && item->isVisible())
-                return item;
-            queue << item->childItems();
-        }
-        for (QObject *object : window->contentItem()->findChildren<QObject *>()) {
-            if (object->objectName() == objectName)
-                return qobject_cast<QQuickItem *>(object);
+        for (PosCatalogState *catalog : shell->findChildren<PosCatalogState *>()) {
+            if (catalog->parent()->metaObject()->indexOfMethod("clearSearch()") >= 0)
+                return catalog->parent();
         }
         return nullptr;
     }
@@ -419,11 +413,7 @@ private slots:
         QCOMPARE(c().cart().first().quantity, 1);
 
         // Enter in the field: the dispatch adds the item and the field empties.
-        QObject *view = nullptr;
-        for (PosCatalogState *catalog : shell->findChildren<PosCatalogState *>()) {
-            if (catalog->parent()->metaObject()->indexOfMethod("clearSearch()") >= 0)
-                view = catalog->parent();
-        }
+        QObject *view = catalogView();
         QVERIFY(view);
         QVERIFY(posWait(input->submitSearchAsync(QStringLiteral("4006381333931"), view)));
         QCOMPARE(c().cart().first().quantity, 2);
@@ -471,12 +461,7 @@ private slots:
         if (hostsInput) {
             key(Qt::Key_Return); // the field's own Enter, through the catalog to the dispatch
         } else {
-            QObject *view = nullptr;
-            for (PosCatalogState *catalog : shell->findChildren<PosCatalogState *>()) {
-                if (catalog->parent()->metaObject()->indexOfMethod("clearSearch()") >= 0)
-                    view = catalog->parent();
-            }
-            input->submitSearch(search->property("text").toString(), view);
+            input->submitSearch(search->property("text").toString(), catalogView());
         }
         QTRY_COMPARE(c().cart().first().quantity, 2);
         QTRY_COMPARE(search->property("text").toString(), QString());
