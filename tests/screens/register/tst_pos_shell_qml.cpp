@@ -10,7 +10,9 @@
 #include "providers/pos_catalog_layout_settings.h"
 #include "providers/pos_category_bar_settings.h"
 #include "providers/pos_controller_sale_helpers.h"
+#include "screens/register/pos_shell_state.h"
 #include "support/qml_screen_harness.h"
+#include "widgets/pos_overlay_presenter.h"
 
 using namespace sale_fixture;
 
@@ -172,6 +174,37 @@ private slots:
         QQuickItem *notice = find(QStringLiteral("orderPlacedNotice"));
         tap(notice);
         QCOMPARE(host->property("taps").toInt(), 1);
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+    }
+
+    // On the phone layout the pill opens the cart sheet once; closing the
+    // cart takes the sheet down and brings the pill back.
+    void phoneCartSheetOpensAndCloses()
+    {
+        rig->controller->addToCart(menuLine(*rig->controller, 13));
+        QQuickItem *root = load("import \"qrc:/screens/register\"\n"
+                                "Item { PosShell { objectName: \"shell\"; anchors.fill: parent }\n"
+                                "  PosOverlayHost { anchors.fill: parent } }",
+                                QSize(850, 500));
+        QVERIFY(root);
+        QTest::qWait(60);
+        auto *shell = root->findChild<QQuickItem *>(QStringLiteral("shell"))->property("state").value<PosShellState *>();
+        QVERIFY(shell);
+        QQuickItem *pill = find(QStringLiteral("viewCartPill"));
+        QVERIFY(pill);
+        QObject *bar = pill->property("item").value<QObject *>();
+        QVERIFY(bar);
+        // The summary bar's own tap is the cart panel's to test; its signal is what the shell takes.
+        QMetaObject::invokeMethod(bar, "tapped");
+        QMetaObject::invokeMethod(bar, "tapped");
+        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 1);
+        QVERIFY(shell->cartSheetOpen());
+        QTRY_VERIFY(find(QStringLiteral("mobileCartSheet")));
+        QVERIFY(!find(QStringLiteral("viewCartPill")));
+        shell->closeCart();
+        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+        QTRY_VERIFY(find(QStringLiteral("viewCartPill")));
+        rig->controller->clearCart();
         QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
     }
 
