@@ -476,6 +476,19 @@ private slots:
         QCOMPARE(c().phase(), PosAppPhase::locked);
     }
 
+    void scanFailureBecomesAToast()
+    {
+        loadShell();
+        input->dispatch()->neighbours().itemTap = [](MenuItem) -> QCoro::Task<void> {
+            throw PosStateError(QStringLiteral("The item sheet broke"));
+            co_return;
+        };
+        typeFast(QStringLiteral("4006381333931"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(toasts->errors(), QStringList{"The item sheet broke"});
+        QVERIFY(c().cart().isEmpty());
+    }
+
     void fullscreenTogglesTwice()
     {
         loadShell();

@@ -25,6 +25,8 @@ public:
     {
         calls << method;
         if (method == u"listen") {
+            if (failListen)
+                throw std::runtime_error("dictation service crashed");
             vocabulary = argument.toMap().value(QStringLiteral("words")).toStringList();
             co_await QCoro::sleepFor(30ms);
             co_return QVariant(startAnswer);
@@ -41,6 +43,7 @@ public:
     QStringList calls;
     QStringList vocabulary;
     bool startAnswer = true;
+    bool failListen = false;
 };
 
 class IdleRecognizer : public SpeechRecognizer
@@ -215,6 +218,19 @@ private slots:
         posWait(voice->toggleAsync());
         QVERIFY(!voice->listening());
         QCOMPARE(changes.last(), (QPair<bool, QString>(false, "")));
+    }
+
+    void failureBecomesAToast()
+    {
+        dictation->failListen = true;
+        voice->toggle();
+        QTRY_VERIFY(!voice->busy());
+        QVERIFY(!voice->listening());
+        QCOMPARE(toasts->errors().size(), 1);
+        // The next tap works again.
+        dictation->failListen = false;
+        posWait(voice->toggleAsync());
+        QVERIFY(voice->listening());
     }
 
     void thisBuildsRecogniser()
