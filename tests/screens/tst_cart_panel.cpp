@@ -82,6 +82,7 @@ private slots:
     void panelLoadsClean_data();
     void panelLoadsClean();
     void panelClickThrough();
+    void handheldTotalsDialog();
 
 private:
     std::unique_ptr<Rig> rig;
@@ -654,6 +655,26 @@ void TestCartPanel::panelClickThrough()
     tap(find("customerChip"));
     QVERIFY(find("customerSearchField"));
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestCartPanel::handheldTotalsDialog()
+{
+    PosController &c = rig->make();
+    CartQuickPaySettings settings;
+    engine->rootContext()->setContextProperty("PosController", &c);
+    engine->rootContext()->setContextProperty("CartQuickPaySettings", &settings);
+    c.addToCart(line(item(1, "Tea", 5), 2));
+    QVERIFY(load("import \"qrc:/screens/cart\"\nPosCartPanel { }", QSize(390, 844)));
+    QTest::qWait(50);
+    QVERIFY(!find("payButton"));
+    QVERIFY(find("quick_card"));
+    tap(find("totalsButton"));
+    QTRY_VERIFY(find("totalsClose"));
+    QTest::qWait(300);
+    tap(find("totalsClose"));
+    QTRY_VERIFY(!find("totalsClose"));
+    const QStringList qmlWarnings = capturedWarnings.filter(QStringLiteral("qrc:"));
+    QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
 }
 
 QTEST_MAIN(TestCartPanel)

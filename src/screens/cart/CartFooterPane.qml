@@ -238,19 +238,40 @@ Item {
 
     Dialog {
         id: totalsDialog
+        objectName: "totalsDialog"
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
         width: Math.min(400, (parent ? parent.width : 400) - 32)
-        title: L10n.posText("cartTotals", "Order totals", L10n.revision)
-        CartTotalsRows {
-            width: parent.width
-            rows: footerState.totalsRows
+        header: PosText {
+            padding: 20
+            text: L10n.posText("cartTotals", "Order totals", L10n.revision)
+            font.pixelSize: 18
+            font.weight: Font.ExtraBold
         }
-        footer: DialogButtonBox {
-            Button {
+        Flickable {
+            width: parent.width
+            implicitHeight: Math.min(totalsList.implicitHeight, 360)
+            contentHeight: totalsList.implicitHeight
+            clip: true
+            CartTotalsRows {
+                id: totalsList
+                width: parent.width
+                rows: footerState.totalsRows
+            }
+        }
+        footer: Item {
+            implicitHeight: 72
+            PosDialogButton {
+                objectName: "totalsClose"
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                anchors.verticalCenter: parent.verticalCenter
+                width: 120
+                height: 44
+                kind: "outlined"
                 text: L10n.text("commonClose", L10n.revision)
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: totalsDialog.close()
             }
         }
     }
