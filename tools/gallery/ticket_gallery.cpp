@@ -22,9 +22,6 @@
 #include "screens/payment/split_bill_sheet_state.h"
 #include "services/pos_api.h"
 
-// The gallery register's controller (register_gallery.cpp); weak until that file provides it.
-__attribute__((weak)) PosController *galleryRegisterController();
-
 namespace {
 
 QPointer<QObject> current;
@@ -139,7 +136,7 @@ void fillTicket(PosController &c, const QString &scene)
 QObject *makeState(const QString &scene)
 {
     if (scene.startsWith(QLatin1String("CartModifier"))) {
-        auto *state = new ModifierSheetState(demoItem(104), (&galleryRegisterController ? galleryRegisterController() : nullptr));
+        auto *state = new ModifierSheetState(demoItem(104), galleryRegisterController());
         state->selectVariant(1042);
         state->toggleOption(503, 5032);
         state->increment();
@@ -232,7 +229,7 @@ void prepareGalleryTicket(QQmlEngine &engine, const QString &scene)
     current = state;
     context->setContextProperty(QStringLiteral("sceneState"), state);
     // The panel scenes draw the gallery register's ticket.
-    if (PosController *controller = (&galleryRegisterController ? galleryRegisterController() : nullptr)) {
+    if (PosController *controller = galleryRegisterController()) {
         QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
         context->setContextProperty(QStringLiteral("PosController"), controller);
         if (scene.startsWith(QLatin1String("CartPanel")))
