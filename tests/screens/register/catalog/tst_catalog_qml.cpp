@@ -6,6 +6,7 @@
 #include "providers/pos_catalog_layout_settings.h"
 #include "app/brevano_pos_app.h"
 #include "screens/register/catalog/pos_catalog_state.h"
+#include "support/preference_sandbox.h"
 #include "support/qml_screen_harness.h"
 
 using namespace catalog_fixture;
@@ -53,6 +54,8 @@ class TestCatalogQml : public QObject, private QmlScreenHarness
 {
     Q_OBJECT
 
+    PreferenceSandbox preferences;
+
 private slots:
     void initTestCase()
     {
@@ -61,7 +64,11 @@ private slots:
         BrevanoPosApp::publishShell(*engine, nullptr);
     }
     void cleanupTestCase() { stopQml(); }
-    void init() { resetScreens(); }
+    void init()
+    {
+        resetScreens();
+        QVERIFY(preferences.renew());
+    }
 
     void loadsCleanly_data()
     {
@@ -273,6 +280,32 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
         qDeleteAll(made);
         made.clear();
+    }
+
+    void layoutPickerStoresTheTappedRow()
+    {
+        PosCatalogLayoutSettings layout;
+        engine->rootContext()->setContextProperty("testLayout", &layout);
+        QSignalSpy changes(&layout, &PosCatalogLayoutSettings::changed);
+        QQuickItem *picker = load(kImport + "PosCatalogLayoutPicker { catalogLayout: testLayout }", QSize(800, 600));
+        QVERIFY(picker);
+        QTest::qWait(100);
+        QList<QQuickItem *> rows;
+        QList<QQuickItem *> queue{picker};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == QLatin1String("layoutRow"))
+                rows << item;
+            queue << item->childItems();
+        }
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(rows.at(0)->property("chosen").toBool());
+        tap(rows.at(1));
+        QCOMPARE(layout.layout(), PosCatalogLayout::ColorCards);
+        QTRY_VERIFY(rows.at(1)->property("chosen").toBool());
+        QVERIFY(!rows.at(0)->property("chosen").toBool());
+        tap(rows.at(1)); // the current one again: nothing changes
+        QCOMPARE(changes.size(), 1);
     }
 
     void setupTilesFollowTheWidth_data()
