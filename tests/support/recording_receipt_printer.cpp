@@ -43,3 +43,12 @@ QCoro::Task<void> RecordingReceiptPrinter::printOrderByNumber(QString orderNumbe
         throw PosStateError(failMessage);
     co_return;
 }
+
+QCoro::Task<void> RecordingReceiptPrinter::printThermalReport(QString dateFrom, QString dateTo, QString, PosSession,
+                                                              QString reportType)
+{
+    journal << QStringLiteral("report %1 %2 %3").arg(dateFrom, dateTo, reportType);
+    if (failing.contains(QStringLiteral("report")))
+        throw PosStateError(failMessage);
+    co_return;
+}

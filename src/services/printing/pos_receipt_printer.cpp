@@ -45,6 +45,14 @@ QCoro::Task<void> UnavailableReceiptPrinter::printOrderByNumber(QString orderNum
     co_return;
 }
 
+QCoro::Task<void> UnavailableReceiptPrinter::printThermalReport(QString dateFrom, QString dateTo, QString,
+                                                                PosSession, QString reportType)
+{
+    qWarning().noquote() << "[PRINT] report" << reportType << dateFrom << dateTo << "not printed (printing not available)";
+    throw PrintingUnavailableError(UnavailablePrinterStatusService::unavailableMessage());
+    co_return;
+}
+
 PosReceiptPrinter &UnavailableReceiptPrinter::shared()
 {
     static UnavailableReceiptPrinter printer;

@@ -26,6 +26,9 @@ public:
     // The server's receipt of an order by its number (a scanned reprint); with
     // handoff the server also clears the kitchen hand-off.
     virtual QCoro::Task<void> printOrderByNumber(QString orderNumber, PosSession session, bool handoff) = 0;
+    // The server's printable report of that type for the days dateFrom..dateTo ("yyyy-MM-dd").
+    virtual QCoro::Task<void> printThermalReport(QString dateFrom, QString dateTo, QString serverUrl,
+                                                 PosSession session, QString reportType) = 0;
 };
 
 // The printer of a build without printer transports: every call fails with
@@ -38,6 +41,8 @@ public:
     QCoro::Task<void> openCashDrawer() override;
     QCoro::Task<void> printPaymentQrSlip(qint64 orderId, QString serverUrl, PosSession session) override;
     QCoro::Task<void> printOrderByNumber(QString orderNumber, PosSession session, bool handoff) override;
+    QCoro::Task<void> printThermalReport(QString dateFrom, QString dateTo, QString serverUrl, PosSession session,
+                                         QString reportType) override;
 
     // The process-wide printer of this build.
     static PosReceiptPrinter &shared();
