@@ -9,16 +9,13 @@
 
 #include <memory>
 
-#include "bench_menu_fixture.h"
-#include "providers/pos_controller_fixture.h"
+#include "bench_register_fixture.h"
 
 namespace {
 
 // The ready register, made once in main() while the application object lives.
-struct Register
+struct Register : bench_menu::BenchRegister
 {
-    std::unique_ptr<ctl_fixture::Rig> rig;
-    PosController *ctl = nullptr;
     // First-use costs, paid once per bootstrap.
     double flatListMs = 0;
     double searchIndexMs = 0;
@@ -35,32 +32,15 @@ double msSince(const QElapsedTimer &timer)
 std::unique_ptr<Register> makeRegister()
 {
     auto made = std::make_unique<Register>();
-    made->rig = std::make_unique<ctl_fixture::Rig>();
-    ctl_fixture::Rig &rig = *made->rig;
-
-    QJsonObject bootstrap = bench_menu::bootstrapObject();
-    // The signed-in session's restaurant and branch.
-    QJsonObject restaurant = bootstrap.value("restaurant").toObject();
-    restaurant.insert("id", 3);
-    bootstrap.insert("restaurant", restaurant);
-    QJsonObject branch = bootstrap.value("branch").toObject();
-    branch.insert("id", 9);
-    bootstrap.insert("branch", branch);
-
-    rig.storeServer(rig.server.url());
-    rig.storeSession(rig.session(42, true));
-    rig.answerMe(ctl_fixture::profileJson({"access_pos"}, true));
-    rig.answerBootstrap(bootstrap);
-    made->ctl = &rig.make(PosControllerTimings{});
-    posWait(made->ctl->initialize());
+    bench_menu::startBenchRegister(*made);
     PosController &ctl = *made->ctl;
 
     QElapsedTimer timer;
     timer.start();
     const qsizetype flatSize = ctl.flatItems().size();
     made->flatListMs = msSince(timer);
-    if (ctl.phase() != PosAppPhase::ready || flatSize != bench_menu::kItems)
-        qFatal("the bench register did not reach ready with the whole menu");
+    if (flatSize != bench_menu::kItems)
+        qFatal("the bench register did not load the whole menu");
     timer.restart();
     ctl.setSearchQuery(QStringLiteral("warm"));
     benchmark::DoNotOptimize(ctl.itemsToDisplay().size());
@@ -161,13 +141,5 @@ BENCHMARK(BM_AddToCart200Lines)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    g_register = makeRegister();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_register.reset();
-    return 0;
+    return bench_menu::runRegisterBenchmarks(argc, argv, g_register, makeRegister);
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import "qrc:/screens"
+import "qrc:/screens/register"
 
 // Exactly one top-level screen for the register controller's phase; a new
 // phase replaces the screen, nothing is pushed.
@@ -19,6 +20,7 @@ Item {
                        : Router.screen === "ContextPickerScreen" ? contextPickerScreen
                        : Router.screen === "ModePickerScreen" ? modePickerScreen
                        : Router.screen === "TerminalPickerScreen" ? terminalPickerScreen
+                       : Router.screen === "PosShell" ? posShell
                        : placeholder
     }
 
@@ -53,6 +55,11 @@ Item {
     Component {
         id: terminalPickerScreen
         TerminalPickerScreen {}
+    }
+    // Kept through ready and locked: the lock lies over it.
+    Component {
+        id: posShell
+        PosShell {}
     }
     Component {
         id: placeholder

@@ -27,7 +27,13 @@
 #include "providers/pos_locale_controller.h"
 #include "providers/pos_theme_controller.h"
 #include "screens/auto_lock_picker_state.h"
+#include "screens/cart/ticket_qml_types.h"
 #include "screens/pos_idle_lock_scope.h"
+#include "screens/register/catalog/catalog_qml_types.h"
+#include "screens/register/input/input_qml_types.h"
+#include "screens/register/catalog/pos_image_network_factory.h"
+#include "screens/register/more/register_controls_qml_types.h"
+#include "screens/register/register_shell_qml_types.h"
 #include "screens/set_pin_screen_state.h"
 #include "services/customer_display/customer_voice_service.h"
 #include "services/offline/connectivity_service.h"
@@ -246,6 +252,13 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
 {
     registerSetPinQmlTypes();
     registerAutoLockPickerQmlTypes();
+    registerTicketQmlTypes();
+    registerRegisterShellQmlTypes();
+    registerRegisterControlsQmlTypes();
+    registerCatalogQmlTypes();
+    registerInputQmlTypes();
+    // Item and category photos: a plain network access with a disk cache, no session headers.
+    PosImageNetworkFactory::install(engine);
     QQmlContext *context = engine.rootContext();
     for (QObject *object : {static_cast<QObject *>(router), static_cast<QObject *>(PosShellLook::instance())}) {
         if (object)

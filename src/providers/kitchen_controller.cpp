@@ -24,3 +24,8 @@ void KitchenController::dispose()
     stop();
     m_disposed = true;
 }
+
+QCoro::Task<bool> KitchenController::clearHandoffForOrderNumber(QString)
+{
+    co_return false;
+}

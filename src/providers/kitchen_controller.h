@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <QCoroTask>
+
 #include <optional>
 
 #include "models/session.h"
@@ -32,6 +34,11 @@ public:
     virtual void stop();
     // stop(), then nothing runs again.
     virtual void dispose();
+
+    // Moves every active ticket whose order number, token or id matches the
+    // number (trimmed, upper-cased) to delivered; answers whether any did.
+    // This board holds no tickets yet, so nothing matches.
+    virtual QCoro::Task<bool> clearHandoffForOrderNumber(QString orderNumber);
 
 signals:
     void changed();

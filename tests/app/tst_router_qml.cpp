@@ -107,6 +107,10 @@ void TestRouterQml::initTestCase()
     });
     router = new PosRootRouter(this);
     BrevanoPosApp::publishShell(*engine, router);
+    // The register shell's screens read the services; none run here.
+    for (const char *name : {"PosController", "PrintJobCoordinator", "CartQuickPaySettings",
+                             "PosCategoryBarSettings", "PosCatalogLayoutSettings"})
+        engine->rootContext()->setContextProperty(QString::fromLatin1(name), nullptr);
 
     window = new QQuickWindow();
     window->resize(1280, 800);
@@ -194,8 +198,8 @@ void TestRouterQml::eachPhaseShowsItsScreen_data()
     QTest::newRow("contextPicker") << PosAppPhase::contextPicker << "contextPickerScreen" << "";
     QTest::newRow("modePicker") << PosAppPhase::modePicker << "modePickerScreen" << "";
     QTest::newRow("terminalPicker") << PosAppPhase::terminalPicker << "terminalPickerScreen" << "";
-    QTest::newRow("ready") << PosAppPhase::ready << "screenPlaceholder" << "PosShell";
-    QTest::newRow("locked") << PosAppPhase::locked << "screenPlaceholder" << "PosShell";
+    QTest::newRow("ready") << PosAppPhase::ready << "posShell" << "";
+    QTest::newRow("locked") << PosAppPhase::locked << "posShell" << "";
     QTest::newRow("error") << PosAppPhase::error << "connectionErrorCard" << "";
 }
 
@@ -284,7 +288,9 @@ void TestRouterQml::kitchenStopsOnlyWhenLeavingSignedIn()
 
 void TestRouterQml::lockedBlocksPointerKeysShortcutsAndScanner()
 {
-    router->setInput(inputFor(PosAppPhase::ready));
+    // A screen that takes no input itself (the waiter's, still a placeholder),
+    // so the probe under it hears everything until the lock.
+    router->setInput(inputFor(PosAppPhase::ready, PosWorkMode::waiter));
     auto *shellLayer = find(QStringLiteral("shellLayer"));
     QQmlComponent component(engine);
     component.setData(probeQml, QUrl(QStringLiteral("qrc:/tests/Probe.qml")));
@@ -318,7 +324,7 @@ void TestRouterQml::lockedBlocksPointerKeysShortcutsAndScanner()
     QCOMPARE(probe->property("shortcuts").toInt(), 2);
     QCOMPARE(probe->property("wheels").toInt(), 1);
 
-    router->setInput(inputFor(PosAppPhase::locked));
+    router->setInput(inputFor(PosAppPhase::locked, PosWorkMode::waiter));
     QVERIFY(find(QStringLiteral("lockLayer"))->hasActiveFocus());
     QVERIFY(!probe->hasActiveFocus());
     sendEverything();
@@ -331,7 +337,7 @@ void TestRouterQml::lockedBlocksPointerKeysShortcutsAndScanner()
     QCOMPARE(probe->property("wheels").toInt(), 1);
 
     // Unlocked, the shell takes input again.
-    router->setInput(inputFor(PosAppPhase::ready));
+    router->setInput(inputFor(PosAppPhase::ready, PosWorkMode::waiter));
     probe->forceActiveFocus();
     QTest::mouseClick(window, Qt::LeftButton, {}, middle);
     QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);

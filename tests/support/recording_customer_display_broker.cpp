@@ -30,6 +30,7 @@ void RecordingCustomerDisplayBroker::paymentExpired(const QString &orderNumber)
         return;
     setOrderOnScreen(std::nullopt);
     expired.append(orderNumber);
+    endings.append(QStringLiteral("expired"));
 }
 
 void RecordingCustomerDisplayBroker::paymentFailed(const QString &orderNumber)
@@ -38,4 +39,30 @@ void RecordingCustomerDisplayBroker::paymentFailed(const QString &orderNumber)
         return;
     setOrderOnScreen(std::nullopt);
     failed.append(orderNumber);
+}
+
+void RecordingCustomerDisplayBroker::showCashPaymentSuccess(const QString &orderNumber, double amount)
+{
+    cashSuccesses.append({orderNumber, amount});
+}
+
+void RecordingCustomerDisplayBroker::paymentSuccess(const QString &orderNumber, const QDateTime &, double amount)
+{
+    setOrderOnScreen(std::nullopt);
+    successes.append({orderNumber, amount});
+    endings.append(QStringLiteral("success"));
+}
+
+void RecordingCustomerDisplayBroker::paymentCancelled(const QString &orderNumber)
+{
+    setOrderOnScreen(std::nullopt);
+    cancelled.append(orderNumber);
+    endings.append(QStringLiteral("cancelled"));
+}
+
+void RecordingCustomerDisplayBroker::parkHeldPayment()
+{
+    setOrderOnScreen(std::nullopt);
+    ++parkCount;
+    endings.append(QStringLiteral("park"));
 }

@@ -23,6 +23,11 @@ public:
                        int timeoutSeconds, const QString &displayUpiId, double amount) override;
     void paymentExpired(const QString &orderNumber) override;
     void paymentFailed(const QString &orderNumber) override;
+    void showCashPaymentSuccess(const QString &orderNumber, double amount) override;
+    // Every call is recorded, on screen or not, so a test can count them.
+    void paymentSuccess(const QString &orderNumber, const QDateTime &paidAt, double amount) override;
+    void paymentCancelled(const QString &orderNumber) override;
+    void parkHeldPayment() override;
 
     struct PaymentQr
     {
@@ -40,4 +45,10 @@ public:
     QList<PaymentQr> paymentQrs;
     QStringList expired; // orders whose expiry reached the screen
     QStringList failed;
+    QList<QPair<QString, double>> cashSuccesses; // order number, amount
+    QList<QPair<QString, double>> successes; // order number, amount
+    QStringList cancelled;
+    int parkCount = 0;
+    // The ending calls in order: "success", "cancelled", "park", and "expired" when on screen.
+    QStringList endings;
 };

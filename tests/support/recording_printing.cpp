@@ -102,3 +102,14 @@ void RecordingPrintJobCoordinator::dispose()
     if (onDispose)
         onDispose();
 }
+
+QCoro::Task<void> RecordingPrinterStatusService::refresh(bool allowBluetoothScan)
+{
+    refreshes.append(allowBluetoothScan);
+    co_return;
+}
+
+void RecordingPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString orderNumber)
+{
+    handPrinted.append((kind == PrintJobKind::kot ? QStringLiteral("kot ") : QStringLiteral("receipt ")) + orderNumber);
+}

@@ -37,6 +37,9 @@ public:
 
     // Every start() call, also the ones that do nothing.
     QCoro::Task<void> recordStart();
+    // Each refresh's allow-Bluetooth-scan flag.
+    QCoro::Task<void> refresh(bool allowBluetoothScan = false) override;
+    QList<bool> refreshes;
 
 protected:
     QCoro::Task<void> startChecking() override;
@@ -76,6 +79,7 @@ public:
                                  KotEnqueueOptions options = {}) override;
     QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> warmPrinter() override;
+    void completeHandPrinted(PrintJobKind kind, QString orderNumber) override;
     void dispose() override;
 
     // Runs inside dispose(), so a test can look at its neighbours then.
@@ -92,6 +96,8 @@ public:
     QList<RecordedReceipt> receipts;
     int warmCount = 0;
     int disposeCount = 0;
+    // "receipt <number>" / "kot <number>" for each job printed by hand.
+    QStringList handPrinted;
 
 private:
     void note(const QString &word);

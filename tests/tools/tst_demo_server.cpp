@@ -1,5 +1,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 #include <functional>
@@ -128,6 +130,9 @@ private slots:
         QCOMPARE(boot.branch.id, qint64(1));
         QCOMPARE(boot.categories.size(), 6);
         int items = 0;
+        int photos = 0;
+        int switchedOff = 0;
+        int offSlot = 0;
         bool variants = false;
         bool modifiers = false;
         bool translated = false;
@@ -135,12 +140,17 @@ private slots:
             translated = translated || category.localizedName(QStringLiteral("es")) != category.name;
             for (const MenuItem &item : category.items) {
                 ++items;
-                QVERIFY(!item.imageUrl);
+                photos += item.imageUrl ? 1 : 0;
+                switchedOff += item.isAvailable ? 0 : 1;
+                offSlot += item.isOutsideSchedule() ? 1 : 0;
                 variants = variants || !item.variants.isEmpty();
                 modifiers = modifiers || !item.modifiers.isEmpty();
             }
         }
-        QCOMPARE(items, 40);
+        QCOMPARE(items, 41);
+        QCOMPARE(photos, 4);
+        QCOMPARE(switchedOff, 1);
+        QCOMPARE(offSlot, 1);
         QVERIFY(variants && modifiers && translated);
         QVERIFY(!boot.popularItems.isEmpty());
         QCOMPARE(boot.restaurant.taxSettings.taxes.size(), 2);
@@ -285,6 +295,60 @@ private slots:
 
         QCOMPARE(statusOf(api.payOrder(session, open.id, QJsonObject{{"method", "card"}})), 422);
         QCOMPARE(statusOf(api.payOrder(session, 999, QJsonObject{{"method", "card"}})), 404);
+    }
+
+    // Hold parks the cart as an open, unpaid ticket; an update reprices it and
+    // the ticket reads back with its lines for resuming.
+    void parksAndUpdatesAHeldTicket()
+    {
+        const PosSession session = signIn(cashierEmail);
+        const PlacedPosOrder held = posWait(api.parkOrder(session, order(burgersAndCoffee(), QJsonObject{}, "h1")));
+        QVERIFY(held.id > 0);
+        QVERIFY(held.amountDue && held.total && *held.amountDue == *held.total);
+        QCOMPARE(posWait(api.fetchOpenOrders(session)).size(), 1);
+
+        const PlacedPosOrder updated = posWait(api.syncOpenOrder(session, held.id, order({line(501, 2, 5002)}, {})));
+        QVERIFY(updated.total && *updated.total < *held.total);
+        QCOMPARE(updated.amountDue, updated.total);
+        QCOMPARE(statusOf(api.syncOpenOrder(session, 999, order({line(501, 1)}, {}))), 404);
+
+        const QJsonObject paid = posWait(api.payOrder(session, held.id, QJsonObject{{"method", "cash"}}));
+        QCOMPARE(paid.value("order").toObject().value("payment_status").toString(), QStringLiteral("paid"));
+        QCOMPARE(statusOf(api.syncOpenOrder(session, held.id, order({line(501, 1)}, {}))), 422);
+
+        const PlacedPosOrder other = posWait(api.parkOrder(session, order({line(501, 1, 5002)}, QJsonObject{}, "h2")));
+        const QJsonObject resume = posWait(api.fetchOrderForResume(session, other.id));
+        QCOMPARE(resume.value("cart").toArray(), (QJsonArray{line(501, 1, 5002)}));
+        QCOMPARE(resume.value("form").toObject().value("type").toString(), QStringLiteral("dine_in"));
+    }
+
+    // Photos come without a session; a missing one is a 404. Switched-off
+    // items are refused, an item outside its slot is sold.
+    void servesPhotosAndSaleFlags()
+    {
+        QNetworkAccessManager network;
+        QNetworkReply *ok = network.get(QNetworkRequest(QUrl(branch->url() + "/media/demo/burger.svg")));
+        QTRY_VERIFY(ok->isFinished());
+        QCOMPARE(ok->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QVERIFY(ok->readAll().startsWith("<svg"));
+        QNetworkReply *missing = network.get(QNetworkRequest(QUrl(branch->url() + "/media/demo/missing-salmon.svg")));
+        QTRY_VERIFY(missing->isFinished());
+        QCOMPARE(missing->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+
+        const PosSession session = signIn(cashierEmail);
+        QCOMPARE(statusOf(api.createOrder(session, order({line(105, 1)}, cash))), 422);
+        QCOMPARE(statusOf(api.createOrder(session, order({line(403, 1)}, cash))), 0);
+    }
+
+    void kioskBranchHasNoMenuYet()
+    {
+        const PosSession session = signIn(QStringLiteral("kiosk@kovra-demo.test"));
+        QCOMPARE(session.branchId, qint64(3));
+        const PosBootstrap boot = posWait(api.bootstrap(session));
+        QCOMPARE(boot.categories.size(), 2);
+        for (const MenuCategory &category : boot.categories)
+            QVERIFY(category.items.isEmpty());
+        QVERIFY(boot.popularItems.isEmpty());
     }
 
     void refusesInvalidOrders_data()

@@ -134,6 +134,8 @@ struct DemoBranch::State
         QJsonObject json;
         QJsonObject input; // the priced inputs, so a payment can change some of them
         QDateTime createdAt;
+        QList<QJsonObject> payments; // split payments recorded against the order
+        int qrStatusPolls = 0; // a UPI QR counts as paid after a few status polls
     };
 
     using SessionRoute = FakeReply (State::*)(const RecordedRequest &, const Caller &);
@@ -179,12 +181,27 @@ struct DemoBranch::State
     FakeReply getOrder(const RecordedRequest &request, const Caller &caller);
     FakeReply postOrderAction(const RecordedRequest &request, const Caller &caller);
     FakeReply payOrder(const RecordedRequest &request, const Caller &caller, Order &order);
+    // Creates an order from the body; parked orders stay open and unpaid.
+    FakeReply placeOrder(const RecordedRequest &request, const Caller &caller, bool parked);
+    FakeReply updateOrder(const RecordedRequest &request, const Caller &caller);
+    FakeReply media(const RecordedRequest &request);
     FakeReply openOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply floorOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply recentOrders(const RecordedRequest &request, const Caller &caller);
+    // Guest ordering (storefront and kiosk) on or off, for managers with the settings right.
+    FakeReply guestOrdering(const RecordedRequest &request, const Caller &caller);
+    QJsonObject guestOrderingJson() const;
     FakeReply newOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply tables(const RecordedRequest &request, const Caller &caller);
     FakeReply adminOrders(const RecordedRequest &request, const Caller &caller);
+    // Customers, split payments and UPI QR payments of the register's checkout.
+    FakeReply searchCustomers(const RecordedRequest &request, const Caller &caller);
+    FakeReply createCustomer(const RecordedRequest &request, const Caller &caller);
+    FakeReply addOrderPayment(const RecordedRequest &request, Order &order);
+    FakeReply paymentQr(const Order &order) const;
+    FakeReply paymentStatus(Order &order);
+    QJsonObject paymentSummary(const Order &order) const;
+    QJsonObject qrPaymentJson(const QJsonObject &order, const QString &gateway) const;
 
     FakePosServer &server;
     const Options options;
@@ -199,8 +216,10 @@ struct DemoBranch::State
     QHash<qint64, BranchState> branches;
     QHash<qint64, Shift> openShifts; // by branch id
     QList<Order> orders; // an order's id is its place + 1
+    QList<QJsonObject> customers = demo::customers();
     QHash<QString, qsizetype> orderByKey;
     qint64 lastShiftId = 0;
+    bool acceptOnlineOrders = true;
     qint64 lastLineId = 0;
     qint64 lastTokenSerial = 0;
     QStringList unscripted;
@@ -229,6 +248,23 @@ DemoBranch::State::State(FakePosServer &server, const Options &options)
         branches.insert(info.id, BranchState{});
 }
 
+namespace {
+
+// Delivery marketplaces of the demo restaurant and the open orders each has waiting.
+QJsonArray demoMarketplacePlatforms()
+{
+    return QJsonArray{QJsonObject{{"provider", "zomato"}, {"label", "Zomato"}},
+                      QJsonObject{{"provider", "swiggy"}, {"label", "Swiggy"}}};
+}
+
+const QHash<QString, qint64> &demoMarketplaceOpen()
+{
+    static const QHash<QString, qint64> open{{QStringLiteral("zomato"), 3}, {QStringLiteral("swiggy"), 4}};
+    return open;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- routing
 
 void DemoBranch::State::installRoutes()
@@ -256,12 +292,19 @@ void DemoBranch::State::installRoutes()
 
     sessionRoute("POST", posBase + "/orders", &State::createOrder);
     sessionRoute("GET", posBase + "/orders/", &State::getOrder, FakePosServer::Match::Prefix);
+    sessionRoute("PUT", posBase + "/orders/", &State::updateOrder, FakePosServer::Match::Prefix);
+    // Photos go without the session's headers, as any image host would serve them.
+    server.setHandler("GET", "/media/demo/", guarded([this](const RecordedRequest &r) { return media(r); }),
+                      FakePosServer::Match::Prefix);
     sessionRoute("POST", posBase + "/orders/", &State::postOrderAction, FakePosServer::Match::Prefix);
     sessionRoute("GET", posBase + "/open-orders", &State::openOrders);
     sessionRoute("GET", posBase + "/floor-orders", &State::floorOrders);
     sessionRoute("GET", posBase + "/recent-orders", &State::recentOrders);
+    sessionRoute("PATCH", posBase + "/admin/guest-ordering", &State::guestOrdering);
     sessionRoute("GET", posBase + "/new-orders", &State::newOrders);
     sessionRoute("GET", posBase + "/tables", &State::tables);
+    sessionRoute("GET", posBase + "/customers/search", &State::searchCustomers);
+    sessionRoute("POST", posBase + "/customers", &State::createCustomer);
 }
 
 void DemoBranch::State::sessionRoute(const QByteArray &method, const QByteArray &path, SessionRoute route,
@@ -584,20 +627,20 @@ FakeReply DemoBranch::State::bootstrap(const RecordedRequest &, const Caller &ca
     QJsonObject reply{
         {"restaurant", demo::restaurantJson()},
         {"branch", QJsonObject{{"id", info.id}, {"name", info.name}, {"address", info.address}}},
-        {"categories", categories},
-        {"popular_items", popularItems},
+        {"categories", info.emptyMenu ? demo::emptyMenuCategories() : categories},
+        {"popular_items", info.emptyMenu ? QJsonArray() : popularItems},
         {"show_popular_items", true},
         {"require_shift_for_pos", options.requireShiftForPos},
         {"pos_blocked", options.requireShiftForPos && !shiftOpen},
         {"pos_terminals", demo::terminals(info.id)},
         {"sync", syncJson(info.id)},
-        {"payment_gateways", QJsonArray()},
+        {"payment_gateways", QJsonArray{QJsonObject{{"slug", "phonepe"}, {"label", "PhonePe"}, {"type", "dynamic_qr"}}}},
         {"payment_qr_timeout_seconds", 300},
         {"platform", QJsonObject{{"name", "KOVRA POS"}, {"tagline", "Demo restaurant"}, {"show_name", true}}},
         {"languages", demo::languages()},
         {"permissions", QJsonArray::fromStringList(caller.staff->permissions)},
-        {"guest_ordering", QJsonObject{{"open", true}, {"restaurant_open", true}, {"accept_online_orders", true}}},
-        {"marketplace_platforms", QJsonArray()},
+        {"guest_ordering", guestOrderingJson()},
+        {"marketplace_platforms", demoMarketplacePlatforms()},
     };
     if (shiftOpen)
         reply.insert("current_shift", shiftJson(*shift));
@@ -829,6 +872,15 @@ std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &paym
         order.insert("amount_due", total);
         return std::nullopt;
     }
+    if (method == u"phonepe" || method == u"paytm" || method == u"upi") {
+        // The customer pays by scanning the QR; the order waits for it.
+        order.insert("payment_status", "pending");
+        order.insert("payment_method", method == u"upi" ? QStringLiteral("phonepe") : method);
+        order.insert("amount_paid", 0);
+        order.insert("amount_due", total);
+        order.insert("payment", qrPaymentJson(order, method == u"upi" ? QStringLiteral("phonepe") : method));
+        return std::nullopt;
+    }
     const double tip = roundMoney(std::max(0.0, parseJsonDouble(payment.value("tip"))));
     const double due = roundMoney(total + tip);
     double change = 0;
@@ -853,6 +905,11 @@ std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &paym
 
 FakeReply DemoBranch::State::createOrder(const RecordedRequest &request, const Caller &caller)
 {
+    return placeOrder(request, caller, false);
+}
+
+FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Caller &caller, bool parked)
+{
     const QJsonObject body = request.jsonBody();
     QString key = QString::fromUtf8(request.header("Idempotency-Key")).trimmed();
     if (key.isEmpty())
@@ -873,7 +930,9 @@ FakeReply DemoBranch::State::createOrder(const RecordedRequest &request, const C
     QJsonObject order;
     if (const std::optional<FakeReply> refused = priceOrder(body, caller.branchId, order))
         return *refused;
-    if (const std::optional<FakeReply> refused = applyPayment(body.value("pos_register_payment").toObject(), order))
+    const QJsonObject payment =
+        parked ? QJsonObject{{"method", "pay_later"}} : body.value("pos_register_payment").toObject();
+    if (const std::optional<FakeReply> refused = applyPayment(payment, order))
         return *refused;
 
     const qint64 id = orders.size() + 1;
@@ -881,7 +940,7 @@ FakeReply DemoBranch::State::createOrder(const RecordedRequest &request, const C
     order.insert("id", id);
     order.insert("order_number", QString::number(1000 + id));
     order.insert("token", ++state.lastToken);
-    order.insert("status", "confirmed");
+    order.insert("status", parked ? "held" : "confirmed");
     order.insert("source", "pos");
     order.insert("branch_id", caller.branchId);
     order.insert("pos_terminal_id", idOrNull(body.value("pos_terminal_id")));
@@ -892,25 +951,55 @@ FakeReply DemoBranch::State::createOrder(const RecordedRequest &request, const C
     order.insert("idempotency_key", textOrNull(key));
     order.insert("created_at", now.toString(Qt::ISODate));
     order.insert("updated_at", now.toString(Qt::ISODate));
+    if (order.contains("payment")) // the QR names the order number, known only now
+        order.insert("payment", qrPaymentJson(order, order.value("payment").toObject().value("gateway").toString()));
 
-    orders.append(Order{order, body, now});
+    orders.append(Order{order, body, now, {}, 0});
     if (!key.isEmpty())
         orderByKey.insert(key, orders.size() - 1);
-    return data(QJsonObject{{"order", order}}, 201, QStringLiteral("Order placed."));
+    return data(QJsonObject{{"order", order}}, 201, parked ? QStringLiteral("Ticket held.") : QStringLiteral("Order placed."));
 }
 
 FakeReply DemoBranch::State::getOrder(const RecordedRequest &request, const Caller &caller)
 {
+    const QStringList parts = request.decodedPath().mid(int(posBase.size()) + 8).split('/');
+    if (parts.size() > 1) {
+        const std::optional<qint64> orderId = pathId(parts.at(0));
+        Order *found = orderId ? findOrder(*orderId, caller.branchId) : nullptr;
+        if (!found)
+            return message(404, QStringLiteral("Order not found."));
+        if (parts.size() == 2 && parts.at(1) == u"payments")
+            return data(paymentSummary(*found));
+        if (parts.size() == 3 && parts.at(1) == u"payment" && parts.at(2) == u"qr")
+            return paymentQr(*found);
+        if (parts.size() == 3 && parts.at(1) == u"payment" && parts.at(2) == u"status")
+            return paymentStatus(*found);
+        return message(404, QStringLiteral("Not found."));
+    }
     const std::optional<qint64> id = pathId(request.decodedPath().mid(int(posBase.size()) + 8));
     Order *order = id ? findOrder(*id, caller.branchId) : nullptr;
     if (!order)
         return message(404, QStringLiteral("Order not found."));
-    return data(QJsonObject{{"order", order->json}});
+    // The lines and form as the register sent them, so a held ticket can be resumed.
+    const QJsonObject form{{"type", order->input.value("type")},
+                           {"table_id", order->input.value("table_id")},
+                           {"customer_id", order->input.value("customer_id")},
+                           {"notes", order->input.value("notes")}};
+    return data(QJsonObject{{"order", order->json}, {"cart", order->input.value("items")}, {"form", form}});
 }
 
 FakeReply DemoBranch::State::postOrderAction(const RecordedRequest &request, const Caller &caller)
 {
     const QStringList parts = request.decodedPath().mid(int(posBase.size()) + 8).split('/');
+    if (parts == QStringList{QStringLiteral("park")})
+        return placeOrder(request, caller, true);
+    if (parts.size() == 2 && parts.at(1) == u"payments") {
+        const std::optional<qint64> orderId = pathId(parts.at(0));
+        Order *found = orderId ? findOrder(*orderId, caller.branchId) : nullptr;
+        if (!found)
+            return message(404, QStringLiteral("Order not found."));
+        return addOrderPayment(request, *found);
+    }
     if (parts.size() != 2 || parts.at(1) != u"pay")
         return message(404, QStringLiteral("Not found."));
     const std::optional<qint64> id = pathId(parts.at(0));
@@ -950,6 +1039,44 @@ FakeReply DemoBranch::State::payOrder(const RecordedRequest &request, const Call
     order.json = updated;
     order.input = input;
     return data(QJsonObject{{"order", updated}}, 200, QStringLiteral("Payment recorded."));
+}
+
+// A held ticket brought up to date with the register's cart; it stays unpaid.
+FakeReply DemoBranch::State::updateOrder(const RecordedRequest &request, const Caller &caller)
+{
+    const std::optional<qint64> id = pathId(request.decodedPath().mid(int(posBase.size()) + 8));
+    Order *order = id ? findOrder(*id, caller.branchId) : nullptr;
+    if (!order)
+        return message(404, QStringLiteral("Order not found."));
+    if (!isOpenOrder(order->json))
+        return message(422, QStringLiteral("Only open orders can be changed."));
+    const QJsonObject body = request.jsonBody();
+    QJsonObject input = order->input;
+    for (const char *key : {"items", "type", "table_id", "customer_id", "customer_name", "notes", "discount"}) {
+        if (body.contains(QLatin1String(key)))
+            input.insert(QLatin1String(key), body.value(QLatin1String(key)));
+    }
+    QJsonObject updated = order->json;
+    if (const std::optional<FakeReply> refused = priceOrder(input, caller.branchId, updated))
+        return *refused;
+    const double paid = parseJsonDouble(updated.value("amount_paid"));
+    updated.insert("amount_due", roundMoney(std::max(0.0, parseJsonDouble(updated.value("total")) - paid)));
+    updated.insert("updated_at", nowText());
+    order->json = updated;
+    order->input = input;
+    return data(QJsonObject{{"order", updated}}, 200, QStringLiteral("Order updated."));
+}
+
+FakeReply DemoBranch::State::media(const RecordedRequest &request)
+{
+    QString name = request.decodedPath().mid(int(qstrlen("/media/demo/")));
+    if (!name.endsWith(u".svg"))
+        return FakeReply::raw(404, "Not found", "text/plain");
+    name.chop(4);
+    const QByteArray svg = demo::mediaSvg(name);
+    if (svg.isEmpty())
+        return FakeReply::raw(404, "Not found", "text/plain");
+    return FakeReply::raw(200, svg, "image/svg+xml");
 }
 
 // ---------------------------------------------------------------- lists and tables
@@ -993,6 +1120,8 @@ FakeReply DemoBranch::State::recentOrders(const RecordedRequest &request, const 
             continue;
         if (!source.isEmpty() && json.value("source").toString() != source)
             continue;
+        if (demoMarketplaceOpen().contains(filter) && json.value("source").toString() != filter)
+            continue;
         if (!query.isEmpty()) {
             const QString haystack = (text(json, "order_number") + ' ' + text(json, "customer_name") + ' '
                                       + text(json, "table_name")).toLower();
@@ -1007,10 +1136,39 @@ FakeReply DemoBranch::State::recentOrders(const RecordedRequest &request, const 
     QJsonArray rows;
     for (qint64 i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
         rows.append(all.at(i));
-    return data(QJsonObject{
+    QJsonObject reply{
         {"orders", rows},
         {"meta", QJsonObject{{"current_page", page}, {"last_page", lastPage}, {"per_page", perPage}, {"total", total}}},
-    });
+    };
+    // A marketplace's list also counts its open orders; the demo has a few waiting.
+    if (demoMarketplaceOpen().contains(filter)) {
+        qint64 open = demoMarketplaceOpen().value(filter);
+        for (const QJsonObject &order : std::as_const(matching))
+            open += isOpenOrder(order) ? 1 : 0;
+        reply.insert("summary", QJsonObject{{"open", open}});
+    }
+    return data(reply);
+}
+
+FakeReply DemoBranch::State::guestOrdering(const RecordedRequest &request, const Caller &caller)
+{
+    if (!caller.staff->permissions.contains(QStringLiteral("manage_settings")))
+        return message(403, QStringLiteral("You do not have permission to change guest ordering."));
+    const QJsonValue wanted = request.jsonBody().value("accept_online_orders");
+    if (!wanted.isBool())
+        return invalid(QStringLiteral("accept_online_orders"), QStringLiteral("Say true or false."));
+    acceptOnlineOrders = wanted.toBool();
+    for (BranchState &state : branches)
+        ++state.revision; // every bootstrap carries the switch
+    return data(QJsonObject{{"accept_online_orders", acceptOnlineOrders}, {"guest_ordering", guestOrderingJson()}});
+}
+
+QJsonObject DemoBranch::State::guestOrderingJson() const
+{
+    QJsonObject json{{"open", acceptOnlineOrders}, {"restaurant_open", true}, {"accept_online_orders", acceptOnlineOrders}};
+    if (!acceptOnlineOrders)
+        json.insert("offline_reason", "paused");
+    return json;
 }
 
 FakeReply DemoBranch::State::newOrders(const RecordedRequest &request, const Caller &caller)
@@ -1180,4 +1338,118 @@ void DemoBranch::restoreSessions(const QJsonObject &saved)
         m_state->tokens.insert(token, State::Token{staffId, branchId});
     }
     m_state->lastTokenSerial = std::max(m_state->lastTokenSerial, parseJsonInt(saved.value("last_serial"), 0));
+}
+
+// ---------------------------------------------------------------- customers, split and QR payments
+
+FakeReply DemoBranch::State::searchCustomers(const RecordedRequest &request, const Caller &)
+{
+    const QString query = request.queryValue(QStringLiteral("q")).trimmed();
+    QJsonArray found;
+    for (const QJsonObject &customer : customers) {
+        if (query.isEmpty() || customer.value("name").toString().contains(query, Qt::CaseInsensitive)
+            || customer.value("phone").toString().contains(query))
+            found.append(customer);
+    }
+    return data(QJsonObject{{"customers", found}});
+}
+
+FakeReply DemoBranch::State::createCustomer(const RecordedRequest &request, const Caller &)
+{
+    const QString name = text(request.jsonBody(), "name").trimmed();
+    if (name.isEmpty())
+        return invalid(QStringLiteral("name"), QStringLiteral("Enter the customer's name."));
+    qint64 id = 0;
+    for (const QJsonObject &customer : customers)
+        id = std::max(id, parseJsonInt(customer.value("id")));
+    const QJsonObject customer{{"id", id + 1}, {"name", name}, {"phone", ""}};
+    customers.append(customer);
+    return data(QJsonObject{{"customer", customer}}, 201, QStringLiteral("Customer created."));
+}
+
+QJsonObject DemoBranch::State::paymentSummary(const Order &order) const
+{
+    QJsonArray payments;
+    for (const QJsonObject &payment : order.payments)
+        payments.append(payment);
+    return {{"payments", payments},
+            {"total_paid", parseJsonDouble(order.json.value("amount_paid"))},
+            {"remaining", parseJsonDouble(order.json.value("amount_due"))},
+            {"payment_status", order.json.value("payment_status")}};
+}
+
+FakeReply DemoBranch::State::addOrderPayment(const RecordedRequest &request, Order &order)
+{
+    if (order.json.value("status").toString() == u"cancelled")
+        return message(422, QStringLiteral("This order was cancelled."));
+    const QJsonObject body = request.jsonBody();
+    const double amount = roundMoney(parseJsonDouble(body.value("amount")));
+    const double due = parseJsonDouble(order.json.value("amount_due"));
+    const QString method = text(body, "method");
+    if (method.isEmpty())
+        return invalid(QStringLiteral("method"), QStringLiteral("Choose a payment method."));
+    if (amount <= 0)
+        return invalid(QStringLiteral("amount"), QStringLiteral("Enter a valid amount."));
+    if (amount > due + 0.001)
+        return invalid(QStringLiteral("amount"), QStringLiteral("The amount is more than the balance."));
+    const std::optional<double> tendered = parseJsonDoubleOrNull(body.value("cash_tendered"));
+    if (method == u"cash" && tendered && roundMoney(*tendered) < amount)
+        return invalid(QStringLiteral("cash_tendered"), QStringLiteral("The cash handed over is less than the amount."));
+    QJsonObject payment{{"method", method}, {"amount", amount}, {"note", text(body, "note")}, {"created_at", nowText()}};
+    if (tendered)
+        payment.insert("cash_tendered", roundMoney(*tendered));
+    order.payments.append(payment);
+    const double paid = roundMoney(parseJsonDouble(order.json.value("amount_paid")) + amount);
+    const double left = roundMoney(std::max(0.0, due - amount));
+    order.json.insert("amount_paid", paid);
+    order.json.insert("amount_due", left);
+    order.json.insert("payment_status", left <= 0.001 ? "paid" : "partial");
+    if (left <= 0.001) {
+        order.json.insert("payment_method", order.payments.size() > 1 ? QStringLiteral("split") : method);
+        order.json.insert("paid_at", nowText());
+    }
+    order.json.insert("updated_at", nowText());
+    return data(paymentSummary(order), 201, QStringLiteral("Payment recorded."));
+}
+
+QJsonObject DemoBranch::State::qrPaymentJson(const QJsonObject &order, const QString &gateway) const
+{
+    const double amount = parseJsonDouble(order.value("amount_due"));
+    const QString number = order.value("order_number").toString();
+    const QString link = QStringLiteral("upi://pay?pa=kovrabistro@upi&pn=Kovra%20Bistro&am=%1&cu=INR&tn=Order%20%2")
+                             .arg(QString::number(amount, 'f', 2), number);
+    return {{"type", "dynamic_qr"},
+            {"gateway", gateway},
+            {"timeout_seconds", 300},
+            {"amount", amount},
+            {"qr", QJsonObject{{"upi_url", link},
+                               {"qr_url", ""},
+                               {"display_upi_id", "kovrabistro@upi"},
+                               {"payee_name", demo::restaurantName()}}}};
+}
+
+FakeReply DemoBranch::State::paymentQr(const Order &order) const
+{
+    if (order.json.value("payment_status").toString() == u"paid")
+        return message(422, QStringLiteral("This order is already paid."));
+    const QString gateway = order.json.value("payment_method").toString();
+    return data(qrPaymentJson(order.json, gateway == u"paytm" ? gateway : QStringLiteral("phonepe")));
+}
+
+// The customer "pays" on the third status poll.
+FakeReply DemoBranch::State::paymentStatus(Order &order)
+{
+    if (order.json.value("payment_status").toString() != u"paid" && ++order.qrStatusPolls >= 3) {
+        const double due = parseJsonDouble(order.json.value("amount_due"));
+        order.json.insert("payment_status", "paid");
+        order.json.insert("amount_paid", roundMoney(parseJsonDouble(order.json.value("amount_paid")) + due));
+        order.json.insert("amount_due", 0);
+        order.json.insert("paid_at", nowText());
+        order.json.insert("updated_at", nowText());
+    }
+    const bool paid = order.json.value("payment_status").toString() == u"paid";
+    QJsonObject reply{{"paid", paid}, {"failed", false}, {"timed_out", false}, {"status", paid ? "paid" : "pending"}};
+    if (paid)
+        reply.insert("order", order.json);
+    return data(reply);
 }

@@ -71,24 +71,72 @@ struct Item
     QList<const Group *> groups;
 };
 
+// What the register's catalog shows besides the plain menu: scan codes, a
+// switched-off item, one outside its time slot, photos (one of them missing)
+// and a name written like markup, which must stay text.
+struct ItemExtras
+{
+    const char *barcode = "";
+    const char *image = ""; // path on the demo server
+    bool switchedOff = false;
+    bool offSlot = false;
+};
+
+ItemExtras extrasFor(qint64 itemId)
+{
+    switch (itemId) {
+    case 101: return {"4006381333931", "/media/demo/bruschetta.svg"};
+    case 105: return {"", "", true};
+    case 201: return {"5012345678900", "/media/demo/burger.svg"};
+    case 202: return {"", "/media/demo/missing-salmon.svg"};
+    case 301: return {"", "/media/demo/margherita.svg"};
+    case 403: return {"", "", false, true};
+    case 605: return {"8412345678905"};
+    default: return {};
+    }
+}
+
+// Variant scan codes.
+const char *variantBarcode(qint64 variantId)
+{
+    switch (variantId) {
+    case 5002: return "5000000050020"; // Double espresso
+    case 6002: return "5449000000996"; // Large cola
+    default: return "";
+    }
+}
+
 QJsonObject itemJson(const Item &item)
 {
     QJsonArray variants;
-    for (const Variant &variant : item.variants)
-        variants.append(QJsonObject{{"id", variant.id}, {"name", variant.name}, {"price", variant.price}});
+    for (const Variant &variant : item.variants) {
+        QJsonObject v{{"id", variant.id}, {"name", variant.name}, {"price", variant.price}};
+        if (*variantBarcode(variant.id))
+            v.insert("barcode", QString::fromLatin1(variantBarcode(variant.id)));
+        variants.append(v);
+    }
     QJsonArray modifiers;
     for (const Group *group : item.groups)
         modifiers.append(groupJson(*group));
+    const ItemExtras extras = extrasFor(item.id);
+    QJsonObject schedule{{"mode", "always"}, {"is_live_now", true}};
+    if (extras.offSlot)
+        schedule = QJsonObject{{"mode", "scheduled"}, {"is_live_now", false}};
     QJsonObject json{{"id", item.id},
-                     {"name", item.name},
+                     {"name", QString::fromUtf8(item.name)},
                      {"price", item.price},
-                     {"image_url", QJsonValue()},
+                     {"image_url", *extras.image ? QJsonValue(QString::fromLatin1(extras.image)) : QJsonValue()},
                      {"item_type", item.type},
                      {"sku", QStringLiteral("SKU-%1").arg(item.id)},
-                     {"is_available", true},
-                     {"schedule", QJsonObject{{"mode", "always"}, {"is_live_now", true}}},
+                     {"is_available", !extras.switchedOff},
+                     {"schedule", schedule},
                      {"variants", variants},
                      {"modifiers", modifiers}};
+    if (*extras.barcode)
+        json.insert("barcode", QString::fromLatin1(extras.barcode));
+    // Sold when the cashier confirms it outside its slot.
+    if (extras.offSlot)
+        json.insert("is_orderable", true);
     if (*item.description)
         json.insert("description", QString::fromUtf8(item.description));
     if (*item.spanishName)
@@ -176,6 +224,7 @@ const QList<Category> &menu()
              {605, "Sparkling Water", "Agua con gas", 2.50, "", "drink", {}, {}},
              {606, "Craft Beer", "Cerveza artesana", 6.00, "Local pale ale", "drink",
               {{6003, "Half pint", 4.00}, {6004, "Pint", 6.00}}, {}},
+             {607, "<img src=\"http://127.0.0.1:1/x.png\"> Tag test", "", 1.00, "", "drink", {}, {}},
          }},
     };
     return categories;
@@ -192,9 +241,12 @@ QList<StaffMember> staffMembers()
 {
     return {
         {1, "Maya Patel", "manager", "manager@kovra-demo.test", "demo1234", "123456",
-         {"access_pos", "access_pos_captain", "manage_shifts", "view_orders", "view_reports"}, {1, 2}},
+         {"access_pos", "access_pos_captain", "manage_shifts", "view_orders", "view_reports", "manage_settings"},
+         {1, 2}},
         {2, "Sam Rivera", "cashier", "cashier@kovra-demo.test", "demo1234", "246802",
          {"access_pos", "access_pos_captain", "manage_shifts"}, {1}},
+        {3, "Lee Chen", "manager", "kiosk@kovra-demo.test", "demo1234", "",
+         {"access_pos", "manage_shifts", "view_orders", "view_reports"}, {3}},
     };
 }
 
@@ -203,6 +255,7 @@ QList<BranchInfo> branches()
     return {
         {1, "Main Street", "12 Main Street, Springfield"},
         {2, "Harbour Front", "3 Quay Road, Springfield"},
+        {3, "Pop-up Kiosk", "Market Square, Springfield", true},
     };
 }
 
@@ -229,6 +282,12 @@ QJsonObject restaurantJson()
                                  {"pos_order_types", QJsonArray{"dine_in", "takeaway"}}}},
         {"tips", QJsonObject{{"enabled", true}, {"presets", QJsonArray{10, 15, 18, 20}}}},
     };
+}
+
+QJsonArray emptyMenuCategories()
+{
+    return QJsonArray{QJsonObject{{"id", 91}, {"name", "Specials"}, {"menu_items", QJsonArray()}},
+                      QJsonObject{{"id", 92}, {"name", "Drinks"}, {"menu_items", QJsonArray()}}};
 }
 
 QJsonArray menuCategories()
@@ -304,6 +363,40 @@ QJsonObject languages()
                                  QJsonObject{{"code", "es"}, {"name", "Español"}, {"is_rtl", false}}}},
         {"catalogs", QJsonObject()},
     };
+}
+
+QByteArray mediaSvg(const QString &name)
+{
+    // A plate in the dish's colours; drawn, not photographed.
+    struct Dish
+    {
+        const char *name;
+        const char *plate;
+        const char *food;
+    };
+    static const Dish dishes[] = {
+        {"bruschetta", "#FDE68A", "#DC2626"},
+        {"burger", "#FED7AA", "#92400E"},
+        {"margherita", "#FECACA", "#F59E0B"},
+    };
+    for (const Dish &dish : dishes) {
+        if (name != QLatin1String(dish.name))
+            continue;
+        return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320\" height=\"240\">"
+                              "<rect width=\"320\" height=\"240\" fill=\"%1\"/>"
+                              "<circle cx=\"160\" cy=\"120\" r=\"92\" fill=\"#FFFFFF\"/>"
+                              "<circle cx=\"160\" cy=\"120\" r=\"64\" fill=\"%2\"/></svg>")
+            .arg(QLatin1String(dish.plate), QLatin1String(dish.food))
+            .toUtf8();
+    }
+    return {};
+}
+
+QList<QJsonObject> customers()
+{
+    return {QJsonObject{{"id", 1}, {"name", "Meera Shah"}, {"phone", "+91 98200 11111"}},
+            QJsonObject{{"id", 2}, {"name", "Ravi Kumar"}, {"phone", "+91 98200 22222"}},
+            QJsonObject{{"id", 3}, {"name", "Anita Rao"}, {"phone", ""}}};
 }
 
 } // namespace demo

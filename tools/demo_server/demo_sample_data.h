@@ -28,6 +28,8 @@ struct BranchInfo
     qint64 id = 0;
     QString name;
     QString address;
+    // A branch whose menu is not set up yet: categories without items.
+    bool emptyMenu = false;
 };
 
 inline constexpr qint64 restaurantId = 1;
@@ -38,9 +40,14 @@ QList<BranchInfo> branches();
 
 // The bootstrap's "restaurant" object: currency, taxes, service charge, ordering, tips.
 QJsonObject restaurantJson();
-// The bootstrap's "categories": 6 categories, 40 items with variants, modifier
-// groups and Spanish translations; no item images.
+// The bootstrap's "categories": 6 categories, 41 items with variants, modifier
+// groups and Spanish translations; a few items carry scan codes and photos,
+// one is switched off and one is outside its time slot.
 QJsonArray menuCategories();
+// The categories of a branch without a menu yet: two, both empty.
+QJsonArray emptyMenuCategories();
+// Demo photos served at "/media/demo/<name>.svg"; empty for an unknown name.
+QByteArray mediaSvg(const QString &name);
 // Item ids of the bootstrap's "popular_items".
 QList<qint64> popularItemIds();
 // The bootstrap's "pos_terminals" of a branch.
@@ -51,5 +58,7 @@ QJsonArray tableAreas(qint64 branchId);
 QJsonArray tables(qint64 branchId);
 // The bootstrap's "languages".
 QJsonObject languages();
+// The customers the register's search finds ({"id", "name", "phone"}).
+QList<QJsonObject> customers();
 
 } // namespace demo

@@ -16,6 +16,9 @@
 
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
+#include "controls_gallery.h"
+#include "register_gallery.h"
+#include "ticket_gallery.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
 #include "widgets/pos_toast_host.h"
@@ -81,6 +84,54 @@ const Scene scenes[] = {
     {"setpin-medium", 1024, 700},
     {"setpin-phone", 390, 844},
     {"setpin-error", 1024, 700},
+    {"CatalogCards", 1110, 790},
+    {"CatalogSetup419", 419, 860},
+    {"CatalogSetup420", 420, 860},
+    {"CatalogSetup680", 680, 700},
+    {"CatalogLayoutPicker", 800, 600},
+    {"RegisterDesktop", 1280, 800},
+    {"RegisterDesktopTop", 1280, 800},
+    {"RegisterDocked", 1920, 1080},
+    {"RegisterWindow800", 800, 600},
+    {"RegisterPhone", 850, 500},
+    {"RegisterHandheld", 390, 844},
+    {"HeaderBar1280", 1280, 140},
+    {"HeaderBar1279", 1279, 140},
+    {"HeaderBar390", 390, 160},
+    {"HeaderSettingsPanel", 1280, 860},
+    {"HeaderShiftChips", 420, 280},
+    {"HeaderDisplayStatus", 900, 600},
+    {"HeaderDisplayStatusNone", 900, 600},
+    {"HeaderStoreClose", 900, 600},
+    {"HeaderSignOut", 900, 600},
+    {"HeaderWorkspace", 1000, 800},
+    {"HeaderWorkspacePhone", 390, 844},
+    {"CartPanelDesktop", 1024, 800},
+    {"CartPanelCompact", 1024, 700},
+    {"CartPanelSplit", 1280, 800},
+    {"CartPanelWaiter", 1024, 800},
+    {"CartPanelHandheld", 390, 844},
+    {"CartSummaryBar", 390, 200},
+    {"CartModifier", 1024, 800},
+    {"CartModifierPhone", 390, 844},
+    {"CartDiscount", 1024, 860},
+    {"CartDiscountNew", 390, 844},
+    {"CartQuickPayLayout", 1024, 700},
+    {"CartTablePicker", 1280, 800},
+    {"CartTablePickerPhone", 390, 844},
+    {"PaymentCollect", 1280, 800},
+    {"PaymentCollectPhone", 390, 844},
+    {"PaymentCashShort", 1024, 800},
+    {"PaymentCashChange", 700, 900},
+    {"PaymentSplitReady", 1280, 800},
+    {"PaymentSplitPaid", 1280, 800},
+    {"PaymentSplitFailed", 1024, 700},
+    {"PaymentQr", 1024, 800},
+    {"PaymentQrHurry", 1024, 800},
+    {"PaymentQrUnavailable", 400, 700},
+    {"InputListening", 640, 560},
+    {"InputAlreadyPrinted", 900, 600},
+    {"InputScanToPrint", 900, 600},
 };
 
 // The shell scenes draw the router for one register state.
@@ -119,6 +170,9 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
 {
     PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
     setShellState(QLatin1String(scene.name));
+    prepareGalleryRegister(engine, QLatin1String(scene.name));
+    prepareGalleryTicket(engine, QLatin1String(scene.name));
+    prepareGalleryControls(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());
@@ -173,6 +227,8 @@ int main(int argc, char *argv[])
     QQmlEngine engine;
     installPosQml(engine);
     BrevanoPosApp::publishShell(engine, shellRouter());
+    if (!startGalleryRegister(engine))
+        std::fprintf(stderr, "register scenes: the offline register did not start\n");
 
     int failures = 0;
     for (const Scene &scene : scenes) {

@@ -28,6 +28,35 @@ CustomerDisplayBroker::CustomerDisplayBroker(QObject *parent)
 
 CustomerDisplayBroker::~CustomerDisplayBroker() = default;
 
+void CustomerDisplayBroker::showCashPaymentSuccess(const QString &orderNumber, double amount)
+{
+    qInfo().noquote() << "[DISPLAY] cash payment success for" << orderNumber << "amount" << amount
+                      << "(no display shows it yet)";
+}
+
+void CustomerDisplayBroker::paymentSuccess(const QString &orderNumber, const QDateTime &paidAt, double amount)
+{
+    if (!displaysOrder(orderNumber))
+        return;
+    setOrderOnScreen(std::nullopt);
+    qInfo().noquote() << "[DISPLAY] payment success for" << orderNumber << "at" << paidAt.toString(Qt::ISODate)
+                      << "amount" << amount << "(no display shows it yet)";
+}
+
+void CustomerDisplayBroker::paymentCancelled(const QString &orderNumber)
+{
+    if (!displaysOrder(orderNumber))
+        return;
+    setOrderOnScreen(std::nullopt);
+    qInfo().noquote() << "[DISPLAY] payment cancelled for" << orderNumber << "(no display shows it yet)";
+}
+
+void CustomerDisplayBroker::parkHeldPayment()
+{
+    setOrderOnScreen(std::nullopt);
+    qInfo().noquote() << "[DISPLAY] payment held for a new order (no display shows it yet)";
+}
+
 CustomerDisplayBroker &CustomerDisplayBroker::instance()
 {
     QMutexLocker lock(&brokerMutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -35,6 +36,16 @@ public:
     // Ignored unless that order's payment is on screen.
     virtual void paymentExpired(const QString &orderNumber) = 0;
     virtual void paymentFailed(const QString &orderNumber) = 0;
+    // The cash success screen with the amount taken. No display transport
+    // shows it yet: the base only writes it to the log.
+    virtual void showCashPaymentSuccess(const QString &orderNumber, double amount);
+    // How a QR payment on screen ended. No display transport shows these yet:
+    // the base applies the on-screen rule and writes them to the log.
+    // Ignored unless that order's payment is on screen.
+    virtual void paymentSuccess(const QString &orderNumber, const QDateTime &paidAt, double amount);
+    virtual void paymentCancelled(const QString &orderNumber);
+    // The payment was held for a new order: whatever is on screen is cleared.
+    virtual void parkHeldPayment();
 
     // Both kept trimmed, blank as none; shown from the next screen on.
     void updateBranding(const std::optional<QString> &logoUrl, const std::optional<QString> &restaurantName);

@@ -30,3 +30,7 @@ bool PrintJobCoordinator::receiptWanted(qint64 orderId, const QString &orderNumb
 {
     return orderId > 0 || !orderNumber.trimmed().isEmpty();
 }
+
+void PrintJobCoordinator::completeHandPrinted(PrintJobKind, QString)
+{
+}

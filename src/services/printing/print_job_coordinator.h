@@ -15,6 +15,8 @@
 
 class PrinterStatusService;
 
+enum class PrintJobKind { kot, receipt };
+
 // How a kitchen ticket is asked for. Build it in a named local before the
 // co_await (GCC 12 mishandles brace-init lists inside co_await expressions).
 struct KotEnqueueOptions
@@ -64,6 +66,9 @@ public:
     // Skips quietly when the branch prints neither customer nor counter
     // receipts for the register; same failure as enqueueKot otherwise.
     virtual QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) = 0;
+    // The job of that kind for the order was printed by hand (a scanned
+    // reprint): a failed one is not retried. Without queued jobs, nothing.
+    virtual void completeHandPrinted(PrintJobKind kind, QString orderNumber);
     // Pre-connects the saved receipt printer; never throws.
     virtual QCoro::Task<void> warmPrinter() = 0;
     // Cancels timers; later calls do nothing.

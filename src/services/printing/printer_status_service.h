@@ -23,6 +23,9 @@ public:
 
     // One check at once, then periodic checks. Never throws.
     QCoro::Task<void> start();
+    // Checks the printer once more; never throws. The base has no transport
+    // to ask and keeps the health it has.
+    virtual QCoro::Task<void> refresh(bool allowBluetoothScan = false);
     void dispose();
 
 signals:

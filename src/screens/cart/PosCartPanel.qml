@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Controls
+import Kovra.Kit
+import Kovra.Ticket
+import "qrc:/widgets"
+
+// The register's ticket panel: header, lines and footer. Binds to its states
+// only; pay, quick pay and hold go out as signals (onPay, onQuickPay, onPark).
+Item {
+    id: root
+
+    property QtObject controller: PosController
+    property QtObject quickPaySettings: CartQuickPaySettings
+    // Without them the footer offers no quick pay / no Hold.
+    property bool hasQuickPay: true
+    property bool hasPark: true
+    property bool compact: false
+    property bool split: false
+    property string primaryActionLabel: ""
+    property string primaryActionIcon: ""
+    property color primaryActionColor: "transparent"
+    property bool lockServiceContext: false
+
+    signal pay()
+    signal quickPay(string method)
+    signal park()
+
+    readonly property color accent: Theme.primary
+    readonly property bool handheld: Theme.handheld(Window.width, Window.height)
+    readonly property alias panelState: headerState
+
+    PosCartPanelState {
+        id: headerState
+        controller: root.controller
+        lockServiceContext: root.lockServiceContext
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.surface
+    }
+    Rectangle {
+        visible: !root.compact && !root.split
+        width: 1
+        height: parent.height
+        color: Theme.border
+    }
+
+    Column {
+        id: header
+        x: 12
+        y: 12
+        width: parent.width - 24
+        spacing: 0
+
+        // Full header: order type (or the locked context), then customer + clear.
+        Column {
+            width: parent.width
+            visible: !root.split
+            spacing: 10
+            CartOrderTypeRow {
+                width: parent.width
+                visible: !root.lockServiceContext && headerState.orderTypeSegments.length > 0
+                panelState: headerState
+                iconOnly: false
+                handheld: root.handheld
+            }
+            CartLockedContext {
+                width: parent.width
+                visible: root.lockServiceContext
+                panelState: headerState
+            }
+            Row {
+                width: parent.width
+                spacing: 8
+                CartCustomerChip {
+                    objectName: "customerChip"
+                    width: parent.width - clearButton.width - 8
+                    panelState: headerState
+                    accent: root.accent
+                }
+                CartClearButton {
+                    id: clearButton
+                    panelState: headerState
+                }
+            }
+        }
+
+        // Split header: locked context, or icon-only types over mini chip + clear.
+        Column {
+            width: parent.width
+            visible: root.split
+            spacing: 8
+            CartLockedContext {
+                width: parent.width
+                visible: root.lockServiceContext
+                panelState: headerState
+            }
+            CartOrderTypeRow {
+                width: parent.width
+                visible: !root.lockServiceContext && headerState.orderTypeSegments.length > 0
+                panelState: headerState
+                iconOnly: !root.handheld
+                handheld: root.handheld
+            }
+            Row {
+                width: parent.width
+                visible: !root.lockServiceContext
+                spacing: 8
+                CartCustomerChip {
+                    objectName: "miniCustomerChip"
+                    width: parent.width - splitClear.width - 8
+                    panelState: headerState
+                    accent: root.accent
+                    mini: true
+                }
+                CartClearButton {
+                    id: splitClear
+                    panelState: headerState
+                }
+            }
+        }
+
+        Item { width: 1; height: headerState.searchOpen ? 8 : 0 }
+        CartCustomerSearch {
+            width: parent.width
+            visible: headerState.searchOpen
+            panelState: headerState
+            accent: root.accent
+        }
+
+        Item { width: 1; height: headerState.ticketOpen ? 10 : 0 }
+        CartHeldBanner {
+            width: parent.width
+            visible: headerState.ticketOpen
+            panelState: headerState
+        }
+    }
+
+    CartLinesPane {
+        id: lines
+        anchors.top: header.bottom
+        anchors.topMargin: 10
+        anchors.bottom: footer.top
+        width: parent.width
+        controller: root.controller
+        accent: root.accent
+        handheld: root.handheld
+    }
+
+    CartFooterPane {
+        id: footer
+        anchors.bottom: parent.bottom
+        width: parent.width
+        controller: root.controller
+        quickPaySettings: root.quickPaySettings
+        accent: root.accent
+        handheld: root.handheld
+        hasQuickPay: root.hasQuickPay
+        hasPark: root.hasPark
+        hasDiscount: headerState.discountOffered
+        discountApplied: headerState.discountApplied
+        primaryActionLabel: root.primaryActionLabel
+        primaryActionIcon: root.primaryActionIcon
+        primaryActionColor: root.primaryActionColor
+        onPay: root.pay()
+        onQuickPay: function(method) { root.quickPay(method) }
+        onPark: root.park()
+        onDiscount: headerState.openDiscount()
+    }
+}

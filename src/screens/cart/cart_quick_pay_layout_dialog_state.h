@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+
+class CartQuickPaySettings;
+
+// The rows of the quick-pay layout dialog, read from the one
+// CartQuickPaySettings; every change goes straight to the settings.
+class CartQuickPayLayoutDialogState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+
+public:
+    explicit CartQuickPayLayoutDialogState(CartQuickPaySettings *settings, QObject *parent = nullptr);
+
+    // key, position (from 1), label, description, icon, visible, switchEnabled.
+    QVariantList rows() const;
+    static QString descriptionFor(const QString &key);
+    static QString iconFor(const QString &key);
+    // A drag of the row at `from` dropped on the row at `onto`: the settings
+    // get the drop position counted before the removal.
+    static int dropPosition(int from, int onto) { return onto > from ? onto + 1 : onto; }
+
+    Q_INVOKABLE void setVisible(const QString &key, bool visible);
+    Q_INVOKABLE void moveRow(int from, int onto);
+    Q_INVOKABLE void reset();
+
+signals:
+    void changed();
+
+private:
+    QPointer<CartQuickPaySettings> m_settings;
+};

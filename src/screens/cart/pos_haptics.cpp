@@ -1,0 +1,7 @@
+#include "screens/cart/pos_haptics.h"
+
+namespace PosHaptics {
+void selectionTick() {}
+void lightImpact() {}
+void mediumImpact() {}
+} // namespace PosHaptics

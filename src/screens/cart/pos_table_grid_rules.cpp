@@ -1,0 +1,226 @@
+#include "screens/cart/pos_table_grid_rules.h"
+
+#include "l10n/app_localizations.h"
+#include "utils/json_utils.h"
+
+#include <QJsonValue>
+
+#include <cmath>
+
+namespace {
+
+QColor argb(quint32 value)
+{
+    return QColor::fromRgba(value);
+}
+
+bool containsId(const QVariantList &ids, std::optional<qint64> id)
+{
+    if (!id)
+        return false;
+    for (const QVariant &v : ids) {
+        const std::optional<qint64> other = PosTableGridRules::tableId(QJsonValue::fromVariant(v));
+        if (other == id)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<qint64> PosTableGridRules::tableId(const QJsonValue &id)
+{
+    if (id.isDouble()) {
+        const double v = id.toDouble();
+        return std::floor(v) == v ? std::optional<qint64>(qint64(v)) : std::nullopt;
+    }
+    return json::wholeNumber(id);
+}
+
+PosTableGridRules::Status PosTableGridRules::parseStatus(const QJsonValue &status, bool billRequested)
+{
+    if (billRequested)
+        return Status::billing;
+    const QString text = json::textFormOr(status, QStringLiteral("available")).trimmed().toLower();
+    if (text == u"billing")
+        return Status::billing;
+    if (text == u"occupied")
+        return Status::occupied;
+    if (text == u"reserved")
+        return Status::reserved;
+    if (text == u"cleaning")
+        return Status::cleaning;
+    return Status::available;
+}
+
+QString PosTableGridRules::statusKey(Status status)
+{
+    switch (status) {
+    case Status::available: return QStringLiteral("available");
+    case Status::occupied: return QStringLiteral("occupied");
+    case Status::billing: return QStringLiteral("billing");
+    case Status::reserved: return QStringLiteral("reserved");
+    case Status::cleaning: return QStringLiteral("cleaning");
+    }
+    return QStringLiteral("available");
+}
+
+QString PosTableGridRules::statusLabel(Status status)
+{
+    AppLocalizations *l = AppLocalizations::instance();
+    switch (status) {
+    case Status::available: return l->waiterStatusAvailable();
+    case Status::occupied: return l->waiterStatusOccupied();
+    case Status::billing: return l->waiterStatusBilling();
+    case Status::reserved: return l->waiterStatusReserved();
+    case Status::cleaning: return l->waiterStatusCleaning();
+    }
+    return QString();
+}
+
+PosTableGridRules::Style PosTableGridRules::statusStyle(Status status, bool dark)
+{
+    switch (status) {
+    case Status::available:
+        return dark ? Style{argb(0xFF34D399), argb(0xFF0B281F), argb(0xFFECFDF5), argb(0xFF059669)}
+                    : Style{argb(0xFF10B981), argb(0xFFECFDF5), argb(0xFF047857), argb(0xFFA7F3D0)};
+    case Status::occupied:
+        return dark ? Style{argb(0xFFF87171), argb(0xFF2A1012), argb(0xFFFFF1F2), argb(0xFFEF4444)}
+                    : Style{argb(0xFFEF4444), argb(0xFFFEF2F2), argb(0xFFB91C1C), argb(0xFFFECACA)};
+    case Status::billing:
+    case Status::reserved:
+        return dark ? Style{argb(0xFFFBBF24), argb(0xFF271A08), argb(0xFFFFFBEB), argb(0xFFF59E0B)}
+                    : Style{argb(0xFFF59E0B), argb(0xFFFFFBEB), argb(0xFFB45309), argb(0xFFFDE68A)};
+    case Status::cleaning:
+        return dark ? Style{argb(0xFF94A3B8), argb(0xFF151B28), argb(0xFFF1F5F9), argb(0xFF475569)}
+                    : Style{argb(0xFF94A3B8), argb(0xFFF1F5F9), argb(0xFF475569), argb(0xFFCBD5E1)};
+    }
+    return {};
+}
+
+PosTableGridRules::Layout PosTableGridRules::layoutFor(double width)
+{
+    double maxCard = 176;
+    double gap = 10;
+    double ratio = 0.98;
+    if (width >= 1200) {
+        maxCard = 172;
+        ratio = 0.96;
+    } else if (width >= 900) {
+        maxCard = 168;
+        ratio = 0.96;
+    } else if (width >= 600) {
+        maxCard = 164;
+        gap = 9;
+        ratio = 0.94;
+    } else if (width >= 420) {
+        maxCard = 168;
+        ratio = 0.96;
+    }
+    Layout l;
+    l.gap = gap;
+    l.columns = qMax(1, int(std::ceil(width / (maxCard + gap))));
+    l.cardWidth = qMax(0.0, (width - gap * (l.columns - 1)) / l.columns);
+    l.cardHeight = l.cardWidth / ratio;
+    return l;
+}
+
+QVariantMap PosTableGridRules::tile(const QVariantMap &table, const QVariant &selectedTableId,
+                                    const QVariantList &billRequestedIds, const QVariantList &highlightedIds,
+                                    bool warnOccupiedWithoutOrder, const QVariant &floorInfo, const QVariant &hint,
+                                    bool dark)
+{
+    const QJsonObject map = QJsonObject::fromVariantMap(table);
+    const std::optional<qint64> id = tableId(map.value(QStringLiteral("id")));
+    const std::optional<QString> nameText = json::textForm(map.value(QStringLiteral("name")));
+    const Status status = parseStatus(map.value(QStringLiteral("status")), containsId(billRequestedIds, id));
+    const std::optional<qint64> selectedId =
+        selectedTableId.isValid() && !selectedTableId.isNull() ? tableId(QJsonValue::fromVariant(selectedTableId))
+                                                               : std::nullopt;
+    const bool selected = id && selectedId && *id == *selectedId;
+    const bool highlighted = containsId(highlightedIds, id);
+    const QVariantMap info = floorInfo.toMap();
+    const QString amount = info.value(QStringLiteral("amountLabel")).toString().trimmed();
+    const QString seated = info.value(QStringLiteral("seatedLabel")).toString();
+    const bool liveTicket = !info.isEmpty() && (!amount.isEmpty() || !seated.isEmpty());
+    const bool noOrder = warnOccupiedWithoutOrder && status == Status::occupied && !highlighted && !liveTicket;
+    const Style style = statusStyle(status, dark);
+    const QColor amber = dark ? argb(0xFFFBBF24) : argb(0xFFD97706);
+
+    QString mark;
+    if (highlighted || liveTicket)
+        mark = QStringLiteral("receipt");
+    else if (noOrder)
+        mark = QStringLiteral("pending");
+    else if (selected)
+        mark = QStringLiteral("check");
+
+    QStringList meta;
+    const bool hasCapacity = info.contains(QStringLiteral("capacity")) && !info.value(QStringLiteral("capacity")).isNull();
+    if (hasCapacity)
+        meta << AppLocalizations::instance()->waiterTableSeatsCount(
+            QString::number(info.value(QStringLiteral("capacity")).toLongLong()));
+    if (!noOrder && !seated.isEmpty())
+        meta << seated;
+
+    QString footer;
+    if (noOrder)
+        footer = AppLocalizations::instance()->waiterTableActionStartOrder();
+    else if (hint.isValid() && !hint.isNull() && !hint.toString().isEmpty())
+        footer = hint.toString();
+    else
+        footer = statusLabel(status);
+
+    const QColor ink = dark ? QColor(Qt::white) : style.foreground;
+    QColor pillFill = noOrder ? amber : (dark ? QColor(Qt::white) : style.accent);
+    pillFill.setAlphaF(noOrder ? (dark ? 0.22 : 0.16) : (dark ? 0.10 : 0.14));
+    QColor border = selected ? QColor() : (noOrder ? argb(0xFFFCD34D) : style.border);
+    if (!selected && !noOrder && dark)
+        border.setAlphaF(0.75);
+
+    return {{QStringLiteral("id"), id ? QVariant(*id) : QVariant()},
+            {QStringLiteral("name"), nameText.value_or(AppLocalizations::instance()->cartTable())},
+            {QStringLiteral("status"), statusKey(status)},
+            {QStringLiteral("selected"), selected},
+            {QStringLiteral("highlighted"), highlighted},
+            {QStringLiteral("noOrder"), noOrder},
+            {QStringLiteral("mark"), mark},
+            {QStringLiteral("amount"), amount},
+            {QStringLiteral("meta"), meta.join(QStringLiteral(" · "))},
+            {QStringLiteral("metaIcon"), hasCapacity ? QStringLiteral("person") : QStringLiteral("schedule")},
+            {QStringLiteral("footer"), footer},
+            {QStringLiteral("dot"), noOrder ? amber : style.accent},
+            {QStringLiteral("background"), style.background},
+            {QStringLiteral("ink"), ink},
+            {QStringLiteral("metaInk"), dark ? QColor::fromRgbF(1, 1, 1, 0.82) : style.foreground},
+            {QStringLiteral("border"), border},
+            {QStringLiteral("borderWidth"), selected || noOrder ? 2.0 : (dark ? 1.0 : 1.25)},
+            {QStringLiteral("useAccentBorder"), selected},
+            {QStringLiteral("pillFill"), pillFill},
+            {QStringLiteral("pillInk"), noOrder ? amber : ink},
+            {QStringLiteral("amber"), amber}};
+}
+
+QVariantMap PosTableGridRules::layout(qreal width) const
+{
+    const Layout l = layoutFor(width);
+    return {{QStringLiteral("columns"), l.columns},
+            {QStringLiteral("gap"), l.gap},
+            {QStringLiteral("cardWidth"), l.cardWidth},
+            {QStringLiteral("cardHeight"), l.cardHeight}};
+}
+
+QString PosTableGridRules::statusOf(const QVariantMap &table, bool billRequested) const
+{
+    return statusKey(parseStatus(QJsonValue::fromVariant(table.value(QStringLiteral("status"))), billRequested));
+}
+
+QVariantList PosTableGridRules::legend(bool dark) const
+{
+    QVariantList out;
+    for (Status s : {Status::available, Status::occupied, Status::billing, Status::cleaning})
+        out << QVariantMap{{QStringLiteral("key"), statusKey(s)},
+                           {QStringLiteral("label"), statusLabel(s)},
+                           {QStringLiteral("accent"), statusStyle(s, dark).accent}};
+    return out;
+}

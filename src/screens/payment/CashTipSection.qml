@@ -1,0 +1,40 @@
+import QtQuick
+import Kovra.Kit
+import "qrc:/widgets"
+
+// Tip: None, the presets and a custom amount.
+Column {
+    id: root
+    property QtObject state: null
+    spacing: 8
+    Item {
+        width: parent.width
+        height: 22
+        PosText { text: L10n.text("payTip", L10n.revision); font.weight: Font.Bold }
+        PosText { anchors.right: parent.right; text: root.state ? root.state.tipHeaderAmount : ""; color: Theme.primary; font.weight: Font.Bold }
+    }
+    Flow {
+        width: parent.width
+        spacing: 8
+        Repeater {
+            model: root.state ? root.state.tipChips : []
+            PayChip {
+                required property var modelData
+                required property int index
+                objectName: "tip_" + index
+                text: modelData.label
+                selected: modelData.selected
+                onTapped: index === 0 ? root.state.chooseTipNone() : root.state.chooseTipPreset(index - 1)
+            }
+        }
+    }
+    MoneyField {
+        objectName: "customTip"
+        width: parent.width
+        hint: L10n.text("payTipCustom", L10n.revision)
+        text: root.state ? root.state.customTipText : ""
+        highlighted: root.state && root.state.customTipActive
+        onFocused: root.state.focusCustomTip()
+        onEdited: function(t) { root.state.customTipText = t }
+    }
+}

@@ -1,0 +1,113 @@
+import QtQuick
+import Kovra.Kit
+import "qrc:/widgets"
+
+// Collect payment: the full amount (cash register) or split payments.
+PaymentSheetFrame {
+    id: root
+    property QtObject state: null
+    maxCardWidth: 940
+    maxCardHeight: 780
+
+    Column {
+        id: top
+        width: parent.width
+        PaymentSheetHeader {
+            width: parent.width
+            title: root.state ? root.state.title : ""
+            subtitle: root.state ? root.state.subtitle : ""
+            closeEnabled: root.state && !root.state.busy
+            onCloseClicked: Overlays.dismissFrom(root)
+        }
+        Item {
+            visible: root.state && root.state.splitAllowed
+            width: parent.width
+            height: visible ? 60 : 0
+            Row {
+                id: toggle
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 32
+                height: 44
+                spacing: 6
+                opacity: root.state && root.state.busy ? 0.65 : 1
+                Repeater {
+                    model: [{ id: "full", icon: "bolt", key: "collectModeFull" }, { id: "split", icon: "call_split", key: "collectModeSplit" }]
+                    Rectangle {
+                        id: segment
+                        required property var modelData
+                        objectName: "mode_" + modelData.id
+                        readonly property bool selected: root.state && root.state.mode === modelData.id
+                        width: (toggle.width - 6) / 2
+                        height: 44
+                        radius: 12
+                        color: selected ? Theme.softBackground(Theme.payAccent) : Theme.surfaceMuted
+                        border.color: selected ? Theme.payAccent : Theme.border
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 6
+                            PosIcon { width: 18; height: 18; name: segment.modelData.icon; color: segment.selected ? Theme.softForeground(Theme.payAccent) : Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
+                            PosText { text: L10n.text(segment.modelData.key, L10n.revision); font.weight: Font.Bold; color: segment.selected ? Theme.softForeground(Theme.payAccent) : Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: root.state && !root.state.busy
+                            onClicked: root.state.setMode(segment.modelData.id)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        id: bodyArea
+        anchors.top: top.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+
+        Loader {
+            id: bodyLoader
+            anchors.fill: parent
+            property string key: root.state ? root.state.bodyKey : ""
+            sourceComponent: !root.state ? null
+                : root.state.mode === "full" ? fullBody
+                : root.state.busy ? busyBody
+                : root.state.splitLoadFailed ? failedBody
+                : splitBody
+            onKeyChanged: fade.restart()
+            opacity: 1
+            NumberAnimation { id: fade; target: bodyLoader; property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
+        }
+    }
+
+    Component {
+        id: fullBody
+        CashRegisterView {
+            state: root.state.cashState
+            onConfirmed: Overlays.closeFrom(root, "full")
+            onCancelled: Overlays.dismissFrom(root)
+        }
+    }
+    Component {
+        id: busyBody
+        Item {
+            PosSpinner { anchors.centerIn: parent; width: 32; height: 32; color: Theme.primary }
+        }
+    }
+    Component {
+        id: failedBody
+        Item {
+            PosText { anchors.centerIn: parent; text: L10n.text("splitBillLoadFailed", L10n.revision); color: Theme.inkMuted }
+        }
+    }
+    Component {
+        id: splitBody
+        SplitBillView {
+            state: root.state.splitState
+            onPaidClose: Overlays.closeFrom(root, "paid")
+            onBalanceClose: Overlays.closeFrom(root, "balance")
+            onQrClose: Overlays.closeFrom(root, "qr")
+        }
+    }
+}

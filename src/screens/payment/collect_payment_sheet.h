@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+#include "models/bootstrap.h"
+#include "models/payment_submission.h"
+#include "models/venue.h"
+
+class PosController;
+
+enum class CollectPaymentMode { full, split };
+
+// What the collect-payment sheet closed with: nothing (closed or cancelled),
+// a payment to place, or from split mode true (fully paid) / false (a balance remains).
+using CollectPaymentResult = std::variant<std::monostate, PaymentSubmission, bool>;
+
+// Creates (or brings up to date) the cart's server order for split payments;
+// answers that order with at least "id" and "order_number".
+using CollectPaymentCreateOrder = std::function<QCoro::Task<QJsonObject>()>;
+
+struct CollectPaymentCartRequest
+{
+    CollectPaymentCreateOrder createOrder;
+    QString currency = QStringLiteral("USD");
+    bool offline = false;
+    QString summary;
+    std::optional<QString> orderLabel;
+    double amountDue = 0;
+    QList<PaymentGatewayOption> gateways;
+    TipSettings tipSettings;
+};
+
+struct CollectPaymentOrderRequest
+{
+    QString currency = QStringLiteral("USD");
+    QJsonObject order;
+    QString summary;
+    std::optional<QString> orderLabel;
+    QList<PaymentGatewayOption> gateways;
+    TipSettings tipSettings;
+};
+
+// Takes payment for the register's cart or an open server order: the full
+// amount through the cash register view, or split payments recorded on the
+// server. Opens as a dialog on windows at least 700 px wide, else as a page.
+class CollectPaymentSheet
+{
+public:
+    // done runs once, on the event loop, when the sheet has closed.
+    static void openForCart(PosController *controller, CollectPaymentCartRequest request,
+                            std::function<void(CollectPaymentResult)> done);
+    static void open(PosController *controller, CollectPaymentOrderRequest request,
+                     std::function<void(CollectPaymentResult)> done);
+    // The same, awaitable.
+    static QCoro::Task<CollectPaymentResult> openForCartAsync(PosController *controller,
+                                                               CollectPaymentCartRequest request);
+    static QCoro::Task<CollectPaymentResult> openAsync(PosController *controller, CollectPaymentOrderRequest request);
+
+    // split for a partly paid order or a split bill request, else full.
+    static CollectPaymentMode defaultModeForOrder(const QJsonObject &order);
+};

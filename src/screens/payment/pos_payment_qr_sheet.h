@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+#include "models/payment_submission.h"
+#include "models/placed_order.h"
+#include "models/session.h"
+
+struct PosPaymentQrRequest
+{
+    QString currency = QStringLiteral("USD");
+    std::optional<PosOrderPaymentInfo> initialPayment;
+    PlacedPosOrder order;
+    QString serverUrl; // the server's root, without "/api/v1"
+    PosSession session;
+    int fallbackTimeoutSeconds = 300;
+};
+
+// Collects a UPI payment for an order on the server: shows its QR, counts the
+// QR's lifetime down, polls the payment status and records a payment session.
+class PosPaymentQrSheet
+{
+public:
+    // done runs once: with how the sheet ended when it closed itself, with
+    // nothing when it was taken down from outside (treat as not paid).
+    static void show(PosPaymentQrRequest request, std::function<void(std::optional<PosPaymentQrClose>)> done);
+    static QCoro::Task<std::optional<PosPaymentQrClose>> showAsync(PosPaymentQrRequest request);
+};

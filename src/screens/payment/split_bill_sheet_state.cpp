@@ -1,0 +1,445 @@
+#include "screens/payment/split_bill_sheet_state.h"
+
+#include "l10n/app_localizations.h"
+#include "providers/pos_controller.h"
+#include "screens/cart/pos_haptics.h"
+#include "screens/payment/money_input.h"
+#include "services/pos_api.h"
+#include "services/pos_user_facing_error.h"
+#include "utils/formatting.h"
+#include "utils/json_utils.h"
+#include "utils/totals.h"
+#include "widgets/pos_toast_host.h"
+
+#include <QCoroTask>
+
+#include <cmath>
+
+namespace {
+
+double initialRemaining(const QJsonObject &order)
+{
+    const QJsonValue due = order.value(QStringLiteral("amount_due"));
+    return parseJsonDouble(json::isAbsent(due) ? order.value(QStringLiteral("total")) : due);
+}
+
+} // namespace
+
+SplitBillSheetState::SplitBillSheetState(QJsonObject order, QString currency, QList<PaymentGatewayOption> gateways,
+                                         PosController *controller, QObject *parent, FetchPayments fetchPayments)
+    : QObject(parent)
+    , m_order(std::move(order))
+    , m_currency(std::move(currency))
+    , m_gateways(std::move(gateways))
+    , m_controller(controller)
+    , m_api(new PosApi(nullptr, this))
+    , m_fetchPayments(std::move(fetchPayments))
+{
+    m_paymentStatus = json::textFormOr(m_order.value(QStringLiteral("payment_status")), QStringLiteral("pending"));
+    m_remaining = initialRemaining(m_order);
+    m_amountPaid = parseJsonDouble(m_order.value(QStringLiteral("amount_paid")));
+    load();
+}
+
+SplitBillSheetState::~SplitBillSheetState() = default;
+
+QString SplitBillSheetState::remainingText() const
+{
+    return formatMoney(m_currency, paid() ? 0.0 : m_remaining);
+}
+
+QString SplitBillSheetState::paidSoFarText() const
+{
+    return AppLocalizations::instance()->splitBillPaidSoFar() + QStringLiteral(" ") + formatMoney(m_currency, m_amountPaid);
+}
+
+QString SplitBillSheetState::orderTotalText() const
+{
+    return AppLocalizations::instance()->splitBillOrderTotal() + QStringLiteral(" ")
+           + formatMoney(m_currency, parseJsonDouble(m_order.value(QStringLiteral("total"))));
+}
+
+QVariantList SplitBillSheetState::paymentRows() const
+{
+    QVariantList out;
+    for (const QJsonObject &p : m_payments)
+        out << QVariantMap{{QStringLiteral("method"), methodLabel(json::textFormOr(p.value(QStringLiteral("method"))))},
+                           {QStringLiteral("note"), json::textFormOr(p.value(QStringLiteral("note")))},
+                           {QStringLiteral("amount"), formatMoney(m_currency, parseJsonDouble(p.value(QStringLiteral("amount"))))}};
+    return out;
+}
+
+void SplitBillSheetState::setAmountText(const QString &text)
+{
+    m_amountText = PosMoneyInput::filter(text);
+    if (m_method == u"cash")
+        m_tenderedText = m_amountText;
+    emit changed();
+}
+
+void SplitBillSheetState::setNoteText(const QString &text)
+{
+    m_noteText = text.left(noteMaxLength);
+    emit changed();
+}
+
+void SplitBillSheetState::setTenderedText(const QString &text)
+{
+    m_tenderedText = PosMoneyInput::filter(text);
+    emit changed();
+}
+
+QString SplitBillSheetState::tenderedHint() const
+{
+    return charge() > 0 ? PosMoneyInput::twoDecimals(charge()) : QStringLiteral("0.00");
+}
+
+double SplitBillSheetState::charge() const
+{
+    return PosMoneyInput::read(m_amountText);
+}
+
+double SplitBillSheetState::tendered() const
+{
+    return PosMoneyInput::read(m_tenderedText);
+}
+
+bool SplitBillSheetState::isPartial() const
+{
+    const double c = charge();
+    return c > 0 && c + 0.001 < m_remaining;
+}
+
+QString SplitBillSheetState::selectedChip() const
+{
+    const double c = charge();
+    if (c > 0 && !isPartial())
+        return QStringLiteral("full");
+    if (isPartial() && std::abs(c - m_remaining / 2) <= 0.02)
+        return QStringLiteral("half");
+    if (isPartial() && std::abs(c - m_remaining / 3) <= 0.02)
+        return QStringLiteral("third");
+    return QString();
+}
+
+QString SplitBillSheetState::methodLabel(const QString &id) const
+{
+    AppLocalizations *l = AppLocalizations::instance();
+    if (id == u"cash")
+        return l->payCash();
+    if (id == u"card")
+        return l->payCard();
+    if (id == u"wallet")
+        return l->payWallet();
+    if (id == u"other")
+        return l->payOther();
+    if (isQrMethodId(id))
+        return QStringLiteral("UPI Payment");
+    for (const PaymentGatewayOption &g : m_gateways)
+        if (g.slug == id)
+            return g.label;
+    return id;
+}
+
+QStringList SplitBillSheetState::methodIds() const
+{
+    QStringList ids{QStringLiteral("cash"), QStringLiteral("card"), QStringLiteral("wallet"), QStringLiteral("other")};
+    for (const PaymentGatewayOption &g : m_gateways)
+        ids << g.slug;
+    return ids;
+}
+
+bool SplitBillSheetState::qrCardEnabled() const
+{
+    const double c = charge();
+    return c > 0 && c + 0.001 >= m_remaining;
+}
+
+QVariantList SplitBillSheetState::methodCards() const
+{
+    AppLocalizations *l = AppLocalizations::instance();
+    QVariantList out;
+    for (const QString &id : methodIds()) {
+        QString subtitle;
+        QString icon = QStringLiteral("qr_code");
+        bool enabled = true;
+        if (id == u"cash") {
+            subtitle = l->payCashSubtitle();
+            icon = QStringLiteral("payments");
+        } else if (id == u"card") {
+            subtitle = l->payCardSubtitle();
+            icon = QStringLiteral("credit_card");
+        } else if (id == u"wallet") {
+            subtitle = l->payWalletSubtitle();
+            icon = QStringLiteral("wallet");
+        } else if (id == u"other") {
+            subtitle = l->payOtherSubtitle();
+            icon = QStringLiteral("more_horiz");
+        } else if (isQrMethodId(id)) {
+            subtitle = isPartial() ? l->splitBillQrFullOnly() : l->payUpiQr();
+            enabled = qrCardEnabled();
+        } else {
+            subtitle = l->payUpiQr();
+        }
+        out << QVariantMap{{QStringLiteral("id"), id},
+                           {QStringLiteral("label"), methodLabel(id)},
+                           {QStringLiteral("subtitle"), subtitle},
+                           {QStringLiteral("icon"), icon},
+                           {QStringLiteral("enabled"), enabled},
+                           {QStringLiteral("selected"), id == m_method && enabled}};
+    }
+    return out;
+}
+
+bool SplitBillSheetState::canSubmitCash() const
+{
+    return m_method != u"cash" || tendered() + 0.0001 >= charge();
+}
+
+double SplitBillSheetState::change() const
+{
+    return roundMoney(tendered() - charge());
+}
+
+QString SplitBillSheetState::changeText() const
+{
+    return formatMoney(m_currency, qMax(0.0, change()));
+}
+
+QString SplitBillSheetState::detailAmount() const
+{
+    return formatMoney(m_currency, charge());
+}
+
+QString SplitBillSheetState::detailHelp() const
+{
+    AppLocalizations *l = AppLocalizations::instance();
+    if (isQrMethod())
+        return l->payQrHelp();
+    if (isPartial())
+        return l->splitBillCollectHint();
+    for (const QVariant &card : methodCards())
+        if (card.toMap().value(QStringLiteral("id")).toString() == m_method)
+            return card.toMap().value(QStringLiteral("subtitle")).toString();
+    return QString();
+}
+
+QString SplitBillSheetState::primaryLabel() const
+{
+    AppLocalizations *l = AppLocalizations::instance();
+    if (m_submitting)
+        return l->splitBillRecording();
+    if (isQrMethod())
+        return l->payShowQr();
+    if (isPartial())
+        return l->splitBillRecordPayment(methodLabel(m_method));
+    return l->payCharge(formatMoney(m_currency, charge()));
+}
+
+QString SplitBillSheetState::primaryIcon() const
+{
+    if (isQrMethod())
+        return QStringLiteral("qr_code");
+    return isPartial() ? QStringLiteral("add") : QStringLiteral("check");
+}
+
+bool SplitBillSheetState::primaryEnabled() const
+{
+    if (m_submitting || charge() <= 0)
+        return false;
+    if (isQrMethod() && isPartial())
+        return false;
+    return canSubmitCash();
+}
+
+void SplitBillSheetState::load()
+{
+    const std::optional<qint64> orderId = parseJsonIntOrNull(m_order.value(QStringLiteral("id")));
+    FetchPayments fetch = m_fetchPayments;
+    if (!fetch && m_controller && m_controller->session()) {
+        QPointer<PosApi> api(m_api);
+        const PosSession session = *m_controller->session();
+        fetch = [api, session](qint64 id) { return api->fetchOrderPayments(session, id); };
+    }
+    // Nobody signed in, or no usable order id: nothing is loaded.
+    if (!fetch || !orderId)
+        return;
+    m_loading = true;
+    m_loadError.reset();
+    emit changed();
+    [](QPointer<SplitBillSheetState> self, FetchPayments fetch, qint64 orderId) -> QCoro::Task<void> {
+        try {
+            QCoro::Task<QJsonObject> request = fetch(orderId);
+            QJsonObject summary = co_await std::move(request);
+            if (!self)
+                co_return;
+            self->applySummary(summary);
+        } catch (const PosApiException &e) {
+            if (!self)
+                co_return;
+            self->m_loadError = e.message();
+        } catch (const std::exception &e) {
+            if (!self)
+                co_return;
+            self->m_loadError = QString::fromUtf8(e.what());
+        } catch (...) {
+            if (!self)
+                co_return;
+            self->m_loadError = QStringLiteral("Unknown error");
+        }
+        self->m_loading = false;
+        emit self->changed();
+    }(QPointer<SplitBillSheetState>(this), std::move(fetch), *orderId);
+}
+
+void SplitBillSheetState::applySummary(const QJsonObject &summary)
+{
+    m_payments = json::objectElements(summary.value(QStringLiteral("payments")));
+    m_amountPaid = parseJsonDouble(summary.value(QStringLiteral("total_paid")));
+    const QJsonValue remaining = summary.value(QStringLiteral("remaining"));
+    if (!json::isAbsent(remaining)) {
+        m_remaining = parseJsonDouble(remaining);
+    } else {
+        // Without "remaining" the balance comes from the order's total, never from a missing value.
+        const std::optional<double> total = parseJsonDoubleOrNull(m_order.value(QStringLiteral("total")));
+        const double orderTotal = total ? *total
+                                        : initialRemaining(m_order)
+                                              + parseJsonDouble(m_order.value(QStringLiteral("amount_paid")));
+        m_remaining = qMax(0.0, roundMoney(orderTotal - m_amountPaid));
+    }
+    if (const std::optional<QString> status = json::textForm(summary.value(QStringLiteral("payment_status"))))
+        m_paymentStatus = *status;
+    const QString text = m_remaining > 0 ? PosMoneyInput::twoDecimals(m_remaining) : QString();
+    m_amountText = text;
+    m_tenderedText = text;
+    emit changed();
+}
+
+void SplitBillSheetState::setCharge(double value)
+{
+    value = qMax(0.0, qMin(value, m_remaining));
+    const QString text = PosMoneyInput::twoDecimals(value);
+    m_amountText = text;
+    if (m_method == u"cash")
+        m_tenderedText = text;
+    if (isQrMethod() && value + 0.001 < m_remaining) {
+        m_method = QStringLiteral("cash");
+        m_tenderedText = text;
+    }
+    emit changed();
+}
+
+void SplitBillSheetState::fillRemaining()
+{
+    setCharge(m_remaining);
+}
+
+void SplitBillSheetState::fillHalf()
+{
+    setCharge(m_remaining / 2);
+}
+
+void SplitBillSheetState::fillThird()
+{
+    setCharge(m_remaining / 3);
+}
+
+void SplitBillSheetState::selectMethod(const QString &id)
+{
+    if (isQrMethodId(id) && isPartial()) {
+        showPosErrorSnackBar(AppLocalizations::instance()->splitBillQrFullOnly());
+        return;
+    }
+    m_method = id;
+    if (id == u"cash")
+        m_tenderedText = m_amountText;
+    emit changed();
+}
+
+void SplitBillSheetState::setExact()
+{
+    m_tenderedText = PosMoneyInput::twoDecimals(charge());
+    emit changed();
+}
+
+void SplitBillSheetState::quickAdd(double amount)
+{
+    m_tenderedText = PosMoneyInput::twoDecimals(roundMoney(tendered() + amount));
+    emit changed();
+}
+
+void SplitBillSheetState::clearTendered()
+{
+    m_tenderedText.clear();
+    emit changed();
+}
+
+QString SplitBillSheetState::filtered(const QString &text) const
+{
+    return PosMoneyInput::filter(text);
+}
+
+void SplitBillSheetState::recordPayment()
+{
+    const std::optional<qint64> orderId = parseJsonIntOrNull(m_order.value(QStringLiteral("id")));
+    if (!m_controller || !m_controller->session() || !orderId || m_submitting)
+        return;
+    AppLocalizations *l = AppLocalizations::instance();
+    const double amount = charge();
+    if (amount <= 0) {
+        showPosErrorSnackBar(l->splitBillInvalidAmount());
+        return;
+    }
+    if (amount > m_remaining + 0.001) {
+        showPosErrorSnackBar(l->splitBillAmountExceeds());
+        return;
+    }
+    if (isQrMethod()) {
+        if (isPartial()) {
+            showPosErrorSnackBar(l->splitBillQrFullOnly());
+            return;
+        }
+        m_qrSubmission = PaymentSubmission::make(m_method);
+        emit closeWithQr();
+        return;
+    }
+    std::optional<double> cash;
+    if (m_method == u"cash") {
+        if (!canSubmitCash()) {
+            showPosErrorSnackBar(l->payShort());
+            return;
+        }
+        cash = roundMoney(tendered());
+    }
+    m_submitting = true;
+    emit changed();
+    [](QPointer<SplitBillSheetState> self, PosApi *api, PosSession session, qint64 orderId, double amount,
+       QString method, QString note, std::optional<double> cash) -> QCoro::Task<void> {
+        try {
+            QJsonObject summary = co_await api->addOrderPayment(session, orderId, amount, method, note, cash);
+            if (!self)
+                co_return;
+            PosHaptics::lightImpact();
+            self->m_noteText.clear();
+            self->applySummary(summary);
+            const QString currency = self->m_currency;
+            if (json::textFormOr(summary.value(QStringLiteral("payment_status"))) != u"paid"
+                && self->m_remaining > 0.001) {
+                showPosSnackBar(AppLocalizations::instance()->splitBillPaymentRecorded(formatMoney(currency, amount)));
+            } else {
+                showPosSnackBar(AppLocalizations::instance()->splitBillFullyPaid());
+                self->m_submitting = false;
+                emit self->changed();
+                emit self->closeWithPaid();
+                co_return;
+            }
+        } catch (...) {
+            if (!self)
+                co_return;
+            showPosErrorSnackBar(std::current_exception());
+        }
+        self->m_submitting = false;
+        emit self->changed();
+    }(QPointer<SplitBillSheetState>(this), m_api, *m_controller->session(), *orderId, amount, m_method,
+      m_noteText.trimmed(), cash);
+}

@@ -1,0 +1,355 @@
+import QtQuick
+import Kovra.Kit
+import Kovra.Register
+import Kovra.RegisterControls
+import "qrc:/widgets"
+import "qrc:/screens"
+import "qrc:/screens/register/header"
+import "qrc:/screens/register/more"
+import "qrc:/screens/register/input"
+
+// The register's main screen. Lays out what PosShellState decides: the
+// desktop row, the phone column with its cart pill, or the handheld tabs.
+Item {
+    id: root
+    objectName: "posShell"
+
+    // Tests and the gallery pass their own.
+    property var controller: typeof PosController !== "undefined" ? PosController : null
+    property var printJobs: typeof PrintJobCoordinator !== "undefined" ? PrintJobCoordinator : null
+    property var categoryBar: typeof PosCategoryBarSettings !== "undefined" ? PosCategoryBarSettings : null
+    readonly property alias state: shellState
+    readonly property color accent: Theme.primary
+
+    readonly property string catalogUrl: "qrc:/screens/register/catalog/PosCatalogView.qml"
+    readonly property string railUrl: "qrc:/screens/register/catalog/PosCategoryRailHost.qml"
+    readonly property string cartUrl: "qrc:/screens/cart/PosCartPanel.qml"
+    readonly property string pillUrl: "qrc:/screens/cart/PosCartSummaryBar.qml"
+
+    PosShellState {
+        id: shellState
+        controller: root.controller
+        printJobs: root.printJobs
+        categoryBar: root.categoryBar
+        windowWidth: root.width
+        windowHeight: root.height
+    }
+
+    Component.onCompleted: {
+        shellState.start()
+        root.forceActiveFocus()
+    }
+    Component.onDestruction: {
+        settingsActions.dispose()
+        shellState.dispose()
+    }
+
+    // Shortcuts and the keyboard-wedge scanner see every key of the screen.
+    Keys.onPressed: (event) => registerInput.handleKey(event)
+
+    PosRegisterInput {
+        id: registerInput
+        objectName: "registerInput"
+        shell: shellState
+        controller: root.controller
+        searchRoot: root
+    }
+
+    // The actions of the handheld settings tab.
+    PosRegisterActions {
+        id: settingsActions
+        controller: root.controller
+        refreshToast: false
+        catalogLayout: typeof PosCatalogLayoutSettings !== "undefined" ? PosCatalogLayoutSettings : null
+        quickPaySettings: typeof CartQuickPaySettings !== "undefined" ? CartQuickPaySettings : null
+        onReportsRequested: shellState.selectMobileTab(4)
+        onDeliveryOrdersRequested: shellState.openDeliveryOrders()
+        onNotificationsRequested: shellState.openNotifications()
+        onPartnerOrdersRequested: function (platform) { shellState.openPartnerOrders(platform) }
+        onSetPinRequested: shellState.openSetPin()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.canvas
+    }
+
+    PosRegisterAppBar {
+        id: header
+        width: parent.width
+        shell: shellState
+        controller: root.controller
+        accentColor: root.accent
+        windowWidth: root.width
+        windowHeight: root.height
+    }
+
+    Column {
+        id: banners
+        anchors.top: header.bottom
+        width: parent.width
+        PosPinBanner {
+            id: pinBanner
+            width: parent.width
+            controller: root.controller
+            onOpenSetPin: shellState.openSetPin()
+        }
+    }
+
+    Item {
+        id: main
+        objectName: "shellMain"
+        anchors.top: banners.bottom
+        anchors.bottom: navBar.top
+        width: parent.width
+
+        Item {
+            id: layoutArea
+            objectName: "shellLayoutArea"
+            anchors.fill: parent
+            opacity: shellState.blocked ? 0.38 : 1
+            enabled: !shellState.blocked
+
+            Loader {
+                id: layoutLoader
+                anchors.fill: parent
+                sourceComponent: shellState.layout === "desktop" ? desktopLayout
+                               : shellState.layout === "phone" ? phoneLayout : handheldTabs
+            }
+        }
+
+        // Covers the layout while no shift is open.
+        PosShellSlot {
+            objectName: "shiftOpenOverlay"
+            anchors.fill: parent
+            visible: shellState.blocked
+            color: Theme.alpha(Theme.canvas, 0.55)
+            text: "Opening a shift is not available yet."
+            MouseArea { anchors.fill: parent }
+        }
+
+        PosShellHostedView {
+            id: pill
+            objectName: "viewCartPill"
+            visible: shellState.showViewCartPill
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 12
+            height: item ? Math.max(item.implicitHeight, 52) : 52
+            shell: shellState
+            url: root.pillUrl
+            props: ({ "accentColor": root.accent })
+            fallback: interimPill
+        }
+        Connections {
+            target: pill.built ? pill.item : null
+            ignoreUnknownSignals: true
+            function onTapped() { shellState.openCart() }
+            function onClicked() { shellState.openCart() }
+        }
+
+        PosMobileCartShortcut {
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 16
+            visible: shellState.showFloatingCart
+            badge: shellState.cartBadge
+            onTapped: shellState.openCart()
+        }
+    }
+
+    PosMobileNavBar {
+        id: navBar
+        anchors.bottom: parent.bottom
+        width: parent.width
+        visible: shellState.layout === "handheld"
+        height: visible ? implicitHeight : 0
+        entries: shellState.navEntries
+        selected: shellState.shownMobileTab
+        ordersBadge: shellState.orderCount
+        onSelect: (index) => shellState.selectMobileTab(index)
+    }
+
+    Loader {
+        id: setPinPage
+        anchors.fill: parent
+        active: shellState.setPinOpen
+        source: "qrc:/screens/SetPinScreen.qml"
+    }
+    Connections {
+        target: setPinPage.item
+        function onClosed(saved) {
+            if (saved)
+                pinBanner.state.pinSaved()
+            shellState.setPinClosed(saved)
+        }
+    }
+
+    OrderPlacedNoticeHost {
+        anchors.fill: parent
+        controller: root.controller
+    }
+
+    Component {
+        id: settingsTab
+        PosMobileSettingsPage {
+            controller: root.controller
+            onActionTapped: function (key) { settingsActions.dispatch(key) }
+        }
+    }
+
+    Component {
+        id: interimPill
+        Rectangle {
+            radius: 16
+            color: root.accent
+            PosText {
+                anchors.centerIn: parent
+                text: L10n.text("shellViewCart", L10n.revision) + " · " + shellState.cartItemCount
+                color: "white"
+                font.weight: Font.ExtraBold
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: shellState.openCart()
+            }
+        }
+    }
+
+    Component {
+        id: desktopLayout
+        Row {
+            objectName: "desktopLayout"
+            readonly property real railWidth: shellState.railOnLeft ? 128 : 0
+
+            PosShellHostedView {
+                objectName: "desktopRail"
+                width: parent.railWidth
+                height: parent.height
+                visible: shellState.railOnLeft
+                active: shellState.railOnLeft
+                shell: shellState
+                url: root.railUrl
+                missingText: "The category rail is not available yet."
+                props: ({ "vertical": true, "accentColor": root.accent })
+            }
+            PosShellHostedView {
+                id: desktopCatalog
+                objectName: "desktopCatalog"
+                width: Math.max(0, parent.width - parent.railWidth - shellState.kitchenDockWidth - shellState.cartWidth)
+                height: parent.height
+                shell: shellState
+                url: root.catalogUrl
+                missingText: "The catalog is not available yet."
+                props: ({ "categoriesOnTop": !shellState.railOnLeft, "accentColor": root.accent })
+            }
+            Connections {
+                target: desktopCatalog.built ? desktopCatalog.item : null
+                ignoreUnknownSignals: true
+                function onSearchSubmitted(text) { registerInput.submitSearch(text, desktopCatalog.item) }
+                function onScanRequested() { registerInput.openScanToPrint() }
+            }
+            PosKitchenDockColumn {
+                visible: shellState.kitchenDockWidth > 0
+                width: shellState.kitchenDockWidth
+                height: parent.height
+                compact: shellState.split
+                onCloseRequested: shellState.toggleKotDock()
+            }
+            PosShellHostedView {
+                id: desktopCart
+                objectName: "desktopCart"
+                width: shellState.cartWidth
+                height: parent.height
+                shell: shellState
+                url: root.cartUrl
+                missingText: "The cart panel is not available yet."
+                props: ({ "compact": shellState.compactCart, "split": shellState.split, "lockServiceContext": false })
+            }
+            Connections {
+                target: desktopCart.built ? desktopCart.item : null
+                ignoreUnknownSignals: true
+                function onPay() { shellState.pay("more") }
+                function onQuickPay(method) { shellState.pay(method) }
+                function onPark() { shellState.park() }
+            }
+        }
+    }
+
+    Component {
+        id: phoneLayout
+        Item {
+            objectName: "phoneLayout"
+            PosShellHostedView {
+                id: railTop
+                width: parent.width
+                height: active && item ? item.implicitHeight : 0
+                active: !shellState.railOnLeft
+                visible: active
+                shell: shellState
+                url: root.railUrl
+                missingText: "The category rail is not available yet."
+                props: ({ "vertical": false, "accentColor": root.accent })
+            }
+            PosShellHostedView {
+                id: railLeft
+                y: railTop.height
+                width: active ? 128 : 0
+                height: parent.height - y
+                active: shellState.railOnLeft
+                visible: active
+                shell: shellState
+                url: root.railUrl
+                missingText: "The category rail is not available yet."
+                props: ({ "vertical": true, "accentColor": root.accent })
+            }
+            PosShellHostedView {
+                id: phoneCatalog
+                objectName: "phoneCatalog"
+                x: railLeft.width
+                y: railTop.height
+                width: parent.width - x
+                height: parent.height - y
+                shell: shellState
+                url: root.catalogUrl
+                missingText: "The catalog is not available yet."
+                props: ({ "categoriesOnTop": false, "accentColor": root.accent })
+            }
+            Connections {
+                target: phoneCatalog.built ? phoneCatalog.item : null
+                ignoreUnknownSignals: true
+                function onSearchSubmitted(text) { registerInput.submitSearch(text, phoneCatalog.item) }
+                function onScanRequested() { registerInput.openScanToPrint() }
+            }
+        }
+    }
+
+    Component {
+        id: handheldTabs
+        Item {
+            objectName: "handheldTabs"
+            Repeater {
+                model: 6
+                delegate: Loader {
+                    required property int index
+                    objectName: "handheldTab" + index
+                    width: parent ? parent.width : 0
+                    height: parent ? parent.height : 0
+                    active: shellState.presentTabs[index] === true
+                    visible: shellState.shownMobileTab === index
+                    sourceComponent: index === 0 ? phoneLayout : index === 5 ? settingsTab : tabSlot
+                    readonly property string slotText: index === 1 ? "The orders list is not available yet."
+                                                      : index === 2 ? "The menu import is not available yet."
+                                                      : index === 3 ? shellState.menuTabText
+                                                      : index === 4 ? "Reports are not available yet."
+                                                      : "The settings page is not available yet."
+                    Component {
+                        id: tabSlot
+                        PosShellSlot { text: slotText }
+                    }
+                }
+            }
+        }
+    }
+}

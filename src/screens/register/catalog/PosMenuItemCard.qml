@@ -1,0 +1,743 @@
+import QtQuick
+import QtQuick.Controls
+import Kovra.Kit
+import Kovra.Catalog
+import "qrc:/widgets"
+
+// The tile of one menu item: photo tile, colour tile, handheld row or
+// handheld tile (CardRules.presentation). It decides nothing: a tap runs
+// `tapped`, the stepper's buttons `incremented` and `decremented`.
+Item {
+    id: card
+
+    // The item, as the catalog's grid model gives it.
+    property var itemId: 0
+    property string name: ""
+    property string variantNames: ""
+    property bool hasVariants: false
+    property bool hasOptions: false
+    property string pricePrefix: ""
+    property string priceAmount: ""
+    property string initials: "?"
+    property color pastel: "#D4F1FA"
+    property string photoUrl: ""
+    property string itemType: ""
+    property bool unavailable: false
+    property bool outsideSchedule: false
+    property int cartQuantity: 0
+    property bool showStepper: false
+
+    property color accent: Theme.primary
+    property bool showImages: true
+    property bool handheld: false
+    property bool handheldGrid: false
+    // The window uses the handheld layout (the colour tile's stepper is then opaque).
+    property bool windowHandheld: false
+
+    // The photo failed to load; a new address tries again.
+    property bool imageFailed: false
+    onPhotoUrlChanged: imageFailed = false
+
+    signal tapped()
+    signal incremented()
+    signal decremented()
+
+    readonly property bool selected: cartQuantity > 0
+    readonly property bool blocked: unavailable || outsideSchedule
+    readonly property bool useMonogram: photoUrl.length === 0 || imageFailed
+    readonly property string presentation: CardRules.presentation(handheld, handheldGrid, showImages, useMonogram)
+    readonly property string statusText: unavailable ? L10n.posText("menuNotAvailableBadge", "Not available", L10n.revision)
+                                                     : L10n.posText("menuOutsideScheduleBadge", "Outside schedule", L10n.revision)
+    readonly property string handheldStatusText: unavailable ? "Not available" : "Outside schedule"
+    readonly property color softBackground: Theme.softBackground(accent)
+    readonly property color softForeground: Theme.softForeground(accent)
+
+    implicitWidth: 160
+    implicitHeight: presentation === "handheldRow" ? Math.max(76, loader.item ? loader.item.implicitHeight : 76) : 200
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        sourceComponent: card.presentation === "photoTile" ? photoTile
+                       : card.presentation === "handheldRow" ? handheldRow
+                       : card.presentation === "handheldTile" ? handheldTile : colorTile
+    }
+
+    // --- shared pieces -----------------------------------------------------
+
+    component PriceLine: Row {
+        property real maxWidth: 100
+        property color amountColor: card.accent
+        property int amountSize: 14
+        property int amountWeight: 600
+        spacing: 4
+        PosText {
+            visible: card.pricePrefix.length > 0
+            anchors.baseline: amount.baseline
+            text: card.pricePrefix
+            font.pixelSize: 10
+            font.weight: 600
+            font.letterSpacing: 0.4
+            color: "#64748B"
+        }
+        PosText {
+            id: amount
+            objectName: "cardPrice"
+            width: Math.min(implicitWidth, Math.max(0, parent.maxWidth - (card.pricePrefix.length > 0 ? 40 : 0)))
+            text: card.priceAmount
+            elide: Text.ElideRight
+            font.pixelSize: parent.amountSize
+            font.weight: parent.amountWeight
+            font.letterSpacing: -0.35
+            color: parent.amountColor
+        }
+    }
+
+    component QuantityBadge: Rectangle {
+        objectName: "cardQuantityBadge"
+        implicitWidth: badgeText.implicitWidth + 18
+        implicitHeight: badgeText.implicitHeight + 12
+        radius: 24
+        color: "white"
+        PosText {
+            id: badgeText
+            anchors.centerIn: parent
+            text: "×" + card.cartQuantity
+            font.pixelSize: 12
+            font.weight: 600
+            color: "#B54708"
+        }
+        MouseArea { anchors.fill: parent; onClicked: card.tapped() }
+    }
+
+    component AddButton: Rectangle {
+        property color fill: card.accent
+        property string tip: card.hasOptions ? L10n.posText("menuOptions", "Options", L10n.revision) : "Add item"
+        objectName: "cardAddButton"
+        width: 28
+        height: 28
+        radius: 14
+        color: fill
+        PosIcon { anchors.centerIn: parent; width: 18; height: 18; name: "add"; color: "white" }
+        MouseArea {
+            id: addMouse
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: card.tapped()
+        }
+        PosToolTip { visible: parent.tip.length > 0 && addMouse.containsMouse; text: parent.tip }
+    }
+
+    component Stepper: Rectangle {
+        id: stepper
+        property bool translucent: false
+        property bool interactive: true
+        objectName: "cardStepper"
+        width: CardRules.stepperWidth(translucent, parent ? parent.width : 0)
+        height: 48
+        radius: 12
+        clip: true
+        color: translucent ? Qt.rgba(1, 1, 1, 0.85) : "white"
+        border.width: 1
+        border.color: "#E2E8F0"
+        Row {
+            anchors.fill: parent
+            anchors.margins: 1
+            Repeater {
+                model: ["minus", "quantity", "plus"]
+                delegate: Item {
+                    width: (stepper.width - 2) / 3
+                    height: stepper.height - 2
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: modelData !== "quantity"
+                        color: Theme.alpha(card.accent, stepper.translucent ? 0.82 * 0.12 : 0.12)
+                        opacity: stepMouse.pressed ? 1 : 0.85
+                    }
+                    PosIcon {
+                        visible: modelData !== "quantity"
+                        anchors.centerIn: parent
+                        width: 16.32
+                        height: 16.32
+                        name: modelData === "minus" ? "remove" : "add"
+                        color: card.accent
+                    }
+                    PosText {
+                        visible: modelData === "quantity"
+                        objectName: "cardStepperQuantity"
+                        anchors.centerIn: parent
+                        text: card.cartQuantity
+                        font.pixelSize: 13
+                        font.weight: 600
+                        color: "#0F172A"
+                    }
+                    MouseArea {
+                        id: stepMouse
+                        objectName: modelData === "minus" ? "cardStepperMinus" : "cardStepperPlus"
+                        anchors.fill: parent
+                        enabled: modelData !== "quantity" && stepper.interactive
+                        onClicked: modelData === "minus" ? card.decremented() : card.incremented()
+                    }
+                }
+            }
+        }
+    }
+
+    component StatusStrip: PosBox {
+        property int textSize: 10
+        property int textWeight: 800
+        property real vpad: 6
+        property string label: card.statusText
+        // Follows the rounded bottom corners of the tile it lies on.
+        property real cornerRadius: 0
+        height: stripText.implicitHeight + 2 * vpad
+        bottomLeftRadius: cornerRadius
+        bottomRightRadius: cornerRadius
+        color: card.unavailable ? "#E6B83232" : "#CCB45309"
+        PosText {
+            id: stripText
+            anchors.centerIn: parent
+            width: parent.width - 12
+            horizontalAlignment: Text.AlignHCenter
+            text: parent.label
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: parent.textSize
+            font.weight: parent.textWeight
+            font.letterSpacing: 0.2
+            color: "white"
+        }
+    }
+
+    component Photo: Image {
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
+        cache: true
+        smooth: true
+        source: card.photoUrl
+    }
+
+    // --- photo tile --------------------------------------------------------
+
+    Component {
+        id: photoTile
+        Item {
+            objectName: "photoTile"
+            opacity: card.unavailable ? 0.78 : 1
+            PosShadow {
+                anchors.fill: parent
+                anchors.margins: -spread
+                radius: 20
+                shadows: Theme.cardShadows(card.selected ? card.accent : Qt.rgba(0, 0, 0, 0))
+            }
+            Rectangle {
+                id: frame
+                anchors.fill: parent
+                radius: 20
+                color: card.selected ? card.softBackground : Theme.surface
+                border.width: card.selected || card.blocked ? 1.5 : 1
+                border.color: card.unavailable ? Theme.alpha("#B91C1C", 0.45)
+                            : card.outsideSchedule ? Theme.alpha("#B45309", 0.40)
+                            : card.selected ? Theme.alpha(card.accent, 0.42) : Theme.border
+            }
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: card.tapped() }
+
+            Item {
+                id: imageArea
+                x: 6
+                y: 6
+                width: parent.width - 12
+                height: Math.max(0, parent.height - footer.height - 6)
+                clip: true
+                Rectangle { anchors.fill: parent; radius: 14; color: Theme.surfaceMuted }
+                Photo {
+                    id: photo
+                    objectName: "cardPhoto"
+                    anchors.fill: parent
+                    sourceSize.width: Math.round(imageArea.width * Screen.devicePixelRatio)
+                    sourceSize.height: Math.round(card.height * 0.55 * Screen.devicePixelRatio)
+                    onStatusChanged: if (status === Image.Error) Qt.callLater(function() { card.imageFailed = true })
+                }
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 22
+                    height: 22
+                    running: photo.status === Image.Loading
+                    visible: running
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.02) }
+                        GradientStop { position: 0.45; color: "transparent" }
+                        GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.38) }
+                    }
+                }
+                Rectangle {
+                    visible: markInPhoto.width > 0
+                    x: 6
+                    y: 6
+                    width: markInPhoto.width + 4
+                    height: markInPhoto.height + 4
+                    radius: 4
+                    color: "white"
+                    border.width: 0.5
+                    border.color: Qt.rgba(0, 0, 0, 0.08)
+                    PosItemTypeMark { id: markInPhoto; anchors.centerIn: parent; itemType: card.itemType; size: 14 }
+                }
+                StatusStrip {
+                    visible: card.blocked
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                }
+                Stepper {
+                    visible: card.showStepper
+                    interactive: !card.blocked
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 8
+                }
+            }
+
+            Column {
+                id: footer
+                anchors.bottom: parent.bottom
+                x: 7
+                width: parent.width - 14
+                topPadding: 5
+                bottomPadding: 6
+                spacing: 0
+                PosText {
+                    objectName: "cardName"
+                    width: parent.width
+                    text: card.name
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: 14
+                    font.weight: 800
+                    font.letterSpacing: -0.15
+                }
+                PosText {
+                    visible: card.hasVariants
+                    topPadding: 2
+                    width: parent.width
+                    text: card.variantNames
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: 10
+                    font.weight: 600
+                    color: Theme.inkMuted
+                }
+                Item { width: 1; height: 4 }
+                Item {
+                    width: parent.width
+                    height: 28.6
+                    PriceLine {
+                        anchors.verticalCenter: parent.verticalCenter
+                        maxWidth: parent.width - 36
+                    }
+                    QuantityBadge {
+                        visible: card.cartQuantity > 0
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    AddButton {
+                        visible: card.cartQuantity === 0
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+        }
+    }
+
+    // --- colour tile -------------------------------------------------------
+
+    Component {
+        id: colorTile
+        Item {
+            objectName: "colorTile"
+            opacity: card.unavailable ? 0.78 : 1
+            Rectangle { anchors.fill: parent; radius: 18; color: card.pastel }
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: card.tapped() }
+            Column {
+                id: colorColumn
+                x: 10
+                y: 8
+                width: parent.width - 20
+                // The status strip keeps the price readable above it.
+                height: parent.height - 16 - (card.blocked ? colorStrip.height : 0)
+                spacing: 0
+                Item {
+                    width: parent.width
+                    height: 16
+                    PosItemTypeMark { itemType: card.itemType; size: 14; anchors.verticalCenter: parent.verticalCenter }
+                }
+                Item {
+                    id: monogramBox
+                    width: parent.width
+                    height: Math.max(0, colorColumn.height - 16 - lower.height)
+                    // 64 px, smaller when a stepper or a status strip leaves less room.
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: Math.min(64, parent.height)
+                        height: width
+                        radius: width / 2
+                        visible: width >= 24
+                        color: "white"
+                        PosText {
+                            anchors.centerIn: parent
+                            text: card.initials
+                            font.pixelSize: parent.width > 60 ? 22 : 16
+                            font.weight: 800
+                            color: "#0F172A"
+                        }
+                    }
+                }
+                Column {
+                    id: lower
+                    width: parent.width
+                    spacing: 0
+                    Item {
+                        visible: card.showStepper
+                        width: parent.width
+                        height: visible ? 54 : 0
+                        Stepper {
+                            y: 6
+                            translucent: !(card.handheld || card.windowHandheld)
+                            anchors.horizontalCenter: parent.horizontalCenter
+                        }
+                    }
+                    PosText {
+                        objectName: "cardName"
+                        topPadding: 8
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: card.name
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 14
+                        font.weight: 800
+                        color: "#0F172A"
+                    }
+                    PosText {
+                        visible: card.hasVariants
+                        topPadding: 2
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: card.variantNames
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 10
+                        font.weight: 600
+                        color: "#64748B"
+                    }
+                    Item {
+                        width: parent.width
+                        height: 34
+                        PriceLine {
+                            y: 6 + (28 - height) / 2
+                            maxWidth: parent.width - 36
+                            amountColor: "#FF5C1F"
+                            amountWeight: 700
+                        }
+                        QuantityBadge {
+                            visible: card.cartQuantity >= 1
+                            anchors.right: parent.right
+                            y: 6 + (28 - height) / 2
+                        }
+                        AddButton {
+                            visible: card.cartQuantity < 1
+                            fill: "#FF5C1F"
+                            tip: ""
+                            anchors.right: parent.right
+                            y: 6
+                        }
+                    }
+                }
+            }
+            StatusStrip {
+                id: colorStrip
+                visible: card.blocked
+                cornerRadius: 18
+                textSize: 10
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+            }
+        }
+    }
+
+    // --- handheld row ------------------------------------------------------
+
+    Component {
+        id: handheldRow
+        Item {
+            objectName: "handheldRow"
+            implicitHeight: Math.max(76, rowText.implicitHeight + 16)
+            Rectangle {
+                anchors.fill: parent
+                radius: 12
+                color: card.selected ? card.softBackground : Theme.surface
+                border.width: 1
+                border.color: card.selected ? Theme.alpha(card.accent, 0.40) : Theme.border
+            }
+            MouseArea { anchors.fill: parent; onClicked: card.tapped() }
+            Rectangle {
+                id: thumb
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: 48
+                height: 48
+                radius: 10
+                color: card.pastel
+                clip: true
+                PosText {
+                    anchors.centerIn: parent
+                    visible: !rowPhoto.visible || rowPhoto.status !== Image.Ready
+                    text: card.initials
+                    font.pixelSize: 16
+                    font.weight: 700
+                    color: "#0F172A"
+                }
+                Photo {
+                    id: rowPhoto
+                    anchors.fill: parent
+                    visible: card.showImages && card.photoUrl.length > 0 && !card.imageFailed && status === Image.Ready
+                    source: card.showImages && !card.imageFailed ? card.photoUrl : ""
+                    sourceSize.width: Math.round(48 * Screen.devicePixelRatio)
+                }
+            }
+            Column {
+                id: rowText
+                clip: true
+                anchors.left: thumb.right
+                anchors.leftMargin: 10
+                anchors.right: trailing.left
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                PosText {
+                    objectName: "cardName"
+                    width: parent.width
+                    text: card.name
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
+                    maximumLineCount: 2
+                    font.pixelSize: 13
+                    font.weight: 700
+                }
+                Flow {
+                    width: parent.width
+                    spacing: 6
+                    PosItemTypeMark { itemType: card.itemType; size: 12 }
+                    PriceLine { maxWidth: rowText.width - 20; amountSize: 13; amountWeight: 700 }
+                }
+                PosText {
+                    visible: card.blocked
+                    text: card.handheldStatusText
+                    font.pixelSize: 11
+                    color: "#B45309"
+                }
+            }
+            Row {
+                id: trailing
+                anchors.right: parent.right
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                readonly property bool wide: card.showStepper && card.width >= 280
+                PosIconButton {
+                    visible: trailing.wide
+                    icon: "remove"
+                    iconSize: 18
+                    color: Theme.inkMuted
+                    tooltip: "Decrease quantity"
+                    onClicked: card.decremented()
+                }
+                PosText {
+                    visible: trailing.wide
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: card.cartQuantity
+                    font.pixelSize: 13
+                    font.weight: 700
+                }
+                PosIconButton {
+                    visible: trailing.wide
+                    icon: "add"
+                    iconSize: 18
+                    color: card.accent
+                    tooltip: "Increase quantity"
+                    onClicked: card.incremented()
+                }
+                PosIconButton {
+                    objectName: "cardTrailingButton"
+                    visible: !trailing.wide
+                    width: 40
+                    height: 40
+                    icon: card.hasOptions ? "tune" : "add_circle_outline"
+                    iconSize: 24
+                    color: card.accent
+                    tooltip: card.hasOptions ? L10n.posText("menuOptions", "Options", L10n.revision)
+                                             : card.showStepper ? "Increase quantity" : "Add item"
+                    onClicked: card.showStepper ? card.incremented() : card.tapped()
+                }
+            }
+        }
+    }
+
+    // --- handheld tile -----------------------------------------------------
+
+    Component {
+        id: handheldTile
+        Item {
+            objectName: "handheldTile"
+            Rectangle {
+                anchors.fill: parent
+                radius: 16
+                color: Theme.surface
+                border.width: 1
+                border.color: card.blocked ? "#EF9A9A" : Theme.border
+            }
+            MouseArea { anchors.fill: parent; enabled: !card.blocked; onClicked: card.tapped() }
+            Column {
+                x: 8
+                y: 8
+                width: parent.width - 16
+                height: parent.height - 16
+                spacing: 0
+                Rectangle {
+                    id: tileImage
+                    width: parent.width
+                    height: width / 2.2
+                    radius: 12
+                    color: card.pastel
+                    clip: true
+                    PosIcon {
+                        anchors.centerIn: parent
+                        visible: !tilePhoto.visible
+                        width: 30
+                        height: 30
+                        name: "restaurant"
+                        color: card.accent
+                    }
+                    Photo {
+                        id: tilePhoto
+                        anchors.fill: parent
+                        visible: card.showImages && card.photoUrl.length > 0 && !card.imageFailed && status === Image.Ready
+                        source: card.showImages && !card.imageFailed ? card.photoUrl : ""
+                        sourceSize.width: 480
+                    }
+                    StatusStrip {
+                        visible: card.blocked
+                        label: card.handheldStatusText
+                        textSize: 10
+                        textWeight: 700
+                        vpad: 3
+                        color: card.unavailable ? "#CCB93232" : "#CCB45309"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                    }
+                }
+                Item { width: 1; height: 6 }
+                Item {
+                    width: parent.width
+                    height: 2 * 1.15 * 12 * 1.2
+                    PosText {
+                        objectName: "cardName"
+                        width: parent.width
+                        text: card.name
+                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                        maximumLineCount: 2
+                        lineHeight: 1.15
+                        font.pixelSize: 12
+                        font.weight: 800
+                    }
+                }
+                Item { width: 1; height: 4 }
+                Row {
+                    spacing: 4
+                    PosItemTypeMark { itemType: card.itemType; size: 12; anchors.verticalCenter: parent.verticalCenter }
+                    PriceLine { maxWidth: tileImage.width - 16; amountSize: 13; amountWeight: 800 }
+                }
+                Item { width: 1; height: Math.max(6, parent.height - y - 44) }
+                Item {
+                    width: parent.width
+                    height: 44
+                    Rectangle {
+                        visible: card.showStepper
+                        anchors.fill: parent
+                        radius: 10
+                        color: "transparent"
+                        border.width: 1
+                        border.color: Theme.alpha(card.accent, 0.30)
+                        Row {
+                            anchors.fill: parent
+                            Repeater {
+                                model: ["minus", "quantity", "plus"]
+                                delegate: Item {
+                                    width: parent.width / 3
+                                    height: 44
+                                    PosIcon {
+                                        visible: modelData !== "quantity"
+                                        anchors.centerIn: parent
+                                        width: 18
+                                        height: 18
+                                        name: modelData === "minus" ? "remove" : "add"
+                                        color: card.blocked ? Theme.inkFaint : card.accent
+                                    }
+                                    PosText {
+                                        visible: modelData === "quantity"
+                                        anchors.centerIn: parent
+                                        text: card.cartQuantity
+                                        font.weight: 600
+                                    }
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        enabled: modelData !== "quantity" && !card.blocked
+                                        onClicked: modelData === "minus" ? card.decremented() : card.incremented()
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    Rectangle {
+                        objectName: "cardAddButton"
+                        visible: !card.showStepper
+                        anchors.fill: parent
+                        radius: 10
+                        color: "transparent"
+                        border.width: 1
+                        border.color: Theme.alpha(card.accent, card.blocked ? 0.2 : 0.40)
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 3
+                            PosIcon { width: 18; height: 18; name: "add"; color: card.blocked ? Theme.inkFaint : card.accent }
+                            PosText {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "ADD"
+                                font.pixelSize: 11
+                                font.weight: 800
+                                color: card.blocked ? Theme.inkFaint : card.accent
+                            }
+                        }
+                        MouseArea {
+                            id: tileAdd
+                            anchors.fill: parent
+                            enabled: !card.blocked
+                            hoverEnabled: true
+                            onClicked: card.tapped()
+                        }
+                        PosToolTip {
+                            visible: tileAdd.containsMouse
+                            text: card.hasOptions ? "Choose options" : "Add item"
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,561 @@
+// The register's road from Pay and Hold to a placed, paid and printed order,
+// the settlement of an open ticket and the reopening of a held QR.
+#include "screens/register/pos_shell_state.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+#include "l10n/pos_translation_store.h"
+#include "payments/payment_session_manager.h"
+#include "services/customer_display/customer_display_broker.h"
+#include "services/offline/pending_order.h"
+#include "services/offline/pending_order_store.h"
+#include "services/pos_api.h"
+#include "services/printing/pos_receipt_printer.h"
+#include "utils/formatting.h"
+#include "utils/json_utils.h"
+#include "widgets/pos_toast_host.h"
+
+namespace {
+
+bool isCash(const QString &method)
+{
+    return method.trimmed().toLower() == u"cash";
+}
+
+QString labelled(const char *key, const char *english, const QString &label)
+{
+    return PosShellState::text(key, english, {{QStringLiteral("label"), label}});
+}
+
+} // namespace
+
+// What one Pay request keeps from the moment its sheet opened.
+struct PosShellState::PayRequest
+{
+    double cartTotal = 0;
+    double amountPaid = 0;
+    std::optional<qint64> openOrderId;
+    // Made at most once, by the create-order callback.
+    std::optional<QJsonObject> splitTicket;
+};
+
+QString PosShellState::text(const char *key, const char *english, const QMap<QString, QString> &params)
+{
+    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(english), params);
+}
+
+QString PosShellState::currencyCode() const
+{
+    if (m_controller && m_controller->bootstrap())
+        return m_controller->bootstrap()->restaurant.defaultCurrency;
+    return QStringLiteral("USD");
+}
+
+bool PosShellState::isQrMethod(const QString &method) const
+{
+    const QString m = method.trimmed().toLower();
+    if (m == u"upi" || m == u"phonepe" || m == u"paytm")
+        return true;
+    if (!m_controller || !m_controller->bootstrap())
+        return false;
+    for (const PaymentGatewayOption &gateway : m_controller->bootstrap()->paymentGateways) {
+        if (gateway.slug.toLower() == m && gateway.isDynamicQr())
+            return true;
+    }
+    return false;
+}
+
+std::optional<qint64> PosShellState::splitTicketId(const QJsonObject &ticket)
+{
+    return parseJsonIntOrNull(ticket.value(QStringLiteral("id")));
+}
+
+int PosShellState::heldQrSeconds(const QDateTime &expiresAt, const QDateTime &now)
+{
+    const qint64 seconds = now.msecsTo(expiresAt) / 1000;
+    return int(std::clamp<qint64>(seconds, 1, 900));
+}
+
+void PosShellState::pay(const QString &method)
+{
+    runDetached(onPay(method));
+}
+
+void PosShellState::park()
+{
+    runDetached(onPark());
+}
+
+QCoro::Task<void> PosShellState::onPay(QString method)
+{
+    PosController *controller = m_controller;
+    if (!controller || controller->cart().isEmpty() || controller->busy())
+        co_return;
+    if (method != u"more") {
+        co_await payCartDirect(method);
+        co_return;
+    }
+
+    const std::optional<PosBootstrap> &bootstrap = controller->bootstrap();
+    const QString currency = currencyCode();
+    auto request = std::make_shared<PayRequest>();
+    request->cartTotal = controller->cartTotal();
+    request->amountPaid = controller->amountPaid();
+    request->openOrderId = controller->openOrderId();
+    const double amountDue = controller->cartAmountDue();
+
+    QString summary;
+    if (request->amountPaid > 0.001) {
+        summary = text("cartPartialBalance", "{paid} paid · {due} remaining",
+                       {{QStringLiteral("paid"), formatMoney(currency, request->amountPaid)},
+                        {QStringLiteral("due"), formatMoney(currency, amountDue)}});
+    } else if (controller->cartItemCount() == 1) {
+        summary = text("cartItemCount", "1 item", {{QStringLiteral("count"), QStringLiteral("1")}});
+    } else {
+        summary = text("cartItemCountPlural", "{count} items",
+                       {{QStringLiteral("count"), QString::number(controller->cartItemCount())}});
+    }
+
+    CollectPaymentCartRequest sheet;
+    QPointer<PosShellState> self(this);
+    sheet.createOrder = [self, request]() { return createSplitTicketFor(self, request); };
+    sheet.currency = currency;
+    sheet.offline = controller->isOffline();
+    sheet.summary = summary;
+    sheet.orderLabel = controller->ticketLabel();
+    sheet.amountDue = amountDue;
+    if (bootstrap) {
+        sheet.gateways = bootstrap->paymentGateways;
+        sheet.tipSettings = bootstrap->restaurant.tips;
+    }
+    CollectPaymentResult result = co_await m_neighbours.collectPayment(controller, std::move(sheet));
+    if (!self || !self->isMounted())
+        co_return;
+
+    if (const bool *paidInFull = std::get_if<bool>(&result); paidInFull && *paidInFull) {
+        const QJsonObject ticket = request->splitTicket.value_or(QJsonObject());
+        const QString label = json::textFormOr(ticket.value(QStringLiteral("order_number")));
+        const qint64 id = splitTicketId(ticket).value_or(0);
+        showPosSnackBar(label.isEmpty() ? text("splitBillFullyPaid", "Order fully paid")
+                                        : labelled("ordersPaymentReceived", "Payment received for {label}", label));
+        self->closeCart();
+        if (id > 0) {
+            self->queueCheckoutPrints(id, label);
+            if (self->m_controller)
+                self->m_controller->showCashierPlacedNotice(id, label.isEmpty() ? QStringLiteral("#%1").arg(id) : label);
+        }
+        self->clearResumedTicket(id);
+        co_return;
+    }
+    if (const PaymentSubmission *submission = std::get_if<PaymentSubmission>(&result)) {
+        co_await self->submitCartPayment(*submission, request->splitTicket);
+        co_return;
+    }
+    // Closed without paying everything: a ticket the callback made stays open on the server.
+    if (!request->splitTicket)
+        co_return;
+    const qint64 id = splitTicketId(*request->splitTicket).value_or(0);
+    const QString number = json::textFormOr(request->splitTicket->value(QStringLiteral("order_number")));
+    if (id > 0 && !number.isEmpty()) {
+        self->queueKitchenTicket(id, number);
+        if (self->m_controller)
+            self->m_controller->showCashierPlacedNotice(id, number);
+    }
+    self->closeCart();
+}
+
+QCoro::Task<QJsonObject> PosShellState::createSplitTicketFor(QPointer<PosShellState> self,
+                                                             std::shared_ptr<PayRequest> request)
+{
+    if (!self || !self->m_controller)
+        throw PosStateError(QStringLiteral("The register is closed."));
+    QJsonObject ticket = co_await self->createSplitTicket(request);
+    co_return ticket;
+}
+
+QCoro::Task<QJsonObject> PosShellState::createSplitTicket(std::shared_ptr<PayRequest> request)
+{
+    if (request->splitTicket) {
+        QJsonObject kept = *request->splitTicket;
+        co_return kept;
+    }
+    QPointer<PosController> controller = m_controller;
+    QJsonObject ticket;
+    if (request->openOrderId && !controller->localHeldUuid()) {
+        co_await controller->syncParkedOpenOrder();
+        if (!controller)
+            throw PosStateError(QStringLiteral("The register is closed."));
+        ticket = controller->parkedPaymentSnapshot();
+    } else {
+        const QString payLater = QStringLiteral("pay_later");
+        const PlacedPosOrder order = co_await controller->submitOrder(false, payLater);
+        if (controller)
+            controller->registerSelfPlacedOrder(order.id);
+        const double total = order.total.value_or(request->cartTotal);
+        const double due = order.amountDue.value_or(total);
+        ticket.insert(QStringLiteral("id"), order.id);
+        ticket.insert(QStringLiteral("order_number"), order.orderNumber);
+        ticket.insert(QStringLiteral("token"), order.token ? QJsonValue(*order.token) : QJsonValue());
+        ticket.insert(QStringLiteral("total"), total);
+        ticket.insert(QStringLiteral("amount_due"), due);
+        ticket.insert(QStringLiteral("amount_paid"), request->amountPaid);
+        ticket.insert(QStringLiteral("payment_status"),
+                      request->amountPaid > 0.001 ? QStringLiteral("partial") : QStringLiteral("pending"));
+        ticket.insert(QStringLiteral("can_collect_payment"), true);
+    }
+    request->splitTicket = ticket;
+    co_return ticket;
+}
+
+QCoro::Task<void> PosShellState::payCartDirect(QString method)
+{
+    PosController *controller = m_controller;
+    if (!controller || controller->cart().isEmpty() || controller->busy())
+        co_return;
+    QString m = method.trimmed().toLower();
+    if (m == u"upi") {
+        m = QStringLiteral("phonepe");
+        if (controller->bootstrap()) {
+            for (const PaymentGatewayOption &gateway : controller->bootstrap()->paymentGateways) {
+                const QString slug = gateway.slug.toLower();
+                if (gateway.isDynamicQr() || slug == u"phonepe" || slug == u"paytm") {
+                    m = gateway.slug;
+                    break;
+                }
+            }
+        }
+    }
+    if (isQrMethod(m) && controller->isOffline()) {
+        showPosErrorSnackBar(text("payNotCompleted", "Payment not completed"));
+        co_return;
+    }
+    const std::optional<double> tendered =
+        isCash(m) ? std::optional<double>(controller->cartAmountDue()) : std::nullopt;
+    const PaymentSubmission submission = PaymentSubmission::make(m, tendered);
+    co_await submitCartPayment(submission);
+}
+
+QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission, std::optional<QJsonObject> splitTicket)
+{
+    QPointer<PosController> controller = m_controller;
+    if (!controller)
+        co_return;
+    if (splitTicket) {
+        const qint64 id = splitTicketId(*splitTicket).value_or(0);
+        if (id >= 1) {
+            QString label = json::textFormOr(splitTicket->value(QStringLiteral("order_number")));
+            if (label.isEmpty())
+                label = QStringLiteral("#%1").arg(id);
+            co_await settleOpenTicketPayment(id, label, submission);
+            co_return;
+        }
+    }
+    const bool isQr = isQrMethod(submission.method);
+    const std::optional<qint64> openOrderId = controller->openOrderId();
+    if (isQr && openOrderId && *openOrderId > 0) {
+        const std::optional<PaymentSession> live = PaymentSessionManager::instance().sessionForOrder(*openOrderId);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        if (live && std::abs(live->amount - controller->cartTotal()) < 0.005 && !live->isFinal() &&
+            now < live->expiresAt && !live->qrData.trimmed().isEmpty()) {
+            co_await reopenHeldPaymentQr(*live);
+            co_return;
+        }
+    }
+
+    // The placement empties the cart: the success screen shows what was due before it.
+    const double totalBefore = controller->cartTotal();
+    QPointer<PosShellState> self(this);
+    try {
+        const PlacedPosOrder order =
+            co_await controller->submitOrder(!isQr, submission.method, submission.cashTendered, submission.tip);
+        if (!self || !self->isMounted() || !controller)
+            co_return;
+        if ((isQr || order.isQrPayment()) && order.id > 0 && controller->session() && controller->serverUrl()) {
+            co_await self->runQrStep(order.payment, order, std::nullopt);
+            co_return;
+        }
+        const std::optional<PendingOrder> offlineSale = controller->lastOfflineSale();
+        const bool cash = isCash(submission.method);
+        if (cash)
+            CustomerDisplayBroker::instance().showCashPaymentSuccess(order.orderNumber, totalBefore);
+        self->closeCart();
+        controller->showCashierPlacedNotice(order.id >= 1 ? std::optional<qint64>(order.id) : std::nullopt,
+                                            order.orderNumber);
+        if (offlineSale) {
+            const std::optional<PosBootstrap> bootstrap = controller->bootstrap();
+            if (!bootstrap) {
+                showPosErrorSnackBar(QStringLiteral("Order saved on this register. Receipt data is not loaded yet."));
+                co_return;
+            }
+            co_await self->printOfflineReceipt(*bootstrap, *offlineSale);
+            if (self && cash)
+                co_await self->openCashDrawerQuietly();
+        } else if (order.id > 0) {
+            if (cash)
+                self->runDetached(self->openCashDrawerQuietly());
+            self->queueCheckoutPrints(order.id, order.orderNumber);
+        }
+    } catch (...) {
+        if (self)
+            self->showError(std::current_exception());
+    }
+}
+
+QCoro::Task<void> PosShellState::runQrStep(std::optional<PosOrderPaymentInfo> payment, PlacedPosOrder order,
+                                           std::optional<QString> settledLabel)
+{
+    QPointer<PosController> controller = m_controller;
+    if (!controller || !controller->session() || !controller->serverUrl())
+        co_return;
+    PosPaymentQrRequest request;
+    request.currency = currencyCode();
+    request.initialPayment = payment;
+    request.order = order;
+    request.serverUrl = *controller->serverUrl();
+    request.session = *controller->session();
+    request.fallbackTimeoutSeconds =
+        controller->bootstrap() ? int(controller->bootstrap()->paymentQrTimeoutSeconds) : 300;
+    QPointer<PosShellState> self(this);
+    const std::optional<PosPaymentQrClose> result = co_await m_neighbours.showPaymentQr(request);
+    if (!self || !self->isMounted())
+        co_return;
+    if (!result) {
+        showPosErrorSnackBar(settledLabel ? labelled("ordersPaymentNotCompleted", "Payment not completed for {label}",
+                                                     *settledLabel)
+                                          : text("payNotCompleted", "Payment not completed"));
+        co_return;
+    }
+    if (result->held) {
+        self->closeCart();
+        showPosSnackBar(
+            text("qrHoldPendingSnack", "Payment pending. Customer QR is cleared — reopen it beside Scan."));
+        co_return;
+    }
+    if (!result->order) {
+        self->closeCart();
+        co_return;
+    }
+    const PlacedPosOrder paid = *result->order;
+    if (settledLabel)
+        showPosSnackBar(labelled("ordersPaymentReceived", "Payment received for {label}", paid.orderNumber));
+    self->closeCart();
+    self->queueCheckoutPrints(paid.id, paid.orderNumber);
+    if (controller)
+        controller->showCashierPlacedNotice(paid.id, paid.orderNumber);
+    self->clearResumedTicket(order.id);
+}
+
+QCoro::Task<void> PosShellState::settleOpenTicketPayment(qint64 orderId, QString label, PaymentSubmission submission)
+{
+    QPointer<PosController> controller = m_controller;
+    if (!controller || !controller->session())
+        co_return;
+    const bool isQr = isQrMethod(submission.method);
+    const QJsonObject payment = submission.toPaymentMap();
+    const PosSession session = *controller->session();
+    QPointer<PosShellState> self(this);
+    try {
+        // A client of its own for this one call.
+        PosApi api;
+        const QJsonObject reply = co_await api.payOrder(session, orderId, payment);
+        if (!self || !self->isMounted() || !controller)
+            co_return;
+        const QJsonValue orderValue = reply.value(QStringLiteral("order"));
+        if (!orderValue.isObject())
+            throw PosApiException(QStringLiteral("Pay response missing order payload."));
+        QJsonObject orderMap = orderValue.toObject();
+        if (reply.value(QStringLiteral("payment")).isObject())
+            orderMap.insert(QStringLiteral("payment"), reply.value(QStringLiteral("payment")));
+        const PlacedPosOrder order = PlacedPosOrder::fromJson(orderMap);
+        controller->registerSelfPlacedOrder(order.id);
+
+        if ((isQr || order.isQrPayment()) && order.id > 0 && controller->serverUrl()) {
+            co_await self->runQrStep(order.payment, order, label);
+            co_return;
+        }
+        showPosSnackBar(labelled("ordersPaymentRecorded", "Payment recorded for {label}", label));
+        if (isCash(submission.method)) {
+            self->runDetached(self->openCashDrawerQuietly());
+            double amount = 0;
+            if (order.payment && order.payment->amount.value_or(0) > 0)
+                amount = *order.payment->amount;
+            else if (order.amountDue.value_or(0) > 0)
+                amount = *order.amountDue;
+            else
+                amount = order.total.value_or(0);
+            CustomerDisplayBroker::instance().showCashPaymentSuccess(order.orderNumber, amount);
+        }
+        self->closeCart();
+        if (order.id > 0) {
+            self->queueCheckoutPrints(order.id, order.orderNumber);
+            controller->showCashierPlacedNotice(order.id, order.orderNumber);
+        }
+        if (order.amountDue.value_or(0) <= 0.001)
+            self->clearResumedTicket(orderId);
+    } catch (...) {
+        if (self)
+            self->showError(std::current_exception());
+    }
+}
+
+QCoro::Task<void> PosShellState::reopenHeldPaymentQr(PaymentSession session)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (session.isFinal() || now >= session.expiresAt || session.qrData.trimmed().isEmpty()) {
+        showPosErrorSnackBar(text("qrPendingInactive", "This payment QR is no longer active."));
+        co_return;
+    }
+    QPointer<PosController> controller = m_controller;
+    if (!controller || !controller->session() || !controller->serverUrl())
+        co_return;
+    const int seconds = heldQrSeconds(session.expiresAt, now);
+    PosOrderPaymentInfo info;
+    info.type = QStringLiteral("dynamic_qr");
+    info.gateway = QStringLiteral("upi");
+    info.timeoutSeconds = seconds;
+    info.amount = session.amount;
+    PaymentQrData qr;
+    qr.upiUrl = session.qrData;
+    info.qr = qr;
+    PlacedPosOrder order;
+    order.id = session.orderId;
+    order.orderNumber = session.orderNumber;
+    order.total = session.amount;
+    order.amountDue = session.amount;
+    order.payment = info;
+
+    PosPaymentQrRequest request;
+    request.currency = currencyCode();
+    request.initialPayment = info;
+    request.order = order;
+    request.serverUrl = *controller->serverUrl();
+    request.session = *controller->session();
+    request.fallbackTimeoutSeconds = seconds;
+    QPointer<PosShellState> self(this);
+    const std::optional<PosPaymentQrClose> result = co_await m_neighbours.showPaymentQr(request);
+    if (!self || !self->isMounted() || !result)
+        co_return;
+    if (result->held) {
+        showPosSnackBar(
+            text("qrHoldPendingSnack", "Payment pending. Customer QR is cleared — reopen it beside Scan."));
+    } else if (result->order) {
+        const PlacedPosOrder paid = *result->order;
+        showPosSnackBar(labelled("ordersPaymentReceived", "Payment received for {label}", paid.orderNumber));
+        self->queueCheckoutPrints(paid.id, paid.orderNumber);
+        if (controller)
+            controller->showCashierPlacedNotice(paid.id, paid.orderNumber);
+    } else {
+        self->closeCart();
+    }
+}
+
+QCoro::Task<void> PosShellState::onPark()
+{
+    QPointer<PosController> controller = m_controller;
+    if (!controller)
+        co_return;
+    QPointer<PosShellState> self(this);
+    try {
+        const PlacedPosOrder held = co_await controller->parkCurrentTicket();
+        if (!self || !self->isMounted())
+            co_return;
+        showPosSnackBar(labelled("cartHeldSnack", "Ticket {label} held — open Orders → Held to resume",
+                                 held.orderNumber));
+        self->closeCart();
+    } catch (...) {
+        // Every failure, not only the server's: the tap that started it must not end the process.
+        if (self)
+            self->showError(std::current_exception());
+    }
+}
+
+QCoro::Task<void> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, PendingOrder sale)
+{
+    PosReceiptPrinter *printer = m_neighbours.receiptPrinter;
+    QPointer<PosShellState> self(this);
+    try {
+        if (!printer)
+            throw PosStateError(QStringLiteral("Printing is not available on this device."));
+        co_await printer->printOfflineKot(bootstrap, sale);
+    } catch (...) {
+        if (!self || !self->isMounted())
+            co_return;
+        self->showError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    try {
+        if (!printer)
+            throw PosStateError(QStringLiteral("Printing is not available on this device."));
+        co_await printer->printOfflineReceipt(bootstrap, sale);
+        // Only a printed receipt marks the queued sale printed.
+        co_await PendingOrderStore::markPrinted(sale.localUuid);
+    } catch (...) {
+        if (self && self->isMounted())
+            self->showError(std::current_exception());
+    }
+}
+
+QCoro::Task<void> PosShellState::openCashDrawerQuietly()
+{
+    PosReceiptPrinter *printer = m_neighbours.receiptPrinter;
+    if (!printer)
+        co_return;
+    try {
+        co_await printer->openCashDrawer();
+    } catch (const std::exception &error) {
+        qInfo().noquote() << "[SHELL] cash drawer not opened:" << error.what();
+    }
+}
+
+void PosShellState::queueCheckoutPrints(qint64 orderId, const QString &orderNumber)
+{
+    if (orderId <= 0)
+        return;
+    runDetached(printCheckout(orderId, orderNumber, true));
+}
+
+void PosShellState::queueKitchenTicket(qint64 orderId, const QString &orderNumber)
+{
+    if (orderId <= 0)
+        return;
+    runDetached(printCheckout(orderId, orderNumber, false));
+}
+
+QCoro::Task<void> PosShellState::printCheckout(qint64 orderId, QString orderNumber, bool withReceipt)
+{
+    QPointer<PrintJobCoordinator> printJobs = m_neighbours.printJobs;
+    if (!printJobs) {
+        qWarning().noquote() << "[SHELL] no print queue for order" << orderNumber;
+        co_return;
+    }
+    QPointer<PosShellState> self(this);
+    // The sale stands whatever the printer does: a failure is only a toast.
+    try {
+        KotEnqueueOptions options;
+        options.cashierCheckout = true;
+        const QString source = QStringLiteral("pos");
+        co_await printJobs->enqueueKot(orderId, orderNumber, source, options);
+    } catch (...) {
+        if (self)
+            self->showError(std::current_exception());
+    }
+    if (!withReceipt || !printJobs)
+        co_return;
+    try {
+        co_await printJobs->enqueueReceipt(orderId, orderNumber);
+    } catch (...) {
+        if (self)
+            self->showError(std::current_exception());
+    }
+}
+
+void PosShellState::clearResumedTicket(qint64 orderId)
+{
+    // A resumed server ticket paid in full must not stay in the cart, where
+    // it could be synced or paid a second time.
+    if (orderId > 0 && m_controller && m_controller->openOrderId() == orderId && !m_controller->localHeldUuid())
+        m_controller->clearCart();
+}

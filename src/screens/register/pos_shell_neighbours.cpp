@@ -1,0 +1,58 @@
+#include "screens/register/pos_shell_neighbours.h"
+
+#include <QDebug>
+
+#include "screens/payment/sheet_await.h"
+#include "services/printing/pos_receipt_printer.h"
+#include "widgets/pos_toast_host.h"
+
+namespace {
+
+QCoro::Task<void> interim(QString what)
+{
+    showPosSnackBar(PosShellNeighbours::notAvailable(what));
+    co_return;
+}
+
+QCoro::Task<bool> confirmWithDialog(PosConfirmRequest request)
+{
+    std::function<void(std::function<void(bool)>)> start = [request](std::function<void(bool)> deliver) {
+        showPosConfirmDialog(request, std::move(deliver));
+    };
+    const bool confirmed = co_await awaitSheetAnswer<bool>(std::move(start));
+    co_return confirmed;
+}
+
+} // namespace
+
+QString PosShellNeighbours::notAvailable(const QString &what)
+{
+    return what + QStringLiteral(" is not available yet.");
+}
+
+PosShellNeighbours PosShellNeighbours::standard(PrintJobCoordinator *printJobs)
+{
+    PosShellNeighbours n;
+    n.openPrinterSetup = []() -> QCoro::Task<void> {
+        // Ends at once: the register goes on to the PIN prompt.
+        qInfo().noquote() << "[SHELL]" << notAvailable(QStringLiteral("Printer setup"));
+        co_return;
+    };
+    n.confirm = confirmWithDialog;
+    n.collectPayment = [](PosController *controller, CollectPaymentCartRequest request) {
+        return CollectPaymentSheet::openForCartAsync(controller, std::move(request));
+    };
+    n.showPaymentQr = [](PosPaymentQrRequest request) { return PosPaymentQrSheet::showAsync(std::move(request)); };
+    n.ensureKitchenRunning = [](PosController *) -> QCoro::Task<void> {
+        qInfo().noquote() << "[SHELL]" << notAvailable(QStringLiteral("The kitchen board"));
+        co_return;
+    };
+    n.openKitchenPanel = [](bool) { return interim(QStringLiteral("The kitchen panel")); };
+    n.openOrders = [](QString, bool, QString) { return interim(QStringLiteral("The orders list")); };
+    n.openNotifications = [](QString) { return interim(QStringLiteral("The notifications panel")); };
+    n.openDayEndReports = []() { return interim(QStringLiteral("Day-end reports")); };
+    n.warmAdminMenu = [](PosController *) -> QCoro::Task<void> { co_return; };
+    n.receiptPrinter = &UnavailableReceiptPrinter::shared();
+    n.printJobs = printJobs;
+    return n;
+}

@@ -1,0 +1,86 @@
+#include "services/printing/scan_to_print_history.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+
+#include <algorithm>
+
+#include "services/pos_preference_values.h"
+
+QString ScanToPrintHistory::keyFor(qint64 branchId, const QString &orderNumber)
+{
+    return QString::number(branchId) + u':' + orderNumber.trimmed().toUpper();
+}
+
+QSet<QString> ScanToPrintHistory::read()
+{
+    QSet<QString> keys;
+    try {
+        const std::optional<QString> stored = pos_preferences::text(preferenceKey);
+        if (!stored || stored->isEmpty())
+            return keys;
+        const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8());
+        if (!document.isArray())
+            return keys;
+        for (const QJsonValue &entry : document.array()) {
+            if (entry.isString())
+                keys.insert(entry.toString());
+        }
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[PRINT] scan-to-print history unreadable:" << error.what();
+    }
+    return keys;
+}
+
+QCoro::Task<bool> ScanToPrintHistory::hasPrinted(qint64 branchId, QString orderNumber)
+{
+    if (orderNumber.trimmed().isEmpty())
+        co_return false;
+    co_return read().contains(keyFor(branchId, orderNumber));
+}
+
+QCoro::Task<void> ScanToPrintHistory::markPrinted(qint64 branchId, QString orderNumber)
+{
+    if (orderNumber.trimmed().isEmpty())
+        co_return;
+    QSet<QString> keys = read();
+    const QString key = keyFor(branchId, orderNumber);
+    if (keys.contains(key))
+        co_return;
+    keys.insert(key);
+    QStringList sorted(keys.begin(), keys.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.size() > maxEntries)
+        sorted = sorted.mid(sorted.size() - maxEntries);
+    try {
+        pos_preferences::write(preferenceKey,
+                               QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sorted))
+                                                     .toJson(QJsonDocument::Compact)));
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[PRINT] scan-to-print history not stored:" << error.what();
+    }
+}
+
+bool ScanToPrintSettings::clearHandoffOnScanPrint()
+{
+    try {
+        const std::optional<QString> stored = pos_preferences::text(preferenceKey);
+        if (!stored)
+            return true;
+        return !(*stored == u"false" || *stored == u"0");
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[PRINT] scan-to-print setting unreadable:" << error.what();
+    }
+    return true;
+}
+
+void ScanToPrintSettings::setClearHandoffOnScanPrint(bool clear)
+{
+    try {
+        pos_preferences::write(preferenceKey, clear ? QStringLiteral("true") : QStringLiteral("false"));
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[PRINT] scan-to-print setting not stored:" << error.what();
+    }
+}

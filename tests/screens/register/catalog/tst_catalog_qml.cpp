@@ -1,0 +1,359 @@
+#include <QBuffer>
+#include <QImage>
+#include <QtTest>
+
+#include "catalog_fixture.h"
+#include "providers/pos_catalog_layout_settings.h"
+#include "app/brevano_pos_app.h"
+#include "screens/register/catalog/pos_catalog_state.h"
+#include "support/preference_sandbox.h"
+#include "support/qml_screen_harness.h"
+
+using namespace catalog_fixture;
+
+namespace {
+
+const QByteArray kImport = "import \"qrc:/screens/register/catalog\"\n";
+
+QByteArray pngBytes()
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(QColor("#F97316"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Cards in every presentation and state, without a photo.
+QByteArray cardsScene()
+{
+    return kImport + R"(
+Flow {
+    spacing: 12
+    PosMenuItemCard { width: 170; height: 200; name: "Paneer Tikka"; priceAmount: "₹120.00"; itemType: "veg"; initials: "PT" }
+    PosMenuItemCard { width: 170; height: 200; name: "Masala Dosa"; hasVariants: true; variantNames: "Small · Large"
+                      pricePrefix: "FROM"; priceAmount: "₹80.00"; cartQuantity: 2; initials: "MD"; pastel: "#F8D5E4" }
+    PosMenuItemCard { width: 170; height: 200; name: "Lassi"; outsideSchedule: true; cartQuantity: 1; showStepper: true
+                      priceAmount: "₹60.00"; initials: "LA"; itemType: "drink" }
+    PosMenuItemCard { width: 170; height: 200; name: "Soup"; unavailable: true; priceAmount: "₹90.00"; showImages: false }
+    PosMenuItemCard { width: 300; height: 84; handheld: true; name: "Burger"; hasOptions: true; priceAmount: "₹150.00" }
+    PosMenuItemCard { width: 300; height: 84; handheld: true; name: "Tea"; cartQuantity: 3; showStepper: true; priceAmount: "₹20.00" }
+    PosMenuItemCard { width: 180; height: 210; handheld: true; handheldGrid: true; name: "Idli"; priceAmount: "₹40.00" }
+    PosMenuItemCard { width: 180; height: 210; handheld: true; handheldGrid: true; name: "Vada"; outsideSchedule: true
+                      cartQuantity: 1; showStepper: true; priceAmount: "₹30.00" }
+})";
+}
+
+} // namespace
+
+// Every QML file of the catalog loads without a warning, light and dark; the
+// view is clicked through on the real controller; photos come from the fake server.
+class TestCatalogQml : public QObject, private QmlScreenHarness
+{
+    Q_OBJECT
+
+    PreferenceSandbox preferences;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startQml(this));
+        // The register's QML modules and the photo network factory, as the app has them.
+        BrevanoPosApp::publishShell(*engine, nullptr);
+    }
+    void cleanupTestCase() { stopQml(); }
+    void init()
+    {
+        resetScreens();
+        QVERIFY(preferences.renew());
+    }
+
+    void loadsCleanly_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QSize>("size");
+        const QByteArray marks = kImport
+                                 + "Row { spacing: 4\n"
+                                   "  PosItemTypeMark { itemType: \"veg\"; size: 14 }\n"
+                                   "  PosItemTypeMark { itemType: \"Non-Veg\"; size: 14 }\n"
+                                   "  PosItemTypeMark { itemType: \"vegan\"; size: 12 }\n"
+                                   "  PosItemTypeMark { itemType: \"egg\"; size: 12 }\n"
+                                   "  PosItemTypeMark { itemType: \"drink\"; size: 13 }\n"
+                                   "  PosItemTypeMark { itemType: \"jain\"; size: 13 }\n"
+                                   "  PosItemTypeMark { itemType: \"  \"; size: 13 }\n"
+                                   "  PosItemTypeBadge { itemType: \"veg\" }\n"
+                                   "  PosItemTypeBadge { itemType: \"a very long custom type\" }\n"
+                                   "  PosItemTypeBadge { itemType: \"\" }\n"
+                                   "}";
+        const QByteArray layout = kImport + "PosCatalogLayoutPicker { catalogLayout: testLayout }";
+        const QByteArray setup = kImport + "PosEmptyMenuSetup { }";
+        const QByteArray setupAdmin = kImport + "PosEmptyMenuSetup { actionsEnabled: true }";
+        const QByteArray picture = kImport + "MenuSetupPicture { }";
+        for (const char *theme : {"light", "dark"}) {
+            QTest::addRow("type marks %s", theme) << marks << QSize(400, 40);
+            QTest::addRow("cards %s", theme) << cardsScene() << QSize(1000, 700);
+            QTest::addRow("layout picker %s", theme) << layout << QSize(800, 600);
+            QTest::addRow("setup 419 %s", theme) << setup << QSize(419, 800);
+            QTest::addRow("setup 420 %s", theme) << setupAdmin << QSize(420, 800);
+            QTest::addRow("setup 680 %s", theme) << setupAdmin << QSize(680, 700);
+            QTest::addRow("picture %s", theme) << picture << QSize(170, 160);
+        }
+    }
+
+    void loadsCleanly()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QSize, size);
+        PosCatalogLayoutSettings layout;
+        engine->rootContext()->setContextProperty("testLayout", &layout);
+        expectCleanLoad(body, size, QByteArray(QTest::currentDataTag()).endsWith("dark"));
+    }
+
+    void viewLoadsCleanly_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QSize>("size");
+        const QByteArray view = kImport + "PosCatalogView { controller: testController; catalogLayout: testLayout }";
+        const QByteArray top = kImport
+                               + "PosCatalogView { controller: testController; catalogLayout: testLayout; "
+                                 "categoriesOnTop: true }";
+        const QByteArray rail = kImport + "PosCategoryRailHost { controller: testController; catalogLayout: testLayout }";
+        const QByteArray chips = kImport
+                                 + "PosCategoryRailHost { vertical: false; controller: testController; "
+                                   "catalogLayout: testLayout }";
+        for (const char *theme : {"light", "dark"}) {
+            QTest::addRow("desktop %s", theme) << view << QSize(1000, 800);
+            QTest::addRow("rail on top %s", theme) << top << QSize(1000, 800);
+            QTest::addRow("handheld %s", theme) << view << QSize(390, 844);
+            QTest::addRow("narrow handheld list %s", theme) << view << QSize(210, 600);
+            QTest::addRow("rail %s", theme) << rail << QSize(128, 700);
+            QTest::addRow("chips %s", theme) << chips << QSize(900, 132);
+        }
+    }
+
+    void viewLoadsCleanly()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QSize, size);
+        ctl_fixture::Rig rig;
+        PosController &controller = start(rig, bootstrap(categories(), QJsonArray{item(1, "Paneer Tikka", 120)}));
+        PosCatalogLayoutSettings layout;
+        engine->rootContext()->setContextProperty("testController", &controller);
+        engine->rootContext()->setContextProperty("testLayout", &layout);
+        expectCleanLoad(body, size, QByteArray(QTest::currentDataTag()).endsWith("dark"));
+        qDeleteAll(made);
+        made.clear();
+    }
+
+    void tapAddsALineAndShowsTheStepper()
+    {
+        ctl_fixture::Rig rig;
+        PosController &controller = start(rig);
+        PosCatalogLayoutSettings layout;
+        layout.setLayout(PosCatalogLayout::ColorCards);
+        engine->rootContext()->setContextProperty("testController", &controller);
+        engine->rootContext()->setContextProperty("testLayout", &layout);
+        QQuickItem *view = load(kImport + "PosCatalogView { controller: testController; catalogLayout: testLayout }",
+                                QSize(1280, 800));
+        QVERIFY(view);
+        auto *state = view->property("catalogState").value<PosCatalogState *>();
+        QVERIFY(state);
+        QTRY_VERIFY(find("cardAddButton"));
+        QVERIFY(!find("cardStepper"));
+
+        // Let the grid lay out and settle before pressing.
+        QTest::qWait(300);
+        tap(find("cardAddButton")); // the first card: Paneer Tikka, a simple item
+        QTRY_COMPARE(controller.cartQtyForMenuItem(1), 1);
+        QTRY_VERIFY(find("cardStepper"));
+        QTest::qWait(100);
+        tap(find("cardStepperPlus"));
+        QTRY_COMPARE(controller.cartQtyForMenuItem(1), 2);
+        QCOMPARE(find("cardStepperQuantity")->property("text").toString(), QStringLiteral("2"));
+        qDeleteAll(made);
+        made.clear();
+    }
+
+    void typedSearchFiltersAndTheRailEndsIt()
+    {
+        ctl_fixture::Rig rig;
+        PosController &controller = start(rig);
+        PosCatalogLayoutSettings layout;
+        engine->rootContext()->setContextProperty("testController", &controller);
+        engine->rootContext()->setContextProperty("testLayout", &layout);
+        QQuickItem *view = load(kImport
+                                    + "PosCatalogView { controller: testController; catalogLayout: testLayout; "
+                                      "categoriesOnTop: true }",
+                                QSize(1280, 800));
+        QVERIFY(view);
+        QTest::qWait(300);
+        auto *field = view->property("searchField").value<QQuickItem *>();
+        QVERIFY(field);
+        auto *input = field->property("input").value<QQuickItem *>();
+        input->forceActiveFocus();
+        for (const char key : QByteArray("dosa"))
+            QTest::keyClick(window, key);
+        QTRY_COMPARE(controller.searchQuery(), QStringLiteral("dosa"));
+        QTRY_VERIFY(find("catalogResultsHeading"));
+        QCOMPARE(find("catalogResultsHeading")->property("text").toString(), QStringLiteral("Results for \"dosa\""));
+        QCOMPARE(find("catalogGrid")->property("count").toInt(), 1);
+        QVERIFY(!find("catalogCategoryHeading"));
+
+        // Enter keeps the text as the filter until the scan dispatch handles it.
+        QSignalSpy submitted(view, SIGNAL(searchSubmitted(QString)));
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(submitted.size(), 1);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("dosa"));
+        // The register's dispatch, once it handled a text, empties the search.
+        QVERIFY(QMetaObject::invokeMethod(view, "clearSearch"));
+        QCOMPARE(field->property("text").toString(), QString());
+        QCOMPARE(controller.searchQuery(), QString());
+        for (const char key : QByteArray("dosa"))
+            QTest::keyClick(window, key);
+        QTRY_COMPARE(controller.searchQuery(), QStringLiteral("dosa"));
+
+        // A chip ends the search: the field empties and the category shows.
+        QQuickItem *chips = find("categoryChips");
+        QVERIFY(chips);
+        QList<QQuickItem *> entries;
+        QList<QQuickItem *> queue{chips};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == QLatin1String("categoryChip"))
+                entries << item;
+            queue << item->childItems();
+        }
+        QCOMPARE(entries.size(), 3);
+        std::sort(entries.begin(), entries.end(), [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
+        tap(entries.at(2)); // Drinks
+        QTRY_COMPARE(controller.selectedCategoryIdValue(), qint64(12));
+        QCOMPARE(controller.searchQuery(), QString());
+        QTRY_COMPARE(field->property("text").toString(), QString());
+        QTRY_COMPARE(find("catalogGrid")->property("count").toInt(), 1);
+        QTRY_VERIFY(find("catalogCategoryHeading"));
+        qDeleteAll(made);
+        made.clear();
+    }
+
+    void photosComeFromTheServerWithoutSessionHeaders()
+    {
+        ctl_fixture::Rig rig;
+        rig.server.setReply("GET", "/media/items/ok.png", FakeReply::raw(200, pngBytes(), "image/png"));
+        rig.server.setReply("GET", "/media/items/missing.png", FakeReply::raw(404, "{}", "application/json"));
+        // A name with image markup must stay text: no request for its picture.
+        const QString markup = QStringLiteral("<img src=\"%1/markup.png\"> Tag test").arg(rig.server.url());
+        const QJsonArray cats{QJsonObject{
+            {"id", 11},
+            {"name", "Mains"},
+            {"items", QJsonArray{item(1, "Photo dish", 10, {{"image_url", "items/ok.png"}}),
+                                 item(2, "Lost photo", 10, {{"image_url", "/storage/items/missing.png"}}),
+                                 item(3, markup, 10)}}}};
+        PosController &controller = start(rig, bootstrap(cats));
+        PosCatalogLayoutSettings layout;
+        engine->rootContext()->setContextProperty("testController", &controller);
+        engine->rootContext()->setContextProperty("testLayout", &layout);
+        QQuickItem *view = load(kImport + "PosCatalogView { controller: testController; catalogLayout: testLayout }",
+                                QSize(1280, 800));
+        QVERIFY(view);
+
+        // The popular strip and the grid ask at their own sizes.
+        QTRY_VERIFY(!rig.server.requestsTo("GET", "/media/items/ok.png").isEmpty());
+        QTRY_VERIFY(!rig.server.requestsTo("GET", "/media/items/missing.png").isEmpty());
+        // The photo shows; the 404 falls back to the colour tile.
+        QTRY_VERIFY(find("photoTile"));
+        QTRY_VERIFY(find("colorTile"));
+        QQuickItem *photo = find("cardPhoto");
+        QVERIFY(photo);
+        QTRY_COMPARE(photo->property("status").toInt(), 1); // Image.Ready
+        for (const RecordedRequest &request : rig.server.requests()) {
+            if (!request.path.startsWith("/media/"))
+                continue;
+            QVERIFY2(!request.hasHeader("Authorization"), request.path.constData());
+            QVERIFY(!request.hasHeader("X-Restaurant-Id"));
+        }
+        QTest::qWait(100);
+        QCOMPARE(rig.server.requestsTo("GET", "/markup.png").size(), 0);
+        // Image reports the 404 it was given; nothing else may be said.
+        capturedWarnings.removeIf([](const QString &w) { return w.contains(QLatin1String("missing.png")); });
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+        qDeleteAll(made);
+        made.clear();
+    }
+
+    void layoutPickerStoresTheTappedRow()
+    {
+        PosCatalogLayoutSettings layout;
+        engine->rootContext()->setContextProperty("testLayout", &layout);
+        QSignalSpy changes(&layout, &PosCatalogLayoutSettings::changed);
+        QQuickItem *picker = load(kImport + "PosCatalogLayoutPicker { catalogLayout: testLayout }", QSize(800, 600));
+        QVERIFY(picker);
+        QTest::qWait(100);
+        QList<QQuickItem *> rows;
+        QList<QQuickItem *> queue{picker};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == QLatin1String("layoutRow"))
+                rows << item;
+            queue << item->childItems();
+        }
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(rows.at(0)->property("chosen").toBool());
+        tap(rows.at(1));
+        QCOMPARE(layout.layout(), PosCatalogLayout::ColorCards);
+        QTRY_VERIFY(rows.at(1)->property("chosen").toBool());
+        QVERIFY(!rows.at(0)->property("chosen").toBool());
+        tap(rows.at(1)); // the current one again: nothing changes
+        QCOMPARE(changes.size(), 1);
+    }
+
+    void setupTilesFollowTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("perRow");
+        QTest::addColumn<bool>("features");
+        QTest::newRow("419") << 419 << "narrow" << 1 << false;
+        QTest::newRow("420") << 420 << "medium" << 2 << true;
+        QTest::newRow("649") << 649 << "medium" << 2 << true;
+        QTest::newRow("650") << 650 << "wide" << 2 << true;
+        QTest::newRow("680") << 680 << "wide" << 3 << true;
+    }
+
+    void setupTilesFollowTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, form);
+        QFETCH(int, perRow);
+        QFETCH(bool, features);
+        QQuickItem *setup = load(kImport + "PosEmptyMenuSetup { }", QSize(width, 800));
+        QVERIFY(setup);
+        const QVariantMap rules = setup->property("rules").toMap();
+        QCOMPARE(rules.value("form").toString(), form);
+        QCOMPARE(rules.value("tilesPerRow").toInt(), perRow);
+        QCOMPARE(rules.value("showFeatures").toBool(), features);
+        // The tiles of the first row share its y; the next row starts lower.
+        QList<QQuickItem *> tiles;
+        QList<QQuickItem *> queue{setup};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == QLatin1String("setupTile"))
+                tiles << item;
+            queue << item->childItems();
+        }
+        QCOMPARE(tiles.size(), 4);
+        int firstRow = 0;
+        for (QQuickItem *tile : tiles)
+            firstRow += qFuzzyCompare(tile->y() + 1, tiles.first()->y() + 1) ? 1 : 0;
+        QCOMPARE(firstRow, perRow);
+        // Without back-office access: the note, and tiles that do nothing.
+        QVERIFY(find("setupAskManager"));
+        QSignalSpy triggered(setup, SIGNAL(actionTriggered(QString)));
+        tap(tiles.first());
+        QCOMPARE(triggered.size(), 0);
+    }
+};
+
+QTEST_MAIN(TestCatalogQml)
+#include "tst_catalog_qml.moc"

@@ -1,0 +1,283 @@
+#include <QtTest>
+
+#include "screens/register/input/order_barcode_scan.h"
+#include "screens/register/input/register_shortcuts.h"
+#include "screens/register/input/scanner_delivery_filter.h"
+
+namespace {
+
+PosKeyPress keyOf(int key, const QString &text = {}, PosKeyPress::Phase phase = PosKeyPress::Phase::down)
+{
+    PosKeyPress press;
+    press.key = key;
+    press.text = text;
+    press.phase = phase;
+    return press;
+}
+
+PosKeyPress charKey(QChar c)
+{
+    const QChar upper = c.toUpper();
+    return keyOf(upper.unicode(), QString(c));
+}
+
+} // namespace
+
+// The wedge buffer, the delivery filter, the order-reference tests and the
+// key binding table.
+class TestOrderBarcodeScan : public QObject
+{
+    Q_OBJECT
+
+    qint64 now = 1000;
+    QStringList delivered;
+    std::unique_ptr<OrderBarcodeScan> scan;
+
+    bool type(const QString &text, qint64 stepMs = 20, bool textField = false)
+    {
+        bool consumed = false;
+        for (const QChar c : text) {
+            now += stepMs;
+            consumed = scan->handleKeyEvent(charKey(c), textField) || consumed;
+        }
+        return consumed;
+    }
+    bool press(const PosKeyPress &key, bool textField = false) { return scan->handleKeyEvent(key, textField); }
+
+private slots:
+    void init()
+    {
+        now = 1000;
+        delivered.clear();
+        scan = std::make_unique<OrderBarcodeScan>([this](const QString &code) { delivered << code; },
+                                                  [this] { return now; });
+    }
+
+    void payloads_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("number"); // "" for none
+        QTest::addColumn<bool>("reference");
+        QTest::newRow("ORD-1042") << "ORD-1042" << "ORD-1042" << true;
+        QTest::newRow("lower case") << "ord-1042" << "ORD-1042" << true;
+        QTest::newRow("underscore prefix") << "ORD_2024-0007" << "ORD_2024-0007" << true;
+        QTest::newRow("no hyphen") << "ORD_55" << "" << true;
+        QTest::newRow("no prefix, no scheme") << "T1-0042" << "T1-0042" << false;
+        QTest::newRow("link path") << "kovra://pos/order/1042" << "1042" << true;
+        QTest::newRow("link query") << "https://shop.test/r?order_no=ord-77" << "ORD-77" << true;
+        QTest::newRow("query name case") << "https://shop.test/r?Order_Number=a-1" << "A-1" << true;
+        QTest::newRow("later query wins") << "https://x.test/?order=A-1&ORDER=B-2" << "B-2" << true;
+        QTest::newRow("relative path") << "order/1042" << "1042" << false;
+        QTest::newRow("percent escape") << "%41BC-1" << "ABC-1" << false;
+        QTest::newRow("inside text") << "xx order-77 yy" << "ORDER-77" << false;
+        QTest::newRow("spaces around") << "  ORD-9  " << "ORD-9" << true;
+        QTest::newRow("empty") << "   " << "" << false;
+        // A malformed escape never becomes a number.
+        QTest::newRow("malformed escape") << "%4-ORD-1" << "" << false;
+        QTest::newRow("malformed in path") << "kovra://pos/order/%zz" << "" << false;
+        QTest::newRow("reference without number") << "https://x.test/?ref=1&order=abc" << "" << true;
+        QTest::newRow("order last segment") << "kovra://pos/order" << "" << false;
+    }
+    void payloads()
+    {
+        QFETCH(QString, payload);
+        QFETCH(QString, number);
+        QFETCH(bool, reference);
+        const std::optional<QString> parsed = OrderBarcodeScan::parseOrderNumber(payload);
+        QCOMPARE(parsed.value_or(QString()), number);
+        QCOMPARE(OrderBarcodeScan::isOrderReference(payload), reference);
+    }
+
+    void pathSegmentDecodedTwice()
+    {
+        // The order segment is decoded once more: it may hold a slash or dots,
+        // which the server call must encode as one segment.
+        QCOMPARE(OrderBarcodeScan::parseOrderNumber(QStringLiteral("kovra://pos/order/..%252Fx")).value_or(QString()),
+                 QStringLiteral("../X"));
+        QCOMPARE(OrderBarcodeScan::parseOrderNumber(QStringLiteral("kovra://pos/order/a%252Fb")).value_or(QString()),
+                 QStringLiteral("A/B"));
+    }
+
+    void wedgeCodeEndedByEnter()
+    {
+        QVERIFY(!type(QStringLiteral("ABC123")));
+        QVERIFY(delivered.isEmpty());
+        QVERIFY(press(keyOf(Qt::Key_Return, QStringLiteral("\r"))));
+        QCOMPARE(delivered, QStringList{"ABC123"});
+        // Enter with an empty buffer is not consumed and delivers nothing.
+        QVERIFY(!press(keyOf(Qt::Key_Return, QStringLiteral("\r"))));
+        QCOMPARE(delivered.size(), 1);
+    }
+
+    void terminators_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << "\r";
+        QTest::newRow("tab") << int(Qt::Key_Tab) << "\t";
+        QTest::newRow("newline text") << int(Qt::Key_J) << "\n";
+    }
+    void terminators()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        type(QStringLiteral("X1-9"));
+        QVERIFY(press(keyOf(key, text)));
+        QCOMPARE(delivered, QStringList{"X1-9"});
+    }
+
+    void idleFlushNeedsThreeCharacters()
+    {
+        type(QStringLiteral("ABC123"));
+        QTRY_COMPARE_WITH_TIMEOUT(delivered, QStringList{"ABC123"}, 3000);
+        type(QStringLiteral("AB"));
+        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
+        QCOMPARE(delivered.size(), 1);
+        QCOMPARE(scan->buffer(), QStringLiteral("AB"));
+    }
+
+    void gapStartsANewCode()
+    {
+        type(QStringLiteral("OLD"));
+        now += 751;
+        type(QStringLiteral("NEW"), 10);
+        press(keyOf(Qt::Key_Tab, QStringLiteral("\t")));
+        QCOMPARE(delivered, QStringList{"NEW"});
+        // Exactly 750 ms still joins.
+        type(QStringLiteral("AB"));
+        now += 730;
+        type(QStringLiteral("C"));
+        press(keyOf(Qt::Key_Return));
+        QCOMPARE(delivered.last(), QStringLiteral("ABC"));
+    }
+
+    void modifiersAndRepeatsAreNotCharacters()
+    {
+        now += 10;
+        QVERIFY(!press(keyOf(Qt::Key_Shift)));
+        type(QStringLiteral("a"));
+        QVERIFY(!press(keyOf(Qt::Key_Shift)));
+        QVERIFY(!press(keyOf(Qt::Key_CapsLock)));
+        type(QStringLiteral("B"));
+        QVERIFY(!press(keyOf(Qt::Key_C, QStringLiteral("c"), PosKeyPress::Phase::repeat)));
+        QVERIFY(!press(keyOf(Qt::Key_C, QStringLiteral("c"), PosKeyPress::Phase::up)));
+        // A function key is no character and is never consumed.
+        QVERIFY(!press(keyOf(Qt::Key_F3)));
+        type(QStringLiteral("1"));
+        press(keyOf(Qt::Key_Return));
+        QCOMPARE(delivered, QStringList{"aB1"});
+    }
+
+    void characters_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("character"); // "" for none
+        QTest::newRow("space counts") << int(Qt::Key_Space) << " " << " ";
+        QTest::newRow("minus without text") << int(Qt::Key_Minus) << "" << "-";
+        QTest::newRow("underscore without text") << int(Qt::Key_Underscore) << "" << "_";
+        QTest::newRow("letter label") << int(Qt::Key_Q) << "" << "Q";
+        QTest::newRow("control text") << int(Qt::Key_A) << "\x01" << "A";
+        QTest::newRow("delete text") << int(Qt::Key_Delete) << "\x7f" << "";
+        QTest::newRow("arrow") << int(Qt::Key_Left) << "" << "";
+    }
+    void characters()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(QString, character);
+        QCOMPARE(OrderBarcodeScan::characterOf(keyOf(key, text)).value_or(QString()), character);
+    }
+
+    void textFieldAndLockKeepKeysOut()
+    {
+        type(QStringLiteral("AB"));
+        // Keys for a focused field never reach the buffer; it keeps what it had.
+        QVERIFY(!type(QStringLiteral("ZZZ"), 20, true));
+        QVERIFY(!press(keyOf(Qt::Key_Return), true));
+        QCOMPARE(scan->buffer(), QStringLiteral("AB"));
+        bool locked = true;
+        scan->setLockedCheck([&locked] { return locked; });
+        type(QStringLiteral("123456"));
+        QVERIFY(!press(keyOf(Qt::Key_Return)));
+        QCOMPARE(scan->buffer(), QStringLiteral("AB"));
+        QVERIFY(delivered.isEmpty());
+        locked = false;
+        type(QStringLiteral("C"));
+        QVERIFY(press(keyOf(Qt::Key_Return)));
+        QCOMPARE(delivered, QStringList{"ABC"});
+    }
+
+    void trimmedCode()
+    {
+        type(QStringLiteral("  X-1 "));
+        press(keyOf(Qt::Key_Return));
+        QCOMPARE(delivered, QStringList{"X-1"});
+    }
+
+    void deliveryFilter()
+    {
+        qint64 t = 0;
+        ScannerDeliveryFilter filter([&t] { return t; });
+        QVERIFY(filter.accept(QStringLiteral("A"), false));
+        t = 1999;
+        QVERIFY(!filter.accept(QStringLiteral("A"), true)); // the other source's echo
+        QVERIFY(filter.accept(QStringLiteral("A"), false)); // same source always passes
+        t = 2100;
+        QVERIFY(!filter.accept(QStringLiteral("A"), true));
+        t = 4100; // 2 s after the last accepted copy
+        QVERIFY(filter.accept(QStringLiteral("A"), true));
+        QVERIFY(filter.accept(QStringLiteral("B"), false));
+        QVERIFY(filter.accept(QStringLiteral("A"), true));
+    }
+
+    void bindings_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("intent"); // "" for none
+        using I = RegisterShortcutIntent;
+        const int shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier, meta = Qt::MetaModifier,
+                  alt = Qt::AltModifier, keypad = Qt::KeypadModifier;
+        QTest::newRow("slash") << int(Qt::Key_Slash) << 0 << registerShortcutIntentName(I::focusSearch);
+        QTest::newRow("shift slash") << int(Qt::Key_Slash) << shift << "";
+        QTest::newRow("F2") << int(Qt::Key_F2) << 0 << registerShortcutIntentName(I::park);
+        QTest::newRow("F3") << int(Qt::Key_F3) << 0 << registerShortcutIntentName(I::pay);
+        QTest::newRow("shift enter") << int(Qt::Key_Return) << shift << registerShortcutIntentName(I::pay);
+        QTest::newRow("enter") << int(Qt::Key_Return) << 0 << "";
+        QTest::newRow("shift keypad enter") << int(Qt::Key_Enter) << (shift | keypad) << "";
+        QTest::newRow("F4") << int(Qt::Key_F4) << 0 << registerShortcutIntentName(I::openHeld);
+        QTest::newRow("F5") << int(Qt::Key_F5) << 0 << registerShortcutIntentName(I::openHeld);
+        QTest::newRow("F6") << int(Qt::Key_F6) << 0 << registerShortcutIntentName(I::lock);
+        QTest::newRow("meta L") << int(Qt::Key_L) << meta << registerShortcutIntentName(I::lock);
+        QTest::newRow("ctrl L") << int(Qt::Key_L) << ctrl << registerShortcutIntentName(I::lock);
+        QTest::newRow("shift ctrl L") << int(Qt::Key_L) << (shift | ctrl) << "";
+        QTest::newRow("shift delete") << int(Qt::Key_Delete) << shift << registerShortcutIntentName(I::clearCart);
+        QTest::newRow("shift backspace") << int(Qt::Key_Backspace) << shift
+                                         << registerShortcutIntentName(I::clearCart);
+        QTest::newRow("ctrl shift delete") << int(Qt::Key_Delete) << (shift | ctrl) << "";
+        QTest::newRow("F11") << int(Qt::Key_F11) << 0 << registerShortcutIntentName(I::fullscreen);
+        QTest::newRow("ctrl meta F") << int(Qt::Key_F) << (ctrl | meta) << registerShortcutIntentName(I::fullscreen);
+        QTest::newRow("ctrl F") << int(Qt::Key_F) << ctrl << "";
+        QTest::newRow("alt F3") << int(Qt::Key_F3) << alt << "";
+        QTest::newRow("F3 on keypad flag") << int(Qt::Key_F3) << keypad << registerShortcutIntentName(I::pay);
+    }
+    void bindings()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, intent);
+        const PosKeyPress press = PosKeyPress::fromQml(key, modifiers, QString(), false);
+        const std::optional<RegisterShortcutIntent> found = registerShortcutIntentFor(press);
+        QCOMPARE(found ? registerShortcutIntentName(*found) : QString(), intent);
+        // Auto-repeat fires too; a release never does.
+        const PosKeyPress repeat = PosKeyPress::fromQml(key, modifiers, QString(), true);
+        QCOMPARE(registerShortcutIntentFor(repeat).has_value(), !intent.isEmpty());
+        PosKeyPress up = press;
+        up.phase = PosKeyPress::Phase::up;
+        QVERIFY(!registerShortcutIntentFor(up));
+    }
+};
+
+QTEST_MAIN(TestOrderBarcodeScan)
+#include "tst_order_barcode_scan.moc"

@@ -1,0 +1,509 @@
+// The register's key bindings, the screen-wide clear-ticket handler and the
+// keyboard-wedge scanner, driven by real key events through the
+// application's event filter on the offscreen shell.
+#include <QtTest>
+
+#include <QQmlContext>
+
+#include "app/brevano_pos_app.h"
+#include "app/pos_display_mode.h"
+#include "demo_server/demo_branch.h"
+#include "screens/mode_picker_state.h"
+#include "providers/cart_quick_pay_settings.h"
+#include "providers/pos_catalog_layout_settings.h"
+#include "providers/pos_category_bar_settings.h"
+#include "../pos_shell_fixture.h"
+#include "screens/payment/sheet_await.h"
+#include "screens/register/catalog/pos_catalog_state.h"
+#include "screens/register/input/pos_register_input_state.h"
+#include "services/pos_preference_values.h"
+#include "support/qml_screen_harness.h"
+#include "widgets/pos_overlay_presenter.h"
+
+using namespace shell_fixture;
+
+namespace {
+
+QStringList qmlWarnings()
+{
+    QStringList found;
+    for (const QString &warning : capturedWarnings) {
+        // The demo menu's one missing photo is answered 404 on purpose.
+        if (warning.contains(QStringLiteral("missing-salmon.svg")))
+            continue;
+        if (warning.contains(QStringLiteral("qrc:/")) || warning.contains(QStringLiteral(".qml")))
+            found << warning;
+    }
+    return found;
+}
+
+QJsonObject scanMenu(bool blocked)
+{
+    QJsonObject boot = sale_fixture::menuBootstrap();
+    QJsonArray categories = boot.value("categories").toArray();
+    QJsonObject mains = categories.at(0).toObject();
+    QJsonArray items = mains.value("menu_items").toArray();
+    QJsonObject naan = items.at(2).toObject();
+    naan.insert("barcode", "4006381333931");
+    items.replace(2, naan);
+    mains.insert("menu_items", items);
+    categories.replace(0, mains);
+    boot.insert("categories", categories);
+    if (blocked)
+        boot.insert("pos_blocked", true);
+    return boot;
+}
+
+} // namespace
+
+class TestRegisterInputQml : public QObject, public QmlScreenHarness
+{
+    Q_OBJECT
+
+    PosRootRouter *router = nullptr;
+    CartQuickPaySettings quickPay;
+    PosCategoryBarSettings categoryBar;
+    PosCatalogLayoutSettings catalogLayout;
+    std::unique_ptr<Rig> rig;
+    std::shared_ptr<Neighbours> n;
+    ToastRecorder *toasts = nullptr;
+    QQuickItem *shell = nullptr;
+    PosShellState *shellState = nullptr;
+    PosRegisterInputState *input = nullptr;
+    QList<PosConfirmRequest> confirms;
+    bool confirmAnswer = false;
+    std::shared_ptr<PosSheetAnswer> confirmGate; // when set, a question waits for it
+
+    PosController &c() { return *rig->controller; }
+
+    // The menu column (the view that offers clearSearch), not the rail.
+    QObject *catalogView() const
+    {
+        for (PosCatalogState *catalog : shell->findChildren<PosCatalogState *>()) {
+            if (catalog->parent()->metaObject()->indexOfMethod("clearSearch()") >= 0)
+                return catalog->parent();
+        }
+        return nullptr;
+    }
+
+    // The shell with its input; until the shell hosts the input itself the
+    // test puts it around the shell the same way.
+    void loadShell(bool blocked = false, bool pin = true)
+    {
+        rig = std::make_unique<Rig>();
+        rig->storeServer(rig->server.url());
+        rig->storeSession(rig->session(42, pin));
+        rig->answerMe(profileJson(sale_fixture::registerKeys, pin));
+        rig->answerBootstrap(scanMenu(blocked));
+        rig->make(sale_fixture::saleTimings());
+        posWait(rig->controller->initialize());
+        QCOMPARE(c().phase(), PosAppPhase::ready);
+        loadShellQml();
+    }
+
+    bool hostsInput = false;
+
+    void loadShellQml()
+    {
+        engine->rootContext()->setContextProperty(QStringLiteral("PosController"), rig->controller.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("PrintJobCoordinator"), &rig->printJobs);
+
+        shell = load("import \"qrc:/screens/register\"\nPosShell {}", QSize(1280, 800));
+        QVERIFY(shell);
+        hostsInput = shell->findChild<QObject *>(QStringLiteral("registerInput")) != nullptr;
+        if (!hostsInput) {
+            made.removeAll(shell);
+            delete shell;
+            shell = load("import \"qrc:/screens/register\"\nimport \"qrc:/screens/register/input\"\n"
+                         "PosShell { id: s; Keys.onPressed: (event) => registerInput.handleKey(event)\n"
+                         "  Component.onCompleted: s.forceActiveFocus()\n"
+                         "  PosRegisterInput { id: registerInput; shell: s.state; searchRoot: s } }",
+                         QSize(1280, 800));
+            QVERIFY(shell);
+        }
+        QTest::qWait(60);
+        shellState = qobject_cast<PosShellState *>(shell->property("state").value<QObject *>());
+        QVERIFY(shellState);
+        n = std::make_shared<Neighbours>();
+        shellState->setNeighbours(recordingNeighbours(n, &rig->printJobs));
+        QObject *inputItem = shell->findChild<QObject *>(QStringLiteral("registerInput"));
+        QVERIFY(inputItem);
+        input = qobject_cast<PosRegisterInputState *>(inputItem->property("state").value<QObject *>());
+        QVERIFY(input);
+        input->confirm = [this](PosConfirmRequest request) -> QCoro::Task<bool> {
+            confirms << request;
+            if (confirmGate) {
+                const std::shared_ptr<PosSheetAnswer> gate = confirmGate;
+                co_await qCoro(gate.get(), &PosSheetAnswer::arrived);
+            }
+            co_return confirmAnswer;
+        };
+        shell->forceActiveFocus();
+        QTRY_VERIFY(shell->hasActiveFocus());
+    }
+
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
+    {
+        QTest::keyClick(window, Qt::Key(k), mods);
+        Q_UNUSED(text);
+        QCoreApplication::processEvents();
+    }
+
+    // A keyboard-wedge scanner: one key per character, a few ms apart.
+    void typeFast(const QString &text)
+    {
+        for (const QChar ch : text)
+            QTest::keyClick(window, ch.toLatin1(), Qt::NoModifier, 2);
+    }
+
+    void addNaan() { c().addToCart(sale_fixture::menuLine(c(), 13)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startQml(this));
+        router = new PosRootRouter(this);
+        BrevanoPosApp::publishShell(*engine, router);
+        QQmlContext *context = engine->rootContext();
+        context->setContextProperty(QStringLiteral("CartQuickPaySettings"), &quickPay);
+        context->setContextProperty(QStringLiteral("PosCategoryBarSettings"), &categoryBar);
+        context->setContextProperty(QStringLiteral("PosCatalogLayoutSettings"), &catalogLayout);
+        toasts = new ToastRecorder;
+    }
+
+    void cleanupTestCase()
+    {
+        delete toasts;
+        stopQml();
+    }
+
+    void init()
+    {
+        resetScreens();
+        confirms.clear();
+        confirmAnswer = false;
+        confirmGate.reset();
+        toasts->toasts.clear();
+    }
+
+    void cleanup()
+    {
+        qDeleteAll(made);
+        made.clear();
+        shell = nullptr;
+        QTest::qWait(20);
+        engine->rootContext()->setContextProperty(QStringLiteral("PosController"), nullptr);
+        engine->rootContext()->setContextProperty(QStringLiteral("PrintJobCoordinator"), nullptr);
+        rig.reset();
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+    }
+
+    void loadsWithoutWarnings_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<bool>("dark");
+        const QByteArray head = "import \"qrc:/screens/register/input\"\n";
+        const QList<QByteArray> parts{
+            "PosRegisterInput {}",
+            "PosVoiceSearchButton {}",
+            "PosListeningBars { barHeight: 36; width: 52; height: 40 }",
+            "PosListeningStatus { width: 420; transcript: \"<b>masala</b> dosa\" }",
+            "PosListeningStatus { width: 300 }",
+            "PosReceiptAlreadyPrintedDialog { width: 600; height: 400; message: \"This receipt (<i>ORD-1</i>)\" }",
+            "PosScanToPrintDialog { width: 600; height: 400 }",
+        };
+        for (const QByteArray &part : parts) {
+            for (bool dark : {false, true})
+                QTest::addRow("%s %s", part.left(28).constData(), dark ? "dark" : "light") << head + part << dark;
+        }
+    }
+    void loadsWithoutWarnings()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(bool, dark);
+        expectCleanLoad(qml, QSize(800, 600), dark);
+    }
+
+    void payAndParkFollowTheCart()
+    {
+        loadShell();
+        rig->server.serveIdempotentOrders(sale_fixture::ordersPath);
+        key(Qt::Key_F3);
+        key(Qt::Key_Return, Qt::ShiftModifier);
+        key(Qt::Key_F2);
+        QTest::qWait(50);
+        QCOMPARE(rig->server.createdOrderCount(), 0);
+        QCOMPARE(rig->requestsTo("POST", sale_fixture::parkPath), 0);
+
+        addNaan();
+        // Keypad Enter with Shift is not Enter.
+        QTest::keyClick(window, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
+        QTest::qWait(50);
+        QCOMPARE(rig->server.createdOrderCount(), 0);
+        // F3 pays with the selected method at once; a second F3 while it submits does nothing.
+        key(Qt::Key_F3);
+        key(Qt::Key_F3);
+        QTRY_VERIFY(c().cart().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(rig->server.createdOrderCount(), 1);
+        const QJsonObject payment = rig->server.requestsTo("POST", sale_fixture::ordersPath)
+                                        .last()
+                                        .jsonBody()
+                                        .value("pos_register_payment")
+                                        .toObject();
+        QCOMPARE(payment.value("method").toString(), QStringLiteral("cash"));
+    }
+
+    void heldTicketsAndLock()
+    {
+        loadShell();
+        key(Qt::Key_F4);
+        key(Qt::Key_F5);
+        QTRY_COMPARE(n->opened, (QStringList{"orders held all today", "orders held all today"}));
+        // Shift+Ctrl+L is no binding.
+        key(Qt::Key_L, Qt::ShiftModifier | Qt::ControlModifier);
+        QCOMPARE(c().phase(), PosAppPhase::ready);
+        key(Qt::Key_F6);
+        QCOMPARE(c().phase(), PosAppPhase::locked);
+        // Locked: no binding, no clear question, no scanner.
+        addNaan();
+        key(Qt::Key_Delete, Qt::ShiftModifier);
+        typeFast(QStringLiteral("4006381333931"));
+        key(Qt::Key_Return);
+        QTest::qWait(30);
+        QVERIFY(confirms.isEmpty());
+        QCOMPARE(c().cart().size(), 1);
+        QCOMPARE(c().cart().first().quantity, 1);
+    }
+
+    void lockKeysNeedAPin_data()
+    {
+        QTest::addColumn<int>("k");
+        QTest::addColumn<int>("mods");
+        QTest::newRow("F6") << int(Qt::Key_F6) << 0;
+        QTest::newRow("Ctrl+L") << int(Qt::Key_L) << int(Qt::ControlModifier);
+        QTest::newRow("Meta+L") << int(Qt::Key_L) << int(Qt::MetaModifier);
+    }
+    void lockKeysNeedAPin()
+    {
+        QFETCH(int, k);
+        QFETCH(int, mods);
+        loadShell(false, false);
+        key(k, Qt::KeyboardModifiers(mods));
+        QCOMPARE(c().phase(), PosAppPhase::ready);
+        cleanup();
+        loadShell();
+        key(k, Qt::KeyboardModifiers(mods));
+        QCOMPARE(c().phase(), PosAppPhase::locked);
+    }
+
+    void clearTicketQuestion()
+    {
+        loadShell();
+        // Nothing to clear: no question.
+        key(Qt::Key_Delete, Qt::ShiftModifier);
+        QTest::qWait(20);
+        QVERIFY(confirms.isEmpty());
+
+        addNaan();
+        c().setTableId(5, QStringLiteral("T5"));
+        key(Qt::Key_Backspace, Qt::ShiftModifier);
+        QTRY_COMPARE(confirms.size(), 1);
+        QCOMPARE(confirms.first().title, QStringLiteral("Clear ticket?"));
+        QCOMPARE(confirms.first().message,
+                 QStringLiteral("Remove all items and reset customer, table, notes, and discount."));
+        QCOMPARE(confirms.first().confirmLabel.value_or(QString()), QStringLiteral("Clear"));
+        QVERIFY(confirms.first().destructive);
+        QTest::qWait(20);
+        QCOMPARE(c().cart().size(), 1); // cancelled: all kept
+        QCOMPARE(c().tableId().value_or(0), 5);
+
+        // Ctrl+Shift+Delete is no binding, but the screen-wide handler asks.
+        confirmAnswer = true;
+        key(Qt::Key_Delete, Qt::ShiftModifier | Qt::ControlModifier);
+        QTRY_VERIFY(c().cart().isEmpty());
+        QCOMPARE(confirms.size(), 2);
+        QVERIFY(!c().tableId());
+    }
+
+    void oneQuestionPerKeyPress()
+    {
+        loadShell();
+        addNaan();
+        confirmGate = std::make_shared<PosSheetAnswer>();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(window, &down);
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier, QString(), true);
+            QCoreApplication::sendEvent(window, &repeat);
+        }
+        QTest::qWait(30);
+        QCOMPARE(confirms.size(), 1);
+        emit confirmGate->arrived();
+        QTest::qWait(20);
+        // Asked again only by a new key press.
+        confirmGate.reset();
+        key(Qt::Key_Delete, Qt::ShiftModifier);
+        QTRY_COMPARE(confirms.size(), 2);
+    }
+
+    void nothingOverTheRegister()
+    {
+        loadShell();
+        addNaan();
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        PosOverlayPresenter::instance()->showDialog(QUrl(QStringLiteral("qrc:/widgets/PosConfirmDialog.qml")),
+                                                    QVariantMap{{"message", "Over the register"}});
+        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 1);
+        QTest::qWait(50);
+        key(Qt::Key_Backspace, Qt::ShiftModifier);
+        QTest::qWait(30);
+        QVERIFY(confirms.isEmpty());
+        QCOMPARE(c().cart().size(), 1);
+        // The open surface keeps the focus: F3 does not pay.
+        key(Qt::Key_F3);
+        QTest::qWait(30);
+        QCOMPARE(c().cart().size(), 1);
+        // Scanner keys still collect while no text field has the focus.
+        typeFast(QStringLiteral("4006381333931"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(c().cart().first().quantity, 2);
+        PosOverlayPresenter::instance()->dismiss(1);
+        while (PosOverlayPresenter::instance()->count() > 0) {
+            QModelIndex index = PosOverlayPresenter::instance()->index(0);
+            PosOverlayPresenter::instance()->dismiss(
+                PosOverlayPresenter::instance()->data(index, PosOverlayPresenter::SurfaceIdRole).toInt());
+            QTest::qWait(20);
+        }
+    }
+
+    void shiftOverlayBlocksBindingsOnly()
+    {
+        loadShell(true);
+        QVERIFY(shellState->blocked());
+        addNaan();
+        rig->server.serveIdempotentOrders(sale_fixture::ordersPath);
+        for (int k : {int(Qt::Key_F2), int(Qt::Key_F3), int(Qt::Key_F4), int(Qt::Key_F5), int(Qt::Key_F6)})
+            key(k);
+        key(Qt::Key_L, Qt::ControlModifier);
+        QTest::qWait(50);
+        QCOMPARE(c().phase(), PosAppPhase::ready);
+        QVERIFY(n->opened.isEmpty());
+        QCOMPARE(rig->server.createdOrderCount(), 0);
+        key(Qt::Key_Delete, Qt::ShiftModifier);
+        QTRY_COMPARE(confirms.size(), 1);
+    }
+
+    void wedgeScanAndSearch()
+    {
+        loadShell();
+        // A code typed fast with Enter, no field focused, adds its item; Enter is consumed.
+        typeFast(QStringLiteral("4006381333931"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(c().cart().size(), 1);
+        QCOMPARE(c().cart().first().item.id, 13);
+
+        // "/" puts the focus in the menu search; keys typed there never reach the scanner.
+        key(Qt::Key_Slash);
+        QQuickItem *search = find(QStringLiteral("searchInput"));
+        QVERIFY(search);
+        QTRY_VERIFY(search->hasActiveFocus());
+        typeFast(QStringLiteral("4006381333931"));
+        QCOMPARE(search->property("text").toString(), QStringLiteral("4006381333931"));
+        QCOMPARE(c().cart().first().quantity, 1);
+
+        // Enter in the field: the dispatch adds the item and the field empties.
+        QObject *view = catalogView();
+        QVERIFY(view);
+        QVERIFY(posWait(input->submitSearchAsync(QStringLiteral("4006381333931"), view)));
+        QCOMPARE(c().cart().first().quantity, 2);
+        QTRY_COMPARE(search->property("text").toString(), QString());
+        // A text that is no code stays, silently.
+        search->setProperty("text", QStringLiteral("paneer"));
+        QVERIFY(!posWait(input->submitSearchAsync(QStringLiteral("paneer"), view)));
+        QCOMPARE(search->property("text").toString(), QStringLiteral("paneer"));
+        QVERIFY(toasts->errors().isEmpty());
+    }
+
+    // The demo restaurant's cashier with a PIN: a scanned code, Enter in the
+    // search, F3 pays in cash, F6 locks.
+    void demoCashier()
+    {
+        DemoBranch demo;
+        QVERIFY(demo.listen(0));
+        rig = std::make_unique<Rig>();
+        rig->storeServer(demo.url());
+        rig->make(sale_fixture::saleTimings());
+        posWait(c().initialize());
+        posWait(rig->connectivity->checkConnectivity());
+        posWait(c().login(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
+        if (c().phase() == PosAppPhase::modePicker) {
+            ModePickerState mode;
+            mode.start(ModePickerState::forController(&c()));
+            posWait(mode.select(PosWorkMode::register_));
+        }
+        if (c().phase() == PosAppPhase::terminalPicker)
+            posWait(c().skipTerminalSelection());
+        QTRY_COMPARE(c().phase(), PosAppPhase::ready);
+        QVERIFY(posWait(c().savePosPin(QStringLiteral("demo1234"), QStringLiteral("246810"))));
+        loadShellQml();
+
+        typeFast(QStringLiteral("4006381333931"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(c().cart().size(), 1);
+        QCOMPARE(c().cart().first().item.id, 101);
+
+        key(Qt::Key_Slash);
+        QQuickItem *search = find(QStringLiteral("searchInput"));
+        QVERIFY(search);
+        QTRY_VERIFY(search->hasActiveFocus());
+        typeFast(QStringLiteral("4006381333931"));
+        if (hostsInput) {
+            key(Qt::Key_Return); // the field's own Enter, through the catalog to the dispatch
+        } else {
+            input->submitSearch(search->property("text").toString(), catalogView());
+        }
+        QTRY_COMPARE(c().cart().first().quantity, 2);
+        QTRY_COMPARE(search->property("text").toString(), QString());
+
+        shell->forceActiveFocus();
+        key(Qt::Key_F3);
+        QTRY_COMPARE(demo.orderCount(), 1);
+        QCOMPARE(demo.orders().first().value("payment_status").toString(), QStringLiteral("paid"));
+        QTRY_VERIFY(c().cart().isEmpty());
+
+        key(Qt::Key_F6);
+        QCOMPARE(c().phase(), PosAppPhase::locked);
+    }
+
+    void scanFailureBecomesAToast()
+    {
+        loadShell();
+        input->dispatch()->neighbours().itemTap = [](MenuItem) -> QCoro::Task<void> {
+            throw PosStateError(QStringLiteral("The item sheet broke"));
+            co_return;
+        };
+        typeFast(QStringLiteral("4006381333931"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(toasts->errors(), QStringList{"The item sheet broke"});
+        QVERIFY(c().cart().isEmpty());
+    }
+
+    void fullscreenTogglesTwice()
+    {
+        loadShell();
+        const bool before = PosDisplayMode::isEnabled();
+        key(Qt::Key_F11);
+        QCOMPARE(PosDisplayMode::isEnabled(), !before);
+        QCOMPARE(pos_preferences::text(PosDisplayMode::preferenceKey).value_or(QString()),
+                 !before ? QStringLiteral("true") : QStringLiteral("false"));
+        key(Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier);
+        QCOMPARE(PosDisplayMode::isEnabled(), before);
+        QTRY_COMPARE(toasts->messages().size(), 2);
+        QCOMPARE(toasts->messages(), before ? (QStringList{"Fullscreen off", "Fullscreen on"})
+                                            : (QStringList{"Fullscreen on", "Fullscreen off"}));
+    }
+};
+
+QTEST_MAIN(TestRegisterInputQml)
+#include "tst_register_input_qml.moc"

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QtTest>
+
+#include <deque>
+#include <memory>
+
+#include "providers/pos_controller_sale_helpers.h"
+#include "screens/register/pos_shell_state.h"
+#include "support/recording_receipt_printer.h"
+#include "widgets/pos_toast_host.h"
+
+// The register shell's state over the real controller and a loopback server,
+// with every neighbour replaced by a recording double.
+namespace shell_fixture {
+
+using namespace sale_fixture;
+
+struct Toast
+{
+    QString message;
+    bool error = false;
+    int duration = 0;
+};
+
+// Stands in for the window's toast layer and remembers every toast shown.
+class ToastRecorder : public QObject
+{
+public:
+    QList<Toast> toasts;
+
+    ToastRecorder()
+    {
+        PosToastHost::instance()->attachLayer(this);
+        connect(PosToastHost::instance(), &PosToastHost::changed, this, [this]() {
+            PosToastHost *host = PosToastHost::instance();
+            if (host->showing() && host->serial() != lastSerial) {
+                lastSerial = host->serial();
+                toasts.append(Toast{host->message(), host->isError(), host->duration()});
+            }
+        });
+    }
+    ~ToastRecorder() override { PosToastHost::instance()->detachLayer(this); }
+
+    QStringList messages() const
+    {
+        QStringList list;
+        for (const Toast &t : toasts)
+            list << t.message;
+        return list;
+    }
+    QStringList errors() const
+    {
+        QStringList list;
+        for (const Toast &t : toasts) {
+            if (t.error)
+                list << t.message;
+        }
+        return list;
+    }
+
+private:
+    int lastSerial = 0;
+};
+
+// What the shell asked of its neighbours, and what they answer.
+struct Neighbours
+{
+    int printerSetups = 0;
+    QList<PosConfirmRequest> confirms;
+    bool confirmAnswer = false;
+    QList<CollectPaymentCartRequest> collects;
+    // Runs inside the collect-payment sheet; may call the create-order callback.
+    std::function<QCoro::Task<CollectPaymentResult>(CollectPaymentCartRequest)> collect;
+    QList<PosPaymentQrRequest> qrs;
+    std::deque<std::optional<PosPaymentQrClose>> qrAnswers;
+    int kitchenStarts = 0;
+    QList<bool> kitchenPanels;
+    QStringList opened;
+    RecordingReceiptPrinter printer;
+};
+
+inline QCoro::Task<CollectPaymentResult> answer(CollectPaymentResult result)
+{
+    co_return result;
+}
+
+inline PosShellNeighbours recordingNeighbours(std::shared_ptr<Neighbours> n, PrintJobCoordinator *printJobs)
+{
+    PosShellNeighbours s;
+    s.openPrinterSetup = [n]() -> QCoro::Task<void> {
+        ++n->printerSetups;
+        co_return;
+    };
+    s.confirm = [n](PosConfirmRequest request) -> QCoro::Task<bool> {
+        n->confirms.append(request);
+        co_return n->confirmAnswer;
+    };
+    s.collectPayment = [n](PosController *, CollectPaymentCartRequest request) -> QCoro::Task<CollectPaymentResult> {
+        n->collects.append(request);
+        if (!n->collect)
+            co_return CollectPaymentResult(std::monostate{});
+        CollectPaymentResult result = co_await n->collect(request);
+        co_return result;
+    };
+    s.showPaymentQr = [n](PosPaymentQrRequest request) -> QCoro::Task<std::optional<PosPaymentQrClose>> {
+        n->qrs.append(request);
+        std::optional<PosPaymentQrClose> result;
+        if (!n->qrAnswers.empty()) {
+            result = n->qrAnswers.front();
+            n->qrAnswers.pop_front();
+        }
+        co_return result;
+    };
+    s.ensureKitchenRunning = [n](PosController *) -> QCoro::Task<void> {
+        ++n->kitchenStarts;
+        co_return;
+    };
+    s.openKitchenPanel = [n](bool overlay) -> QCoro::Task<void> {
+        n->kitchenPanels.append(overlay);
+        co_return;
+    };
+    s.openOrders = [n](QString tab, bool deliveryOnly, QString filter) -> QCoro::Task<void> {
+        n->opened << QStringLiteral("orders %1 %2 %3").arg(tab, deliveryOnly ? "delivery" : "all", filter);
+        co_return;
+    };
+    s.openNotifications = [n](QString subtitle) -> QCoro::Task<void> {
+        n->opened << QStringLiteral("notifications ") + subtitle;
+        co_return;
+    };
+    s.openDayEndReports = [n]() -> QCoro::Task<void> {
+        n->opened << QStringLiteral("reports");
+        co_return;
+    };
+    s.warmAdminMenu = [](PosController *) -> QCoro::Task<void> { co_return; };
+    s.receiptPrinter = &n->printer;
+    s.printJobs = printJobs;
+    return s;
+}
+
+// A signed-in register with the menu of the sale helpers and a shell on it.
+struct ShellRig
+{
+    Rig rig;
+    std::shared_ptr<Neighbours> n = std::make_shared<Neighbours>();
+    ToastRecorder toasts;
+    std::unique_ptr<PosShellState> shell;
+
+    explicit ShellRig(bool withConnectivity = true) : rig(withConnectivity) {}
+
+    PosShellState &makeShell(QSizeF window = QSizeF(1280, 800))
+    {
+        shell = std::make_unique<PosShellState>();
+        shell->setNeighbours(recordingNeighbours(n, &rig.printJobs));
+        shell->setController(rig.controller.get());
+        shell->setWindowWidth(window.width());
+        shell->setWindowHeight(window.height());
+        shell->start();
+        QCoreApplication::processEvents();
+        return *shell;
+    }
+
+    PosController &c() { return *rig.controller; }
+};
+
+} // namespace shell_fixture

@@ -1,0 +1,608 @@
+// Checkout from the register shell against the loopback server: one-tap and
+// sheet payments online and offline, the QR road, split tickets and their
+// settlement through a fresh client, held QR payments and parking.
+#include <QtTest>
+
+#include "payments/payment_session_manager.h"
+#include "pos_shell_fixture.h"
+#include "services/offline/pending_order_store.h"
+
+using namespace shell_fixture;
+
+namespace {
+
+const QString unavailable = QStringLiteral("Printing is not available on this device.");
+
+QJsonObject serverOrder(qint64 id, const QString &number, const QJsonObject &extra = {})
+{
+    QJsonObject order{{"id", id}, {"order_number", number}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        order.insert(it.key(), it.value());
+    return order;
+}
+
+void answerOrder(ShellRig &s, const QJsonObject &order, const QJsonObject &payment = {})
+{
+    QJsonObject data{{"order", order}};
+    if (!payment.isEmpty())
+        data.insert("payment", payment);
+    s.rig.server.setReply("POST", ordersPath, FakeReply::json(201, wrapped(data)));
+}
+
+QJsonObject sentPayment(ShellRig &s, const QByteArray &path = ordersPath)
+{
+    return s.rig.server.requestsTo("POST", path).last().jsonBody().value("pos_register_payment").toObject();
+}
+
+QStringList kotNumbers(const ShellRig &s)
+{
+    QStringList numbers;
+    for (const RecordedKot &kot : s.rig.printJobs.kots) {
+        numbers << kot.orderNumber;
+        if (kot.source != u"pos" || !kot.cashierCheckout)
+            numbers << QStringLiteral("(not a cashier checkout)");
+    }
+    return numbers;
+}
+
+QStringList receiptNumbers(const ShellRig &s)
+{
+    QStringList numbers;
+    for (const RecordedReceipt &receipt : s.rig.printJobs.receipts)
+        numbers << receipt.orderNumber;
+    return numbers;
+}
+
+// Three naan: 6.00 with the sale helpers' menu.
+void threeNaan(ShellRig &s)
+{
+    s.c().addToCart(menuLine(s.c(), 13, std::nullopt, {}, 3));
+    QCOMPARE(s.c().cartTotal(), 6.0);
+}
+
+PosPaymentQrClose paidClose(qint64 id, const QString &number)
+{
+    PosPaymentQrClose close;
+    PlacedPosOrder paid;
+    paid.id = id;
+    paid.orderNumber = number;
+    close.order = paid;
+    return close;
+}
+
+} // namespace
+
+class TestPosShellCheckout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { PosApi::resetProcessStateForTesting(); }
+
+    // Cash: pre-sale total on the display, drawer, KOT then receipt; the
+    // sale stands when printing fails, which is only an error toast.
+    void onlineCashSale_data()
+    {
+        QTest::addColumn<bool>("printingWorks");
+        QTest::newRow("printer queue works") << true;
+        QTest::newRow("printing not available") << false;
+    }
+
+    void onlineCashSale()
+    {
+        QFETCH(bool, printingWorks);
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        if (!printingWorks)
+            s.rig.printJobs.failWith = unavailable;
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        answerOrder(s, serverOrder(8, "A-8", {{"total", 6}}));
+
+        posWait(shell.onPay("cash"));
+        QCOMPARE(sentPayment(s), (QJsonObject{{"method", "cash"}, {"cash_tendered", 6}}));
+        QVERIFY(s.c().cart().isEmpty());
+        QCOMPARE(s.c().placedNoticeText(), QStringLiteral("Order A-8 placed"));
+        QCOMPARE(s.rig.displays.cashSuccesses.size(), 1);
+        QCOMPARE(s.rig.displays.cashSuccesses.first().first, QStringLiteral("A-8"));
+        QCOMPARE(s.rig.displays.cashSuccesses.first().second, 6.0);
+        QTRY_COMPARE(s.n->printer.journal, QStringList{"drawer"});
+        if (printingWorks) {
+            QTRY_COMPARE(receiptNumbers(s), QStringList{"A-8"});
+            QCOMPARE(kotNumbers(s), QStringList{"A-8"});
+            QVERIFY(s.toasts.errors().isEmpty());
+        } else {
+            QTRY_VERIFY(s.toasts.errors().contains(unavailable));
+        }
+        QVERIFY(s.c().isSelfPlacedOrder(8));
+    }
+
+    void cardSaleNeverKicksTheDrawer()
+    {
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        answerOrder(s, serverOrder(9, "A-9"));
+        posWait(shell.onPay("card"));
+        QCOMPARE(sentPayment(s), (QJsonObject{{"method", "card"}}));
+        QTRY_COMPARE(receiptNumbers(s), QStringList{"A-9"});
+        QTest::qWait(20);
+        QVERIFY(s.n->printer.journal.isEmpty());
+        QVERIFY(s.rig.displays.cashSuccesses.isEmpty());
+    }
+
+    // Offline: the local number, local KOT then receipt, marked printed only
+    // after the receipt, then the drawer.
+    void offlineCashSale_data()
+    {
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<int>("errorToasts");
+        QTest::newRow("all printed") << QStringList{} << true << 0;
+        QTest::newRow("kitchen ticket fails, receipt still printed") << QStringList{"kot"} << true << 1;
+        QTest::newRow("receipt fails: not marked") << QStringList{"receipt"} << false << 1;
+        QTest::newRow("drawer fails quietly") << QStringList{"drawer"} << true << 0;
+    }
+
+    void offlineCashSale()
+    {
+        QFETCH(QStringList, failing);
+        QFETCH(bool, marked);
+        QFETCH(int, errorToasts);
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOffline();
+        s.n->printer.failing = failing;
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+
+        posWait(shell.onPay("cash"));
+        QVERIFY(s.c().cart().isEmpty());
+        QVERIFY(s.c().lastOfflineSale());
+        const PendingOrder sale = *s.c().lastOfflineSale();
+        const QString notice = s.c().placedNoticeText();
+        QVERIFY2(notice.startsWith(QStringLiteral("Order L")) && notice.endsWith(QStringLiteral(" placed")),
+                 qPrintable(notice));
+        QCOMPARE(s.n->printer.journal,
+                 (QStringList{"kot " + sale.localUuid, "receipt " + sale.localUuid, "drawer"}));
+        const std::optional<PendingOrder> stored = posWait(PendingOrderStore::getByUuid(sale.localUuid));
+        QVERIFY(stored);
+        QCOMPARE(stored->printedAt.has_value(), marked);
+        QCOMPARE(s.toasts.errors().size(), errorToasts);
+        QCOMPARE(s.rig.displays.cashSuccesses.size(), 1);
+        QCOMPARE(s.rig.displays.cashSuccesses.first().second, 6.0);
+        QVERIFY(s.rig.printJobs.kots.isEmpty());
+    }
+
+    void qrOneTapOfflineIsRefused()
+    {
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOffline();
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        posWait(shell.onPay("upi"));
+        QCOMPARE(s.toasts.errors(), QStringList{"Payment not completed"});
+        QCOMPARE(s.c().cart().size(), 1);
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), 0);
+        QVERIFY(s.n->qrs.isEmpty());
+    }
+
+    // UPI picks the first dynamic-QR (or phonepe/paytm) gateway, else phonepe.
+    void upiPicksItsGateway_data()
+    {
+        QTest::addColumn<QJsonArray>("gateways");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("no gateway") << QJsonArray{} << "phonepe";
+        QTest::newRow("first dynamic QR gateway")
+            << QJsonArray{QJsonObject{{"slug", "cards"}, {"type", "card"}},
+                          QJsonObject{{"slug", "razorqr"}, {"type", "dynamic_qr"}}}
+            << "razorqr";
+        QTest::newRow("paytm by name") << QJsonArray{QJsonObject{{"slug", "paytm"}, {"type", "static"}}} << "paytm";
+    }
+
+    void upiPicksItsGateway()
+    {
+        QFETCH(QJsonArray, gateways);
+        QFETCH(QString, method);
+        ShellRig s;
+        QJsonObject boot = menuBootstrap();
+        boot.insert("payment_gateways", gateways);
+        s.rig.storeServer(s.rig.server.url());
+        s.rig.storeSession(s.rig.session(42, true));
+        s.rig.answerMe(profileJson(registerKeys, true));
+        s.rig.answerBootstrap(boot);
+        s.rig.make(saleTimings());
+        posWait(s.c().initialize());
+        s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        answerOrder(s, serverOrder(10, "A-10"), QJsonObject{{"type", "dynamic_qr"}, {"gateway", method}});
+        s.n->qrAnswers.push_back(paidClose(10, "A-10"));
+        posWait(shell.onPay("UPI"));
+        QCOMPARE(sentPayment(s).value("method").toString(), method);
+        QCOMPARE(s.n->qrs.size(), 1);
+        QCOMPARE(s.n->qrs.first().order.id, qint64(10));
+        QCOMPARE(s.n->qrs.first().fallbackTimeoutSeconds, 300);
+        QTRY_COMPARE(receiptNumbers(s), QStringList{"A-10"});
+        QCOMPARE(s.c().placedNoticeText(), QStringLiteral("Order A-10 placed"));
+    }
+
+    // A card sale that the server answers as a dynamic QR goes to the QR sheet.
+    void saleAnsweredAsDynamicQr_data()
+    {
+        QTest::addColumn<int>("outcome"); // 0 no result, 1 held, 2 paid, 3 cancelled
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("closed without result") << 0 << "Payment not completed" << true << false;
+        QTest::newRow("held for a new order")
+            << 1 << "Payment pending. Customer QR is cleared — reopen it beside Scan." << false << false;
+        QTest::newRow("paid") << 2 << QString() << false << true;
+        QTest::newRow("cancelled") << 3 << QString() << false << false;
+    }
+
+    void saleAnsweredAsDynamicQr()
+    {
+        QFETCH(int, outcome);
+        QFETCH(QString, toast);
+        QFETCH(bool, error);
+        QFETCH(bool, printed);
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        answerOrder(s, serverOrder(11, "A-11"),
+                    QJsonObject{{"type", "dynamic_qr"}, {"qr", QJsonObject{{"upi_url", "upi://pay?tr=11"}}}});
+        PosPaymentQrClose held;
+        held.held = true;
+        const std::optional<PosPaymentQrClose> answers[] = {std::nullopt, held, paidClose(11, "A-11"),
+                                                            PosPaymentQrClose()};
+        s.n->qrAnswers.push_back(answers[outcome]);
+
+        posWait(shell.onPay("card"));
+        QCOMPARE(s.n->qrs.size(), 1);
+        QCOMPARE(s.n->qrs.first().initialPayment->qr->upiUrl, QStringLiteral("upi://pay?tr=11"));
+        QCOMPARE(s.n->qrs.first().serverUrl, s.rig.server.url());
+        if (toast.isEmpty())
+            QVERIFY(s.toasts.messages().isEmpty());
+        else
+            QCOMPARE(error ? s.toasts.errors() : s.toasts.messages(), QStringList{toast});
+        QTest::qWait(20);
+        QCOMPARE(receiptNumbers(s), printed ? QStringList{"A-11"} : QStringList{});
+        QCOMPARE(s.c().placedNoticeText(), printed ? QStringLiteral("Order A-11 placed") : QString());
+        QVERIFY(s.n->printer.journal.isEmpty());
+    }
+
+    // The collect-payment sheet: the create-order callback makes one
+    // pay-later ticket; how the sheet closes decides the rest.
+    void splitRoad_data()
+    {
+        QTest::addColumn<int>("closing"); // 0 closed, 1 paid in full, 2 cash for the rest, 3 balance remains
+        QTest::addColumn<QStringList>("kots");
+        QTest::addColumn<QStringList>("receipts");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("closed after split: KOT only") << 0 << QStringList{"A-20"} << QStringList{} << QString();
+        QTest::newRow("paid in full by split payments")
+            << 1 << QStringList{"A-20"} << QStringList{"A-20"} << "Payment received for A-20";
+        QTest::newRow("cash for the rest settles the ticket")
+            << 2 << QStringList{"A-20"} << QStringList{"A-20"} << "Payment recorded for A-20";
+        QTest::newRow("balance remains") << 3 << QStringList{"A-20"} << QStringList{} << QString();
+    }
+
+    void splitRoad()
+    {
+        QFETCH(int, closing);
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        answerOrder(s, serverOrder(20, "A-20", {{"total", 6}, {"amount_due", 6}}));
+        s.rig.server.setReply("POST", orderPath(20, "/pay"),
+                              FakeReply::json(200, wrapped({{"order", serverOrder(20, "A-20", {{"amount_due", 0}})},
+                                                            {"payment", QJsonObject{{"type", "cash"}, {"amount", 4}}}})));
+        auto ticket = std::make_shared<QJsonObject>();
+        s.n->collect = [ticket, closing](CollectPaymentCartRequest request) -> QCoro::Task<CollectPaymentResult> {
+            QJsonObject made = co_await request.createOrder();
+            QJsonObject again = co_await request.createOrder();
+            *ticket = made;
+            if (again != made)
+                made.insert("made twice", true);
+            *ticket = made;
+            if (closing == 1)
+                co_return CollectPaymentResult(true);
+            if (closing == 2)
+                co_return CollectPaymentResult(PaymentSubmission::make("cash", 4.0));
+            if (closing == 3)
+                co_return CollectPaymentResult(false);
+            co_return CollectPaymentResult(std::monostate{});
+        };
+
+        posWait(shell.onPay("more"));
+        QCOMPARE(s.n->collects.size(), 1);
+        QCOMPARE(s.n->collects.first().summary, QStringLiteral("3 items"));
+        QCOMPARE(s.n->collects.first().amountDue, 6.0);
+        QCOMPARE(s.n->collects.first().currency, QStringLiteral("USD"));
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), 1);
+        QCOMPARE(sentPayment(s).value("method").toString(), QStringLiteral("pay_later"));
+        QCOMPARE(*ticket, (QJsonObject{{"id", 20}, {"order_number", "A-20"}, {"token", QJsonValue()},
+                                       {"total", 6}, {"amount_due", 6}, {"amount_paid", 0},
+                                       {"payment_status", "pending"}, {"can_collect_payment", true}}));
+        QFETCH(QStringList, kots);
+        QTRY_COMPARE(kotNumbers(s), kots);
+        QTest::qWait(20);
+        QTEST(receiptNumbers(s), "receipts");
+        QFETCH(QString, toast);
+        QCOMPARE(s.toasts.messages(), toast.isEmpty() ? QStringList{} : QStringList{toast});
+        QCOMPARE(s.c().placedNoticeText(), QStringLiteral("Order A-20 placed"));
+        if (closing == 2) {
+            // Settled through its own client: the payment map, drawer, and the server's paid amount.
+            QCOMPARE(sentPayment(s, orderPath(20, "/pay")), (QJsonObject{{"method", "cash"}, {"cash_tendered", 4}}));
+            QTRY_COMPARE(s.n->printer.journal, QStringList{"drawer"});
+            QCOMPARE(s.rig.displays.cashSuccesses.first().second, 4.0);
+        } else {
+            QCOMPARE(s.rig.requestsTo("POST", orderPath(20, "/pay")), 0);
+        }
+    }
+
+    void settlementFailures_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no order payload")
+            << FakeReply::json(200, wrapped({{"payment", QJsonObject{{"status", "paid"}}}}))
+            << "Pay response missing order payload.";
+        QTest::newRow("server refusal") << FakeReply::json(422, QJsonObject{{"message", "Amount exceeds balance."}})
+                                        << "Amount exceeds balance.";
+    }
+
+    void settlementFailures()
+    {
+        QFETCH(FakeReply, reply);
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        s.rig.server.setReply("POST", orderPath(30, "/pay"), reply);
+        posWait(shell.submitCartPayment(PaymentSubmission::make("card"),
+                                        QJsonObject{{"id", "30"}, {"order_number", "A-30"}}));
+        QTEST(s.toasts.errors().value(0), "error");
+        QVERIFY(s.rig.printJobs.kots.isEmpty());
+        QVERIFY(s.c().placedNoticeText().isEmpty());
+    }
+
+    // A settlement answered as QR: paid names the paid order; no result names the ticket.
+    void settlementByQr()
+    {
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        s.rig.server.setReply(
+            "POST", orderPath(31, "/pay"),
+            FakeReply::json(200, wrapped({{"order", serverOrder(31, "A-31")},
+                                          {"payment", QJsonObject{{"type", "dynamic_qr"}, {"gateway", "phonepe"}}}})));
+        s.n->qrAnswers.push_back(paidClose(31, "A-31"));
+        s.n->qrAnswers.push_back(std::nullopt);
+        posWait(shell.submitCartPayment(PaymentSubmission::make("upi"), QJsonObject{{"id", 31}}));
+        QCOMPARE(s.toasts.messages(), QStringList{"Payment received for A-31"});
+        QTRY_COMPARE(receiptNumbers(s), QStringList{"A-31"});
+        posWait(shell.submitCartPayment(PaymentSubmission::make("upi"), QJsonObject{{"id", 31}}));
+        QCOMPARE(s.toasts.errors(), QStringList{"Payment not completed for #31"});
+    }
+
+    // A resumed server ticket paid in full leaves the cart, so it is never paid again.
+    void resumedTicketPaidInFullLeavesTheCart()
+    {
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        const QJsonObject resumed{
+            {"order", QJsonObject{{"id", 5}, {"order_number", "A-5"}, {"amount_paid", 2}, {"payment_status", "partial"}}},
+            {"form", QJsonObject{{"type", "dine_in"}}},
+            {"cart", QJsonArray{QJsonObject{{"menu_item_id", 13}, {"menu_item_name", "Naan"}, {"unit_price", 2},
+                                            {"quantity", 3}}}},
+        };
+        s.rig.server.setReply("GET", orderPath(5), FakeReply::json(200, wrapped(resumed)));
+        posWait(s.c().resumeHeldOrder(std::nullopt, 5));
+        QCOMPARE(s.c().openOrderId(), std::optional<qint64>(5));
+        s.rig.server.setReply("PUT", orderPath(5), FakeReply::json(200, wrapped({{"order", serverOrder(5, "A-5")}})));
+        s.n->collect = [](CollectPaymentCartRequest request) -> QCoro::Task<CollectPaymentResult> {
+            co_await request.createOrder();
+            co_return CollectPaymentResult(true);
+        };
+
+        posWait(shell.onPay("more"));
+        QCOMPARE(s.n->collects.first().summary, QStringLiteral("$2.00 paid · $4.00 remaining"));
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), 0);
+        QCOMPARE(s.rig.requestsTo("PUT", orderPath(5)), 1);
+        QVERIFY(s.c().cart().isEmpty());
+        QVERIFY(!s.c().openOrderId());
+        QCOMPARE(s.toasts.messages(), QStringList{"Payment received for A-5"});
+    }
+
+    // Paying a resumed ticket by QR while its QR is still live reopens that
+    // QR: no payment call and no second QR.
+    void liveQrOfAResumedTicketIsReused()
+    {
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        const QJsonObject resumed{
+            {"order", QJsonObject{{"id", 6}, {"order_number", "A-6"}}},
+            {"form", QJsonObject{{"type", "dine_in"}}},
+            {"cart", QJsonArray{QJsonObject{{"menu_item_id", 13}, {"menu_item_name", "Naan"}, {"unit_price", 2},
+                                            {"quantity", 3}}}},
+        };
+        s.rig.server.setReply("GET", orderPath(6), FakeReply::json(200, wrapped(resumed)));
+        posWait(s.c().resumeHeldOrder(std::nullopt, 6));
+        QCOMPARE(s.c().cartTotal(), 6.0);
+        PaymentSessionManager &sessions = PaymentSessionManager::instance();
+        QVERIFY(sessions.isStarted());
+        sessions.createPersisted(6, QStringLiteral("A-6"), QJsonObject(), QStringLiteral("upi://pay?tr=6"), 600, 6.0);
+
+        posWait(shell.onPay("upi"));
+        QCOMPARE(s.n->qrs.size(), 1);
+        QCOMPARE(s.n->qrs.first().order.id, qint64(6));
+        QCOMPARE(s.n->qrs.first().initialPayment->qr->upiUrl, QStringLiteral("upi://pay?tr=6"));
+        QVERIFY(s.n->qrs.first().fallbackTimeoutSeconds <= 600);
+        QCOMPARE(s.rig.requestsTo("POST", orderPath(6, "/pay")), 0);
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), 0);
+    }
+
+    void heldQrSeconds_data()
+    {
+        QTest::addColumn<qint64>("msecsAhead");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("20 minutes away") << qint64(20 * 60 * 1000) << 900;
+        QTest::newRow("under a second") << qint64(400) << 1;
+        QTest::newRow("fractions dropped") << qint64(61900) << 61;
+    }
+
+    void heldQrSeconds()
+    {
+        QFETCH(qint64, msecsAhead);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QTEST(PosShellState::heldQrSeconds(now.addMSecs(msecsAhead), now), "seconds");
+    }
+
+    void heldQrReopens_data()
+    {
+        QTest::addColumn<int>("status"); // PaymentSessionStatus
+        QTest::addColumn<qint64>("expiresIn");
+        QTest::addColumn<QString>("qr");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("live") << int(PaymentSessionStatus::waitingForDisplay) << qint64(1200) << "upi://x" << true;
+        QTest::newRow("paid") << int(PaymentSessionStatus::paid) << qint64(1200) << "upi://x" << false;
+        QTest::newRow("expired") << int(PaymentSessionStatus::waitingForDisplay) << qint64(-1) << "upi://x" << false;
+        QTest::newRow("blank QR") << int(PaymentSessionStatus::waitingForDisplay) << qint64(1200) << " " << false;
+    }
+
+    void heldQrReopens()
+    {
+        QFETCH(int, status);
+        QFETCH(qint64, expiresIn);
+        QFETCH(QString, qr);
+        QFETCH(bool, shown);
+        ShellRig s;
+        signInWithMenu(s.rig);
+        PosShellState &shell = s.makeShell();
+        PaymentSession session;
+        session.orderId = 40;
+        session.orderNumber = QStringLiteral("A-40");
+        session.amount = 12.5;
+        session.qrData = qr;
+        session.status = PaymentSessionStatus(status);
+        session.expiresAt = QDateTime::currentDateTimeUtc().addSecs(expiresIn);
+        s.n->qrAnswers.push_back(paidClose(40, "A-40"));
+        posWait(shell.reopenHeldPaymentQr(session));
+        if (!shown) {
+            QCOMPARE(s.toasts.errors(), QStringList{"This payment QR is no longer active."});
+            QVERIFY(s.n->qrs.isEmpty());
+            return;
+        }
+        QCOMPARE(s.n->qrs.size(), 1);
+        const PosPaymentQrRequest &request = s.n->qrs.first();
+        QCOMPARE(request.fallbackTimeoutSeconds, 900);
+        QCOMPARE(request.order.id, qint64(40));
+        QCOMPARE(request.order.amountDue, std::optional<double>(12.5));
+        QCOMPARE(request.initialPayment->qr->upiUrl, QStringLiteral("upi://x"));
+        QCOMPARE(request.initialPayment->gateway, QStringLiteral("upi"));
+        QCOMPARE(s.toasts.messages(), QStringList{"Payment received for A-40"});
+        QTRY_COMPARE(receiptNumbers(s), QStringList{"A-40"});
+    }
+
+    // Parking shows every failure as an error toast and keeps the cart.
+    void parking_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("withLines");
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("online") << false << true
+                                << FakeReply::json(201, wrapped({{"order", serverOrder(12, "H-12")}}))
+                                << "Ticket H-12 held — open Orders → Held to resume" << false;
+        QTest::newRow("offline: local number") << true << true << FakeReply::json(500, QJsonObject{})
+                                               << "Ticket H" << false;
+        QTest::newRow("empty cart") << false << false << FakeReply::json(500, QJsonObject{}) << "Cart is empty."
+                                    << true;
+        QTest::newRow("server refusal") << false << true
+                                        << FakeReply::json(422, QJsonObject{{"message", "Table is closed."}})
+                                        << "Table is closed." << true;
+    }
+
+    void parking()
+    {
+        QFETCH(bool, offline);
+        QFETCH(bool, withLines);
+        QFETCH(FakeReply, reply);
+        QFETCH(QString, toast);
+        QFETCH(bool, error);
+        ShellRig s;
+        signInWithMenu(s.rig);
+        if (offline)
+            s.rig.goOffline();
+        else
+            s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        if (withLines)
+            threeNaan(s);
+        s.rig.server.setReply("POST", parkPath, reply);
+        shell.park();
+        QTRY_COMPARE(s.toasts.toasts.size(), 1);
+        const Toast shownToast = s.toasts.toasts.first();
+        QCOMPARE(shownToast.error, error);
+        QVERIFY2(shownToast.message.startsWith(toast), qPrintable(shownToast.message));
+        QCOMPARE(s.c().cart().isEmpty(), !error || !withLines);
+    }
+
+    void emptyCartAndBusyDoNothing()
+    {
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        posWait(shell.onPay("cash"));
+        posWait(shell.onPay("more"));
+        QVERIFY(s.n->collects.isEmpty());
+        QVERIFY(s.toasts.toasts.isEmpty());
+        // Reached with an empty cart anyway, the controller's refusal is a toast.
+        posWait(shell.submitCartPayment(PaymentSubmission::make("cash", 0.0)));
+        QCOMPARE(s.toasts.errors(), QStringList{"Cart is empty."});
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), 0);
+    }
+
+    void qrMethodTest()
+    {
+        ShellRig s;
+        QJsonObject boot = menuBootstrap();
+        boot.insert("payment_gateways", QJsonArray{QJsonObject{{"slug", "RazorQR"}, {"type", "dynamic_qr"}},
+                                                   QJsonObject{{"slug", "cards"}, {"type", "card"}}});
+        s.rig.storeServer(s.rig.server.url());
+        s.rig.storeSession(s.rig.session(42, true));
+        s.rig.answerMe(profileJson(registerKeys, true));
+        s.rig.answerBootstrap(boot);
+        s.rig.make(saleTimings());
+        posWait(s.c().initialize());
+        PosShellState &shell = s.makeShell();
+        for (const char *qr : {"upi", " PhonePe ", "paytm", "razorqr"})
+            QVERIFY2(shell.isQrMethod(QString::fromLatin1(qr)), qr);
+        for (const char *other : {"cash", "card", "cards", "more", ""})
+            QVERIFY2(!shell.isQrMethod(QString::fromLatin1(other)), other);
+        QCOMPARE(PosShellState::splitTicketId(QJsonObject{{"id", 7.9}}), std::optional<qint64>(7));
+        QCOMPARE(PosShellState::splitTicketId(QJsonObject{{"id", "12"}}), std::optional<qint64>(12));
+        QCOMPARE(PosShellState::splitTicketId(QJsonObject{{"id", "x"}}), std::nullopt);
+        QCOMPARE(PosShellState::splitTicketId(QJsonObject{}), std::nullopt);
+    }
+};
+
+QTEST_MAIN(TestPosShellCheckout)
+#include "tst_pos_shell_checkout.moc"

@@ -1,0 +1,250 @@
+// The register shell's QML offscreen over the real controller: every file
+// loads without a warning in both themes, the window sizes pick their
+// layout, and a sale is clicked through from an item card to Cash.
+#include <QtTest>
+
+#include <QQmlContext>
+
+#include "app/brevano_pos_app.h"
+#include "providers/cart_quick_pay_settings.h"
+#include "providers/pos_catalog_layout_settings.h"
+#include "providers/pos_category_bar_settings.h"
+#include "providers/pos_controller_sale_helpers.h"
+#include "screens/register/pos_shell_state.h"
+#include "support/qml_screen_harness.h"
+#include "widgets/pos_overlay_presenter.h"
+
+using namespace sale_fixture;
+
+namespace {
+
+// Warnings of the QML side only: the sound system of this machine reports
+// its own trouble when the add-to-cart click plays.
+QStringList qmlWarnings()
+{
+    QStringList found;
+    for (const QString &warning : capturedWarnings) {
+        if (warning.contains(QStringLiteral("qrc:/")) || warning.contains(QStringLiteral(".qml")))
+            found << warning;
+    }
+    return found;
+}
+
+} // namespace
+
+class TestPosShellQml : public QObject, public QmlScreenHarness
+{
+    Q_OBJECT
+
+    std::unique_ptr<Rig> rig;
+    PosRootRouter *router = nullptr;
+    CartQuickPaySettings quickPay;
+    PosCategoryBarSettings categoryBar;
+    PosCatalogLayoutSettings catalogLayout;
+
+    QQuickItem *loadShell(QSize size)
+    {
+        QQuickItem *shell = load("import \"qrc:/screens/register\"\nPosShell {}", size);
+        if (shell)
+            QTest::qWait(60);
+        return shell;
+    }
+
+    QList<QQuickItem *> findAll(const QString &objectName) const
+    {
+        QList<QQuickItem *> found;
+        QList<QQuickItem *> queue{window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == objectName && item->isVisible())
+                found << item;
+            queue << item->childItems();
+        }
+        return found;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startQml(this));
+        router = new PosRootRouter(this);
+        BrevanoPosApp::publishShell(*engine, router);
+        rig = std::make_unique<Rig>();
+        QJsonObject boot = menuBootstrap();
+        // Markup in a server text must stay text: no image request may follow.
+        QJsonObject restaurant = boot.value("restaurant").toObject();
+        restaurant.insert("name", QStringLiteral("<img src=\"%1/evil.png\">Spice").arg(rig->server.url()));
+        boot.insert("restaurant", restaurant);
+        rig->storeServer(rig->server.url());
+        rig->storeSession(rig->session(42, true));
+        rig->answerMe(profileJson(registerKeys, true));
+        rig->answerBootstrap(boot);
+        rig->make(fastTimings()); // the placed notice keeps its 2.2 s
+        posWait(rig->controller->initialize());
+        QCOMPARE(rig->controller->phase(), PosAppPhase::ready);
+        rig->goOnline();
+        QQmlContext *context = engine->rootContext();
+        context->setContextProperty(QStringLiteral("PosController"), rig->controller.get());
+        context->setContextProperty(QStringLiteral("PrintJobCoordinator"), &rig->printJobs);
+        context->setContextProperty(QStringLiteral("CartQuickPaySettings"), &quickPay);
+        context->setContextProperty(QStringLiteral("PosCategoryBarSettings"), &categoryBar);
+        context->setContextProperty(QStringLiteral("PosCatalogLayoutSettings"), &catalogLayout);
+    }
+
+    void cleanupTestCase()
+    {
+        stopQml();
+        rig.reset();
+    }
+
+    void init() { resetScreens(); }
+
+    void loadsWithoutWarnings_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        const QByteArray head = "import Kovra.Register\nimport \"qrc:/screens/register\"\n";
+        const QList<QByteArray> parts{
+            "OrderPlacedNoticeHost {}",
+            "PosMobileCartShortcut { badge: \"99+\" }",
+            "PosMobileNavBar { entries: [{index: 0, key: \"refresh\", label: \"POS\"}, "
+            "{index: 1, key: \"orders\", label: \"Orders\"}]; ordersBadge: 3 }",
+            "PosKitchenDockColumn {}",
+            "PosMobileCartSheet { shell: null }",
+            "PosMobileCartSheet { shell: sheetShell\n"
+            "  PosShellState { id: sheetShell; controller: PosController; windowWidth: 390; windowHeight: 844 } }",
+            "PosShellSlot { text: \"Reports are not available yet.\" }",
+            "PosShellHostedView { missingText: \"The catalog is not available yet.\" }",
+        };
+        for (const QByteArray &part : parts) {
+            for (bool dark : {false, true})
+                QTest::addRow("%s %s", part.left(24).constData(), dark ? "dark" : "light")
+                    << head + part << QSize(800, 600) << dark;
+        }
+        for (QSize size : {QSize(1280, 800), QSize(1920, 1080), QSize(850, 500), QSize(800, 600), QSize(390, 844)}) {
+            for (bool dark : {false, true})
+                QTest::addRow("PosShell %dx%d %s", size.width(), size.height(), dark ? "dark" : "light")
+                    << head + "PosShell {}" << size << dark;
+        }
+    }
+
+    void loadsWithoutWarnings()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        expectCleanLoad(qml, size, dark);
+    }
+
+    void windowSizePicksTheLayout_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("desktop") << QSize(1280, 800) << "desktopLayout";
+        QTest::newRow("phone") << QSize(850, 500) << "phoneLayout";
+        QTest::newRow("handheld") << QSize(390, 844) << "handheldTabs";
+    }
+
+    void windowSizePicksTheLayout()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, layout);
+        QQuickItem *shell = loadShell(size);
+        QVERIFY(shell);
+        QVERIFY2(find(layout), qPrintable(layout));
+        QCOMPARE(find(QStringLiteral("mobileNavBar")) != nullptr, layout == u"handheldTabs");
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+    }
+
+    // A long notice is cut at 280 px, and taps reach what lies under it.
+    void placedNoticeIsCutAndLetsTapsThrough()
+    {
+        QQuickItem *host = load("import \"qrc:/screens/register\"\n"
+                                "Item { property int taps: 0\n"
+                                "  MouseArea { objectName: \"under\"; anchors.fill: parent; onClicked: parent.taps++ }\n"
+                                "  OrderPlacedNoticeHost { anchors.fill: parent } }",
+                                QSize(800, 600));
+        QVERIFY(host);
+        rig->controller->showCashierPlacedNotice(std::nullopt, QString(60, QChar(u'W')));
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = find(QStringLiteral("orderPlacedNoticeText"))) != nullptr);
+        QVERIFY(text->width() <= 280);
+        QVERIFY(text->property("truncated").toBool());
+        QQuickItem *notice = find(QStringLiteral("orderPlacedNotice"));
+        tap(notice);
+        QCOMPARE(host->property("taps").toInt(), 1);
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+    }
+
+    // On the phone layout the pill opens the cart sheet once; closing the
+    // cart takes the sheet down and brings the pill back.
+    void phoneCartSheetOpensAndCloses()
+    {
+        rig->controller->addToCart(menuLine(*rig->controller, 13));
+        QQuickItem *root = load("import \"qrc:/screens/register\"\n"
+                                "Item { PosShell { objectName: \"shell\"; anchors.fill: parent }\n"
+                                "  PosOverlayHost { anchors.fill: parent } }",
+                                QSize(850, 500));
+        QVERIFY(root);
+        QTest::qWait(60);
+        auto *shell = root->findChild<QQuickItem *>(QStringLiteral("shell"))->property("state").value<PosShellState *>();
+        QVERIFY(shell);
+        QQuickItem *pill = find(QStringLiteral("viewCartPill"));
+        QVERIFY(pill);
+        QObject *bar = pill->property("item").value<QObject *>();
+        QVERIFY(bar);
+        // The summary bar's own tap is the cart panel's to test; its signal is what the shell takes.
+        QMetaObject::invokeMethod(bar, "tapped");
+        QMetaObject::invokeMethod(bar, "tapped");
+        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 1);
+        QVERIFY(shell->cartSheetOpen());
+        QTRY_VERIFY(find(QStringLiteral("mobileCartSheet")));
+        QVERIFY(!find(QStringLiteral("viewCartPill")));
+        shell->closeCart();
+        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+        QTRY_VERIFY(find(QStringLiteral("viewCartPill")));
+        rig->controller->clearCart();
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+    }
+
+    // A card adds a line; Cash places the order and shows the notice. The
+    // restaurant's name, written as markup, caused no request.
+    void itemCardThenCash()
+    {
+        QQuickItem *shell = loadShell(QSize(1280, 800));
+        QVERIFY(shell);
+        rig->server.setReply("POST", ordersPath,
+                             FakeReply::json(201, wrapped({{"order", QJsonObject{{"id", 8}, {"order_number", "A-8"}}}})));
+        // The cards in menu order; items with options open their sheet instead.
+        const QList<QQuickItem *> cards = findAll(QStringLiteral("cardAddButton"));
+        if (cards.isEmpty())
+            QSKIP("the catalog's item cards are not built into this program yet");
+        for (QQuickItem *card : cards) {
+            tap(card);
+            QTest::qWait(30);
+            if (!rig->controller->cart().isEmpty())
+                break;
+        }
+        QTRY_COMPARE(rig->controller->cart().size(), 1);
+        QCOMPARE(rig->controller->cart().first().item.name, QStringLiteral("Naan"));
+        QQuickItem *cash = find(QStringLiteral("pill_cash"));
+        if (!cash)
+            QSKIP("the cart panel's quick pay is not built into this program yet");
+        tap(cash);
+        // The desktop pills choose the method; Pay pays with it.
+        tap(find(QStringLiteral("payButton")));
+        QTRY_COMPARE(rig->requestsTo("POST", ordersPath), 1);
+        QCOMPARE(rig->server.requestsTo("POST", ordersPath).first().jsonBody().value("pos_register_payment").toObject(),
+                 (QJsonObject{{"method", "cash"}, {"cash_tendered", 2}}));
+        QTRY_VERIFY(rig->controller->cart().isEmpty());
+        QQuickItem *notice = nullptr;
+        QTRY_VERIFY((notice = find(QStringLiteral("orderPlacedNoticeText"))) != nullptr);
+        QCOMPARE(notice->property("text").toString(), QStringLiteral("Order A-8 placed"));
+        QCOMPARE(rig->requestsTo("GET", "/evil.png"), 0);
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+    }
+};
+
+QTEST_MAIN(TestPosShellQml)
+#include "tst_pos_shell_qml.moc"

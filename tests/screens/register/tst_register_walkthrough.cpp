@@ -1,0 +1,81 @@
+// The cashier's first sales against the demo restaurant server, through the
+// register shell's state and the real controller: cash, hold, and a cash sale
+// while the server is gone.
+#include <QtTest>
+
+#include "demo_server/demo_branch.h"
+#include "pos_shell_fixture.h"
+#include "screens/mode_picker_state.h"
+#include "services/printing/unavailable_printing.h"
+
+using namespace shell_fixture;
+
+class TestRegisterWalkthrough : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cashierSellsHoldsAndSellsOffline()
+    {
+        DemoBranch demo;
+        QVERIFY(demo.listen(0));
+        ShellRig s;
+        // This build cannot print: each checkout print is an error toast.
+        s.rig.printJobs.failWith = UnavailablePrinterStatusService::unavailableMessage();
+        s.rig.storeServer(demo.url());
+        PosController &c = s.rig.make(saleTimings());
+        posWait(c.initialize());
+        posWait(s.rig.connectivity->checkConnectivity());
+        posWait(c.login(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
+        if (c.phase() == PosAppPhase::modePicker) {
+            ModePickerState mode;
+            mode.start(ModePickerState::forController(&c));
+            posWait(mode.select(PosWorkMode::register_));
+        }
+        if (c.phase() == PosAppPhase::terminalPicker)
+            posWait(c.skipTerminalSelection());
+        QTRY_COMPARE(c.phase(), PosAppPhase::ready);
+        PosShellState &shell = s.makeShell();
+        QTRY_COMPARE(s.n->printerSetups, 1);
+
+        // Cash: the notice, the cart emptied, one paid order on the server.
+        const std::optional<MenuBarcodeMatch> espresso = c.matchBarcode(QStringLiteral("5000000050020"));
+        QVERIFY(espresso && espresso->variant);
+        CartLine line;
+        line.item = espresso->item;
+        line.variant = espresso->variant;
+        line.quantity = 2;
+        c.addToCart(line);
+        s.toasts.toasts.clear();
+        posWait(shell.onPay("cash"));
+        QVERIFY(c.cart().isEmpty());
+        QCOMPARE(demo.orderCount(), 1);
+        const QJsonObject placed = demo.orders().first();
+        QCOMPARE(placed.value("payment_status").toString(), QStringLiteral("paid"));
+        QCOMPARE(c.placedNoticeText(), QStringLiteral("Order %1 placed").arg(placed.value("order_number").toString()));
+        QTRY_VERIFY(s.toasts.errors().contains(UnavailablePrinterStatusService::unavailableMessage()));
+
+        // Hold: the ticket stays open on the server.
+        c.addToCart(line);
+        s.toasts.toasts.clear();
+        posWait(shell.onPark());
+        QCOMPARE(demo.orderCount(), 2);
+        const QJsonObject held = demo.orders().last();
+        QCOMPARE(s.toasts.messages(), QStringList{QStringLiteral("Ticket %1 held — open Orders → Held to resume")
+                                                      .arg(held.value("order_number").toString())});
+        QVERIFY(c.cart().isEmpty());
+
+        // The server stopped: a cash sale is queued under a local number.
+        demo.close();
+        s.rig.goOffline();
+        c.addToCart(line);
+        posWait(shell.onPay("cash"));
+        QVERIFY(c.cart().isEmpty());
+        QVERIFY(c.lastOfflineSale());
+        QVERIFY2(c.placedNoticeText().startsWith(QStringLiteral("Order L")), qPrintable(c.placedNoticeText()));
+        QCOMPARE(c.pendingOrderCount(), qint64(1));
+    }
+};
+
+QTEST_MAIN(TestRegisterWalkthrough)
+#include "tst_register_walkthrough.moc"

@@ -1,0 +1,575 @@
+#include <QtTest>
+
+#include <QQmlContext>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <QCoroTimer>
+
+#include "l10n/pos_translation_store.h"
+#include "providers/pos_controller_fixture.h"
+#include "screens/cart/ticket_qml_types.h"
+#include "screens/payment/cash_register_sheet_state.h"
+#include "screens/payment/collect_payment_sheet.h"
+#include "screens/payment/collect_payment_sheet_state.h"
+#include "screens/payment/split_bill_sheet_state.h"
+#include "support/qml_screen_harness.h"
+
+using namespace ctl_fixture;
+
+namespace {
+
+const QByteArray paymentsPath = "/api/v1/pos/orders/31/payments";
+
+CashRegisterSheetState::Config cashConfig(double due, const QString &currency = "USD")
+{
+    CashRegisterSheetState::Config c;
+    c.amountDue = due;
+    c.currency = currency;
+    return c;
+}
+
+QJsonObject summary(double totalPaid, std::optional<double> remaining, const QString &status,
+                    const QJsonArray &payments = {})
+{
+    QJsonObject s{{"total_paid", totalPaid}, {"payment_status", status}, {"payments", payments}};
+    if (remaining)
+        s.insert("remaining", *remaining);
+    return QJsonObject{{"data", s}};
+}
+
+QCoro::Task<QJsonObject> countedCreate(std::shared_ptr<int> calls, bool fail)
+{
+    ++*calls;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(20);
+    co_await timer;
+    if (fail)
+        throw PosApiException(QStringLiteral("Could not create the order"));
+    co_return QJsonObject{{"id", 31}, {"order_number", "1042"}, {"total", 10.0}, {"amount_due", 10.0}};
+}
+
+} // namespace
+
+class TestPaymentSheets : public QObject, public QmlScreenHarness
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { stopQml(); }
+    void init();
+
+    void tipGrandTotalAndChange_data();
+    void tipGrandTotalAndChange();
+    void quickAddsPerCurrency_data();
+    void quickAddsPerCurrency();
+    void offeredMethodsAndSubmission();
+    void tenderFollowsTheTotal();
+
+    void defaultMode_data();
+    void defaultMode();
+    void subtitle_data();
+    void subtitle();
+    void cartSplitCreatesTheOrderOnce();
+    void cartSplitFailureFallsBackToFull();
+
+    void splitChipsAndQr_data();
+    void splitChipsAndQr();
+    void splitWithoutRemainingNeverCountsAsPaid_data();
+    void splitWithoutRemainingNeverCountsAsPaid();
+    void splitRecordsTwoPaymentsAndClosesPaid();
+    void splitRefusesBadInput();
+    void splitLoadFailureAndLateAnswer();
+
+    void sheetsLoadClean_data();
+    void sheetsLoadClean();
+    void cashSheetClickThrough();
+
+private:
+    std::unique_ptr<Rig> rig;
+    PosController &signedIn();
+};
+
+void TestPaymentSheets::initTestCase()
+{
+    QVERIFY(startQml(this));
+    registerTicketQmlTypes();
+}
+
+void TestPaymentSheets::init()
+{
+    resetScreens();
+    PosTranslationStore::instance().resetForTest();
+    rig.reset();
+    rig = std::make_unique<Rig>();
+}
+
+PosController &TestPaymentSheets::signedIn()
+{
+    rig->startSignedIn();
+    return *rig->controller;
+}
+
+void TestPaymentSheets::tipGrandTotalAndChange_data()
+{
+    QTest::addColumn<double>("due");
+    QTest::addColumn<bool>("tipsOn");
+    QTest::addColumn<int>("preset"); // -1: none, -2: custom
+    QTest::addColumn<QString>("custom");
+    QTest::addColumn<QString>("tendered");
+    QTest::addColumn<double>("tip");
+    QTest::addColumn<double>("grand");
+    QTest::addColumn<double>("change");
+    QTest::addColumn<bool>("cashOk");
+    QTest::newRow("15 percent of 37.50") << 37.5 << true << 1 << "" << "" << 5.63 << 43.13 << 0.0 << true;
+    QTest::newRow("tips off") << 37.5 << false << 1 << "" << "" << 0.0 << 37.5 << 0.0 << true;
+    QTest::newRow("custom tip") << 20.0 << true << -2 << "2.505" << "" << 2.5 << 22.5 << 0.0 << true;
+    QTest::newRow("tender with change") << 10.0 << true << -1 << "" << "12.50" << 0.0 << 10.0 << 2.5 << true;
+    QTest::newRow("short") << 10.0 << true << -1 << "" << "9.99" << 0.0 << 10.0 << 0.0 << false;
+    QTest::newRow("empty tender") << 10.0 << true << -1 << "" << "<empty>" << 0.0 << 10.0 << 0.0 << false;
+}
+
+void TestPaymentSheets::tipGrandTotalAndChange()
+{
+    QFETCH(double, due);
+    QFETCH(bool, tipsOn);
+    QFETCH(int, preset);
+    QFETCH(QString, custom);
+    QFETCH(QString, tendered);
+    QFETCH(double, tip);
+    QFETCH(double, grand);
+    QFETCH(double, change);
+    QFETCH(bool, cashOk);
+    CashRegisterSheetState::Config config = cashConfig(due);
+    config.tipSettings.enabled = tipsOn;
+    config.tipSettings.presets = {10, 15, 18, 20};
+    CashRegisterSheetState state(config);
+    if (preset >= 0)
+        state.chooseTipPreset(preset);
+    if (preset == -2)
+        state.setCustomTipText(custom);
+    if (tendered == u"<empty>")
+        state.clearTendered();
+    else if (!tendered.isEmpty())
+        state.setTenderedText(tendered);
+    QCOMPARE(state.tipAmount(), tip);
+    QCOMPARE(state.grandTotal(), grand);
+    QCOMPARE(state.change(), change);
+    QCOMPARE(state.canSubmitCash(), cashOk);
+    QCOMPARE(state.submit().has_value(), cashOk);
+}
+
+void TestPaymentSheets::quickAddsPerCurrency_data()
+{
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("inr lower case") << " inr " << QStringList{"+₹10", "+₹20", "+₹50", "+₹100", "+₹500"};
+    QTest::newRow("yen") << "JPY" << QStringList{"+¥100", "+¥500", "+¥1000", "+¥5000"};
+    QTest::newRow("kwd") << "KWD" << QStringList{"+KWD1", "+KWD5", "+KWD10", "+KWD20"};
+    QTest::newRow("unknown") << "XYZ" << QStringList{"+XYZ5", "+XYZ10", "+XYZ20", "+XYZ50"};
+}
+
+void TestPaymentSheets::quickAddsPerCurrency()
+{
+    QFETCH(QString, currency);
+    QFETCH(QStringList, labels);
+    CashRegisterSheetState state(cashConfig(43.13, currency));
+    QStringList shown;
+    for (const QVariant &v : state.quickAdds())
+        shown << v.toString();
+    QCOMPARE(shown, labels);
+    QCOMPARE(CashRegisterSheetState::tipChipLabel(12.5), QStringLiteral("12.5%"));
+    QCOMPARE(CashRegisterSheetState::tipChipLabel(10), QStringLiteral("10%"));
+}
+
+void TestPaymentSheets::offeredMethodsAndSubmission()
+{
+    CashRegisterSheetState::Config config = cashConfig(50);
+    config.gateways = {PaymentGatewayOption{"phonepe", "PhonePe", "dynamic_qr"}, PaymentGatewayOption{"razorpay", "Razorpay", "dynamic_qr"}};
+    config.payLaterAllowed = true;
+    config.tipSettings.presets = {10};
+    const auto ids = [](const CashRegisterSheetState &s) {
+        QStringList out;
+        for (const auto &m : s.offeredMethods())
+            out << m.id;
+        return out;
+    };
+    CashRegisterSheetState online(config);
+    QCOMPARE(ids(online), (QStringList{"cash", "card", "wallet", "other", "phonepe", "razorpay", "pay_later"}));
+    QCOMPARE(online.offeredMethods().at(4).label, QStringLiteral("UPI QR"));
+    online.selectMethod("razorpay");
+    QCOMPARE(online.detailTitle(), QStringLiteral("Confirm Razorpay"));
+    QCOMPARE(online.detailHelp(), QStringLiteral("Complete on the terminal or record the payment."));
+    online.selectMethod("pay_later");
+    online.chooseTipPreset(0);
+    QCOMPARE(online.primaryLabel(), QStringLiteral("Place order"));
+    const PaymentSubmission later = *online.submit();
+    QCOMPARE(later.method, QStringLiteral("pay_later"));
+    QCOMPARE(later.cashTendered, std::nullopt);
+    QCOMPARE(later.tip, std::optional<double>(5.0));
+    online.selectMethod("card");
+    online.chooseTipNone();
+    QVERIFY(*online.submit() == PaymentSubmission::make(QStringLiteral("card")));
+
+    config.offline = true;
+    CashRegisterSheetState offline(config);
+    QCOMPARE(ids(offline), (QStringList{"cash", "card", "wallet", "other"}));
+    // A selection that is not offered falls back to the first method.
+    offline.selectMethod("phonepe");
+    QCOMPARE(offline.submit()->method, QStringLiteral("cash"));
+
+    QCOMPARE(PaymentSubmission::make("cash", 12.345, 0.0).toPaymentMap(),
+             (QJsonObject{{"method", "cash"}, {"cash_tendered", 12.35}}));
+    QCOMPARE(PaymentSubmission::make("card", 12.0, 2.0).toPaymentMap(), (QJsonObject{{"method", "card"}, {"tip", 2.0}}));
+}
+
+void TestPaymentSheets::tenderFollowsTheTotal()
+{
+    CashRegisterSheetState::Config config = cashConfig(43.13, "INR");
+    config.tipSettings.presets = {10};
+    CashRegisterSheetState state(config);
+    QCOMPARE(state.tenderedText(), QStringLiteral("43.13"));
+    state.quickAdd(3);
+    QCOMPARE(state.tenderedText(), QStringLiteral("143.13"));
+    QCOMPARE(state.changeText(), QStringLiteral("₹100.00"));
+    state.setExact();
+    QCOMPARE(state.tenderedText(), QStringLiteral("43.13"));
+    state.chooseTipPreset(0); // cash sync to the new total
+    QCOMPARE(state.tenderedText(), QStringLiteral("47.44"));
+    state.focusCustomTip(); // no sync on a tap
+    QCOMPARE(state.tenderedText(), QStringLiteral("47.44"));
+    state.selectMethod("card");
+    state.setTenderedText("1.2.3x");
+    QCOMPARE(state.tenderedText(), QStringLiteral("1.2"));
+    state.selectMethod("cash");
+    QCOMPARE(state.tenderedText(), QStringLiteral("43.13"));
+}
+
+void TestPaymentSheets::defaultMode_data()
+{
+    QTest::addColumn<QJsonObject>("order");
+    QTest::addColumn<bool>("split");
+    QTest::newRow("partial") << QJsonObject{{"payment_status", "partial"}} << true;
+    QTest::newRow("paid a tenth of a cent") << QJsonObject{{"amount_paid", 0.001}} << false;
+    QTest::newRow("paid 5 as text") << QJsonObject{{"amount_paid", "5"}} << true;
+    QTest::newRow("split bill request") << QJsonObject{{"bill_request", QJsonObject{{"is_split", true}}}} << true;
+    QTest::newRow("split flag as text") << QJsonObject{{"bill_request", QJsonObject{{"is_split", "true"}}}} << false;
+    QTest::newRow("plain") << QJsonObject{{"total", 10}} << false;
+}
+
+void TestPaymentSheets::defaultMode()
+{
+    QFETCH(QJsonObject, order);
+    QFETCH(bool, split);
+    QCOMPARE(CollectPaymentSheet::defaultModeForOrder(order) == CollectPaymentMode::split, split);
+}
+
+void TestPaymentSheets::subtitle_data()
+{
+    QTest::addColumn<QVariant>("label");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QJsonObject>("order");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<double>("due");
+    QTest::newRow("label with blank summary") << QVariant("T4") << "   " << QJsonObject() << "T4" << 0.0;
+    QTest::newRow("order number") << QVariant() << "2 items" << QJsonObject{{"order_number", 1042}, {"total", 9}}
+                                  << "1042 · 2 items" << 9.0;
+    QTest::newRow("id only") << QVariant() << "" << QJsonObject{{"id", 7}, {"amount_due", 4}, {"total", 9}} << "#7" << 4.0;
+    QTest::newRow("cart") << QVariant() << "" << QJsonObject() << "Collect payment" << 0.0;
+}
+
+void TestPaymentSheets::subtitle()
+{
+    QFETCH(QVariant, label);
+    QFETCH(QString, summary);
+    QFETCH(QJsonObject, order);
+    QFETCH(QString, subtitle);
+    QFETCH(double, due);
+    CollectPaymentSheetState::Config config;
+    if (label.isValid())
+        config.orderLabel = label.toString();
+    config.summary = summary;
+    if (!order.isEmpty())
+        config.order = order;
+    CollectPaymentSheetState state(config, nullptr);
+    QCOMPARE(state.subtitle(), subtitle);
+    QCOMPARE(state.fullAmountDue(), due);
+}
+
+void TestPaymentSheets::cartSplitCreatesTheOrderOnce()
+{
+    PosController &c = signedIn();
+    rig->server.setReply("GET", paymentsPath, FakeReply::json(200, summary(0, 10.0, "pending")));
+    auto calls = std::make_shared<int>(0);
+    CollectPaymentSheetState::Config config;
+    config.amountDue = 10;
+    config.initialMode = CollectPaymentMode::full;
+    config.createOrder = [calls] { return countedCreate(calls, false); };
+    CollectPaymentSheetState state(config, &c);
+    QVERIFY(state.cashState()->offeredMethods().last().id == u"pay_later");
+    state.setMode("split");
+    QVERIFY(state.busy());
+    QCOMPARE(state.modeName(), QStringLiteral("split"));
+    state.setMode("full"); // ignored while busy
+    QTRY_VERIFY(!state.busy());
+    QVERIFY(state.splitState());
+    QCOMPARE(state.bodyKey(), QStringLiteral("split_31"));
+    state.setMode("full");
+    state.setMode("split");
+    QCOMPARE(*calls, 1);
+    // The full view now has the order's amount and no "Pay later".
+    QVERIFY(state.cashState()->offeredMethods().last().id != u"pay_later");
+    QTRY_VERIFY(!state.splitState()->loading());
+    QCOMPARE(state.resultFor("balance"), CollectPaymentResult(false));
+    QCOMPARE(state.resultFor("paid"), CollectPaymentResult(true));
+    QVERIFY(std::holds_alternative<std::monostate>(state.resultFor(QVariant())));
+}
+
+void TestPaymentSheets::cartSplitFailureFallsBackToFull()
+{
+    PosController &c = signedIn();
+    auto calls = std::make_shared<int>(0);
+    CollectPaymentSheetState::Config config;
+    config.amountDue = 10;
+    config.createOrder = [calls] { return countedCreate(calls, true); };
+    CollectPaymentSheetState state(config, &c);
+    state.setMode("split");
+    QTRY_VERIFY(!state.busy());
+    QCOMPARE(state.modeName(), QStringLiteral("full"));
+    state.setMode("split");
+    QTRY_VERIFY(!state.busy());
+    QCOMPARE(*calls, 2);
+
+    // Closed while the callback runs: its answer changes nothing.
+    auto late = std::make_unique<CollectPaymentSheetState>(config, &c);
+    late->setMode("split");
+    late.reset();
+    QTest::qWait(60);
+
+    // Offline: no split at all.
+    config.splitAllowed = false;
+    config.initialMode = CollectPaymentMode::split;
+    CollectPaymentSheetState offline(config, &c);
+    QCOMPARE(offline.modeName(), QStringLiteral("full"));
+    offline.setMode("split");
+    QCOMPARE(offline.modeName(), QStringLiteral("full"));
+    QCOMPARE(*calls, 3);
+}
+
+void TestPaymentSheets::splitChipsAndQr_data()
+{
+    QTest::addColumn<double>("remaining");
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<bool>("qrEnabled");
+    QTest::newRow("third of 10") << 10.0 << "third" << "3.33" << "third" << false;
+    QTest::newRow("half of 10.01") << 10.01 << "half" << "5.00" << "half" << false;
+    QTest::newRow("full") << 10.0 << "full" << "10.00" << "full" << true;
+    QTest::newRow("almost full is not partial") << 10.0004 << "full" << "10.00" << "full" << true;
+}
+
+void TestPaymentSheets::splitChipsAndQr()
+{
+    QFETCH(double, remaining);
+    QFETCH(QString, chip);
+    QFETCH(QString, amount);
+    QFETCH(QString, selected);
+    QFETCH(bool, qrEnabled);
+    SplitBillSheetState state(QJsonObject{{"id", 31}, {"amount_due", remaining}, {"total", remaining}}, "USD",
+                              {PaymentGatewayOption{"phonepe", "PhonePe", "dynamic_qr"}}, nullptr);
+    if (chip == u"third")
+        state.fillThird();
+    else if (chip == u"half")
+        state.fillHalf();
+    else
+        state.fillRemaining();
+    QCOMPARE(state.amountText(), amount);
+    QCOMPARE(state.selectedChip(), selected);
+    QCOMPARE(state.qrCardEnabled(), qrEnabled);
+    QCOMPARE(state.tenderedText(), amount);
+}
+
+void TestPaymentSheets::splitWithoutRemainingNeverCountsAsPaid_data()
+{
+    QTest::addColumn<QJsonObject>("answer");
+    QTest::addColumn<bool>("paid");
+    QTest::addColumn<double>("remaining");
+    QTest::newRow("no remaining, balance left") << QJsonObject{{"total_paid", 4}, {"payment_status", "partial"}} << false << 6.0;
+    QTest::newRow("no remaining, status paid") << QJsonObject{{"total_paid", 4}, {"payment_status", "paid"}} << true << 6.0;
+    QTest::newRow("no remaining, all paid") << QJsonObject{{"total_paid", 10}} << true << 0.0;
+    QTest::newRow("overpaid never below 0") << QJsonObject{{"total_paid", 12}} << true << 0.0;
+    QTest::newRow("remaining given") << QJsonObject{{"total_paid", 4}, {"remaining", 6}} << false << 6.0;
+}
+
+void TestPaymentSheets::splitWithoutRemainingNeverCountsAsPaid()
+{
+    QFETCH(QJsonObject, answer);
+    QFETCH(bool, paid);
+    QFETCH(double, remaining);
+    SplitBillSheetState state(QJsonObject{{"id", 31}, {"total", 10.0}, {"amount_due", 10.0}}, "USD", {}, nullptr);
+    state.applySummary(answer);
+    QCOMPARE(state.paid(), paid);
+    QCOMPARE(state.remaining(), remaining);
+}
+
+void TestPaymentSheets::splitRecordsTwoPaymentsAndClosesPaid()
+{
+    PosController &c = signedIn();
+    rig->server.setReply("GET", paymentsPath, FakeReply::json(200, summary(0, 10.0, "pending")));
+    rig->server.enqueueReply("POST", paymentsPath,
+                             FakeReply::json(200, summary(4, 6.0, "partial",
+                                                          {QJsonObject{{"method", "card"}, {"note", "Guest 1"}, {"amount", 4}}})));
+    rig->server.enqueueReply("POST", paymentsPath, FakeReply::json(200, summary(10, 0.0, "paid")));
+    SplitBillSheetState state(QJsonObject{{"id", 31}, {"total", 10.0}, {"amount_due", 10.0}}, "USD", {}, &c);
+    QSignalSpy paid(&state, &SplitBillSheetState::closeWithPaid);
+    QTRY_VERIFY(!state.loading());
+    QCOMPARE(state.amountText(), QStringLiteral("10.00"));
+    state.selectMethod("card");
+    state.setAmountText("4");
+    state.setNoteText("  Guest 1 ");
+    QVERIFY(state.isPartial());
+    QCOMPARE(state.primaryLabel(), QStringLiteral("Record Card payment"));
+    state.recordPayment();
+    QTRY_VERIFY(!state.submitting());
+    QCOMPARE(state.remaining(), 6.0);
+    QCOMPARE(state.paymentRows().size(), 1);
+    QVERIFY(state.noteText().isEmpty());
+    state.selectMethod("cash");
+    state.setTenderedText("7");
+    QCOMPARE(state.changeText(), QStringLiteral("$1.00"));
+    state.setNoteText("   ");
+    state.recordPayment();
+    QTRY_COMPARE(paid.count(), 1);
+    const QList<RecordedRequest> posts = rig->server.requestsTo("POST", paymentsPath);
+    QCOMPARE(posts.size(), 2);
+    QCOMPARE(posts.at(0).jsonBody(), (QJsonObject{{"amount", 4}, {"method", "card"}, {"note", "Guest 1"}}));
+    QCOMPARE(posts.at(1).jsonBody(), (QJsonObject{{"amount", 6}, {"method", "cash"}, {"cash_tendered", 7}}));
+    QVERIFY(state.paid());
+    QVERIFY(state.cancelResult());
+}
+
+void TestPaymentSheets::splitRefusesBadInput()
+{
+    PosController &c = signedIn();
+    rig->server.setReply("GET", paymentsPath, FakeReply::json(200, summary(0, 10.0, "pending")));
+    SplitBillSheetState state(QJsonObject{{"id", 31}, {"total", 10.0}}, "USD",
+                              {PaymentGatewayOption{"phonepe", "PhonePe", "dynamic_qr"}}, &c);
+    QSignalSpy qr(&state, &SplitBillSheetState::closeWithQr);
+    QTRY_VERIFY(!state.loading());
+    state.setAmountText("10.01");
+    state.recordPayment();
+    state.setAmountText("0");
+    state.recordPayment();
+    state.setAmountText("10");
+    state.setTenderedText("9.99");
+    QVERIFY(!state.primaryEnabled());
+    state.recordPayment();
+    QCOMPARE(rig->server.requestsTo("POST", paymentsPath).size(), 0);
+    // The QR gateway takes the whole balance only; half switches back to cash.
+    state.selectMethod("phonepe");
+    QCOMPARE(state.method(), QStringLiteral("phonepe"));
+    state.fillHalf();
+    QCOMPARE(state.method(), QStringLiteral("cash"));
+    QCOMPARE(state.tenderedText(), QStringLiteral("5.00"));
+    state.selectMethod("phonepe");
+    QCOMPARE(state.method(), QStringLiteral("cash"));
+    state.fillRemaining();
+    state.selectMethod("phonepe");
+    state.recordPayment();
+    QCOMPARE(qr.count(), 1);
+    QVERIFY(*state.qrSubmission() == PaymentSubmission::make(QStringLiteral("phonepe")));
+    QCOMPARE(rig->server.requestsTo("POST", paymentsPath).size(), 0);
+}
+
+void TestPaymentSheets::splitLoadFailureAndLateAnswer()
+{
+    PosController &c = signedIn();
+    rig->server.setReply("GET", paymentsPath, FakeReply::json(500, QJsonObject{{"message", "Payments are down"}}));
+    SplitBillSheetState state(QJsonObject{{"id", 31}, {"total", 10.0}}, "USD", {}, &c);
+    QTRY_VERIFY(state.hasLoadError());
+    QVERIFY(state.loadErrorText().contains("Payments are down"));
+    rig->server.setReply("GET", paymentsPath, FakeReply::json(200, summary(2, 8.0, "partial")));
+    state.load();
+    QTRY_VERIFY(!state.loading());
+    QCOMPARE(state.remaining(), 8.0);
+
+    // A recording whose answer never comes; the sheet goes away meanwhile.
+    rig->server.setReply("POST", paymentsPath, FakeReply::unanswered());
+    auto gone = std::make_unique<SplitBillSheetState>(QJsonObject{{"id", 31}, {"total", 10.0}}, "USD",
+                                                      QList<PaymentGatewayOption>(), &c);
+    QTRY_VERIFY(!gone->loading());
+    gone->selectMethod("card");
+    gone->recordPayment();
+    QTRY_COMPARE(rig->server.requestsTo("POST", paymentsPath).size(), 1);
+    gone.reset();
+    QTest::qWait(30);
+}
+
+void TestPaymentSheets::sheetsLoadClean_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("wide light") << QSize(1280, 800) << false;
+    QTest::newRow("narrow dark") << QSize(600, 900) << true;
+}
+
+void TestPaymentSheets::sheetsLoadClean()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, dark);
+    PosController &c = signedIn();
+    rig->server.setReply("GET", paymentsPath, FakeReply::json(200, summary(4, 6.0, "partial",
+                                                                          {QJsonObject{{"method", "card"}, {"note", "<b>x</b>"}, {"amount", 4}}})));
+    CashRegisterSheetState::Config config = cashConfig(37.5, "INR");
+    config.gateways = {PaymentGatewayOption{"phonepe", "PhonePe", "dynamic_qr"}};
+    config.orderLabel = QStringLiteral("T4");
+    config.summary = QStringLiteral("3 items");
+    config.tipSettings.presets = {10, 12.5};
+    CashRegisterSheetState cash(config);
+    engine->rootContext()->setContextProperty("cashState", &cash);
+    expectCleanLoad("import \"qrc:/screens/payment\"\nCashRegisterSheet { state: cashState }", size, dark);
+    QVERIFY(find("cashConfirm"));
+
+    CollectPaymentSheetState::Config collect;
+    collect.order = QJsonObject{{"id", 31}, {"order_number", "1042"}, {"total", 10.0}, {"amount_paid", 4}};
+    CollectPaymentSheetState split(collect, &c);
+    engine->rootContext()->setContextProperty("collectState", &split);
+    QTRY_VERIFY(split.splitState() && !split.splitState()->loading());
+    expectCleanLoad("import \"qrc:/screens/payment\"\nCollectPaymentSheet { state: collectState }", size, dark);
+    QVERIFY(find("splitRecord"));
+    split.setMode("full");
+    QTest::qWait(50);
+    QVERIFY(find("cashConfirm"));
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestPaymentSheets::cashSheetClickThrough()
+{
+    CashRegisterSheetState::Config config = cashConfig(10);
+    config.tipSettings.presets = {10};
+    CashRegisterSheetState cash(config);
+    engine->rootContext()->setContextProperty("cashState", &cash);
+    QQuickItem *sheet = load("import \"qrc:/screens/payment\"\nCashRegisterView { state: cashState }", QSize(900, 700));
+    QVERIFY(sheet);
+    QSignalSpy confirmed(sheet, SIGNAL(confirmed()));
+    QTest::qWait(50);
+    tap(find("clearTender"));
+    QVERIFY(!cash.canSubmitCash());
+    tap(find("cashConfirm"));
+    QCOMPARE(confirmed.count(), 0);
+    tap(find("quickAdd_1"));
+    QCOMPARE(cash.tenderedText(), QStringLiteral("10.00"));
+    tap(find("tip_1"));
+    QCOMPARE(cash.grandTotal(), 11.0);
+    tap(find("method_card"));
+    tap(find("cashConfirm"));
+    QCOMPARE(confirmed.count(), 1);
+    QCOMPARE(cash.submit()->method, QStringLiteral("card"));
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+QTEST_MAIN(TestPaymentSheets)
+#include "tst_payment_sheets.moc"

@@ -1,0 +1,13 @@
+import QtQuick
+import Kovra.Kit
+import "qrc:/screens/register/catalog"
+
+// The empty-menu setup panel at 420 px.
+Rectangle {
+    anchors.fill: parent
+    color: Theme.canvas
+    PosEmptyMenuSetup {
+        anchors.fill: parent
+        actionsEnabled: true
+    }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import "qrc:/widgets"
+
+// The scan-to-print dialog as the Scan chip opens it, with "ORD-" typed in.
+Item {
+    Component.onCompleted: Overlays.showDialog("qrc:/screens/register/input/PosScanToPrintDialog.qml", {})
+}
