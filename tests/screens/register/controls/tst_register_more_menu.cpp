@@ -305,6 +305,30 @@ private slots:
         QCOMPARE(a.c().phase(), PosAppPhase::locked);
     }
 
+    void controllerKeysChangeTheRegister_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("phase");
+        QTest::newRow("terminal") << "terminal" << "terminalPicker";
+        QTest::newRow("change_mode") << "change_mode" << "modePicker";
+        QTest::newRow("location") << "location" << "contextPicker";
+    }
+
+    void controllerKeysChangeTheRegister()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, phase);
+        ActionsRig a;
+        signIn(a.rig, {"access_pos", "access_pos_captain"},
+               QJsonObject{{"pos_terminals", QJsonArray{QJsonObject{{"code", "T1"}, {"name", "One"}},
+                                                        QJsonObject{{"code", "T2"}, {"name", "Two"}}}}},
+               false, 2);
+        PosRegisterActions &actions = a.make();
+        posWait(actions.handle(key));
+        QCOMPARE(a.c().phaseName(), phase);
+        QVERIFY2(a.toasts.errors().isEmpty(), qPrintable(a.toasts.errors().join('\n')));
+    }
+
     void signOutAndWaiterModeAskFirst()
     {
         ActionsRig a;
