@@ -510,6 +510,23 @@ private slots:
         QCOMPARE(a.toasts.errors(), QStringList{"Not signed in"});
     }
 
+    void thisBuildsPrinterRefusesReports()
+    {
+        ActionsRig a;
+        signIn(a.rig, {"access_pos", "view_reports"});
+        PosRegisterActions actions; // the standard neighbours
+        actions.setController(&a.c());
+        bool failed = false;
+        try {
+            posWait(actions.printThermalReport("sales_summary"));
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(a.toasts.errors().size(), 1);
+        QVERIFY(!a.toasts.messages().contains("Report sent to printer"));
+    }
+
     void customerDisplayDialog_data()
     {
         QTest::addColumn<bool>("connected");
