@@ -14,6 +14,7 @@
 #include "screens/register/catalog/pos_catalog_layout_picker.h"
 #include "services/customer_display/customer_display_broker.h"
 #include "services/pos_user_facing_error.h"
+#include "services/printing/pos_receipt_printer.h"
 #include "utils/pos_errors.h"
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_toast_host.h"
@@ -90,12 +91,6 @@ QCoro::Task<bool> standardConfirm(PosConfirmRequest request)
     co_return confirmed;
 }
 
-QCoro::Task<void> interimReportPrint(QString, QString, QString, PosSession, QString)
-{
-    throw PosStateError(QStringLiteral("Report printing is not available yet."));
-    co_return;
-}
-
 } // namespace
 
 PosRegisterOpeners PosRegisterOpeners::standard(QObject *catalogLayout, QObject *quickPaySettings)
@@ -108,7 +103,11 @@ PosRegisterOpeners PosRegisterOpeners::standard(QObject *catalogLayout, QObject 
     };
     o.confirm = standardConfirm;
     o.toggleFullscreen = []() { return PosDisplayMode::toggle(); };
-    o.printThermalReport = interimReportPrint;
+    o.printThermalReport = [](QString from, QString to, QString serverUrl, PosSession session, QString type) {
+        return UnavailableReceiptPrinter::shared().printThermalReport(std::move(from), std::move(to),
+                                                                      std::move(serverUrl), std::move(session),
+                                                                      std::move(type));
+    };
     o.customerDisplayStatus = getWindowsCustomerDisplayStatus;
     o.today = []() { return QDate::currentDate(); };
     return o;

@@ -305,6 +305,30 @@ private slots:
         QCOMPARE(a.c().phase(), PosAppPhase::locked);
     }
 
+    void controllerKeysChangeTheRegister_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("phase");
+        QTest::newRow("terminal") << "terminal" << "terminalPicker";
+        QTest::newRow("change_mode") << "change_mode" << "modePicker";
+        QTest::newRow("location") << "location" << "contextPicker";
+    }
+
+    void controllerKeysChangeTheRegister()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, phase);
+        ActionsRig a;
+        signIn(a.rig, {"access_pos", "access_pos_captain"},
+               QJsonObject{{"pos_terminals", QJsonArray{QJsonObject{{"code", "T1"}, {"name", "One"}},
+                                                        QJsonObject{{"code", "T2"}, {"name", "Two"}}}}},
+               false, 2);
+        PosRegisterActions &actions = a.make();
+        posWait(actions.handle(key));
+        QCOMPARE(a.c().phaseName(), phase);
+        QVERIFY2(a.toasts.errors().isEmpty(), qPrintable(a.toasts.errors().join('\n')));
+    }
+
     void signOutAndWaiterModeAskFirst()
     {
         ActionsRig a;
@@ -484,6 +508,23 @@ private slots:
         }
         QVERIFY(failed);
         QCOMPARE(a.toasts.errors(), QStringList{"Not signed in"});
+    }
+
+    void thisBuildsPrinterRefusesReports()
+    {
+        ActionsRig a;
+        signIn(a.rig, {"access_pos", "view_reports"});
+        PosRegisterActions actions; // the standard neighbours
+        actions.setController(&a.c());
+        bool failed = false;
+        try {
+            posWait(actions.printThermalReport("sales_summary"));
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(a.toasts.errors().size(), 1);
+        QVERIFY(!a.toasts.messages().contains("Report sent to printer"));
     }
 
     void customerDisplayDialog_data()
