@@ -9,6 +9,7 @@
 #include "services/pos_preference_values.h"
 #include "services/printing/cups_print_queue_channel.h"
 #include "services/printing/network_printer.h"
+#include "services/printing/pos_receipt_printer_io.h"
 #include "services/printing/usb_printer_config.h"
 #include "services/printing/windows_printer_queue.h"
 #include "support/loopback_printer.h"
@@ -334,6 +335,32 @@ private slots:
         } catch (const PosError &error) {
             QCOMPARE(error.message(), result);
         }
+    }
+
+    void dispatchChoosesTheTransport()
+    {
+        LoopbackPrinter printer;
+        UsbPrinterConfig lan;
+        lan.name = QStringLiteral("Front");
+        lan.connection = PosPrinterConnection::network;
+        lan.host = QStringLiteral(" 127.0.0.1 ");
+        lan.port = printer.port();
+        posWait(PosReceiptPrinterIo::dispatchPrintBytes("\x1b@slip", lan));
+        QTRY_COMPARE(printer.jobs(), QList<QByteArray>{QByteArray("\x1b@slip")});
+
+        lan.host = QStringLiteral("  ");
+        QCOMPARE(posWait(errorOf(PosReceiptPrinterIo::dispatchPrintBytes("x", lan))),
+                 QStringLiteral("No receipt printer selected."));
+        QCOMPARE(posWait(errorOf(PosReceiptPrinterIo::dispatchPrintBytes("x", UsbPrinterConfig::smartpos()))),
+                 QStringLiteral("Built-in printer is only available on Android SmartPOS / iMin terminals."));
+
+        auto channel = std::make_shared<ScriptedQueueChannel>();
+        channel->answer = [](QString, QVariantMap) { return immediately(12); };
+        WindowsPrinterQueue::setChannel(channel);
+        UsbPrinterConfig usb;
+        usb.name = QStringLiteral("EPSON TM-T20");
+        posWait(PosReceiptPrinterIo::dispatchPrintBytes("x", usb));
+        QCOMPARE(channel->calls, QStringList{QStringLiteral("printRaw:EPSON TM-T20")});
     }
 
     // The machine's own print system, with no scheduler behind the socket: a
