@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QPointer>
 
 #include <QCoroSignal>
@@ -37,6 +38,18 @@ PrinterStatusService::PrinterStatusService(QObject *parent)
         QCoro::Task<void> polling = refresh(false);
         Q_UNUSED(polling);
     });
+    // Only hidden or suspended is the background; another window in front
+    // (inactive) is not.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
+                m_inBackground = true;
+            } else if (state == Qt::ApplicationActive && m_inBackground) {
+                m_inBackground = false;
+                onApplicationResumed();
+            }
+        });
+    }
 }
 
 PrinterStatusService::~PrinterStatusService() = default;

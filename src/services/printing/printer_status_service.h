@@ -88,6 +88,7 @@ private:
     bool m_disposed = false;
     bool m_checking = false;
     bool m_hasChecked = false;
+    bool m_inBackground = false;
     quint64 m_generation = 0;
     std::shared_ptr<PosTimeLimitSignal> m_inFlight;
     bool m_followUpWanted = false;

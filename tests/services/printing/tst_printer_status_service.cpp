@@ -156,6 +156,10 @@ private slots:
         QCOMPARE(scans.value(0), true);
         QTRY_VERIFY(scans.size() >= 3);
         QVERIFY(!scans.at(1));
+        // Back from the background: a check with a scan.
+        scans.clear();
+        service.onApplicationResumed();
+        QTRY_VERIFY(scans.contains(true));
         service.dispose();
         const qsizetype afterDispose = scans.size();
         QTest::qWait(100);
