@@ -2,8 +2,9 @@
 
 #include "utils/pos_errors.h"
 
-// A print that had nothing to send: the settings exclude that content, or it
-// is empty. It counts as done; its message is shown as an ordinary notice.
+// The content is not to be printed (excluded by the settings, or empty). A job
+// that ends with it counts as done and is never retried; screens show the
+// message as it is.
 class PrintSkipped : public PosError
 {
 public:

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
+
+#include "services/printing/usb_printer_config.h"
 
 enum class PrinterHealthState { unsupported, none, missing, notPrintable, attention, ready, error };
 
@@ -13,18 +16,41 @@ enum class PrinterHealthState { unsupported, none, missing, notPrintable, attent
 struct PrinterHealth
 {
     PrinterHealthState state = PrinterHealthState::none;
+    // The saved printer that was checked, and the printer matched to it.
+    std::optional<UsbPrinterConfig> config;
+    std::optional<UsbPrinterDevice> device;
     std::optional<QString> message;
     // "paper_out", "paper_low", "cover_open", "jam", "offline", "paused",
     // "stopped", "supply", "missing", "attention".
     QStringList issues;
     std::optional<QDateTime> checkedAt;
+    // Set only on the health answered after a test print from printer setup.
     bool testPrint = false;
 
     // Paper out, offline and missing always block; otherwise the state decides.
     bool blocksPrinting() const;
     bool hasIssue() const { return state != PrinterHealthState::ready; }
 
+    // The issue words a failure text names; ["attention"] when it names none.
+    static QStringList issuesFromErrorMessage(const QString &message);
+    static QString messageForIssues(const QStringList &issues, const std::optional<QString> &fallback = std::nullopt);
+
     bool operator==(const PrinterHealth &other) const = default;
 };
 
 Q_DECLARE_METATYPE(PrinterHealth)
+
+// How a printing failure is treated, read from its text. Each takes any
+// thrown object and never throws.
+QString printingFailureText(const std::exception_ptr &error);
+bool isPrintingDisabled(const std::exception_ptr &error);
+bool isKotNotReady(const std::exception_ptr &error);
+bool isPrinterMissing(const std::exception_ptr &error);
+bool isPrinterDisconnected(const std::exception_ptr &error);
+bool isPrinterPaperOut(const std::exception_ptr &error);
+
+// The same rules on a failure's text alone.
+bool isKotNotReadyText(const QString &text);
+bool isPrinterMissingText(const QString &text);
+bool isPrinterDisconnectedText(const QString &text);
+bool isPrinterPaperOutText(const QString &text);

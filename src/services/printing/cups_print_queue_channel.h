@@ -1,0 +1,15 @@
+#pragma once
+
+#include "services/speech/host_method_channel.h"
+
+// The print-queue end of "pos_main/windows_printer" on Linux, in-process on
+// libcups: "printRaw" sends a raw job and answers its id, "getStatus" reads a
+// destination. Fails with the code "PRINTER_CONNECT" when no scheduler answers.
+// The blocking libcups calls run on a thread of their own.
+class CupsPrintQueueChannel : public HostMethodChannel
+{
+public:
+    QString name() const override;
+    void setCallHandler(CallHandler handler) override;
+    QCoro::Task<QVariant> invokeMethod(QString method, QVariant argument = {}) override;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <QCoroTask>
+
+#include <chrono>
+
+#include "models/session.h"
+#include "services/printing/printer_health.h"
+#include "services/printing/thermal_printer_platform.h"
+#include "services/printing/usb_printer_config.h"
+
+#include "models/bootstrap.h"
+#include "services/offline/pending_order.h"
+
+// The operations on the saved receipt printer. Each loads the saved printer
+// afresh, so a change in printer setup applies to the next job, and every
+// byte stream leaves through dispatchPrintBytes.
+class PosReceiptPrinterIo
+{
+public:
+    static inline const QString smartposMessage =
+        QStringLiteral("Built-in printer is only available on Android SmartPOS / iMin terminals.");
+
+    // The customer receipt as the server lays it out.
+    static QCoro::Task<void> printReceipt(qint64 orderId, PosSession session);
+    // The same receipt fetched by order number (reprints, scan-to-print).
+    static QCoro::Task<void> printOrderByNumber(QString orderNumber, PosSession session, bool handoff = false);
+    // Answers the number of kitchen slips sent.
+    static QCoro::Task<int> printKotByOrderNumber(QString orderNumber, PosSession session);
+    static QCoro::Task<void> openCashDrawer();
+    // The receipt of an offline sale, rendered from local templates.
+    static QCoro::Task<void> printOfflineReceipt(PosBootstrap bootstrap, PendingOrder order);
+    // Never fail.
+    static QCoro::Task<PrinterHealth> probe(bool allowBluetoothScan = false);
+    static QCoro::Task<void> warmUp();
+    static QCoro::Task<PrinterPaperSensor> readPaperSensor(UsbPrinterConfig config);
+    static QCoro::Task<void> stopBluetoothScan();
+
+    static QCoro::Task<QList<UsbPrinterDevice>> listUsbPrinters();
+    static QCoro::Task<QList<ThermalPrinterDescriptor>> fetchPrinters(ThermalPrinterDescriptor::Type type,
+                                                                      std::chrono::milliseconds timeout = std::chrono::seconds(4));
+
+    static QCoro::Task<void> dispatchPrintBytes(QByteArray bytes, UsbPrinterConfig config);
+    // Up to three tries, 350 ms and 700 ms apart, none after a paper or cover failure.
+    static QCoro::Task<void> dispatchOfflineBytes(QByteArray bytes, UsbPrinterConfig config);
+
+    static PrinterHealth bluetoothPaperHealth(PrinterPaperSensor paper, const UsbPrinterConfig &config);
+    static PrinterHealth bluetoothDisconnectedHealth(const UsbPrinterConfig &config);
+};

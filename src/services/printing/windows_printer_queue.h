@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class HostMethodChannel;
+
+// The system print queue of a printer, through the host channel
+// "pos_main/windows_printer" ("printRaw", "getStatus").
+class WindowsPrinterQueue
+{
+public:
+    struct Status
+    {
+        bool present = false;
+        bool offline = false;
+        bool paperOut = false;
+    };
+
+    static inline const QString channelName = QStringLiteral("pos_main/windows_printer");
+
+    // One raw job; jobs run one at a time in call order, and a failed job
+    // never stops the next.
+    static QCoro::Task<void> send(QString queueName, QByteArray bytes);
+    static QCoro::Task<Status> lookup(QString queueName);
+
+    // The channel in use; the print system of this machine by default.
+    static std::shared_ptr<HostMethodChannel> channel();
+    static void setChannel(std::shared_ptr<HostMethodChannel> channel);
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// User texts of printer failures. Failures are classified by phrases in these
+// texts, so their English wording is part of how printing behaves.
+QString thermalPrinterMissingMessage();
+QString thermalPrinterConnectError(const QString &name, bool bluetooth);
+QString thermalPrinterConnectNetworkError(const QString &name, const QString &endpoint);

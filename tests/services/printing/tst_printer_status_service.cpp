@@ -1,0 +1,173 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "services/pos_time_limit.h"
+#include "services/printing/printer_status_service.h"
+#include "support/pos_wait.h"
+#include "utils/pos_errors.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A probe that waits until the test lets it answer.
+struct HeldProbe
+{
+    QList<bool> scans;
+    std::shared_ptr<PosTimeLimitSignal> gate = std::make_shared<PosTimeLimitSignal>();
+    PrinterHealth answer;
+
+    PrinterStatusService::Probe probe()
+    {
+        return [this](bool scan) -> QCoro::Task<PrinterHealth> {
+            scans.append(scan);
+            const std::shared_ptr<PosTimeLimitSignal> waiting = gate;
+            if (!waiting->settled)
+                co_await qCoro(waiting.get(), &PosTimeLimitSignal::finished);
+            co_return answer;
+        };
+    }
+    void release()
+    {
+        const std::shared_ptr<PosTimeLimitSignal> open = gate;
+        gate = std::make_shared<PosTimeLimitSignal>();
+        open->settle();
+    }
+};
+
+UsbPrinterConfig lan()
+{
+    UsbPrinterConfig config;
+    config.name = QStringLiteral("Front");
+    config.connection = PosPrinterConnection::network;
+    config.host = QStringLiteral("10.0.0.5");
+    return config;
+}
+
+PrinterHealth ready()
+{
+    PrinterHealth health;
+    health.state = PrinterHealthState::ready;
+    health.message = QStringLiteral("Ready");
+    return health;
+}
+
+} // namespace
+
+class TestPrinterStatusService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refreshesDuringACheckCollapseIntoOne()
+    {
+        PrinterStatusService service;
+        HeldProbe held;
+        held.answer = ready();
+        service.setProbe(held.probe());
+        service.setSettingsLoader([]() { return std::optional<UsbPrinterConfig>(lan()); });
+
+        QCoro::Task<void> first = service.refresh();
+        QVERIFY(service.isChecking());
+        QCoro::Task<void> a = service.refresh();
+        QCoro::Task<void> b = service.refresh(true);
+        QCoro::Task<void> c = service.refresh();
+        QCOMPARE(held.scans, QList<bool>{false});
+        held.release();
+        QTRY_COMPARE(held.scans, (QList<bool>{false, true}));
+        held.release();
+        posWait(std::move(first));
+        posWait(std::move(a));
+        QCOMPARE(held.scans.size(), 2);
+        QCOMPARE(service.health().state, PrinterHealthState::ready);
+        QVERIFY(service.hasChecked());
+        QVERIFY(!service.isChecking());
+    }
+
+    void markUnreachableDropsTheRunningProbe()
+    {
+        PrinterStatusService service;
+        HeldProbe held;
+        held.answer = ready();
+        service.setProbe(held.probe());
+        service.setSettingsLoader([]() { return std::optional<UsbPrinterConfig>(lan()); });
+        QCoro::Task<void> check = service.refresh();
+        service.markUnreachable(std::make_exception_ptr(PosStateError(QStringLiteral("Connection refused"))));
+        held.release();
+        posWait(std::move(check));
+        QCOMPARE(service.health().state, PrinterHealthState::missing);
+        QCOMPARE(service.health().issues, (QStringList{"offline", "missing"}));
+        QCOMPARE(service.health().message, QStringLiteral("Connection refused"));
+
+        service.markUnreachable(std::make_exception_ptr(
+            PosStateError(QStringLiteral("Printer paper roll is finished. Load paper and retry."))));
+        QCOMPARE(service.health().state, PrinterHealthState::attention);
+        QCOMPARE(service.health().issues, QStringList{"paper_out"});
+    }
+
+    void failuresBecomeErrorHealths()
+    {
+        PrinterStatusService service;
+        PrinterStatusLimits limits;
+        limits.probe = 50ms;
+        service.setLimits(limits);
+        HeldProbe held;
+        service.setProbe(held.probe());
+        service.setSettingsLoader([]() { return std::optional<UsbPrinterConfig>(lan()); });
+        posWait(service.refresh());
+        QCOMPARE(service.health().state, PrinterHealthState::error);
+        QCOMPARE(service.health().message, PrinterStatusService::noResponseMessage);
+        QCOMPARE(service.health().config, lan());
+        // The abandoned probe ends before `held` goes away.
+        held.release();
+        QTest::qWait(20);
+
+        service.setProbe([](bool) -> QCoro::Task<PrinterHealth> {
+            throw PosStateError(QStringLiteral("queue offline"));
+            co_return PrinterHealth();
+        });
+        posWait(service.refresh());
+        QCOMPARE(service.health().message, QStringLiteral("queue offline"));
+        QCOMPARE(service.health().issues, QStringList{"offline"});
+
+        service.setSettingsLoader([]() -> std::optional<UsbPrinterConfig> { throw PosStateError(QStringLiteral("disk")); });
+        posWait(service.refresh());
+        QCOMPARE(service.health().message, PrinterStatusService::settingsFailedMessage);
+
+        service.setSettingsLoader([]() { return std::optional<UsbPrinterConfig>(); });
+        posWait(service.refresh());
+        QCOMPARE(service.health().state, PrinterHealthState::none);
+    }
+
+    void startScansOncePollsAndDisposeStops()
+    {
+        PrinterStatusService service;
+        PrinterStatusLimits limits;
+        limits.poll = 30ms;
+        service.setLimits(limits);
+        QList<bool> scans;
+        service.setProbe([&scans](bool scan) -> QCoro::Task<PrinterHealth> {
+            scans.append(scan);
+            co_return ready();
+        });
+        service.setSettingsLoader([]() { return std::optional<UsbPrinterConfig>(lan()); });
+        posWait(service.start());
+        posWait(service.start());
+        QCOMPARE(scans.value(0), true);
+        QTRY_VERIFY(scans.size() >= 3);
+        QVERIFY(!scans.at(1));
+        // Back from the background: a check with a scan.
+        scans.clear();
+        service.onApplicationResumed();
+        QTRY_VERIFY(scans.contains(true));
+        service.dispose();
+        const qsizetype afterDispose = scans.size();
+        QTest::qWait(100);
+        QCOMPARE(scans.size(), afterDispose);
+        posWait(service.refresh());
+        QCOMPARE(scans.size(), afterDispose);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrinterStatusService)
+#include "tst_printer_status_service.moc"

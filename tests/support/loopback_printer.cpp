@@ -1,0 +1,47 @@
+#include "support/loopback_printer.h"
+
+#include <QHostAddress>
+
+#include <memory>
+
+LoopbackPrinter::LoopbackPrinter(Mode mode, QObject *parent)
+    : QObject(parent), mode(mode)
+{
+    connect(&server, &QTcpServer::newConnection, this, &LoopbackPrinter::onConnection);
+    server.listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 LoopbackPrinter::closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+void LoopbackPrinter::onConnection()
+{
+    while (QTcpSocket *socket = server.nextPendingConnection()) {
+        ++accepted;
+        socket->setParent(this);
+        if (mode == Mode::NeverRead) {
+            // The kernel buffers fill and the sender has to wait.
+            socket->setReadBufferSize(1);
+            continue;
+        }
+        auto received = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, received]() {
+            received->append(socket->readAll());
+            if (paperStatus && received->endsWith(QByteArray("\x10\x04\x04", 3))) {
+                socket->write(QByteArray(1, *paperStatus));
+                socket->flush();
+            }
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket, received]() {
+            received->append(socket->readAll());
+            finishedJobs.append(*received);
+            socket->deleteLater();
+        });
+    }
+}

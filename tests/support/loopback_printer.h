@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <optional>
+
+// A raw TCP receipt printer on 127.0.0.1 with an ephemeral port. Each closed
+// connection leaves the bytes it carried in jobs().
+class LoopbackPrinter : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Mode {
+        Record,    // read everything
+        NeverRead, // accept, then take no data
+    };
+
+    explicit LoopbackPrinter(Mode mode = Mode::Record, QObject *parent = nullptr);
+
+    quint16 port() const { return server.serverPort(); }
+    const QList<QByteArray> &jobs() const { return finishedJobs; }
+    int connections() const { return accepted; }
+    // The byte answered to DLE EOT 4; none keeps silent.
+    void setPaperStatus(std::optional<char> status) { paperStatus = status; }
+
+    // A loopback port on which nothing listens.
+    static quint16 closedPort();
+
+private:
+    void onConnection();
+
+    QTcpServer server;
+    Mode mode;
+    std::optional<char> paperStatus;
+    QList<QByteArray> finishedJobs;
+    int accepted = 0;
+};
