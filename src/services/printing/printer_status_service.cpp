@@ -203,8 +203,3 @@ void PrinterStatusService::setHealth(const PrinterHealth &health)
     m_health = health;
     emit changed();
 }
-
-QCoro::Task<void> PrinterStatusService::refresh(bool)
-{
-    co_return;
-}

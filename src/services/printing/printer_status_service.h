@@ -56,14 +56,11 @@ public:
 
     // One check at once, then periodic checks. Never throws.
     QCoro::Task<void> start();
-    // Checks the printer once more; never throws. The base has no transport
-    // to ask and keeps the health it has.
-    virtual QCoro::Task<void> refresh(bool allowBluetoothScan = false);
     void dispose();
 
     // One check at a time: asking during a check asks for one more after it.
     // Never throws.
-    QCoro::Task<void> refresh(bool allowBluetoothScan = false);
+    virtual QCoro::Task<void> refresh(bool allowBluetoothScan = false);
     // A print has just failed: the health changes at once and a running
     // check's result is dropped.
     void markUnreachable(const std::exception_ptr &error);
