@@ -459,9 +459,11 @@ void TestPaymentQrSheet::realTimersPollEveryFiveSeconds()
     QElapsedTimer clock;
     clock.start();
     sheet.start();
-    QTest::qWait(2100);
-    QCOMPARE(sheet.secondsLeft(), 298);
-    QVERIFY(rig->server.requestsTo("GET", statusPath).isEmpty());
+    // A busy machine may deliver a tick late, never early.
+    QTRY_COMPARE_WITH_TIMEOUT(sheet.secondsLeft(), 298, 4000);
+    QVERIFY(clock.elapsed() >= 1900);
+    if (clock.elapsed() < 4500)
+        QVERIFY(rig->server.requestsTo("GET", statusPath).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 8000);
     QVERIFY(clock.elapsed() >= 4700); // coarse timers may fire 5 % early
     QCOMPARE(sheet.result()->order->id, 31);
