@@ -1,6 +1,7 @@
 #include "support/loopback_printer.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
 
 #include <memory>
 
@@ -44,4 +45,21 @@ void LoopbackPrinter::onConnection()
             socket->deleteLater();
         });
     }
+}
+
+UsbPrinterConfig loopbackPrinterConfig(quint16 port)
+{
+    UsbPrinterConfig config;
+    config.name = QStringLiteral("Front");
+    config.connection = PosPrinterConnection::network;
+    config.source = QStringLiteral("network");
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = port;
+    return config;
+}
+
+QJsonObject textPrintObject(const char *documentType, const char *text)
+{
+    return QJsonObject{{"document_type", documentType},
+                       {"commands", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}}};
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <optional>
+
+#include "services/printing/usb_printer_config.h"
 
 // A raw TCP receipt printer on 127.0.0.1 with an ephemeral port. Each closed
 // connection leaves the bytes it carried in jobs().
@@ -40,3 +43,8 @@ private:
     QList<QByteArray> finishedJobs;
     int accepted = 0;
 };
+
+// A saved network printer named "Front" at 127.0.0.1:port.
+UsbPrinterConfig loopbackPrinterConfig(quint16 port);
+// A server print object of that document type holding one line of text.
+QJsonObject textPrintObject(const char *documentType, const char *text);

@@ -22,22 +22,6 @@ public:
     QCoro::Task<QVariant> invokeMethod(QString, QVariant) override { co_return status; }
 };
 
-UsbPrinterConfig lanPrinter(quint16 port)
-{
-    UsbPrinterConfig config;
-    config.name = QStringLiteral("Front");
-    config.connection = PosPrinterConnection::network;
-    config.source = QStringLiteral("network");
-    config.host = QStringLiteral("127.0.0.1");
-    config.port = port;
-    return config;
-}
-
-QJsonObject slip(const char *type, const char *text)
-{
-    return QJsonObject{{"document_type", type},
-                       {"commands", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}}};
-}
 
 } // namespace
 
@@ -74,7 +58,7 @@ private slots:
         QCOMPARE(health.state, PrinterHealthState::none);
         QCOMPARE(health.message, missing);
 
-        UsbPrinterConfig blank = lanPrinter(9100);
+        UsbPrinterConfig blank = loopbackPrinterConfig(9100);
         blank.name = QStringLiteral("  ");
         UsbPrinterStorage::save(blank);
         const PrinterHealth blankHealth = posWait(PosReceiptPrinterIo::probe());
@@ -85,7 +69,7 @@ private slots:
     void drawerIsOneJob()
     {
         LoopbackPrinter printer;
-        UsbPrinterStorage::save(lanPrinter(printer.port()));
+        UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
         posWait(PosReceiptPrinterIo::openCashDrawer());
         QTRY_COMPARE(printer.jobs().size(), 1);
         const QByteArray job = printer.jobs().first();
@@ -96,13 +80,13 @@ private slots:
     void networkProbe()
     {
         LoopbackPrinter printer;
-        UsbPrinterStorage::save(lanPrinter(printer.port()));
+        UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
         const PrinterHealth ready = posWait(PosReceiptPrinterIo::probe());
         QCOMPARE(ready.state, PrinterHealthState::ready);
         QCOMPARE(ready.message, QString::fromUtf8("Ready \u00b7 127.0.0.1:") + QString::number(printer.port()));
 
         const quint16 closed = LoopbackPrinter::closedPort();
-        UsbPrinterStorage::save(lanPrinter(closed));
+        UsbPrinterStorage::save(loopbackPrinterConfig(closed));
         const PrinterHealth refused = posWait(PosReceiptPrinterIo::probe());
         QCOMPARE(refused.state, PrinterHealthState::missing);
         QCOMPARE(refused.issues, (QStringList{"offline", "missing"}));
@@ -184,20 +168,20 @@ private slots:
     void kotSlips()
     {
         LoopbackPrinter printer;
-        UsbPrinterStorage::save(lanPrinter(printer.port()));
+        UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
         const QByteArray path("/api/v1/pos/orders/A%2F1%3Fx/kot");
         for (const QJsonObject &answer : {QJsonObject{}, QJsonObject{{"slips", "x"}}, QJsonObject{{"slips", QJsonArray{}}}}) {
             server->setReply("GET", path, FakeReply::json(200, answer));
             QCOMPARE(posWait(errorOf(PosReceiptPrinterIo::printKotByOrderNumber(QStringLiteral("A/1?x"), session))),
                      QStringLiteral("No KOT slips to print."));
         }
-        const QJsonArray slips{slip("kot", "KITCHEN 2x Dal"), QJsonValue("not a slip"), slip("receipt", "Thank you")};
+        const QJsonArray slips{textPrintObject("kot", "KITCHEN 2x Dal"), QJsonValue("not a slip"), textPrintObject("receipt", "Thank you")};
         server->setReply("GET", path, FakeReply::json(200, QJsonObject{{"slips", slips}}));
         QCOMPARE(posWait(PosReceiptPrinterIo::printKotByOrderNumber(QStringLiteral("A/1?x"), session)), 1);
         QTRY_COMPARE(printer.jobs().size(), 1);
         QVERIFY(printer.jobs().first().contains("KITCHEN 2x Dal"));
 
-        server->setReply("GET", path, FakeReply::json(200, QJsonObject{{"slips", QJsonArray{slip("receipt", "x")}}}));
+        server->setReply("GET", path, FakeReply::json(200, QJsonObject{{"slips", QJsonArray{textPrintObject("receipt", "x")}}}));
         QCOMPARE(posWait(errorOf(PosReceiptPrinterIo::printKotByOrderNumber(QStringLiteral("A/1?x"), session))),
                  QStringLiteral("KOT has no printable content."));
     }
@@ -205,8 +189,8 @@ private slots:
     void receiptWhileReceiptsAreOffIsSkipped()
     {
         LoopbackPrinter printer;
-        UsbPrinterStorage::save(lanPrinter(printer.port()));
-        server->setReply("GET", "/api/v1/pos/orders/5/receipt", FakeReply::json(200, slip("receipt", "Thank you")));
+        UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
+        server->setReply("GET", "/api/v1/pos/orders/5/receipt", FakeReply::json(200, textPrintObject("receipt", "Thank you")));
         QCOMPARE(posWait(errorOf(PosReceiptPrinterIo::printReceipt(5, session))),
                  QStringLiteral("Customer and counter receipts are disabled for POS."));
         QCOMPARE(printer.connections(), 0);
@@ -214,7 +198,7 @@ private slots:
 
     void offlineDispatchRetries()
     {
-        UsbPrinterConfig config = lanPrinter(LoopbackPrinter::closedPort());
+        UsbPrinterConfig config = loopbackPrinterConfig(LoopbackPrinter::closedPort());
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!posWait(errorOf(PosReceiptPrinterIo::dispatchOfflineBytes("x", config))).isEmpty());

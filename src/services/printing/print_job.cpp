@@ -1,0 +1,92 @@
+#include "services/printing/print_job.h"
+
+#include <algorithm>
+
+QString printJobKindName(PrintJobKind kind)
+{
+    return kind == PrintJobKind::kot ? QStringLiteral("kot") : QStringLiteral("receipt");
+}
+
+std::optional<PrintJobKind> printJobKindFromName(const QString &name)
+{
+    if (name == u"kot")
+        return PrintJobKind::kot;
+    if (name == u"receipt")
+        return PrintJobKind::receipt;
+    return std::nullopt;
+}
+
+QString PrintJob::keyFor(PrintJobKind kind, qint64 orderId, const QString &orderNumber)
+{
+    const QString number = orderNumber.trimmed().toLower();
+    const QString identity =
+        number.isEmpty() ? QStringLiteral("order:%1").arg(orderId) : QStringLiteral("number:") + number;
+    return printJobKindName(kind) + u':' + identity;
+}
+
+PendingPrintJob PrintJob::toPending(const QString &status, const std::optional<QString> &errorMessage,
+                                    bool paperOut) const
+{
+    PendingPrintJob row;
+    row.jobKey = key();
+    row.kind = printJobKindName(kind);
+    row.orderId = orderId;
+    row.orderNumber = orderNumber;
+    row.source = source;
+    row.cashier = cashier;
+    row.status = status;
+    row.errorMessage = errorMessage;
+    row.paperOut = paperOut;
+    row.createdAt = queuedAt.toMSecsSinceEpoch();
+    return row;
+}
+
+std::optional<PrintJob> PrintJob::fromPending(const PendingPrintJob &row)
+{
+    const std::optional<PrintJobKind> kind = printJobKindFromName(row.kind);
+    if (!kind)
+        return std::nullopt;
+    PrintJob job;
+    job.kind = *kind;
+    job.orderId = row.orderId;
+    job.orderNumber = row.orderNumber.trimmed();
+    job.source = row.source;
+    job.cashier = row.cashier;
+    if (row.createdAt)
+        job.queuedAt = QDateTime::fromMSecsSinceEpoch(*row.createdAt, Qt::UTC);
+    const QString error = row.errorMessage.value_or(QString()).toLower();
+    job.writeFailure = isPrinterWriteFailureText(error);
+    return job;
+}
+
+bool isPrinterWriteFailureText(const QString &lowerText)
+{
+    return lowerText.contains(u"smartpos print failed") || lowerText.contains(u"smartpos_print_failed")
+           || lowerText.contains(u"printer write failed");
+}
+
+QList<PrintJob> printJobsInRetryOrder(QList<PrintJob> jobs)
+{
+    std::stable_sort(jobs.begin(), jobs.end(), [](const PrintJob &a, const PrintJob &b) {
+        if (a.queuedAt != b.queuedAt)
+            return a.queuedAt < b.queuedAt;
+        if (a.kind != b.kind)
+            return a.kind == PrintJobKind::kot;
+        return a.key() < b.key();
+    });
+    return jobs;
+}
+
+void PrintJobDoneKeys::remember(const QString &key)
+{
+    if (m_set.contains(key))
+        return;
+    m_order.append(key);
+    m_set.insert(key);
+    if (m_order.size() <= maxKeys)
+        return;
+    const qsizetype drop = m_order.size() - keptKeys;
+    for (qsizetype i = 0; i < drop; ++i)
+        m_set.remove(m_order.at(i));
+    m_order.remove(0, drop);
+}

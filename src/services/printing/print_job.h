@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "services/printing/pending_print_jobs.h"
+#include "services/printing/print_job_coordinator.h"
+
+// "kot" or "receipt": the first part of a job key and the stored kind.
+QString printJobKindName(PrintJobKind kind);
+std::optional<PrintJobKind> printJobKindFromName(const QString &name);
+
+// One job of the print queue.
+struct PrintJob
+{
+    PrintJobKind kind = PrintJobKind::kot;
+    qint64 orderId = 0;
+    QString orderNumber; // trimmed
+    QString source;
+    bool cashier = false;
+    QDateTime queuedAt = QDateTime::currentDateTimeUtc();
+    // Re-queued by a retry: the cached health gate lets it through.
+    bool skipHealthGate = false;
+    // Its last failure was a failed write to the printer: never retried
+    // automatically, only completed by hand.
+    bool writeFailure = false;
+
+    // "kot:number:a-12", or "receipt:order:981" when the number is blank.
+    static QString keyFor(PrintJobKind kind, qint64 orderId, const QString &orderNumber);
+    QString key() const { return keyFor(kind, orderId, orderNumber); }
+
+    PendingPrintJob toPending(const QString &status, const std::optional<QString> &errorMessage = std::nullopt,
+                              bool paperOut = false) const;
+    // A stored row back as a job; nothing for a row of an unknown kind.
+    static std::optional<PrintJob> fromPending(const PendingPrintJob &row);
+};
+
+// The failure texts of a printer write that must not be retried blindly.
+bool isPrinterWriteFailureText(const QString &lowerText);
+
+// Retry order: oldest first; at equal times a kitchen ticket before a
+// receipt, and the same kind by key.
+QList<PrintJob> printJobsInRetryOrder(QList<PrintJob> jobs);
+
+// Keys printed, skipped or completed by hand, newest last. Bounded so a long
+// run does not grow it: past 160 keys only the newest 120 stay.
+class PrintJobDoneKeys
+{
+public:
+    static constexpr int maxKeys = 160;
+    static constexpr int keptKeys = 120;
+
+    bool contains(const QString &key) const { return m_set.contains(key); }
+    void remember(const QString &key);
+    int size() const { return m_order.size(); }
+    QStringList keys() const { return m_order; }
+
+private:
+    QStringList m_order;
+    QSet<QString> m_set;
+};

@@ -1,0 +1,554 @@
+#include "services/printing/queued_print_job_coordinator.h"
+
+#include <QDebug>
+
+#include <QCoroTimer>
+
+#include <algorithm>
+
+#include "services/pos_api.h"
+#include "services/printing/pos_channel_print_policy.h"
+#include "services/printing/pos_receipt_printer_io.h"
+#include "services/printing/print_skipped.h"
+#include "services/printing/printer_status_service.h"
+#include "utils/thermal_printer_messages.h"
+
+namespace {
+
+const QString notSignedIn = QStringLiteral("Not signed in.");
+const QString notSupported = QStringLiteral("Printing is not supported on this device.");
+const QString paperOutMessage = QStringLiteral("Printer paper out. Replace the roll.");
+const QString disconnectedMessage = QStringLiteral("The printer is disconnected or not responding.");
+
+bool holdsAny(const QStringList &issues, std::initializer_list<const char *> words)
+{
+    return std::any_of(words.begin(), words.end(),
+                       [&](const char *word) { return issues.contains(QLatin1String(word)); });
+}
+
+bool isRateLimit(const std::exception_ptr &error, const QString &lowerText)
+{
+    if (isPrinterWriteFailureText(lowerText))
+        return false;
+    if (lowerText.contains(u"too many attempts"))
+        return true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PosApiException &failure) {
+        return failure.statusCode() == 429;
+    } catch (...) {
+    }
+    return false;
+}
+
+bool isKotRetryable(const std::exception_ptr &error)
+{
+    if (isKotNotReady(error))
+        return true;
+    const QString text = printingFailureText(error).toLower();
+    return text.contains(u"no kot slips") || text.contains(u"not available") || text.contains(u"no printable");
+}
+
+} // namespace
+
+bool PrintJobFailure::kotNotReady() const
+{
+    return isKotNotReady(error);
+}
+
+QString PrintJobFailure::errorText() const
+{
+    return printingFailureText(error);
+}
+
+PrintJobQueueSetup PrintJobQueueSetup::standard()
+{
+    PrintJobQueueSetup setup;
+    setup.printKot = [](QString orderNumber, PosSession session) -> QCoro::Task<void> {
+        co_await PosReceiptPrinterIo::printKotByOrderNumber(orderNumber, session);
+    };
+    setup.printReceipt = [](qint64 orderId, PosSession session) { return PosReceiptPrinterIo::printReceipt(orderId, session); };
+    setup.warmUp = [] { return PosReceiptPrinterIo::warmUp(); };
+    setup.rateLimitRemaining = [] { return PosApi::rateLimitRemaining(); };
+    setup.now = [] { return QDateTime::currentDateTimeUtc(); };
+    return setup;
+}
+
+QueuedPrintJobCoordinator::QueuedPrintJobCoordinator(QObject *parent)
+    : QueuedPrintJobCoordinator(PrintJobQueueSetup::standard(), parent)
+{
+}
+
+QueuedPrintJobCoordinator::QueuedPrintJobCoordinator(PrintJobQueueSetup setup, QObject *parent)
+    : PrintJobCoordinator(parent), m_setup(std::move(setup))
+{
+    m_healthWatch.setInterval(m_setup.healthWatchInterval);
+    connect(&m_healthWatch, &QTimer::timeout, this, [this] {
+        try {
+            onHealthWatch();
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "[PRINT] health watch failed:" << error.what();
+        }
+    });
+    m_coolDown.setSingleShot(true);
+    connect(&m_coolDown, &QTimer::timeout, this, [this] { startDrain(); });
+}
+
+QueuedPrintJobCoordinator::~QueuedPrintJobCoordinator()
+{
+    if (m_retry)
+        m_retry->settle();
+}
+
+void QueuedPrintJobCoordinator::attach(PrinterStatusService *status, ServerUrlSource serverUrl,
+                                       SessionSource session)
+{
+    m_status = status;
+    m_serverUrl = std::move(serverUrl);
+    m_session = std::move(session);
+    QCoro::Task<void> restoring = restore();
+    Q_UNUSED(restoring);
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::restore()
+{
+    QPointer<QueuedPrintJobCoordinator> self(this);
+    const QList<PendingPrintJob> rows = co_await PendingPrintJobStore::loadOpen();
+    if (!self || m_disposed)
+        co_return;
+    for (const PendingPrintJob &row : rows) {
+        const std::optional<PrintJob> job = PrintJob::fromPending(row);
+        if (!job) {
+            qWarning().noquote() << "[PRINT] dropped a stored job of unknown kind:" << row.jobKey;
+            continue;
+        }
+        const QString key = job->key();
+        if (m_done.contains(key) || m_queuedKeys.contains(key) || m_failed.contains(key))
+            continue;
+        m_failed.insert(key, *job);
+        m_failedOrder.append(key);
+    }
+    if (!m_failed.isEmpty()) {
+        m_healthWatch.start();
+        emit changed();
+    }
+}
+
+QStringList QueuedPrintJobCoordinator::queuedKeys() const
+{
+    QStringList keys;
+    for (const PrintJob &job : m_queue)
+        keys << job.key();
+    return keys;
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::enqueueKot(qint64 orderId, QString orderNumber, QString source,
+                                                        KotEnqueueOptions options)
+{
+    if (m_disposed || !kotWanted(orderId, orderNumber, source, options))
+        co_return;
+    PrintJob job;
+    job.kind = PrintJobKind::kot;
+    job.orderId = orderId;
+    job.orderNumber = orderNumber.trimmed();
+    job.source = source;
+    job.cashier = options.cashierCheckout;
+    job.queuedAt = m_setup.now();
+    co_await queue(job);
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::enqueueReceipt(qint64 orderId, QString orderNumber)
+{
+    if (m_disposed)
+        co_return;
+    if (PosChannelPrintPolicy::resolve().printsNothing()) {
+        qInfo().noquote() << "[PRINT] skip receipt — customer and counter receipts are off for POS";
+        co_return;
+    }
+    if (!receiptWanted(orderId, orderNumber))
+        co_return;
+    PrintJob job;
+    job.kind = PrintJobKind::receipt;
+    job.orderId = orderId;
+    job.orderNumber = orderNumber.trimmed();
+    job.queuedAt = m_setup.now();
+    co_await queue(job);
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::queue(PrintJob job, bool append)
+{
+    const QString key = job.key();
+    if (m_done.contains(key) || m_queuedKeys.contains(key) || m_failed.contains(key))
+        co_return;
+    m_queuedKeys.insert(key);
+    if (job.kind == PrintJobKind::kot && !append)
+        m_queue.push_front(job);
+    else
+        m_queue.push_back(job);
+    QPointer<QueuedPrintJobCoordinator> self(this);
+    const PendingPrintJob row = job.toPending(QStringLiteral("pending"));
+    co_await PendingPrintJobStore::upsert(row);
+    if (!self || m_disposed)
+        co_return;
+    startDrain();
+}
+
+void QueuedPrintJobCoordinator::startDrain()
+{
+    if (m_disposed || m_draining || m_coolDown.isActive())
+        return;
+    QCoro::Task<void> draining = drain();
+    Q_UNUSED(draining);
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::drain()
+{
+    QPointer<QueuedPrintJobCoordinator> self(this);
+    m_draining = true;
+    try {
+        while (!m_queue.empty() && !m_disposed) {
+            const std::optional<std::chrono::milliseconds> rest = m_setup.rateLimitRemaining();
+            if (rest && rest->count() > 0) {
+                startCoolDown();
+                break;
+            }
+            const PrintJob job = m_queue.front();
+            m_queue.pop_front();
+            const QString key = job.key();
+            std::exception_ptr failure;
+            try {
+                co_await printJob(job);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self)
+                co_return;
+            if (!failure) {
+                rememberDone(key);
+                dropFailed(key);
+                m_pendingKotFailures.removeIf([&](const PrintJobFailure &f) { return f.jobKey == key; });
+                co_await PendingPrintJobStore::markDone(key);
+                if (!self)
+                    co_return;
+                stopWatchWhenNothingFailed();
+                emit changed();
+            } else {
+                co_await handleFailure(job, failure);
+                if (!self)
+                    co_return;
+            }
+            const bool stillQueued =
+                std::any_of(m_queue.begin(), m_queue.end(), [&](const PrintJob &j) { return j.key() == key; });
+            if (!stillQueued)
+                m_queuedKeys.remove(key);
+            if (m_coolDown.isActive())
+                break;
+        }
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[PRINT] drain stopped:" << error.what();
+    } catch (...) {
+        qWarning().noquote() << "[PRINT] drain stopped";
+    }
+    if (!self)
+        co_return;
+    m_draining = false;
+    if (!m_disposed && !m_queue.empty() && !m_coolDown.isActive())
+        startDrain();
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::printJob(PrintJob job)
+{
+    if (job.kind == PrintJobKind::kot) {
+        co_await printKot(job);
+        co_return;
+    }
+    const std::optional<PosSession> session = m_session ? m_session() : std::nullopt;
+    const std::optional<QString> serverUrl = m_serverUrl ? m_serverUrl() : std::nullopt;
+    if (!session || !serverUrl)
+        throw PosStateError(notSignedIn);
+    checkHealthGate(job);
+    co_await m_setup.printReceipt(job.orderId, *session);
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
+{
+    const std::optional<PosSession> session = m_session ? m_session() : std::nullopt;
+    if (!session)
+        throw PosStateError(notSignedIn);
+    checkHealthGate(job);
+    const QString number = job.orderNumber.isEmpty() ? QString::number(job.orderId) : job.orderNumber;
+    QPointer<QueuedPrintJobCoordinator> self(this);
+    std::exception_ptr last;
+    for (const std::chrono::milliseconds delay : m_setup.kotTryDelays) {
+        if (delay.count() > 0) {
+            co_await QCoro::sleepFor(delay);
+            if (!self || m_disposed)
+                throw PosStateError(QStringLiteral("Print queue closed."));
+        }
+        try {
+            co_await m_setup.printKot(number, *session);
+            co_return;
+        } catch (...) {
+            last = std::current_exception();
+        }
+        if (!self)
+            std::rethrow_exception(last);
+        if (isPrintingDisabled(last) || !isKotRetryable(last))
+            std::rethrow_exception(last);
+    }
+    if (last)
+        std::rethrow_exception(last);
+}
+
+void QueuedPrintJobCoordinator::checkHealthGate(const PrintJob &job) const
+{
+    if (job.skipHealthGate || !m_status || !m_status->hasChecked())
+        return;
+    const PrinterHealth health = m_status->health();
+    if (health.state == PrinterHealthState::unsupported)
+        throw PrintSkipped(notSupported);
+    const bool usb = health.config && health.config->connection == PosPrinterConnection::usb;
+    if (!health.blocksPrinting() || usb)
+        return;
+    if (health.issues.contains(QStringLiteral("paper_out")))
+        throw PosStateError(health.message.value_or(paperOutMessage));
+    if (health.state == PrinterHealthState::none)
+        throw PosStateError(thermalPrinterMissingMessage());
+    if (health.config && health.config->connection == PosPrinterConnection::bluetooth)
+        return;
+    throw PosStateError(health.message.value_or(disconnectedMessage));
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::handleFailure(PrintJob job, std::exception_ptr error)
+{
+    QPointer<QueuedPrintJobCoordinator> self(this);
+    const QString key = job.key();
+    const QString text = printingFailureText(error);
+    const QString lower = text.toLower();
+    if (isRateLimit(error, lower)) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const PosApiException &failure) {
+            PosApi::noteIfRateLimited(failure);
+        } catch (...) {
+        }
+        m_queue.push_front(job);
+        startCoolDown();
+        qInfo().noquote() << "[PRINT] waiting for server cooldown: " + job.orderNumber;
+        co_return;
+    }
+    if (isPrintingDisabled(error)) {
+        rememberDone(key);
+        dropFailed(key);
+        qInfo().noquote() << "[PRINT] skipped " + printJobKindName(job.kind) + u' ' + job.orderNumber + u' ' + text;
+        co_await PendingPrintJobStore::markDone(key);
+        if (self)
+            stopWatchWhenNothingFailed();
+        co_return;
+    }
+    if (m_done.contains(key)) {
+        dropFailed(key);
+        co_await PendingPrintJobStore::markDone(key);
+        if (self)
+            stopWatchWhenNothingFailed();
+        co_return;
+    }
+    job.writeFailure = isPrinterWriteFailureText(lower);
+    job.skipHealthGate = false;
+    if (!m_failed.contains(key))
+        m_failedOrder.append(key);
+    m_failed.insert(key, job);
+    const bool paperOut = PrinterHealth::issuesFromErrorMessage(text).contains(QStringLiteral("paper_out"));
+    const PendingPrintJob row = job.toPending(QStringLiteral("failed"), text, paperOut);
+    co_await PendingPrintJobStore::upsert(row);
+    if (!self || m_disposed)
+        co_return;
+    m_healthWatch.start();
+    if (m_status)
+        m_status->markUnreachable(error);
+    qWarning().noquote() << "[PRINT] failed " + printJobKindName(job.kind) + u' ' + job.orderNumber + u' ' + text;
+    if (job.kind == PrintJobKind::kot && !isKotNotReady(error)) {
+        PrintJobFailure failure;
+        failure.kind = job.kind;
+        failure.orderNumber = job.orderNumber;
+        failure.paperOut = paperOut;
+        failure.error = error;
+        failure.jobKey = key;
+        offerFailure(failure);
+    }
+    emit changed();
+}
+
+void QueuedPrintJobCoordinator::offerFailure(const PrintJobFailure &failure)
+{
+    m_pendingKotFailures.removeIf([&](const PrintJobFailure &f) { return f.jobKey == failure.jobKey; });
+    m_pendingKotFailures.append(failure);
+    if (!m_disposed)
+        emit failed(failure);
+}
+
+void QueuedPrintJobCoordinator::startCoolDown()
+{
+    m_coolDown.stop();
+    const std::optional<std::chrono::milliseconds> rest = m_setup.rateLimitRemaining();
+    const std::chrono::milliseconds wait = (rest && rest->count() > 0 ? *rest : m_setup.defaultCoolDown)
+        + m_setup.coolDownMargin;
+    m_coolDown.start(wait);
+}
+
+void QueuedPrintJobCoordinator::onHealthWatch()
+{
+    if (m_disposed)
+        return;
+    if (!m_status)
+        return;
+    QCoro::Task<void> refreshing = m_status->refresh(false);
+    Q_UNUSED(refreshing);
+    if (!m_status || !m_status->hasChecked())
+        return;
+    const PrinterHealth health = m_status->health();
+    onHealthChanged(health);
+    if (!m_failed.isEmpty() && !m_draining && !health.blocksPrinting()) {
+        QCoro::Task<void> retrying = retryFailed();
+        Q_UNUSED(retrying);
+    }
+}
+
+void QueuedPrintJobCoordinator::onHealthChanged(const PrinterHealth &health)
+{
+    if (m_disposed)
+        return;
+    const bool blockedBefore = !m_lastState || *m_lastState == PrinterHealthState::error
+        || *m_lastState == PrinterHealthState::none || *m_lastState == PrinterHealthState::notPrintable
+        || holdsAny(m_lastIssues, {"paper_out", "offline", "missing"});
+    m_lastState = health.state;
+    m_lastIssues = health.issues;
+    const bool usableNow = health.state == PrinterHealthState::ready
+        || (health.state == PrinterHealthState::attention
+            && !holdsAny(health.issues, {"paper_out", "offline", "missing"}));
+    if (blockedBefore && usableNow && !m_failed.isEmpty()) {
+        QCoro::Task<void> retrying = retryFailed();
+        Q_UNUSED(retrying);
+    }
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::retryFailed()
+{
+    if (m_disposed)
+        co_return;
+    if (m_retry) {
+        const std::shared_ptr<PosTimeLimitSignal> running = m_retry;
+        if (!running->settled)
+            co_await qCoro(running.get(), &PosTimeLimitSignal::finished);
+        co_return;
+    }
+    QPointer<QueuedPrintJobCoordinator> self(this);
+    const auto running = std::make_shared<PosTimeLimitSignal>();
+    m_retry = running;
+    try {
+        co_await runRetry();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[PRINT] retry failed:" << error.what();
+    }
+    running->settle();
+    if (self && m_retry == running)
+        m_retry.reset();
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::runRetry()
+{
+    const std::optional<std::chrono::milliseconds> rest = m_setup.rateLimitRemaining();
+    if ((rest && rest->count() > 0) || m_failed.isEmpty())
+        co_return;
+    QList<PrintJob> candidates;
+    for (const QString &key : std::as_const(m_failedOrder)) {
+        const PrintJob &job = m_failed[key];
+        if (!job.writeFailure)
+            candidates << job;
+    }
+    QPointer<QueuedPrintJobCoordinator> self(this);
+    for (PrintJob job : printJobsInRetryOrder(candidates)) {
+        const QString key = job.key();
+        const bool done = m_done.contains(key);
+        if (done) {
+            dropFailed(key);
+            continue;
+        }
+        if (m_queuedKeys.contains(key))
+            continue;
+        dropFailed(key);
+        job.skipHealthGate = true;
+        co_await queue(job, true);
+        if (!self || m_disposed)
+            co_return;
+    }
+}
+
+void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString orderNumber)
+{
+    completeHandPrinted(kind, orderNumber, 0);
+}
+
+void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId)
+{
+    const QString number = orderNumber.trimmed();
+    if (number.isEmpty() && orderId <= 0)
+        return;
+    const QString key = PrintJob::keyFor(kind, orderId, number);
+    dropFailed(key);
+    std::erase_if(m_queue, [&](const PrintJob &job) { return job.key() == key; });
+    // The key stays out of the queue for the rest of the run through the done keys.
+    m_queuedKeys.remove(key);
+    ackFailure(key);
+    rememberDone(key);
+    QCoro::Task<void> deleting = PendingPrintJobStore::markDone(key);
+    Q_UNUSED(deleting);
+    stopWatchWhenNothingFailed();
+    emit changed();
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::warmPrinter()
+{
+    if (m_disposed)
+        co_return;
+    if (m_status && m_status->hasChecked()) {
+        const PrinterHealth health = m_status->health();
+        if (health.blocksPrinting() || health.state == PrinterHealthState::unsupported)
+            co_return;
+    }
+    try {
+        QCoro::Task<void> warming = m_setup.warmUp();
+        Q_UNUSED(warming);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[PRINT] warm-up failed:" << error.what();
+    }
+}
+
+void QueuedPrintJobCoordinator::ackFailure(const QString &jobKey)
+{
+    m_pendingKotFailures.removeIf([&](const PrintJobFailure &f) { return f.jobKey == jobKey; });
+}
+
+void QueuedPrintJobCoordinator::dispose()
+{
+    m_disposed = true;
+    m_healthWatch.stop();
+    m_coolDown.stop();
+}
+
+void QueuedPrintJobCoordinator::rememberDone(const QString &key)
+{
+    m_done.remember(key);
+}
+
+void QueuedPrintJobCoordinator::dropFailed(const QString &key)
+{
+    if (m_failed.remove(key) > 0)
+        m_failedOrder.removeOne(key);
+}
+
+void QueuedPrintJobCoordinator::stopWatchWhenNothingFailed()
+{
+    if (m_failed.isEmpty())
+        m_healthWatch.stop();
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "services/pos_time_limit.h"
+#include "services/printing/print_job.h"
+#include "services/printing/print_job_coordinator.h"
+
+// One reported kitchen-ticket failure.
+struct PrintJobFailure
+{
+    PrintJobKind kind = PrintJobKind::kot;
+    QString orderNumber;
+    bool paperOut = false;
+    std::exception_ptr error;
+    QString jobKey;
+
+    bool kotNotReady() const;
+    QString errorText() const;
+};
+
+Q_DECLARE_METATYPE(PrintJobFailure)
+
+// The printer calls and timings the queue uses; tests shorten the timings.
+struct PrintJobQueueSetup
+{
+    std::function<QCoro::Task<void>(QString orderNumber, PosSession session)> printKot;
+    std::function<QCoro::Task<void>(qint64 orderId, PosSession session)> printReceipt;
+    std::function<QCoro::Task<void>()> warmUp;
+    // The server's remaining rest time; nothing when not rate-limited.
+    std::function<std::optional<std::chrono::milliseconds>()> rateLimitRemaining;
+    std::function<QDateTime()> now;
+
+    std::chrono::milliseconds healthWatchInterval{2000};
+    std::chrono::milliseconds defaultCoolDown{20000};
+    std::chrono::milliseconds coolDownMargin{250};
+    // The wait before each try of a kitchen ticket whose slips are not ready.
+    QList<std::chrono::milliseconds> kotTryDelays{std::chrono::milliseconds(0),    std::chrono::milliseconds(200),
+                                                  std::chrono::milliseconds(400),  std::chrono::milliseconds(700),
+                                                  std::chrono::milliseconds(1000), std::chrono::milliseconds(1500),
+                                                  std::chrono::milliseconds(2000)};
+
+    // The saved printer's operations, the API's rate limit and the wall clock.
+    static PrintJobQueueSetup standard();
+};
+
+// The print queue of the register: kitchen tickets first, one job at a time,
+// each automatic ticket and receipt printed once, open jobs kept in
+// PendingPrintJobStore and failed ones retried once the printer is usable.
+class QueuedPrintJobCoordinator : public PrintJobCoordinator
+{
+    Q_OBJECT
+
+public:
+    explicit QueuedPrintJobCoordinator(QObject *parent = nullptr);
+    QueuedPrintJobCoordinator(PrintJobQueueSetup setup, QObject *parent = nullptr);
+    ~QueuedPrintJobCoordinator() override;
+
+    void attach(PrinterStatusService *status, ServerUrlSource serverUrl, SessionSource session) override;
+    // Restores the open jobs of the last run as failed jobs; attach starts it.
+    QCoro::Task<void> restore();
+    void onHealthChanged(const PrinterHealth &health) override;
+
+    // Never throw: printing failures are kept, logged and reported.
+    QCoro::Task<void> enqueueKot(qint64 orderId, QString orderNumber, QString source,
+                                 KotEnqueueOptions options = {}) override;
+    QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) override;
+    void completeHandPrinted(PrintJobKind kind, QString orderNumber) override;
+    void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId);
+    QCoro::Task<void> retryFailed();
+    QCoro::Task<void> warmPrinter() override;
+    void ackFailure(const QString &jobKey);
+    void dispose() override;
+
+    QList<PrintJobFailure> pendingKotFailures() const { return m_pendingKotFailures; }
+    QStringList queuedKeys() const;
+    QStringList failedKeys() const { return m_failedOrder; }
+    bool isDone(const QString &jobKey) const { return m_done.contains(jobKey); }
+    bool isDraining() const { return m_draining; }
+    bool isHealthWatchRunning() const { return m_healthWatch.isActive(); }
+    bool isCoolingDown() const { return m_coolDown.isActive(); }
+
+signals:
+    void failed(const PrintJobFailure &failure);
+
+private:
+    QCoro::Task<void> queue(PrintJob job, bool append = false);
+    void startDrain();
+    QCoro::Task<void> drain();
+    QCoro::Task<void> printJob(PrintJob job);
+    QCoro::Task<void> printKot(PrintJob job);
+    void checkHealthGate(const PrintJob &job) const;
+    QCoro::Task<void> handleFailure(PrintJob job, std::exception_ptr error);
+    QCoro::Task<void> runRetry();
+    void startCoolDown();
+    void onHealthWatch();
+    void rememberDone(const QString &key);
+    void dropFailed(const QString &key);
+    void stopWatchWhenNothingFailed();
+    void offerFailure(const PrintJobFailure &failure);
+
+    PrintJobQueueSetup m_setup;
+    QPointer<PrinterStatusService> m_status;
+    ServerUrlSource m_serverUrl;
+    SessionSource m_session;
+
+    std::deque<PrintJob> m_queue;
+    QSet<QString> m_queuedKeys;
+    PrintJobDoneKeys m_done;
+    QHash<QString, PrintJob> m_failed;
+    QStringList m_failedOrder;
+    QList<PrintJobFailure> m_pendingKotFailures;
+    bool m_draining = false;
+    std::shared_ptr<PosTimeLimitSignal> m_retry; // the retry pass in flight
+    QTimer m_healthWatch;
+    QTimer m_coolDown;
+    std::optional<PrinterHealthState> m_lastState;
+    QStringList m_lastIssues;
+    bool m_disposed = false;
+};

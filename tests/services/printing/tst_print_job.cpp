@@ -1,0 +1,114 @@
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "services/offline/pos_database.h"
+#include "services/printing/print_job.h"
+#include "support/pos_wait.h"
+
+namespace {
+
+PrintJob job(PrintJobKind kind, qint64 orderId, const QString &number, qint64 queuedAtMs)
+{
+    PrintJob j;
+    j.kind = kind;
+    j.orderId = orderId;
+    j.orderNumber = number;
+    j.queuedAt = QDateTime::fromMSecsSinceEpoch(queuedAtMs, Qt::UTC);
+    return j;
+}
+
+} // namespace
+
+class TestPrintJob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keys_data()
+    {
+        QTest::addColumn<bool>("kot");
+        QTest::addColumn<qint64>("orderId");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("number wins, trimmed and lower-cased")
+            << true << qint64(981) << QStringLiteral("  A-12 ") << QStringLiteral("kot:number:a-12");
+        QTest::newRow("blank number falls back to the id")
+            << false << qint64(981) << QStringLiteral("  ") << QStringLiteral("receipt:order:981");
+        QTest::newRow("kinds never share a key")
+            << false << qint64(0) << QStringLiteral("A-12") << QStringLiteral("receipt:number:a-12");
+    }
+    void keys()
+    {
+        QFETCH(bool, kot);
+        QFETCH(qint64, orderId);
+        QFETCH(QString, number);
+        QFETCH(QString, key);
+        QCOMPARE(PrintJob::keyFor(kot ? PrintJobKind::kot : PrintJobKind::receipt, orderId, number), key);
+    }
+
+    void doneKeysKeepTheNewest120OncePast160()
+    {
+        PrintJobDoneKeys done;
+        for (int i = 0; i < 160; ++i)
+            done.remember(QStringLiteral("kot:order:%1").arg(i));
+        done.remember(QStringLiteral("kot:order:5")); // already known: no move, no growth
+        QCOMPARE(done.size(), 160);
+        QVERIFY(done.contains(QStringLiteral("kot:order:0")));
+
+        done.remember(QStringLiteral("kot:order:160"));
+        QCOMPARE(done.size(), 120);
+        QVERIFY(!done.contains(QStringLiteral("kot:order:40")));
+        QVERIFY(done.contains(QStringLiteral("kot:order:41")));
+        QVERIFY(done.contains(QStringLiteral("kot:order:160")));
+        QCOMPARE(done.keys().first(), QStringLiteral("kot:order:41"));
+    }
+
+    void retryOrderIsOldestFirstThenKotThenKey()
+    {
+        const QList<PrintJob> ordered = printJobsInRetryOrder({
+            job(PrintJobKind::receipt, 1, QStringLiteral("B"), 2000),
+            job(PrintJobKind::receipt, 2, QStringLiteral("A"), 1000),
+            job(PrintJobKind::kot, 3, QStringLiteral("Z"), 1000),
+            job(PrintJobKind::kot, 4, QStringLiteral("C"), 500),
+        });
+        QStringList keys;
+        for (const PrintJob &j : ordered)
+            keys << j.key();
+        QCOMPARE(keys, QStringList({"kot:number:c", "kot:number:z", "receipt:number:a", "receipt:number:b"}));
+    }
+
+    // A failed write survives a restart still marked, so it is not retried.
+    void failedJobRoundTripsThroughTheStore()
+    {
+        QTemporaryDir dir;
+        PosDatabase db(dir.filePath(QStringLiteral("jobs.db")));
+        PosDatabase::setInstance(&db);
+        PrintJob failed = job(PrintJobKind::kot, 981, QStringLiteral("A-12"), 1'700'000'000'000);
+        failed.source = QStringLiteral("online");
+        failed.cashier = true;
+        posWait(PendingPrintJobStore::upsert(
+            failed.toPending(QStringLiteral("failed"), QStringLiteral("Printer write failed: broken pipe"))));
+        PendingPrintJob unknown = failed.toPending(QStringLiteral("pending"));
+        unknown.jobKey = QStringLiteral("label:order:1");
+        unknown.kind = QStringLiteral("label");
+        posWait(PendingPrintJobStore::upsert(unknown));
+
+        const QList<PendingPrintJob> rows = posWait(PendingPrintJobStore::loadOpen());
+        PosDatabase::setInstance(nullptr);
+        QCOMPARE(rows.size(), 2);
+        QVERIFY(!PrintJob::fromPending(rows.at(1)));
+        const std::optional<PrintJob> restored = PrintJob::fromPending(rows.at(0));
+        QVERIFY(restored);
+        QCOMPARE(restored->key(), QStringLiteral("kot:number:a-12"));
+        QCOMPARE(restored->orderId, 981);
+        QCOMPARE(restored->source, QStringLiteral("online"));
+        QVERIFY(restored->cashier);
+        QCOMPARE(restored->queuedAt, failed.queuedAt);
+        QVERIFY(restored->writeFailure);
+        QVERIFY(!restored->skipHealthGate);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrintJob)
+#include "tst_print_job.moc"
