@@ -339,6 +339,39 @@ private slots:
         QVERIFY(openRows().isEmpty());
     }
 
+    void warmsOnlyAPrinterThatCanPrint_data()
+    {
+        QTest::addColumn<int>("state"); // -1: no check finished yet
+        QTest::addColumn<QStringList>("issues");
+        QTest::addColumn<bool>("warmed");
+        QTest::newRow("not checked yet") << -1 << QStringList() << true;
+        QTest::newRow("ready") << int(PrinterHealthState::ready) << QStringList() << true;
+        QTest::newRow("paper out") << int(PrinterHealthState::attention) << QStringList{"paper_out"} << false;
+        QTest::newRow("unsupported") << int(PrinterHealthState::unsupported) << QStringList() << false;
+    }
+    void warmsOnlyAPrinterThatCanPrint()
+    {
+        QFETCH(int, state);
+        QFETCH(QStringList, issues);
+        QFETCH(bool, warmed);
+        PrinterStatusService status;
+        status.setSettingsLoader([this] { return std::optional<UsbPrinterConfig>(loopbackPrinterConfig(printer->port())); });
+        status.setProbe([state, issues](bool) -> QCoro::Task<PrinterHealth> {
+            co_return healthOf(PrinterHealthState(state), issues);
+        });
+        if (state >= 0)
+            posWait(status.refresh());
+        int warmUps = 0;
+        PrintJobQueueSetup setup = fastSetup();
+        setup.warmUp = [&warmUps]() -> QCoro::Task<void> {
+            ++warmUps;
+            co_return;
+        };
+        auto jobs = coordinator(setup, &status);
+        posWait(jobs->warmPrinter());
+        QCOMPARE(warmUps, warmed ? 1 : 0);
+    }
+
     void handPrintedTicketAcknowledgesItsFailure()
     {
         UsbPrinterStorage::save(loopbackPrinterConfig(LoopbackPrinter::closedPort()));
