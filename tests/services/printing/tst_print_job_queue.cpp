@@ -52,7 +52,8 @@ class TestPrintJobQueue : public QObject
     std::optional<std::chrono::milliseconds> rateLimit;
     int kotCalls = 0;
 
-    PrintJobQueueSetup fastSetup()
+    // The standard timings, with the printer calls counted.
+    PrintJobQueueSetup realSetup()
     {
         PrintJobQueueSetup setup = PrintJobQueueSetup::standard();
         auto realKot = setup.printKot;
@@ -61,6 +62,12 @@ class TestPrintJobQueue : public QObject
             return realKot(number, s);
         };
         setup.rateLimitRemaining = [this] { return rateLimit; };
+        return setup;
+    }
+
+    PrintJobQueueSetup fastSetup()
+    {
+        PrintJobQueueSetup setup = realSetup();
         setup.healthWatchInterval = 30ms;
         setup.defaultCoolDown = 200ms;
         setup.coolDownMargin = 10ms;
@@ -220,6 +227,20 @@ private slots:
         QCOMPARE(kotCalls, 7);
         QCOMPARE(failures.size(), 0);
         QVERIFY(jobs->pendingKotFailures().isEmpty());
+    }
+
+    // Real timing: the kitchen gets almost six seconds to make the slips ready.
+    void notReadyTicketWaitsTheRealTries()
+    {
+        server->setReply("GET", "/api/v1/pos/orders/A-12/kot", FakeReply::json(200, QJsonObject{{"slips", QJsonArray{}}}));
+        auto jobs = coordinator(realSetup());
+        QElapsedTimer clock;
+        clock.start();
+        posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
+        QTRY_COMPARE_WITH_TIMEOUT(jobs->failedKeys(), QStringList{"kot:number:a-12"}, 15000);
+        QCOMPARE(kotCalls, 7);
+        QVERIFY(clock.elapsed() >= 5800);
+        jobs->dispose();
     }
 
     void ticketWithoutPrintableContentIsSkippedAtOnce()
