@@ -119,3 +119,14 @@ void showPosErrorSnackBar(const QString &message)
 {
     showPosSnackBar(message, PosToastHost::defaultDurationMs, true);
 }
+
+void runPosTaskShowingErrors(QCoro::Task<void> task)
+{
+    [](QCoro::Task<void> t) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            showPosErrorSnackBar(std::current_exception());
+        }
+    }(std::move(task));
+}

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <QCoroTask>
+
 #include <exception>
 
 // The one toast slot of the process. A new toast replaces the shown one at
@@ -82,3 +84,6 @@ void showPosSnackBar(const QString &message, int durationMs = PosToastHost::defa
 void showPosErrorSnackBar(const std::exception_ptr &error);
 // An error toast for a text that is already user-facing.
 void showPosErrorSnackBar(const QString &message);
+// Starts a task nobody awaits; a failure becomes an error toast instead of
+// ending the process.
+void runPosTaskShowingErrors(QCoro::Task<void> task);

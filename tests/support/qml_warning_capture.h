@@ -16,3 +16,15 @@ inline void captureHandler(QtMsgType type, const QMessageLogContext &context, co
     if (previousHandler)
         previousHandler(type, context, message);
 }
+
+// Warnings of the QML side only: tests over the real controller also catch
+// the machine's sound system reporting its own trouble when a click plays.
+inline QStringList capturedQmlWarnings()
+{
+    QStringList found;
+    for (const QString &warning : capturedWarnings) {
+        if (warning.contains(QStringLiteral("qrc:/")) || warning.contains(QStringLiteral(".qml")))
+            found << warning;
+    }
+    return found;
+}

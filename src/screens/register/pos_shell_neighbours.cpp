@@ -2,7 +2,7 @@
 
 #include <QDebug>
 
-#include "screens/payment/sheet_await.h"
+#include "screens/register/catalog/outside_schedule.h"
 #include "services/printing/pos_receipt_printer.h"
 #include "widgets/pos_toast_host.h"
 
@@ -12,15 +12,6 @@ QCoro::Task<void> interim(QString what)
 {
     showPosSnackBar(PosShellNeighbours::notAvailable(what));
     co_return;
-}
-
-QCoro::Task<bool> confirmWithDialog(PosConfirmRequest request)
-{
-    std::function<void(std::function<void(bool)>)> start = [request](std::function<void(bool)> deliver) {
-        showPosConfirmDialog(request, std::move(deliver));
-    };
-    const bool confirmed = co_await awaitSheetAnswer<bool>(std::move(start));
-    co_return confirmed;
 }
 
 } // namespace
@@ -38,7 +29,7 @@ PosShellNeighbours PosShellNeighbours::standard(PrintJobCoordinator *printJobs)
         qInfo().noquote() << "[SHELL]" << notAvailable(QStringLiteral("Printer setup"));
         co_return;
     };
-    n.confirm = confirmWithDialog;
+    n.confirm = posConfirmWithDialog;
     n.collectPayment = [](PosController *controller, CollectPaymentCartRequest request) {
         return CollectPaymentSheet::openForCartAsync(controller, std::move(request));
     };

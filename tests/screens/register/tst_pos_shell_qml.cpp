@@ -16,22 +16,6 @@
 
 using namespace sale_fixture;
 
-namespace {
-
-// Warnings of the QML side only: the sound system of this machine reports
-// its own trouble when the add-to-cart click plays.
-QStringList qmlWarnings()
-{
-    QStringList found;
-    for (const QString &warning : capturedWarnings) {
-        if (warning.contains(QStringLiteral("qrc:/")) || warning.contains(QStringLiteral(".qml")))
-            found << warning;
-    }
-    return found;
-}
-
-} // namespace
-
 class TestPosShellQml : public QObject, public QmlScreenHarness
 {
     Q_OBJECT
@@ -154,7 +138,7 @@ private slots:
         QVERIFY(shell);
         QVERIFY2(find(layout), qPrintable(layout));
         QCOMPARE(find(QStringLiteral("mobileNavBar")) != nullptr, layout == u"handheldTabs");
-        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 
     // A long notice is cut at 280 px, and taps reach what lies under it.
@@ -174,7 +158,7 @@ private slots:
         QQuickItem *notice = find(QStringLiteral("orderPlacedNotice"));
         tap(notice);
         QCOMPARE(host->property("taps").toInt(), 1);
-        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 
     // On the phone layout the pill opens the cart sheet once; closing the
@@ -205,7 +189,7 @@ private slots:
         QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
         QTRY_VERIFY(find(QStringLiteral("viewCartPill")));
         rig->controller->clearCart();
-        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 
     // A card adds a line; Cash places the order and shows the notice. The
@@ -242,7 +226,7 @@ private slots:
         QTRY_VERIFY((notice = find(QStringLiteral("orderPlacedNoticeText"))) != nullptr);
         QCOMPARE(notice->property("text").toString(), QStringLiteral("Order A-8 placed"));
         QCOMPARE(rig->requestsTo("GET", "/evil.png"), 0);
-        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 };
 

@@ -239,7 +239,8 @@ private slots:
         posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
         QTRY_COMPARE_WITH_TIMEOUT(jobs->failedKeys(), QStringList{"kot:number:a-12"}, 15000);
         QCOMPARE(kotCalls, 7);
-        QVERIFY(clock.elapsed() >= 5800);
+        // The waits add up to 5.8 s; coarse timers may fire 5 % early.
+        QVERIFY(clock.elapsed() >= 5510);
         jobs->dispose();
     }
 

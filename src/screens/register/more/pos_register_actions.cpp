@@ -182,13 +182,7 @@ QCoro::Task<void> PosRegisterActions::open(QString name, QVariantMap args)
 
 void PosRegisterActions::runDetached(QCoro::Task<void> task)
 {
-    [](QCoro::Task<void> t) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            showPosErrorSnackBar(std::current_exception());
-        }
-    }(std::move(task));
+    runPosTaskShowingErrors(std::move(task));
 }
 
 void PosRegisterActions::dispatch(const QString &key)

@@ -110,13 +110,7 @@ void PosRegisterWorkspaceState::dispose()
 
 void PosRegisterWorkspaceState::runDetached(QCoro::Task<void> task)
 {
-    [](QCoro::Task<void> t) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            showPosErrorSnackBar(std::current_exception());
-        }
-    }(std::move(task));
+    runPosTaskShowingErrors(std::move(task));
 }
 
 void PosRegisterWorkspaceState::openCart()

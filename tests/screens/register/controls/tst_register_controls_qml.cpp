@@ -16,22 +16,6 @@
 
 using namespace controls_fixture;
 
-namespace {
-
-// Warnings of the QML side only: the sound system of this machine reports
-// its own trouble when the add-to-cart click plays.
-QStringList qmlWarnings()
-{
-    QStringList found;
-    for (const QString &warning : capturedWarnings) {
-        if (warning.contains(QStringLiteral("qrc:/")) || warning.contains(QStringLiteral(".qml")))
-            found << warning;
-    }
-    return found;
-}
-
-} // namespace
-
 class TestRegisterControlsQml : public QObject, public QmlScreenHarness
 {
     Q_OBJECT
@@ -145,7 +129,7 @@ private slots:
         rig->controller->addToCart(menuLine(*rig->controller, 13));
         QTRY_VERIFY(find("workspaceCartPill"));
         rig->controller->clearCart();
-        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 
     void settingsTapComesOutAsItsKey()
@@ -164,7 +148,7 @@ private slots:
         QCOMPARE(tapped.size(), 2);
         QCOMPARE(tapped.at(0).first().toString(), QStringLiteral("refresh"));
         QCOMPARE(tapped.at(1).first().toString(), QStringLiteral("logout"));
-        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 
     // Last: it signs the shared register out.
@@ -189,7 +173,7 @@ private slots:
         tap(find("footerConfirm"));
         QTRY_VERIFY(!rig->controller->isSignedIn());
         QCOMPARE(rig->controller->phase(), PosAppPhase::login);
-        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 };
 

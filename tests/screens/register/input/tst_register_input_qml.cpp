@@ -26,14 +26,9 @@ namespace {
 
 QStringList qmlWarnings()
 {
-    QStringList found;
-    for (const QString &warning : capturedWarnings) {
-        // The demo menu's one missing photo is answered 404 on purpose.
-        if (warning.contains(QStringLiteral("missing-salmon.svg")))
-            continue;
-        if (warning.contains(QStringLiteral("qrc:/")) || warning.contains(QStringLiteral(".qml")))
-            found << warning;
-    }
+    QStringList found = capturedQmlWarnings();
+    // The demo menu's one missing photo is answered 404 on purpose.
+    found.removeIf([](const QString &warning) { return warning.contains(QStringLiteral("missing-salmon.svg")); });
     return found;
 }
 
