@@ -7,10 +7,12 @@
 
 #include <cups/cups.h>
 
+#include <functional>
 #include <memory>
 
 #include "services/pos_time_limit.h"
 #include "services/printing/windows_printer_queue.h"
+#include "utils/pos_errors.h"
 
 namespace {
 
@@ -75,6 +77,49 @@ CupsOutcome printRaw(const QString &queue, const QByteArray &bytes)
     return outcome;
 }
 
+CupsOutcome listQueues()
+{
+    CupsOutcome outcome;
+    const HttpConnection http = connectScheduler(outcome, QStringLiteral("(list)"));
+    if (!http) {
+        outcome.errorMessage = QStringLiteral("The print system (CUPS at %1) is not running or not reachable.")
+                                   .arg(QString::fromUtf8(cupsServer()));
+        return outcome;
+    }
+    cups_dest_t *dests = nullptr;
+    const int count = cupsGetDests2(http.get(), &dests);
+    QVariantList queues;
+    for (int i = 0; i < count; ++i) {
+        const cups_dest_t &dest = dests[i];
+        if (dest.instance)
+            continue; // an instance shares its queue with the plain destination
+        queues.append(QVariantMap{
+            {QStringLiteral("name"), QString::fromUtf8(dest.name)},
+            {QStringLiteral("uri"),
+             QString::fromUtf8(cupsGetOption("device-uri", dest.num_options, dest.options))}});
+    }
+    cupsFreeDests(count, dests);
+    outcome.value = queues;
+    return outcome;
+}
+
+// Blocking libcups work on a thread of its own, resuming on the caller's.
+QCoro::Task<QVariant> onWorkerThread(std::function<CupsOutcome()> work)
+{
+    auto outcome = std::make_shared<CupsOutcome>();
+    std::unique_ptr<QThread> worker(QThread::create([outcome, work]() { *outcome = work(); }));
+    // Resumes on this thread: the end of the worker reaches us queued.
+    const auto done = std::make_shared<PosTimeLimitSignal>();
+    QObject::connect(worker.get(), &QThread::finished, done.get(), &PosTimeLimitSignal::settle, Qt::QueuedConnection);
+    worker->start();
+    if (!done->settled)
+        co_await qCoro(done.get(), &PosTimeLimitSignal::finished);
+    worker->wait();
+    if (!outcome->errorCode.isEmpty())
+        throw HostChannelCallError(outcome->errorCode, outcome->errorMessage);
+    co_return outcome->value;
+}
+
 CupsOutcome readStatus(const QString &queue)
 {
     CupsOutcome outcome;
@@ -120,19 +165,43 @@ QCoro::Task<QVariant> CupsPrintQueueChannel::invokeMethod(QString method, QVaria
     const QByteArray bytes = arguments.value(QStringLiteral("bytes")).toByteArray();
     if (method != u"printRaw" && method != u"getStatus")
         throw HostChannelMissingError(QStringLiteral("No host handler for method %1 on channel %2").arg(method, name()));
-    auto outcome = std::make_shared<CupsOutcome>();
     const bool print = method == u"printRaw";
-    std::unique_ptr<QThread> worker(QThread::create([outcome, print, queue, bytes]() {
-        *outcome = print ? printRaw(queue, bytes) : readStatus(queue);
-    }));
-    // Resumes on this thread: the end of the worker reaches us queued.
-    const auto done = std::make_shared<PosTimeLimitSignal>();
-    QObject::connect(worker.get(), &QThread::finished, done.get(), &PosTimeLimitSignal::settle, Qt::QueuedConnection);
-    worker->start();
-    if (!done->settled)
-        co_await qCoro(done.get(), &PosTimeLimitSignal::finished);
-    worker->wait();
-    if (!outcome->errorCode.isEmpty())
-        throw HostChannelCallError(outcome->errorCode, outcome->errorMessage);
-    co_return outcome->value;
+    std::function<CupsOutcome()> work = [print, queue, bytes]() {
+        return print ? printRaw(queue, bytes) : readStatus(queue);
+    };
+    const QVariant answer = co_await onWorkerThread(std::move(work));
+    co_return answer;
+}
+
+QCoro::Task<QList<ThermalPrinterDescriptor>> CupsPrintQueueChannel::listQueues()
+{
+    std::function<CupsOutcome()> work = []() { return ::listQueues(); };
+    QVariant answer;
+    try {
+        answer = co_await onWorkerThread(std::move(work));
+    } catch (const HostChannelCallError &error) {
+        throw PosStateError(error.message());
+    }
+    QList<ThermalPrinterDescriptor> printers;
+    for (const QVariant &entry : answer.toList()) {
+        const QVariantMap queue = entry.toMap();
+        ThermalPrinterDescriptor printer;
+        // The queue name is what jobs and status queries use.
+        printer.name = queue.value(QStringLiteral("name")).toString();
+        printer.address = queue.value(QStringLiteral("uri")).toString();
+        printer.type = ThermalPrinterDescriptor::Type::usb;
+        printers.append(printer);
+    }
+    co_return printers;
+}
+
+QCoro::Task<void> CupsThermalPrinterService::startScan(ThermalPrinterDescriptor::Type type,
+                                                       std::chrono::milliseconds refresh)
+{
+    if (type != ThermalPrinterDescriptor::Type::usb) {
+        co_await UnavailableThermalPrinterService::startScan(type, refresh);
+        co_return;
+    }
+    const QList<ThermalPrinterDescriptor> printers = co_await CupsPrintQueueChannel::listQueues();
+    emit printersFound(printers);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+
+#include "services/printing/thermal_printer_platform.h"
 #include "services/speech/host_method_channel.h"
 
 // The print-queue end of "pos_main/windows_printer" on Linux, in-process on
@@ -12,4 +15,20 @@ public:
     QString name() const override;
     void setCallHandler(CallHandler handler) override;
     QCoro::Task<QVariant> invokeMethod(QString method, QVariant argument = {}) override;
+
+    // The scheduler's print queues; fails with a readable message when no
+    // scheduler answers.
+    static QCoro::Task<QList<ThermalPrinterDescriptor>> listQueues();
+};
+
+// The thermal-printer service of this desktop: the print system's queues
+// stand for the installed printers; Bluetooth printers are not available.
+class CupsThermalPrinterService : public UnavailableThermalPrinterService
+{
+    Q_OBJECT
+
+public:
+    using UnavailableThermalPrinterService::UnavailableThermalPrinterService;
+
+    QCoro::Task<void> startScan(ThermalPrinterDescriptor::Type type, std::chrono::milliseconds refresh) override;
 };

@@ -85,7 +85,7 @@ signals:
     void valueFailed(const QString &characteristic, const QString &error);
 };
 
-// What this Linux build has: no Bluetooth printers. Scans find nothing,
+// No Bluetooth printers on this Linux build: scans find nothing,
 // connecting answers false and every device call fails as not available.
 class UnavailableThermalPrinterService : public ThermalPrinterService
 {

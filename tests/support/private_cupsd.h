@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A print scheduler of the test's own, on a Unix socket in a temporary
+// folder, with raw queues whose jobs land in files there. libcups of this
+// process is pointed at it for the scheduler's life; the machine's own
+// scheduler is never touched.
+class PrivateCupsd
+{
+public:
+    PrivateCupsd() = default;
+    ~PrivateCupsd();
+    PrivateCupsd(const PrivateCupsd &) = delete;
+    PrivateCupsd &operator=(const PrivateCupsd &) = delete;
+
+    // Empty when the scheduler runs; else why it could not start (no cupsd
+    // binary, a failed start), for the test to skip or fail with.
+    QString start();
+    void stop();
+
+    // A raw queue whose jobs are appended to outputFile(queue).
+    bool addRawQueue(const QString &queue);
+    bool disableQueue(const QString &queue);
+    QString outputFile(const QString &queue) const;
+    // What the queue's jobs wrote so far, waiting up to timeoutMs for size bytes.
+    QByteArray waitForOutput(const QString &queue, qsizetype size, int timeoutMs = 10000) const;
+    QString socketPath() const;
+
+private:
+    bool runTool(const QString &tool, const QStringList &arguments);
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QProcess cupsd;
+    QByteArray previousServer;
+    bool serverSet = false;
+    QString lpadmin;
+    QString cupsdisable;
+};
