@@ -194,14 +194,3 @@ QCoro::Task<QList<ThermalPrinterDescriptor>> CupsPrintQueueChannel::listQueues()
     }
     co_return printers;
 }
-
-QCoro::Task<void> CupsThermalPrinterService::startScan(ThermalPrinterDescriptor::Type type,
-                                                       std::chrono::milliseconds refresh)
-{
-    if (type != ThermalPrinterDescriptor::Type::usb) {
-        co_await UnavailableThermalPrinterService::startScan(type, refresh);
-        co_return;
-    }
-    const QList<ThermalPrinterDescriptor> printers = co_await CupsPrintQueueChannel::listQueues();
-    emit printersFound(printers);
-}

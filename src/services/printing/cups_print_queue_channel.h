@@ -20,15 +20,3 @@ public:
     // scheduler answers.
     static QCoro::Task<QList<ThermalPrinterDescriptor>> listQueues();
 };
-
-// The thermal-printer service of this desktop: the print system's queues
-// stand for the installed printers; Bluetooth printers are not available.
-class CupsThermalPrinterService : public UnavailableThermalPrinterService
-{
-    Q_OBJECT
-
-public:
-    using UnavailableThermalPrinterService::UnavailableThermalPrinterService;
-
-    QCoro::Task<void> startScan(ThermalPrinterDescriptor::Type type, std::chrono::milliseconds refresh) override;
-};

@@ -1,6 +1,6 @@
 #include "services/printing/thermal_printer_platform.h"
 
-#include "services/printing/cups_print_queue_channel.h"
+#include "services/printing/desktop_thermal_printer_service.h"
 #include "utils/pos_errors.h"
 
 ThermalPrinterDescriptor ThermalPrinterDescriptor::ble(const QString &address, const QString &name)
@@ -10,69 +10,6 @@ ThermalPrinterDescriptor ThermalPrinterDescriptor::ble(const QString &address, c
     printer.name = name;
     printer.type = Type::ble;
     return printer;
-}
-
-QCoro::Task<bool> UnavailableThermalPrinterService::connectPrinter(ThermalPrinterDescriptor,
-                                                                   std::chrono::milliseconds)
-{
-    co_return false;
-}
-
-QCoro::Task<bool> UnavailableThermalPrinterService::isConnected(ThermalPrinterDescriptor)
-{
-    co_return false;
-}
-
-QCoro::Task<void> UnavailableThermalPrinterService::disconnectPrinter(ThermalPrinterDescriptor)
-{
-    co_return;
-}
-
-QCoro::Task<void> UnavailableThermalPrinterService::stopScan()
-{
-    co_return;
-}
-
-QCoro::Task<void> UnavailableThermalPrinterService::turnOnBluetooth()
-{
-    throw PosStateError(UnavailableBleClient::unavailableMessage());
-    co_return;
-}
-
-QCoro::Task<void> UnavailableThermalPrinterService::startScan(ThermalPrinterDescriptor::Type,
-                                                              std::chrono::milliseconds)
-{
-    emit printersFound({});
-    co_return;
-}
-
-QString UnavailableBleClient::unavailableMessage()
-{
-    return QStringLiteral("Bluetooth printers are not available on this device.");
-}
-
-QCoro::Task<QList<BleService>> UnavailableBleClient::discoverServices(ThermalPrinterDescriptor)
-{
-    throw PosStateError(unavailableMessage());
-    co_return QList<BleService>();
-}
-
-QCoro::Task<void> UnavailableBleClient::write(ThermalPrinterDescriptor, QString, QString, QByteArray,
-                                              std::chrono::milliseconds)
-{
-    throw PosStateError(unavailableMessage());
-    co_return;
-}
-
-bool UnavailableBleClient::supportsSubscription(const BleCharacteristic &, bool) const
-{
-    return false;
-}
-
-QCoro::Task<void> UnavailableBleClient::subscribe(ThermalPrinterDescriptor, QString, QString, bool)
-{
-    throw PosStateError(unavailableMessage());
-    co_return;
 }
 
 namespace {
@@ -94,14 +31,14 @@ Platform &platform()
 std::shared_ptr<ThermalPrinterService> thermal_printer_platform::service()
 {
     if (!platform().service)
-        platform().service = std::make_shared<CupsThermalPrinterService>();
+        platform().service = std::make_shared<DesktopThermalPrinterService>();
     return platform().service;
 }
 
 std::shared_ptr<BleClient> thermal_printer_platform::bleClient()
 {
     if (!platform().client)
-        platform().client = std::make_shared<UnavailableBleClient>();
+        platform().client = std::make_shared<QtBleClient>();
     return platform().client;
 }
 

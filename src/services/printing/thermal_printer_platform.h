@@ -85,40 +85,6 @@ signals:
     void valueFailed(const QString &characteristic, const QString &error);
 };
 
-// No Bluetooth printers on this Linux build: scans find nothing,
-// connecting answers false and every device call fails as not available.
-class UnavailableThermalPrinterService : public ThermalPrinterService
-{
-    Q_OBJECT
-
-public:
-    using ThermalPrinterService::ThermalPrinterService;
-
-    QCoro::Task<bool> connectPrinter(ThermalPrinterDescriptor printer, std::chrono::milliseconds timeout) override;
-    QCoro::Task<bool> isConnected(ThermalPrinterDescriptor printer) override;
-    QCoro::Task<void> disconnectPrinter(ThermalPrinterDescriptor printer) override;
-    QCoro::Task<void> stopScan() override;
-    QCoro::Task<void> turnOnBluetooth() override;
-    QCoro::Task<void> startScan(ThermalPrinterDescriptor::Type type, std::chrono::milliseconds refresh) override;
-};
-
-class UnavailableBleClient : public BleClient
-{
-    Q_OBJECT
-
-public:
-    using BleClient::BleClient;
-
-    static QString unavailableMessage();
-
-    QCoro::Task<QList<BleService>> discoverServices(ThermalPrinterDescriptor printer) override;
-    QCoro::Task<void> write(ThermalPrinterDescriptor printer, QString service, QString characteristic, QByteArray bytes,
-                            std::chrono::milliseconds timeout) override;
-    bool supportsSubscription(const BleCharacteristic &characteristic, bool indication) const override;
-    QCoro::Task<void> subscribe(ThermalPrinterDescriptor printer, QString service, QString characteristic,
-                                bool indication) override;
-};
-
 // The platform ends in use, process-wide; tests put doubles in place.
 namespace thermal_printer_platform {
 std::shared_ptr<ThermalPrinterService> service();

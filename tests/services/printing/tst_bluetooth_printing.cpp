@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include "services/printing/bluetooth_print_transport.h"
+#include "services/printing/desktop_thermal_printer_service.h"
+#include "services/printing/pos_receipt_printer_io.h"
 #include "services/printing/thermal_printer_platform.h"
 #include "support/pos_wait.h"
 
@@ -230,15 +232,24 @@ private slots:
         QCOMPARE(device.source, ble ? QStringLiteral("bluetooth") : QStringLiteral("usb"));
     }
 
-    // This machine's own end: no Bluetooth printers, said plainly.
-    void linuxEndReportsNotAvailable()
+    // This desktop's own end without an adapter (as on CI): the scan fails
+    // with a readable message for the error pane, connecting answers false
+    // and nothing pretends to have printed.
+    void desktopEndWithoutAdapter()
     {
         thermal_printer_platform::install(nullptr, nullptr);
+        if (desktop_bluetooth::hasAdapter())
+            QSKIP("this machine has a Bluetooth adapter");
+        const QString scan = posWait(errorOf(PosReceiptPrinterIo::fetchPrinters(ThermalPrinterDescriptor::Type::ble,
+                                                                                std::chrono::milliseconds(500))));
+        QCOMPARE(scan, desktop_bluetooth::noAdapterMessage());
+        const ThermalPrinterDescriptor nearby = ThermalPrinterDescriptor::ble(QStringLiteral("AA:BB:CC:DD:EE:FF"),
+                                                                              QStringLiteral("P"));
+        QVERIFY(!posWait(thermal_printer_platform::service()->connectPrinter(nearby, std::chrono::milliseconds(200))));
         const QString error = posWait(errorOf(BluetoothPrintTransport::print(bluetoothPrinter(), "abc")));
         QVERIFY2(error.startsWith(QStringLiteral("Could not connect to Bluetooth printer \"Pocket\"")), qPrintable(error));
-        const QString discovery = posWait(errorOf(thermal_printer_platform::bleClient()->discoverServices(
-            ThermalPrinterDescriptor::ble(QStringLiteral("AA"), QStringLiteral("P")))));
-        QCOMPARE(discovery, UnavailableBleClient::unavailableMessage());
+        const QString discovery = posWait(errorOf(thermal_printer_platform::bleClient()->discoverServices(nearby)));
+        QCOMPARE(discovery, QStringLiteral("Bluetooth printer AA:BB:CC:DD:EE:FF is not connected."));
     }
 };
 
