@@ -75,6 +75,12 @@ class TestPrintJobQueue : public QObject
         return setup;
     }
 
+    PrinterStatusService::SettingsLoader savedPrinter()
+    {
+        const UsbPrinterConfig config = loopbackPrinterConfig(printer->port());
+        return [config]() -> QCoro::Task<std::optional<UsbPrinterConfig>> { co_return config; };
+    }
+
     std::unique_ptr<QueuedPrintJobCoordinator> coordinator(PrintJobQueueSetup setup,
                                                            PrinterStatusService *status = nullptr)
     {
@@ -323,7 +329,7 @@ private slots:
         PrinterHealth measured = healthOf(PrinterHealthState::error, {"paper_out"});
         measured.config = loopbackPrinterConfig(printer->port());
         PrinterStatusService status;
-        status.setSettingsLoader([this] { return std::optional<UsbPrinterConfig>(loopbackPrinterConfig(printer->port())); });
+        status.setSettingsLoader(savedPrinter());
         status.setProbe([&measured](bool) -> QCoro::Task<PrinterHealth> { co_return measured; });
         posWait(status.refresh());
         auto jobs = coordinator(fastSetup(), &status);
@@ -350,7 +356,7 @@ private slots:
     void unsupportedDeviceSkipsJobs()
     {
         PrinterStatusService status;
-        status.setSettingsLoader([this] { return std::optional<UsbPrinterConfig>(loopbackPrinterConfig(printer->port())); });
+        status.setSettingsLoader(savedPrinter());
         status.setProbe([](bool) -> QCoro::Task<PrinterHealth> { co_return healthOf(PrinterHealthState::unsupported); });
         posWait(status.refresh());
         auto jobs = coordinator(fastSetup(), &status);
@@ -377,7 +383,7 @@ private slots:
         QFETCH(QStringList, issues);
         QFETCH(bool, warmed);
         PrinterStatusService status;
-        status.setSettingsLoader([this] { return std::optional<UsbPrinterConfig>(loopbackPrinterConfig(printer->port())); });
+        status.setSettingsLoader(savedPrinter());
         status.setProbe([state, issues](bool) -> QCoro::Task<PrinterHealth> {
             co_return healthOf(PrinterHealthState(state), issues);
         });
