@@ -12,6 +12,13 @@ LoopbackPrinter::LoopbackPrinter(Mode mode, QObject *parent)
     server.listen(QHostAddress::LocalHost, 0);
 }
 
+LoopbackPrinter::LoopbackPrinter(quint16 port, QObject *parent)
+    : QObject(parent), mode(Mode::Record)
+{
+    connect(&server, &QTcpServer::newConnection, this, &LoopbackPrinter::onConnection);
+    server.listen(QHostAddress::LocalHost, port);
+}
+
 quint16 LoopbackPrinter::closedPort()
 {
     QTcpServer probe;
@@ -43,6 +50,7 @@ void LoopbackPrinter::onConnection()
             received->append(socket->readAll());
             finishedJobs.append(*received);
             socket->deleteLater();
+            emit jobReceived(*received);
         });
     }
 }

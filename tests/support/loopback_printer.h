@@ -24,6 +24,11 @@ public:
     };
 
     explicit LoopbackPrinter(Mode mode = Mode::Record, QObject *parent = nullptr);
+    // A recording printer on a fixed loopback port (the demo's 9100); see isListening().
+    LoopbackPrinter(quint16 port, QObject *parent);
+
+    bool isListening() const { return server.isListening(); }
+    QString errorString() const { return server.errorString(); }
 
     quint16 port() const { return server.serverPort(); }
     const QList<QByteArray> &jobs() const { return finishedJobs; }
@@ -33,6 +38,10 @@ public:
 
     // A loopback port on which nothing listens.
     static quint16 closedPort();
+
+signals:
+    // One job's bytes, when its connection closed.
+    void jobReceived(const QByteArray &bytes);
 
 private:
     void onConnection();
