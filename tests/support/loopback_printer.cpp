@@ -48,7 +48,8 @@ void LoopbackPrinter::onConnection()
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket, received]() {
             received->append(socket->readAll());
-            finishedJobs.append(*received);
+            if (keepJobs)
+                finishedJobs.append(*received);
             socket->deleteLater();
             emit jobReceived(*received);
         });

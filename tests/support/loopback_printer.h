@@ -33,6 +33,8 @@ public:
     quint16 port() const { return server.serverPort(); }
     const QList<QByteArray> &jobs() const { return finishedJobs; }
     int connections() const { return accepted; }
+    // Off: jobs are only signalled, not kept (a long-running demo printer).
+    void setKeepJobs(bool keep) { keepJobs = keep; }
     // The byte answered to DLE EOT 4; none keeps silent.
     void setPaperStatus(std::optional<char> status) { paperStatus = status; }
 
@@ -51,6 +53,7 @@ private:
     std::optional<char> paperStatus;
     QList<QByteArray> finishedJobs;
     int accepted = 0;
+    bool keepJobs = true;
 };
 
 // A saved network printer named "Front" at 127.0.0.1:port.

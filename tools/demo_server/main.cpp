@@ -56,6 +56,7 @@ bool startDemoPrinter(QObject *owner, quint16 port, const QString &folder)
         return false;
     }
     auto *printer = new LoopbackPrinter(port, owner);
+    printer->setKeepJobs(false); // the files are the record
     if (!printer->isListening()) {
         QTextStream(stderr) << "kovra-demo-server: no demo printer, cannot listen on 127.0.0.1:" << port << " ("
                             << printer->errorString() << ")" << Qt::endl;
