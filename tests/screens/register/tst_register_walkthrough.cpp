@@ -24,8 +24,7 @@ private slots:
         ShellRig s;
         s.rig.storeServer(demo.url());
         PosController &c = s.rig.make(saleTimings());
-        LoopbackPrinter printer;
-        UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
+        LoopbackPrinter printer; // saved only after the first sale
         QueuedPrintJobCoordinator printJobs(PrintJobQueueSetup::standard());
         printJobs.attach(
             nullptr, [&c] { return c.serverUrl(); }, [&c] { return c.session(); });
@@ -61,7 +60,18 @@ private slots:
         const QJsonObject placed = demo.orders().first();
         QCOMPARE(placed.value("payment_status").toString(), QStringLiteral("paid"));
         QCOMPARE(c.placedNoticeText(), QStringLiteral("Order %1 placed").arg(placed.value("order_number").toString()));
-        // The kitchen ticket, then the receipt, on the LAN printer.
+        // No printer saved yet: both slips wait as failed jobs, the ticket's
+        // failure is reported, the sale stands and no toast interrupts.
+        QTRY_COMPARE(printJobs.failedKeys().size(), 2);
+        QCOMPARE(printJobs.pendingKotFailures().size(), 1);
+        QCOMPARE(printJobs.pendingKotFailures().first().errorText(), QStringLiteral("No receipt printer selected."));
+        QVERIFY(s.toasts.errors().isEmpty());
+
+        // The LAN printer saved and usable: the ticket, then the receipt.
+        UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
+        PrinterHealth ready;
+        ready.state = PrinterHealthState::ready;
+        printJobs.onHealthChanged(ready);
         const QByteArray number = placed.value("order_number").toString().toUtf8();
         QTRY_COMPARE(printer.jobs().size(), 2);
         QVERIFY(printer.jobs().at(0).contains("KOT") && printer.jobs().at(0).contains("Order " + number));
@@ -69,7 +79,7 @@ private slots:
         QVERIFY(printer.jobs().at(1).contains("TOTAL") && printer.jobs().at(1).contains("Order " + number));
         QTRY_VERIFY(!printJobs.isDraining());
         QVERIFY(printJobs.failedKeys().isEmpty());
-        QVERIFY(s.toasts.errors().isEmpty());
+        QVERIFY(printJobs.pendingKotFailures().isEmpty());
 
         // Hold: the ticket stays open on the server.
         c.addToCart(line);
