@@ -383,13 +383,18 @@ private slots:
         setup.rateLimitRemaining = [] { return PosApi::rateLimitRemaining(); };
         auto jobs = coordinator(setup);
         QSignalSpy failures(jobs.get(), &QueuedPrintJobCoordinator::failed);
-        posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
-        QTRY_COMPARE(kotCalls, 1);
         QElapsedTimer clock;
         clock.start();
+        QList<qint64> asked;
+        const QMetaObject::Connection listening =
+            connect(server.get(), &FakePosServer::requestReceived, this, [&] { asked << clock.elapsed(); });
+        posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
         QTRY_COMPARE_WITH_TIMEOUT(printer->jobs().size(), 1, 5000);
+        QCOMPARE(asked.size(), 2);
         // Coarse timers may fire 5 % early; far below the 20 s default.
-        QVERIFY2(clock.elapsed() >= 1180 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        const qint64 rest = asked.at(1) - asked.at(0);
+        disconnect(listening);
+        QVERIFY2(rest >= 1150 && rest < 2500, qPrintable(QString::number(rest)));
         QCOMPARE(kotCalls, 2);
         QCOMPARE(failures.size(), 0);
         jobs->dispose();
