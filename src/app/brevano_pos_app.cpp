@@ -41,7 +41,7 @@
 #include "services/offline/pos_database.h"
 #include "services/pos_api.h"
 #include "services/printing/pos_channel_print_policy.h"
-#include "services/printing/unavailable_printing.h"
+#include "services/printing/queued_print_job_coordinator.h"
 #include "services/scanner_connection_service.h"
 #include "services/sound/pos_cart_sound.h"
 #include "theme/pos_theme.h"
@@ -88,9 +88,12 @@ BrevanoPosApp::BrevanoPosApp(Factories factories, QObject *parent)
     : QObject(parent), m_factories(std::move(factories))
 {
     if (!m_factories.printerStatus)
-        m_factories.printerStatus = [](QObject *owner) { return new UnavailablePrinterStatusService(owner); };
-    if (!m_factories.printJobs)
-        m_factories.printJobs = [](QObject *owner) { return new UnavailablePrintJobCoordinator(owner); };
+        m_factories.printerStatus = [](QObject *owner) { return new PrinterStatusService(owner); };
+    if (!m_factories.printJobs) {
+        m_factories.printJobs = [](QObject *owner) {
+            return new QueuedPrintJobCoordinator(PrintJobQueueSetup::standard(), owner);
+        };
+    }
     m_openTicketSource = [this] {
         return m_posController && m_posController->property("cartLineCount").toInt() > 0;
     };

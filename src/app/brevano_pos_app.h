@@ -39,8 +39,8 @@ class BrevanoPosApp : public QObject
     Q_OBJECT
 
 public:
-    // The printing side is chosen by whoever builds the root: this build
-    // wires the not-available implementations, tests wire recording doubles.
+    // The printing side: by default the saved printer's status service and
+    // the persistent print queue; tests wire recording doubles.
     struct Factories
     {
         std::function<PrinterStatusService *(QObject *parent)> printerStatus;

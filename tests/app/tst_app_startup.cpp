@@ -21,8 +21,11 @@
 #include "payments/payment_session_manager.h"
 #include "services/offline/pos_database.h"
 #include "services/printing/pos_channel_print_policy.h"
+#include "services/printing/queued_print_job_coordinator.h"
+#include "services/printing/usb_printer_config.h"
 #include "services/pos_storage.h"
 #include "support/in_memory_secret_store.h"
+#include "support/loopback_printer.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
 #include "support/recording_printing.h"
@@ -68,6 +71,7 @@ private slots:
     void cleanup();
     void startCreatesWiresAndStartsInOrder();
     void disposeReleasesInOrder();
+    void realPrintingRestoresChecksAndForwardsHealth();
     void drainWaitsForQueuedWritesWithinItsLimit();
     void windowSizeAndFullScreenWish_data();
     void windowSizeAndFullScreenWish();
@@ -238,6 +242,33 @@ void TestAppStartup::disposeReleasesInOrder()
     QVERIFY(PosChannelPrintPolicy::resolve().printsNothing());
     root->dispose();
     root->onApplicationStateChanged(Qt::ApplicationActive);
+}
+
+// Without doubles: the print queue takes back last run's failed ticket, the
+// printer status checks the saved printer at once, and its health reaches the
+// queue, which retries (and, signed out, fails again without blaming the printer).
+void TestAppStartup::realPrintingRestoresChecksAndForwardsHealth()
+{
+    PrintJob left;
+    left.orderNumber = QStringLiteral("A-12");
+    posWait(PendingPrintJobStore::upsert(
+        left.toPending(QStringLiteral("failed"), QStringLiteral("Connection refused (127.0.0.1:9)"))));
+    LoopbackPrinter printer;
+    UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
+
+    auto root = std::make_unique<BrevanoPosApp>();
+    root->start();
+    QPointer<QueuedPrintJobCoordinator> printJobs = qobject_cast<QueuedPrintJobCoordinator *>(root->printJobs());
+    QVERIFY(printJobs);
+    QVERIFY(root->printerStatus()->isStarted());
+    QTRY_COMPARE(printJobs->pendingKotFailures().size(), 1);
+    QTRY_COMPARE(root->printerStatus()->health().state, PrinterHealthState::ready);
+    QTRY_COMPARE(posWait(PendingPrintJobStore::loadOpen()).value(0).errorMessage, QStringLiteral("Not signed in."));
+    QCOMPARE(printJobs->failedKeys(), QStringList{"kot:number:a-12"});
+    QCOMPARE(root->printerStatus()->health().state, PrinterHealthState::ready);
+
+    root.reset();
+    QVERIFY(!printJobs);
 }
 
 void TestAppStartup::drainWaitsForQueuedWritesWithinItsLimit()

@@ -1,6 +1,5 @@
 // What this build wires for the printing, customer-display and kitchen
-// neighbours: honest refusals instead of pretended prints, the channel print
-// policy, the display-sync HTTP client against a loopback server, and the
+// neighbours: the print queue's refusal rules, the channel print policy, the display-sync HTTP client against a loopback server, and the
 // small settings the root loads at start.
 #include <QtTest>
 
@@ -13,7 +12,7 @@
 #include "services/customer_display/pos_display_sync.h"
 #include "services/pos_storage.h"
 #include "services/printing/pos_channel_print_policy.h"
-#include "services/printing/unavailable_printing.h"
+#include "services/printing/print_job_coordinator.h"
 #include "support/fake_pos_server.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
@@ -35,18 +34,6 @@ PosBootstrap bootstrapWith(const QJsonObject &receiptSettings, std::optional<QSt
     return bootstrap;
 }
 
-enum class Outcome { completes, printingUnavailable };
-
-Outcome outcomeOf(QCoro::Task<void> task)
-{
-    try {
-        posWait(std::move(task));
-        return Outcome::completes;
-    } catch (const PrintingUnavailableError &) {
-        return Outcome::printingUnavailable;
-    }
-}
-
 } // namespace
 
 class TestNeighbourServices : public QObject
@@ -58,10 +45,9 @@ private slots:
     void channelPolicyFromBootstrap_data();
     void channelPolicyFromBootstrap();
     void channelPolicyResolver();
-    void kitchenTicketRefusedOrUnavailable_data();
-    void kitchenTicketRefusedOrUnavailable();
-    void receiptSkippedOrUnavailable();
-    void printerStatusSaysUnsupported();
+    void kitchenTicketWanted_data();
+    void kitchenTicketWanted();
+    void receiptWanted();
     void displaySyncPushesAndClears();
     void displaySyncIgnoresFailures();
     void displayBrokerBrandingAndScreen();
@@ -127,7 +113,7 @@ void TestNeighbourServices::channelPolicyResolver()
     QCOMPARE(PosChannelPrintPolicy::resolve(), (PosChannelPrintPolicy{true, false}));
 }
 
-void TestNeighbourServices::kitchenTicketRefusedOrUnavailable_data()
+void TestNeighbourServices::kitchenTicketWanted_data()
 {
     QTest::addColumn<qint64>("orderId");
     QTest::addColumn<QString>("orderNumber");
@@ -135,7 +121,7 @@ void TestNeighbourServices::kitchenTicketRefusedOrUnavailable_data()
     QTest::addColumn<bool>("cashierCheckout");
     QTest::addColumn<QJsonObject>("order"); // empty: none
     QTest::addColumn<bool>("autoPrint");
-    QTest::addColumn<bool>("unavailable");
+    QTest::addColumn<bool>("wanted");
     const QJsonObject unpaidPos = object(R"({"source":"pos","payment_status":"pending"})");
     const QJsonObject paidPos = object(R"({"source":"pos","payment_status":"paid"})");
     QTest::newRow("nothing to print") << qint64(0) << "  " << "online" << false << QJsonObject() << true << false;
@@ -148,7 +134,7 @@ void TestNeighbourServices::kitchenTicketRefusedOrUnavailable_data()
     QTest::newRow("online order by number") << qint64(0) << "W-9" << "online" << false << QJsonObject() << true << true;
 }
 
-void TestNeighbourServices::kitchenTicketRefusedOrUnavailable()
+void TestNeighbourServices::kitchenTicketWanted()
 {
     QFETCH(qint64, orderId);
     QFETCH(QString, orderNumber);
@@ -156,49 +142,20 @@ void TestNeighbourServices::kitchenTicketRefusedOrUnavailable()
     QFETCH(bool, cashierCheckout);
     QFETCH(QJsonObject, order);
     QFETCH(bool, autoPrint);
-    QFETCH(bool, unavailable);
+    QFETCH(bool, wanted);
     PosStorage::openPreferences()->setValue(PrintJobCoordinator::autoPrintKotKey, autoPrint);
-    UnavailablePrintJobCoordinator printJobs;
     KotEnqueueOptions options;
     options.cashierCheckout = cashierCheckout;
     if (!order.isEmpty())
         options.order = order;
-    QCOMPARE(outcomeOf(printJobs.enqueueKot(orderId, orderNumber, source, options)),
-             unavailable ? Outcome::printingUnavailable : Outcome::completes);
+    QCOMPARE(PrintJobCoordinator::kotWanted(orderId, orderNumber, source, options), wanted);
 }
 
-void TestNeighbourServices::receiptSkippedOrUnavailable()
+void TestNeighbourServices::receiptWanted()
 {
-    UnavailablePrintJobCoordinator printJobs;
-    // Both receipts off for the register: a quiet skip.
-    QCOMPARE(outcomeOf(printJobs.enqueueReceipt(12, QStringLiteral("A-12"))), Outcome::completes);
-    PosChannelPrintPolicy::setResolver([] { return std::optional(PosChannelPrintPolicy{true, false}); });
-    QCOMPARE(outcomeOf(printJobs.enqueueReceipt(0, QStringLiteral(" "))), Outcome::completes);
-    QCOMPARE(outcomeOf(printJobs.enqueueReceipt(12, QString())), Outcome::printingUnavailable);
-    QCOMPARE(outcomeOf(printJobs.warmPrinter()), Outcome::completes);
-    printJobs.dispose();
-    QCOMPARE(outcomeOf(printJobs.enqueueReceipt(12, QString())), Outcome::completes);
-}
-
-void TestNeighbourServices::printerStatusSaysUnsupported()
-{
-    UnavailablePrinterStatusService status;
-    QCOMPARE(status.health().state, PrinterHealthState::none);
-    QVERIFY(status.health().blocksPrinting());
-    QSignalSpy changes(&status, &PrinterStatusService::changed);
-    posWait(status.start());
-    posWait(status.start());
-    QCOMPARE(changes.count(), 1);
-    QCOMPARE(status.health().state, PrinterHealthState::unsupported);
-    QCOMPARE(status.health().message, std::optional<QString>(QStringLiteral("Printing is not available on this device.")));
-    status.dispose();
-    QVERIFY(status.isDisposed());
-
-    PrinterHealth health;
-    health.state = PrinterHealthState::ready;
-    QVERIFY(!health.blocksPrinting());
-    health.issues = {QStringLiteral("paper_out")};
-    QVERIFY(health.blocksPrinting());
+    QVERIFY(!PrintJobCoordinator::receiptWanted(0, QStringLiteral(" ")));
+    QVERIFY(PrintJobCoordinator::receiptWanted(12, QString()));
+    QVERIFY(PrintJobCoordinator::receiptWanted(0, QStringLiteral("W-9")));
 }
 
 void TestNeighbourServices::displaySyncPushesAndClears()

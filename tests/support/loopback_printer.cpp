@@ -12,6 +12,13 @@ LoopbackPrinter::LoopbackPrinter(Mode mode, QObject *parent)
     server.listen(QHostAddress::LocalHost, 0);
 }
 
+LoopbackPrinter::LoopbackPrinter(quint16 port, QObject *parent)
+    : QObject(parent), mode(Mode::Record)
+{
+    connect(&server, &QTcpServer::newConnection, this, &LoopbackPrinter::onConnection);
+    server.listen(QHostAddress::LocalHost, port);
+}
+
 quint16 LoopbackPrinter::closedPort()
 {
     QTcpServer probe;
@@ -41,8 +48,10 @@ void LoopbackPrinter::onConnection()
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket, received]() {
             received->append(socket->readAll());
-            finishedJobs.append(*received);
+            if (keepJobs)
+                finishedJobs.append(*received);
             socket->deleteLater();
+            emit jobReceived(*received);
         });
     }
 }

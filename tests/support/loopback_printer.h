@@ -24,15 +24,26 @@ public:
     };
 
     explicit LoopbackPrinter(Mode mode = Mode::Record, QObject *parent = nullptr);
+    // A recording printer on a fixed loopback port (the demo's 9100); see isListening().
+    LoopbackPrinter(quint16 port, QObject *parent);
+
+    bool isListening() const { return server.isListening(); }
+    QString errorString() const { return server.errorString(); }
 
     quint16 port() const { return server.serverPort(); }
     const QList<QByteArray> &jobs() const { return finishedJobs; }
     int connections() const { return accepted; }
+    // Off: jobs are only signalled, not kept (a long-running demo printer).
+    void setKeepJobs(bool keep) { keepJobs = keep; }
     // The byte answered to DLE EOT 4; none keeps silent.
     void setPaperStatus(std::optional<char> status) { paperStatus = status; }
 
     // A loopback port on which nothing listens.
     static quint16 closedPort();
+
+signals:
+    // One job's bytes, when its connection closed.
+    void jobReceived(const QByteArray &bytes);
 
 private:
     void onConnection();
@@ -42,6 +53,7 @@ private:
     std::optional<char> paperStatus;
     QList<QByteArray> finishedJobs;
     int accepted = 0;
+    bool keepJobs = true;
 };
 
 // A saved network printer named "Front" at 127.0.0.1:port.

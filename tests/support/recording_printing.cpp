@@ -75,7 +75,7 @@ QCoro::Task<void> RecordingPrintJobCoordinator::enqueueKot(qint64 orderId, QStri
     kot.order = options.order;
     kots.append(kot);
     if (failWith)
-        throw PrintingUnavailableError(*failWith);
+        throw PosStateError(*failWith);
     co_return;
 }
 
@@ -84,7 +84,7 @@ QCoro::Task<void> RecordingPrintJobCoordinator::enqueueReceipt(qint64 orderId, Q
     note(QStringLiteral("printJobs.enqueueReceipt"));
     receipts.append(RecordedReceipt{orderId, orderNumber});
     if (failWith)
-        throw PrintingUnavailableError(*failWith);
+        throw PosStateError(*failWith);
     co_return;
 }
 

@@ -84,7 +84,7 @@ public:
 
     // Runs inside dispose(), so a test can look at its neighbours then.
     std::function<void()> onDispose;
-    // When set, enqueues that would queue a job throw this as PrintingUnavailableError.
+    // When set, every enqueue throws this as a PosStateError (a queue broken by a fault).
     std::optional<QString> failWith;
 
     PrinterStatusService *attachedStatus = nullptr;

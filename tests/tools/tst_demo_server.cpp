@@ -1,4 +1,5 @@
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -271,6 +272,39 @@ private slots:
         const QJsonObject recent = posWait(api.fetchRecentOrders(session, QStringLiteral("today"), 20));
         QCOMPARE(recent.value("orders").toArray().size(), 2);
         QCOMPARE(recent.value("orders").toArray().first().toObject().value("id").toInteger(), other.id);
+    }
+
+    // The slips the register prints: kitchen ticket and receipt by number or
+    // id, and the payment QR's slip, all as print objects.
+    void servesPrintableSlips()
+    {
+        const PosSession session = signIn(cashierEmail);
+        const PlacedPosOrder placed = posWait(api.createOrder(session, order(burgersAndCoffee(), payLater, "slips")));
+        const QJsonObject kot = posWait(api.fetchKotByOrderNumber(session, placed.orderNumber));
+        const QJsonArray slips = kot.value("slips").toArray();
+        QCOMPARE(slips.size(), 1);
+        QCOMPARE(slips.first().toObject().value("document_type").toString(), QStringLiteral("kot"));
+        const QString kotText = QString::fromUtf8(QJsonDocument(slips.first().toObject()).toJson());
+        QVERIFY(kotText.contains(QStringLiteral("2 x ")));
+        QVERIFY(kotText.contains(placed.orderNumber));
+
+        const QJsonObject byId = posWait(api.fetchReceipt(session, placed.id));
+        QCOMPARE(byId.value("document_type").toString(), QStringLiteral("receipt"));
+        QCOMPARE(posWait(api.fetchReceiptByOrderNumber(session, true, placed.orderNumber)), byId);
+        QCOMPARE(statusOf(api.fetchKotByOrderNumber(session, QStringLiteral("A/1?x"))), 404);
+
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(branch->url() + QStringLiteral("/api/v1/pos/orders/%1/payment/qr/print").arg(placed.id)));
+        request.setRawHeader("Authorization", "Bearer " + session.token.toUtf8());
+        request.setRawHeader("Accept", "application/json");
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const QJsonObject slip = QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject();
+        bool hasQr = false;
+        for (const QJsonValue &command : slip.value("commands").toArray())
+            hasQr = hasQr || command.toObject().value("data").toString().startsWith(QStringLiteral("upi://pay?"));
+        QVERIFY(hasQr);
     }
 
     void paysAnOpenOrderOnTheFloor()

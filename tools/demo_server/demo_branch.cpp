@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "demo_server/demo_print_slips.h"
 #include "demo_server/demo_sample_data.h"
 #include "models/cart.h"
 #include "models/menu.h"
@@ -160,6 +161,8 @@ struct DemoBranch::State
     QJsonObject summaryJson(qint64 branchId, const Shift &shift) const;
     QList<QJsonObject> branchOrders(qint64 branchId) const;
     Order *findOrder(qint64 id, qint64 branchId);
+    // By order number, else by id: the print routes take either.
+    Order *findOrderByNumberOrId(const QString &segment, qint64 branchId);
     std::optional<FakeReply> priceOrder(const QJsonObject &input, qint64 branchId, QJsonObject &order);
     std::optional<FakeReply> applyPayment(const QJsonObject &payment, QJsonObject &order) const;
 
@@ -431,6 +434,17 @@ DemoBranch::State::Order *DemoBranch::State::findOrder(qint64 id, qint64 branchI
         return nullptr;
     Order &order = orders[id - 1];
     return parseJsonInt(order.json.value("branch_id")) == branchId ? &order : nullptr;
+}
+
+DemoBranch::State::Order *DemoBranch::State::findOrderByNumberOrId(const QString &segment, qint64 branchId)
+{
+    for (Order &order : orders) {
+        if (order.json.value("order_number").toString() == segment
+            && parseJsonInt(order.json.value("branch_id")) == branchId)
+            return &order;
+    }
+    const std::optional<qint64> id = pathId(segment);
+    return id ? findOrder(*id, branchId) : nullptr;
 }
 
 namespace {
@@ -963,6 +977,15 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
 FakeReply DemoBranch::State::getOrder(const RecordedRequest &request, const Caller &caller)
 {
     const QStringList parts = request.decodedPath().mid(int(posBase.size()) + 8).split('/');
+    // The printable slips: the kitchen ticket and the receipt by number or id.
+    if (parts.size() == 2 && (parts.at(1) == u"kot" || parts.at(1) == u"receipt")) {
+        const Order *found = findOrderByNumberOrId(parts.at(0), caller.branchId);
+        if (!found)
+            return message(404, QStringLiteral("Order not found."));
+        if (parts.at(1) == u"kot")
+            return data(QJsonObject{{"slips", QJsonArray{demo::kitchenTicketPrintObject(found->json)}}});
+        return data(demo::receiptPrintObject(found->json));
+    }
     if (parts.size() > 1) {
         const std::optional<qint64> orderId = pathId(parts.at(0));
         Order *found = orderId ? findOrder(*orderId, caller.branchId) : nullptr;
@@ -974,6 +997,11 @@ FakeReply DemoBranch::State::getOrder(const RecordedRequest &request, const Call
             return paymentQr(*found);
         if (parts.size() == 3 && parts.at(1) == u"payment" && parts.at(2) == u"status")
             return paymentStatus(*found);
+        if (parts.size() == 4 && parts.at(1) == u"payment" && parts.at(2) == u"qr" && parts.at(3) == u"print") {
+            const QJsonObject qr = qrPaymentJson(found->json, QStringLiteral("phonepe"));
+            return data(demo::paymentQrSlipPrintObject(found->json,
+                                                       qr.value("qr").toObject().value("upi_url").toString()));
+        }
         return message(404, QStringLiteral("Not found."));
     }
     const std::optional<qint64> id = pathId(request.decodedPath().mid(int(posBase.size()) + 8));

@@ -1,17 +1,21 @@
 // kovra-demo-server: a restaurant server with a sample branch on this machine,
 // so that KOVRA POS can be tried without a real server (see scripts/demo).
-//   kovra-demo-server [--port N] [--pairing-polls N] [--require-shift] [--sessions FILE] [--verbose]
+//   kovra-demo-server [--port N] [--pairing-polls N] [--require-shift] [--sessions FILE]
+//                     [--printer-port N] [--printer-jobs DIR] [--verbose]
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 #include "demo_server/demo_branch.h"
 #include "demo_server/demo_sample_data.h"
+#include "support/loopback_printer.h"
 
 namespace {
 
@@ -42,6 +46,41 @@ void saveSessions(const DemoBranch &branch, const QString &path)
         QTextStream(stderr) << "kovra-demo-server: cannot write " << path << Qt::endl;
 }
 
+// The demo's receipt printer: a raw TCP printer on 127.0.0.1 that saves each
+// job it gets as job-NNNN.prn (ESC/POS bytes) in the jobs folder. Connections
+// that only check the printer (nothing sent, or the paper query) are not jobs.
+bool startDemoPrinter(QObject *owner, quint16 port, const QString &folder)
+{
+    if (!QDir().mkpath(folder)) {
+        QTextStream(stderr) << "kovra-demo-server: cannot create the printer jobs folder " << folder << Qt::endl;
+        return false;
+    }
+    auto *printer = new LoopbackPrinter(port, owner);
+    printer->setKeepJobs(false); // the files are the record
+    if (!printer->isListening()) {
+        QTextStream(stderr) << "kovra-demo-server: no demo printer, cannot listen on 127.0.0.1:" << port << " ("
+                            << printer->errorString() << ")" << Qt::endl;
+        return false;
+    }
+    const QString jobsFolder = QDir(folder).absolutePath();
+    auto saved = std::make_shared<int>(0);
+    QObject::connect(printer, &LoopbackPrinter::jobReceived, printer, [jobsFolder, saved](const QByteArray &bytes) {
+        if (bytes.isEmpty() || bytes == QByteArray("\x10\x04\x04", 3))
+            return;
+        QString path;
+        do {
+            path = QDir(jobsFolder).filePath(QStringLiteral("job-%1.prn").arg(++*saved, 4, 10, QLatin1Char('0')));
+        } while (QFile::exists(path));
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            QTextStream(stderr) << "kovra-demo-server: printer job not saved to " << path << Qt::endl;
+            return;
+        }
+        QTextStream(stdout) << "Printer job saved: " << path << " (" << bytes.size() << " bytes)" << Qt::endl;
+    });
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -65,7 +104,15 @@ int main(int argc, char *argv[])
         QStringLiteral("sessions"),
         QStringLiteral("Keep the signed-in sessions in this file, so that the app stays signed in across restarts."),
         QStringLiteral("file"));
-    parser.addOptions({portOption, pairingOption, shiftOption, sessionsOption, verboseOption});
+    const QCommandLineOption printerPortOption(
+        QStringLiteral("printer-port"),
+        QStringLiteral("Port on 127.0.0.1 of the demo receipt printer (default 9100; 0: no printer)."),
+        QStringLiteral("port"), QStringLiteral("9100"));
+    const QCommandLineOption printerJobsOption(
+        QStringLiteral("printer-jobs"), QStringLiteral("Folder where the demo printer saves each job."),
+        QStringLiteral("dir"), QDir::temp().filePath(QStringLiteral("kovra-demo-printer")));
+    parser.addOptions({portOption, pairingOption, shiftOption, sessionsOption, printerPortOption, printerJobsOption,
+                       verboseOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -74,8 +121,10 @@ int main(int argc, char *argv[])
     const uint port = parser.value(portOption).toUInt(&portOk);
     bool pollsOk = false;
     const int polls = parser.value(pairingOption).toInt(&pollsOk);
-    if (!portOk || port > 65535 || !pollsOk || polls < 0) {
-        err << "kovra-demo-server: bad --port or --pairing-polls value\n";
+    bool printerPortOk = false;
+    const uint printerPort = parser.value(printerPortOption).toUInt(&printerPortOk);
+    if (!portOk || port > 65535 || !pollsOk || polls < 0 || !printerPortOk || printerPort > 65535) {
+        err << "kovra-demo-server: bad --port, --pairing-polls or --printer-port value\n";
         return 2;
     }
 
@@ -111,9 +160,16 @@ int main(int argc, char *argv[])
         log << "demo server: no scripted reply for " << request << Qt::endl;
     });
 
+    // A busy printer port leaves the demo without its printer, not without its server.
+    const bool printing = printerPort > 0 && startDemoPrinter(&branch, quint16(printerPort), parser.value(printerJobsOption));
+
     out << "KOVRA POS demo server\n";
     out << "Listening on " << branch.url() << '\n';
     out << "Restaurant: " << demo::restaurantName() << '\n';
+    if (printing) {
+        out << "Receipt printer: LAN printer 127.0.0.1:" << printerPort << ", jobs saved in "
+            << QDir(parser.value(printerJobsOption)).absolutePath() << '\n';
+    }
     out << "Staff sign-in (e-mail / password / POS PIN):\n";
     for (const demo::StaffMember &member : demo::staffMembers()) {
         out << "  " << member.name << " (" << member.role << "): " << member.email << " / " << member.password

@@ -25,7 +25,7 @@
 #include "services/pos_api.h"
 #include "services/pos_storage.h"
 #include "services/pos_work_mode_storage.h"
-#include "services/printing/unavailable_printing.h"
+#include "services/printing/queued_print_job_coordinator.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ struct GalleryRegister
     PosApi *api = nullptr;
     ConnectivityService *connectivity = nullptr;
     OrderSyncService *sync = nullptr;
-    UnavailablePrintJobCoordinator *printJobs = nullptr;
+    QueuedPrintJobCoordinator *printJobs = nullptr;
     PosController *controller = nullptr;
     CartQuickPaySettings *quickPay = nullptr;
     PosCategoryBarSettings *categoryBar = nullptr;
@@ -149,7 +149,7 @@ bool startGalleryRegister(QQmlEngine &engine)
         g->api = new PosApi();
         g->connectivity = new ConnectivityService(g->api);
         g->sync = new OrderSyncService(g->api, g->connectivity);
-        g->printJobs = new UnavailablePrintJobCoordinator();
+        g->printJobs = new QueuedPrintJobCoordinator();
         PosController::BootstrapCallback noLocale = [](std::optional<PosBootstrap>) -> QCoro::Task<void> { co_return; };
         g->controller = new PosController(g->api, g->connectivity, noLocale, g->printJobs, g->sync);
         g->quickPay = new CartQuickPaySettings();

@@ -28,7 +28,7 @@ PosPaymentQrSheetState::PosPaymentQrSheetState(PosPaymentQrRequest request, Serv
         m_services.displays = &CustomerDisplayBroker::instance();
     if (!m_services.printSlip)
         m_services.printSlip = [](qint64 orderId, QString serverUrl, PosSession session) {
-            return UnavailableReceiptPrinter::shared().printPaymentQrSlip(orderId, serverUrl, session);
+            return SavedReceiptPrinter::shared().printPaymentQrSlip(orderId, serverUrl, session);
         };
     m_countdownTimer.setInterval(m_services.countdownInterval);
     m_pollTimer.setInterval(m_services.pollInterval);

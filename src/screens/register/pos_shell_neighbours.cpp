@@ -43,7 +43,7 @@ PosShellNeighbours PosShellNeighbours::standard(PrintJobCoordinator *printJobs)
     n.openNotifications = [](QString) { return interim(QStringLiteral("The notifications panel")); };
     n.openDayEndReports = []() { return interim(QStringLiteral("Day-end reports")); };
     n.warmAdminMenu = [](PosController *) -> QCoro::Task<void> { co_return; };
-    n.receiptPrinter = &UnavailableReceiptPrinter::shared();
+    n.receiptPrinter = &SavedReceiptPrinter::shared();
     n.printJobs = printJobs;
     return n;
 }

@@ -4,57 +4,59 @@
 
 #include "models/bootstrap.h"
 #include "services/offline/pending_order.h"
-#include "services/printing/print_job_coordinator.h"
-#include "services/printing/unavailable_printing.h"
+#include "services/printing/pos_receipt_printer_io.h"
+#include "utils/pos_errors.h"
+
+namespace {
+
+[[noreturn]] void notAvailableYet(const QString &what)
+{
+    throw PosStateError(what + QStringLiteral(" is not available yet."));
+}
+
+} // namespace
 
 PosReceiptPrinter::~PosReceiptPrinter() = default;
 
-QCoro::Task<void> UnavailableReceiptPrinter::printOfflineKot(PosBootstrap, PendingOrder sale)
+QCoro::Task<void> SavedReceiptPrinter::printOfflineKot(PosBootstrap, PendingOrder sale)
 {
-    qWarning().noquote() << "[PRINT] offline kitchen ticket not printed (printing not available):"
-                         << sale.localUuid;
-    throw PrintingUnavailableError(UnavailablePrinterStatusService::unavailableMessage());
+    qInfo().noquote() << "[PRINT] offline kitchen ticket not printed:" << sale.localUuid;
+    notAvailableYet(QStringLiteral("Printing the offline kitchen ticket"));
     co_return;
 }
 
-QCoro::Task<void> UnavailableReceiptPrinter::printOfflineReceipt(PosBootstrap, PendingOrder sale)
+QCoro::Task<void> SavedReceiptPrinter::printOfflineReceipt(PosBootstrap bootstrap, PendingOrder sale)
 {
-    qWarning().noquote() << "[PRINT] offline receipt not printed (printing not available):" << sale.localUuid;
-    throw PrintingUnavailableError(UnavailablePrinterStatusService::unavailableMessage());
+    co_await PosReceiptPrinterIo::printOfflineReceipt(std::move(bootstrap), std::move(sale));
+}
+
+QCoro::Task<void> SavedReceiptPrinter::openCashDrawer()
+{
+    co_await PosReceiptPrinterIo::openCashDrawer();
+}
+
+QCoro::Task<void> SavedReceiptPrinter::printPaymentQrSlip(qint64 orderId, QString, PosSession)
+{
+    qInfo().noquote() << "[PRINT] payment QR slip not printed: order" << orderId;
+    notAvailableYet(QStringLiteral("Printing the payment QR slip"));
     co_return;
 }
 
-QCoro::Task<void> UnavailableReceiptPrinter::openCashDrawer()
+QCoro::Task<void> SavedReceiptPrinter::printOrderByNumber(QString orderNumber, PosSession session, bool handoff)
 {
-    qInfo().noquote() << "[PRINT] cash drawer not opened (printing not available)";
-    throw PrintingUnavailableError(UnavailablePrinterStatusService::unavailableMessage());
+    co_await PosReceiptPrinterIo::printOrderByNumber(std::move(orderNumber), std::move(session), handoff);
+}
+
+QCoro::Task<void> SavedReceiptPrinter::printThermalReport(QString dateFrom, QString dateTo, QString, PosSession,
+                                                          QString reportType)
+{
+    qInfo().noquote() << "[PRINT] report" << reportType << dateFrom << dateTo << "not printed";
+    notAvailableYet(QStringLiteral("Printing reports"));
     co_return;
 }
 
-QCoro::Task<void> UnavailableReceiptPrinter::printPaymentQrSlip(qint64 orderId, QString, PosSession)
+PosReceiptPrinter &SavedReceiptPrinter::shared()
 {
-    qWarning().noquote() << "[PRINT] payment QR slip not printed (printing not available): order" << orderId;
-    throw PrintingUnavailableError(UnavailablePrinterStatusService::unavailableMessage());
-    co_return;
-}
-
-QCoro::Task<void> UnavailableReceiptPrinter::printOrderByNumber(QString orderNumber, PosSession, bool)
-{
-    qWarning().noquote() << "[PRINT] receipt of" << orderNumber << "not printed (printing not available)";
-    throw PrintingUnavailableError(UnavailablePrinterStatusService::unavailableMessage());
-    co_return;
-}
-
-QCoro::Task<void> UnavailableReceiptPrinter::printThermalReport(QString dateFrom, QString dateTo, QString,
-                                                                PosSession, QString reportType)
-{
-    qWarning().noquote() << "[PRINT] report" << reportType << dateFrom << dateTo << "not printed (printing not available)";
-    throw PrintingUnavailableError(UnavailablePrinterStatusService::unavailableMessage());
-    co_return;
-}
-
-PosReceiptPrinter &UnavailableReceiptPrinter::shared()
-{
-    static UnavailableReceiptPrinter printer;
+    static SavedReceiptPrinter printer;
     return printer;
 }

@@ -31,9 +31,9 @@ public:
                                                  PosSession session, QString reportType) = 0;
 };
 
-// The printer of a build without printer transports: every call fails with
-// PrintingUnavailableError, never pretending to have printed.
-class UnavailableReceiptPrinter : public PosReceiptPrinter
+// The register's saved receipt printer: each call goes to the printer
+// operations, which load the saved printer afresh.
+class SavedReceiptPrinter : public PosReceiptPrinter
 {
 public:
     QCoro::Task<void> printOfflineKot(PosBootstrap bootstrap, PendingOrder sale) override;
@@ -44,6 +44,6 @@ public:
     QCoro::Task<void> printThermalReport(QString dateFrom, QString dateTo, QString serverUrl, PosSession session,
                                          QString reportType) override;
 
-    // The process-wide printer of this build.
+    // The one printer of the running app.
     static PosReceiptPrinter &shared();
 };

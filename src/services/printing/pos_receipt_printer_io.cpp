@@ -53,6 +53,38 @@ QCoro::Task<QByteArray> receiptBytes(QJsonObject answer)
     co_return bytes;
 }
 
+// The queue's receipt, by id when there is one, else by number.
+QCoro::Task<void> printQueuedReceipt(qint64 orderId, QString orderNumber, PosSession session)
+{
+    const UsbPrinterConfig config = requireSavedPrinter();
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    QByteArray bytes;
+    try {
+        PosApi api;
+        QJsonObject answer;
+        if (orderId > 0)
+            answer = co_await api.fetchReceipt(session, orderId);
+        else
+            answer = co_await api.fetchReceiptByOrderNumber(session, false, orderNumber);
+        bytes = co_await receiptBytes(answer);
+    } catch (const PosApiException &error) {
+        if (error.isPrintingDisabled())
+            throw PrintSkipped(error.message());
+        throw;
+    }
+    const qint64 prepareMs = stopwatch.elapsed();
+    if (bytes.isEmpty())
+        throw PrintSkipped(QStringLiteral("Receipt has no printable content."));
+    co_await PosReceiptPrinterIo::dispatchPrintBytes(bytes, config);
+    qInfo().noquote() << QStringLiteral("[PRINT] receipt %1: prepare=%2ms, delivery=%3ms, bytes=%4, connection=%5")
+                             .arg(orderId > 0 ? QString::number(orderId) : orderNumber)
+                             .arg(prepareMs)
+                             .arg(stopwatch.elapsed() - prepareMs)
+                             .arg(bytes.size())
+                             .arg(pos_printer_connection::storageName(config.connection));
+}
+
 PrinterHealth healthFor(PrinterHealthState state, const std::optional<UsbPrinterConfig> &config, QString message,
                         QStringList issues, const QDateTime &checkedAt)
 {
@@ -220,29 +252,12 @@ QCoro::Task<void> PosReceiptPrinterIo::dispatchOfflineBytes(QByteArray bytes, Us
 
 QCoro::Task<void> PosReceiptPrinterIo::printReceipt(qint64 orderId, PosSession session)
 {
-    const UsbPrinterConfig config = requireSavedPrinter();
-    QElapsedTimer stopwatch;
-    stopwatch.start();
-    QByteArray bytes;
-    try {
-        PosApi api;
-        const QJsonObject answer = co_await api.fetchReceipt(session, orderId);
-        bytes = co_await receiptBytes(answer);
-    } catch (const PosApiException &error) {
-        if (error.isPrintingDisabled())
-            throw PrintSkipped(error.message());
-        throw;
-    }
-    const qint64 prepareMs = stopwatch.elapsed();
-    if (bytes.isEmpty())
-        throw PrintSkipped(QStringLiteral("Receipt has no printable content."));
-    co_await dispatchPrintBytes(bytes, config);
-    qInfo().noquote() << QStringLiteral("[PRINT] receipt %1: prepare=%2ms, delivery=%3ms, bytes=%4, connection=%5")
-                             .arg(orderId)
-                             .arg(prepareMs)
-                             .arg(stopwatch.elapsed() - prepareMs)
-                             .arg(bytes.size())
-                             .arg(pos_printer_connection::storageName(config.connection));
+    co_await printQueuedReceipt(orderId, QString(), std::move(session));
+}
+
+QCoro::Task<void> PosReceiptPrinterIo::printReceiptByNumber(QString orderNumber, PosSession session)
+{
+    co_await printQueuedReceipt(0, std::move(orderNumber), std::move(session));
 }
 
 QCoro::Task<void> PosReceiptPrinterIo::printOrderByNumber(QString orderNumber, PosSession session, bool handoff)

@@ -26,6 +26,9 @@ public:
 
     // The customer receipt as the server lays it out.
     static QCoro::Task<void> printReceipt(qint64 orderId, PosSession session);
+    // The queue's receipt of an order known only by number: printReceipt's
+    // rules, the receipt fetched by number without the kitchen hand-off.
+    static QCoro::Task<void> printReceiptByNumber(QString orderNumber, PosSession session);
     // The same receipt fetched by order number (reprints, scan-to-print).
     static QCoro::Task<void> printOrderByNumber(QString orderNumber, PosSession session, bool handoff = false);
     // Answers the number of kitchen slips sent.

@@ -27,14 +27,6 @@ struct KotEnqueueOptions
     std::optional<QJsonObject> order = std::nullopt;
 };
 
-// Raised by an enqueue when this device cannot print at all. The order the
-// ticket or receipt belongs to is not affected; callers catch it and show it.
-class PrintingUnavailableError : public PosStateError
-{
-public:
-    using PosStateError::PosStateError;
-};
-
 // The queue of kitchen-ticket and receipt print jobs. The root application
 // object creates one, attaches it to the printer status and to the register
 // controller's server address and session, and hands it to the controllers.
@@ -57,14 +49,13 @@ public:
     // is no longer blocked.
     virtual void onHealthChanged(const PrinterHealth &health) = 0;
 
-    // Completes when the job is queued or refused (nothing to print, automatic
-    // tickets switched off, an order that may not go to the kitchen yet).
-    // Throws PrintingUnavailableError when a job would be queued on a device
-    // that cannot print.
+    // Completes when the job is queued and stored, or refused (nothing to
+    // print, automatic tickets switched off, an order that may not go to the
+    // kitchen yet). Never throws: printing failures are the queue's own.
     virtual QCoro::Task<void> enqueueKot(qint64 orderId, QString orderNumber, QString source,
                                          KotEnqueueOptions options = {}) = 0;
     // Skips quietly when the branch prints neither customer nor counter
-    // receipts for the register; same failure as enqueueKot otherwise.
+    // receipts for the register. Never throws.
     virtual QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) = 0;
     // The job of that kind for the order was printed by hand (a scanned
     // reprint): a failed one is not retried. Without queued jobs, nothing.

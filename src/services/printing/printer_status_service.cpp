@@ -30,7 +30,7 @@ PrinterHealth healthNow(PrinterHealthState state, std::optional<UsbPrinterConfig
 PrinterStatusService::PrinterStatusService(QObject *parent)
     : QObject(parent),
       m_probe([](bool allowBluetoothScan) { return PosReceiptPrinterIo::probe(allowBluetoothScan); }),
-      m_loadSettings([]() { return UsbPrinterStorage::load(); })
+      m_loadSettings([]() -> QCoro::Task<std::optional<UsbPrinterConfig>> { co_return UsbPrinterStorage::load(); })
 {
     connect(&m_poll, &QTimer::timeout, this, [this]() {
         if (m_checking || m_disposed)
@@ -127,10 +127,17 @@ QCoro::Task<void> PrinterStatusService::checkOnce(bool allowBluetoothScan)
     QPointer<PrinterStatusService> self(this);
     const quint64 generation = m_generation;
     std::optional<UsbPrinterConfig> config;
+    bool loaded = false;
     try {
-        config = m_loadSettings();
+        QCoro::Task<std::optional<UsbPrinterConfig>> loading = m_loadSettings();
+        config = co_await posWithTimeLimit(std::move(loading), m_limits.settingsLoad, settingsFailedMessage);
+        loaded = true;
     } catch (const std::exception &error) {
         qWarning().noquote() << "PrinterStatusService: loading the saved printer failed:" << error.what();
+    }
+    if (!self || m_disposed || generation != m_generation)
+        co_return;
+    if (!loaded) {
         settleHealth(healthNow(PrinterHealthState::error, std::nullopt, settingsFailedMessage, {}));
         co_return;
     }

@@ -18,6 +18,7 @@ class PosTimeLimitSignal;
 // Limits of the printer checks; tests shorten them.
 struct PrinterStatusLimits
 {
+    std::chrono::milliseconds settingsLoad{3000};
     std::chrono::milliseconds probe{6000};
     std::chrono::milliseconds probeWithScan{25000};
     std::chrono::milliseconds poll{5000};
@@ -33,7 +34,7 @@ class PrinterStatusService : public QObject
 
 public:
     using Probe = std::function<QCoro::Task<PrinterHealth>(bool allowBluetoothScan)>;
-    using SettingsLoader = std::function<std::optional<UsbPrinterConfig>()>;
+    using SettingsLoader = std::function<QCoro::Task<std::optional<UsbPrinterConfig>>()>;
 
     static inline const QString settingsFailedMessage =
         QStringLiteral("Could not load printer settings. Open Printer setup and try again.");

@@ -41,6 +41,21 @@ bool isRateLimit(const std::exception_ptr &error, const QString &lowerText)
     return false;
 }
 
+// The server or the session failed, not the printer: the printer's health
+// must not turn offline over it.
+bool isServerClientFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PosApiException &) {
+        return true;
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what()) == notSignedIn;
+    } catch (...) {
+    }
+    return false;
+}
+
 bool isKotRetryable(const std::exception_ptr &error)
 {
     if (isKotNotReady(error))
@@ -68,6 +83,9 @@ PrintJobQueueSetup PrintJobQueueSetup::standard()
         co_await PosReceiptPrinterIo::printKotByOrderNumber(orderNumber, session);
     };
     setup.printReceipt = [](qint64 orderId, PosSession session) { return PosReceiptPrinterIo::printReceipt(orderId, session); };
+    setup.printReceiptByNumber = [](QString orderNumber, PosSession session) {
+        return PosReceiptPrinterIo::printReceiptByNumber(orderNumber, session);
+    };
     setup.warmUp = [] { return PosReceiptPrinterIo::warmUp(); };
     setup.rateLimitRemaining = [] { return PosApi::rateLimitRemaining(); };
     setup.now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -127,6 +145,18 @@ QCoro::Task<void> QueuedPrintJobCoordinator::restore()
             continue;
         m_failed.insert(key, *job);
         m_failedOrder.append(key);
+        if (job->kind != PrintJobKind::kot)
+            continue;
+        const QString message = row.errorMessage.value_or(QStringLiteral("KOT printing failed"));
+        if (isKotNotReadyText(message.toLower()))
+            continue;
+        PrintJobFailure failure;
+        failure.kind = PrintJobKind::kot;
+        failure.orderNumber = job->orderNumber;
+        failure.paperOut = row.paperOut || PrinterHealth::issuesFromErrorMessage(message).contains(QStringLiteral("paper_out"));
+        failure.error = std::make_exception_ptr(PosStateError(message));
+        failure.jobKey = key;
+        offerFailure(failure);
     }
     if (!m_failed.isEmpty()) {
         m_healthWatch.start();
@@ -181,10 +211,14 @@ QCoro::Task<void> QueuedPrintJobCoordinator::queue(PrintJob job, bool append)
     if (m_done.contains(key) || m_queuedKeys.contains(key) || m_failed.contains(key))
         co_return;
     m_queuedKeys.insert(key);
-    if (job.kind == PrintJobKind::kot && !append)
-        m_queue.push_front(job);
-    else
+    if (job.kind == PrintJobKind::kot && !append) {
+        // Ahead of the waiting receipts, behind the tickets queued before it.
+        const auto firstOther = std::find_if(m_queue.begin(), m_queue.end(),
+                                             [](const PrintJob &waiting) { return waiting.kind != PrintJobKind::kot; });
+        m_queue.insert(firstOther, job);
+    } else {
         m_queue.push_back(job);
+    }
     QPointer<QueuedPrintJobCoordinator> self(this);
     const PendingPrintJob row = job.toPending(QStringLiteral("pending"));
     co_await PendingPrintJobStore::upsert(row);
@@ -267,7 +301,10 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printJob(PrintJob job)
     if (!session || !serverUrl)
         throw PosStateError(notSignedIn);
     checkHealthGate(job);
-    co_await m_setup.printReceipt(job.orderId, *session);
+    if (job.orderId > 0)
+        co_await m_setup.printReceipt(job.orderId, *session);
+    else
+        co_await m_setup.printReceiptByNumber(job.orderNumber, *session);
 }
 
 QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
@@ -364,7 +401,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::handleFailure(PrintJob job, std::ex
     if (!self || m_disposed)
         co_return;
     m_healthWatch.start();
-    if (m_status)
+    if (m_status && !isServerClientFailure(error))
         m_status->markUnreachable(error);
     qWarning().noquote() << "[PRINT] failed " + printJobKindName(job.kind) + u' ' + job.orderNumber + u' ' + text;
     if (job.kind == PrintJobKind::kot && !isKotNotReady(error)) {

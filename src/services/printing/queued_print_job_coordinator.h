@@ -39,6 +39,8 @@ struct PrintJobQueueSetup
 {
     std::function<QCoro::Task<void>(QString orderNumber, PosSession session)> printKot;
     std::function<QCoro::Task<void>(qint64 orderId, PosSession session)> printReceipt;
+    // A receipt job without an order id.
+    std::function<QCoro::Task<void>(QString orderNumber, PosSession session)> printReceiptByNumber;
     std::function<QCoro::Task<void>()> warmUp;
     // The server's remaining rest time; nothing when not rate-limited.
     std::function<std::optional<std::chrono::milliseconds>()> rateLimitRemaining;

@@ -5,8 +5,6 @@
 #include <QJsonDocument>
 #include <QStringList>
 
-#include <algorithm>
-
 #include "services/pos_preference_values.h"
 
 QString ScanToPrintHistory::keyFor(qint64 branchId, const QString &orderNumber)
@@ -14,9 +12,9 @@ QString ScanToPrintHistory::keyFor(qint64 branchId, const QString &orderNumber)
     return QString::number(branchId) + u':' + orderNumber.trimmed().toUpper();
 }
 
-QSet<QString> ScanToPrintHistory::read()
+QStringList ScanToPrintHistory::read()
 {
-    QSet<QString> keys;
+    QStringList keys;
     try {
         const std::optional<QString> stored = pos_preferences::text(preferenceKey);
         if (!stored || stored->isEmpty())
@@ -25,8 +23,8 @@ QSet<QString> ScanToPrintHistory::read()
         if (!document.isArray())
             return keys;
         for (const QJsonValue &entry : document.array()) {
-            if (entry.isString())
-                keys.insert(entry.toString());
+            if (entry.isString() && !keys.contains(entry.toString()))
+                keys.append(entry.toString());
         }
     } catch (const std::exception &error) {
         qWarning().noquote() << "[PRINT] scan-to-print history unreadable:" << error.what();
@@ -45,18 +43,18 @@ QCoro::Task<void> ScanToPrintHistory::markPrinted(qint64 branchId, QString order
 {
     if (orderNumber.trimmed().isEmpty())
         co_return;
-    QSet<QString> keys = read();
+    // Age decides what goes, not text order: the number just printed must stay.
+    QStringList keys = read();
     const QString key = keyFor(branchId, orderNumber);
-    if (keys.contains(key))
+    if (!keys.isEmpty() && keys.last() == key)
         co_return;
-    keys.insert(key);
-    QStringList sorted(keys.begin(), keys.end());
-    std::sort(sorted.begin(), sorted.end());
-    if (sorted.size() > maxEntries)
-        sorted = sorted.mid(sorted.size() - maxEntries);
+    keys.removeAll(key);
+    keys.append(key);
+    if (keys.size() > maxEntries)
+        keys = keys.mid(keys.size() - maxEntries);
     try {
         pos_preferences::write(preferenceKey,
-                               QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sorted))
+                               QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys))
                                                      .toJson(QJsonDocument::Compact)));
     } catch (const std::exception &error) {
         qWarning().noquote() << "[PRINT] scan-to-print history not stored:" << error.what();

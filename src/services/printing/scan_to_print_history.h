@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
 // Per branch, the order numbers whose receipts were printed by scanning, kept
 // in the preference "pos_scan_to_print_history" (a JSON array of
-// "<branch>:<NUMBER>", at most 500). Never fails to its callers: an
-// unreadable preference reads as empty, a failed write is logged.
+// "<branch>:<NUMBER>", oldest first, the newest 500 kept). Never fails to its
+// callers: an unreadable preference reads as empty, a failed write is logged.
 class ScanToPrintHistory
 {
 public:
@@ -19,7 +19,8 @@ public:
     static QCoro::Task<bool> hasPrinted(qint64 branchId, QString orderNumber);
     static QCoro::Task<void> markPrinted(qint64 branchId, QString orderNumber);
 
-    static QSet<QString> read();
+    // The stored keys, oldest first.
+    static QStringList read();
 };
 
 // The device setting "pos_clear_handoff_on_scan_print" (default true):

@@ -148,10 +148,11 @@ struct ShellRig
 
     explicit ShellRig(bool withConnectivity = true) : rig(withConnectivity) {}
 
-    PosShellState &makeShell(QSizeF window = QSizeF(1280, 800))
+    // printJobs: the shell's print queue, by default the rig's recording one.
+    PosShellState &makeShell(QSizeF window = QSizeF(1280, 800), PrintJobCoordinator *printJobs = nullptr)
     {
         shell = std::make_unique<PosShellState>();
-        shell->setNeighbours(recordingNeighbours(n, &rig.printJobs));
+        shell->setNeighbours(recordingNeighbours(n, printJobs ? printJobs : &rig.printJobs));
         shell->setController(rig.controller.get());
         shell->setWindowWidth(window.width());
         shell->setWindowHeight(window.height());

@@ -11,7 +11,7 @@ using namespace shell_fixture;
 
 namespace {
 
-const QString unavailable = QStringLiteral("Printing is not available on this device.");
+const QString queueBroken = QStringLiteral("Print queue closed.");
 
 QJsonObject serverOrder(qint64 id, const QString &number, const QJsonObject &extra = {})
 {
@@ -85,7 +85,7 @@ private slots:
     {
         QTest::addColumn<bool>("printingWorks");
         QTest::newRow("printer queue works") << true;
-        QTest::newRow("printing not available") << false;
+        QTest::newRow("print queue throws") << false;
     }
 
     void onlineCashSale()
@@ -95,7 +95,7 @@ private slots:
         signInWithMenu(s.rig);
         s.rig.goOnline();
         if (!printingWorks)
-            s.rig.printJobs.failWith = unavailable;
+            s.rig.printJobs.failWith = queueBroken;
         PosShellState &shell = s.makeShell();
         threeNaan(s);
         answerOrder(s, serverOrder(8, "A-8", {{"total", 6}}));
@@ -113,7 +113,7 @@ private slots:
             QCOMPARE(kotNumbers(s), QStringList{"A-8"});
             QVERIFY(s.toasts.errors().isEmpty());
         } else {
-            QTRY_VERIFY(s.toasts.errors().contains(unavailable));
+            QTRY_VERIFY(s.toasts.errors().contains(queueBroken));
         }
         QVERIFY(s.c().isSelfPlacedOrder(8));
     }

@@ -3,7 +3,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "golden_bytes.h"
 #include "services/offline/pos_database.h"
+#include "services/pos_api.h"
 #include "services/pos_storage.h"
 #include "services/printing/pos_channel_print_policy.h"
 #include "services/printing/printer_status_service.h"
@@ -22,6 +24,26 @@ namespace {
 FakeReply kotSlips(const char *text)
 {
     return FakeReply::json(200, QJsonObject{{"slips", QJsonArray{textPrintObject("kot", text)}}});
+}
+
+// A kitchen ticket and a receipt as the server lays them out for order A-31.
+QJsonObject cashSaleKot()
+{
+    return QJsonObject{{"document_type", "kot"},
+                       {"commands", QJsonArray{QJsonObject{{"type", "text"}, {"text", "KOT A-31"}, {"style", "title"}},
+                                               QJsonObject{{"type", "text"}, {"text", "2 x Masala dosa"}},
+                                               QJsonObject{{"type", "text"}, {"text", "  + extra chutney"}},
+                                               QJsonObject{{"type", "cut"}}}}};
+}
+
+QJsonObject cashSaleReceipt()
+{
+    return QJsonObject{{"document_type", "receipt"},
+                       {"commands", QJsonArray{QJsonObject{{"type", "text"}, {"text", "Kovra Bistro"}, {"align", "center"}},
+                                               QJsonObject{{"type", "row"}, {"left", "2 x Masala dosa"}, {"right", "^240.00"}},
+                                               QJsonObject{{"type", "hr"}},
+                                               QJsonObject{{"type", "row"}, {"left", "TOTAL"}, {"right", "^240.00"}, {"style", "bold"}},
+                                               QJsonObject{{"type", "cut"}}}}};
 }
 
 PrinterHealth healthOf(PrinterHealthState state, QStringList issues = {})
@@ -75,6 +97,20 @@ class TestPrintJobQueue : public QObject
         return setup;
     }
 
+    // The jobs with bytes: the status service's probes connect without sending.
+    QList<QByteArray> printed() const
+    {
+        QList<QByteArray> jobs = printer->jobs();
+        jobs.removeIf([](const QByteArray &job) { return job.isEmpty(); });
+        return jobs;
+    }
+
+    PrinterStatusService::SettingsLoader savedPrinter()
+    {
+        const UsbPrinterConfig config = loopbackPrinterConfig(printer->port());
+        return [config]() -> QCoro::Task<std::optional<UsbPrinterConfig>> { co_return config; };
+    }
+
     std::unique_ptr<QueuedPrintJobCoordinator> coordinator(PrintJobQueueSetup setup,
                                                            PrinterStatusService *status = nullptr)
     {
@@ -106,10 +142,12 @@ private slots:
         session.branchId = 2;
         rateLimit.reset();
         kotCalls = 0;
+        PosApi::resetProcessStateForTesting();
     }
 
     void cleanup()
     {
+        PosApi::resetProcessStateForTesting();
         PosChannelPrintPolicy::setResolver(nullptr);
         PosDatabase::setInstance(nullptr);
         db.reset();
@@ -121,20 +159,24 @@ private slots:
                          FakeReply::json(200, textPrintObject("receipt", "RECEIPT five")).delayed(150));
         server->setReply("GET", "/api/v1/pos/orders/6/receipt", FakeReply::json(200, textPrintObject("receipt", "RECEIPT six")));
         server->setReply("GET", "/api/v1/pos/orders/A-12/kot", kotSlips("KITCHEN a12"));
+        server->setReply("GET", "/api/v1/pos/orders/B-7/kot", kotSlips("KITCHEN b7"));
         auto jobs = coordinator(fastSetup());
 
         posWait(jobs->enqueueReceipt(5, QString()));
         QVERIFY(jobs->isDraining());
         posWait(jobs->enqueueReceipt(6, QStringLiteral(" 6 ")));
         posWait(jobs->enqueueKot(981, QStringLiteral(" A-12 "), QStringLiteral("online")));
+        posWait(jobs->enqueueKot(982, QStringLiteral("B-7"), QStringLiteral("online")));
         posWait(jobs->enqueueReceipt(5, QString())); // still printing: not queued again
-        QCOMPARE(jobs->queuedKeys(), QStringList({"kot:number:a-12", "receipt:number:6"}));
-        QCOMPARE(openRows().size(), 3);
+        // Tickets ahead of the waiting receipt, in the order queued.
+        QCOMPARE(jobs->queuedKeys(), QStringList({"kot:number:a-12", "kot:number:b-7", "receipt:number:6"}));
+        QCOMPARE(openRows().size(), 4);
 
-        QTRY_COMPARE(printer->jobs().size(), 3);
+        QTRY_COMPARE(printer->jobs().size(), 4);
         QVERIFY(printer->jobs().at(0).contains("RECEIPT five"));
         QVERIFY(printer->jobs().at(1).contains("KITCHEN a12"));
-        QVERIFY(printer->jobs().at(2).contains("RECEIPT six"));
+        QVERIFY(printer->jobs().at(2).contains("KITCHEN b7"));
+        QVERIFY(printer->jobs().at(3).contains("RECEIPT six"));
         QTRY_VERIFY(!jobs->isDraining());
         QVERIFY(openRows().isEmpty());
 
@@ -142,8 +184,47 @@ private slots:
         posWait(jobs->enqueueKot(981, QStringLiteral("a-12"), QStringLiteral("online")));
         posWait(jobs->enqueueReceipt(5, QString()));
         QTest::qWait(50);
-        QCOMPARE(printer->jobs().size(), 3);
+        QCOMPARE(printer->jobs().size(), 4);
         QVERIFY(jobs->queuedKeys().isEmpty());
+    }
+
+    // A cash sale at the register: its ticket, then its receipt, as the
+    // server lays them out, byte for byte; queued again, nothing more.
+    void cashSalePrintsTicketThenReceipt()
+    {
+        server->setReply("GET", "/api/v1/pos/orders/A-31/kot",
+                         FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"slips", QJsonArray{cashSaleKot()}}}}}));
+        server->setReply("GET", "/api/v1/pos/orders/31/receipt", FakeReply::json(200, QJsonObject{{"data", cashSaleReceipt()}}));
+        auto jobs = coordinator(fastSetup());
+        KotEnqueueOptions checkout;
+        checkout.cashierCheckout = true;
+        for (int sale = 0; sale < 2; ++sale) {
+            posWait(jobs->enqueueKot(31, QStringLiteral("A-31"), QStringLiteral("pos"), checkout));
+            posWait(jobs->enqueueReceipt(31, QStringLiteral("A-31")));
+        }
+        QTRY_COMPARE(printer->jobs().size(), 2);
+        QTRY_VERIFY(!jobs->isDraining());
+        COMPARE_GOLDEN(printer->jobs().at(0), "queue_cash_sale_kot");
+        COMPARE_GOLDEN(printer->jobs().at(1), "queue_cash_sale_receipt");
+        QCOMPARE(server->requestCount(), 2);
+        QVERIFY(openRows().isEmpty());
+        posWait(jobs->enqueueKot(31, QStringLiteral("A-31"), QStringLiteral("pos"), checkout));
+        posWait(jobs->enqueueReceipt(31, QStringLiteral("A-31")));
+        QTest::qWait(50);
+        QCOMPARE(printer->jobs().size(), 2);
+    }
+
+    // Without an order id a receipt is fetched by its number, without the
+    // kitchen hand-off.
+    void receiptWithoutOrderIdPrintsByNumber()
+    {
+        server->setReply("GET", "/api/v1/pos/orders/W-9/receipt", FakeReply::json(200, textPrintObject("receipt", "RECEIPT w9")));
+        auto jobs = coordinator(fastSetup());
+        posWait(jobs->enqueueReceipt(0, QStringLiteral(" W-9 ")));
+        QTRY_VERIFY(jobs->isDone(QStringLiteral("receipt:number:w-9")));
+        QCOMPARE(printer->jobs().size(), 1);
+        QVERIFY(printer->jobs().first().contains("RECEIPT w9"));
+        QVERIFY(server->lastRequest().rawQuery.isEmpty());
     }
 
     void kitchenTicketRules_data()
@@ -179,42 +260,78 @@ private slots:
         QCOMPARE(printer->jobs().size(), printed ? 1 : 0);
     }
 
-    // A ticket fails while the printer is away, is reported once, kept in the
-    // store, and prints when the printer comes back.
-    void failedTicketIsReportedAndRetriedWhenThePrinterIsBack()
+    // A refused printer: the ticket fails, is reported once and kept as a
+    // failed row; the printer's health turns offline; once the printer
+    // answers again the status turns ready and the ticket prints once.
+    void refusedTicketPrintsOnceWhenThePrinterIsBack()
     {
         server->setReply("GET", "/api/v1/pos/orders/A-12/kot", kotSlips("KITCHEN a12"));
         UsbPrinterStorage::save(loopbackPrinterConfig(LoopbackPrinter::closedPort()));
-        auto jobs = coordinator(fastSetup());
+        PrinterStatusService status; // the saved printer's own probe
+        auto jobs = coordinator(fastSetup(), &status);
         QSignalSpy failures(jobs.get(), &QueuedPrintJobCoordinator::failed);
 
         posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
         QTRY_COMPARE(failures.size(), 1);
-        QTRY_VERIFY(!jobs->isDraining());
         QCOMPARE(kotCalls, 1); // a connection failure is not retried on the spot
         QCOMPARE(jobs->failedKeys(), QStringList{"kot:number:a-12"});
         QCOMPARE(jobs->pendingKotFailures().size(), 1);
-        QCOMPARE(jobs->pendingKotFailures().first().jobKey, QStringLiteral("kot:number:a-12"));
         QVERIFY(!jobs->pendingKotFailures().first().kotNotReady());
+        QCOMPARE(status.health().state, PrinterHealthState::missing);
         QVERIFY(jobs->isHealthWatchRunning());
-        QList<PendingPrintJob> rows = openRows();
+        const QList<PendingPrintJob> rows = openRows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().status, QStringLiteral("failed"));
         QVERIFY(rows.first().errorMessage.has_value());
 
-        // Still blocked: nothing is retried.
-        jobs->onHealthChanged(healthOf(PrinterHealthState::error, {"offline"}));
-        QTest::qWait(40);
+        // Still refused: the watch checks and retries nothing.
+        QTest::qWait(120);
         QCOMPARE(kotCalls, 1);
 
         UsbPrinterStorage::save(loopbackPrinterConfig(printer->port()));
-        jobs->onHealthChanged(healthOf(PrinterHealthState::ready));
-        QTRY_COMPARE(printer->jobs().size(), 1);
-        QTRY_VERIFY(jobs->failedKeys().isEmpty());
+        QTRY_COMPARE(printed().size(), 1);
         QTRY_VERIFY(!jobs->isDraining());
+        QCOMPARE(status.health().state, PrinterHealthState::ready);
+        QVERIFY(jobs->failedKeys().isEmpty());
         QVERIFY(jobs->pendingKotFailures().isEmpty());
         QVERIFY(!jobs->isHealthWatchRunning());
         QVERIFY(openRows().isEmpty());
+        QVERIFY(printed().first().contains("KITCHEN a12"));
+        QTest::qWait(80);
+        QCOMPARE(printed().size(), 1);
+        QCOMPARE(failures.size(), 1);
+        jobs->dispose();
+    }
+
+    // The server or the session failed, not the printer: the job fails, the
+    // printer's health stays as it was (and the watch keeps retrying).
+    void serverFailureLeavesThePrinterHealthAlone_data()
+    {
+        QTest::addColumn<int>("status"); // 0: dropped connection, -1: not signed in
+        QTest::newRow("server error") << 500;
+        QTest::newRow("no answer") << 0;
+        QTest::newRow("not signed in") << -1;
+    }
+    void serverFailureLeavesThePrinterHealthAlone()
+    {
+        QFETCH(int, status);
+        server->setReply("GET", "/api/v1/pos/orders/A-12/kot",
+                         status > 0 ? FakeReply::json(status, QJsonObject{{"message", "Server Error"}})
+                                    : FakeReply::droppedConnection());
+        PrinterStatusService printerStatus;
+        printerStatus.setSettingsLoader(savedPrinter());
+        printerStatus.setProbe([](bool) -> QCoro::Task<PrinterHealth> { co_return healthOf(PrinterHealthState::ready); });
+        posWait(printerStatus.refresh());
+        auto jobs = std::make_unique<QueuedPrintJobCoordinator>(fastSetup());
+        jobs->attach(&printerStatus, [this] { return std::optional<QString>(server->url()); },
+                     [this, status] { return status < 0 ? std::nullopt : std::optional<PosSession>(session); });
+        QSignalSpy failures(jobs.get(), &QueuedPrintJobCoordinator::failed);
+        posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
+        QTRY_VERIFY(failures.size() >= 1);
+        QTest::qWait(60); // the health watch retries it meanwhile
+        QCOMPARE(printerStatus.health().state, PrinterHealthState::ready);
+        QVERIFY(!jobs->isDone(QStringLiteral("kot:number:a-12")));
+        jobs->dispose();
     }
 
     void notReadyTicketIsTriedSevenTimesAndNeverReported()
@@ -256,6 +373,33 @@ private slots:
         QVERIFY(openRows().isEmpty());
     }
 
+    // Real timing: the server's rest time of 1 s, plus a quarter second.
+    void serverRestTimeIsWaitedOut()
+    {
+        server->enqueueReply("GET", "/api/v1/pos/orders/A-12/kot",
+                             FakeReply::json(429, QJsonObject{{"message", "Too many attempts."}}).withHeader("Retry-After", "1"));
+        server->setReply("GET", "/api/v1/pos/orders/A-12/kot", kotSlips("KITCHEN a12"));
+        PrintJobQueueSetup setup = realSetup();
+        setup.rateLimitRemaining = [] { return PosApi::rateLimitRemaining(); };
+        auto jobs = coordinator(setup);
+        QSignalSpy failures(jobs.get(), &QueuedPrintJobCoordinator::failed);
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> asked;
+        const QMetaObject::Connection listening =
+            connect(server.get(), &FakePosServer::requestReceived, this, [&] { asked << clock.elapsed(); });
+        posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
+        QTRY_COMPARE_WITH_TIMEOUT(printer->jobs().size(), 1, 5000);
+        QCOMPARE(asked.size(), 2);
+        // Coarse timers may fire 5 % early; far below the 20 s default.
+        const qint64 rest = asked.at(1) - asked.at(0);
+        disconnect(listening);
+        QVERIFY2(rest >= 1150 && rest < 2500, qPrintable(QString::number(rest)));
+        QCOMPARE(kotCalls, 2);
+        QCOMPARE(failures.size(), 0);
+        jobs->dispose();
+    }
+
     void rateLimitedJobWaitsOutTheCoolDown()
     {
         server->enqueueReply("GET", "/api/v1/pos/orders/A-12/kot",
@@ -283,36 +427,81 @@ private slots:
         QVERIFY(jobs->failedKeys().isEmpty());
     }
 
-    // After a restart the open jobs are failed jobs: a pending one prints once
-    // the printer is usable; a failed write waits for a hand-printed slip.
-    void restoredJobsAfterARestart()
+    // A new queue over the same database takes the open jobs back as failed
+    // ones, reports the ticket again, and prints each once the printer is usable.
+    void newQueueRestoresAndPrintsEachOnce()
     {
-        PrintJob pending;
-        pending.kind = PrintJobKind::receipt;
-        pending.orderId = 5;
-        posWait(PendingPrintJobStore::upsert(pending.toPending(QStringLiteral("pending"))));
-        PrintJob written;
-        written.orderNumber = QStringLiteral("A-12");
-        posWait(PendingPrintJobStore::upsert(
-            written.toPending(QStringLiteral("failed"), QStringLiteral("Printer write failed: broken pipe"))));
+        server->setReply("GET", "/api/v1/pos/orders/A-12/kot", kotSlips("KITCHEN a12"));
         server->setReply("GET", "/api/v1/pos/orders/5/receipt", FakeReply::json(200, textPrintObject("receipt", "RECEIPT five")));
+        UsbPrinterStorage::save(loopbackPrinterConfig(LoopbackPrinter::closedPort()));
+        {
+            auto before = coordinator(fastSetup());
+            posWait(before->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
+            posWait(before->enqueueReceipt(5, QString()));
+            QTRY_COMPARE(before->failedKeys().size(), 2);
+            QTRY_VERIFY(!before->isDraining());
+            before->dispose();
+        }
+        QCOMPARE(openRows().size(), 2);
 
+        UsbPrinterStorage::save(loopbackPrinterConfig(printer->port()));
         auto jobs = coordinator(fastSetup());
         QTRY_COMPARE(jobs->failedKeys().size(), 2);
+        QCOMPARE(jobs->pendingKotFailures().size(), 1);
+        QCOMPARE(jobs->pendingKotFailures().first().jobKey, QStringLiteral("kot:number:a-12"));
         QVERIFY(jobs->isHealthWatchRunning());
+        QCOMPARE(printer->jobs().size(), 0); // nothing prints before the printer is known usable
         jobs->onHealthChanged(healthOf(PrinterHealthState::ready));
-        QTRY_COMPARE(printer->jobs().size(), 1);
+        QTRY_COMPARE(printer->jobs().size(), 2);
+        QTRY_VERIFY(!jobs->isDraining());
+        QVERIFY(printer->jobs().at(0).contains("KITCHEN a12"));
+        QVERIFY(printer->jobs().at(1).contains("RECEIPT five"));
+        QVERIFY(jobs->failedKeys().isEmpty());
+        QVERIFY(jobs->pendingKotFailures().isEmpty());
+        QVERIFY(openRows().isEmpty());
+        jobs->onHealthChanged(healthOf(PrinterHealthState::error));
+        jobs->onHealthChanged(healthOf(PrinterHealthState::ready));
+        QTest::qWait(50);
+        QCOMPARE(printer->jobs().size(), 2);
+    }
+
+    // A failed write may have printed half a ticket: it is never retried by
+    // itself, not even after a restart, only settled by a hand-printed slip.
+    void failedWriteWaitsForAHandPrintedSlip()
+    {
+        PrintJobQueueSetup setup = fastSetup();
+        setup.printKot = [this](QString, PosSession) -> QCoro::Task<void> {
+            ++kotCalls;
+            throw PosStateError(QStringLiteral("printer write failed: the printer did not take the data within 10 s"));
+            co_return;
+        };
+        {
+            auto before = coordinator(setup);
+            posWait(before->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
+            QTRY_COMPARE(before->failedKeys(), QStringList{"kot:number:a-12"});
+            before->onHealthChanged(healthOf(PrinterHealthState::error));
+            before->onHealthChanged(healthOf(PrinterHealthState::ready));
+            posWait(before->retryFailed());
+            QTest::qWait(30);
+            QCOMPARE(kotCalls, 1);
+            before->dispose();
+        }
+        auto jobs = coordinator(setup);
         QTRY_COMPARE(jobs->failedKeys(), QStringList{"kot:number:a-12"});
-        QCOMPARE(kotCalls, 0);
+        jobs->onHealthChanged(healthOf(PrinterHealthState::ready));
+        posWait(jobs->retryFailed());
+        QTest::qWait(30);
+        QCOMPARE(kotCalls, 1);
         QCOMPARE(openRows().size(), 1);
 
         jobs->completeHandPrinted(PrintJobKind::kot, QStringLiteral(" A-12 "));
         QVERIFY(jobs->failedKeys().isEmpty());
+        QVERIFY(jobs->pendingKotFailures().isEmpty());
         QVERIFY(!jobs->isHealthWatchRunning());
         QTRY_VERIFY(openRows().isEmpty());
         posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
         QTest::qWait(30);
-        QCOMPARE(kotCalls, 0);
+        QCOMPARE(kotCalls, 1);
     }
 
     // The status service's last health stops a job before the printer is
@@ -323,7 +512,7 @@ private slots:
         PrinterHealth measured = healthOf(PrinterHealthState::error, {"paper_out"});
         measured.config = loopbackPrinterConfig(printer->port());
         PrinterStatusService status;
-        status.setSettingsLoader([this] { return std::optional<UsbPrinterConfig>(loopbackPrinterConfig(printer->port())); });
+        status.setSettingsLoader(savedPrinter());
         status.setProbe([&measured](bool) -> QCoro::Task<PrinterHealth> { co_return measured; });
         posWait(status.refresh());
         auto jobs = coordinator(fastSetup(), &status);
@@ -350,7 +539,7 @@ private slots:
     void unsupportedDeviceSkipsJobs()
     {
         PrinterStatusService status;
-        status.setSettingsLoader([this] { return std::optional<UsbPrinterConfig>(loopbackPrinterConfig(printer->port())); });
+        status.setSettingsLoader(savedPrinter());
         status.setProbe([](bool) -> QCoro::Task<PrinterHealth> { co_return healthOf(PrinterHealthState::unsupported); });
         posWait(status.refresh());
         auto jobs = coordinator(fastSetup(), &status);
@@ -377,7 +566,7 @@ private slots:
         QFETCH(QStringList, issues);
         QFETCH(bool, warmed);
         PrinterStatusService status;
-        status.setSettingsLoader([this] { return std::optional<UsbPrinterConfig>(loopbackPrinterConfig(printer->port())); });
+        status.setSettingsLoader(savedPrinter());
         status.setProbe([state, issues](bool) -> QCoro::Task<PrinterHealth> {
             co_return healthOf(PrinterHealthState(state), issues);
         });

@@ -1,7 +1,10 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include "services/pos_api.h"
+#include "services/printing/pos_channel_print_policy.h"
 #include "services/printing/pos_receipt_printer_io.h"
+#include "services/printing/print_skipped.h"
 #include "services/printing/windows_printer_queue.h"
 #include "services/speech/host_method_channel.h"
 #include "support/fake_pos_server.h"
@@ -194,6 +197,42 @@ private slots:
         QCOMPARE(posWait(errorOf(PosReceiptPrinterIo::printReceipt(5, session))),
                  QStringLiteral("Customer and counter receipts are disabled for POS."));
         QCOMPARE(printer.connections(), 0);
+    }
+
+    // A scanned number is one path segment. A reprint passes the server's
+    // printing-disabled answer on; the queue's receipt by number skips it.
+    void receiptsByNumber()
+    {
+        PosChannelPrintPolicy::setResolver([] { return std::optional(PosChannelPrintPolicy{true, false}); });
+        LoopbackPrinter printer;
+        UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
+        const QByteArray path("/api/v1/pos/orders/A%2F1%3Fx/receipt");
+        server->setReply("GET", path, FakeReply::json(200, QJsonObject{{"data", textPrintObject("receipt", "Receipt A/1?x")}}));
+        posWait(PosReceiptPrinterIo::printOrderByNumber(QStringLiteral("A/1?x"), session, true));
+        QCOMPARE(server->lastRequest().path, path);
+        QCOMPARE(server->lastRequest().rawQuery, QByteArray("handoff=1"));
+        posWait(PosReceiptPrinterIo::printReceiptByNumber(QStringLiteral("A/1?x"), session));
+        QCOMPARE(server->lastRequest().path, path);
+        QVERIFY(server->lastRequest().rawQuery.isEmpty());
+        QTRY_COMPARE(printer.jobs().size(), 2);
+        QVERIFY(printer.jobs().at(1).contains("Receipt A/1?x"));
+
+        server->setReply("GET", path, FakeReply::json(404, QJsonObject{{"message", "No printable content for this order."}}));
+        bool skipped = false;
+        try {
+            posWait(PosReceiptPrinterIo::printReceiptByNumber(QStringLiteral("A/1?x"), session));
+        } catch (const PrintSkipped &) {
+            skipped = true;
+        }
+        QVERIFY(skipped);
+        bool serverFailure = false;
+        try {
+            posWait(PosReceiptPrinterIo::printOrderByNumber(QStringLiteral("A/1?x"), session, false));
+        } catch (const PosApiException &error) {
+            serverFailure = error.statusCode() == 404;
+        }
+        QVERIFY(serverFailure);
+        PosChannelPrintPolicy::setResolver(nullptr);
     }
 
     void offlineDispatchRetries()

@@ -44,6 +44,11 @@ UsbPrinterConfig lan()
     return config;
 }
 
+PrinterStatusService::SettingsLoader loads(std::optional<UsbPrinterConfig> config)
+{
+    return [config]() -> QCoro::Task<std::optional<UsbPrinterConfig>> { co_return config; };
+}
+
 PrinterHealth ready()
 {
     PrinterHealth health;
@@ -65,7 +70,7 @@ private slots:
         HeldProbe held;
         held.answer = ready();
         service.setProbe(held.probe());
-        service.setSettingsLoader([]() { return std::optional<UsbPrinterConfig>(lan()); });
+        service.setSettingsLoader(loads(lan()));
 
         QCoro::Task<void> first = service.refresh();
         QVERIFY(service.isChecking());
@@ -90,7 +95,7 @@ private slots:
         HeldProbe held;
         held.answer = ready();
         service.setProbe(held.probe());
-        service.setSettingsLoader([]() { return std::optional<UsbPrinterConfig>(lan()); });
+        service.setSettingsLoader(loads(lan()));
         QCoro::Task<void> check = service.refresh();
         service.markUnreachable(std::make_exception_ptr(PosStateError(QStringLiteral("Connection refused"))));
         held.release();
@@ -113,7 +118,7 @@ private slots:
         service.setLimits(limits);
         HeldProbe held;
         service.setProbe(held.probe());
-        service.setSettingsLoader([]() { return std::optional<UsbPrinterConfig>(lan()); });
+        service.setSettingsLoader(loads(lan()));
         posWait(service.refresh());
         QCOMPARE(service.health().state, PrinterHealthState::error);
         QCOMPARE(service.health().message, PrinterStatusService::noResponseMessage);
@@ -130,13 +135,50 @@ private slots:
         QCOMPARE(service.health().message, QStringLiteral("queue offline"));
         QCOMPARE(service.health().issues, QStringList{"offline"});
 
-        service.setSettingsLoader([]() -> std::optional<UsbPrinterConfig> { throw PosStateError(QStringLiteral("disk")); });
+        service.setSettingsLoader([]() -> QCoro::Task<std::optional<UsbPrinterConfig>> {
+            throw PosStateError(QStringLiteral("disk"));
+            co_return std::nullopt;
+        });
         posWait(service.refresh());
         QCOMPARE(service.health().message, PrinterStatusService::settingsFailedMessage);
 
-        service.setSettingsLoader([]() { return std::optional<UsbPrinterConfig>(); });
+        service.setSettingsLoader(loads(std::nullopt));
         posWait(service.refresh());
         QCOMPARE(service.health().state, PrinterHealthState::none);
+    }
+
+    // Loading the saved printer has its own limit; a late load loses against
+    // a health set meanwhile.
+    void settingsLoadIsLimited()
+    {
+        PrinterStatusService service;
+        PrinterStatusLimits limits;
+        limits.settingsLoad = 50ms;
+        service.setLimits(limits);
+        auto gate = std::make_shared<PosTimeLimitSignal>();
+        int probes = 0;
+        service.setProbe([&probes](bool) -> QCoro::Task<PrinterHealth> {
+            ++probes;
+            co_return ready();
+        });
+        service.setSettingsLoader([gate]() -> QCoro::Task<std::optional<UsbPrinterConfig>> {
+            if (!gate->settled)
+                co_await qCoro(gate.get(), &PosTimeLimitSignal::finished);
+            co_return lan();
+        });
+        posWait(service.refresh());
+        QCOMPARE(service.health().state, PrinterHealthState::error);
+        QCOMPARE(service.health().message, PrinterStatusService::settingsFailedMessage);
+        QCOMPARE(probes, 0);
+
+        limits.settingsLoad = 5s;
+        service.setLimits(limits);
+        QCoro::Task<void> check = service.refresh();
+        service.markUnreachable(std::make_exception_ptr(PosStateError(QStringLiteral("Connection refused"))));
+        gate->settle();
+        posWait(std::move(check));
+        QCOMPARE(probes, 0);
+        QCOMPARE(service.health().state, PrinterHealthState::missing);
     }
 
     void startScansOncePollsAndDisposeStops()
@@ -150,7 +192,7 @@ private slots:
             scans.append(scan);
             co_return ready();
         });
-        service.setSettingsLoader([]() { return std::optional<UsbPrinterConfig>(lan()); });
+        service.setSettingsLoader(loads(lan()));
         posWait(service.start());
         posWait(service.start());
         QCOMPARE(scans.value(0), true);

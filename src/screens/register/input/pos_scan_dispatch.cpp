@@ -24,7 +24,7 @@ PosScanNeighbours PosScanNeighbours::standard()
         co_return;
     };
     neighbours.printOrderByNumber = [](QString number, PosSession session, bool handoff) -> QCoro::Task<void> {
-        co_await UnavailableReceiptPrinter::shared().printOrderByNumber(number, session, handoff);
+        co_await SavedReceiptPrinter::shared().printOrderByNumber(number, session, handoff);
     };
     neighbours.showAlreadyPrinted = showReceiptAlreadyPrintedDialog;
     neighbours.scanToPrintDialog = showPosScanToPrintDialog;

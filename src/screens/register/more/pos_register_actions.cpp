@@ -104,7 +104,7 @@ PosRegisterOpeners PosRegisterOpeners::standard(QObject *catalogLayout, QObject 
     o.confirm = standardConfirm;
     o.toggleFullscreen = []() { return PosDisplayMode::toggle(); };
     o.printThermalReport = [](QString from, QString to, QString serverUrl, PosSession session, QString type) {
-        return UnavailableReceiptPrinter::shared().printThermalReport(std::move(from), std::move(to),
+        return SavedReceiptPrinter::shared().printThermalReport(std::move(from), std::move(to),
                                                                       std::move(serverUrl), std::move(session),
                                                                       std::move(type));
     };

@@ -335,24 +335,37 @@ private slots:
     void historyStore()
     {
         posWait(ScanToPrintHistory::markPrinted(7, QStringLiteral("  a-12 ")));
-        QCOMPARE(ScanToPrintHistory::read(), QSet<QString>{"7:A-12"});
+        QCOMPARE(ScanToPrintHistory::read(), QStringList{"7:A-12"});
         posWait(ScanToPrintHistory::markPrinted(7, QStringLiteral("  ")));
         QVERIFY(!posWait(ScanToPrintHistory::hasPrinted(7, QString())));
         // Not a list: read as empty, overwritten by the next mark.
         pos_preferences::write(ScanToPrintHistory::preferenceKey, QStringLiteral("{\"7:A-12\":1}"));
         QVERIFY(ScanToPrintHistory::read().isEmpty());
+    }
+
+    // The newest 500 stay, whatever their text order; still a JSON array.
+    void historyKeepsTheNewest()
+    {
         QStringList keys;
         for (int i = 0; i < 500; ++i)
             keys << QStringLiteral("5:B-%1").arg(i, 4, 10, QLatin1Char('0'));
         pos_preferences::write(ScanToPrintHistory::preferenceKey,
                                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson()));
-        posWait(ScanToPrintHistory::markPrinted(1, QStringLiteral("A-1"))); // sorts first: dropped at once
-        QCOMPARE(ScanToPrintHistory::read().size(), 500);
-        QVERIFY(!posWait(ScanToPrintHistory::hasPrinted(1, QStringLiteral("A-1"))));
-        posWait(ScanToPrintHistory::markPrinted(9, QStringLiteral("Z-1"))); // sorts last: pushes out the lowest
-        QVERIFY(posWait(ScanToPrintHistory::hasPrinted(9, QStringLiteral("Z-1"))));
-        QVERIFY(!ScanToPrintHistory::read().contains(QStringLiteral("5:B-0000")));
-        QCOMPARE(ScanToPrintHistory::read().size(), 500);
+        posWait(ScanToPrintHistory::markPrinted(1, QStringLiteral("A-1"))); // sorts first, yet newest
+        QVERIFY(posWait(ScanToPrintHistory::hasPrinted(1, QStringLiteral("A-1"))));
+        QStringList stored = ScanToPrintHistory::read();
+        QCOMPARE(stored.size(), 500);
+        QCOMPARE(stored.first(), QStringLiteral("5:B-0001")); // the oldest went
+        QCOMPARE(stored.last(), QStringLiteral("1:A-1"));
+        // Printed again: it becomes the newest instead of a second entry.
+        posWait(ScanToPrintHistory::markPrinted(5, QStringLiteral("b-0001")));
+        stored = ScanToPrintHistory::read();
+        QCOMPARE(stored.size(), 500);
+        QCOMPARE(stored.last(), QStringLiteral("5:B-0001"));
+        const QJsonDocument document =
+            QJsonDocument::fromJson(pos_preferences::text(ScanToPrintHistory::preferenceKey).value_or(QString()).toUtf8());
+        QVERIFY(document.isArray());
+        QCOMPARE(document.array().size(), 500);
     }
 };
 
