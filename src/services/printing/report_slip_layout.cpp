@@ -1,0 +1,444 @@
+#include "services/printing/report_slip_layout.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+#include "utils/json_utils.h"
+
+namespace report_slip {
+
+namespace {
+
+const QString typeKey = QStringLiteral("type");
+
+// Present and not null.
+bool present(const QJsonObject &map, const QString &key)
+{
+    return !json::isAbsent(map.value(key));
+}
+
+// The first present key's value written out and trimmed; empty when none.
+QString firstPresentText(const QJsonObject &map, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QString name = QLatin1String(key);
+        if (present(map, name))
+            return json::textFormOr(map.value(name)).trimmed();
+    }
+    return QString();
+}
+
+QString rowName(const QJsonObject &row)
+{
+    return firstPresentText(row, {"description", "name", "item_name", "label"});
+}
+
+// The inner "document" map when there is one, else the document.
+QJsonObject innerDocument(const QJsonObject &document)
+{
+    const QJsonValue inner = document.value(QStringLiteral("document"));
+    return inner.isObject() ? inner.toObject() : document;
+}
+
+QString reportText(const QJsonValue &value, const QString &fallback)
+{
+    const std::optional<QString> text = json::textForm(value);
+    return text && !text->trimmed().isEmpty() ? *text : fallback;
+}
+
+bool isItemRow(const QJsonObject &row)
+{
+    if (rowName(row).isEmpty())
+        return false;
+    return !firstPresentText(row, {"qty", "quantity"}).isEmpty() || !firstPresentText(row, {"code", "item_code"}).isEmpty()
+           || !firstPresentText(row, {"amount", "total"}).isEmpty();
+}
+
+QList<QJsonObject> itemRows(const QJsonObject &document)
+{
+    const QJsonObject source = innerDocument(document);
+    for (const char *key : {"rows", "lines", "items"}) {
+        const QList<QJsonObject> rows = json::objectElements(source.value(QLatin1String(key)));
+        if (std::any_of(rows.cbegin(), rows.cend(), isItemRow))
+            return rows;
+    }
+    return {};
+}
+
+struct ItemLine
+{
+    QString text;
+    QString code;
+    QString name; // as printed, words joined by single blanks
+    qsizetype nameStart = 0;
+    qsizetype nameWidth = 0; // up to the quantity
+    QString tail;            // from the quantity to the end
+};
+
+bool asciiAlnum(const QString &word)
+{
+    return !word.isEmpty() && std::all_of(word.cbegin(), word.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    });
+}
+
+std::optional<ItemLine> parseItemLine(const QString &text)
+{
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    static const QRegularExpression amount(QStringLiteral("^[0-9,]+\\.[0-9]{2}$"));
+    static const QRegularExpression quantityAndAmount(QStringLiteral("[0-9]+\\s+[0-9,]+\\.[0-9]{2}\\s*$"));
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    QString trimmedEnd = text;
+    while (!trimmedEnd.isEmpty() && trimmedEnd.back().isSpace())
+        trimmedEnd.chop(1);
+    const QStringList words = trimmedEnd.split(whitespace);
+    if (words.size() < 4 || !asciiAlnum(words.first()) || !digits.match(words[words.size() - 2]).hasMatch()
+        || !amount.match(words.last()).hasMatch())
+        return std::nullopt;
+    const QRegularExpressionMatch tail = quantityAndAmount.match(text);
+    if (!tail.hasMatch())
+        return std::nullopt;
+    const qsizetype quantityAt = tail.capturedStart();
+    ItemLine line;
+    line.text = text;
+    line.code = words.first();
+    line.name = words.mid(1, words.size() - 3).join(u' ');
+    line.nameStart = text.indexOf(line.name);
+    if (line.nameStart < 0 || quantityAt - line.nameStart < 4)
+        return std::nullopt;
+    line.nameWidth = quantityAt - line.nameStart;
+    line.tail = text.mid(quantityAt);
+    return line;
+}
+
+QString stemOf(const QString &printed)
+{
+    QString stem = printed;
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (const QString &mark : {QStringLiteral("..."), QStringLiteral("\u2026"), QStringLiteral("?")}) {
+            if (stem.endsWith(mark)) {
+                stem.chop(mark.size());
+                cut = true;
+            }
+        }
+    }
+    while (!stem.isEmpty() && stem.back().isSpace())
+        stem.chop(1);
+    return stem;
+}
+
+QString fullItemName(const QString &printed, const QString &candidate)
+{
+    if (candidate.trimmed().isEmpty() || candidate == printed)
+        return printed;
+    const QString stem = stemOf(printed);
+    const bool extends = stem.isEmpty() || candidate.startsWith(stem);
+    const bool cut = printed.endsWith(u'?') || printed.endsWith(u'\u2026') || printed.endsWith(QStringLiteral("..."));
+    if (cut && extends)
+        return candidate;
+    if (!stem.isEmpty() && candidate.startsWith(stem) && printed.size() < candidate.size())
+        return candidate;
+    return printed;
+}
+
+QStringList layoutWide(const ItemLine &line, const QString &fullName)
+{
+    const QString before = line.text.left(line.nameStart);
+    if (fullName.size() <= line.nameWidth)
+        return {before + fullName.leftJustified(line.nameWidth) + line.tail};
+    const QStringList parts = wrapWords(fullName, int(line.nameWidth));
+    QStringList lines{before + parts.value(0).leftJustified(line.nameWidth) + line.tail};
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        lines.append(QString(line.nameStart, u' ') + parts[i]);
+    return lines;
+}
+
+QStringList layoutNarrow(const ItemLine &line, const QString &fullName, int width)
+{
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    const QStringList tail = line.tail.trimmed().split(whitespace);
+    const QString quantity = tail.first();
+    const QString amount = tail.last();
+    const qsizetype codeWidth = std::max<qsizetype>(5, line.code.size() + 1);
+    const qsizetype quantityWidth = std::max<qsizetype>(3, quantity.size() + 1);
+    const qsizetype amountWidth = std::max<qsizetype>(9, amount.size() + 1);
+    const qsizetype nameWidth = width - codeWidth - quantityWidth - amountWidth;
+    if (nameWidth < 1)
+        return wrapWords(line.code + u' ' + fullName, width)
+               + wrapWords(QStringLiteral("Qty: ") + quantity + QStringLiteral(" Amount: ") + amount, width);
+    const QStringList parts = wrapWords(fullName, int(nameWidth));
+    QStringList lines{line.code.leftJustified(codeWidth) + parts.value(0).leftJustified(nameWidth)
+                      + quantity.rightJustified(quantityWidth) + amount.rightJustified(amountWidth)};
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        lines.append(QString(codeWidth, u' ') + parts[i]);
+    return lines;
+}
+
+bool isNarrowHeader(const QString &text)
+{
+    static const QRegularExpression header(QStringLiteral("\\bcode\\s+description\\s+qty\\s+amount\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return header.match(text).hasMatch();
+}
+
+QJsonObject withText(QJsonObject command, const QString &text, bool plainStyle)
+{
+    command.insert(typeKey, QStringLiteral("text"));
+    command.insert(QStringLiteral("text"), text);
+    command.insert(QStringLiteral("align"), QStringLiteral("left"));
+    if (plainStyle)
+        command.insert(QStringLiteral("style"), QStringLiteral("normal"));
+    return command;
+}
+
+QJsonObject textCommand(const QString &text)
+{
+    return QJsonObject{{typeKey, QStringLiteral("text")}, {QStringLiteral("text"), text}};
+}
+
+} // namespace
+
+QStringList typeAttempts(const QString &reportType)
+{
+    if (reportType == u"staff")
+        return {QStringLiteral("staff"), QStringLiteral("staff_wise"), QStringLiteral("staff_sales")};
+    if (reportType == u"voids")
+        return {QStringLiteral("voids"), QStringLiteral("voids_and_cancellations"), QStringLiteral("cancellations")};
+    return {reportType};
+}
+
+std::optional<QJsonObject> replyMap(const QByteArray &body, const QByteArray &contentType)
+{
+    static const QRegularExpression charsetParameter(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+    QString text;
+    const QRegularExpressionMatch charset = charsetParameter.match(QString::fromLatin1(contentType));
+    const QByteArray name = charset.hasMatch() ? charset.captured(1).toLatin1() : QByteArray("UTF-8");
+    QStringDecoder decoder(name.constData());
+    if (decoder.isValid())
+        text = decoder.decode(body);
+    else
+        text = QString::fromUtf8(body);
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    if (parsed.isObject())
+        return parsed.object();
+    if (parsed.isArray())
+        return QJsonObject{{QStringLiteral("data"), parsed.array()}};
+    return std::nullopt;
+}
+
+bool listIsPrintCommands(const QJsonArray &list)
+{
+    static const QStringList commandTypes{
+        QStringLiteral("init"), QStringLiteral("text"),    QStringLiteral("row"),      QStringLiteral("divider"),
+        QStringLiteral("separator"), QStringLiteral("columns"), QStringLiteral("cut"), QStringLiteral("feed"),
+        QStringLiteral("feedline"), QStringLiteral("space"),   QStringLiteral("blank")};
+    if (list.isEmpty())
+        return false;
+    return std::all_of(list.begin(), list.end(), [](const QJsonValue &element) {
+        if (!element.isObject())
+            return false;
+        const QJsonValue type = element.toObject().value(typeKey);
+        return type.isString() && commandTypes.contains(type.toString().toLower());
+    });
+}
+
+QJsonObject reportDocument(const std::optional<QJsonObject> &reply)
+{
+    if (!reply)
+        return {};
+    const QJsonValue data = reply->value(QStringLiteral("data"));
+    const QJsonValue body = json::isAbsent(data) ? QJsonValue(*reply) : data;
+    if (body.isObject())
+        return body.toObject();
+    if (!body.isArray())
+        return {};
+    const QJsonArray list = body.toArray();
+    return QJsonObject{{listIsPrintCommands(list) ? QStringLiteral("commands") : QStringLiteral("rows"), list}};
+}
+
+std::optional<QString> firstText(const QJsonValue &value, const QString &preferredKey)
+{
+    if (value.isString()) {
+        const QString text = value.toString().trimmed();
+        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    }
+    if (value.isArray()) {
+        for (const QJsonValue &element : value.toArray()) {
+            if (std::optional<QString> text = firstText(element))
+                return text;
+        }
+        return std::nullopt;
+    }
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject map = value.toObject();
+    if (!preferredKey.isEmpty() && map.contains(preferredKey)) {
+        if (std::optional<QString> text = firstText(map.value(preferredKey)))
+            return text;
+    }
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (std::optional<QString> text = firstText(it.value()))
+            return text;
+    }
+    return std::nullopt;
+}
+
+QString errorMessage(const std::optional<QJsonObject> &reply, int status)
+{
+    if (reply) {
+        if (std::optional<QString> text = firstText(reply->value(QStringLiteral("errors")), typeKey))
+            return *text;
+        const QJsonValue message = reply->value(QStringLiteral("message"));
+        if (message.isString() && !message.toString().trimmed().isEmpty())
+            return message.toString().trimmed();
+        if (message.isArray() || message.isObject()) {
+            if (std::optional<QString> text = firstText(message, typeKey))
+                return *text;
+        }
+    }
+    return QStringLiteral("Failed to fetch report (%1)").arg(status);
+}
+
+QList<QJsonObject> reportRows(const QJsonObject &document)
+{
+    const QJsonObject source = innerDocument(document);
+    for (const char *key : {"rows", "lines", "staff", "voids", "orders", "items"}) {
+        const QJsonValue list = source.value(QLatin1String(key));
+        if (list.isArray() && !list.toArray().isEmpty())
+            return json::objectElements(list);
+    }
+    return {};
+}
+
+QJsonArray slipCommandsForReport(const QJsonObject &document, const QString &reportType)
+{
+    const QList<QJsonObject> rows = reportRows(document);
+    if (rows.isEmpty())
+        return {};
+    const QJsonValue inner = document.value(QStringLiteral("document"));
+    const QJsonValue titleValue = (inner.isObject() ? inner.toObject() : document).value(QStringLiteral("title"));
+    const QString fallback = reportType == u"staff" ? QStringLiteral("STAFF") : QStringLiteral("VOIDS & CANCELLATIONS");
+    const QString title = reportText(titleValue, fallback).toUpper();
+
+    QJsonArray commands{QJsonObject{{typeKey, QStringLiteral("init")}},
+                        QJsonObject{{typeKey, QStringLiteral("text")}, {QStringLiteral("text"), title},
+                                    {QStringLiteral("align"), QStringLiteral("center")},
+                                    {QStringLiteral("style"), QStringLiteral("bold")}},
+                        QJsonObject{{typeKey, QStringLiteral("divider")}}};
+    bool anyRow = false;
+    for (const QJsonObject &row : rows) {
+        const QString name =
+            firstPresentText(row, {"name", "staff_name", "staff", "order_number", "order_no", "description", "label"});
+        const QString amount = firstPresentText(row, {"amount", "total", "sales", "revenue", "lost_revenue", "value"});
+        if (name.isEmpty() && amount.isEmpty())
+            continue;
+        anyRow = true;
+        commands.append(QJsonObject{{typeKey, QStringLiteral("row")}, {QStringLiteral("left"), name},
+                                    {QStringLiteral("right"), amount}, {QStringLiteral("style"), QStringLiteral("bold")}});
+        const QString detail = firstPresentText(row, {"reason", "cancel_reason", "status", "orders"});
+        if (!detail.isEmpty() && detail != name && detail != amount)
+            commands.append(textCommand(detail));
+    }
+    if (!anyRow)
+        return {};
+    commands.append(QJsonObject{{typeKey, QStringLiteral("feed")}, {QStringLiteral("lines"), 2}});
+    commands.append(QJsonObject{{typeKey, QStringLiteral("cut")}});
+    return commands;
+}
+
+QJsonArray wrapLongReportItemNames(const QJsonObject &document, const QJsonArray &commands, int lineWidth)
+{
+    QHash<QString, QString> namesByCode;
+    QStringList namesInOrder;
+    for (const QJsonObject &row : itemRows(document)) {
+        const QString name = rowName(row);
+        const QString code = firstPresentText(row, {"code", "item_code", "sku"});
+        if (!code.isEmpty() && !name.isEmpty())
+            namesByCode.insert(code, name);
+        namesInOrder.append(name);
+    }
+    const bool narrow = lineWidth <= 32;
+    QJsonArray out;
+    qsizetype counter = 0;
+    for (const QJsonValue &element : commands) {
+        const QJsonObject command = element.toObject();
+        if (!element.isObject() || json::textFormOr(command.value(typeKey)).toLower() != u"text") {
+            out.append(element);
+            continue;
+        }
+        const QString text = json::textFormOr(command.value(QStringLiteral("text")));
+        if (narrow && isNarrowHeader(text)) {
+            QJsonObject header = command;
+            header.insert(QStringLiteral("text"), QStringLiteral("Code").leftJustified(5)
+                                                      + QStringLiteral("Description").leftJustified(lineWidth - 17)
+                                                      + QStringLiteral("Qty").rightJustified(3)
+                                                      + QStringLiteral("Amount").rightJustified(9));
+            out.append(header);
+            continue;
+        }
+        const std::optional<ItemLine> line = parseItemLine(text);
+        if (!line) {
+            out.append(element);
+            continue;
+        }
+        QString candidate = namesByCode.value(line->code);
+        if (candidate.isEmpty()) {
+            const QString stem = stemOf(line->name);
+            const QString ordered = namesInOrder.value(counter);
+            if (!ordered.isEmpty() && (stem.isEmpty() || ordered.startsWith(stem)))
+                candidate = ordered;
+        }
+        ++counter;
+        const QString fullName = fullItemName(line->name, candidate);
+        if (!narrow && fullName == line->name && fullName.size() <= line->nameWidth) {
+            out.append(element);
+            continue;
+        }
+        const QStringList lines = narrow ? layoutNarrow(*line, fullName, lineWidth) : layoutWide(*line, fullName);
+        for (const QString &each : lines)
+            out.append(withText(command, each, narrow));
+    }
+    return out;
+}
+
+QStringList wrapWords(const QString &input, int width)
+{
+    QStringList lines;
+    QString rest = input.trimmed();
+    if (width < 1)
+        return rest.isEmpty() ? lines : QStringList{rest};
+    while (!rest.isEmpty()) {
+        if (rest.size() <= width) {
+            lines.append(rest);
+            break;
+        }
+        qsizetype cut = rest.left(width).lastIndexOf(u' ');
+        if (cut < width / 3 || cut < 0)
+            cut = width;
+        QString piece = rest.left(cut);
+        while (!piece.isEmpty() && piece.back().isSpace())
+            piece.chop(1);
+        lines.append(piece);
+        rest = rest.mid(cut);
+        qsizetype skip = 0;
+        while (skip < rest.size() && rest[skip].isSpace())
+            ++skip;
+        rest = rest.mid(skip);
+    }
+    return lines;
+}
+
+} // namespace report_slip
