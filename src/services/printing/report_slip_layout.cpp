@@ -79,36 +79,78 @@ struct ItemLine
     QString tail;            // from the quantity to the end
 };
 
-bool asciiAlnum(const QString &word)
+bool isAsciiDigit(QChar c)
 {
-    return !word.isEmpty() && std::all_of(word.cbegin(), word.cend(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-    });
+    return c >= u'0' && c <= u'9';
+}
+
+bool isAsciiAlnum(QChar c)
+{
+    return isAsciiDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool allOf(QStringView word, bool (*test)(QChar))
+{
+    return !word.isEmpty() && std::all_of(word.begin(), word.end(), test);
+}
+
+// Digits and commas, a point, exactly two digits.
+bool isAmount(QStringView word)
+{
+    const qsizetype point = word.size() - 3;
+    if (point < 1 || word[point] != u'.' || !isAsciiDigit(word[point + 1]) || !isAsciiDigit(word[point + 2]))
+        return false;
+    return std::all_of(word.begin(), word.begin() + point, [](QChar c) { return isAsciiDigit(c) || c == u','; });
+}
+
+// The whitespace-separated words of a text as views into it, with their starts.
+struct Words
+{
+    QList<QStringView> words;
+    QList<qsizetype> starts;
+};
+
+Words wordsOf(QStringView text)
+{
+    Words out;
+    qsizetype at = 0;
+    const qsizetype size = text.size();
+    // A leading run of blanks yields an empty first word, as a split would.
+    if (size > 0 && text[0].isSpace()) {
+        out.words.append(QStringView());
+        out.starts.append(0);
+    }
+    while (at < size) {
+        while (at < size && text[at].isSpace())
+            ++at;
+        if (at == size)
+            break;
+        const qsizetype start = at;
+        while (at < size && !text[at].isSpace())
+            ++at;
+        out.words.append(text.mid(start, at - start));
+        out.starts.append(start);
+    }
+    return out;
 }
 
 std::optional<ItemLine> parseItemLine(const QString &text)
 {
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    static const QRegularExpression amount(QStringLiteral("^[0-9,]+\\.[0-9]{2}$"));
-    static const QRegularExpression quantityAndAmount(QStringLiteral("[0-9]+\\s+[0-9,]+\\.[0-9]{2}\\s*$"));
-    if (text.trimmed().isEmpty())
+    const Words split = wordsOf(text);
+    const QList<QStringView> &words = split.words;
+    const qsizetype count = words.size();
+    if (count < 4 || !allOf(words.first(), isAsciiAlnum) || !allOf(words[count - 2], isAsciiDigit)
+        || !isAmount(words.last()))
         return std::nullopt;
-    QString trimmedEnd = text;
-    while (!trimmedEnd.isEmpty() && trimmedEnd.back().isSpace())
-        trimmedEnd.chop(1);
-    const QStringList words = trimmedEnd.split(whitespace);
-    if (words.size() < 4 || !asciiAlnum(words.first()) || !digits.match(words[words.size() - 2]).hasMatch()
-        || !amount.match(words.last()).hasMatch())
-        return std::nullopt;
-    const QRegularExpressionMatch tail = quantityAndAmount.match(text);
-    if (!tail.hasMatch())
-        return std::nullopt;
-    const qsizetype quantityAt = tail.capturedStart();
+    // The quantity is all digits after a blank, so the pattern of quantity,
+    // blanks and amount up to the end first matches at its start.
+    const qsizetype quantityAt = split.starts[count - 2];
     ItemLine line;
     line.text = text;
-    line.code = words.first();
-    line.name = words.mid(1, words.size() - 3).join(u' ');
+    line.code = words.first().toString();
+    line.name = words[1].toString();
+    for (qsizetype i = 2; i < count - 2; ++i)
+        line.name += u' ' + words[i].toString();
     line.nameStart = text.indexOf(line.name);
     if (line.nameStart < 0 || quantityAt - line.nameStart < 4)
         return std::nullopt;
@@ -162,10 +204,9 @@ QStringList layoutWide(const ItemLine &line, const QString &fullName)
 
 QStringList layoutNarrow(const ItemLine &line, const QString &fullName, int width)
 {
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    const QStringList tail = line.tail.trimmed().split(whitespace);
-    const QString quantity = tail.first();
-    const QString amount = tail.last();
+    const QList<QStringView> tail = wordsOf(line.tail).words;
+    const QString quantity = tail.first().toString();
+    const QString amount = tail.last().toString();
     const qsizetype codeWidth = std::max<qsizetype>(5, line.code.size() + 1);
     const qsizetype quantityWidth = std::max<qsizetype>(3, quantity.size() + 1);
     const qsizetype amountWidth = std::max<qsizetype>(9, amount.size() + 1);
@@ -183,15 +224,18 @@ QStringList layoutNarrow(const ItemLine &line, const QString &fullName, int widt
 
 bool isNarrowHeader(const QString &text)
 {
+    if (!text.contains(QStringLiteral("qty"), Qt::CaseInsensitive))
+        return false;
     static const QRegularExpression header(QStringLiteral("\\bcode\\s+description\\s+qty\\s+amount\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
     return header.match(text).hasMatch();
 }
 
-QJsonObject withText(QJsonObject command, const QString &text, bool plainStyle)
+// The command as a left-aligned text line (in the normal style when asked);
+// each laid-out line then only sets its text.
+QJsonObject lineTemplate(QJsonObject command, bool plainStyle)
 {
     command.insert(typeKey, QStringLiteral("text"));
-    command.insert(QStringLiteral("text"), text);
     command.insert(QStringLiteral("align"), QStringLiteral("left"));
     if (plainStyle)
         command.insert(QStringLiteral("style"), QStringLiteral("normal"));
@@ -408,8 +452,12 @@ QJsonArray wrapLongReportItemNames(const QJsonObject &document, const QJsonArray
             continue;
         }
         const QStringList lines = narrow ? layoutNarrow(*line, fullName, lineWidth) : layoutWide(*line, fullName);
-        for (const QString &each : lines)
-            out.append(withText(command, each, narrow));
+        const QJsonObject laidOut = lineTemplate(command, narrow);
+        for (const QString &each : lines) {
+            QJsonObject copy = laidOut;
+            copy.insert(QStringLiteral("text"), each);
+            out.append(copy);
+        }
     }
     return out;
 }
