@@ -94,6 +94,7 @@ private slots:
     void replies();
     void requestCarriesOnlyItsHeaders();
     void staffSlipFromRows();
+    void transportFailuresPassOn();
     void narrowItemReportReachesThePrinter();
     void rowTextCannotDriveThePrinter();
 };
@@ -329,6 +330,23 @@ void TestReportSlips::staffSlipFromRows()
     QCOMPARE(job.count("Ravi"), 1); // a detail equal to the name is not repeated
     QVERIFY(!job.contains("ignored"));
     QVERIFY(job.contains(QByteArray("\n\n\x1dV", 4)));
+}
+
+// The request's and the printer's own failures reach the caller unchanged.
+void TestReportSlips::transportFailuresPassOn()
+{
+    answerByType({{"tax", FakeReply::json(200, object(R"({"commands": [{"type": "text", "text": "TAX"}]})"))}});
+    UsbPrinterStorage::save(loopbackPrinterConfig(LoopbackPrinter::closedPort()));
+    const QString refused = print("tax");
+    QVERIFY2(refused.contains("refused", Qt::CaseInsensitive), qPrintable(refused));
+    QCOMPARE(requestedTypes(), QStringList{"tax"});
+
+    const QString url = server->url();
+    server->close();
+    const QString unreachable =
+        posWait(errorOf(PosReceiptPrinterIo::printThermalReport("2026-12-14", "2026-12-14", url, session, "tax")));
+    QVERIFY(!unreachable.isEmpty());
+    QVERIFY(!unreachable.contains("Failed to fetch report"));
 }
 
 void TestReportSlips::narrowItemReportReachesThePrinter()
