@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -69,14 +70,18 @@ QList<QJsonObject> itemRows(const QJsonObject &document)
     return {};
 }
 
+// A parsed item line; the views point into the command's text.
 struct ItemLine
 {
-    QString text;
-    QString code;
-    QString name; // as printed, words joined by single blanks
+    QStringView text;
+    QStringView code;
+    QStringView name; // as printed, words joined by single blanks
+    QString joinedName; // holds the name when its words were not single-blank apart
     qsizetype nameStart = 0;
     qsizetype nameWidth = 0; // up to the quantity
-    QString tail;            // from the quantity to the end
+    QStringView quantity;
+    QStringView amount;
+    QStringView tail; // from the quantity to the end
 };
 
 bool isAsciiDigit(QChar c)
@@ -103,23 +108,23 @@ bool isAmount(QStringView word)
     return std::all_of(word.begin(), word.begin() + point, [](QChar c) { return isAsciiDigit(c) || c == u','; });
 }
 
-// The whitespace-separated words of a text as views into it, with their starts.
-struct Words
+struct Word
 {
-    QList<QStringView> words;
-    QList<qsizetype> starts;
+    QStringView text;
+    qsizetype start = 0;
 };
+// Item lines have a handful of words; longer lines spill to the heap.
+using Words = QVarLengthArray<Word, 16>;
 
+// The whitespace-separated words; a leading blank yields an empty first
+// word, as a split would.
 Words wordsOf(QStringView text)
 {
     Words out;
-    qsizetype at = 0;
     const qsizetype size = text.size();
-    // A leading run of blanks yields an empty first word, as a split would.
-    if (size > 0 && text[0].isSpace()) {
-        out.words.append(QStringView());
-        out.starts.append(0);
-    }
+    qsizetype at = 0;
+    if (size > 0 && text[0].isSpace())
+        out.append(Word{QStringView(), 0});
     while (at < size) {
         while (at < size && text[at].isSpace())
             ++at;
@@ -128,29 +133,42 @@ Words wordsOf(QStringView text)
         const qsizetype start = at;
         while (at < size && !text[at].isSpace())
             ++at;
-        out.words.append(text.mid(start, at - start));
-        out.starts.append(start);
+        out.append(Word{text.mid(start, at - start), start});
     }
     return out;
 }
 
-std::optional<ItemLine> parseItemLine(const QString &text)
+std::optional<ItemLine> parseItemLine(QStringView text)
 {
-    const Words split = wordsOf(text);
-    const QList<QStringView> &words = split.words;
+    const Words words = wordsOf(text);
     const qsizetype count = words.size();
-    if (count < 4 || !allOf(words.first(), isAsciiAlnum) || !allOf(words[count - 2], isAsciiDigit)
-        || !isAmount(words.last()))
+    if (count < 4 || !allOf(words[0].text, isAsciiAlnum) || !allOf(words[count - 2].text, isAsciiDigit)
+        || !isAmount(words[count - 1].text))
         return std::nullopt;
-    // The quantity is all digits after a blank, so the pattern of quantity,
-    // blanks and amount up to the end first matches at its start.
-    const qsizetype quantityAt = split.starts[count - 2];
     ItemLine line;
     line.text = text;
-    line.code = words.first().toString();
-    line.name = words[1].toString();
-    for (qsizetype i = 2; i < count - 2; ++i)
-        line.name += u' ' + words[i].toString();
+    line.code = words[0].text;
+    line.quantity = words[count - 2].text;
+    line.amount = words[count - 1].text;
+    // The quantity is all digits after a blank, so the pattern of quantity,
+    // blanks and amount up to the end first matches at its start.
+    const qsizetype quantityAt = words[count - 2].start;
+    const Word &first = words[1];
+    const Word &last = words[count - 3];
+    const QStringView span = text.mid(first.start, last.start + last.text.size() - first.start);
+    bool singleBlanks = true;
+    for (qsizetype i = 2; i < count - 2 && singleBlanks; ++i)
+        singleBlanks = words[i].start == words[i - 1].start + words[i - 1].text.size() + 1 && text[words[i].start - 1] == u' ';
+    if (singleBlanks) {
+        line.name = span;
+    } else {
+        for (qsizetype i = 1; i < count - 2; ++i) {
+            if (i > 1)
+                line.joinedName += u' ';
+            line.joinedName += words[i].text;
+        }
+        line.name = line.joinedName;
+    }
     line.nameStart = text.indexOf(line.name);
     if (line.nameStart < 0 || quantityAt - line.nameStart < 4)
         return std::nullopt;
@@ -159,12 +177,12 @@ std::optional<ItemLine> parseItemLine(const QString &text)
     return line;
 }
 
-QString stemOf(const QString &printed)
+QStringView stemOf(QStringView printed)
 {
-    QString stem = printed;
+    QStringView stem = printed;
     for (bool cut = true; cut;) {
         cut = false;
-        for (const QString &mark : {QStringLiteral("..."), QStringLiteral("\u2026"), QStringLiteral("?")}) {
+        for (QStringView mark : {QStringView(u"..."), QStringView(u"\u2026"), QStringView(u"?")}) {
             if (stem.endsWith(mark)) {
                 stem.chop(mark.size());
                 cut = true;
@@ -176,13 +194,12 @@ QString stemOf(const QString &printed)
     return stem;
 }
 
-QString fullItemName(const QString &printed, const QString &candidate)
+QStringView fullItemName(QStringView printed, QStringView stem, QStringView candidate)
 {
     if (candidate.trimmed().isEmpty() || candidate == printed)
         return printed;
-    const QString stem = stemOf(printed);
     const bool extends = stem.isEmpty() || candidate.startsWith(stem);
-    const bool cut = printed.endsWith(u'?') || printed.endsWith(u'\u2026') || printed.endsWith(QStringLiteral("..."));
+    const bool cut = printed.endsWith(u'?') || printed.endsWith(u'\u2026') || printed.endsWith(u"...");
     if (cut && extends)
         return candidate;
     if (!stem.isEmpty() && candidate.startsWith(stem) && printed.size() < candidate.size())
@@ -190,35 +207,101 @@ QString fullItemName(const QString &printed, const QString &candidate)
     return printed;
 }
 
-QStringList layoutWide(const ItemLine &line, const QString &fullName)
+// Word wrap into views of the text.
+using Pieces = QVarLengthArray<QStringView, 8>;
+
+Pieces wrapPieces(QStringView text, int width)
 {
-    const QString before = line.text.left(line.nameStart);
-    if (fullName.size() <= line.nameWidth)
-        return {before + fullName.leftJustified(line.nameWidth) + line.tail};
-    const QStringList parts = wrapWords(fullName, int(line.nameWidth));
-    QStringList lines{before + parts.value(0).leftJustified(line.nameWidth) + line.tail};
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        lines.append(QString(line.nameStart, u' ') + parts[i]);
+    Pieces lines;
+    QStringView rest = text.trimmed();
+    if (width < 1) {
+        if (!rest.isEmpty())
+            lines.append(rest);
+        return lines;
+    }
+    while (!rest.isEmpty()) {
+        if (rest.size() <= width) {
+            lines.append(rest);
+            break;
+        }
+        qsizetype cut = rest.left(width).lastIndexOf(u' ');
+        if (cut < width / 3)
+            cut = width;
+        lines.append(rest.left(cut).trimmed());
+        rest = rest.mid(cut).trimmed();
+    }
     return lines;
 }
 
-QStringList layoutNarrow(const ItemLine &line, const QString &fullName, int width)
+void appendPadded(QString &out, QStringView text, qsizetype width)
 {
-    const QList<QStringView> tail = wordsOf(line.tail).words;
-    const QString quantity = tail.first().toString();
-    const QString amount = tail.last().toString();
-    const qsizetype codeWidth = std::max<qsizetype>(5, line.code.size() + 1);
-    const qsizetype quantityWidth = std::max<qsizetype>(3, quantity.size() + 1);
-    const qsizetype amountWidth = std::max<qsizetype>(9, amount.size() + 1);
-    const qsizetype nameWidth = width - codeWidth - quantityWidth - amountWidth;
-    if (nameWidth < 1)
-        return wrapWords(line.code + u' ' + fullName, width)
-               + wrapWords(QStringLiteral("Qty: ") + quantity + QStringLiteral(" Amount: ") + amount, width);
-    const QStringList parts = wrapWords(fullName, int(nameWidth));
-    QStringList lines{line.code.leftJustified(codeWidth) + parts.value(0).leftJustified(nameWidth)
-                      + quantity.rightJustified(quantityWidth) + amount.rightJustified(amountWidth)};
+    out += text;
+    if (text.size() < width)
+        out += QString(width - text.size(), u' ');
+}
+
+void appendRightAligned(QString &out, QStringView text, qsizetype width)
+{
+    if (text.size() < width)
+        out += QString(width - text.size(), u' ');
+    out += text;
+}
+
+QString indented(qsizetype blanks, QStringView text)
+{
+    QString line;
+    line.reserve(blanks + text.size());
+    line.fill(u' ', blanks);
+    line += text;
+    return line;
+}
+
+QStringList layoutWide(const ItemLine &line, QStringView fullName)
+{
+    QString first;
+    first.reserve(line.text.size() + fullName.size());
+    first += line.text.left(line.nameStart);
+    if (fullName.size() <= line.nameWidth) {
+        appendPadded(first, fullName, line.nameWidth);
+        first += line.tail;
+        return {first};
+    }
+    const Pieces parts = wrapPieces(fullName, int(line.nameWidth));
+    appendPadded(first, parts.value(0), line.nameWidth);
+    first += line.tail;
+    QStringList lines{first};
     for (qsizetype i = 1; i < parts.size(); ++i)
-        lines.append(QString(codeWidth, u' ') + parts[i]);
+        lines.append(indented(line.nameStart, parts[i]));
+    return lines;
+}
+
+QStringList layoutNarrow(const ItemLine &line, QStringView fullName, int width)
+{
+    const qsizetype codeWidth = std::max<qsizetype>(5, line.code.size() + 1);
+    const qsizetype quantityWidth = std::max<qsizetype>(3, line.quantity.size() + 1);
+    const qsizetype amountWidth = std::max<qsizetype>(9, line.amount.size() + 1);
+    const qsizetype nameWidth = width - codeWidth - quantityWidth - amountWidth;
+    QStringList lines;
+    if (nameWidth < 1) {
+        const QString named = line.code.toString() + u' ' + fullName.toString();
+        const QString figures = QStringLiteral("Qty: ") + line.quantity.toString() + QStringLiteral(" Amount: ")
+                                + line.amount.toString();
+        for (QStringView piece : wrapPieces(named, width))
+            lines.append(piece.toString());
+        for (QStringView piece : wrapPieces(figures, width))
+            lines.append(piece.toString());
+        return lines;
+    }
+    const Pieces parts = wrapPieces(fullName, int(nameWidth));
+    QString first;
+    first.reserve(width);
+    appendPadded(first, line.code, codeWidth);
+    appendPadded(first, parts.value(0), nameWidth);
+    appendRightAligned(first, line.quantity, quantityWidth);
+    appendRightAligned(first, line.amount, amountWidth);
+    lines.append(first);
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        lines.append(indented(codeWidth, parts[i]));
     return lines;
 }
 
@@ -231,8 +314,8 @@ bool isNarrowHeader(const QString &text)
     return header.match(text).hasMatch();
 }
 
-// The command as a left-aligned text line (in the normal style when asked);
-// each laid-out line then only sets its text.
+// The command as a left-aligned text line (in the normal style on narrow
+// paper); each laid-out line then only sets its text.
 QJsonObject lineTemplate(QJsonObject command, bool plainStyle)
 {
     command.insert(typeKey, QStringLiteral("text"));
@@ -407,7 +490,10 @@ QJsonArray wrapLongReportItemNames(const QJsonObject &document, const QJsonArray
 {
     QHash<QString, QString> namesByCode;
     QStringList namesInOrder;
-    for (const QJsonObject &row : itemRows(document)) {
+    const QList<QJsonObject> rows = itemRows(document);
+    namesByCode.reserve(rows.size());
+    namesInOrder.reserve(rows.size());
+    for (const QJsonObject &row : rows) {
         const QString name = rowName(row);
         const QString code = firstPresentText(row, {"code", "item_code", "sku"});
         if (!code.isEmpty() && !name.isEmpty())
@@ -415,21 +501,22 @@ QJsonArray wrapLongReportItemNames(const QJsonObject &document, const QJsonArray
         namesInOrder.append(name);
     }
     const bool narrow = lineWidth <= 32;
+    const QString typeText = QStringLiteral("text");
     QJsonArray out;
     qsizetype counter = 0;
     for (const QJsonValue &element : commands) {
         const QJsonObject command = element.toObject();
-        if (!element.isObject() || json::textFormOr(command.value(typeKey)).toLower() != u"text") {
+        if (!element.isObject() || json::textFormOr(command.value(typeKey)).compare(typeText, Qt::CaseInsensitive) != 0) {
             out.append(element);
             continue;
         }
-        const QString text = json::textFormOr(command.value(QStringLiteral("text")));
+        const QString text = json::textFormOr(command.value(typeText));
         if (narrow && isNarrowHeader(text)) {
             QJsonObject header = command;
-            header.insert(QStringLiteral("text"), QStringLiteral("Code").leftJustified(5)
-                                                      + QStringLiteral("Description").leftJustified(lineWidth - 17)
-                                                      + QStringLiteral("Qty").rightJustified(3)
-                                                      + QStringLiteral("Amount").rightJustified(9));
+            header.insert(typeText, QStringLiteral("Code").leftJustified(5)
+                                        + QStringLiteral("Description").leftJustified(lineWidth - 17)
+                                        + QStringLiteral("Qty").rightJustified(3)
+                                        + QStringLiteral("Amount").rightJustified(9));
             out.append(header);
             continue;
         }
@@ -438,15 +525,15 @@ QJsonArray wrapLongReportItemNames(const QJsonObject &document, const QJsonArray
             out.append(element);
             continue;
         }
-        QString candidate = namesByCode.value(line->code);
+        const QStringView stem = stemOf(line->name);
+        QString candidate = namesByCode.value(line->code.toString());
         if (candidate.isEmpty()) {
-            const QString stem = stemOf(line->name);
             const QString ordered = namesInOrder.value(counter);
             if (!ordered.isEmpty() && (stem.isEmpty() || ordered.startsWith(stem)))
                 candidate = ordered;
         }
         ++counter;
-        const QString fullName = fullItemName(line->name, candidate);
+        const QStringView fullName = fullItemName(line->name, stem, candidate);
         if (!narrow && fullName == line->name && fullName.size() <= line->nameWidth) {
             out.append(element);
             continue;
@@ -455,7 +542,7 @@ QJsonArray wrapLongReportItemNames(const QJsonObject &document, const QJsonArray
         const QJsonObject laidOut = lineTemplate(command, narrow);
         for (const QString &each : lines) {
             QJsonObject copy = laidOut;
-            copy.insert(QStringLiteral("text"), each);
+            copy.insert(typeText, each);
             out.append(copy);
         }
     }
@@ -465,27 +552,8 @@ QJsonArray wrapLongReportItemNames(const QJsonObject &document, const QJsonArray
 QStringList wrapWords(const QString &input, int width)
 {
     QStringList lines;
-    QString rest = input.trimmed();
-    if (width < 1)
-        return rest.isEmpty() ? lines : QStringList{rest};
-    while (!rest.isEmpty()) {
-        if (rest.size() <= width) {
-            lines.append(rest);
-            break;
-        }
-        qsizetype cut = rest.left(width).lastIndexOf(u' ');
-        if (cut < width / 3 || cut < 0)
-            cut = width;
-        QString piece = rest.left(cut);
-        while (!piece.isEmpty() && piece.back().isSpace())
-            piece.chop(1);
-        lines.append(piece);
-        rest = rest.mid(cut);
-        qsizetype skip = 0;
-        while (skip < rest.size() && rest[skip].isSpace())
-            ++skip;
-        rest = rest.mid(skip);
-    }
+    for (QStringView piece : wrapPieces(input, width))
+        lines.append(piece.toString());
     return lines;
 }
 

@@ -86,6 +86,7 @@ private slots:
     void init();
     void wrapsItemNames_data();
     void wrapsItemNames();
+    void laidOutLinesKeepTheirCommand();
     void linesThatAreNoItems_data();
     void linesThatAreNoItems();
     void wordWrap_data();
@@ -171,6 +172,28 @@ void TestReportSlips::wrapsItemNames()
         const QString text = command.toObject().value("text").toString();
         if (command.toObject().value("type").toString() == u"text" && !text.startsWith(u'#') && !text.startsWith("C1"))
             QVERIFY2(text.size() <= width, qPrintable(text));
+    }
+}
+
+void TestReportSlips::laidOutLinesKeepTheirCommand()
+{
+    const QJsonObject document = object(R"({"rows": [{"code": "A1", "name": "Masala dosa with coconut chutney"}]})");
+    const QJsonObject styled{{"type", "TEXT"}, {"text", "A1   Masala dosa w...  2    90.00"}, {"style", "bold"}};
+    QJsonObject extra = styled;
+    extra.insert("size", 2);
+    for (const QJsonObject &command : {styled, extra}) {
+        const QJsonArray wide = report_slip::wrapLongReportItemNames(document, QJsonArray{command}, 48);
+        QCOMPARE(textsOf(wide), (QStringList{"A1   Masala dosa with  2    90.00", "     coconut chutney"}));
+        for (const QJsonValue &line : wide) {
+            QJsonObject expected = command;
+            expected.insert("type", "text");
+            expected.insert("align", "left");
+            expected.insert("text", line.toObject().value("text"));
+            QCOMPARE(line.toObject(), expected);
+        }
+        const QJsonArray narrow = report_slip::wrapLongReportItemNames(document, QJsonArray{command}, 32);
+        QCOMPARE(narrow.first().toObject().value("style").toString(), QString("normal"));
+        QCOMPARE(narrow.first().toObject().value("size"), command.value("size"));
     }
 }
 
