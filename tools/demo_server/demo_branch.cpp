@@ -1,4 +1,5 @@
 #include "demo_server/demo_branch.h"
+#include "demo_server/demo_reports.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -197,6 +198,8 @@ struct DemoBranch::State
     FakeReply newOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply tables(const RecordedRequest &request, const Caller &caller);
     FakeReply adminOrders(const RecordedRequest &request, const Caller &caller);
+    // Day-end report slips, from demo_reports.
+    FakeReply thermalReport(const RecordedRequest &request, const Caller &caller);
     // Customers, split payments and UPI QR payments of the register's checkout.
     FakeReply searchCustomers(const RecordedRequest &request, const Caller &caller);
     FakeReply createCustomer(const RecordedRequest &request, const Caller &caller);
@@ -308,6 +311,7 @@ void DemoBranch::State::installRoutes()
     sessionRoute("GET", posBase + "/tables", &State::tables);
     sessionRoute("GET", posBase + "/customers/search", &State::searchCustomers);
     sessionRoute("POST", posBase + "/customers", &State::createCustomer);
+    sessionRoute("GET", posBase + "/reports/thermal-print", &State::thermalReport);
 }
 
 void DemoBranch::State::sessionRoute(const QByteArray &method, const QByteArray &path, SessionRoute route,
@@ -1266,6 +1270,11 @@ FakeReply DemoBranch::State::adminOrders(const RecordedRequest &request, const C
                                             {"meta", QJsonObject{{"current_page", 1},
                                                                  {"last_page", 1},
                                                                  {"total", listed.size()}}}});
+}
+
+FakeReply DemoBranch::State::thermalReport(const RecordedRequest &request, const Caller &caller)
+{
+    return demo::thermalReport(request, branchOrders(caller.branchId));
 }
 
 void DemoBranch::State::installUnscriptedCatch(DemoBranch &owner)

@@ -77,7 +77,13 @@ std::optional<qint64> strictInteger(const QJsonObject &object, const char *key)
 
 std::optional<QString> strictText(const QJsonObject &object, const char *key)
 {
-    return json::optionalText(object, QLatin1String(key));
+    // Looked up without making a key string: a receipt reads many lines.
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (json::isAbsent(value))
+        return std::nullopt;
+    if (!value.isString())
+        return json::optionalText(object, QLatin1String(key)); // raises the format error
+    return value.toString();
 }
 
 // A number, or a text that parses as one; anything else is 0.

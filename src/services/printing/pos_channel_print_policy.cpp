@@ -121,10 +121,17 @@ PosChannelPrintPolicy PosChannelPrintPolicy::fromBootstrap(const PosBootstrap *b
 {
     if (!bootstrap)
         return off();
-    const QJsonObject map = bootstrap->receiptSettingsJson.value_or(QJsonObject());
+    return fromSettings(bootstrap->posReceiptPrintMode, bootstrap->receiptSettingsJson, bootstrap->receiptSettings);
+}
+
+PosChannelPrintPolicy PosChannelPrintPolicy::fromSettings(const std::optional<QString> &printMode,
+                                                          const std::optional<QJsonObject> &settingsMap,
+                                                          const PosReceiptSettings &settings)
+{
+    const QJsonObject map = settingsMap.value_or(QJsonObject());
     QString mode;
-    if (bootstrap->posReceiptPrintMode)
-        mode = *bootstrap->posReceiptPrintMode;
+    if (printMode)
+        mode = *printMode;
     else
         mode = map.value(QStringLiteral("pos_receipt_print_mode")).toVariant().toString();
     mode = mode.trimmed().toLower();
@@ -133,6 +140,5 @@ PosChannelPrintPolicy PosChannelPrintPolicy::fromBootstrap(const PosBootstrap *b
                                       QStringLiteral("kot_only"), QStringLiteral("kitchen_only")};
     if (offModes.contains(mode))
         return off();
-    return PosChannelPrintPolicy{customerEnabled(bootstrap->receiptSettings, map),
-                                 counterEnabled(bootstrap->receiptSettings, map)};
+    return PosChannelPrintPolicy{customerEnabled(settings, map), counterEnabled(settings, map)};
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QString>
+
 #include <functional>
 #include <optional>
 
 struct PosBootstrap;
+struct PosReceiptSettings;
 
 // Whether the register prints customer receipts and counter (token) receipts
 // for its own orders. Recomputed from the current bootstrap on every print.
@@ -24,6 +28,11 @@ struct PosChannelPrintPolicy
 
     // None gives off.
     static PosChannelPrintPolicy fromBootstrap(const PosBootstrap *bootstrap);
+    // An absent mode is read from the map's "pos_receipt_print_mode"; the
+    // map vetoes customer receipts and can switch counter receipts on.
+    static PosChannelPrintPolicy fromSettings(const std::optional<QString> &printMode,
+                                              const std::optional<QJsonObject> &settingsMap,
+                                              const PosReceiptSettings &settings);
 
     bool operator==(const PosChannelPrintPolicy &other) const = default;
 };

@@ -68,6 +68,21 @@ QJsonObject withCommands(const QJsonObject &payload, const QJsonArray &commands)
 
 } // namespace
 
+QString posPrintDocumentKindName(PosPrintDocumentKind kind)
+{
+    switch (kind) {
+    case PosPrintDocumentKind::kot:
+        return QStringLiteral("PosPrintDocumentKind.kot");
+    case PosPrintDocumentKind::token:
+        return QStringLiteral("PosPrintDocumentKind.token");
+    case PosPrintDocumentKind::receipt:
+        return QStringLiteral("PosPrintDocumentKind.receipt");
+    case PosPrintDocumentKind::unknown:
+        break;
+    }
+    return QStringLiteral("PosPrintDocumentKind.unknown");
+}
+
 PosPrintDocumentKind PosPrintPayloadFilter::kindFromLabel(const QString &input)
 {
     const QString label = input.toLower();

@@ -10,6 +10,9 @@
 
 enum class PosPrintDocumentKind { kot, token, receipt, unknown };
 
+// "PosPrintDocumentKind." and the kind's name, as logged.
+QString posPrintDocumentKindName(PosPrintDocumentKind kind);
+
 // Keeps only the slips of a server print payload that the branch's policy
 // allows. A returned payload is always a new object.
 class PosPrintPayloadFilter

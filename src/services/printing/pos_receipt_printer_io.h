@@ -36,6 +36,14 @@ public:
     static QCoro::Task<void> openCashDrawer();
     // The receipt of an offline sale, rendered from local templates.
     static QCoro::Task<void> printOfflineReceipt(PosBootstrap bootstrap, PendingOrder order);
+    // The kitchen ticket of an offline sale, from its cart snapshot.
+    static QCoro::Task<void> printOfflineKot(PosBootstrap bootstrap, PendingOrder order);
+    // The server's day-end report slip of that type for dateFrom..dateTo
+    // ("yyyy-MM-dd", each left out when empty). The request carries only the
+    // bearer and the restaurant and branch headers and stays outside the
+    // server client's rate limiting.
+    static QCoro::Task<void> printThermalReport(QString dateFrom, QString dateTo, QString serverUrl,
+                                                PosSession session, QString reportType);
     // Never fail.
     static QCoro::Task<PrinterHealth> probe(bool allowBluetoothScan = false);
     static QCoro::Task<void> warmUp();

@@ -195,7 +195,7 @@ void ReceiptTemplateRenderer::renderLineItems(EscPosBuilder &builder, const Rece
             unit = item.lineTotal / double(item.quantity);
         builder.text(QStringLiteral("  @ ") + money(unit) + QStringLiteral(" each"));
         if (block.showModifiers)
-            slip_blocks::renderModifiers(builder, item.modifiers, m_venue.currency, m_settings.showCurrencySymbol);
+            slip_blocks::renderModifiers(builder, item.modifiers, [this](double price) { return money(price); });
     }
 }
 

@@ -71,13 +71,8 @@ bool renderSpacing(EscPosBuilder &builder, const PrintTemplateBlock &block)
 void renderModifiers(EscPosBuilder &builder, const QList<OfflinePrintModifier> &modifiers, const QString &currency,
                      bool showSymbol)
 {
-    for (const OfflinePrintModifier &modifier : modifiers) {
-        const QString left = QStringLiteral("  + ") + modifier.name;
-        if (modifier.price != 0)
-            builder.row(left, formatMoneyThermal(currency, showSymbol, modifier.price));
-        else
-            builder.text(left);
-    }
+    renderModifiers(builder, modifiers,
+                    [&currency, showSymbol](double price) { return formatMoneyThermal(currency, showSymbol, price); });
 }
 
 QString orderTypeAndDatetimeLine(const QString &orderType, bool showOrderType, const QDateTime &createdAt,

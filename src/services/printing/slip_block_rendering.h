@@ -32,6 +32,17 @@ void renderStyled(EscPosBuilder &builder, const PrintTemplateBlock &block, const
 bool renderSpacing(EscPosBuilder &builder, const PrintTemplateBlock &block);
 
 // "  + name" with the price in a row when it is not 0.
+template <typename Money>
+void renderModifiers(EscPosBuilder &builder, const QList<OfflinePrintModifier> &modifiers, Money money)
+{
+    for (const OfflinePrintModifier &modifier : modifiers) {
+        const QString left = QStringLiteral("  + ") + modifier.name;
+        if (modifier.price != 0)
+            builder.row(left, money(modifier.price));
+        else
+            builder.text(left);
+    }
+}
 void renderModifiers(EscPosBuilder &builder, const QList<OfflinePrintModifier> &modifiers,
                      const QString &currency, bool showSymbol);
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Reading the server's day-end report documents and laying them out for
+// thermal paper.
+namespace report_slip {
+
+// The report type names tried in order for a requested type.
+QStringList typeAttempts(const QString &reportType);
+
+// The reply body decoded by the charset of its content type: an object as it
+// is, an array under "data"; anything else gives none.
+std::optional<QJsonObject> replyMap(const QByteArray &body, const QByteArray &contentType);
+
+// The document of a reply: its "data" (when set) or the reply itself; a list
+// of print commands lands under "commands", any other list under "rows".
+QJsonObject reportDocument(const std::optional<QJsonObject> &reply);
+bool listIsPrintCommands(const QJsonArray &list);
+
+// The message of a failed reply.
+QString errorMessage(const std::optional<QJsonObject> &reply, int status);
+// The first non-blank text in a value, trimmed: in a map the preferred key
+// first, then every value; in a list every element.
+std::optional<QString> firstText(const QJsonValue &value, const QString &preferredKey = QString());
+
+// The map elements of the first non-empty row list of a document.
+QList<QJsonObject> reportRows(const QJsonObject &document);
+// A plain slip of a staff or voids document's rows; empty when no row has a
+// name or an amount.
+QJsonArray slipCommandsForReport(const QJsonObject &document, const QString &reportType);
+
+// Item-wise lines whose names the server cut to their column get their full
+// names from the document's rows, wrapped to the name column; at 32 columns
+// or less every item line is laid out in four columns.
+QJsonArray wrapLongReportItemNames(const QJsonObject &document, const QJsonArray &commands, int lineWidth);
+QStringList wrapWords(const QString &text, int width);
+
+} // namespace report_slip

@@ -1,0 +1,216 @@
+#include "demo_reports.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QMap>
+
+#include <cmath>
+
+#include "utils/json_utils.h"
+
+namespace demo {
+
+namespace {
+
+constexpr int nameColumn = 28;
+
+QString money(double amount)
+{
+    const qint64 cents = qRound64(std::abs(amount) * 100);
+    QString whole = QString::number(cents / 100);
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
+        whole.insert(at, u',');
+    return (amount < 0 ? QStringLiteral("-") : QString()) + whole + u'.'
+           + QString::number(cents % 100).rightJustified(2, u'0');
+}
+
+double number(const QJsonValue &value)
+{
+    return value.isDouble() ? value.toDouble() : json::textFormOr(value).toDouble();
+}
+
+QJsonObject text(const QString &line, const char *align = "left", const char *style = "normal")
+{
+    return QJsonObject{{"type", "text"}, {"text", line}, {"align", align}, {"style", style}};
+}
+
+QJsonObject row(const QString &left, const QString &right, const char *style = "normal")
+{
+    return QJsonObject{{"type", "row"}, {"left", left}, {"right", right}, {"style", style}};
+}
+
+QJsonArray header(const QString &title, const QString &from, const QString &to)
+{
+    return QJsonArray{QJsonObject{{"type", "init"}}, text(title, "center", "bold"),
+                      text(from == to ? from : from + QStringLiteral(" to ") + to, "center"),
+                      QJsonObject{{"type", "divider"}}};
+}
+
+void finish(QJsonArray &commands)
+{
+    commands.append(QJsonObject{{"type", "feed"}, {"lines", 3}});
+    commands.append(QJsonObject{{"type", "cut"}});
+}
+
+bool isVoid(const QJsonObject &order)
+{
+    const QString status = order.value("status").toString();
+    return status == u"cancelled" || status == u"void";
+}
+
+// Each item once, by menu item and variant, in the order first sold.
+QJsonObject itemWise(const QList<QJsonObject> &orders, const QString &from, const QString &to)
+{
+    struct Sold
+    {
+        QString code;
+        QString name;
+        qint64 quantity = 0;
+        double amount = 0;
+    };
+    QList<Sold> sold;
+    QMap<QString, qsizetype> index;
+    for (const QJsonObject &order : orders) {
+        if (isVoid(order))
+            continue;
+        for (const QJsonValue &value : order.value("items").toArray()) {
+            const QJsonObject line = value.toObject();
+            const QString variant = line.value("variant_name").toString();
+            const QString key = QStringLiteral("%1/%2").arg(qint64(number(line.value("menu_item_id"))))
+                                    .arg(qint64(number(line.value("variant_id"))));
+            if (!index.contains(key)) {
+                index.insert(key, sold.size());
+                const QString code = QStringLiteral("I%1").arg(sold.size() + 1, 3, 10, QLatin1Char('0'));
+                sold.append(Sold{code, line.value("name").toString()
+                                           + (variant.isEmpty() ? QString() : QStringLiteral(" (") + variant + u')')});
+            }
+            Sold &entry = sold[index.value(key)];
+            entry.quantity += qint64(number(line.value("quantity")));
+            entry.amount += number(line.value("total"));
+        }
+    }
+    QJsonArray commands = header(QStringLiteral("ITEM-WISE SALES"), from, to);
+    commands.append(text(QStringLiteral("Code").leftJustified(6) + QStringLiteral("Description").leftJustified(nameColumn)
+                         + QStringLiteral("Qty").rightJustified(4) + QStringLiteral("Amount").rightJustified(10)));
+    commands.append(QJsonObject{{"type", "divider"}});
+    QJsonArray rows;
+    double total = 0;
+    for (const Sold &entry : sold) {
+        const QString printed =
+            entry.name.size() <= nameColumn ? entry.name : entry.name.left(nameColumn - 3) + QStringLiteral("...");
+        commands.append(text(entry.code.leftJustified(6) + printed.leftJustified(nameColumn)
+                             + QString::number(entry.quantity).rightJustified(4) + money(entry.amount).rightJustified(10)));
+        rows.append(QJsonObject{{"code", entry.code}, {"name", entry.name}, {"qty", entry.quantity},
+                                {"amount", entry.amount}});
+        total += entry.amount;
+    }
+    if (sold.isEmpty())
+        commands.append(text(QStringLiteral("No items sold"), "center"));
+    commands.append(QJsonObject{{"type", "divider"}});
+    commands.append(row(QStringLiteral("TOTAL"), money(total), "bold"));
+    finish(commands);
+    return QJsonObject{{"receipt_width", "80mm"}, {"commands", commands},
+                       {"document", QJsonObject{{"title", "Item-wise sales"}, {"rows", rows}}}};
+}
+
+QJsonObject staffRows(const QList<QJsonObject> &orders)
+{
+    QMap<QString, std::pair<int, double>> byStaff;
+    for (const QJsonObject &order : orders) {
+        if (isVoid(order))
+            continue;
+        auto &entry = byStaff[order.value("captain_name").toString(QStringLiteral("Counter"))];
+        entry.first += 1;
+        entry.second += number(order.value("total"));
+    }
+    QJsonArray rows;
+    for (auto it = byStaff.cbegin(); it != byStaff.cend(); ++it) {
+        rows.append(QJsonObject{{"staff_name", it.key()}, {"sales", money(it->second)},
+                                {"orders", QStringLiteral("%1 orders").arg(it->first)}});
+    }
+    return QJsonObject{{"document", QJsonObject{{"title", "Staff sales"}, {"rows", rows}}}};
+}
+
+QJsonObject voidRows(const QList<QJsonObject> &orders)
+{
+    QJsonArray rows;
+    for (const QJsonObject &order : orders) {
+        if (!isVoid(order))
+            continue;
+        rows.append(QJsonObject{{"order_number", QStringLiteral("#") + order.value("order_number").toString()},
+                                {"lost_revenue", money(number(order.value("total")))},
+                                {"reason", order.value("cancel_reason").toString(QStringLiteral("Cancelled"))}});
+    }
+    if (rows.isEmpty())
+        rows.append(QJsonObject{{"name", "No voids or cancellations"}, {"amount", money(0)}});
+    return QJsonObject{{"title", "Voids & cancellations"}, {"voids", rows}};
+}
+
+QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const QString &from, const QString &to)
+{
+    QString title = type.toUpper();
+    title.replace(u'_', u' ');
+    QJsonArray commands = header(title, from, to);
+    int count = 0;
+    double subtotal = 0, tax = 0, service = 0, total = 0;
+    QMap<QString, double> byMethod;
+    QMap<QString, double> byType;
+    for (const QJsonObject &order : orders) {
+        if (isVoid(order))
+            continue;
+        ++count;
+        subtotal += number(order.value("subtotal"));
+        tax += number(order.value("tax"));
+        service += number(order.value("service_charge"));
+        total += number(order.value("total"));
+        byMethod[order.value("payment_method").toString(QStringLiteral("unpaid"))] += number(order.value("total"));
+        byType[order.value("type").toString(QStringLiteral("dine_in"))] += number(order.value("total"));
+    }
+    commands.append(row(QStringLiteral("Orders"), QString::number(count)));
+    commands.append(row(QStringLiteral("Subtotal"), money(subtotal)));
+    commands.append(row(QStringLiteral("Tax"), money(tax)));
+    commands.append(row(QStringLiteral("Service charge"), money(service)));
+    commands.append(row(QStringLiteral("Net sales"), money(total), "bold"));
+    commands.append(QJsonObject{{"type", "divider"}});
+    commands.append(text(QStringLiteral("By payment method"), "left", "bold"));
+    for (auto it = byMethod.cbegin(); it != byMethod.cend(); ++it)
+        commands.append(row(it.key(), money(it.value())));
+    commands.append(text(QStringLiteral("By order type"), "left", "bold"));
+    for (auto it = byType.cbegin(); it != byType.cend(); ++it)
+        commands.append(row(it.key(), money(it.value())));
+    finish(commands);
+    return QJsonObject{{"receipt_width", "80mm"}, {"commands", commands}};
+}
+
+} // namespace
+
+FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject> &branchOrders)
+{
+    const QString type = request.queryValue(QStringLiteral("type"));
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString from = request.queryValue(QStringLiteral("date_from")).isEmpty() ? today : request.queryValue(QStringLiteral("date_from"));
+    const QString to = request.queryValue(QStringLiteral("date_to")).isEmpty() ? from : request.queryValue(QStringLiteral("date_to"));
+    QList<QJsonObject> orders;
+    for (const QJsonObject &order : branchOrders) {
+        const QDateTime created = QDateTime::fromString(order.value("created_at").toString(), Qt::ISODate);
+        const QString day = created.isValid() ? created.toLocalTime().date().toString(Qt::ISODate) : today;
+        if (day >= from && day <= to)
+            orders.append(order);
+    }
+    if (type.isEmpty())
+        return FakeReply::json(422, QJsonObject{{"message", "The type field is required."}});
+    if (type == u"staff") // the server knows it by another name
+        return FakeReply::json(404, QJsonObject{{"message", "Unknown report type."}});
+    QJsonObject document;
+    if (type == u"item_wise" || type == u"item-wise" || type == u"items")
+        document = itemWise(orders, from, to);
+    else if (type == u"staff_wise")
+        document = staffRows(orders);
+    else if (type == u"voids")
+        document = voidRows(orders);
+    else
+        document = summary(type, orders, from, to);
+    return FakeReply::json(200, QJsonObject{{"data", document}});
+}
+
+} // namespace demo

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+
+#include "support/fake_pos_server.h"
+
+namespace demo {
+
+// The register's printable day-end report ("type", "date_from", "date_to")
+// made from the branch's orders of those local days, in the server's print
+// shapes: print commands for most types, an item-wise list whose long names
+// are cut to their column (the rows keep them whole), staff sales known only
+// as "staff_wise" and voids as plain rows.
+FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject> &branchOrders);
+
+} // namespace demo
