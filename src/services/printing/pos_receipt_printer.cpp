@@ -18,11 +18,9 @@ namespace {
 
 PosReceiptPrinter::~PosReceiptPrinter() = default;
 
-QCoro::Task<void> SavedReceiptPrinter::printOfflineKot(PosBootstrap, PendingOrder sale)
+QCoro::Task<void> SavedReceiptPrinter::printOfflineKot(PosBootstrap bootstrap, PendingOrder sale)
 {
-    qInfo().noquote() << "[PRINT] offline kitchen ticket not printed:" << sale.localUuid;
-    notAvailableYet(QStringLiteral("Printing the offline kitchen ticket"));
-    co_return;
+    co_await PosReceiptPrinterIo::printOfflineKot(std::move(bootstrap), std::move(sale));
 }
 
 QCoro::Task<void> SavedReceiptPrinter::printOfflineReceipt(PosBootstrap bootstrap, PendingOrder sale)
@@ -47,12 +45,11 @@ QCoro::Task<void> SavedReceiptPrinter::printOrderByNumber(QString orderNumber, P
     co_await PosReceiptPrinterIo::printOrderByNumber(std::move(orderNumber), std::move(session), handoff);
 }
 
-QCoro::Task<void> SavedReceiptPrinter::printThermalReport(QString dateFrom, QString dateTo, QString, PosSession,
-                                                          QString reportType)
+QCoro::Task<void> SavedReceiptPrinter::printThermalReport(QString dateFrom, QString dateTo, QString serverUrl,
+                                                          PosSession session, QString reportType)
 {
-    qInfo().noquote() << "[PRINT] report" << reportType << dateFrom << dateTo << "not printed";
-    notAvailableYet(QStringLiteral("Printing reports"));
-    co_return;
+    co_await PosReceiptPrinterIo::printThermalReport(std::move(dateFrom), std::move(dateTo), std::move(serverUrl),
+                                                     std::move(session), std::move(reportType));
 }
 
 PosReceiptPrinter &SavedReceiptPrinter::shared()

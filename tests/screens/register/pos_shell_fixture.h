@@ -158,10 +158,21 @@ struct ShellRig
         shell->setWindowHeight(window.height());
         shell->start();
         QCoreApplication::processEvents();
+        // The notice clears itself after a while; a loaded machine can pass
+        // that before a test looks, so every one shown is kept.
+        QObject::connect(rig.controller.get(), &PosController::changed, shell.get(), [this]() {
+            const QString notice = rig.controller->placedNoticeText();
+            if (!notice.isEmpty() && (notices.isEmpty() || notices.last() != notice))
+                notices.append(notice);
+        });
         return *shell;
     }
 
     PosController &c() { return *rig.controller; }
+    // The last order-placed notice shown, even if it has cleared since.
+    QString lastNotice() const { return notices.isEmpty() ? QString() : notices.last(); }
+
+    QStringList notices;
 };
 
 } // namespace shell_fixture

@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(s.n->qrs.first().order.id, qint64(10));
         QCOMPARE(s.n->qrs.first().fallbackTimeoutSeconds, 300);
         QTRY_COMPARE(receiptNumbers(s), QStringList{"A-10"});
-        QCOMPARE(s.c().placedNoticeText(), QStringLiteral("Order A-10 placed"));
+        QCOMPARE(s.lastNotice(), QStringLiteral("Order A-10 placed"));
     }
 
     // A card sale that the server answers as a dynamic QR goes to the QR sheet.
@@ -274,7 +274,7 @@ private slots:
             QCOMPARE(error ? s.toasts.errors() : s.toasts.messages(), QStringList{toast});
         QTest::qWait(20);
         QCOMPARE(receiptNumbers(s), printed ? QStringList{"A-11"} : QStringList{});
-        QCOMPARE(s.c().placedNoticeText(), printed ? QStringLiteral("Order A-11 placed") : QString());
+        QCOMPARE(s.lastNotice(), printed ? QStringLiteral("Order A-11 placed") : QString());
         QVERIFY(s.n->printer.journal.isEmpty());
     }
 
@@ -339,7 +339,7 @@ private slots:
         QTEST(receiptNumbers(s), "receipts");
         QFETCH(QString, toast);
         QCOMPARE(s.toasts.messages(), toast.isEmpty() ? QStringList{} : QStringList{toast});
-        QCOMPARE(s.c().placedNoticeText(), QStringLiteral("Order A-20 placed"));
+        QCOMPARE(s.lastNotice(), QStringLiteral("Order A-20 placed"));
         if (closing == 2) {
             // Settled through its own client: the payment map, drawer, and the server's paid amount.
             QCOMPARE(sentPayment(s, orderPath(20, "/pay")), (QJsonObject{{"method", "cash"}, {"cash_tendered", 4}}));
