@@ -49,6 +49,7 @@ public:
     bool isDisposed() const { return m_disposed; }
     bool isChecking() const { return m_checking; }
     bool hasChecked() const { return m_hasChecked; }
+    bool isPolling() const { return m_poll.isActive(); }
 
     void setProbe(Probe probe) { m_probe = std::move(probe); }
     void setSettingsLoader(SettingsLoader loader) { m_loadSettings = std::move(loader); }

@@ -51,16 +51,6 @@ bool isKotRetryable(const std::exception_ptr &error)
 
 } // namespace
 
-bool PrintJobFailure::kotNotReady() const
-{
-    return isKotNotReady(error);
-}
-
-QString PrintJobFailure::errorText() const
-{
-    return printingFailureText(error);
-}
-
 PrintJobQueueSetup PrintJobQueueSetup::standard()
 {
     PrintJobQueueSetup setup;
@@ -112,21 +102,34 @@ void QueuedPrintJobCoordinator::attach(PrinterStatusService *status, ServerUrlSo
 
 QCoro::Task<void> QueuedPrintJobCoordinator::restore()
 {
+    if (m_restored)
+        co_return;
+    m_restored = true;
     QPointer<QueuedPrintJobCoordinator> self(this);
     const QList<PendingPrintJob> rows = co_await PendingPrintJobStore::loadOpen();
     if (!self || m_disposed)
         co_return;
     for (const PendingPrintJob &row : rows) {
-        const std::optional<PrintJob> job = PrintJob::fromPending(row);
-        if (!job) {
-            qWarning().noquote() << "[PRINT] dropped a stored job of unknown kind:" << row.jobKey;
+        const PrintJob job = PrintJob::fromPending(row);
+        const QString key = job.key();
+        // Printed or queued by this run while the rows were read.
+        if (m_done.contains(key) || m_queuedKeys.contains(key))
             continue;
-        }
-        const QString key = job->key();
-        if (m_done.contains(key) || m_queuedKeys.contains(key) || m_failed.contains(key))
+        if (!m_failed.contains(key))
+            m_failedOrder.append(key);
+        m_failed.insert(key, job);
+        if (job.kind != PrintJobKind::kot)
             continue;
-        m_failed.insert(key, *job);
-        m_failedOrder.append(key);
+        const QString message = row.errorMessage.value_or(QStringLiteral("KOT printing failed"));
+        if (isKotNotReadyText(message))
+            continue;
+        PrintJobFailure failure;
+        failure.kind = job.kind;
+        failure.orderNumber = job.orderNumber;
+        failure.paperOut = row.paperOut || isPrinterPaperOutText(message);
+        failure.error = std::make_exception_ptr(PosStateError(message));
+        failure.jobKey = key;
+        offerFailure(failure);
     }
     if (!m_failed.isEmpty()) {
         m_healthWatch.start();

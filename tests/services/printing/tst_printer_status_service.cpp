@@ -52,6 +52,29 @@ PrinterHealth ready()
     return health;
 }
 
+// Counts every refresh, whoever asks for it.
+class CountingStatusService : public PrinterStatusService
+{
+public:
+    int refreshes = 0;
+    QCoro::Task<void> refresh(bool allowBluetoothScan = false) override
+    {
+        ++refreshes;
+        return PrinterStatusService::refresh(allowBluetoothScan);
+    }
+};
+
+// A LAN printer found ready by a held probe, polled every 20 ms once started.
+void pollReadyThrough(PrinterStatusService &service, HeldProbe &held)
+{
+    PrinterStatusLimits limits;
+    limits.poll = 20ms;
+    service.setLimits(limits);
+    held.answer = ready();
+    service.setProbe(held.probe());
+    service.setSettingsLoader([]() { return std::optional<UsbPrinterConfig>(lan()); });
+}
+
 } // namespace
 
 class TestPrinterStatusService : public QObject
@@ -166,6 +189,45 @@ private slots:
         QCOMPARE(scans.size(), afterDispose);
         posWait(service.refresh());
         QCOMPARE(scans.size(), afterDispose);
+    }
+
+    // A check that outlasts several ticks is neither doubled nor followed up.
+    void pollSkipsTicksWhileACheckRuns()
+    {
+        CountingStatusService service;
+        HeldProbe held;
+        pollReadyThrough(service, held);
+        QCoro::Task<void> starting = service.start();
+        held.release();
+        posWait(std::move(starting));
+        QVERIFY(service.isPolling());
+        QTRY_COMPARE(held.scans.size(), 2); // the first tick's check, held
+        const int asked = service.refreshes;
+        QTest::qWait(120);
+        QCOMPARE(service.refreshes, asked);
+        QCOMPARE(held.scans.size(), 2);
+        held.release();
+        QTRY_COMPARE(held.scans.size(), 3); // the poll goes on afterwards
+        service.dispose();
+        // The abandoned probe ends before `held` goes away.
+        held.release();
+        QTest::qWait(20);
+    }
+
+    void disposedDuringTheFirstCheckStartsNoPoll()
+    {
+        PrinterStatusService service;
+        HeldProbe held;
+        pollReadyThrough(service, held);
+        QCoro::Task<void> starting = service.start();
+        QCOMPARE(held.scans, QList<bool>{true});
+        service.dispose();
+        held.release();
+        posWait(std::move(starting));
+        QVERIFY(!service.isPolling());
+        QTest::qWait(80);
+        QCOMPARE(held.scans.size(), 1);
+        QVERIFY(!service.hasChecked()); // the late result is dropped too
     }
 };
 
