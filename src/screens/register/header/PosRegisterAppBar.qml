@@ -164,7 +164,7 @@ Rectangle {
             visible: bar.showOfflineAndPrinter && buttonState.shown
             anchors.verticalCenter: parent.verticalCenter
             barHeight: Theme.header(38)
-            onSetupRequested: registerActions.dispatch("printer")
+            onSetupRequested: registerActions.openPrinterSetup()
         }
         PosHeaderSegment {
             handheld: bar.handheld
