@@ -113,7 +113,8 @@ QCoro::Task<void> QueuedPrintJobCoordinator::restore()
         const PrintJob job = PrintJob::fromPending(row);
         const QString key = job.key();
         // Printed or queued by this run while the rows were read.
-        if (m_done.contains(key) || m_queuedKeys.contains(key))
+        const auto seen = [this](const QString &k) { return m_done.contains(k) || m_queuedKeys.contains(k); };
+        if (seen(row.jobKey) || seen(key))
             continue;
         if (!m_failed.contains(key))
             m_failedOrder.append(key);

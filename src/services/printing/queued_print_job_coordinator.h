@@ -55,7 +55,8 @@ public:
     ~QueuedPrintJobCoordinator() override;
 
     void attach(PrinterStatusService *status, ServerUrlSource serverUrl, SessionSource session) override;
-    // Restores the open jobs of the last run as failed jobs; attach starts it.
+    // Brings the open jobs of the last run back as failed jobs and offers
+    // their unprinted kitchen tickets to the staff; attach starts it, once.
     QCoro::Task<void> restore();
     void onHealthChanged(const PrinterHealth &health) override;
 

@@ -107,6 +107,9 @@ private slots:
         QTest::newRow("defaults of missing columns")
             << "job_key, kind, order_number, created_at, updated_at" << "'k', 'kot', 'A-8', 1, 1"
             << "kot" << 0 << false << "kot:number:a-8" << "KOT printing failed" << false << true;
+        QTest::newRow("words in number columns")
+            << all << "'kot:number:a-10', 'kot', 'twelve', 'A-10', NULL, 'yes', 'failed', NULL, 'no', 'soon', 1"
+            << "kot" << 0 << false << "kot:number:a-10" << "KOT printing failed" << false << true;
         QTest::newRow("a row of another status stays")
             << all << "'kot:number:a-9', 'kot', 0, 'A-9', '', 0, 'printed', NULL, 0, 1, 1"
             << "" << 0 << false << "" << "" << false << false;
