@@ -464,6 +464,12 @@ QCoro::Task<void> QueuedPrintJobCoordinator::runRetry()
     const std::optional<std::chrono::milliseconds> rest = m_setup.rateLimitRemaining();
     if ((rest && rest->count() > 0) || m_failed.isEmpty())
         co_return;
+    // Signed out (jobs restored at the sign-in screen): a try could only fail
+    // with "Not signed in.", mark a good printer unreachable and raise a
+    // failure dialog on every health check. The watch tries again later.
+    const std::optional<PosSession> session = m_session ? m_session() : std::nullopt;
+    if (!session)
+        co_return;
     QList<PrintJob> candidates;
     for (const QString &key : std::as_const(m_failedOrder)) {
         const PrintJob &job = m_failed[key];

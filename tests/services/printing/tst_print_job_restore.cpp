@@ -191,6 +191,33 @@ private slots:
         QCOMPARE(jobs->pendingKotFailures().first().orderNumber, QStringLiteral("B-2"));
         jobs->dispose();
     }
+
+    // Restored at the sign-in screen: the printer is fine, but nothing is
+    // tried (and no failure raised) until someone signs in.
+    void restoredJobsWaitForASignIn()
+    {
+        insert(allColumns, "'kot:number:c-1', 'kot', 0, 'C-1', '', 0, 'failed', 'Printer offline', 0, 1, 1");
+        auto jobs = coordinator();
+        std::optional<PosSession> session;
+        jobs->attach(nullptr, [] { return std::optional<QString>(QStringLiteral("http://127.0.0.1:1")); },
+                     [&session] { return session; });
+        QTRY_COMPARE(jobs->failedKeys().size(), 1);
+        QSignalSpy offered(jobs.get(), &PrintJobCoordinator::failed);
+        PrinterHealth ready;
+        ready.state = PrinterHealthState::ready;
+        jobs->onHealthChanged(ready);
+        posWait(jobs->retryFailed());
+        QTest::qWait(30);
+        QCOMPARE(printed, 0);
+        QCOMPARE(offered.size(), 0);
+        QCOMPARE(jobs->failedKeys(), QStringList{"kot:number:c-1"});
+
+        session = PosSession();
+        posWait(jobs->retryFailed());
+        QTRY_COMPARE(printed, 1);
+        QTRY_VERIFY(jobs->failedKeys().isEmpty());
+        jobs->dispose();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPrintJobRestore)
