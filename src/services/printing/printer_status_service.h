@@ -69,6 +69,8 @@ public:
     void applyHealth(const PrinterHealth &health);
     // The application came back to the foreground.
     void onApplicationResumed();
+    // Only a return from hidden or suspended is a return to the foreground.
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
 
 signals:
     void changed();

@@ -191,6 +191,36 @@ private slots:
         QCOMPARE(scans.size(), afterDispose);
     }
 
+    // Another window in front (inactive) is not the background.
+    void returnToTheForegroundChecksWithAScan_data()
+    {
+        QTest::addColumn<QList<int>>("states");
+        QTest::addColumn<QList<bool>>("scans");
+        using A = Qt::ApplicationState;
+        QTest::newRow("hidden, back") << QList<int>{A::ApplicationHidden, A::ApplicationActive} << QList<bool>{true};
+        QTest::newRow("suspended, back")
+            << QList<int>{A::ApplicationSuspended, A::ApplicationInactive, A::ApplicationActive} << QList<bool>{true};
+        QTest::newRow("inactive, back") << QList<int>{A::ApplicationInactive, A::ApplicationActive} << QList<bool>{};
+        QTest::newRow("active twice") << QList<int>{A::ApplicationHidden, A::ApplicationActive, A::ApplicationActive}
+                                      << QList<bool>{true};
+    }
+    void returnToTheForegroundChecksWithAScan()
+    {
+        QFETCH(QList<int>, states);
+        QFETCH(QList<bool>, scans);
+        PrinterStatusService service;
+        QList<bool> seen;
+        service.setProbe([&seen](bool scan) -> QCoro::Task<PrinterHealth> {
+            seen.append(scan);
+            co_return ready();
+        });
+        service.setSettingsLoader([]() { return std::optional<UsbPrinterConfig>(lan()); });
+        for (int state : states)
+            service.didChangeAppLifecycleState(static_cast<Qt::ApplicationState>(state));
+        QTest::qWait(20);
+        QCOMPARE(seen, scans);
+    }
+
     // A check that outlasts several ticks is neither doubled nor followed up.
     void pollSkipsTicksWhileACheckRuns()
     {
