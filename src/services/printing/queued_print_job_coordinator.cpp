@@ -109,11 +109,11 @@ QCoro::Task<void> QueuedPrintJobCoordinator::restore()
     const QList<PendingPrintJob> rows = co_await PendingPrintJobStore::loadOpen();
     if (!self || m_disposed)
         co_return;
+    // Printed or queued by this run while the rows were read.
+    const auto seen = [this](const QString &key) { return m_done.contains(key) || m_queuedKeys.contains(key); };
     for (const PendingPrintJob &row : rows) {
         const PrintJob job = PrintJob::fromPending(row);
         const QString key = job.key();
-        // Printed or queued by this run while the rows were read.
-        const auto seen = [this](const QString &k) { return m_done.contains(k) || m_queuedKeys.contains(k); };
         if (seen(row.jobKey) || seen(key))
             continue;
         if (!m_failed.contains(key))
