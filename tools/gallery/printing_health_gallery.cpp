@@ -83,8 +83,15 @@ QObject *owner()
 
 void prepareGalleryPrintingHealth(QQmlEngine &engine, const QString &scene)
 {
-    if (!scene.startsWith(QLatin1String("PrintingHealth")))
+    static bool published = false;
+    if (!scene.startsWith(QLatin1String("PrintingHealth"))) {
+        // Later scenes do not see the last picture's printer.
+        if (published)
+            engine.rootContext()->setContextProperty(QStringLiteral("PrinterStatusService"), nullptr);
+        published = false;
         return;
+    }
+    published = true;
     // Each picture starts from services of its own.
     for (QObject *old : owner()->children())
         old->deleteLater();
