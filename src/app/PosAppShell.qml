@@ -3,8 +3,9 @@ import QtQuick.Controls.Material
 import "qrc:/widgets"
 
 // Everything inside the window: the page colour, the screen of the current
-// phase with the dialogs opened over it, and, while locked, the lock screen
-// on a layer that takes every pointer and key event.
+// phase with the dialogs opened over it, while locked, the lock screen on a
+// layer that takes every pointer and key event, and above all of it the
+// dialog of a kitchen ticket that did not print.
 Rectangle {
     id: shell
     objectName: "appShell"
@@ -74,5 +75,11 @@ Rectangle {
                 visible: lockLayer.visible
             }
         }
+    }
+
+    // A failed kitchen ticket must be seen in every phase, locked or not.
+    KotPrintFailureHost {
+        anchors.fill: parent
+        z: 3000
     }
 }

@@ -11,6 +11,7 @@
 #include "widgets/pos_shadow_item.h"
 #include "widgets/pos_standard_dialogs.h"
 #include "widgets/pos_toast_host.h"
+#include "widgets/printing_widget_qml_types.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -64,6 +65,7 @@ void registerTypesOnce()
                                                           QStringLiteral("Opened through Dialogs.cancelOrder"));
     qmlRegisterUncreatableType<PosMarkPaidDialogState>(uri, 1, 0, "PosMarkPaidDialogState",
                                                        QStringLiteral("Opened through Dialogs.markPaidMethod"));
+    registerPrintingWidgetQmlTypes();
 }
 
 } // namespace

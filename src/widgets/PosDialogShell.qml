@@ -118,6 +118,7 @@ Item {
 
                 PosIconButton {
                     id: closeButton
+                    objectName: "dialogClose"
                     visible: root.hasClose
                     width: 40
                     height: 40

@@ -246,7 +246,8 @@ void TestAppStartup::disposeReleasesInOrder()
 
 // Without doubles: the print queue takes back last run's failed ticket, the
 // printer status checks the saved printer at once, and its health reaches the
-// queue, which retries (and, signed out, fails again without blaming the printer).
+// queue, which holds the ticket while no one is signed in rather than fail it
+// again on every check.
 void TestAppStartup::realPrintingRestoresChecksAndForwardsHealth()
 {
     PrintJob left;
@@ -263,7 +264,9 @@ void TestAppStartup::realPrintingRestoresChecksAndForwardsHealth()
     QVERIFY(root->printerStatus()->isStarted());
     QTRY_COMPARE(printJobs->pendingKotFailures().size(), 1);
     QTRY_COMPARE(root->printerStatus()->health().state, PrinterHealthState::ready);
-    QTRY_COMPARE(posWait(PendingPrintJobStore::loadOpen()).value(0).errorMessage, QStringLiteral("Not signed in."));
+    QTest::qWait(2500); // past the queue's 2 s health watch
+    QCOMPARE(posWait(PendingPrintJobStore::loadOpen()).value(0).errorMessage,
+             QStringLiteral("Connection refused (127.0.0.1:9)"));
     QCOMPARE(printJobs->failedKeys(), QStringList{"kot:number:a-12"});
     QCOMPARE(root->printerStatus()->health().state, PrinterHealthState::ready);
 

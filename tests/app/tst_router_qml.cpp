@@ -17,7 +17,9 @@
 #include "app/pos_root_router.h"
 #include "app/pos_shell_look.h"
 #include "providers/kitchen_controller.h"
+#include "services/printing/print_job_coordinator.h"
 #include "theme/pos_qml_setup.h"
+#include "utils/pos_errors.h"
 
 Q_DECLARE_METATYPE(PosRouterInput)
 
@@ -62,6 +64,36 @@ Item {
 }
 )";
 
+// A queue holding failed kitchen tickets and nothing else.
+class FailedTickets : public PrintJobCoordinator
+{
+public:
+    using PrintJobCoordinator::PrintJobCoordinator;
+    QList<PrintJobFailure> failures;
+
+    void attach(PrinterStatusService *, ServerUrlSource, SessionSource) override {}
+    void onHealthChanged(const PrinterHealth &) override {}
+    QCoro::Task<void> enqueueKot(qint64, QString, QString, KotEnqueueOptions) override { co_return; }
+    QCoro::Task<void> enqueueReceipt(qint64, QString) override { co_return; }
+    QCoro::Task<void> warmPrinter() override { co_return; }
+    void dispose() override {}
+
+    void fail(const QString &number)
+    {
+        PrintJobFailure failure;
+        failure.orderNumber = number;
+        failure.error = std::make_exception_ptr(PosStateError(QStringLiteral("Printer not responding")));
+        failure.jobKey = QStringLiteral("kot:number:") + number.toLower();
+        failures.append(failure);
+        emit failed(failure);
+    }
+    QList<PrintJobFailure> pendingKotFailures() const override { return failures; }
+    void ackFailure(const QString &jobKey) override
+    {
+        failures.removeIf([&](const PrintJobFailure &f) { return f.jobKey == jobKey; });
+    }
+};
+
 } // namespace
 
 class TestRouterQml : public QObject
@@ -79,6 +111,7 @@ private slots:
     void errorCardShowsMessageAndActs();
     void kitchenStopsOnlyWhenLeavingSignedIn();
     void lockedBlocksPointerKeysShortcutsAndScanner();
+    void kitchenTicketFailureShowsOverTheLock();
     void startupLogoSide_data();
     void startupLogoSide();
 
@@ -345,6 +378,29 @@ void TestRouterQml::lockedBlocksPointerKeysShortcutsAndScanner()
     QCOMPARE(probe->property("shortcuts").toInt(), 3);
 
     delete probe;
+    verifyNoWarnings();
+}
+
+void TestRouterQml::kitchenTicketFailureShowsOverTheLock()
+{
+    FailedTickets tickets;
+    engine->rootContext()->setContextProperty(QStringLiteral("PrintJobCoordinator"), &tickets);
+    router->setInput(inputFor(PosAppPhase::locked, PosWorkMode::waiter));
+    auto *host = find(QStringLiteral("kotPrintFailureHost"));
+    QVERIFY(host);
+    QVERIFY(!host->isVisible());
+
+    tickets.fail(QStringLiteral("A-1"));
+    QTRY_VERIFY(host->isVisible());
+    QVERIFY(host->z() > find(QStringLiteral("lockLayer"))->z());
+    // The lock takes every tap, but not the dialog's.
+    auto *dismiss = find(QStringLiteral("kotFailureDismiss"));
+    QVERIFY(dismiss);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(dismiss));
+    QTRY_VERIFY(!host->isVisible());
+    QVERIFY(tickets.failures.isEmpty());
+
+    engine->rootContext()->setContextProperty(QStringLiteral("PrintJobCoordinator"), nullptr);
     verifyNoWarnings();
 }
 

@@ -83,6 +83,10 @@ const Snippet snippets[] = {
     {"PosAuthScaffold",
      "Column { PosAuthScaffold { width: 1280; height: 400; restaurantLogoUrl: 'logo.png'; fallbackText: 'K'; PosSurfaceCard { padding: 24; PosText { text: 'Sign in' } } }\n"
      "  PosAuthScaffold { width: 900; height: 400; restaurantLogoUrl: ''; PosSurfaceCard { padding: 24; PosText { text: 'Sign in' } } } }"},
+    {"KotPrintFailureHost", "KotPrintFailureHost { anchors.fill: parent }"},
+    {"KotPrintFailureDialog", "KotPrintFailureDialog { width: 420 }"},
+    {"PosPrinterWarningButton", "Row { PosPrinterWarningButton {} }"},
+    {"PosScanToPrintDialog", "PosScanToPrintDialog { anchors.fill: parent }"},
 };
 
 } // namespace

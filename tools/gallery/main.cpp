@@ -17,6 +17,7 @@
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
 #include "controls_gallery.h"
+#include "printing_health_gallery.h"
 #include "register_gallery.h"
 #include "ticket_gallery.h"
 #include "theme/pos_qml_setup.h"
@@ -132,6 +133,16 @@ const Scene scenes[] = {
     {"InputListening", 640, 560},
     {"InputAlreadyPrinted", 900, 600},
     {"InputScanToPrint", 900, 600},
+    {"PrintingHealthFailure", 900, 640},
+    {"PrintingHealthFailureRetrying", 900, 640},
+    {"PrintingHealthPaperOut", 900, 640},
+    {"PrintingHealthPaperOutResumed", 900, 640},
+    {"PrintingHealthNoPrinter", 900, 640},
+    {"PrintingHealthWarningMissing", 520, 320},
+    {"PrintingHealthWarningPaper", 520, 320},
+    {"PrintingHealthWarningNeedsSetup", 520, 320},
+    {"PrintingHealthWarningError", 520, 320},
+    {"PrintingHealthHeader", 1280, 140},
 };
 
 // The shell scenes draw the router for one register state.
@@ -173,6 +184,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryRegister(engine, QLatin1String(scene.name));
     prepareGalleryTicket(engine, QLatin1String(scene.name));
     prepareGalleryControls(engine, QLatin1String(scene.name));
+    prepareGalleryPrintingHealth(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());

@@ -4,8 +4,6 @@
 #include <QDebug>
 #include <QHash>
 
-#include <algorithm>
-
 #include "services/offline/pos_database.h"
 #include "services/offline/sqlite_database.h"
 
@@ -14,10 +12,36 @@ namespace {
 const QStringList columns{"job_key", "kind",       "order_id",   "order_number", "source",     "cashier",
                           "status",  "error_message", "paper_out", "created_at",   "updated_at"};
 
-QHash<QString, PendingPrintJob> &memoryFallback()
+// The jobs whose database write failed, by key, in the order first kept.
+struct MemoryFallback
 {
-    static QHash<QString, PendingPrintJob> jobs;
-    return jobs;
+    QStringList order;
+    QHash<QString, PendingPrintJob> jobs;
+
+    void keep(const PendingPrintJob &job)
+    {
+        if (!jobs.contains(job.jobKey))
+            order.append(job.jobKey);
+        jobs.insert(job.jobKey, job);
+    }
+    void drop(const QString &key)
+    {
+        if (jobs.remove(key) > 0)
+            order.removeOne(key);
+    }
+    QList<PendingPrintJob> all() const
+    {
+        QList<PendingPrintJob> kept;
+        for (const QString &key : order)
+            kept.append(jobs.value(key));
+        return kept;
+    }
+};
+
+MemoryFallback &memoryFallback()
+{
+    static MemoryFallback fallback;
+    return fallback;
 }
 
 bool truthy(const QVariant &value)
@@ -110,7 +134,7 @@ QCoro::Task<void> PendingPrintJobStore::upsert(PendingPrintJob job)
         co_await PosDatabase::instance().runTransaction(write);
     } catch (const std::exception &error) {
         qWarning().noquote() << "PendingPrintJobStore.upsert failed: " + PosDatabase::errorText(error);
-        memoryFallback().insert(job.jobKey, job);
+        memoryFallback().keep(job);
     }
 }
 
@@ -123,7 +147,7 @@ QCoro::Task<void> PendingPrintJobStore::markDone(QString jobKey)
         co_await PosDatabase::instance().run(remove);
     } catch (const std::exception &error) {
         qWarning().noquote() << "PendingPrintJobStore.markDone failed: " + PosDatabase::errorText(error);
-        memoryFallback().remove(jobKey);
+        memoryFallback().drop(jobKey);
     }
 }
 
@@ -144,9 +168,6 @@ QCoro::Task<QList<PendingPrintJob>> PendingPrintJobStore::loadOpen()
     } catch (const std::exception &error) {
         qWarning().noquote() << "PendingPrintJobStore.loadOpen failed: " + PosDatabase::errorText(error);
     }
-    QList<PendingPrintJob> jobs = memoryFallback().values();
-    std::sort(jobs.begin(), jobs.end(), [](const PendingPrintJob &a, const PendingPrintJob &b) {
-        return a.createdAt.value_or(0) < b.createdAt.value_or(0);
-    });
+    QList<PendingPrintJob> jobs = memoryFallback().all();
     co_return jobs;
 }

@@ -7,15 +7,6 @@ QString printJobKindName(PrintJobKind kind)
     return kind == PrintJobKind::kot ? QStringLiteral("kot") : QStringLiteral("receipt");
 }
 
-std::optional<PrintJobKind> printJobKindFromName(const QString &name)
-{
-    if (name == u"kot")
-        return PrintJobKind::kot;
-    if (name == u"receipt")
-        return PrintJobKind::receipt;
-    return std::nullopt;
-}
-
 QString PrintJob::keyFor(PrintJobKind kind, qint64 orderId, const QString &orderNumber)
 {
     const QString number = orderNumber.trimmed().toLower();
@@ -41,13 +32,10 @@ PendingPrintJob PrintJob::toPending(const QString &status, const std::optional<Q
     return row;
 }
 
-std::optional<PrintJob> PrintJob::fromPending(const PendingPrintJob &row)
+PrintJob PrintJob::fromPending(const PendingPrintJob &row)
 {
-    const std::optional<PrintJobKind> kind = printJobKindFromName(row.kind);
-    if (!kind)
-        return std::nullopt;
     PrintJob job;
-    job.kind = *kind;
+    job.kind = row.kind == u"receipt" ? PrintJobKind::receipt : PrintJobKind::kot;
     job.orderId = row.orderId;
     job.orderNumber = row.orderNumber.trimmed();
     job.source = row.source;

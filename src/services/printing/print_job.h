@@ -13,7 +13,6 @@
 
 // "kot" or "receipt": the first part of a job key and the stored kind.
 QString printJobKindName(PrintJobKind kind);
-std::optional<PrintJobKind> printJobKindFromName(const QString &name);
 
 // One job of the print queue.
 struct PrintJob
@@ -36,8 +35,9 @@ struct PrintJob
 
     PendingPrintJob toPending(const QString &status, const std::optional<QString> &errorMessage = std::nullopt,
                               bool paperOut = false) const;
-    // A stored row back as a job; nothing for a row of an unknown kind.
-    static std::optional<PrintJob> fromPending(const PendingPrintJob &row);
+    // A stored row back as a job: a receipt only for the kind "receipt",
+    // a kitchen ticket for any other.
+    static PrintJob fromPending(const PendingPrintJob &row);
 };
 
 // The failure texts of a printer write that must not be retried blindly.

@@ -5,6 +5,21 @@
 #include "services/offline/fulfilment_policy.h"
 #include "services/pos_storage.h"
 
+bool PrintJobFailure::kotNotReady() const
+{
+    return isKotNotReady(error);
+}
+
+bool PrintJobFailure::isMissingPrinter() const
+{
+    return isPrinterMissing(error);
+}
+
+QString PrintJobFailure::errorText() const
+{
+    return printingFailureText(error);
+}
+
 PrintJobCoordinator::PrintJobCoordinator(QObject *parent)
     : QObject(parent)
 {

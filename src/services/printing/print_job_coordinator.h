@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -16,6 +19,22 @@
 class PrinterStatusService;
 
 enum class PrintJobKind { kot, receipt };
+
+// One kitchen ticket that did not print, as the staff are told of it.
+struct PrintJobFailure
+{
+    PrintJobKind kind = PrintJobKind::kot;
+    QString orderNumber;
+    bool paperOut = false;
+    std::exception_ptr error;
+    QString jobKey;
+
+    bool kotNotReady() const;
+    bool isMissingPrinter() const;
+    QString errorText() const;
+};
+
+Q_DECLARE_METATYPE(PrintJobFailure)
 
 // How a kitchen ticket is asked for. Build it in a named local before the
 // co_await (GCC 12 mishandles brace-init lists inside co_await expressions).
@@ -65,6 +84,14 @@ public:
     // Cancels timers; later calls do nothing.
     virtual void dispose() = 0;
 
+    // The failed kitchen tickets nobody has acknowledged yet, oldest first.
+    // Each is also announced once by failed().
+    virtual QList<PrintJobFailure> pendingKotFailures() const { return {}; }
+    virtual void ackFailure(const QString &jobKey) { Q_UNUSED(jobKey); }
+    // Puts the failed jobs back in the queue; a second call while one runs
+    // waits for it. May throw.
+    virtual QCoro::Task<void> retryFailed() { co_return; }
+
     // The refusal rules every coordinator applies before queueing.
     static bool kotWanted(qint64 orderId, const QString &orderNumber, const QString &source,
                           const KotEnqueueOptions &options);
@@ -72,4 +99,5 @@ public:
 
 signals:
     void changed();
+    void failed(const PrintJobFailure &failure);
 };

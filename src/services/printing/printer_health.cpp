@@ -1,5 +1,7 @@
 #include "services/printing/printer_health.h"
 
+#include <QHash>
+
 #include "services/pos_api.h"
 #include "services/printing/print_skipped.h"
 #include "utils/pos_errors.h"
@@ -35,6 +37,58 @@ bool PrinterHealth::blocksPrinting() const
         return false;
     }
     return true;
+}
+
+PrinterHealth PrinterHealth::copyWith(std::optional<PrinterHealthState> newState,
+                                     std::optional<QStringList> newIssues, std::optional<QString> newMessage,
+                                     std::optional<QDateTime> newCheckedAt, bool newTestPrint) const
+{
+    PrinterHealth copy = *this;
+    if (newState)
+        copy.state = *newState;
+    if (newIssues)
+        copy.issues = *newIssues;
+    copy.message = std::move(newMessage);
+    copy.checkedAt = std::move(newCheckedAt);
+    copy.testPrint = newTestPrint;
+    return copy;
+}
+
+QString PrinterHealth::statusLabel() const
+{
+    switch (state) {
+    case PrinterHealthState::unsupported:
+        return QStringLiteral("Unsupported");
+    case PrinterHealthState::none:
+        return QStringLiteral("Not selected");
+    case PrinterHealthState::missing:
+        return QStringLiteral("Disconnected");
+    case PrinterHealthState::notPrintable:
+        return QStringLiteral("Needs setup");
+    case PrinterHealthState::attention:
+        return issueLabel(issues.isEmpty() ? QStringLiteral("attention") : issues.first());
+    case PrinterHealthState::ready:
+        return QStringLiteral("Ready");
+    case PrinterHealthState::error:
+        return QStringLiteral("Error");
+    }
+    return QStringLiteral("Error");
+}
+
+QString PrinterHealth::issueLabel(const QString &issue)
+{
+    static const QHash<QString, QString> labels{
+        {QStringLiteral("paper_out"), QStringLiteral("Paper out")},
+        {QStringLiteral("paper_low"), QStringLiteral("Paper low")},
+        {QStringLiteral("cover_open"), QStringLiteral("Cover open")},
+        {QStringLiteral("jam"), QStringLiteral("Paper jam")},
+        {QStringLiteral("offline"), QStringLiteral("Offline")},
+        {QStringLiteral("paused"), QStringLiteral("Paused")},
+        {QStringLiteral("stopped"), QStringLiteral("Paused")},
+        {QStringLiteral("supply"), QStringLiteral("Supply low")},
+        {QStringLiteral("missing"), QStringLiteral("Not found")},
+    };
+    return labels.value(issue, QStringLiteral("Needs attention"));
 }
 
 QStringList PrinterHealth::issuesFromErrorMessage(const QString &message)

@@ -35,6 +35,16 @@ struct PrinterHealth
     static QStringList issuesFromErrorMessage(const QString &message);
     static QString messageForIssues(const QStringList &issues, const std::optional<QString> &fallback = std::nullopt);
 
+    // A copy whose state and issues change only when given; the message,
+    // time of check and test-print flag always take the given values.
+    PrinterHealth copyWith(std::optional<PrinterHealthState> newState, std::optional<QStringList> newIssues,
+                           std::optional<QString> newMessage, std::optional<QDateTime> newCheckedAt,
+                           bool newTestPrint) const;
+
+    // Short English texts for screens ("Disconnected", "Paper out", ...).
+    QString statusLabel() const;
+    static QString issueLabel(const QString &issue);
+
     bool operator==(const PrinterHealth &other) const = default;
 };
 

@@ -40,15 +40,17 @@ PrinterStatusService::PrinterStatusService(QObject *parent)
     });
     // Only hidden or suspended is the background; another window in front
     // (inactive) is not.
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
-                m_inBackground = true;
-            } else if (state == Qt::ApplicationActive && m_inBackground) {
-                m_inBackground = false;
-                onApplicationResumed();
-            }
-        });
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, &PrinterStatusService::didChangeAppLifecycleState);
+}
+
+void PrinterStatusService::didChangeAppLifecycleState(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
+        m_inBackground = true;
+    } else if (state == Qt::ApplicationActive && m_inBackground) {
+        m_inBackground = false;
+        onApplicationResumed();
     }
 }
 

@@ -50,6 +50,7 @@ public:
     bool isDisposed() const { return m_disposed; }
     bool isChecking() const { return m_checking; }
     bool hasChecked() const { return m_hasChecked; }
+    bool isPolling() const { return m_poll.isActive(); }
 
     void setProbe(Probe probe) { m_probe = std::move(probe); }
     void setSettingsLoader(SettingsLoader loader) { m_loadSettings = std::move(loader); }
@@ -69,6 +70,8 @@ public:
     void applyHealth(const PrinterHealth &health);
     // The application came back to the foreground.
     void onApplicationResumed();
+    // Only a return from hidden or suspended is a return to the foreground.
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
 
 signals:
     void changed();

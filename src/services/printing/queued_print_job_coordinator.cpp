@@ -66,16 +66,6 @@ bool isKotRetryable(const std::exception_ptr &error)
 
 } // namespace
 
-bool PrintJobFailure::kotNotReady() const
-{
-    return isKotNotReady(error);
-}
-
-QString PrintJobFailure::errorText() const
-{
-    return printingFailureText(error);
-}
-
 PrintJobQueueSetup PrintJobQueueSetup::standard()
 {
     PrintJobQueueSetup setup;
@@ -130,30 +120,32 @@ void QueuedPrintJobCoordinator::attach(PrinterStatusService *status, ServerUrlSo
 
 QCoro::Task<void> QueuedPrintJobCoordinator::restore()
 {
+    if (m_restored)
+        co_return;
+    m_restored = true;
     QPointer<QueuedPrintJobCoordinator> self(this);
     const QList<PendingPrintJob> rows = co_await PendingPrintJobStore::loadOpen();
     if (!self || m_disposed)
         co_return;
+    // Printed or queued by this run while the rows were read.
+    const auto seen = [this](const QString &key) { return m_done.contains(key) || m_queuedKeys.contains(key); };
     for (const PendingPrintJob &row : rows) {
-        const std::optional<PrintJob> job = PrintJob::fromPending(row);
-        if (!job) {
-            qWarning().noquote() << "[PRINT] dropped a stored job of unknown kind:" << row.jobKey;
+        const PrintJob job = PrintJob::fromPending(row);
+        const QString key = job.key();
+        if (seen(row.jobKey) || seen(key))
             continue;
-        }
-        const QString key = job->key();
-        if (m_done.contains(key) || m_queuedKeys.contains(key) || m_failed.contains(key))
-            continue;
-        m_failed.insert(key, *job);
-        m_failedOrder.append(key);
-        if (job->kind != PrintJobKind::kot)
+        if (!m_failed.contains(key))
+            m_failedOrder.append(key);
+        m_failed.insert(key, job);
+        if (job.kind != PrintJobKind::kot)
             continue;
         const QString message = row.errorMessage.value_or(QStringLiteral("KOT printing failed"));
-        if (isKotNotReadyText(message.toLower()))
+        if (isKotNotReadyText(message))
             continue;
         PrintJobFailure failure;
-        failure.kind = PrintJobKind::kot;
-        failure.orderNumber = job->orderNumber;
-        failure.paperOut = row.paperOut || PrinterHealth::issuesFromErrorMessage(message).contains(QStringLiteral("paper_out"));
+        failure.kind = job.kind;
+        failure.orderNumber = job.orderNumber;
+        failure.paperOut = row.paperOut || isPrinterPaperOutText(message);
         failure.error = std::make_exception_ptr(PosStateError(message));
         failure.jobKey = key;
         offerFailure(failure);
@@ -496,6 +488,12 @@ QCoro::Task<void> QueuedPrintJobCoordinator::runRetry()
 {
     const std::optional<std::chrono::milliseconds> rest = m_setup.rateLimitRemaining();
     if ((rest && rest->count() > 0) || m_failed.isEmpty())
+        co_return;
+    // Signed out (jobs restored at the sign-in screen): a try could only fail
+    // with "Not signed in.", mark a good printer unreachable and raise a
+    // failure dialog on every health check. The watch tries again later.
+    const std::optional<PosSession> session = m_session ? m_session() : std::nullopt;
+    if (!session)
         co_return;
     QList<PrintJob> candidates;
     for (const QString &key : std::as_const(m_failedOrder)) {

@@ -19,21 +19,6 @@
 #include "services/printing/print_job.h"
 #include "services/printing/print_job_coordinator.h"
 
-// One reported kitchen-ticket failure.
-struct PrintJobFailure
-{
-    PrintJobKind kind = PrintJobKind::kot;
-    QString orderNumber;
-    bool paperOut = false;
-    std::exception_ptr error;
-    QString jobKey;
-
-    bool kotNotReady() const;
-    QString errorText() const;
-};
-
-Q_DECLARE_METATYPE(PrintJobFailure)
-
 // The printer calls and timings the queue uses; tests shorten the timings.
 struct PrintJobQueueSetup
 {
@@ -72,7 +57,8 @@ public:
     ~QueuedPrintJobCoordinator() override;
 
     void attach(PrinterStatusService *status, ServerUrlSource serverUrl, SessionSource session) override;
-    // Restores the open jobs of the last run as failed jobs; attach starts it.
+    // Brings the open jobs of the last run back as failed jobs and offers
+    // their unprinted kitchen tickets to the staff; attach starts it, once.
     QCoro::Task<void> restore();
     void onHealthChanged(const PrinterHealth &health) override;
 
@@ -82,21 +68,18 @@ public:
     QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId);
-    QCoro::Task<void> retryFailed();
+    QCoro::Task<void> retryFailed() override;
     QCoro::Task<void> warmPrinter() override;
-    void ackFailure(const QString &jobKey);
+    void ackFailure(const QString &jobKey) override;
     void dispose() override;
 
-    QList<PrintJobFailure> pendingKotFailures() const { return m_pendingKotFailures; }
+    QList<PrintJobFailure> pendingKotFailures() const override { return m_pendingKotFailures; }
     QStringList queuedKeys() const;
     QStringList failedKeys() const { return m_failedOrder; }
     bool isDone(const QString &jobKey) const { return m_done.contains(jobKey); }
     bool isDraining() const { return m_draining; }
     bool isHealthWatchRunning() const { return m_healthWatch.isActive(); }
     bool isCoolingDown() const { return m_coolDown.isActive(); }
-
-signals:
-    void failed(const PrintJobFailure &failure);
 
 private:
     QCoro::Task<void> queue(PrintJob job, bool append = false);
@@ -131,5 +114,6 @@ private:
     QTimer m_coolDown;
     std::optional<PrinterHealthState> m_lastState;
     QStringList m_lastIssues;
+    bool m_restored = false;
     bool m_disposed = false;
 };

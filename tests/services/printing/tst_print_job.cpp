@@ -97,9 +97,9 @@ private slots:
         const QList<PendingPrintJob> rows = posWait(PendingPrintJobStore::loadOpen());
         PosDatabase::setInstance(nullptr);
         QCOMPARE(rows.size(), 2);
-        QVERIFY(!PrintJob::fromPending(rows.at(1)));
+        // Any kind but "receipt" comes back as a kitchen ticket.
+        QCOMPARE(PrintJob::fromPending(rows.at(1)).kind, PrintJobKind::kot);
         const std::optional<PrintJob> restored = PrintJob::fromPending(rows.at(0));
-        QVERIFY(restored);
         QCOMPARE(restored->key(), QStringLiteral("kot:number:a-12"));
         QCOMPARE(restored->orderId, 981);
         QCOMPARE(restored->source, QStringLiteral("online"));

@@ -163,6 +163,64 @@ private slots:
         QVERIFY(!isPrintingDisabled(odd));
         QVERIFY(!isPrinterMissing(std::exception_ptr()));
     }
+
+    // Each state's label; an attention health reads the label of its first issue.
+    void labels_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("issues");
+        QTest::addColumn<QString>("label");
+        using S = PrinterHealthState;
+        QTest::newRow("unsupported") << int(S::unsupported) << QStringList{} << "Unsupported";
+        QTest::newRow("none") << int(S::none) << QStringList{} << "Not selected";
+        QTest::newRow("missing, issues ignored") << int(S::missing) << QStringList{"paper_out"} << "Disconnected";
+        QTest::newRow("not printable") << int(S::notPrintable) << QStringList{} << "Needs setup";
+        QTest::newRow("ready") << int(S::ready) << QStringList{} << "Ready";
+        QTest::newRow("error") << int(S::error) << QStringList{"offline"} << "Error";
+        QTest::newRow("attention, no issues") << int(S::attention) << QStringList{} << "Needs attention";
+        QTest::newRow("first issue wins") << int(S::attention) << QStringList{"cover_open", "paper_low"} << "Cover open";
+        const QList<std::pair<const char *, const char *>> words{
+            {"paper_out", "Paper out"}, {"paper_low", "Paper low"}, {"jam", "Paper jam"},
+            {"offline", "Offline"},     {"paused", "Paused"},       {"stopped", "Paused"},
+            {"supply", "Supply low"},   {"missing", "Not found"},   {"attention", "Needs attention"},
+            {"PAPER_OUT", "Needs attention"}, {"smoke", "Needs attention"}};
+        for (const auto &[word, label] : words)
+            QTest::addRow("issue %s", word) << int(S::attention) << QStringList{word} << label;
+    }
+    void labels()
+    {
+        QFETCH(int, state);
+        QFETCH(QStringList, issues);
+        QFETCH(QString, label);
+        QCOMPARE(healthOf(static_cast<PrinterHealthState>(state), issues).statusLabel(), label);
+    }
+
+    void copyWithKeepsStateAndIssuesButNeverTheMessage()
+    {
+        PrinterHealth health = healthOf(PrinterHealthState::attention, {"paper_low"});
+        health.config = UsbPrinterConfig::smartpos(QStringLiteral("Counter"));
+        health.message = QStringLiteral("Paper low");
+        health.checkedAt = QDateTime::fromSecsSinceEpoch(1000);
+        health.testPrint = true;
+
+        const PrinterHealth kept = health.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+        QCOMPARE(kept.state, PrinterHealthState::attention);
+        QCOMPARE(kept.issues, QStringList{"paper_low"});
+        QCOMPARE(kept.config, health.config);
+        QCOMPARE(kept.message, std::nullopt);
+        QCOMPARE(kept.checkedAt, std::nullopt);
+        QVERIFY(!kept.testPrint);
+
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const PrinterHealth changed =
+            health.copyWith(PrinterHealthState::ready, QStringList{}, QStringLiteral("Ready"), now, true);
+        QCOMPARE(changed.state, PrinterHealthState::ready);
+        QVERIFY(changed.issues.isEmpty());
+        QCOMPARE(changed.message, QStringLiteral("Ready"));
+        QCOMPARE(changed.checkedAt, now);
+        QVERIFY(changed.testPrint);
+        QCOMPARE(changed.config, health.config);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPrinterHealth)

@@ -57,6 +57,29 @@ PrinterHealth ready()
     return health;
 }
 
+// Counts every refresh, whoever asks for it.
+class CountingStatusService : public PrinterStatusService
+{
+public:
+    int refreshes = 0;
+    QCoro::Task<void> refresh(bool allowBluetoothScan = false) override
+    {
+        ++refreshes;
+        return PrinterStatusService::refresh(allowBluetoothScan);
+    }
+};
+
+// A LAN printer found ready by a held probe, polled every 20 ms once started.
+void pollReadyThrough(PrinterStatusService &service, HeldProbe &held)
+{
+    PrinterStatusLimits limits;
+    limits.poll = 20ms;
+    service.setLimits(limits);
+    held.answer = ready();
+    service.setProbe(held.probe());
+    service.setSettingsLoader(loads(lan()));
+}
+
 } // namespace
 
 class TestPrinterStatusService : public QObject
@@ -208,6 +231,75 @@ private slots:
         QCOMPARE(scans.size(), afterDispose);
         posWait(service.refresh());
         QCOMPARE(scans.size(), afterDispose);
+    }
+
+    // Another window in front (inactive) is not the background.
+    void returnToTheForegroundChecksWithAScan_data()
+    {
+        QTest::addColumn<QList<int>>("states");
+        QTest::addColumn<QList<bool>>("scans");
+        using A = Qt::ApplicationState;
+        QTest::newRow("hidden, back") << QList<int>{A::ApplicationHidden, A::ApplicationActive} << QList<bool>{true};
+        QTest::newRow("suspended, back")
+            << QList<int>{A::ApplicationSuspended, A::ApplicationInactive, A::ApplicationActive} << QList<bool>{true};
+        QTest::newRow("inactive, back") << QList<int>{A::ApplicationInactive, A::ApplicationActive} << QList<bool>{};
+        QTest::newRow("active twice") << QList<int>{A::ApplicationHidden, A::ApplicationActive, A::ApplicationActive}
+                                      << QList<bool>{true};
+    }
+    void returnToTheForegroundChecksWithAScan()
+    {
+        QFETCH(QList<int>, states);
+        QFETCH(QList<bool>, scans);
+        PrinterStatusService service;
+        QList<bool> seen;
+        service.setProbe([&seen](bool scan) -> QCoro::Task<PrinterHealth> {
+            seen.append(scan);
+            co_return ready();
+        });
+        service.setSettingsLoader(loads(lan()));
+        for (int state : states)
+            service.didChangeAppLifecycleState(static_cast<Qt::ApplicationState>(state));
+        QTest::qWait(20);
+        QCOMPARE(seen, scans);
+    }
+
+    // A check that outlasts several ticks is neither doubled nor followed up.
+    void pollSkipsTicksWhileACheckRuns()
+    {
+        CountingStatusService service;
+        HeldProbe held;
+        pollReadyThrough(service, held);
+        QCoro::Task<void> starting = service.start();
+        held.release();
+        posWait(std::move(starting));
+        QVERIFY(service.isPolling());
+        QTRY_COMPARE(held.scans.size(), 2); // the first tick's check, held
+        const int asked = service.refreshes;
+        QTest::qWait(120);
+        QCOMPARE(service.refreshes, asked);
+        QCOMPARE(held.scans.size(), 2);
+        held.release();
+        QTRY_COMPARE(held.scans.size(), 3); // the poll goes on afterwards
+        service.dispose();
+        // The abandoned probe ends before `held` goes away.
+        held.release();
+        QTest::qWait(20);
+    }
+
+    void disposedDuringTheFirstCheckStartsNoPoll()
+    {
+        PrinterStatusService service;
+        HeldProbe held;
+        pollReadyThrough(service, held);
+        QCoro::Task<void> starting = service.start();
+        QCOMPARE(held.scans, QList<bool>{true});
+        service.dispose();
+        held.release();
+        posWait(std::move(starting));
+        QVERIFY(!service.isPolling());
+        QTest::qWait(80);
+        QCOMPARE(held.scans.size(), 1);
+        QVERIFY(!service.hasChecked()); // the late result is dropped too
     }
 };
 

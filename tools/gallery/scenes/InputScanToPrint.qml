@@ -3,5 +3,5 @@ import "qrc:/widgets"
 
 // The scan-to-print dialog as the Scan chip opens it, with "ORD-" typed in.
 Item {
-    Component.onCompleted: Overlays.showDialog("qrc:/screens/register/input/PosScanToPrintDialog.qml", {})
+    Component.onCompleted: Overlays.showDialog("qrc:/widgets/PosScanToPrintDialog.qml", {})
 }

@@ -159,6 +159,13 @@ Rectangle {
             pending: bar.pendingOfflineSales
             compact: true
         }
+        PosPrinterWarningButton {
+            // Not in the handheld layout; hidden while the printer is fine.
+            visible: bar.showOfflineAndPrinter && buttonState.shown
+            anchors.verticalCenter: parent.verticalCenter
+            barHeight: Theme.header(38)
+            onSetupRequested: registerActions.openPrinterSetup()
+        }
         PosHeaderSegment {
             handheld: bar.handheld
             Repeater {

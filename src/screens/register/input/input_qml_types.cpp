@@ -5,7 +5,6 @@
 #include "screens/register/input/listening_bars.h"
 #include "screens/register/input/pos_register_input_state.h"
 #include "screens/register/input/pos_voice_search_state.h"
-#include "screens/register/input/scan_dialogs.h"
 
 void registerInputQmlTypes()
 {
@@ -16,6 +15,5 @@ void registerInputQmlTypes()
     const char *uri = "Kovra.Input";
     qmlRegisterType<PosRegisterInputState>(uri, 1, 0, "PosRegisterInputState");
     qmlRegisterType<PosVoiceSearchState>(uri, 1, 0, "PosVoiceSearchState");
-    qmlRegisterType<PosScanToPrintDialogState>(uri, 1, 0, "PosScanToPrintDialogState");
     qmlRegisterSingletonInstance(uri, 1, 0, "ListeningBars", PosListeningBarsRules::instance());
 }

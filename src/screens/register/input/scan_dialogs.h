@@ -7,40 +7,11 @@
 
 #include <optional>
 
+#include "widgets/pos_scan_to_print_dialog.h"
+
 // The dialog that says a scanned order's receipt was printed before; it
 // prints nothing. Completes when closed.
 QCoro::Task<void> showReceiptAlreadyPrintedDialog(QString orderNumber);
-
-// The scan-to-print dialog, opened with "ORD-" typed in: the trimmed text
-// the user submitted (never "" or "ORD-"), or nothing when dismissed.
-QCoro::Task<std::optional<QString>> showPosScanToPrintDialog();
-
-// The scan-to-print dialog's field.
-class PosScanToPrintDialogState : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY changed)
-    Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY changed)
-
-public:
-    static inline const QString prefix = QStringLiteral("ORD-");
-
-    explicit PosScanToPrintDialogState(QObject *parent = nullptr);
-
-    QString text() const { return m_text; }
-    void setText(const QString &text);
-    bool canSubmit() const { return submission(m_text).has_value(); }
-    // What a submit of this text answers: the trimmed text, none for "" or "ORD-".
-    static std::optional<QString> submission(const QString &text);
-    // The value the dialog closes with, or undefined when it may not submit.
-    Q_INVOKABLE QVariant submitValue() const;
-
-signals:
-    void changed();
-
-private:
-    QString m_text = prefix;
-};
 
 // The already-printed dialog's body.
 QString receiptAlreadyPrintedBody(const QString &orderNumber);

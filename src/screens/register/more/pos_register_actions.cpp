@@ -224,6 +224,11 @@ void PosRegisterActions::settingsPanelAction(const QString &key)
         dispatch(key);
 }
 
+void PosRegisterActions::openPrinterSetup()
+{
+    runDetached(open(QStringLiteral("printer_setup")));
+}
+
 void PosRegisterActions::openTablePicker()
 {
     if (m_controller)

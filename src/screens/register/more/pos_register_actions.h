@@ -82,6 +82,9 @@ public:
     Q_INVOKABLE void settingsPanelAction(const QString &key);
     // The header's table control: the table picker over the cart.
     Q_INVOKABLE void openTablePicker();
+    // The printer warning's shortcut: printer setup, with no staff-right
+    // check (the warning already says a printer is chosen and failing).
+    Q_INVOKABLE void openPrinterSetup();
     Q_INVOKABLE void dispose();
 
     // --- Operations, awaitable ---

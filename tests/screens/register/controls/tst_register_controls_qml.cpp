@@ -12,6 +12,8 @@
 #include "register_controls_fixture.h"
 #include "screens/register/header/pos_register_app_bar_state.h"
 #include "screens/register/more/pos_mobile_settings_page_state.h"
+#include "services/printing/printer_status_service.h"
+#include "widgets/pos_toast_host.h"
 #include "support/qml_screen_harness.h"
 
 using namespace controls_fixture;
@@ -148,6 +150,43 @@ private slots:
         QCOMPARE(tapped.size(), 2);
         QCOMPARE(tapped.at(0).first().toString(), QStringLiteral("refresh"));
         QCOMPARE(tapped.at(1).first().toString(), QStringLiteral("logout"));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    // Beside the offline indicator, only off the handheld layout; its
+    // shortcut opens printer setup whatever the staff member's rights.
+    void printerWarningInTheBar()
+    {
+        PrinterStatusService status;
+        PrinterHealth unplugged;
+        unplugged.state = PrinterHealthState::missing;
+        unplugged.issues = QStringList{"offline", "missing"};
+        status.applyHealth(unplugged);
+        engine->rootContext()->setContextProperty(QStringLiteral("PrinterStatusService"), &status);
+        QQuickItem *frame = load("import \"qrc:/screens/register/header\"\n"
+                                 "Item { PosRegisterAppBar { objectName: \"bar\"; width: parent.width } PosOverlayHost {} }",
+                                 QSize(1280, 800));
+        QVERIFY(frame);
+        QQuickItem *bar = find("bar");
+        QTRY_VERIFY(find("printerWarningButton"));
+        const auto sceneRect = [this](const char *name) {
+            QQuickItem *item = find(QString::fromLatin1(name));
+            return item->mapRectToScene(item->boundingRect());
+        };
+        QVERIFY(sceneRect("printerWarningButton").left() > sceneRect("systemStatusButton").right());
+        QVERIFY(sceneRect("printerWarningButton").right() < sceneRect("control_table").left());
+
+        tap(find("printerWarningTile"));
+        QTRY_VERIFY(find("printerOpenSetup"));
+        tap(find("printerOpenSetup"));
+        QTRY_COMPARE(PosToastHost::instance()->message(), QStringLiteral("Printer setup is not available yet."));
+
+        bar->setProperty("windowWidth", 390);
+        bar->setProperty("windowHeight", 844);
+        QTRY_VERIFY(!find("printerWarningButton"));
+        qDeleteAll(made);
+        made.clear();
+        engine->rootContext()->setContextProperty(QStringLiteral("PrinterStatusService"), nullptr);
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 

@@ -1,0 +1,225 @@
+#include "widgets/kot_print_failure_host.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace {
+
+bool holdsBlockingIssue(const QStringList &issues)
+{
+    return std::any_of(issues.begin(), issues.end(), [](const QString &issue) {
+        return issue == u"paper_out" || issue == u"offline" || issue == u"missing";
+    });
+}
+
+// Ready, or a warning that does not stop the paper. Needs setup and
+// unsupported do not count: the queue would not print on them either.
+bool printsAgain(const PrinterHealth &health)
+{
+    if (holdsBlockingIssue(health.issues))
+        return false;
+    return health.state == PrinterHealthState::ready || health.state == PrinterHealthState::attention;
+}
+
+void runQuietly(QCoro::Task<void> task, const char *what)
+{
+    [](QCoro::Task<void> inner, const char *label) -> QCoro::Task<void> {
+        try {
+            co_await std::move(inner);
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "[PRINT]" << label << "failed:" << error.what();
+        } catch (...) {
+            qWarning().noquote() << "[PRINT]" << label << "failed";
+        }
+    }(std::move(task), what);
+}
+
+} // namespace
+
+KotPrintFailureDialogState::KotPrintFailureDialogState(PrintJobFailure failure, PrintJobCoordinator *coordinator,
+                                                       PrinterStatusService *printerStatus,
+                                                       std::chrono::milliseconds closeDelay, QObject *parent)
+    : QObject(parent), m_failure(std::move(failure)), m_coordinator(coordinator), m_printerStatus(printerStatus)
+{
+    m_closeTimer.setSingleShot(true);
+    m_closeTimer.setInterval(closeDelay);
+    connect(&m_closeTimer, &QTimer::timeout, this, &KotPrintFailureDialogState::close);
+    if (m_printerStatus) {
+        connect(m_printerStatus, &PrinterStatusService::changed, this, &KotPrintFailureDialogState::watchHealth);
+        runQuietly(m_printerStatus->refresh(false), "printer check");
+    }
+}
+
+QString KotPrintFailureDialogState::form() const
+{
+    if (m_resumed)
+        return QStringLiteral("resumed");
+    if (m_failure.paperOut)
+        return QStringLiteral("paperOut");
+    if (m_failure.isMissingPrinter())
+        return QStringLiteral("missingPrinter");
+    return QStringLiteral("failed");
+}
+
+QString KotPrintFailureDialogState::title() const
+{
+    const QString f = form();
+    if (f == u"resumed")
+        return QStringLiteral("Printing resumed");
+    if (f == u"paperOut")
+        return QStringLiteral("Printer paper roll over");
+    if (f == u"missingPrinter")
+        return QStringLiteral("No printer selected");
+    return QStringLiteral("KOT printing failed");
+}
+
+QString KotPrintFailureDialogState::message() const
+{
+    const QString f = form();
+    const QString number = m_failure.orderNumber;
+    if (f == u"resumed")
+        return QStringLiteral("KOT for ") + number + QStringLiteral(" is printing again.");
+    if (f == u"paperOut")
+        return QStringLiteral("The printer paper roll is finished or not detected.\n\n"
+                              "Replace the roll. Printing continues automatically.");
+    if (f == u"missingPrinter")
+        return QStringLiteral("Select a receipt printer in Printer setup.\n\nOrder ") + number
+            + QStringLiteral(" is saved. KOT prints automatically once a printer is ready.");
+    return QStringLiteral("The printer is disconnected or not responding.\n\nOrder ") + number
+        + QString::fromUtf8(" is saved. Reconnect the printer \u2014 KOT prints automatically.");
+}
+
+QString KotPrintFailureDialogState::icon() const
+{
+    return m_resumed ? QStringLiteral("check_circle") : QStringLiteral("print_disabled");
+}
+
+QString KotPrintFailureDialogState::retryLabel() const
+{
+    return m_retrying ? QString::fromUtf8("Retrying\u2026") : QStringLiteral("Retry now");
+}
+
+void KotPrintFailureDialogState::watchHealth()
+{
+    if (m_closed || m_resumed || !m_printerStatus)
+        return;
+    const PrinterHealth health = m_printerStatus->health();
+    if (!printsAgain(health))
+        return;
+    m_resumed = true;
+    emit changed();
+    if (m_coordinator) {
+        m_coordinator->onHealthChanged(health);
+        runQuietly(m_coordinator->retryFailed(), "retry after the printer came back");
+    }
+    m_closeTimer.start();
+}
+
+void KotPrintFailureDialogState::retryNow()
+{
+    runQuietly(retry(), "Retry now");
+}
+
+QCoro::Task<void> KotPrintFailureDialogState::retry()
+{
+    if (m_resumed || m_retrying || m_closed || !m_coordinator)
+        co_return;
+    QPointer<KotPrintFailureDialogState> self(this);
+    m_retrying = true;
+    emit changed();
+    try {
+        co_await m_coordinator->retryFailed();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[PRINT] Retry now failed:" << error.what();
+    } catch (...) {
+        qWarning().noquote() << "[PRINT] Retry now failed";
+    }
+    if (!self)
+        co_return;
+    m_retrying = false;
+    emit changed();
+}
+
+void KotPrintFailureDialogState::dismiss()
+{
+    close();
+}
+
+void KotPrintFailureDialogState::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_closeTimer.stop();
+    emit closed();
+}
+
+KotPrintFailureHostState::KotPrintFailureHostState(QObject *parent) : QObject(parent) {}
+
+KotPrintFailureHostState::~KotPrintFailureHostState()
+{
+    disconnect(m_subscription);
+}
+
+void KotPrintFailureHostState::setCoordinator(PrintJobCoordinator *coordinator)
+{
+    if (m_coordinator == coordinator && m_subscription)
+        return;
+    disconnect(m_subscription);
+    m_coordinator = coordinator;
+    if (coordinator) {
+        m_subscription = connect(coordinator, &PrintJobCoordinator::failed, this, [this] { pump(); });
+        // Failures offered before we listened (restored at start) come too.
+        QTimer::singleShot(0, this, [this] { pump(); });
+    }
+    emit changed();
+}
+
+void KotPrintFailureHostState::setPrinterStatus(PrinterStatusService *status)
+{
+    if (m_printerStatus == status)
+        return;
+    m_printerStatus = status;
+    emit changed();
+}
+
+void KotPrintFailureHostState::setViewReady(bool ready)
+{
+    if (m_viewReady == ready)
+        return;
+    m_viewReady = ready;
+    emit changed();
+    if (ready)
+        pump();
+}
+
+void KotPrintFailureHostState::pump()
+{
+    if (!m_viewReady || m_dialog || !m_coordinator)
+        return;
+    const QList<PrintJobFailure> pending = m_coordinator->pendingKotFailures();
+    if (!pending.isEmpty())
+        show(pending.first());
+}
+
+void KotPrintFailureHostState::show(const PrintJobFailure &failure)
+{
+    m_dialog = new KotPrintFailureDialogState(failure, m_coordinator, m_printerStatus, m_closeDelay, this);
+    connect(m_dialog, &KotPrintFailureDialogState::closed, this, &KotPrintFailureHostState::onDialogClosed);
+    emit changed();
+}
+
+void KotPrintFailureHostState::onDialogClosed()
+{
+    KotPrintFailureDialogState *closedDialog = m_dialog;
+    if (!closedDialog)
+        return;
+    m_dialog = nullptr;
+    // Also drops a later failure of the same job that came while it was open.
+    if (m_coordinator)
+        m_coordinator->ackFailure(closedDialog->failure().jobKey);
+    closedDialog->deleteLater();
+    emit changed();
+    pump();
+}

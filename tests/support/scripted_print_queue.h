@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "services/printing/queued_print_job_coordinator.h"
+
+// The real print queue with the printer of the test: every print calls
+// `print` with the ticket's order number, or "receipt <order id>" (a throw is
+// the printer's failure); the warm-up succeeds, there is no rate limit, one
+// try per ticket and no health watch unless asked for.
+inline PrintJobQueueSetup scriptedPrintQueue(std::function<void(const QString &what)> print,
+                                             std::chrono::milliseconds healthWatch = std::chrono::minutes(10))
+{
+    PrintJobQueueSetup setup;
+    setup.printKot = [print](QString number, PosSession) -> QCoro::Task<void> {
+        print(number);
+        co_return;
+    };
+    setup.printReceipt = [print](qint64 orderId, PosSession) -> QCoro::Task<void> {
+        print(QStringLiteral("receipt ") + QString::number(orderId));
+        co_return;
+    };
+    setup.warmUp = []() -> QCoro::Task<void> { co_return; };
+    setup.rateLimitRemaining = [] { return std::optional<std::chrono::milliseconds>(); };
+    setup.now = [] { return QDateTime::currentDateTimeUtc(); };
+    setup.healthWatchInterval = healthWatch;
+    setup.kotTryDelays = {std::chrono::milliseconds(0)};
+    return setup;
+}
+
+// Attaches the queue to the status service (may be null) as a signed-in register.
+inline void attachSignedIn(PrintJobCoordinator &jobs, PrinterStatusService *status)
+{
+    jobs.attach(status, [] { return std::optional<QString>(QStringLiteral("http://127.0.0.1:1")); },
+                [] {
+                    PosSession session;
+                    session.token = QStringLiteral("t");
+                    return std::optional<PosSession>(session);
+                });
+}

@@ -1,0 +1,293 @@
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "services/offline/pos_database.h"
+#include "services/printing/printer_status_service.h"
+#include "services/printing/queued_print_job_coordinator.h"
+#include "support/pos_wait.h"
+#include "support/preference_sandbox.h"
+#include "support/scripted_print_queue.h"
+#include "utils/pos_errors.h"
+#include "widgets/kot_print_failure_host.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+PrinterHealth healthOf(PrinterHealthState state, QStringList issues = {})
+{
+    PrinterHealth health;
+    health.state = state;
+    health.issues = std::move(issues);
+    return health;
+}
+
+UsbPrinterConfig lan()
+{
+    UsbPrinterConfig config;
+    config.name = QStringLiteral("Kitchen");
+    config.connection = PosPrinterConnection::network;
+    config.host = QStringLiteral("127.0.0.1");
+    return config;
+}
+
+// The real queue whose retry pass fails, as an unexpected fault would.
+class FailingRetryCoordinator : public QueuedPrintJobCoordinator
+{
+public:
+    using QueuedPrintJobCoordinator::QueuedPrintJobCoordinator;
+    QCoro::Task<void> retryFailed() override
+    {
+        throw PosStateError(QStringLiteral("retry broke"));
+        co_return;
+    }
+};
+
+} // namespace
+
+// The failed kitchen tickets of the real print queue become one dialog at a
+// time; the printer's health (real status service, scripted probe) closes it.
+class TestKotPrintFailureHost : public QObject
+{
+    Q_OBJECT
+
+    PreferenceSandbox preferences;
+    QTemporaryDir dir;
+    std::unique_ptr<PosDatabase> db;
+    std::unique_ptr<PrinterStatusService> status;
+    std::unique_ptr<QueuedPrintJobCoordinator> jobs;
+    std::unique_ptr<KotPrintFailureHostState> host;
+    // What the next ticket print does: empty prints, otherwise throws this text.
+    QString kotFailure;
+    QStringList printedKots;
+    PrinterHealth probed;
+
+    template <typename Coordinator = QueuedPrintJobCoordinator>
+    void startQueue()
+    {
+        jobs = std::make_unique<Coordinator>(scriptedPrintQueue([this](const QString &number) {
+            if (!kotFailure.isEmpty())
+                throw PosStateError(kotFailure);
+            printedKots << number;
+        }));
+        attachSignedIn(*jobs, status.get());
+    }
+
+    void startHost(std::chrono::milliseconds closeDelay = 30ms)
+    {
+        host = std::make_unique<KotPrintFailureHostState>();
+        host->setCloseDelay(closeDelay);
+        host->setPrinterStatus(status.get());
+        host->setCoordinator(jobs.get());
+        host->setViewReady(true);
+    }
+
+    void failKot(const QString &number, const QString &why)
+    {
+        kotFailure = why;
+        posWait(jobs->enqueueKot(0, number, QStringLiteral("online")));
+        QTRY_VERIFY(!jobs->isDraining());
+    }
+
+    KotPrintFailureDialogState *dialog() const { return host->dialog(); }
+
+private slots:
+    void init()
+    {
+        QVERIFY(preferences.renew());
+        db = std::make_unique<PosDatabase>(
+            dir.filePath(QStringLiteral("host-%1.db").arg(QString::fromLatin1(QTest::currentTestFunction()))));
+        PosDatabase::setInstance(db.get());
+        status = std::make_unique<PrinterStatusService>();
+        probed = healthOf(PrinterHealthState::missing, {"offline", "missing"});
+        status->setSettingsLoader([]() -> QCoro::Task<std::optional<UsbPrinterConfig>> { co_return lan(); });
+        status->setProbe([this](bool) -> QCoro::Task<PrinterHealth> { co_return probed; });
+        kotFailure.clear();
+        printedKots.clear();
+    }
+
+    void cleanup()
+    {
+        host.reset();
+        if (jobs)
+            jobs->dispose();
+        jobs.reset();
+        status.reset();
+        PosDatabase::setInstance(nullptr);
+        db.reset();
+    }
+
+    void twoFailuresGiveTwoDialogsInTurn()
+    {
+        startQueue();
+        startHost();
+        failKot(QStringLiteral("A-1"), QStringLiteral("Printer not responding"));
+        QTRY_VERIFY(dialog());
+        QCOMPARE(dialog()->orderNumber(), QStringLiteral("A-1"));
+        QCOMPARE(dialog()->title(), QStringLiteral("KOT printing failed"));
+        QCOMPARE(dialog()->message(),
+                 QString::fromUtf8("The printer is disconnected or not responding.\n\nOrder A-1 is saved. "
+                                   "Reconnect the printer \u2014 KOT prints automatically."));
+        KotPrintFailureDialogState *first = dialog();
+
+        failKot(QStringLiteral("A-2"), QStringLiteral("Printer not responding"));
+        QCOMPARE(jobs->pendingKotFailures().size(), 2);
+        QCOMPARE(dialog(), first); // one at a time
+
+        first->dismiss();
+        QVERIFY(dialog());
+        QCOMPARE(dialog()->orderNumber(), QStringLiteral("A-2"));
+        dialog()->dismiss();
+        QVERIFY(!host->showing());
+        QVERIFY(jobs->pendingKotFailures().isEmpty());
+        // Acknowledged, not forgotten: both jobs still wait for the printer.
+        QCOMPARE(jobs->failedKeys().size(), 2);
+        QTest::qWait(20);
+        QVERIFY(!host->showing());
+    }
+
+    void restoredFailureShowsOnceTheViewIsUp()
+    {
+        PrintJob stored;
+        stored.orderNumber = QStringLiteral("R-7");
+        posWait(PendingPrintJobStore::upsert(stored.toPending(QStringLiteral("failed"),
+                                                              QStringLiteral("No receipt printer selected."))));
+        startQueue();
+        QTRY_COMPARE(jobs->pendingKotFailures().size(), 1);
+
+        host = std::make_unique<KotPrintFailureHostState>();
+        host->setPrinterStatus(status.get());
+        host->setCoordinator(jobs.get());
+        QTest::qWait(20);
+        QVERIFY(!host->showing());
+        host->setViewReady(true);
+        QVERIFY(dialog());
+        QCOMPARE(dialog()->orderNumber(), QStringLiteral("R-7"));
+        QCOMPARE(dialog()->form(), QStringLiteral("missingPrinter"));
+        QCOMPARE(dialog()->title(), QStringLiteral("No printer selected"));
+    }
+
+    // Paper out, then a new roll: the dialog turns green, the queue prints
+    // the ticket, and the dialog closes itself 900 ms later.
+    void paperOutThenReadyResumesAndCloses()
+    {
+        startQueue();
+        startHost(KotPrintFailureHostState::resumedCloseDelay);
+        failKot(QStringLiteral("A-1"), QStringLiteral("Printer paper out. Replace the roll."));
+        QTRY_VERIFY(dialog());
+        QCOMPARE(dialog()->form(), QStringLiteral("paperOut"));
+        QCOMPARE(dialog()->title(), QStringLiteral("Printer paper roll over"));
+        QCOMPARE(dialog()->icon(), QStringLiteral("print_disabled"));
+
+        kotFailure.clear();
+        probed = healthOf(PrinterHealthState::ready);
+        QElapsedTimer clock;
+        posWait(status->refresh());
+        clock.start();
+        QVERIFY(dialog());
+        QVERIFY(dialog()->resumed());
+        QCOMPARE(dialog()->title(), QStringLiteral("Printing resumed"));
+        QCOMPARE(dialog()->message(), QStringLiteral("KOT for A-1 is printing again."));
+        QTRY_COMPARE(printedKots, QStringList{"A-1"});
+        QTest::qWait(600);
+        QVERIFY(host->showing());
+        QTRY_VERIFY_WITH_TIMEOUT(!host->showing(), 2000);
+        QVERIFY(clock.elapsed() >= 850); // coarse timers may fire a little early
+        QVERIFY(jobs->pendingKotFailures().isEmpty());
+        QVERIFY(jobs->failedKeys().isEmpty());
+    }
+
+    // Which healths close the dialog as printing again, and which keep it open.
+    void healthThatEndsTheFailure_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("issues");
+        QTest::addColumn<bool>("resumes");
+        using S = PrinterHealthState;
+        QTest::newRow("ready") << int(S::ready) << QStringList{} << true;
+        QTest::newRow("attention, paper low") << int(S::attention) << QStringList{"paper_low"} << true;
+        QTest::newRow("attention, paper out") << int(S::attention) << QStringList{"paper_out"} << false;
+        QTest::newRow("ready but offline") << int(S::ready) << QStringList{"offline"} << false;
+        QTest::newRow("error") << int(S::error) << QStringList{} << false;
+        QTest::newRow("missing") << int(S::missing) << QStringList{} << false;
+        QTest::newRow("none") << int(S::none) << QStringList{} << false;
+        QTest::newRow("needs setup") << int(S::notPrintable) << QStringList{} << false;
+        QTest::newRow("unsupported") << int(S::unsupported) << QStringList{} << false;
+    }
+    void healthThatEndsTheFailure()
+    {
+        QFETCH(int, state);
+        QFETCH(QStringList, issues);
+        QFETCH(bool, resumes);
+        startQueue();
+        startHost();
+        failKot(QStringLiteral("A-1"), QStringLiteral("Printer not responding"));
+        QTRY_VERIFY(dialog());
+        kotFailure.clear(); // a retry would print now
+        status->applyHealth(healthOf(static_cast<PrinterHealthState>(state), issues));
+        QCOMPARE(dialog()->resumed(), resumes);
+        QTest::qWait(60);
+        QTRY_COMPARE(host->showing(), !resumes);
+        QTRY_COMPARE(printedKots.size(), resumes ? 1 : 0);
+    }
+
+    void retryNowReadsRetryingUntilTheQueueRetried()
+    {
+        startQueue();
+        startHost();
+        failKot(QStringLiteral("A-1"), QStringLiteral("Printer not responding"));
+        QTRY_VERIFY(dialog());
+        QCOMPARE(dialog()->retryLabel(), QStringLiteral("Retry now"));
+        kotFailure = QStringLiteral("Printer not responding again");
+        QSignalSpy offered(jobs.get(), &PrintJobCoordinator::failed);
+
+        dialog()->retryNow();
+        QVERIFY(dialog()->retrying());
+        QCOMPARE(dialog()->retryLabel(), QString::fromUtf8("Retrying\u2026"));
+        dialog()->retryNow(); // ignored while the first runs
+        QTRY_VERIFY(!dialog()->retrying());
+        QCOMPARE(dialog()->retryLabel(), QStringLiteral("Retry now"));
+        // The ticket went back to the printer once and failed once more; the
+        // dialog stays for it.
+        QTRY_COMPARE(offered.size(), 1);
+        QVERIFY(host->showing());
+        QCOMPARE(dialog()->orderNumber(), QStringLiteral("A-1"));
+    }
+
+    void failedRetryIsLoggedAndTheDialogStays()
+    {
+        startQueue<FailingRetryCoordinator>();
+        startHost();
+        failKot(QStringLiteral("A-1"), QStringLiteral("Printer not responding"));
+        QTRY_VERIFY(dialog());
+        KotPrintFailureDialogState *shown = dialog();
+        QTest::ignoreMessage(QtWarningMsg, "[PRINT] Retry now failed: retry broke");
+        shown->retryNow();
+        QVERIFY(!shown->retrying());
+        QCOMPARE(dialog(), shown);
+    }
+
+    // Dismissed, the failure is acknowledged; only a new failure of the job
+    // brings a new dialog.
+    void dismissedFailureComesBackOnlyWhenItFailsAgain()
+    {
+        startQueue();
+        startHost();
+        failKot(QStringLiteral("A-1"), QStringLiteral("Printer not responding"));
+        QTRY_VERIFY(dialog());
+        dialog()->dismiss();
+        QVERIFY(!host->showing());
+        host->setCoordinator(jobs.get()); // the view rebuilt
+        QTest::qWait(20);
+        QVERIFY(!host->showing());
+
+        posWait(jobs->retryFailed());
+        QTRY_VERIFY(host->showing());
+        QCOMPARE(dialog()->orderNumber(), QStringLiteral("A-1"));
+    }
+};
+
+QTEST_MAIN(TestKotPrintFailureHost)
+#include "tst_kot_print_failure_host.moc"
