@@ -17,6 +17,7 @@
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
 #include "controls_gallery.h"
+#include "printing_gallery.h"
 #include "register_gallery.h"
 #include "ticket_gallery.h"
 #include "theme/pos_qml_setup.h"
@@ -132,6 +133,13 @@ const Scene scenes[] = {
     {"InputListening", 640, 560},
     {"InputAlreadyPrinted", 900, 600},
     {"InputScanToPrint", 900, 600},
+    {"PrinterSetupUsb", 1024, 900},
+    {"PrinterSetupLan", 1024, 1000},
+    {"PrinterSetupBluetoothSelected", 1024, 900},
+    {"PrinterSetupBuiltIn", 900, 900},
+    {"PrinterSetupPageEmpty", 690, 1000},
+    {"PrinterSetupPageBluetoothScanning", 600, 1000},
+    {"PrinterSetupPhoneBluetoothError", 390, 844},
 };
 
 // The shell scenes draw the router for one register state.
@@ -173,6 +181,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryRegister(engine, QLatin1String(scene.name));
     prepareGalleryTicket(engine, QLatin1String(scene.name));
     prepareGalleryControls(engine, QLatin1String(scene.name));
+    prepareGalleryPrinting(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());

@@ -1,5 +1,6 @@
 #include "services/printing/thermal_printer_platform.h"
 
+#include "services/printing/qt_bluetooth_printer_service.h"
 #include "utils/pos_errors.h"
 
 ThermalPrinterDescriptor ThermalPrinterDescriptor::ble(const QString &address, const QString &name)
@@ -93,7 +94,8 @@ Platform &platform()
 std::shared_ptr<ThermalPrinterService> thermal_printer_platform::service()
 {
     if (!platform().service)
-        platform().service = std::make_shared<UnavailableThermalPrinterService>();
+        platform().service =
+            std::make_shared<QtBluetoothThermalPrinterService>(std::make_shared<UnavailableThermalPrinterService>());
     return platform().service;
 }
 
