@@ -25,15 +25,15 @@ Item {
         borderWidth: 1
         borderColor: Theme.border
     }
-    PosPrimaryButton {
+    WorkingButton {
         objectName: "scanButton"
         x: 12
         y: 12
         width: parent.width - 24
         color: root.accent
-        icon: "bluetooth_searching"
-        busy: root.scanning
+        idleIcon: "bluetooth_searching"
+        working: root.scanning
         text: root.scanning ? L10n.text("printerScanning", L10n.revision) : L10n.text("printerScanBluetooth", L10n.revision)
-        action: root.scanning ? null : function() { root.scanRequested() }
+        run: function() { root.scanRequested() }
     }
 }

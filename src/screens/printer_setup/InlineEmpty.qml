@@ -45,6 +45,8 @@ Column {
     PosPrimaryButton {
         objectName: root.buttonName
         anchors.horizontalCenter: parent.horizontalCenter
+        // Wide enough to keep its label.
+        width: Math.min(root.width, 200)
         color: root.accent
         text: root.buttonLabel
         icon: root.buttonIcon

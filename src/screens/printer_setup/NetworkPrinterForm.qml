@@ -77,14 +77,14 @@ SetupCard {
                 }
             }
         }
-        PosPrimaryButton {
+        WorkingButton {
             objectName: "saveLanButton"
             width: parent.width
             color: root.accent
-            busy: root.saving
-            icon: "save"
+            working: root.saving
+            idleIcon: "save"
             text: root.saving ? L10n.text("commonSave", L10n.revision) : L10n.text("printerLanSave", L10n.revision)
-            action: function() { root.state.saveNetwork() }
+            run: function() { root.state.saveNetwork() }
         }
     }
 }

@@ -1,4 +1,6 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
 import Kovra.Kit
 import "qrc:/widgets"
 
@@ -25,7 +27,13 @@ Item {
         topPadding: 24
         bottomPadding: 24
         spacing: 12
-        PosSpinner { anchors.horizontalCenter: parent.horizontalCenter; width: 28; height: 28; color: root.accent; strokeWidth: 3 }
+        BusyIndicator {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 36
+            height: 36
+            running: root.loading
+            Material.accent: root.accent
+        }
         PosText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.bluetooth ? L10n.text("printerScanning", L10n.revision) : L10n.text("printerLooking", L10n.revision)

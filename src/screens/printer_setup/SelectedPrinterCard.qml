@@ -103,13 +103,13 @@ SetupCard {
                 text: L10n.text("printerTestPrint", L10n.revision)
                 icon.source: root.state && root.state.testing ? "" : "qrc:/widgets/icons/print.svg"
                 onClicked: root.state.testPrint()
-                PosSpinner {
-                    visible: root.state ? root.state.testing : false
-                    width: 16
-                    height: 16
-                    x: 14
+                BusyIndicator {
+                    visible: running
+                    running: root.state ? root.state.testing : false
+                    width: 24
+                    height: 24
+                    x: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    color: Theme.inkMuted
                 }
             }
             Button {
