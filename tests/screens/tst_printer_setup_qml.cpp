@@ -2,6 +2,7 @@
 
 #include <QQmlContext>
 
+#include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/printer_setup/printer_setup_screen_state.h"
 #include "services/pos_storage.h"
 #include "services/printing/printer_status_service.h"
@@ -142,6 +143,44 @@ private slots:
             QTRY_VERIFY(find(QStringLiteral("retryButton")));
         if (look == u"scanning")
             QVERIFY(find(QStringLiteral("listSpinner")));
+    }
+
+    void openShowsTheFormForTheWidthAndChecksAfterClosing_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("700 px") << 700 << true;
+        QTest::newRow("699 px") << 699 << false;
+    }
+
+    void openShowsTheFormForTheWidthAndChecksAfterClosing()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dialog);
+        auto scans = std::make_shared<QList<bool>>();
+        status->setProbe([scans](bool allowScan) -> QCoro::Task<PrinterHealth> {
+            scans->append(allowScan);
+            co_return PrinterHealth();
+        });
+        status->setSettingsLoader([]() { return std::optional<UsbPrinterConfig>(UsbPrinterConfig::smartpos()); });
+        QVERIFY(load("PosOverlayHost {}", QSize(width, 800)));
+        engine->rootContext()->setContextProperty(QStringLiteral("PrinterStatusService"), status.get());
+        PrinterSetupContext context = PrinterSetupContext::fromOverlayHost();
+        QCOMPARE(context.status.data(), status.get());
+        QCOMPARE(int(context.windowWidth), width);
+        bool closed = false;
+        auto opened = [](PrinterSetupContext c, bool *done) -> QCoro::Task<void> {
+            co_await PrinterSetupScreen::open(c);
+            *done = true;
+        }(context, &closed);
+        QTRY_VERIFY(find(QStringLiteral("printerSetupScreen")));
+        QCOMPARE(find(QStringLiteral("printerSetupScreen"))->property("dialog").toBool(), dialog);
+        QTRY_VERIFY(!scans->isEmpty());
+        scans->clear();
+        tap(find(QStringLiteral("closeButton")));
+        QTRY_VERIFY(closed);
+        QCOMPARE(*scans, QList<bool>{true});
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 
     void clickThrough()
