@@ -67,13 +67,14 @@ Item {
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
-                Button {
+                PosDialogButton {
                     objectName: "refreshButton"
                     visible: root.wideBar && root.state && root.state.showRefresh
-                    flat: true
+                    anchors.verticalCenter: parent.verticalCenter
+                    kind: "text"
                     enabled: root.state ? root.state.refreshEnabled : false
                     text: L10n.text("commonRefresh", L10n.revision)
-                    icon.source: "qrc:/widgets/icons/refresh.svg"
+                    icon: "refresh"
                     onClicked: root.state.refresh()
                 }
                 PosIconButton {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Kovra.Kit
 import "qrc:/widgets"
 
@@ -95,30 +96,31 @@ SetupCard {
         Flow {
             width: parent.width
             spacing: 10
-            Button {
-                id: testButton
+            PosDialogButton {
                 objectName: "testPrintButton"
-                highlighted: true
+                kind: "filled"
+                fill: root.accent
                 enabled: !root.locked
                 text: L10n.text("printerTestPrint", L10n.revision)
-                icon.source: root.state && root.state.testing ? "" : "qrc:/widgets/icons/print.svg"
+                icon: root.state && root.state.testing ? "" : "print"
                 onClicked: root.state.testPrint()
                 BusyIndicator {
                     visible: running
                     running: root.state ? root.state.testing : false
-                    width: 24
-                    height: 24
-                    x: 12
+                    width: 26
+                    height: 26
+                    x: 10
                     anchors.verticalCenter: parent.verticalCenter
+                    Material.accent: "white"
                 }
             }
-            Button {
+            PosDialogButton {
                 objectName: "drawerButton"
                 visible: root.state ? root.state.showDrawer : false
-                flat: false
+                kind: "outlined"
                 enabled: !root.locked
                 text: "Open drawer"
-                icon.source: "qrc:/widgets/icons/point_of_sale.svg"
+                icon: "point_of_sale"
                 onClicked: root.state.kickDrawer()
             }
         }
