@@ -1,5 +1,6 @@
 #include "services/pos_preference_values.h"
 
+#include <QDebug>
 #include <QSettings>
 
 #include "services/pos_storage.h"
@@ -38,6 +39,28 @@ void remove(const QString &key)
     const auto prefs = PosStorage::openPreferences();
     prefs->remove(key);
     commit(*prefs, key);
+}
+
+bool flag(const QString &key, bool fallback, const char *label)
+{
+    try {
+        const std::optional<QString> stored = text(key);
+        if (!stored)
+            return fallback;
+        return !(*stored == u"false" || *stored == u"0");
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[PREFS]" << label << "unreadable:" << error.what();
+    }
+    return fallback;
+}
+
+void writeFlag(const QString &key, bool value, const char *label)
+{
+    try {
+        write(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[PREFS]" << label << "not stored:" << error.what();
+    }
 }
 
 } // namespace pos_preferences

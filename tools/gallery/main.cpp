@@ -18,6 +18,7 @@
 #include "app/pos_root_router.h"
 #include "controls_gallery.h"
 #include "printing_health_gallery.h"
+#include "printing_gallery.h"
 #include "register_gallery.h"
 #include "ticket_gallery.h"
 #include "theme/pos_qml_setup.h"
@@ -143,6 +144,13 @@ const Scene scenes[] = {
     {"PrintingHealthWarningNeedsSetup", 520, 320},
     {"PrintingHealthWarningError", 520, 320},
     {"PrintingHealthHeader", 1280, 140},
+    {"PrinterSetupUsb", 1024, 900},
+    {"PrinterSetupLan", 1024, 1000},
+    {"PrinterSetupBluetoothSelected", 1024, 900},
+    {"PrinterSetupBuiltIn", 900, 900},
+    {"PrinterSetupPageEmpty", 690, 1000},
+    {"PrinterSetupPageBluetoothScanning", 600, 1000},
+    {"PrinterSetupPhoneBluetoothError", 390, 844},
 };
 
 // The shell scenes draw the router for one register state.
@@ -185,6 +193,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryTicket(engine, QLatin1String(scene.name));
     prepareGalleryControls(engine, QLatin1String(scene.name));
     prepareGalleryPrintingHealth(engine, QLatin1String(scene.name));
+    prepareGalleryPrinting(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/register/catalog/outside_schedule.h"
 #include "services/printing/pos_receipt_printer.h"
 #include "widgets/pos_toast_host.h"
@@ -24,11 +25,7 @@ QString PosShellNeighbours::notAvailable(const QString &what)
 PosShellNeighbours PosShellNeighbours::standard(PrintJobCoordinator *printJobs)
 {
     PosShellNeighbours n;
-    n.openPrinterSetup = []() -> QCoro::Task<void> {
-        // Ends at once: the register goes on to the PIN prompt.
-        qInfo().noquote() << "[SHELL]" << notAvailable(QStringLiteral("Printer setup"));
-        co_return;
-    };
+    n.openPrinterSetup = []() { return PrinterSetupScreen::open(); };
     n.confirm = posConfirmWithDialog;
     n.collectPayment = [](PosController *controller, CollectPaymentCartRequest request) {
         return CollectPaymentSheet::openForCartAsync(controller, std::move(request));

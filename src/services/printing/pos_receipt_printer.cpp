@@ -7,15 +7,6 @@
 #include "services/printing/pos_receipt_printer_io.h"
 #include "utils/pos_errors.h"
 
-namespace {
-
-[[noreturn]] void notAvailableYet(const QString &what)
-{
-    throw PosStateError(what + QStringLiteral(" is not available yet."));
-}
-
-} // namespace
-
 PosReceiptPrinter::~PosReceiptPrinter() = default;
 
 QCoro::Task<void> SavedReceiptPrinter::printOfflineKot(PosBootstrap bootstrap, PendingOrder sale)
@@ -33,11 +24,9 @@ QCoro::Task<void> SavedReceiptPrinter::openCashDrawer()
     co_await PosReceiptPrinterIo::openCashDrawer();
 }
 
-QCoro::Task<void> SavedReceiptPrinter::printPaymentQrSlip(qint64 orderId, QString, PosSession)
+QCoro::Task<void> SavedReceiptPrinter::printPaymentQrSlip(qint64 orderId, QString serverUrl, PosSession session)
 {
-    qInfo().noquote() << "[PRINT] payment QR slip not printed: order" << orderId;
-    notAvailableYet(QStringLiteral("Printing the payment QR slip"));
-    co_return;
+    co_await PosReceiptPrinterIo::printPaymentQrSlip(orderId, std::move(serverUrl), std::move(session));
 }
 
 QCoro::Task<void> SavedReceiptPrinter::printOrderByNumber(QString orderNumber, PosSession session, bool handoff)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QVariantMap>
 
 #include <QCoroTask>
 
@@ -57,6 +58,21 @@ public:
     static QCoro::Task<void> dispatchPrintBytes(QByteArray bytes, UsbPrinterConfig config);
     // Up to three tries, 350 ms and 700 ms apart, none after a paper or cover failure.
     static QCoro::Task<void> dispatchOfflineBytes(QByteArray bytes, UsbPrinterConfig config);
+
+    // Printer setup (printer_discovery.cpp): nearby Bluetooth LE printers, the
+    // scan ending 3 s after the first one is seen, else at the limit; and
+    // "hasBuiltInPrinter" / "name" of a terminal with a printer of its own.
+    static QCoro::Task<QList<UsbPrinterDevice>> listBluetoothPrinters(
+        std::chrono::milliseconds limit = std::chrono::seconds(12));
+    static QCoro::Task<QVariantMap> builtInDeviceInfo();
+    // The test page (printer_test_page.cpp); printer trouble comes back as the
+    // answered health, never as a failure.
+    static QCoro::Task<PrinterHealth> printTestPage(std::optional<QString> branchName,
+                                                    std::optional<QString> restaurantName,
+                                                    std::optional<QString> terminalName);
+    // The payment QR's slip as the server lays it out; fails with a readable message.
+    static QCoro::Task<void> printPaymentQrSlip(qint64 orderId, QString serverUrl, PosSession session);
+    static QCoro::Task<QByteArray> buildPaymentQrBytesFromServer(qint64 orderId, QString serverUrl, PosSession session);
 
     static PrinterHealth bluetoothPaperHealth(PrinterPaperSensor paper, const UsbPrinterConfig &config);
     static PrinterHealth bluetoothDisconnectedHealth(const UsbPrinterConfig &config);

@@ -91,6 +91,20 @@ UsbPrinterConfig UsbPrinterConfig::smartpos(const std::optional<QString> &name)
     return config;
 }
 
+UsbPrinterConfig UsbPrinterConfig::network(const QString &host, const std::optional<QString> &name, int port)
+{
+    UsbPrinterConfig config;
+    const QString trimmedHost = host.trimmed();
+    const QString trimmedName = name ? name->trimmed() : QString();
+    config.port = std::clamp(port, 1, 65535);
+    config.name = trimmedName.isEmpty() ? QStringLiteral("LAN printer (") + trimmedHost + u')' : trimmedName;
+    config.address = trimmedHost + u':' + QString::number(config.port);
+    config.connection = PosPrinterConnection::network;
+    config.source = QStringLiteral("network");
+    config.host = trimmedHost;
+    return config;
+}
+
 UsbPrinterConfig UsbPrinterConfig::fromJson(const QJsonObject &json)
 {
     UsbPrinterConfig config;

@@ -30,6 +30,9 @@ struct UsbPrinterConfig
     QString trimmedHost() const { return host ? host->trimmed() : QString(); }
 
     static UsbPrinterConfig smartpos(const std::optional<QString> &name = std::nullopt);
+    // A network printer: host trimmed, port clamped to 1..65535, a blank name
+    // becomes "LAN printer (<host>)".
+    static UsbPrinterConfig network(const QString &host, const std::optional<QString> &name, int port);
     // Throws JsonFormatError when a text field holds another kind of value.
     static UsbPrinterConfig fromJson(const QJsonObject &json);
     QJsonObject toJson() const;

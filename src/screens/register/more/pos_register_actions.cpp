@@ -11,6 +11,7 @@
 #include "screens/cart/cart_quick_pay_layout_dialog.h"
 #include "screens/cart/table_picker_sheet.h"
 #include "screens/payment/sheet_await.h"
+#include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/register/catalog/pos_catalog_layout_picker.h"
 #include "services/customer_display/customer_display_broker.h"
 #include "services/pos_user_facing_error.h"
@@ -25,7 +26,6 @@ namespace {
 const QHash<QString, QString> &interimNames()
 {
     static const QHash<QString, QString> names = {
-        {QStringLiteral("printer_setup"), QStringLiteral("Printer setup")},
         {QStringLiteral("sound_settings"), QStringLiteral("Sound settings")},
         {QStringLiteral("token_display_page"), QStringLiteral("The token display")},
         {QStringLiteral("cart_display_page"), QStringLiteral("The cart display")},
@@ -67,6 +67,10 @@ QCoro::Task<void> standardOpen(QPointer<QObject> catalogLayout, QPointer<QObject
     }
     if (name == u"catalog_layout_picker") {
         co_await showPosCatalogLayoutPicker(qobject_cast<PosCatalogLayoutSettings *>(catalogLayout.data()));
+        co_return;
+    }
+    if (name == u"printer_setup") {
+        co_await PrinterSetupScreen::open();
         co_return;
     }
     if (name == u"auto_lock_picker") {

@@ -179,7 +179,9 @@ private slots:
         tap(find("printerWarningTile"));
         QTRY_VERIFY(find("printerOpenSetup"));
         tap(find("printerOpenSetup"));
-        QTRY_COMPARE(PosToastHost::instance()->message(), QStringLiteral("Printer setup is not available yet."));
+        QTRY_VERIFY(find("printerSetupScreen"));
+        tap(find("closeButton"));
+        QTRY_VERIFY(!find("printerSetupScreen"));
 
         bar->setProperty("windowWidth", 390);
         bar->setProperty("windowHeight", 844);

@@ -1,0 +1,248 @@
+#include <QtTest>
+
+#include <QQmlContext>
+
+#include "screens/printer_setup/printer_setup_screen.h"
+#include "screens/printer_setup/printer_setup_screen_state.h"
+#include "services/pos_storage.h"
+#include "services/printing/printer_status_service.h"
+#include "support/loopback_printer.h"
+#include "support/printer_setup_doubles.h"
+#include "support/preference_sandbox.h"
+#include "support/qml_screen_harness.h"
+#include "widgets/pos_toast_host.h"
+
+using namespace setup_doubles;
+
+namespace {
+
+QCoro::Task<QList<UsbPrinterDevice>> never()
+{
+    co_await QCoro::sleepFor(std::chrono::hours(1));
+    co_return QList<UsbPrinterDevice>();
+}
+
+const QByteArray screenBody = "import \"qrc:/screens/printer_setup\"\nPrinterSetupScreen { state: setupState }";
+
+} // namespace
+
+class TestPrinterSetupQml : public QObject, public QmlScreenHarness
+{
+    Q_OBJECT
+
+    PreferenceSandbox preferences;
+    std::unique_ptr<PrinterStatusService> status;
+    std::unique_ptr<PrinterSetupScreenState> state;
+    QStringList toasts;
+
+    void show(bool dialogMode, PrinterSetupServices services)
+    {
+        state = std::make_unique<PrinterSetupScreenState>(dialogMode, status.get(), nullptr, std::move(services));
+        engine->rootContext()->setContextProperty(QStringLiteral("setupState"), state.get());
+        state->start();
+    }
+
+    void typeInto(const char *field, const QString &text)
+    {
+        QQuickItem *item = find(QString::fromLatin1(field));
+        QVERIFY2(item, field);
+        tap(item);
+        QTRY_VERIFY(item->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startQml(this));
+        PosToastHost::instance()->attachLayer(this);
+        connect(PosToastHost::instance(), &PosToastHost::changed, this, [this]() {
+            if (PosToastHost::instance()->showing())
+                toasts << PosToastHost::instance()->message();
+        });
+    }
+    void cleanupTestCase()
+    {
+        PosToastHost::instance()->detachLayer(this);
+        stopQml();
+    }
+    void init()
+    {
+        QVERIFY(preferences.renew());
+        resetScreens();
+        status = std::make_unique<PrinterStatusService>();
+        toasts.clear();
+    }
+    void cleanup()
+    {
+        resetScreens();
+        state.reset();
+        status.reset();
+    }
+
+    void loadsClean_data()
+    {
+        QTest::addColumn<bool>("dialogMode");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (bool dark : {false, true}) {
+            const char *theme = dark ? " dark" : " light";
+            QTest::newRow(QByteArray("dialog usb list") + theme) << true << "usb" << "list" << QSize(1024, 800) << dark;
+            QTest::newRow(QByteArray("dialog lan") + theme) << true << "network" << "" << QSize(700, 800) << dark;
+            QTest::newRow(QByteArray("page bluetooth scanning") + theme)
+                << false << "bluetooth" << "scanning" << QSize(699, 900) << dark;
+            QTest::newRow(QByteArray("page bluetooth error") + theme)
+                << false << "bluetooth" << "error" << QSize(390, 844) << dark;
+            QTest::newRow(QByteArray("dialog built-in") + theme) << true << "smartpos" << "" << QSize(900, 700) << dark;
+            QTest::newRow(QByteArray("page usb empty") + theme) << false << "" << "" << QSize(500, 800) << dark;
+        }
+    }
+
+    void loadsClean()
+    {
+        QFETCH(bool, dialogMode);
+        QFETCH(QString, saved);
+        QFETCH(QString, look);
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        if (saved == u"network")
+            UsbPrinterStorage::save(UsbPrinterConfig::network(QStringLiteral("10.0.0.7"), std::nullopt, 9100));
+        else if (saved == u"smartpos")
+            UsbPrinterStorage::save(UsbPrinterConfig::smartpos());
+        else if (!saved.isEmpty())
+            UsbPrinterStorage::save(device(QStringLiteral("Pocket"), QStringLiteral("AA:BB"),
+                                                  pos_printer_connection::fromStorage(saved))
+                                        .toConfig());
+        PrinterSetupServices services;
+        const QList<UsbPrinterDevice> usb{device(QStringLiteral("Pocket"), QStringLiteral("AA:BB"),
+                                                        PosPrinterConnection::usb),
+                                          device(QStringLiteral("Kitchen"), QString(), PosPrinterConnection::usb)};
+        services.listUsbPrinters = [usb, look]() { return listed(look == u"list" ? usb : QList<UsbPrinterDevice>()); };
+        services.listBluetoothPrinters = [look]() {
+            return look == u"scanning" ? never() : failing(QStringLiteral("Bluetooth is not available on this device."));
+        };
+        show(dialogMode, services);
+        expectCleanLoad(screenBody, size, dark);
+        QTRY_VERIFY(!state->loadingUsb());
+        QTest::qWait(50);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+        QCOMPARE(find(QStringLiteral("setupTitle"))->property("text").toString(),
+                 dialogMode ? QStringLiteral("Receipt printer") : QStringLiteral("Printer setup"));
+        const bool wide = size.width() >= 520;
+        const bool bluetooth = state->currentTab() == 2;
+        QCOMPARE(find(QStringLiteral("refreshButton")) != nullptr, wide && !bluetooth);
+        QCOMPARE(find(QStringLiteral("refreshIconButton")) != nullptr, !wide && !bluetooth);
+        QCOMPARE(find(QStringLiteral("tab_3")) != nullptr, saved == u"smartpos");
+        QCOMPARE(find(QStringLiteral("drawerButton")) != nullptr, !saved.isEmpty() && saved != u"smartpos");
+        if (look == u"error")
+            QTRY_VERIFY(find(QStringLiteral("retryButton")));
+        if (look == u"scanning")
+            QVERIFY(find(QStringLiteral("listSpinner")));
+    }
+
+    void openShowsTheFormForTheWidthAndChecksAfterClosing_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("700 px") << 700 << true;
+        QTest::newRow("699 px") << 699 << false;
+    }
+
+    void openShowsTheFormForTheWidthAndChecksAfterClosing()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dialog);
+        auto scans = std::make_shared<QList<bool>>();
+        status->setProbe([scans](bool allowScan) -> QCoro::Task<PrinterHealth> {
+            scans->append(allowScan);
+            co_return PrinterHealth();
+        });
+        status->setSettingsLoader([]() -> QCoro::Task<std::optional<UsbPrinterConfig>> { co_return UsbPrinterConfig::smartpos(); });
+        QVERIFY(load("PosOverlayHost {}", QSize(width, 800)));
+        engine->rootContext()->setContextProperty(QStringLiteral("PrinterStatusService"), status.get());
+        PrinterSetupContext context = PrinterSetupContext::fromOverlayHost();
+        QCOMPARE(context.status.data(), status.get());
+        QCOMPARE(int(context.windowWidth), width);
+        bool closed = false;
+        auto opened = [](PrinterSetupContext c, bool *done) -> QCoro::Task<void> {
+            co_await PrinterSetupScreen::open(c);
+            *done = true;
+        }(context, &closed);
+        QTRY_VERIFY(find(QStringLiteral("printerSetupScreen")));
+        QCOMPARE(find(QStringLiteral("printerSetupScreen"))->property("dialog").toBool(), dialog);
+        QTRY_VERIFY(!scans->isEmpty());
+        scans->clear();
+        tap(find(QStringLiteral("closeButton")));
+        QTRY_VERIFY(closed);
+        QCOMPARE(*scans, QList<bool>{true});
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    void clickThrough()
+    {
+        LoopbackPrinter printer;
+        PrinterSetupServices services;
+        services.listUsbPrinters = []() { return listed({}); };
+        show(true, services);
+        QVERIFY(load(screenBody, QSize(1000, 2600)));
+        QTRY_VERIFY(!state->loadingUsb());
+        tap(find(QStringLiteral("tab_1")));
+        QTRY_COMPARE(state->currentTab(), 1);
+
+        tap(find(QStringLiteral("saveLanButton")));
+        QTRY_COMPARE(toasts.last(), QStringLiteral("Enter the printer IP address or hostname."));
+        typeInto("hostField", QStringLiteral("127.0.0.1"));
+        typeInto("portField", QStringLiteral("0"));
+        tap(find(QStringLiteral("saveLanButton")));
+        QTRY_COMPARE(toasts.last(), QStringLiteral("Port must be between 1 and 65535."));
+        QVERIFY(!UsbPrinterStorage::load());
+
+        typeInto("portField", QStringLiteral("abc"));
+        tap(find(QStringLiteral("saveLanButton")));
+        QTRY_VERIFY(UsbPrinterStorage::load());
+        QCOMPARE(UsbPrinterStorage::load()->port, 9100);
+        QTRY_COMPARE(toasts.last(), QStringLiteral("LAN printer \"LAN printer (127.0.0.1)\" selected"));
+
+        typeInto("portField", QString::number(printer.port()));
+        typeInto("nameField", QStringLiteral("Front"));
+        tap(find(QStringLiteral("saveLanButton")));
+        QTRY_COMPARE(UsbPrinterStorage::load()->port, int(printer.port()));
+        // The loopback printer has no paper sensor.
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.last(), QStringLiteral("LAN printer \"Front\" selected Your printer does not "
+                                                                "have the functionality to detect the roll."),
+                                  5000);
+        QTRY_VERIFY(find(QStringLiteral("testPrintButton")));
+        QTRY_VERIFY(!state->savingNetwork());
+
+        tap(find(QStringLiteral("testPrintButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.last(), QStringLiteral("Test print sent"), 10000);
+        QTRY_COMPARE(printed(printer).size(), 1);
+
+        tap(find(QStringLiteral("drawerButton")));
+        QTRY_COMPARE(toasts.last(), QStringLiteral("Cash drawer kicked"));
+        QTRY_COMPARE(printed(printer).size(), 2);
+        QVERIFY(printed(printer).at(1).contains(QByteArray("\x1b\x70\x00", 3)));
+
+        tap(find(QStringLiteral("autoPrintSwitch")));
+        QTRY_COMPARE(toasts.last(), QStringLiteral("New orders will not auto-print KOT"));
+        tap(find(QStringLiteral("clearHandoffSwitch")));
+        QTRY_COMPARE(toasts.last(), QStringLiteral("Scan-to-print will leave kitchen tickets on the board"));
+        const auto prefs = PosStorage::openPreferences();
+        QCOMPARE(prefs->value(QStringLiteral("pos_auto_print_kot_on_new_order")).toString(), QStringLiteral("false"));
+        QCOMPARE(prefs->value(QStringLiteral("pos_clear_handoff_on_scan_print")).toString(), QStringLiteral("false"));
+
+        tap(find(QStringLiteral("clearPrinterButton")));
+        QTRY_VERIFY(!find(QStringLiteral("selectedPrinterCard")));
+        QVERIFY(!UsbPrinterStorage::load());
+        QCOMPARE(state->currentTab(), 1);
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+};
+
+QTEST_MAIN(TestPrinterSetupQml)
+#include "tst_printer_setup_qml.moc"

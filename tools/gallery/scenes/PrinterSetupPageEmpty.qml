@@ -1,0 +1,5 @@
+import QtQuick
+import "qrc:/screens/printer_setup"
+
+// Printer setup as a page of its own on a narrow window (PrinterSetupPageEmpty).
+PrinterSetupScreen { anchors.fill: parent; state: printingScene }
