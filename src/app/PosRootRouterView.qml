@@ -1,6 +1,7 @@
 import QtQuick
 import "qrc:/screens"
 import "qrc:/screens/register"
+import "qrc:/widgets"
 
 // Exactly one top-level screen for the register controller's phase; a new
 // phase replaces the screen, nothing is pushed.
@@ -22,6 +23,12 @@ Item {
                        : Router.screen === "TerminalPickerScreen" ? terminalPickerScreen
                        : Router.screen === "PosShell" ? posShell
                        : placeholder
+    }
+
+    // A new order from another channel, over the register and the waiter shells.
+    NewOrderAlertBannerHost {
+        anchors.fill: parent
+        active: Router.screen === "PosShell" || Router.screen === "WaiterShell"
     }
 
     Component {

@@ -46,6 +46,7 @@
 #include "services/sound/pos_cart_sound.h"
 #include "theme/pos_theme.h"
 #include "widgets/pos_overlay_presenter.h"
+#include "widgets/staff_alert_qml_types.h"
 
 namespace {
 
@@ -257,6 +258,7 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerRegisterControlsQmlTypes();
     registerCatalogQmlTypes();
     registerInputQmlTypes();
+    registerStaffAlertQmlTypes();
     // Item and category photos: a plain network access with a disk cache, no session headers.
     PosImageNetworkFactory::install(engine);
     QQmlContext *context = engine.rootContext();

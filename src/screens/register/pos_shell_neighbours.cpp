@@ -5,6 +5,7 @@
 #include "screens/register/catalog/outside_schedule.h"
 #include "services/printing/pos_receipt_printer.h"
 #include "widgets/pos_toast_host.h"
+#include "widgets/staff_notifications_panel.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ PosShellNeighbours PosShellNeighbours::standard(PrintJobCoordinator *printJobs)
     };
     n.openKitchenPanel = [](bool) { return interim(QStringLiteral("The kitchen panel")); };
     n.openOrders = [](QString, bool, QString) { return interim(QStringLiteral("The orders list")); };
-    n.openNotifications = [](QString) { return interim(QStringLiteral("The notifications panel")); };
+    n.openNotifications = [](QString emptySubtitle) { return StaffNotificationsPanelState::openAsync(std::move(emptySubtitle)); };
     n.openDayEndReports = []() { return interim(QStringLiteral("Day-end reports")); };
     n.warmAdminMenu = [](PosController *) -> QCoro::Task<void> { co_return; };
     n.receiptPrinter = &UnavailableReceiptPrinter::shared();
