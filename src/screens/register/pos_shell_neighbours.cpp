@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "screens/pos_orders_sheet/pos_orders_sheet.h"
 #include "screens/register/catalog/outside_schedule.h"
 #include "services/printing/pos_receipt_printer.h"
 #include "widgets/pos_toast_host.h"
@@ -40,7 +41,9 @@ PosShellNeighbours PosShellNeighbours::standard(PrintJobCoordinator *printJobs)
         co_return;
     };
     n.openKitchenPanel = [](bool) { return interim(QStringLiteral("The kitchen panel")); };
-    n.openOrders = [](QString, bool, QString) { return interim(QStringLiteral("The orders list")); };
+    n.openOrders = [](QString tab, bool deliveryOnly, QString filter) {
+        return PosOrdersSheet::openPublished(std::move(tab), deliveryOnly, std::move(filter));
+    };
     n.openNotifications = [](QString emptySubtitle) { return StaffNotificationsPanelState::openAsync(std::move(emptySubtitle)); };
     n.openDayEndReports = []() { return interim(QStringLiteral("Day-end reports")); };
     n.warmAdminMenu = [](PosController *) -> QCoro::Task<void> { co_return; };

@@ -1,0 +1,151 @@
+#include <QtTest>
+
+#include "orders_sheet_fixture.h"
+#include "support/qml_screen_harness.h"
+
+using namespace sheet_fixture;
+
+// The orders sheet's QML: clean loads in both themes and every frame, and a
+// click-through of its controls against the loopback server.
+class TestOrdersSheetQml : public QObject, public QmlScreenHarness
+{
+    Q_OBJECT
+
+    std::unique_ptr<SheetRig> sheet;
+
+    PosOrdersSheetState &openSheet(const QString &tab, bool embedded = false)
+    {
+        PosOrdersSheetOptions options;
+        options.initialTab = tab;
+        options.embedded = embedded;
+        options.preferSidePanel = true;
+        sheet->state = std::make_unique<PosOrdersSheetState>(sheet->rig.controller.get(), &sheet->printJobs, options,
+                                                             scripted(sheet->script));
+        sheet->state->start();
+        sheet->settle();
+        engine->rootContext()->setContextProperty("ordersState", sheet->state.get());
+        return *sheet->state;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(startQml(this)); }
+    void cleanupTestCase() { stopQml(); }
+    void init()
+    {
+        resetScreens();
+        PosApi::resetProcessStateForTesting();
+        sheet = std::make_unique<SheetRig>();
+    }
+    void cleanup()
+    {
+        qDeleteAll(made);
+        made.clear();
+        sheet.reset();
+    }
+
+    void loadsClean_data();
+    void loadsClean();
+    void controlsDriveTheState();
+};
+
+void TestOrdersSheetQml::loadsClean_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("reply"); // rows, empty, error, paged
+    QTest::addColumn<bool>("sidePanel");
+    QTest::addColumn<bool>("embedded");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("expect");
+
+    QTest::newRow("orders panel light") << "orders" << "rows" << true << false << false << "ordersList";
+    QTest::newRow("orders sheet dark paged") << "orders" << "paged" << false << false << true << "ordersPaging";
+    QTest::newRow("held empty dark") << "held" << "empty" << true << false << true << "heldHint";
+    QTest::newRow("cancelled error") << "cancelled" << "error" << false << false << false << "ordersErrorPane";
+    QTest::newRow("embedded empty") << "orders" << "empty" << false << true << false << "ordersEmpty";
+}
+
+void TestOrdersSheetQml::loadsClean()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, reply);
+    QFETCH(bool, sidePanel);
+    QFETCH(bool, embedded);
+    QFETCH(bool, dark);
+    QFETCH(QString, expect);
+
+    const QJsonArray rows{order(1, "pending", {{"next_statuses", QJsonArray{"confirmed", "cancelled"}}, {"total", 12.5},
+                                               {"customer_name", "<b>Ravi</b>"}, {"can_collect_payment", true}}),
+                          order(2, "ready", {{"token", 4}})};
+    if (reply == u"error")
+        sheet->answer(FakeReply::json(500, QJsonObject{{"message", "Server Error"}}));
+    else if (reply == u"paged")
+        sheet->answer(FakeReply::json(200, page(rows, {{"last_page", 2}, {"from", 1}, {"to", 2}, {"total", 12}})));
+    else
+        sheet->answer(FakeReply::json(200, page(reply == u"empty" ? QJsonArray() : rows)));
+
+    PosOrdersSheetOptions options;
+    options.initialTab = tab;
+    options.preferSidePanel = sidePanel;
+    options.embedded = embedded;
+    sheet->state = std::make_unique<PosOrdersSheetState>(sheet->rig.controller.get(), &sheet->printJobs, options,
+                                                         scripted(sheet->script));
+    sheet->state->start();
+    sheet->settle();
+    engine->rootContext()->setContextProperty("ordersState", sheet->state.get());
+    expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }",
+                    sidePanel ? QSize(520, 800) : QSize(600, 900), dark);
+    QVERIFY2(find(expect), qPrintable(expect));
+    QCOMPARE(find("ordersHeader") != nullptr, !embedded);
+}
+
+void TestOrdersSheetQml::controlsDriveTheState()
+{
+    sheet->answer(FakeReply::json(200, page({order(1)}, {{"last_page", 3}, {"from", 1}, {"to", 10}, {"total", 30}})));
+    PosOrdersSheetState &state = openSheet("orders");
+    expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 800), false);
+
+    tap(find("pill_unpaid"));
+    sheet->settle();
+    QCOMPARE(sheet->recentRequests().last().queryValue("filter"), QStringLiteral("unpaid"));
+
+    tap(find("tab_cancelled"));
+    sheet->settle();
+    QCOMPARE(sheet->recentRequests().last().queryValue("status"), QStringLiteral("cancelled"));
+    QCOMPARE(find("ordersSubtitle")->property("text").toString(), QStringLiteral("Cancelled tickets"));
+
+    QQuickItem *input = find("ordersSearchInput");
+    input->forceActiveFocus();
+    for (const char c : QByteArray("Ravi"))
+        QTest::keyClick(window, c);
+    QCOMPARE(state.searchText(), QStringLiteral("Ravi"));
+    tap(find("ordersSearchGo"));
+    sheet->settle();
+    QCOMPARE(sheet->recentRequests().last().queryValue("q"), QStringLiteral("Ravi"));
+
+    tap(find("ordersNext"));
+    sheet->settle();
+    QCOMPARE(sheet->recentRequests().last().queryValue("page"), QStringLiteral("2"));
+    QCOMPARE(find("ordersPage")->property("text").toString(), QStringLiteral("2 / 3"));
+
+    sheet->answer(FakeReply::json(500, QJsonObject{{"message", "Server Error"}}));
+    tap(find("ordersRefresh"));
+    sheet->settle();
+    QVERIFY(find("ordersErrorPane"));
+    sheet->answer(FakeReply::json(200, page({order(5, "cancelled")})));
+    tap(find("ordersTryAgain"));
+    sheet->settle();
+    QVERIFY(find("ordersList"));
+
+    tap(find("tab_held"));
+    sheet->settle();
+    QVERIFY(find("heldHint"));
+    QVERIFY(!find("ordersSearch"));
+
+    QSignalSpy closes(&state, &PosOrdersSheetState::closeRequested);
+    tap(find("ordersClose"));
+    QCOMPARE(closes.count(), 1);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+QTEST_MAIN(TestOrdersSheetQml)
+#include "tst_orders_sheet_qml.moc"
