@@ -14,6 +14,8 @@ Item {
     // Decided once, when opened: the overlay's own form for that window width.
     property bool sidePanel: false
     property string emptySubtitle: ""
+    // Pictures without a register: the inbox as alert JSON forms.
+    property var preview: undefined
     readonly property alias panelState: panelState
     // In the sheet form the panel draws the sheet itself.
     readonly property bool drawsOwnSheet: !embedded && !sidePanel
@@ -24,6 +26,8 @@ Item {
     Component.onCompleted: {
         if (!embedded)
             sidePanel = Overlays.form(Window.width) === "panel"
+        if (preview !== undefined)
+            panelState.showPreview(preview)
     }
 
     StaffNotificationsPanelState {

@@ -1,5 +1,7 @@
 #include "widgets/new_order_alert_banner.h"
 
+#include <QJsonObject>
+
 #include "l10n/app_localizations.h"
 #include "providers/pos_controller.h"
 #include "screens/cart/pos_haptics.h"
@@ -140,6 +142,16 @@ void NewOrderAlertBannerState::refresh()
         PosHaptics::mediumImpact();
         m_autoClose.start(m_facts.marketplace ? m_marketplaceCloseMs : m_newOrderCloseMs);
     }
+    emit changed();
+}
+
+void NewOrderAlertBannerState::showPreview(const QVariantMap &alert, int extraCount, const QString &currency)
+{
+    setControllerObject(nullptr);
+    m_alert = WaiterAlert::fromJson(QJsonObject::fromVariantMap(alert));
+    m_extraCount = extraCount;
+    m_currency = currency;
+    m_facts = NewOrderAlertBannerFacts::of(*m_alert, m_currency, now(), PosTheme::isDark());
     emit changed();
 }
 

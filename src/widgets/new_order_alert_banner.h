@@ -107,6 +107,9 @@ public:
 
     // The Dismiss button and the dim layer.
     Q_INVOKABLE void dismiss();
+    // For pictures without a register: shows the alert (its JSON form) as if
+    // it were the controller's banner, with no timer and nothing to dismiss.
+    Q_INVOKABLE void showPreview(const QVariantMap &alert, int extraCount, const QString &currency);
 
 signals:
     void changed();

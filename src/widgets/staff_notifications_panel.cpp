@@ -1,6 +1,9 @@
 #include "widgets/staff_notifications_panel.h"
 
+#include <QJsonObject>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "l10n/app_localizations.h"
 #include "providers/pos_controller.h"
@@ -130,17 +133,27 @@ void StaffNotificationsPanelState::refresh()
     m_today.clear();
     m_earlier.clear();
     m_unread = 0;
-    if (m_controller) {
-        const QDateTime at = now();
-        const bool dark = PosTheme::isDark();
-        const StaffNotificationGroups groups = StaffNotificationGroups::split(m_controller->waiterAlerts(), at);
-        for (const WaiterAlert &alert : groups.today)
-            m_today.append(cardOf(alert, at, dark));
-        for (const WaiterAlert &alert : groups.earlier)
-            m_earlier.append(cardOf(alert, at, dark));
-        m_unread = m_controller->waiterUnreadAlertCount();
-    }
+    const QList<WaiterAlert> &inbox = m_controller ? m_controller->waiterAlerts() : m_preview;
+    const QDateTime at = now();
+    const bool dark = PosTheme::isDark();
+    const StaffNotificationGroups groups = StaffNotificationGroups::split(inbox, at);
+    for (const WaiterAlert &alert : groups.today)
+        m_today.append(cardOf(alert, at, dark));
+    for (const WaiterAlert &alert : groups.earlier)
+        m_earlier.append(cardOf(alert, at, dark));
+    m_unread = m_controller ? m_controller->waiterUnreadAlertCount()
+                            : int(std::count_if(inbox.cbegin(), inbox.cend(),
+                                                [](const WaiterAlert &alert) { return !alert.isRead; }));
     emit changed();
+}
+
+void StaffNotificationsPanelState::showPreview(const QVariantList &alerts)
+{
+    setControllerObject(nullptr);
+    m_preview.clear();
+    for (const QVariant &alert : alerts)
+        m_preview.append(WaiterAlert::fromJson(QJsonObject::fromVariantMap(alert.toMap())));
+    refresh();
 }
 
 void StaffNotificationsPanelState::markAllRead()

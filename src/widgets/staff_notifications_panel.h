@@ -59,6 +59,9 @@ public:
     QVariantList today() const { return m_today; }
     QVariantList earlier() const { return m_earlier; }
 
+    // For pictures without a register: the inbox as the alerts' JSON forms.
+    Q_INVOKABLE void showPreview(const QVariantList &alerts);
+
     Q_INVOKABLE void markAllRead();
     Q_INVOKABLE void clear();
     // The close button and a completed right-to-left swipe.
@@ -82,6 +85,7 @@ private:
     QPointer<PosController> m_controller;
     QMetaObject::Connection m_connection;
     QString m_emptySubtitle;
+    QList<WaiterAlert> m_preview;
     std::function<QDateTime()> m_clock;
     QVariantList m_today;
     QVariantList m_earlier;

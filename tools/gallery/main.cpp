@@ -132,6 +132,11 @@ const Scene scenes[] = {
     {"InputListening", 640, 560},
     {"InputAlreadyPrinted", 900, 600},
     {"InputScanToPrint", 900, 600},
+    {"AlertBannerNew", 1280, 800},
+    {"AlertBannerMarketplace", 1280, 800},
+    {"NotificationsFull", 1280, 800},
+    {"NotificationsEmpty", 1280, 800},
+    {"OrderPlacedNotice", 1024, 300},
 };
 
 // The shell scenes draw the router for one register state.
