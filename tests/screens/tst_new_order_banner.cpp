@@ -3,6 +3,10 @@
 // without warnings and take taps as the register expects.
 #include <QtTest>
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include "demo_server/demo_branch.h"
 #include "staff_alerts_fixture.h"
 #include "support/qml_screen_harness.h"
 #include "theme/pos_theme.h"
@@ -157,6 +161,49 @@ private slots:
         QCOMPARE(seen, (QList<std::pair<QString, int>>{{"new-order-103", 1}, {"new-order-101", 0}}));
         QCOMPARE(r.ctl->waiterAlerts().size(), 4);
         QVERIFY(!state.autoCloseRunning());
+    }
+
+    // The demo server's on-demand marketplace order reaches the register's
+    // banner through the real poll, and its dismissal reaches the inbox.
+    void demoOrderReachesBannerAndInbox()
+    {
+        DemoBranch demo;
+        QVERIFY(demo.listen(0));
+        Rig rig;
+        rig.storeServer(demo.url());
+        PosControllerTimings timings = fastTimings();
+        timings.newOrderPoll = std::chrono::hours(1);
+        PosController &c = rig.make(timings);
+        posWait(c.initialize());
+        posWait(rig.connectivity->checkConnectivity());
+        posWait(c.login(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
+        if (c.phase() == PosAppPhase::modePicker)
+            posWait(c.selectWorkMode(PosWorkMode::register_));
+        if (c.phase() == PosAppPhase::terminalPicker)
+            posWait(c.skipTerminalSelection());
+        QTRY_COMPARE(c.phase(), PosAppPhase::ready);
+        c.setAlertCuePlayer([](PosController::AlertCue) {});
+        posWait(c.refreshNewOrderAlerts()); // the baseline
+        NewOrderAlertBannerState state;
+        state.setControllerObject(&c);
+        QVERIFY(!state.shown());
+
+        QNetworkAccessManager http;
+        QNetworkRequest request(QUrl(demo.url() + QStringLiteral("/demo/new-order?source=zomato")));
+        QNetworkReply *reply = http.post(request, QByteArray());
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        reply->deleteLater();
+
+        posWait(c.refreshNewOrderAlerts());
+        QVERIFY(state.shown());
+        QVERIFY(state.marketplace());
+        QCOMPARE(state.accent().name(), QStringLiteral("#e23744"));
+        QVERIFY(state.metaLine().endsWith(QStringLiteral(" · Zomato")));
+        state.dismiss();
+        QVERIFY(!state.shown());
+        QCOMPARE(c.waiterAlerts().size(), 1);
+        QCOMPARE(c.waiterAlerts().first().type, WaiterAlertType::marketplaceOrder);
     }
 
     // The banner's view: no warnings in either theme; the dim layer takes
