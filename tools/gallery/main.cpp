@@ -17,6 +17,7 @@
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
 #include "controls_gallery.h"
+#include "orders_gallery.h"
 #include "register_gallery.h"
 #include "ticket_gallery.h"
 #include "theme/pos_qml_setup.h"
@@ -137,6 +138,16 @@ const Scene scenes[] = {
     {"NotificationsFull", 1280, 800},
     {"NotificationsEmpty", 1280, 800},
     {"OrderPlacedNotice", 1024, 300},
+    {"OrdersPanelHeld", 1280, 800},
+    {"OrdersPanelOrders", 1280, 800},
+    {"OrdersPanelCancelled", 1280, 800},
+    {"OrdersPanelError", 1280, 800},
+    {"OrdersPanelEmptyOnline", 1280, 800},
+    {"OrdersPanelEmptyPlatform", 1280, 800},
+    {"OrdersSheetHeld", 600, 900},
+    {"OrdersSheetOrders", 600, 900},
+    {"OrdersSheetCancelled", 600, 900},
+    {"OrdersSheetEmptyHeld", 600, 900},
 };
 
 // The shell scenes draw the router for one register state.
@@ -178,6 +189,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryRegister(engine, QLatin1String(scene.name));
     prepareGalleryTicket(engine, QLatin1String(scene.name));
     prepareGalleryControls(engine, QLatin1String(scene.name));
+    prepareGalleryOrders(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());

@@ -90,6 +90,30 @@ PosOrdersSheetState::~PosOrdersSheetState()
 
 void PosOrdersSheetState::start()
 {
+    const bool showedCache = applyOptions();
+    startDetached(load(std::nullopt, showedCache));
+    if (qGuiApp) {
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                &PosOrdersSheetState::onApplicationStateChanged);
+    }
+    m_refreshTimer.start();
+}
+
+void PosOrdersSheetState::showSnapshot(const QList<QJsonObject> &rows, const QJsonObject &meta,
+                                       std::optional<QString> error)
+{
+    applyOptions();
+    m_rows = clientFiltered(rows);
+    if (isHeldTab())
+        m_heldCount = int(m_rows.size());
+    m_meta = meta.isEmpty() ? startMeta() : meta;
+    m_error = std::move(error);
+    m_loading = false;
+    emit changed();
+}
+
+bool PosOrdersSheetState::applyOptions()
+{
     if (m_options.deliveryOnly) {
         m_tab = ordersTabId;
     } else if (m_options.initialTab == ordersTabId || m_options.initialTab == cancelledTabId) {
@@ -121,13 +145,7 @@ void PosOrdersSheetState::start()
         }
     }
     emit changed();
-
-    startDetached(load(std::nullopt, showedCache));
-    if (qGuiApp) {
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                &PosOrdersSheetState::onApplicationStateChanged);
-    }
-    m_refreshTimer.start();
+    return showedCache;
 }
 
 void PosOrdersSheetState::dispose()

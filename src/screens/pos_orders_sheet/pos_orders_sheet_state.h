@@ -115,6 +115,8 @@ public:
 
     // The first steps: tab, filter, cached held rows, first load, refresh timer.
     void start();
+    // The first steps without loading: a fixed list for pictures of the sheet.
+    void showSnapshot(const QList<QJsonObject> &rows, const QJsonObject &meta, std::optional<QString> error = {});
     // The sheet is no longer shown: timers stop and every late answer is dropped.
     void dispose();
     bool isShown() const { return m_shown; }
@@ -232,6 +234,8 @@ private:
     enum class PrintKind { kot, receipt };
     class ActionRun;
 
+    // Tab, filter and the cached held rows from the options; true when cached rows are shown.
+    bool applyOptions();
     bool isCurrent(int generation) const { return m_shown && generation == m_generation; }
     void scheduleRetry(int page);
     void onRefreshTick();
