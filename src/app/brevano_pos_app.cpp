@@ -29,6 +29,7 @@
 #include "screens/auto_lock_picker_state.h"
 #include "screens/cart/ticket_qml_types.h"
 #include "screens/pos_idle_lock_scope.h"
+#include "screens/pos_orders_sheet/pos_orders_sheet_host.h"
 #include "screens/register/catalog/catalog_qml_types.h"
 #include "screens/register/input/input_qml_types.h"
 #include "screens/register/catalog/pos_image_network_factory.h"
@@ -258,6 +259,7 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerRegisterControlsQmlTypes();
     registerCatalogQmlTypes();
     registerInputQmlTypes();
+    registerOrdersSheetQmlTypes();
     registerStaffAlertQmlTypes();
     // Item and category photos: a plain network access with a disk cache, no session headers.
     PosImageNetworkFactory::install(engine);

@@ -1,7 +1,10 @@
 #include <QtTest>
 
 #include "orders_sheet_fixture.h"
+#include "screens/pos_orders_sheet/pos_orders_sheet.h"
+#include "screens/pos_orders_sheet/pos_orders_sheet_host.h"
 #include "support/qml_screen_harness.h"
+#include "widgets/pos_overlay_presenter.h"
 
 using namespace sheet_fixture;
 
@@ -28,7 +31,11 @@ class TestOrdersSheetQml : public QObject, public QmlScreenHarness
     }
 
 private slots:
-    void initTestCase() { QVERIFY(startQml(this)); }
+    void initTestCase()
+    {
+        QVERIFY(startQml(this));
+        registerOrdersSheetQmlTypes();
+    }
     void cleanupTestCase() { stopQml(); }
     void init()
     {
@@ -46,6 +53,8 @@ private slots:
     void loadsClean_data();
     void loadsClean();
     void controlsDriveTheState();
+    void opensOverTheRegisterAndClosesWithItsButton();
+    void handheldTabBuildsItsOwnSheet();
 };
 
 void TestOrdersSheetQml::loadsClean_data()
@@ -145,6 +154,53 @@ void TestOrdersSheetQml::controlsDriveTheState()
     tap(find("ordersClose"));
     QCOMPARE(closes.count(), 1);
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestOrdersSheetQml::opensOverTheRegisterAndClosesWithItsButton()
+{
+    QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+    // The register's neighbours find the controller and the print queue
+    // where the application publishes them.
+    engine->rootContext()->setContextProperty("PosController", sheet->rig.controller.get());
+    engine->rootContext()->setContextProperty("PrintJobCoordinator", &sheet->printJobs);
+    bool closed = false;
+    auto opening = [](bool &done) -> QCoro::Task<void> {
+        co_await PosOrdersSheet::openPublished(QStringLiteral("orders"), false, QStringLiteral("unpaid"));
+        done = true;
+    }(closed);
+    QTRY_VERIFY(find("ordersClose"));
+    QTRY_COMPARE(sheet->recentRequests().size(), 1);
+    QCOMPARE(sheet->recentRequests().first().queryValue("filter"), QStringLiteral("unpaid"));
+    QVERIFY(find("ordersHeader"));
+    QTest::qWait(350); // the panel's entrance
+    tap(find("ordersClose"));
+    QTRY_VERIFY(closed);
+    QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+    engine->rootContext()->setContextProperty("PosController", nullptr);
+    engine->rootContext()->setContextProperty("PrintJobCoordinator", nullptr);
+}
+
+void TestOrdersSheetQml::handheldTabBuildsItsOwnSheet()
+{
+    engine->rootContext()->setContextProperty("registerController", sheet->rig.controller.get());
+    expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nimport Kovra.Orders\n"
+                    "PosOrdersSheet { id: sheetRoot; state: host.state\n"
+                    "  property int resumes: 0\n"
+                    "  PosOrdersSheetHost { id: host; controller: registerController; onResumed: sheetRoot.resumes++ } }",
+                    QSize(390, 760), false);
+    QTRY_COMPARE(sheet->recentRequests().size(), 1);
+    QCOMPARE(sheet->recentRequests().first().queryValue("filter"), QStringLiteral("today"));
+    QVERIFY(!find("ordersHeader"));
+    QVERIFY(find("ordersPills"));
+
+    // A resumed held ticket sends the handheld layout back to the register.
+    QQuickItem *root = made.last() ? qobject_cast<QQuickItem *>(made.last()) : nullptr;
+    QVERIFY(root);
+    auto *state = qobject_cast<PosOrdersSheetState *>(root->property("state").value<QObject *>());
+    QVERIFY(state && state->embedded());
+    emit state->resumed();
+    QCOMPARE(root->property("resumes").toInt(), 1);
+    engine->rootContext()->setContextProperty("registerController", nullptr);
 }
 
 QTEST_MAIN(TestOrdersSheetQml)
