@@ -122,7 +122,7 @@ public:
         rig.storeSession(rig.session(42, true));
         rig.answerMe(profileJson(registerKeys, true));
         rig.answerBootstrap(sheetBootstrap());
-        rig.make(saleTimings());
+        rig.make(PosControllerTimings{}); // its pollers stay out of the way
         // The payment drafts of the held list come from the back-office list.
         const QJsonObject noDrafts{{"data", QJsonArray()}, {"meta", QJsonObject{{"current_page", 1}, {"last_page", 1}}}};
         rig.server.setReply("GET", "/api/v1/admin/orders", FakeReply::json(200, noDrafts));

@@ -27,6 +27,7 @@ private slots:
     void failedLoadKeepsRowsAndSilentFailureSaysNothing();
     void heldTabShowsCachedRowsThenReloadsSilently();
     void pagingAndEmptyTexts();
+    void sameOrdersRefreshInPlace();
 };
 
 void TestOrdersSheet::recentOrdersQuery_data()
@@ -285,6 +286,34 @@ void TestOrdersSheet::pagingAndEmptyTexts()
     QVERIFY(!platform.showPaging());
     QCOMPARE(platform.emptyTitle(), QStringLiteral("No held tickets"));
     QCOMPARE(platform.subtitle(), QStringLiteral("Parked drafts waiting to be resumed"));
+}
+
+void TestOrdersSheet::sameOrdersRefreshInPlace()
+{
+    SheetRig s;
+    s.answer(FakeReply::json(200, page({order(1), order(2)})));
+    PosOrdersSheetState &state = s.open("orders");
+    auto *model = qobject_cast<PosOrderRowsModel *>(state.rowModel());
+    QCOMPARE(model->count(), 2);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy updates(model, &QAbstractItemModel::dataChanged);
+
+    posWait(state.load(std::nullopt, true));
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(updates.count(), 0);
+
+    s.answer(FakeReply::json(200, page({order(1), order(2, "confirmed")})));
+    posWait(state.load(std::nullopt, true));
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(updates.count(), 1);
+    QCOMPARE(updates.first().first().toModelIndex().row(), 1);
+    QCOMPARE(model->data(model->index(1), PosOrderRowsModel::OrderRole).toMap().value("status").toString(),
+             QStringLiteral("confirmed"));
+
+    s.answer(FakeReply::json(200, page({order(3), order(1), order(2)})));
+    posWait(state.load(std::nullopt, true));
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(model->count(), 3);
 }
 
 QTEST_MAIN(TestOrdersSheet)

@@ -351,7 +351,7 @@ Item {
         clip: true
         readonly property string mode: !root.ready ? "" : root.state.loading ? "loading"
                                        : root.state.hasError ? "error"
-                                       : root.state.rows.length === 0 ? "empty" : "list"
+                                       : root.state.rowModel.count === 0 ? "empty" : "list"
 
         PosSpinner {
             objectName: "ordersLoading"
@@ -421,12 +421,11 @@ Item {
             anchors.leftMargin: 16
             anchors.rightMargin: 16
             spacing: 10
-            model: content.mode === "list" ? root.state.rows : []
+            model: root.ready ? root.state.rowModel : null
             boundsBehavior: Flickable.StopAtBounds
             delegate: PosOrdersSheetRow {
-                required property var modelData
+                required order
                 width: list.width
-                order: modelData
                 sheet: root.state
             }
         }

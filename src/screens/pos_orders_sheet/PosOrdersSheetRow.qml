@@ -86,8 +86,8 @@ Rectangle {
             RowAction {
                 visible: root.held && !root.isDraft
                 objectName: "resume"
-                text: root.sheet && root.sheet.isOnCart(root.order) ? L10n.text("ordersAlreadyOnCart", L10n.revision)
-                      : root.sheet && root.sheet.isResuming(root.order) ? L10n.text("commonLoading", L10n.revision)
+                text: root.sheet && root.sheet.isOnCart(root.order, root.sheet.revision) ? L10n.text("ordersAlreadyOnCart", L10n.revision)
+                      : root.sheet && root.sheet.isResuming(root.order, root.sheet.revision) ? L10n.text("commonLoading", L10n.revision)
                       : L10n.text("ordersResumeTicket", L10n.revision)
                 onClicked: root.sheet.resume(root.order)
             }

@@ -194,7 +194,7 @@ QString PosOrdersSheetState::money(const QVariant &value) const
     return formatMoney(currency(), amountOf(QJsonValue::fromVariant(value)));
 }
 
-bool PosOrdersSheetState::isOnCart(const QVariantMap &variant) const
+bool PosOrdersSheetState::isOnCart(const QVariantMap &variant, int) const
 {
     if (!m_controller)
         return false;
@@ -206,7 +206,7 @@ bool PosOrdersSheetState::isOnCart(const QVariantMap &variant) const
     return id && m_controller->openOrderId() == id;
 }
 
-bool PosOrdersSheetState::isResuming(const QVariantMap &variant) const
+bool PosOrdersSheetState::isResuming(const QVariantMap &variant, int) const
 {
     if (!m_resumingKey)
         return false;

@@ -81,6 +81,10 @@ PosOrdersSheetState::PosOrdersSheetState(PosController *controller, PrintJobCoor
     connect(&m_refreshTimer, &QTimer::timeout, this, &PosOrdersSheetState::onRefreshTick);
     if (controller)
         connect(controller, &PosController::changed, this, &PosOrdersSheetState::changed);
+    connect(this, &PosOrdersSheetState::changed, this, [this]() {
+        ++m_revision;
+        m_rowModel.sync(m_rows);
+    });
 }
 
 PosOrdersSheetState::~PosOrdersSheetState()

@@ -23,6 +23,7 @@
 #include "screens/payment/cash_register_sheet.h"
 #include "screens/payment/collect_payment_sheet.h"
 #include "screens/payment/pos_payment_qr_sheet.h"
+#include "screens/pos_orders_sheet/pos_order_rows_model.h"
 #include "widgets/pos_standard_dialogs.h"
 
 class PosController;
@@ -81,6 +82,10 @@ class PosOrdersSheetState : public QObject
     Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
     Q_PROPERTY(int page READ page NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rowsVariant NOTIFY changed)
+    Q_PROPERTY(QObject *rowModel READ rowModel CONSTANT)
+    // Bumps on every change, so that bindings calling the per-order functions
+    // below (on the cart, resuming) can depend on it.
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(int heldCount READ heldCount NOTIFY changed)
     Q_PROPERTY(QString resumingKey READ resumingKey NOTIFY changed)
     Q_PROPERTY(bool deliveryOnly READ deliveryOnly CONSTANT)
@@ -158,6 +163,8 @@ public:
     int page() const { return m_page; }
     const QList<QJsonObject> &rows() const { return m_rows; }
     QVariantList rowsVariant() const;
+    QObject *rowModel() { return &m_rowModel; }
+    int revision() const { return m_revision; }
     const QJsonObject &meta() const { return m_meta; }
     int heldCount() const { return m_heldCount; }
     QString resumingKey() const { return m_resumingKey.value_or(QString()); }
@@ -198,8 +205,9 @@ public:
     Q_INVOKABLE QString advanceLabel(const QString &status) const { return advanceLabelOf(status); }
     Q_INVOKABLE QString orderLabel(const QVariantMap &order) const;
     Q_INVOKABLE QString money(const QVariant &value) const;
-    Q_INVOKABLE bool isOnCart(const QVariantMap &order) const;
-    Q_INVOKABLE bool isResuming(const QVariantMap &order) const;
+    // The second argument is only there to carry a binding's dependency on revision.
+    Q_INVOKABLE bool isOnCart(const QVariantMap &order, int revision = 0) const;
+    Q_INVOKABLE bool isResuming(const QVariantMap &order, int revision = 0) const;
 
     // --- Actions (Q_INVOKABLE forms start the task and catch everything) ---
     Q_INVOKABLE void setStatus(const QVariantMap &order, const QString &status);
@@ -275,4 +283,6 @@ private:
     int m_heldCount = 0;
     std::optional<Qt::ApplicationState> m_appState;
     QSet<QString> m_running;
+    PosOrderRowsModel m_rowModel;
+    int m_revision = 0;
 };
