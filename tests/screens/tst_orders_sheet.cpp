@@ -28,6 +28,8 @@ private slots:
     void heldTabShowsCachedRowsThenReloadsSilently();
     void pagingAndEmptyTexts();
     void sameOrdersRefreshInPlace();
+    void headerAndTabs_data();
+    void headerAndTabs();
 };
 
 void TestOrdersSheet::recentOrdersQuery_data()
@@ -314,6 +316,57 @@ void TestOrdersSheet::sameOrdersRefreshInPlace()
     posWait(state.load(std::nullopt, true));
     QCOMPARE(resets.count(), 1);
     QCOMPARE(model->count(), 3);
+}
+
+void TestOrdersSheet::headerAndTabs_data()
+{
+    QTest::addColumn<bool>("deliveryOnly");
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<int>("held");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QStringList>("tabs"); // label, with the badge after a colon
+
+    QTest::newRow("held, none") << false << "held" << 0 << "Orders" << "Parked drafts waiting to be resumed"
+                                << QStringList{"Held", "Orders", "Cancelled"};
+    QTest::newRow("held, one") << false << "held" << 1 << "Orders" << "1 parked ticket ready to resume"
+                               << QStringList{"Held:1", "Orders", "Cancelled"};
+    QTest::newRow("held, two") << false << "held" << 2 << "Orders" << "2 parked tickets ready to resume"
+                               << QStringList{"Held:2", "Orders", "Cancelled"};
+    QTest::newRow("orders") << false << "orders" << 0 << "Orders" << "Branch activity on this register"
+                            << QStringList{"Held", "Orders", "Cancelled"};
+    QTest::newRow("cancelled") << false << "cancelled" << 0 << "Orders" << "Cancelled tickets"
+                               << QStringList{"Held", "Orders", "Cancelled"};
+    QTest::newRow("delivery") << true << "held" << 0 << "Delivery orders" << "Swiggy, Zomato and other delivery tickets"
+                              << QStringList{"Delivery", "Cancelled"};
+}
+
+void TestOrdersSheet::headerAndTabs()
+{
+    QFETCH(bool, deliveryOnly);
+    QFETCH(QString, tab);
+    QFETCH(int, held);
+    QFETCH(QString, title);
+    QFETCH(QString, subtitle);
+    QFETCH(QStringList, tabs);
+
+    SheetRig s;
+    QList<QJsonObject> rows;
+    for (int i = 0; i < held; ++i)
+        rows << order(40 + i, "held");
+    PosOrdersSheetOptions options;
+    options.initialTab = tab;
+    options.deliveryOnly = deliveryOnly;
+    PosOrdersSheetState state(s.rig.controller.get(), &s.printJobs, options, scripted(s.script));
+    state.showSnapshot(rows, {});
+    QCOMPARE(state.title(), title);
+    QCOMPARE(state.subtitle(), subtitle);
+    QStringList shown;
+    for (const QVariant &entry : state.tabs()) {
+        const QVariantMap map = entry.toMap();
+        shown << map.value("label").toString() + (map.value("badge").isNull() ? QString() : ":" + map.value("badge").toString());
+    }
+    QCOMPARE(shown, tabs);
 }
 
 QTEST_MAIN(TestOrdersSheet)

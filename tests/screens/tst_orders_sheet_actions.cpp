@@ -43,6 +43,8 @@ private slots:
     void printReachesThePrinterAndSettlesTheQueue();
     void printAfterTheSheetClosedStillSettlesTheQueue();
     void printFailures();
+    void secondStartIsRefusedWhileOneRuns_data();
+    void secondStartIsRefusedWhileOneRuns();
     void serverOrderPaidInCash();
     void serverOrderPaidByUpiOpensTheQrSheet();
     void localTicketCollectedOffline();
@@ -232,6 +234,40 @@ void TestOrdersSheetActions::printFailures()
     QCOMPARE(printer.connections(), 0);
     QVERIFY(s.printJobs.handPrinted.isEmpty());
     Q_UNUSED(requests);
+}
+
+void TestOrdersSheetActions::secondStartIsRefusedWhileOneRuns_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("status change") << "status";
+    QTest::newRow("collect") << "collect";
+}
+
+void TestOrdersSheetActions::secondStartIsRefusedWhileOneRuns()
+{
+    QFETCH(QString, action);
+    SheetRig s;
+    s.rig.goOnline();
+    const QJsonObject o = order(15, "pending", {{"next_statuses", QJsonArray{"confirmed"}}, {"total", 10}});
+    PosOrdersSheetState &state = s.open("orders");
+    s.rig.server.setReply("PATCH", statusPath(15), FakeReply::json(200, updatedReply(order(15, "confirmed"))).delayed(300));
+    s.rig.server.setReply("POST", orderPath(15, "/pay"),
+                          FakeReply::json(200, updatedReply(order(15, "pending", {{"payment_status", "paid"}}))).delayed(300));
+    s.script->collectAnswer = PaymentSubmission::make("card");
+    const auto start = [&]() {
+        return action == u"status" ? state.setStatusTask(o, "confirmed") : state.collectPaymentTask(o);
+    };
+    QCoro::Task<void> first = start();
+    QCoro::Task<void> second = start();
+    posWait(std::move(second));
+    posWait(std::move(first));
+    const QByteArray method = action == u"status" ? "PATCH" : "POST";
+    const QByteArray path = action == u"status" ? statusPath(15) : orderPath(15, "/pay");
+    QCOMPARE(s.rig.server.requestsTo(method, path).size(), 1);
+    QVERIFY(state.runningActions().isEmpty());
+    // Once it has ended, the same action may run again.
+    posWait(start());
+    QCOMPARE(s.rig.server.requestsTo(method, path).size(), 2);
 }
 
 void TestOrdersSheetActions::serverOrderPaidInCash()

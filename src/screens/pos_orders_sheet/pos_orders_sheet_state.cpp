@@ -107,7 +107,7 @@ void PosOrdersSheetState::showSnapshot(const QList<QJsonObject> &rows, const QJs
                                        std::optional<QString> error)
 {
     applyOptions();
-    m_rows = clientFiltered(rows);
+    m_rows = isHeldTab() ? rows : clientFiltered(rows);
     if (isHeldTab())
         m_heldCount = int(m_rows.size());
     m_meta = meta.isEmpty() ? startMeta() : meta;
