@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "providers/kitchen_controller.h"
 #include "screens/register/catalog/outside_schedule.h"
 #include "services/printing/pos_receipt_printer.h"
 #include "widgets/pos_toast_host.h"
@@ -34,9 +35,9 @@ PosShellNeighbours PosShellNeighbours::standard(PrintJobCoordinator *printJobs)
         return CollectPaymentSheet::openForCartAsync(controller, std::move(request));
     };
     n.showPaymentQr = [](PosPaymentQrRequest request) { return PosPaymentQrSheet::showAsync(std::move(request)); };
-    n.ensureKitchenRunning = [](PosController *) -> QCoro::Task<void> {
-        qInfo().noquote() << "[SHELL]" << notAvailable(QStringLiteral("The kitchen board"));
-        co_return;
+    n.ensureKitchenRunning = [](PosController *controller, KitchenController *kitchen) -> QCoro::Task<void> {
+        if (kitchen)
+            co_await kitchen->ensureRunningFor(controller);
     };
     n.openKitchenPanel = [](bool) { return interim(QStringLiteral("The kitchen panel")); };
     n.openOrders = [](QString, bool, QString) { return interim(QStringLiteral("The orders list")); };
