@@ -79,6 +79,8 @@ KitchenController::KitchenController(PosApi *api, PrintJobCoordinator *printJobs
     m_pollTimer.setInterval(m_timings.poll);
     m_autoDeliverTimer.setInterval(m_timings.autoDeliverCheck);
     m_retryTimer.setSingleShot(true);
+    // The server's rest is a lower bound: a coarse timer may fire early.
+    m_retryTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { runDetached(refreshBoard(true)); });
     connect(&m_autoDeliverTimer, &QTimer::timeout, this, [this] { runDetached(checkAutoDeliverReadyOrders()); });
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
