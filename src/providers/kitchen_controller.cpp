@@ -559,10 +559,14 @@ QCoro::Task<void> KitchenController::advanceOrder(KitchenBoardOrder order, QStri
     emit changed();
     if (order.kitchenTicketId <= 0)
         co_return;
-    co_await sendTicketStatus(order, newStatus);
+    const qint64 ticketId = order.kitchenTicketId;
+    KitchenRequest request = [ticketId, newStatus](PosApi *api, PosSession session, QString token) {
+        return api->updateKitchenTicketStatus(std::move(session), std::move(token), ticketId, newStatus);
+    };
+    co_await sendToServer(std::move(request), false);
 }
 
-QCoro::Task<void> KitchenController::sendTicketStatus(KitchenBoardOrder order, QString status)
+QCoro::Task<void> KitchenController::sendToServer(KitchenRequest request, bool refreshAfterSuccess)
 {
     if (!m_api || !hasCredentials())
         co_return;
@@ -571,18 +575,20 @@ QCoro::Task<void> KitchenController::sendTicketStatus(KitchenBoardOrder order, Q
     QPointer<KitchenController> self(this);
     bool failed = false;
     try {
-        co_await m_api->updateKitchenTicketStatus(session, token, order.kitchenTicketId, status);
+        QCoro::Task<void> sending = request(m_api, session, token);
+        co_await std::move(sending);
     } catch (...) {
         failed = true;
     }
-    if (self && failed)
+    // A failed update is repaired from the server; a failed priority bump changes nothing.
+    if (self && failed != refreshAfterSuccess)
         co_await self->refreshBoard(true);
 }
 
 QCoro::Task<void> KitchenController::toggleItemReady(KitchenBoardOrder order, KitchenBoardItem item,
                                                      std::optional<QString> status)
 {
-    if (m_disposed || !hasCredentials() || item.id <= 0 || item.isLocked() || !m_api)
+    if (m_disposed || !hasCredentials() || item.id <= 0 || item.isLocked())
         co_return;
     const QString next = status.value_or(nextKitchenItemStatus(item.kitchenStatus));
     if (next == item.kitchenStatus.value_or(word("pending")))
@@ -590,33 +596,22 @@ QCoro::Task<void> KitchenController::toggleItemReady(KitchenBoardOrder order, Ki
     m_board = applyKitchenItemStatus(m_board, order, item, next);
     rebuildLanes();
     emit changed();
-    const PosSession session = *m_session;
-    const QString token = *kitchenToken;
-    QPointer<KitchenController> self(this);
-    bool failed = false;
-    try {
-        co_await m_api->updateKitchenItemStatus(session, token, item.id, next);
-    } catch (...) {
-        failed = true;
-    }
-    if (self && failed)
-        co_await self->refreshBoard(true);
+    const qint64 itemId = item.id;
+    KitchenRequest request = [itemId, next](PosApi *api, PosSession session, QString token) {
+        return api->updateKitchenItemStatus(std::move(session), std::move(token), itemId, next);
+    };
+    co_await sendToServer(std::move(request), false);
 }
 
 QCoro::Task<void> KitchenController::bumpPriority(KitchenBoardOrder order)
 {
-    if (m_disposed || !hasCredentials() || !m_api)
+    if (m_disposed || !hasCredentials())
         co_return;
-    const PosSession session = *m_session;
-    const QString token = *kitchenToken;
-    QPointer<KitchenController> self(this);
-    try {
-        co_await m_api->bumpKitchenPriority(session, token, order.id);
-    } catch (...) {
-        co_return;
-    }
-    if (self)
-        co_await self->refreshBoard(true);
+    const qint64 orderId = order.id;
+    KitchenRequest request = [orderId](PosApi *api, PosSession session, QString token) {
+        return api->bumpKitchenPriority(std::move(session), std::move(token), orderId);
+    };
+    co_await sendToServer(std::move(request), true);
 }
 
 QCoro::Task<bool> KitchenController::clearHandoffForOrderNumber(QString orderNumber)

@@ -158,7 +158,10 @@ private:
     QCoro::Task<void> runStart(KitchenTokenProvider tokenProvider, PosSession session);
     QCoro::Task<void> refreshBoard(bool silent);
     QCoro::Task<void> checkAutoDeliverReadyOrders();
-    QCoro::Task<void> sendTicketStatus(KitchenBoardOrder order, QString status);
+    using KitchenRequest = std::function<QCoro::Task<void>(PosApi *api, PosSession session, QString token)>;
+    // Sends one change with the held session and token; refreshes silently after a
+    // failure, or after a success when asked.
+    QCoro::Task<void> sendToServer(KitchenRequest request, bool refreshAfterSuccess);
     void applyKotReset(KitchenBoard &board) const;
     void trackReadyOrderTimes(const KitchenBoard &board);
     void checkNewTickets(const KitchenBoard &board);
