@@ -7,9 +7,10 @@
 
 namespace {
 
-QString key(const char *name)
+// Latin-1 views: the readers run over every ticket of every poll.
+QLatin1StringView key(const char *name)
 {
-    return QString::fromLatin1(name);
+    return QLatin1StringView(name);
 }
 
 std::optional<QString> text(const QJsonObject &json, const char *name)
@@ -17,12 +18,17 @@ std::optional<QString> text(const QJsonObject &json, const char *name)
     return json::textForm(json.value(key(name)));
 }
 
-// The first value, in the order given, whose text is not blank; trimmed.
-std::optional<QString> firstText(std::initializer_list<QJsonValue> values)
+// The first value whose text is not blank, trimmed: the ticket's keys in
+// order, then the nested order's. Looked up one at a time, as most tickets
+// answer at the first key.
+std::optional<QString> firstText(const QJsonObject &ticket, const QJsonObject &nested,
+                                 std::initializer_list<const char *> names)
 {
-    for (const QJsonValue &value : values) {
-        if (const std::optional<QString> trimmed = json::trimmedTextForm(value))
-            return trimmed;
+    for (const QJsonObject *source : {&ticket, &nested}) {
+        for (const char *name : names) {
+            if (const std::optional<QString> trimmed = json::trimmedTextForm(source->value(key(name))))
+                return trimmed;
+        }
     }
     return std::nullopt;
 }
@@ -41,21 +47,24 @@ std::optional<QDateTime> parseDate(const QJsonValue &value)
     }
     if (!parsed.isValid())
         return std::nullopt;
-    return parsed;
+    // Held as UTC: the board sorts and compares these often, and a local time
+    // would be converted again at every comparison.
+    return parsed.toUTC();
 }
 
 // The first of the keys whose value is not null; a value that is not a list
 // ends the search with no lines.
 QList<KitchenBoardItem> ticketItems(const QJsonObject &ticket, const QJsonObject &nested)
 {
-    const QJsonValue candidates[] = {ticket.value(key("order_items")), ticket.value(key("orderItems")),
-                                     nested.value(key("order_items")), nested.value(key("orderItems"))};
-    for (const QJsonValue &value : candidates) {
-        if (json::isAbsent(value))
-            continue;
-        if (!value.isArray())
-            return {};
-        return json::objectListSkipping<KitchenBoardItem>(value.toArray());
+    for (const QJsonObject *source : {&ticket, &nested}) {
+        for (const char *name : {"order_items", "orderItems"}) {
+            const QJsonValue value = source->value(key(name));
+            if (json::isAbsent(value))
+                continue;
+            if (!value.isArray())
+                return {};
+            return json::objectListSkipping<KitchenBoardItem>(value.toArray());
+        }
     }
     return {};
 }
@@ -64,7 +73,7 @@ void requireObjectOrAbsent(const QJsonObject &json, const char *name)
 {
     const QJsonValue value = json.value(key(name));
     if (!json::isAbsent(value) && !value.isObject())
-        throw JsonFormatError(QStringLiteral("Expected an object for \"%1\"").arg(key(name)));
+        throw JsonFormatError(QStringLiteral("Expected an object for \"%1\"").arg(QLatin1StringView(name)));
 }
 
 QList<KitchenBoardOrder> ticketList(const QJsonObject &byStatus, const char *name)
@@ -166,13 +175,8 @@ KitchenBoardOrder KitchenBoardOrder::fromJson(const QJsonObject &json)
     order.kitchenPriority = parseJsonInt(json.value(key("kitchen_priority")), 0);
     order.items = ticketItems(json, nested);
     order.token = text(json, "token");
-    order.orderType = firstText({json.value(key("type")), json.value(key("order_type")), json.value(key("orderType")),
-                                 nested.value(key("type")), nested.value(key("order_type")),
-                                 nested.value(key("orderType"))});
-    order.source = firstText({json.value(key("source")), json.value(key("order_source")),
-                              json.value(key("orderSource")), json.value(key("channel")), nested.value(key("source")),
-                              nested.value(key("order_source")), nested.value(key("orderSource")),
-                              nested.value(key("channel"))});
+    order.orderType = firstText(json, nested, {"type", "order_type", "orderType"});
+    order.source = firstText(json, nested, {"source", "order_source", "orderSource", "channel"});
     order.tableName = text(json, "table_name");
     order.customerName = text(json, "customer_name");
     order.customerAddress = text(json, "customer_address");

@@ -369,14 +369,7 @@ QCoro::Task<void> KitchenController::refreshBoard(bool silent)
     // A board asked for before a stop belongs to a sign-in that is over.
     if (m_generation == generation) {
         if (reply) {
-            KitchenBoard board = reply->board;
-            applyKotReset(board);
-            m_board = board;
-            trackReadyOrderTimes(m_board);
-            checkNewTickets(m_board);
-            rebuildLanes();
-            m_lastRefreshedAt = now();
-            m_error.reset();
+            applyFetchedBoard(std::move(reply->board));
             runDetached(checkAutoDeliverReadyOrders());
         } else if (!silent) {
             m_error = failureText(failure);
@@ -387,9 +380,20 @@ QCoro::Task<void> KitchenController::refreshBoard(bool silent)
     emit changed();
 }
 
+void KitchenController::applyFetchedBoard(KitchenBoard board)
+{
+    applyKotReset(board);
+    m_board = std::move(board);
+    trackReadyOrderTimes(m_board);
+    checkNewTickets(m_board);
+    rebuildLanes();
+    m_lastRefreshedAt = now();
+    m_error.reset();
+}
+
 void KitchenController::applyKotReset(KitchenBoard &board) const
 {
-    const QDateTime cutoff = KotResetTimeSettings::cutoff(m_kotResetTime, now());
+    const QDateTime cutoff = KotResetTimeSettings::cutoff(m_kotResetTime, now()).toUTC();
     const auto keep = [&cutoff](QList<KitchenBoardOrder> &list) {
         list.removeIf([&cutoff](const KitchenBoardOrder &order) { return order.createdAt && *order.createdAt < cutoff; });
     };

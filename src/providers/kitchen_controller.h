@@ -130,6 +130,10 @@ public:
     // the scanned text; true when one was delivered.
     virtual QCoro::Task<bool> clearHandoffForOrderNumber(QString orderNumber);
 
+    // One poll's work on a fetched board: the flush, the ready clocks, the new
+    // tickets, the lanes. Does not notify.
+    void applyFetchedBoard(KitchenBoard board);
+
     // Detached forms for QML; each catches its failures.
     Q_INVOKABLE void requestRefresh();
     Q_INVOKABLE void requestTicketSort(const QString &sortName);
