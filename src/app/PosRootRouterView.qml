@@ -1,6 +1,7 @@
 import QtQuick
 import "qrc:/screens"
 import "qrc:/screens/register"
+import "qrc:/screens/kitchen"
 import "qrc:/widgets"
 
 // Exactly one top-level screen for the register controller's phase; a new
@@ -22,6 +23,7 @@ Item {
                        : Router.screen === "ModePickerScreen" ? modePickerScreen
                        : Router.screen === "TerminalPickerScreen" ? terminalPickerScreen
                        : Router.screen === "PosShell" ? posShell
+                       : Router.screen === "KitchenShell" ? kitchenShell
                        : placeholder
     }
 
@@ -67,6 +69,11 @@ Item {
     Component {
         id: posShell
         PosShell {}
+    }
+    // Kept through ready and locked, like the register.
+    Component {
+        id: kitchenShell
+        KitchenShell {}
     }
     Component {
         id: placeholder

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "demo_server/demo_kitchen.h"
 #include "demo_server/demo_orders.h"
 #include "demo_server/demo_sample_data.h"
 #include "models/cart.h"
@@ -230,6 +231,11 @@ struct DemoBranch::State
     qint64 lastTokenSerial = 0;
     QStringList unscripted;
     std::function<void()> sessionsChanged;
+    std::unique_ptr<DemoKitchen> kitchen;
+
+    // A token of its own for the kitchen display, for staff with the kitchen right.
+    FakeReply scopedToken(const RecordedRequest &request, const Caller &caller);
+    void installKitchenRoutes();
 };
 
 DemoBranch::State::State(FakePosServer &server, const Options &options)
@@ -284,6 +290,8 @@ void DemoBranch::State::installRoutes()
     sessionRoute("POST", authBase + "/switch-branch", &State::switchBranch);
     sessionRoute("POST", authBase + "/verify-pos-pin", &State::verifyPin);
     sessionRoute("POST", authBase + "/set-pos-pin", &State::setPin);
+    sessionRoute("POST", authBase + "/scoped-token", &State::scopedToken);
+    installKitchenRoutes();
 
     server.setHandler("POST", posBase + "/pairing/start",
                       guarded([this](const RecordedRequest &r) { return startPairing(r); }));
@@ -313,6 +321,36 @@ void DemoBranch::State::installRoutes()
     sessionRoute("GET", posBase + "/tables", &State::tables);
     sessionRoute("GET", posBase + "/customers/search", &State::searchCustomers);
     sessionRoute("POST", posBase + "/customers", &State::createCustomer);
+}
+
+void DemoBranch::State::installKitchenRoutes()
+{
+    DemoKitchen::Authenticate authenticateKitchen = [this](const RecordedRequest &request, qint64 &branchId) {
+        Caller caller;
+        if (const std::optional<FakeReply> refused = authenticate(request, caller))
+            return refused;
+        if (!caller.staff->permissions.contains(QStringLiteral("access_kitchen")))
+            return std::optional<FakeReply>(message(403, QStringLiteral("Kitchen access is not permitted.")));
+        branchId = caller.branchId;
+        return std::optional<FakeReply>();
+    };
+    DemoKitchen::BranchOrders ordersOf = [this](qint64 branchId) { return branchOrders(branchId); };
+    kitchen = std::make_unique<DemoKitchen>(server, std::move(authenticateKitchen), std::move(ordersOf),
+                                            demo::restaurantName());
+    kitchen->installRoutes();
+}
+
+FakeReply DemoBranch::State::scopedToken(const RecordedRequest &request, const Caller &caller)
+{
+    const QString ability = text(request.jsonBody(), "token_ability");
+    if (ability != u"kitchen")
+        return invalid(QStringLiteral("token_ability"), QStringLiteral("The token ability is invalid."));
+    if (!caller.staff->permissions.contains(QStringLiteral("access_kitchen")))
+        return message(403, QStringLiteral("Kitchen access is not permitted."));
+    const QByteArray token = QByteArray::number(++lastTokenSerial) + "|kitchen-"
+                             + QUuid::createUuid().toByteArray(QUuid::Id128);
+    tokens.insert(token, Token{caller.staff->id, caller.branchId});
+    return data(QJsonObject{{"token", QString::fromLatin1(token)}, {"ability", ability}});
 }
 
 void DemoBranch::State::sessionRoute(const QByteArray &method, const QByteArray &path, SessionRoute route,

@@ -32,6 +32,7 @@ Item {
         id: shellState
         controller: root.controller
         printJobs: root.printJobs
+        kitchen: typeof KitchenController !== "undefined" ? KitchenController : null
         categoryBar: root.categoryBar
         windowWidth: root.width
         windowHeight: root.height
