@@ -29,6 +29,7 @@
 #include "screens/auto_lock_picker_state.h"
 #include "screens/cart/ticket_qml_types.h"
 #include "screens/pos_idle_lock_scope.h"
+#include "screens/pos_orders_sheet/order_card_qml_types.h"
 #include "screens/pos_orders_sheet/pos_orders_sheet_host.h"
 #include "screens/register/catalog/catalog_qml_types.h"
 #include "screens/register/input/input_qml_types.h"
@@ -261,6 +262,7 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerInputQmlTypes();
     registerOrdersSheetQmlTypes();
     registerStaffAlertQmlTypes();
+    registerOrderCardQmlTypes();
     // Item and category photos: a plain network access with a disk cache, no session headers.
     PosImageNetworkFactory::install(engine);
     QQmlContext *context = engine.rootContext();

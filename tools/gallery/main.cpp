@@ -138,6 +138,8 @@ const Scene scenes[] = {
     {"NotificationsFull", 1280, 800},
     {"NotificationsEmpty", 1280, 800},
     {"OrderPlacedNotice", 1024, 300},
+    {"OrderCardsHeld", 1560, 760},
+    {"OrderCardsOrders", 1900, 880},
     {"OrdersPanelHeld", 1280, 800},
     {"OrdersPanelOrders", 1280, 800},
     {"OrdersPanelCancelled", 1280, 800},
