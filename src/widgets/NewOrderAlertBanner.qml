@@ -242,7 +242,7 @@ Item {
                         objectName: "newOrderAlertNumber"
                         width: parent.width
                         text: card.banner.numberText
-                        font.family: card.banner.numberIsBody ? Theme.fontFamily : "monospace"
+                        font.family: "monospace"
                         font.pixelSize: card.banner.numberIsBody ? 15 : 18
                         font.weight: Font.ExtraBold
                         elide: Text.ElideRight
