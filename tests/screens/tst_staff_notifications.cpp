@@ -209,12 +209,20 @@ private slots:
         QVERIFY(capturedQmlWarnings().isEmpty());
     }
 
-    // Opened as an overlay it has a close button that closes it.
+    // Opened as an overlay, a side panel on a wide window and a sheet
+    // otherwise, it has a close button that closes it.
+    void overlayCloses_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("side panel") << QSize(1280, 800);
+        QTest::newRow("sheet") << QSize(800, 900);
+    }
     void overlayCloses()
     {
+        QFETCH(QSize, window);
         AlertsRig r;
         engine->rootContext()->setContextProperty("PosController", r.ctl);
-        load("Item { PosOverlayHost {} }", QSize(1280, 800));
+        load("Item { PosOverlayHost {} }", window);
         bool closed = false;
         StaffNotificationsPanelState::open(QStringLiteral("Register subtitle"), [&closed] { closed = true; });
         QTRY_VERIFY(find("notificationsClose"));
