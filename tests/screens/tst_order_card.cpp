@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 
+#include "l10n/pos_translation_store.h"
 #include "screens/kitchen/kitchen_theme.h"
 #include "screens/pos_orders_sheet/order_card_qml_types.h"
 #include "screens/pos_orders_sheet/order_card_state.h"
@@ -292,6 +293,19 @@ private slots:
         QCOMPARE(card.markDoneLabel(), QStringLiteral("Done"));
         card.setOrder(orderOf("{'status':'pending','cancel_reason':'other'}"));
         QVERIFY(!card.showCancelCallout()); // only a cancelled order says why
+    }
+
+    // A catalog's "Token {token}" reads as the bare word on the caption.
+    void tokenCaptionFollowsTheCatalog()
+    {
+        PosTranslationStore &store = PosTranslationStore::instance();
+        store.replaceCatalogs({{"hi", {{"ordersTokenLabel", QStringLiteral("टोकन {token}")}}}});
+        store.setActiveLocale("hi");
+        PosOrderCardState card;
+        QCOMPARE(card.tokenCaption(), QStringLiteral("टोकन"));
+        store.clear();
+        store.setActiveLocale("en");
+        QCOMPARE(card.tokenCaption(), QStringLiteral("TOKEN"));
     }
 
     void statusLook()
