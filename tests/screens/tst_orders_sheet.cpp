@@ -180,7 +180,9 @@ void TestOrdersSheet::rateLimitedLoadRetriesWithoutError()
     QVERIFY(state.retryArmed());
     const int afterLimit = s.recentRequests().size();
 
-    // A silent load during the rest asks nothing and arms nothing new.
+    // A silent load during a rest asks nothing. (The register's own replies
+    // may end the rest early, so the rest is noted again right before.)
+    PosApi::noteIfRateLimited(PosApiException(QStringLiteral("Too many requests"), 429, std::chrono::seconds(1)));
     posWait(state.load(std::nullopt, true));
     QCOMPARE(s.recentRequests().size(), afterLimit);
 
@@ -295,10 +297,11 @@ void TestOrdersSheet::sameOrdersRefreshInPlace()
     SheetRig s;
     s.answer(FakeReply::json(200, page({order(1), order(2)})));
     PosOrdersSheetState &state = s.open("orders");
-    auto *model = qobject_cast<PosOrderRowsModel *>(state.rowModel());
+    auto *model = qobject_cast<PosRowModel *>(state.rowModel());
     QCOMPARE(model->count(), 2);
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
     QSignalSpy updates(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
 
     posWait(state.load(std::nullopt, true));
     QCOMPARE(resets.count(), 0);
@@ -309,13 +312,15 @@ void TestOrdersSheet::sameOrdersRefreshInPlace()
     QCOMPARE(resets.count(), 0);
     QCOMPARE(updates.count(), 1);
     QCOMPARE(updates.first().first().toModelIndex().row(), 1);
-    QCOMPARE(model->data(model->index(1), PosOrderRowsModel::OrderRole).toMap().value("status").toString(),
-             QStringLiteral("confirmed"));
+    QCOMPARE(model->get(1).value("order").toMap().value("status").toString(), QStringLiteral("confirmed"));
 
+    // A new order on top: the rows change in place and one is added at the end.
     s.answer(FakeReply::json(200, page({order(3), order(1), order(2)})));
     posWait(state.load(std::nullopt, true));
-    QCOMPARE(resets.count(), 1);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(inserts.count(), 1);
     QCOMPARE(model->count(), 3);
+    QCOMPARE(model->get(0).value("order").toMap().value("id").toInt(), 3);
 }
 
 void TestOrdersSheet::headerAndTabs_data()

@@ -16,12 +16,12 @@ class TestOrdersSheetQml : public QObject, public QmlScreenHarness
 
     std::unique_ptr<SheetRig> sheet;
 
-    PosOrdersSheetState &openSheet(const QString &tab, bool embedded = false)
+    PosOrdersSheetState &openSheet(const QString &tab, bool sidePanel = true, bool embedded = false)
     {
         PosOrdersSheetOptions options;
         options.initialTab = tab;
         options.embedded = embedded;
-        options.preferSidePanel = true;
+        options.preferSidePanel = sidePanel;
         sheet->state = std::make_unique<PosOrdersSheetState>(sheet->rig.controller.get(), &sheet->printJobs, options,
                                                              scripted(sheet->script));
         sheet->state->start();
@@ -92,15 +92,7 @@ void TestOrdersSheetQml::loadsClean()
     else
         sheet->answer(FakeReply::json(200, page(reply == u"empty" ? QJsonArray() : rows)));
 
-    PosOrdersSheetOptions options;
-    options.initialTab = tab;
-    options.preferSidePanel = sidePanel;
-    options.embedded = embedded;
-    sheet->state = std::make_unique<PosOrdersSheetState>(sheet->rig.controller.get(), &sheet->printJobs, options,
-                                                         scripted(sheet->script));
-    sheet->state->start();
-    sheet->settle();
-    engine->rootContext()->setContextProperty("ordersState", sheet->state.get());
+    openSheet(tab, sidePanel, embedded);
     expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }",
                     sidePanel ? QSize(520, 800) : QSize(600, 900), dark);
     QVERIFY2(find(expect), qPrintable(expect));

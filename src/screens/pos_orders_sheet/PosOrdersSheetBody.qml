@@ -316,6 +316,7 @@ Item {
                 color: Theme.ink
                 clip: true
                 inputMethodHints: Qt.ImhNoPredictiveText
+                EnterKey.type: Qt.EnterKeySearch
                 text: root.ready ? root.state.searchText : ""
                 onTextEdited: root.state.searchText = text
                 onAccepted: root.state.submitSearch()

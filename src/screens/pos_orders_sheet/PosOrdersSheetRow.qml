@@ -9,7 +9,7 @@ Rectangle {
     property var order: ({})
     property QtObject sheet: null
     readonly property string status: order.status !== undefined && order.status !== null ? String(order.status) : ""
-    readonly property string advance: sheet ? sheet.nextAdvance(order) : ""
+    readonly property string advance: sheet ? sheet.nextAdvance(order, sheet.revision) : ""
     readonly property bool held: sheet !== null && sheet.heldTab
     readonly property bool isDraft: order.is_payment_draft === true
 

@@ -9,6 +9,7 @@
 #include "services/printing/print_job_coordinator.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
+#include "widgets/pos_order_detail_sheet.h"
 #include "widgets/pos_toast_host.h"
 
 namespace {
@@ -177,7 +178,7 @@ QJsonObject PosOrdersSheetState::paymentMap(const PaymentSubmission &submission)
     return map;
 }
 
-QString PosOrdersSheetState::nextAdvance(const QVariantMap &order) const
+QString PosOrdersSheetState::nextAdvance(const QVariantMap &order, int) const
 {
     if (isHeldTab() || isCancelledTab())
         return QString();
@@ -664,33 +665,12 @@ QCoro::Task<void> PosOrdersSheetState::confirmClearHeldTask(QJsonObject order)
 
 QCoro::Task<std::optional<QJsonObject>> PosOrdersSheetState::openOrderDetailsTask(QJsonObject order)
 {
-    const QJsonValue idValue = order.value(QStringLiteral("id"));
-    std::optional<qint64> id = serverIdOf(order);
-    if (!id) {
-        bool ok = false;
-        const qint64 parsed = json::textFormOr(idValue).trimmed().toLongLong(&ok);
-        if (ok)
-            id = parsed;
-    }
-    if (!id)
-        co_return std::nullopt;
-    AdminOrderSummary summary;
-    try {
-        summary = AdminOrderSummary::fromJson(order);
-    } catch (const std::exception &) {
-        const auto loose = [&order](const char *key) { return json::textForm(order.value(QLatin1String(key))); };
-        std::optional<QString> table = loose("table_name");
-        if (!table && order.value(QStringLiteral("table")).isObject())
-            table = json::textForm(order.value(QStringLiteral("table")).toObject().value(QStringLiteral("name")));
-        const QJsonValue total = order.value(QStringLiteral("total"));
-        summary = AdminOrderSummary::placeholder(loose("customer_name"), QString::number(*id), loose("order_number"),
-                                                 loose("payment_status"), loose("source"), loose("status"), table,
-                                                 loose("token"), total.isDouble() ? std::optional(total.toDouble()) : std::nullopt,
-                                                 loose("type"));
-    }
     QPointer<PosOrdersSheetState> self(this);
-    const std::optional<QJsonObject> latest = co_await m_neighbours.orderDetail(order, *id, summary);
-    if (latest && self && self->m_shown)
-        self->replaceRows(*latest);
+    std::function<void(const QJsonObject &)> onUpdated = [self](const QJsonObject &latest) {
+        if (self && self->m_shown)
+            self->replaceRows(latest);
+    };
+    std::optional<QJsonObject> latest =
+        co_await PosOrderDetailSheet::open(order, serverIdOf(order), std::move(onUpdated), m_neighbours.orderDetail);
     co_return latest;
 }

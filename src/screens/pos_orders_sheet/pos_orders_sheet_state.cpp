@@ -83,7 +83,10 @@ PosOrdersSheetState::PosOrdersSheetState(PosController *controller, PrintJobCoor
         connect(controller, &PosController::changed, this, &PosOrdersSheetState::changed);
     connect(this, &PosOrdersSheetState::changed, this, [this]() {
         ++m_revision;
-        m_rowModel.sync(m_rows);
+        QList<QVariantMap> rows;
+        for (const QJsonObject &row : m_rows)
+            rows.append({{QStringLiteral("order"), row.toVariantMap()}});
+        m_rowModel.setRows(rows);
     });
 }
 

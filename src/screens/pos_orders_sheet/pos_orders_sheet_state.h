@@ -23,7 +23,7 @@
 #include "screens/payment/cash_register_sheet.h"
 #include "screens/payment/collect_payment_sheet.h"
 #include "screens/payment/pos_payment_qr_sheet.h"
-#include "screens/pos_orders_sheet/pos_order_rows_model.h"
+#include "screens/cart/pos_row_model.h"
 #include "widgets/pos_standard_dialogs.h"
 
 class PosController;
@@ -201,7 +201,7 @@ public:
     Q_INVOKABLE void close();
 
     // --- Per order, for the cards ---
-    Q_INVOKABLE QString nextAdvance(const QVariantMap &order) const;
+    Q_INVOKABLE QString nextAdvance(const QVariantMap &order, int revision = 0) const;
     Q_INVOKABLE QString advanceLabel(const QString &status) const { return advanceLabelOf(status); }
     Q_INVOKABLE QString orderLabel(const QVariantMap &order) const;
     Q_INVOKABLE QString money(const QVariant &value) const;
@@ -283,6 +283,6 @@ private:
     int m_heldCount = 0;
     std::optional<Qt::ApplicationState> m_appState;
     QSet<QString> m_running;
-    PosOrderRowsModel m_rowModel;
+    PosRowModel m_rowModel{{QStringLiteral("order")}};
     int m_revision = 0;
 };
