@@ -1,7 +1,9 @@
 #include <QtTest>
 
 #include "orders_sheet_fixture.h"
+#include "services/offline/local_held_order_store.h"
 #include "screens/pos_orders_sheet/pos_orders_sheet.h"
+#include "screens/pos_orders_sheet/order_card_qml_types.h"
 #include "screens/pos_orders_sheet/pos_orders_sheet_host.h"
 #include "support/qml_screen_harness.h"
 #include "widgets/pos_overlay_presenter.h"
@@ -35,6 +37,7 @@ private slots:
     {
         QVERIFY(startQml(this));
         registerOrdersSheetQmlTypes();
+        registerOrderCardQmlTypes();
     }
     void cleanupTestCase() { stopQml(); }
     void init()
@@ -55,6 +58,7 @@ private slots:
     void controlsDriveTheState();
     void opensOverTheRegisterAndClosesWithItsButton();
     void handheldTabBuildsItsOwnSheet();
+    void cardActionsReachTheState();
 };
 
 void TestOrdersSheetQml::loadsClean_data()
@@ -193,6 +197,32 @@ void TestOrdersSheetQml::handheldTabBuildsItsOwnSheet()
     emit state->resumed();
     QCOMPARE(root->property("resumes").toInt(), 1);
     engine->rootContext()->setContextProperty("registerController", nullptr);
+}
+
+void TestOrdersSheetQml::cardActionsReachTheState()
+{
+    const QByteArray statusPath = "/api/v1/pos/orders/31/status";
+    sheet->answer(FakeReply::json(200, page({order(31, "pending", {{"next_statuses", QJsonArray{"confirmed", "cancelled"}}})})));
+    sheet->rig.server.setReply("PATCH", statusPath,
+                               FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"order", order(31, "confirmed")}}}}));
+    openSheet("orders");
+    expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 800), false);
+    tap(find("orderPrimary"));
+    QTRY_COMPARE(sheet->rig.server.requestsTo("PATCH", statusPath).size(), 1);
+    QCOMPARE(sheet->rig.server.requestsTo("PATCH", statusPath).first().jsonBody().value("status").toString(),
+             QStringLiteral("confirmed"));
+    QTRY_COMPARE(sheet->state->rows().first().value("status").toString(), QStringLiteral("confirmed"));
+
+    // On the held tab a local ticket offers Clear held, which asks first.
+    sheet->rig.goOffline();
+    posWait(LocalHeldOrderStore::create(9, {menuLine(sheet->controller(), 13)}, QStringLiteral("takeaway"), {}));
+    tap(find("tab_held"));
+    sheet->settle();
+    QTRY_VERIFY(find("orderClearHeld"));
+    tap(find("orderClearHeld"));
+    QTRY_COMPARE(sheet->script->confirms.size(), 1);
+    QTRY_VERIFY(sheet->state->rows().isEmpty());
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 
 QTEST_MAIN(TestOrdersSheetQml)

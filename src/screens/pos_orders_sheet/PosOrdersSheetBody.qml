@@ -424,10 +424,28 @@ Item {
             spacing: 10
             model: root.ready ? root.state.rowModel : null
             boundsBehavior: Flickable.StopAtBounds
-            delegate: PosOrdersSheetRow {
+            delegate: PosOrderCard {
+                id: card
                 required order
+                readonly property bool draft: order.is_payment_draft === true
                 width: list.width
-                sheet: root.state
+                held: root.state.heldTab
+                isOnCart: root.state.isOnCart(order, root.state.revision)
+                resuming: root.state.isResuming(order, root.state.revision)
+                nextStatus: root.state.nextAdvance(order, root.state.revision)
+                nextStatusLabel: nextStatus.length > 0 ? root.state.advanceLabel(nextStatus) : ""
+                currency: root.state.currency
+                compact: root.state.embedded
+                resumeEnabled: root.state.heldTab && !draft
+                clearHeldEnabled: root.state.heldTab && !draft
+                onResumeRequested: root.state.resume(card.order)
+                onClearHeldRequested: root.state.confirmClearHeld(card.order)
+                onStatusRequested: (status) => root.state.setStatus(card.order, status)
+                onCancelRequested: root.state.confirmCancel(card.order)
+                onCollectRequested: root.state.collectPayment(card.order)
+                onPrintReceiptRequested: root.state.printOrder(card.order)
+                onPrintKotRequested: root.state.printKot(card.order)
+                onDetailsRequested: root.state.openOrderDetails(card.order)
             }
         }
     }
