@@ -1,6 +1,8 @@
 import QtQuick
 import "qrc:/screens"
 import "qrc:/screens/register"
+import "qrc:/screens/kitchen"
+import "qrc:/widgets"
 
 // Exactly one top-level screen for the register controller's phase; a new
 // phase replaces the screen, nothing is pushed.
@@ -21,7 +23,14 @@ Item {
                        : Router.screen === "ModePickerScreen" ? modePickerScreen
                        : Router.screen === "TerminalPickerScreen" ? terminalPickerScreen
                        : Router.screen === "PosShell" ? posShell
+                       : Router.screen === "KitchenShell" ? kitchenShell
                        : placeholder
+    }
+
+    // A new order from another channel, over the register and the waiter shells.
+    NewOrderAlertBannerHost {
+        anchors.fill: parent
+        active: Router.screen === "PosShell" || Router.screen === "WaiterShell"
     }
 
     Component {
@@ -60,6 +69,11 @@ Item {
     Component {
         id: posShell
         PosShell {}
+    }
+    // Kept through ready and locked, like the register.
+    Component {
+        id: kitchenShell
+        KitchenShell {}
     }
     Component {
         id: placeholder

@@ -29,6 +29,8 @@
 #include "screens/auto_lock_picker_state.h"
 #include "screens/cart/ticket_qml_types.h"
 #include "screens/pos_idle_lock_scope.h"
+#include "screens/pos_orders_sheet/order_card_qml_types.h"
+#include "screens/pos_orders_sheet/pos_orders_sheet_host.h"
 #include "screens/register/catalog/catalog_qml_types.h"
 #include "screens/register/input/input_qml_types.h"
 #include "screens/register/catalog/pos_image_network_factory.h"
@@ -46,6 +48,7 @@
 #include "services/sound/pos_cart_sound.h"
 #include "theme/pos_theme.h"
 #include "widgets/pos_overlay_presenter.h"
+#include "widgets/staff_alert_qml_types.h"
 
 namespace {
 
@@ -260,6 +263,9 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerRegisterControlsQmlTypes();
     registerCatalogQmlTypes();
     registerInputQmlTypes();
+    registerOrdersSheetQmlTypes();
+    registerStaffAlertQmlTypes();
+    registerOrderCardQmlTypes();
     // Item and category photos: a plain network access with a disk cache, no session headers.
     PosImageNetworkFactory::install(engine);
     QQmlContext *context = engine.rootContext();

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "providers/kitchen_controller.h"
+#include "screens/kitchen/kitchen_qml_types.h"
 #include "screens/picker_qml_types.h"
 #include "screens/lock_screen_state.h"
 #include "screens/auth_hero_model.h"
@@ -26,6 +27,7 @@ PosRootRouter::PosRootRouter(QObject *parent)
     installAuthScreenTypes();
     registerPickerQmlTypes();
     registerLockScreenQmlType();
+    registerKitchenQmlTypes();
 }
 
 PosRootRouter::~PosRootRouter() = default;

@@ -67,6 +67,31 @@ AdminOrderSummary AdminOrderSummary::fromJson(const QJsonObject &json)
     return row;
 }
 
+AdminOrderSummary AdminOrderSummary::placeholder(std::optional<QString> customerName, const QString &id,
+                                                 std::optional<QString> orderNumber,
+                                                 std::optional<QString> paymentStatus, std::optional<QString> source,
+                                                 std::optional<QString> status, std::optional<QString> tableName,
+                                                 std::optional<QString> token, std::optional<double> total,
+                                                 std::optional<QString> type)
+{
+    AdminOrderSummary row;
+    row.id = id.trimmed().toLongLong();
+    const QString number = orderNumber.value_or(QString()).trimmed();
+    row.orderNumber = number.isEmpty() ? QStringLiteral("#") + id : number;
+    row.status = status.value_or(QStringLiteral("pending"));
+    row.paymentStatus = paymentStatus.value_or(QStringLiteral("pending"));
+    row.source = std::move(source);
+    row.type = std::move(type);
+    row.total = total.value_or(0.0);
+    bool ok = false;
+    const qint64 parsed = token.value_or(QString()).trimmed().toLongLong(&ok);
+    if (ok)
+        row.token = parsed;
+    row.customerName = std::move(customerName);
+    row.tableName = std::move(tableName);
+    return row;
+}
+
 AdminOrdersPage AdminOrdersPage::fromJson(const QJsonObject &json)
 {
     AdminOrdersPage page;

@@ -26,6 +26,14 @@ struct AdminOrderSummary
 
     // Throws JsonFormatError when a text field or "total" has the wrong JSON kind.
     static AdminOrderSummary fromJson(const QJsonObject &json);
+    // A summary from loose texts, for an order map fromJson refuses: a blank
+    // number becomes "#" + id, statuses default to "pending", the token is
+    // read as an integer, the total defaults to 0. Never throws.
+    static AdminOrderSummary placeholder(std::optional<QString> customerName, const QString &id,
+                                         std::optional<QString> orderNumber, std::optional<QString> paymentStatus,
+                                         std::optional<QString> source, std::optional<QString> status,
+                                         std::optional<QString> tableName, std::optional<QString> token,
+                                         std::optional<double> total, std::optional<QString> type);
 };
 
 // One page of back-office orders.

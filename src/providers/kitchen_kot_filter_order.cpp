@@ -1,5 +1,6 @@
 #include "providers/kitchen_kot_filter_order.h"
 
+#include <QDebug>
 #include <QSettings>
 
 #include "services/pos_storage.h"
@@ -12,16 +13,8 @@ const QStringList &KitchenKotFilterOrder::defaultOrder()
     return keys;
 }
 
-KitchenKotFilterOrder::KitchenKotFilterOrder(QObject *parent)
-    : QObject(parent), m_order(defaultOrder())
+QStringList KitchenKotFilterOrder::normalize(const QStringList &stored)
 {
-}
-
-void KitchenKotFilterOrder::load()
-{
-    if (m_loaded)
-        return;
-    const QStringList stored = PosStorage::openPreferences()->value(preferenceKey).toStringList();
     QStringList order;
     for (const QString &key : stored) {
         if (defaultOrder().contains(key) && !order.contains(key))
@@ -31,7 +24,57 @@ void KitchenKotFilterOrder::load()
         if (!order.contains(key))
             order.append(key);
     }
-    m_order = order;
+    return order;
+}
+
+KitchenKotFilterOrder::KitchenKotFilterOrder(QObject *parent)
+    : QObject(parent), m_order(defaultOrder())
+{
+}
+
+QStringList KitchenKotFilterOrder::visibleKeys(bool deliveryAllowed) const
+{
+    if (deliveryAllowed)
+        return m_order;
+    QStringList shown = m_order;
+    shown.removeAll(QStringLiteral("delivery"));
+    return shown;
+}
+
+void KitchenKotFilterOrder::load()
+{
+    if (m_loaded)
+        return;
+    m_order = normalize(PosStorage::openPreferences()->value(preferenceKey).toStringList());
     m_loaded = true;
     emit changed();
+}
+
+QCoro::Task<void> KitchenKotFilterOrder::reorder(int oldIndex, int newIndex)
+{
+    if (oldIndex < 0 || oldIndex >= m_order.size() || newIndex < 0 || newIndex > m_order.size())
+        co_return;
+    QStringList next = m_order;
+    const QString moved = next.takeAt(oldIndex);
+    next.insert(oldIndex < newIndex ? newIndex - 1 : newIndex, moved);
+    m_order = next;
+    emit changed();
+    co_await persist();
+}
+
+QCoro::Task<void> KitchenKotFilterOrder::resetToDefault()
+{
+    m_order = defaultOrder();
+    emit changed();
+    co_await persist();
+}
+
+QCoro::Task<void> KitchenKotFilterOrder::persist()
+{
+    const auto prefs = PosStorage::openPreferences();
+    prefs->setValue(preferenceKey, m_order);
+    prefs->sync();
+    if (prefs->status() != QSettings::NoError)
+        qWarning().noquote() << "[KITCHEN] chip order not stored";
+    co_return;
 }

@@ -12,7 +12,7 @@
 #include "services/pos_waiter_alerts_storage.h"
 #include "services/sound/pos_cart_sound.h"
 #include "utils/json_utils.h"
-#include "utils/marketplace_platform.h"
+#include "utils/marketplace_platform_ui.h"
 
 namespace {
 

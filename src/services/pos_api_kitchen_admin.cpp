@@ -125,6 +125,8 @@ QCoro::Task<KitchenOrdersReply> PosApi::fetchKitchenOrders(PosSession session, Q
                                                    kitchenHeaders(kitchenToken, session));
     const QJsonObject data = unwrapData(reply);
     const QJsonValue byStatus = data.value(key("orders_by_status"));
+    if (!json::isAbsent(byStatus) && !byStatus.isObject())
+        throw JsonFormatError(QStringLiteral("Expected an object for \"orders_by_status\""));
     KitchenOrdersReply out;
     out.board = parseKitchenBoard(byStatus.isObject() ? std::optional<QJsonObject>(byStatus.toObject())
                                                       : std::nullopt);

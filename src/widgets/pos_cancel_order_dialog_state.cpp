@@ -1,26 +1,9 @@
 #include "widgets/pos_cancel_order_dialog_state.h"
 
 #include "l10n/pos_translation_store.h"
+#include "utils/order_cancel_reasons.h"
 
 namespace {
-
-struct ReasonRow
-{
-    const char *code;
-    const char *key;
-    const char *english;
-};
-
-constexpr ReasonRow reasonRows[] = {
-    {"customer_request", "cancelReasonCustomerRequest", "Customer request"},
-    {"duplicate_order", "cancelReasonDuplicateOrder", "Duplicate order"},
-    {"item_unavailable", "cancelReasonItemUnavailable", "Item unavailable"},
-    {"wrong_order", "cancelReasonWrongOrder", "Wrong order / mistake"},
-    {"payment_issue", "cancelReasonPaymentIssue", "Payment issue"},
-    {"kitchen_issue", "cancelReasonKitchenIssue", "Kitchen issue"},
-    {"test_order", "cancelReasonTestOrder", "Test / training order"},
-    {"other", "cancelReasonOther", "Other"},
-};
 
 QString choiceName(PosCancelOrderChoice choice)
 {
@@ -74,28 +57,11 @@ PosCancelOrderDialogState::PosCancelOrderDialogState(bool paid, const std::optio
     }
 }
 
-QStringList PosCancelOrderDialogState::reasonCodeList()
-{
-    QStringList codes;
-    for (const ReasonRow &row : reasonRows)
-        codes << QLatin1String(row.code);
-    return codes;
-}
-
-QString PosCancelOrderDialogState::reasonLabel(const QString &code)
-{
-    for (const ReasonRow &row : reasonRows) {
-        if (code == QLatin1String(row.code))
-            return PosTranslationStore::text(QLatin1String(row.key), QLatin1String(row.english));
-    }
-    return code;
-}
-
 QStringList PosCancelOrderDialogState::reasonLabels() const
 {
     QStringList labels;
-    for (const QString &code : reasonCodeList())
-        labels << reasonLabel(code);
+    for (const QString &code : orderCancelReasonCodes())
+        labels << orderCancelReasonLabel(code);
     return labels;
 }
 
@@ -121,7 +87,7 @@ void PosCancelOrderDialogState::setNote(const QString &note)
 
 void PosCancelOrderDialogState::toggleReason(const QString &code)
 {
-    if (!reasonCodeList().contains(code))
+    if (!orderCancelReasonCodes().contains(code))
         return;
     if (m_reason == code)
         m_reason.reset();
@@ -146,4 +112,9 @@ QVariantMap PosCancelOrderDialogState::result(const QString &choice) const
     return resultFor(choice == QLatin1String("cancelAndRefund") ? PosCancelOrderChoice::cancelAndRefund
                                                                  : PosCancelOrderChoice::cancel)
         .toVariant();
+}
+
+QStringList PosCancelOrderDialogState::reasonCodes() const
+{
+    return orderCancelReasonCodes();
 }

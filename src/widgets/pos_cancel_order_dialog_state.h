@@ -42,12 +42,9 @@ public:
 
     PosCancelOrderDialogState(bool paid, const std::optional<QString> &amountLabel, QObject *parent = nullptr);
 
-    static QStringList reasonCodeList();
-    static QString reasonLabel(const QString &code);
-
     bool paid() const { return m_paid; }
     QString message() const { return m_message; }
-    QStringList reasonCodes() const { return reasonCodeList(); }
+    QStringList reasonCodes() const;
     QStringList reasonLabels() const;
     QString reasonHeading() const;
     QString notePlaceholder() const;

@@ -19,11 +19,6 @@ class PosMarkPaidDialogState : public QObject
 public:
     explicit PosMarkPaidDialogState(const QStringList &offeredCodes, QObject *parent = nullptr);
 
-    // cash, card, wallet, other, then phonepe and paytm when offered
-    // (offered codes compared trimmed and in lower case).
-    static QStringList methodsFor(const QStringList &offeredCodes);
-    static QString methodLabel(const QString &code);
-
     QStringList methods() const { return m_methods; }
     QStringList labels() const;
     QString selected() const { return m_selected; }

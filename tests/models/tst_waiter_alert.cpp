@@ -8,7 +8,7 @@
 #include "models/waiter_alert.h"
 #include "services/pos_storage.h"
 #include "services/pos_waiter_alerts_storage.h"
-#include "utils/marketplace_platform.h"
+#include "utils/marketplace_platform_ui.h"
 #include "support/preference_sandbox.h"
 
 namespace {

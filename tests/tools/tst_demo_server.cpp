@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -506,6 +507,56 @@ private slots:
         posWait(api.closeShift(session, {}, summary.expectedCash));
         QCOMPARE(statusOf(api.fetchShiftCloseSummary(session)), 422);
         QVERIFY(!posWait(api.bootstrap(session)).currentShift);
+    }
+
+    // Orders from other channels arrive on demand and move through the
+    // workflow the orders list offers.
+    void channelOrdersArriveAndMoveThroughTheWorkflow()
+    {
+        const PosSession session = signIn(cashierEmail);
+        QNetworkAccessManager network;
+        const auto add = [&](const QString &source) -> int {
+            QNetworkRequest request(QUrl(branch->url() + "/demo/new-order?source=" + source));
+            std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray()));
+            QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+            if (!reply->isFinished() && !finished.wait(5000))
+                return -1;
+            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        };
+        QCOMPARE(add("zomato"), 201);
+        QCOMPARE(add("online"), 201);
+        QCOMPARE(add("fax"), 422);
+
+        const QJsonArray arrived = posWait(api.fetchNewOrders(session, false, 0)).value("orders").toArray();
+        QCOMPARE(arrived.size(), 2);
+        const QJsonObject marketplace = arrived.first().toObject();
+        QCOMPARE(marketplace.value("source").toString(), QStringLiteral("zomato"));
+        QCOMPARE(marketplace.value("status").toString(), QStringLiteral("pending"));
+        QCOMPARE(marketplace.value("next_statuses").toArray(), (QJsonArray{"confirmed", "cancelled"}));
+        QVERIFY(!marketplace.value("can_collect_payment").toBool());
+        QCOMPARE(marketplace.value("item_count").toInt(), 3);
+        QVERIFY(marketplace.value("items").toArray().first().toObject().contains("line_total"));
+
+        const QJsonArray recent = posWait(api.fetchRecentOrders(session, QStringLiteral("today"), 10)).value("orders").toArray();
+        const QJsonObject online = recent.first().toObject();
+        QCOMPARE(online.value("source").toString(), QStringLiteral("online"));
+        QVERIFY(online.value("can_collect_payment").toBool());
+
+        const qint64 id = marketplace.value("id").toInteger();
+        const QJsonObject accepted = posWait(api.updateOrderStatus(session, id, QStringLiteral("confirmed")));
+        QCOMPARE(accepted.value("order").toObject().value("next_statuses").toArray(),
+                 (QJsonArray{"preparing", "ready", "cancelled"}));
+        QCOMPARE(statusOf(api.updateOrderStatus(session, id, QStringLiteral("pending"))), 422);
+        const QJsonObject cancelled = posWait(api.updateOrderStatus(session, id, QStringLiteral("cancelled"), true,
+                                                                    QStringLiteral("wrong_order")));
+        const QJsonObject after = cancelled.value("order").toObject();
+        QCOMPARE(after.value("payment_status").toString(), QStringLiteral("refunded"));
+        QCOMPARE(after.value("cancel_reason").toString(), QStringLiteral("wrong_order"));
+        QCOMPARE(after.value("next_statuses").toArray(), QJsonArray());
+        QCOMPARE(statusOf(api.updateOrderStatus(session, 999, QStringLiteral("confirmed"))), 404);
+
+        const QJsonObject paid = posWait(api.payOrder(session, online.value("id").toInteger(), QJsonObject{{"method", "cash"}}));
+        QCOMPARE(paid.value("order").toObject().value("payment_status").toString(), QStringLiteral("paid"));
     }
 };
 

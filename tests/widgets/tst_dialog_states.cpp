@@ -3,6 +3,7 @@
 #include "l10n/pos_translation_store.h"
 #include "widgets/pos_cancel_order_dialog_state.h"
 #include "widgets/pos_mark_paid_dialog_state.h"
+#include "utils/order_cancel_reasons.h"
 
 class TestDialogStates : public QObject
 {
@@ -106,7 +107,7 @@ void TestDialogStates::markPaidOffersTheKnownMethods()
 {
     QFETCH(QStringList, offered);
     QFETCH(QStringList, methods);
-    QCOMPARE(PosMarkPaidDialogState::methodsFor(offered), methods);
+    QCOMPARE(PosMarkPaidDialogState(offered).methods(), methods);
 }
 
 void TestDialogStates::markPaidSelection()
@@ -132,10 +133,10 @@ void TestDialogStates::labelsComeFromTheServerCatalog()
                              {QStringLiteral("methodCash"), QStringLiteral("   ")},
                              {QStringLiteral("ordersCancelPaidMessage"), QStringLiteral("भुगतान ({amount})")}}}});
     store.setActiveLocale(QStringLiteral("hi"));
-    QCOMPARE(PosCancelOrderDialogState::reasonLabel(QStringLiteral("other")), QStringLiteral("अन्य"));
+    QCOMPARE(PosCancelOrderDialogState(false, std::nullopt).reasonLabels().last(), QStringLiteral("अन्य"));
     // A blank translation falls back to English.
-    QCOMPARE(PosMarkPaidDialogState::methodLabel(QStringLiteral("cash")), QStringLiteral("Cash"));
-    QCOMPARE(PosMarkPaidDialogState::methodLabel(QStringLiteral("Cash")), QStringLiteral("Cash"));
+    QCOMPARE(manualPaymentMethodLabel(QStringLiteral("cash")), QStringLiteral("Cash"));
+    QCOMPARE(manualPaymentMethodLabel(QStringLiteral("Cash")), QStringLiteral("Cash"));
     QCOMPARE(PosCancelOrderDialogState(true, QStringLiteral("₹90")).message(), QStringLiteral("भुगतान (₹90)"));
 }
 

@@ -17,6 +17,7 @@
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_standard_dialogs.h"
 #include "widgets/pos_toast_host.h"
+#include "widgets/staff_alert_qml_types.h"
 
 namespace {
 
@@ -87,6 +88,20 @@ const Snippet snippets[] = {
     {"KotPrintFailureDialog", "KotPrintFailureDialog { width: 420 }"},
     {"PosPrinterWarningButton", "Row { PosPrinterWarningButton {} }"},
     {"PosScanToPrintDialog", "PosScanToPrintDialog { anchors.fill: parent }"},
+    {"NewOrderAlertBannerHost", "NewOrderAlertBannerHost { anchors.fill: parent; controller: null }"},
+    {"NewOrderAlertBanner",
+     "NewOrderAlertBannerHost { id: h; anchors.fill: parent; controller: null\n"
+     "  Component.onCompleted: h.bannerState.showPreview({ id: 'a', type: 'marketplaceOrder', title: 'Priority',\n"
+     "    orderNumber: 'Z-1', source: 'zomato', orderType: 'delivery', externalId: 'E-1', token: '7', total: 0 }, 2, 'USD') }"},
+    {"PosTextAction", "PosTextAction { text: 'Clear'; color: 'red' }"},
+    {"StaffNotificationSection", "Column { width: 300; StaffNotificationSection { text: 'Today'; topGap: 8 } }"},
+    {"StaffNotificationCard",
+     "StaffNotificationCard { width: 400; modelData: ({ id: 'a', title: 'New order', body: 'Order A-1', timeText: 'Just now',\n"
+     "  isRead: false, color: '#2563EB', icon: 'notifications_active', priority: true, tableName: 'T4' }) }"},
+    {"StaffNotificationsPanel",
+     "StaffNotificationsPanel { width: 440; height: 600; embedded: true; controller: null\n"
+     "  preview: [{ id: 'a', type: 'marketplaceOrder', title: 'Priority', body: 'B', isRead: false }] }"},
+    {"StaffNotificationsBody", "StaffNotificationsPanel { anchors.fill: parent; controller: null; preview: [] }"},
 };
 
 } // namespace
@@ -127,6 +142,7 @@ void TestQmlLoad::initTestCase()
     previousHandler = qInstallMessageHandler(captureHandler);
     engine = new QQmlEngine(this);
     installPosQml(*engine);
+    registerStaffAlertQmlTypes();
     connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError> &errors) {
         for (const QQmlError &e : errors)
             capturedWarnings << e.toString();

@@ -13,6 +13,8 @@
 #include <optional>
 
 #include "demo_server/demo_print_slips.h"
+#include "demo_server/demo_kitchen.h"
+#include "demo_server/demo_orders.h"
 #include "demo_server/demo_sample_data.h"
 #include "models/cart.h"
 #include "models/menu.h"
@@ -71,7 +73,7 @@ QJsonArray newestFirst(QList<QJsonObject> orders)
 {
     QJsonArray out;
     for (auto it = orders.crbegin(); it != orders.crend(); ++it)
-        out.append(*it);
+        out.append(demo_orders::listed(*it));
     return out;
 }
 
@@ -188,6 +190,11 @@ struct DemoBranch::State
     // Creates an order from the body; parked orders stay open and unpaid.
     FakeReply placeOrder(const RecordedRequest &request, const Caller &caller, bool parked);
     FakeReply updateOrder(const RecordedRequest &request, const Caller &caller);
+    // PATCH .../orders/{id}/status: the next step of the workflow, or a cancel.
+    FakeReply changeOrderStatus(const RecordedRequest &request, const Caller &caller);
+    // POST /demo/new-order?source=online|zomato|swiggy[&branch=id]: an order
+    // from another channel arrives, as a guest or a marketplace would place it.
+    FakeReply addChannelOrder(const RecordedRequest &request);
     FakeReply media(const RecordedRequest &request);
     FakeReply openOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply floorOrders(const RecordedRequest &request, const Caller &caller);
@@ -230,6 +237,11 @@ struct DemoBranch::State
     qint64 lastTokenSerial = 0;
     QStringList unscripted;
     std::function<void()> sessionsChanged;
+    std::unique_ptr<DemoKitchen> kitchen;
+
+    // A token of its own for the kitchen display, for staff with the kitchen right.
+    FakeReply scopedToken(const RecordedRequest &request, const Caller &caller);
+    void installKitchenRoutes();
 };
 
 DemoBranch::State::State(FakePosServer &server, const Options &options)
@@ -284,6 +296,8 @@ void DemoBranch::State::installRoutes()
     sessionRoute("POST", authBase + "/switch-branch", &State::switchBranch);
     sessionRoute("POST", authBase + "/verify-pos-pin", &State::verifyPin);
     sessionRoute("POST", authBase + "/set-pos-pin", &State::setPin);
+    sessionRoute("POST", authBase + "/scoped-token", &State::scopedToken);
+    installKitchenRoutes();
 
     server.setHandler("POST", posBase + "/pairing/start",
                       guarded([this](const RecordedRequest &r) { return startPairing(r); }));
@@ -299,6 +313,8 @@ void DemoBranch::State::installRoutes()
     sessionRoute("POST", posBase + "/orders", &State::createOrder);
     sessionRoute("GET", posBase + "/orders/", &State::getOrder, FakePosServer::Match::Prefix);
     sessionRoute("PUT", posBase + "/orders/", &State::updateOrder, FakePosServer::Match::Prefix);
+    sessionRoute("PATCH", posBase + "/orders/", &State::changeOrderStatus, FakePosServer::Match::Prefix);
+    server.setHandler("POST", "/demo/new-order", guarded([this](const RecordedRequest &r) { return addChannelOrder(r); }));
     // Photos go without the session's headers, as any image host would serve them.
     server.setHandler("GET", "/media/demo/", guarded([this](const RecordedRequest &r) { return media(r); }),
                       FakePosServer::Match::Prefix);
@@ -312,6 +328,36 @@ void DemoBranch::State::installRoutes()
     sessionRoute("GET", posBase + "/customers/search", &State::searchCustomers);
     sessionRoute("POST", posBase + "/customers", &State::createCustomer);
     sessionRoute("GET", posBase + "/reports/thermal-print", &State::thermalReport);
+}
+
+void DemoBranch::State::installKitchenRoutes()
+{
+    DemoKitchen::Authenticate authenticateKitchen = [this](const RecordedRequest &request, qint64 &branchId) {
+        Caller caller;
+        if (const std::optional<FakeReply> refused = authenticate(request, caller))
+            return refused;
+        if (!caller.staff->permissions.contains(QStringLiteral("access_kitchen")))
+            return std::optional<FakeReply>(message(403, QStringLiteral("Kitchen access is not permitted.")));
+        branchId = caller.branchId;
+        return std::optional<FakeReply>();
+    };
+    DemoKitchen::BranchOrders ordersOf = [this](qint64 branchId) { return branchOrders(branchId); };
+    kitchen = std::make_unique<DemoKitchen>(server, std::move(authenticateKitchen), std::move(ordersOf),
+                                            demo::restaurantName());
+    kitchen->installRoutes();
+}
+
+FakeReply DemoBranch::State::scopedToken(const RecordedRequest &request, const Caller &caller)
+{
+    const QString ability = text(request.jsonBody(), "token_ability");
+    if (ability != u"kitchen")
+        return invalid(QStringLiteral("token_ability"), QStringLiteral("The token ability is invalid."));
+    if (!caller.staff->permissions.contains(QStringLiteral("access_kitchen")))
+        return message(403, QStringLiteral("Kitchen access is not permitted."));
+    const QByteArray token = QByteArray::number(++lastTokenSerial) + "|kitchen-"
+                             + QUuid::createUuid().toByteArray(QUuid::Id128);
+    tokens.insert(token, Token{caller.staff->id, caller.branchId});
+    return data(QJsonObject{{"token", QString::fromLatin1(token)}, {"ability", ability}});
 }
 
 void DemoBranch::State::sessionRoute(const QByteArray &method, const QByteArray &path, SessionRoute route,
@@ -1099,6 +1145,58 @@ FakeReply DemoBranch::State::updateOrder(const RecordedRequest &request, const C
     return data(QJsonObject{{"order", updated}}, 200, QStringLiteral("Order updated."));
 }
 
+FakeReply DemoBranch::State::changeOrderStatus(const RecordedRequest &request, const Caller &caller)
+{
+    const QStringList parts = request.decodedPath().mid(int(posBase.size()) + 8).split('/');
+    if (parts.size() != 2 || parts.at(1) != u"status")
+        return message(404, QStringLiteral("Not found."));
+    const std::optional<qint64> id = pathId(parts.at(0));
+    Order *order = id ? findOrder(*id, caller.branchId) : nullptr;
+    if (!order)
+        return message(404, QStringLiteral("Order not found."));
+    const QJsonObject body = request.jsonBody();
+    const QString status = text(body, "status");
+    if (const std::optional<QString> refused = demo_orders::refusedStatusChange(order->json, status))
+        return invalid(QStringLiteral("status"), *refused);
+    QJsonObject updated = demo_orders::withStatus(order->json, status, json::exactlyTrue(body.value("refund")),
+                                                  text(body, "cancel_reason"), text(body, "cancel_note"));
+    updated.insert("updated_at", nowText());
+    order->json = updated;
+    return data(QJsonObject{{"order", demo_orders::listed(updated)}}, 200, QStringLiteral("Order updated."));
+}
+
+FakeReply DemoBranch::State::addChannelOrder(const RecordedRequest &request)
+{
+    const QString source = request.queryValue(QStringLiteral("source")).trimmed().toLower();
+    if (!demo_orders::isChannel(source))
+        return invalid(QStringLiteral("source"), QStringLiteral("Say online, zomato or swiggy."));
+    qint64 branchId = demo::branches().first().id;
+    if (const QString wanted = request.queryValue(QStringLiteral("branch")); !wanted.isEmpty()) {
+        const std::optional<qint64> parsed = pathId(wanted);
+        if (!parsed || !branches.contains(*parsed))
+            return invalid(QStringLiteral("branch"), QStringLiteral("No such branch."));
+        branchId = *parsed;
+    }
+    QList<MenuItem> menu = menuItems.values();
+    std::sort(menu.begin(), menu.end(), [](const MenuItem &a, const MenuItem &b) { return a.id < b.id; });
+    const QJsonObject input = demo_orders::channelOrderInput(source, menu);
+    QJsonObject order;
+    if (const std::optional<FakeReply> refused = priceOrder(input, branchId, order))
+        return *refused;
+    const qint64 id = orders.size() + 1;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    order.insert("id", id);
+    order.insert("order_number", QString::number(1000 + id));
+    order.insert("token", ++branches[branchId].lastToken);
+    order.insert("branch_id", branchId);
+    order.insert("bill_requested", false);
+    order.insert("created_at", now.toString(Qt::ISODate));
+    order.insert("updated_at", now.toString(Qt::ISODate));
+    order = demo_orders::stampChannel(order, source, id);
+    orders.append(Order{order, input, now, {}, 0});
+    return data(QJsonObject{{"order", demo_orders::listed(order)}}, 201, QStringLiteral("Order received."));
+}
+
 FakeReply DemoBranch::State::media(const RecordedRequest &request)
 {
     QString name = request.decodedPath().mid(int(qstrlen("/media/demo/")));
@@ -1215,7 +1313,7 @@ FakeReply DemoBranch::State::newOrders(const RecordedRequest &request, const Cal
     QJsonArray newer;
     for (const QJsonObject &order : all) {
         if (parseJsonInt(order.value("id")) > since)
-            newer.append(order);
+            newer.append(demo_orders::listed(order));
     }
     return data(QJsonObject{{"last_order_id", std::max(lastId, since)}, {"orders", newer}});
 }

@@ -19,6 +19,7 @@
 #include "controls_gallery.h"
 #include "printing_health_gallery.h"
 #include "printing_gallery.h"
+#include "orders_gallery.h"
 #include "register_gallery.h"
 #include "ticket_gallery.h"
 #include "theme/pos_qml_setup.h"
@@ -151,6 +152,23 @@ const Scene scenes[] = {
     {"PrinterSetupPageEmpty", 690, 1000},
     {"PrinterSetupPageBluetoothScanning", 600, 1000},
     {"PrinterSetupPhoneBluetoothError", 390, 844},
+    {"AlertBannerNew", 1280, 800},
+    {"AlertBannerMarketplace", 1280, 800},
+    {"NotificationsFull", 1280, 800},
+    {"NotificationsEmpty", 1280, 800},
+    {"OrderPlacedNotice", 1024, 300},
+    {"OrderCardsHeld", 1560, 760},
+    {"OrderCardsOrders", 1900, 880},
+    {"OrdersPanelHeld", 1280, 800},
+    {"OrdersPanelOrders", 1280, 800},
+    {"OrdersPanelCancelled", 1280, 800},
+    {"OrdersPanelError", 1280, 800},
+    {"OrdersPanelEmptyOnline", 1280, 800},
+    {"OrdersPanelEmptyPlatform", 1280, 800},
+    {"OrdersSheetHeld", 600, 900},
+    {"OrdersSheetOrders", 600, 900},
+    {"OrdersSheetCancelled", 600, 900},
+    {"OrdersSheetEmptyHeld", 600, 900},
 };
 
 // The shell scenes draw the router for one register state.
@@ -194,6 +212,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryControls(engine, QLatin1String(scene.name));
     prepareGalleryPrintingHealth(engine, QLatin1String(scene.name));
     prepareGalleryPrinting(engine, QLatin1String(scene.name));
+    prepareGalleryOrders(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());

@@ -112,6 +112,8 @@ QJsonObject cachedBootstrap()
         {"permissions", QJsonArray{"access_pos", "access_kitchen", "view_orders", "view_reports"}},
         {"pos_terminals", demo::terminals(1)},
         {"payment_gateways", QJsonArray()},
+        {"marketplace_platforms", QJsonArray{QJsonObject{{"provider", "zomato"}, {"label", "Zomato"}},
+                                             QJsonObject{{"provider", "swiggy"}, {"label", "Swiggy"}}}},
     };
 }
 

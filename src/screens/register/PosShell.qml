@@ -7,6 +7,8 @@ import "qrc:/screens"
 import "qrc:/screens/register/header"
 import "qrc:/screens/register/more"
 import "qrc:/screens/register/input"
+import "qrc:/screens/pos_orders_sheet"
+import Kovra.Orders
 
 // The register's main screen. Lays out what PosShellState decides: the
 // desktop row, the phone column with its cart pill, or the handheld tabs.
@@ -30,6 +32,7 @@ Item {
         id: shellState
         controller: root.controller
         printJobs: root.printJobs
+        kitchen: typeof KitchenController !== "undefined" ? KitchenController : null
         categoryBar: root.categoryBar
         windowWidth: root.width
         windowHeight: root.height
@@ -338,15 +341,28 @@ Item {
                     height: parent ? parent.height : 0
                     active: shellState.presentTabs[index] === true
                     visible: shellState.shownMobileTab === index
-                    sourceComponent: index === 0 ? phoneLayout : index === 5 ? settingsTab : tabSlot
-                    readonly property string slotText: index === 1 ? "The orders list is not available yet."
-                                                      : index === 2 ? "The menu import is not available yet."
+                    sourceComponent: index === 0 ? phoneLayout : index === 5 ? settingsTab
+                                     : index === 1 ? ordersTab : tabSlot
+                    readonly property string slotText: index === 2 ? "The menu import is not available yet."
                                                       : index === 3 ? shellState.menuTabText
                                                       : index === 4 ? "Reports are not available yet."
                                                       : "The settings page is not available yet."
                     Component {
                         id: tabSlot
                         PosShellSlot { text: slotText }
+                    }
+                    Component {
+                        id: ordersTab
+                        PosOrdersSheet {
+                            objectName: "handheldOrders"
+                            state: ordersHost.state
+                            PosOrdersSheetHost {
+                                id: ordersHost
+                                controller: root.controller
+                                printJobs: root.printJobs
+                                onResumed: shellState.selectMobileTab(0)
+                            }
+                        }
                     }
                 }
             }

@@ -2,10 +2,15 @@
 
 #include <QDebug>
 
+#include "providers/kitchen_controller.h"
+#include "screens/payment/sheet_await.h"
+#include "screens/pos_orders_sheet/pos_orders_sheet.h"
 #include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/register/catalog/outside_schedule.h"
 #include "services/printing/pos_receipt_printer.h"
+#include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_toast_host.h"
+#include "widgets/staff_notifications_panel.h"
 
 namespace {
 
@@ -13,6 +18,22 @@ QCoro::Task<void> interim(QString what)
 {
     showPosSnackBar(PosShellNeighbours::notAvailable(what));
     co_return;
+}
+
+// The kitchen panel beside the register (side overlay, compact) or as a
+// phone sheet; completes when it is closed.
+QCoro::Task<void> openKitchenDockOverlay(bool overlay)
+{
+    const QVariantMap properties{{QStringLiteral("compact"), overlay}, {QStringLiteral("sheet"), !overlay}};
+    const QUrl url(QStringLiteral("qrc:/screens/kitchen/KitchenDockOverlay.qml"));
+    std::function<void(std::function<void(bool)>)> start = [overlay, properties, url](std::function<void(bool)> deliver) {
+        auto closed = [deliver](const std::optional<QVariant> &) { deliver(true); };
+        if (overlay)
+            showPosSidePanel(url, properties, 360, closed);
+        else
+            showPosBottomSheet(url, properties, true, closed);
+    };
+    co_await awaitSheetAnswer<bool>(std::move(start));
 }
 
 } // namespace
@@ -31,13 +52,15 @@ PosShellNeighbours PosShellNeighbours::standard(PrintJobCoordinator *printJobs)
         return CollectPaymentSheet::openForCartAsync(controller, std::move(request));
     };
     n.showPaymentQr = [](PosPaymentQrRequest request) { return PosPaymentQrSheet::showAsync(std::move(request)); };
-    n.ensureKitchenRunning = [](PosController *) -> QCoro::Task<void> {
-        qInfo().noquote() << "[SHELL]" << notAvailable(QStringLiteral("The kitchen board"));
-        co_return;
+    n.ensureKitchenRunning = [](PosController *controller, KitchenController *kitchen) -> QCoro::Task<void> {
+        if (kitchen)
+            co_await kitchen->ensureRunningFor(controller);
     };
-    n.openKitchenPanel = [](bool) { return interim(QStringLiteral("The kitchen panel")); };
-    n.openOrders = [](QString, bool, QString) { return interim(QStringLiteral("The orders list")); };
-    n.openNotifications = [](QString) { return interim(QStringLiteral("The notifications panel")); };
+    n.openKitchenPanel = [](bool overlay) { return openKitchenDockOverlay(overlay); };
+    n.openOrders = [](QString tab, bool deliveryOnly, QString filter) {
+        return PosOrdersSheet::openPublished(std::move(tab), deliveryOnly, std::move(filter));
+    };
+    n.openNotifications = [](QString emptySubtitle) { return StaffNotificationsPanelState::openAsync(std::move(emptySubtitle)); };
     n.openDayEndReports = []() { return interim(QStringLiteral("Day-end reports")); };
     n.warmAdminMenu = [](PosController *) -> QCoro::Task<void> { co_return; };
     n.receiptPrinter = &SavedReceiptPrinter::shared();

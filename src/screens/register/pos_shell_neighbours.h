@@ -13,6 +13,7 @@
 #include "screens/payment/pos_payment_qr_sheet.h"
 #include "widgets/pos_standard_dialogs.h"
 
+class KitchenController;
 class PosController;
 class PosReceiptPrinter;
 class PrintJobCoordinator;
@@ -30,7 +31,7 @@ struct PosShellNeighbours
     std::function<QCoro::Task<CollectPaymentResult>(PosController *, CollectPaymentCartRequest)> collectPayment;
     std::function<QCoro::Task<std::optional<PosPaymentQrClose>>(PosPaymentQrRequest)> showPaymentQr;
     // Starts the shared kitchen board for the session; never fails.
-    std::function<QCoro::Task<void>(PosController *)> ensureKitchenRunning;
+    std::function<QCoro::Task<void>(PosController *, KitchenController *)> ensureKitchenRunning;
     // The kitchen panel as a side overlay (true) or a bottom sheet; completes when closed.
     std::function<QCoro::Task<void>(bool overlay)> openKitchenPanel;
     // The orders sheet: initial tab, delivery orders only, initial filter.

@@ -50,6 +50,17 @@ void PosShellState::setController(PosController *controller)
     emit changed();
 }
 
+void PosShellState::setKitchen(KitchenController *kitchen)
+{
+    if (m_kitchen == kitchen)
+        return;
+    disconnect(m_kitchenConnection);
+    m_kitchen = kitchen;
+    if (kitchen)
+        m_kitchenConnection = connect(kitchen, &KitchenController::changed, this, &PosShellState::changed);
+    emit changed();
+}
+
 void PosShellState::setPrintJobs(PrintJobCoordinator *printJobs)
 {
     if (m_printJobs == printJobs)
@@ -272,6 +283,7 @@ void PosShellState::dispose()
     m_disposed = true;
     m_mounted = false;
     disconnect(m_controllerConnection);
+    disconnect(m_kitchenConnection);
 }
 
 void PosShellState::onControllerChanged()
@@ -469,7 +481,7 @@ QCoro::Task<void> PosShellState::bootKitchenIfNeeded()
 {
     if (!canUseKitchen() || !m_controller->session() || !m_neighbours.ensureKitchenRunning)
         co_return;
-    co_await m_neighbours.ensureKitchenRunning(m_controller);
+    co_await m_neighbours.ensureKitchenRunning(m_controller, m_kitchen);
 }
 
 // --- Cart sheet ---

@@ -14,6 +14,7 @@
 #include "models/payment_submission.h"
 #include "payments/payment_session.h"
 #include "providers/pos_category_bar_settings.h"
+#include "providers/kitchen_controller.h"
 #include "providers/pos_controller.h"
 #include "screens/register/pos_shell_neighbours.h"
 #include "services/printing/print_job_coordinator.h"
@@ -32,6 +33,7 @@ class PosShellState : public QObject
     Q_OBJECT
     Q_PROPERTY(PosController *controller READ controller WRITE setController NOTIFY changed)
     Q_PROPERTY(PrintJobCoordinator *printJobs READ printJobs WRITE setPrintJobs NOTIFY changed)
+    Q_PROPERTY(KitchenController *kitchen READ kitchen WRITE setKitchen NOTIFY changed)
     Q_PROPERTY(PosCategoryBarSettings *categoryBar READ categoryBar WRITE setCategoryBar NOTIFY changed)
     Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY changed)
     Q_PROPERTY(qreal windowHeight READ windowHeight WRITE setWindowHeight NOTIFY changed)
@@ -75,6 +77,8 @@ public:
     void setController(PosController *controller);
     PrintJobCoordinator *printJobs() const { return m_printJobs; }
     void setPrintJobs(PrintJobCoordinator *printJobs);
+    KitchenController *kitchen() const { return m_kitchen; }
+    void setKitchen(KitchenController *kitchen);
     PosCategoryBarSettings *categoryBar() const { return m_categoryBar; }
     void setCategoryBar(PosCategoryBarSettings *settings);
     qreal windowWidth() const { return m_window.width(); }
@@ -115,8 +119,8 @@ public:
     QVariantList navEntries() const;
     QString menuTabText() const;
     int orderCount() const;
-    // Active tickets of the shared kitchen board; no board runs in this build yet.
-    int kitchenActiveCount() const { return 0; }
+    // Active tickets of the shared kitchen board.
+    int kitchenActiveCount() const { return m_kitchen ? int(m_kitchen->totalActive()) : 0; }
 
     qint64 cartItemCount() const;
     // The floating button's badge: the count, "99+" from 100 on.
@@ -205,6 +209,8 @@ private:
 
     PosShellNeighbours m_neighbours;
     QPointer<PrintJobCoordinator> m_printJobs;
+    QPointer<KitchenController> m_kitchen;
+    QMetaObject::Connection m_kitchenConnection;
     QPointer<PosController> m_controller;
     QPointer<PosCategoryBarSettings> m_categoryBar;
     QMetaObject::Connection m_controllerConnection;

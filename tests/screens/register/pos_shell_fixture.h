@@ -112,7 +112,7 @@ inline PosShellNeighbours recordingNeighbours(std::shared_ptr<Neighbours> n, Pri
         }
         co_return result;
     };
-    s.ensureKitchenRunning = [n](PosController *) -> QCoro::Task<void> {
+    s.ensureKitchenRunning = [n](PosController *, KitchenController *) -> QCoro::Task<void> {
         ++n->kitchenStarts;
         co_return;
     };

@@ -1,0 +1,145 @@
+import QtQuick
+import Kovra.Kit
+import "qrc:/widgets"
+
+// One line of a ticket: status dot, quantity, name with its badge, counter,
+// modifiers and notes; Serve on a ready line. The row reacts only when the
+// line can change (it has an id and is not cancelled).
+Item {
+    id: root
+    required property var modelData
+    property bool compact: false
+    signal tapped()
+    signal served()
+
+    objectName: "itemRow_" + modelData.itemId
+    height: Math.max(dot.height, texts.height) + (compact ? 10 : 14)
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: Theme.ink
+        opacity: tap.pressed ? 0.06 : 0
+    }
+    Rectangle {
+        id: dot
+        x: 0
+        y: (compact ? 5 : 7) + 2
+        width: compact ? 22 : 26
+        height: width
+        radius: width / 2
+        color: root.modelData.dotFill
+        border.width: 2
+        border.color: root.modelData.dotRing
+        PosIcon {
+            visible: root.modelData.dotIcon.length > 0
+            anchors.centerIn: parent
+            width: parent.width - 8; height: width
+            name: root.modelData.dotIcon
+            color: "white"
+        }
+    }
+    Rectangle {
+        id: qty
+        x: dot.width + 8
+        y: dot.y
+        width: Math.max(height, qtyText.implicitWidth + 10)
+        height: compact ? 22 : 26
+        radius: 6
+        color: root.modelData.qtyFill
+        PosText {
+            id: qtyText
+            anchors.centerIn: parent
+            text: root.modelData.quantity
+            color: root.modelData.qtyInk
+            font.pixelSize: root.compact ? 13 : 16
+            font.weight: Font.Black
+        }
+    }
+    Column {
+        id: texts
+        x: qty.x + qty.width + 10
+        y: root.compact ? 5 : 7
+        width: root.width - x - (serve.visible ? serve.width + 8 : 0)
+        spacing: 2
+        Flow {
+            width: parent.width
+            spacing: 6
+            PosText {
+                width: Math.min(implicitWidth, parent.width)
+                text: root.modelData.name
+                color: root.modelData.delivered ? Theme.inkMuted : Theme.ink
+                font.strikeout: root.modelData.delivered
+                font.pixelSize: root.compact ? 14 : 17
+                font.weight: Font.Bold
+                wrapMode: Text.Wrap
+            }
+            Rectangle {
+                visible: root.modelData.badge.length > 0
+                height: 20
+                width: badgeText.implicitWidth + 12
+                radius: 10
+                color: root.modelData.badgeFill
+                PosText {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: root.modelData.badge
+                    color: root.modelData.badgeInk
+                    font.pixelSize: 11
+                    font.weight: Font.ExtraBold
+                }
+            }
+        }
+        PosText {
+            visible: text.length > 0
+            width: parent.width
+            text: root.modelData.counter
+            color: Theme.primary
+            font.pixelSize: root.compact ? 11 : 13
+            font.weight: Font.Bold
+            elide: Text.ElideRight
+        }
+        PosText {
+            visible: text.length > 0
+            width: parent.width
+            text: root.modelData.modifiers
+            color: Theme.inkMuted
+            font.strikeout: root.modelData.delivered
+            font.pixelSize: root.compact ? 12 : 14
+            wrapMode: Text.Wrap
+        }
+        PosText {
+            visible: text.length > 0
+            width: parent.width
+            text: root.modelData.notes
+            color: Theme.statusColors("pending").fg
+            font.pixelSize: root.compact ? 12 : 14
+            font.weight: Font.DemiBold
+            wrapMode: Text.Wrap
+        }
+    }
+    TapHandler {
+        id: tap
+        enabled: root.modelData.actionable
+        onTapped: root.tapped()
+    }
+    Rectangle {
+        id: serve
+        objectName: "serveItem"
+        visible: root.modelData.showServe
+        anchors.right: parent.right
+        y: dot.y - 2
+        width: serveRow.implicitWidth + 20
+        height: root.compact ? 30 : 36
+        radius: 8
+        color: "#039BE5"
+        Row {
+            id: serveRow
+            anchors.centerIn: parent
+            spacing: 4
+            PosIcon { width: 16; height: 16; name: "done_all"; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+            PosText { text: L10n.posText("kitchenItemServe", "Serve", L10n.revision); color: "white"; font.pixelSize: 13; font.weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
+        }
+        TapHandler { onTapped: root.served() }
+    }
+}

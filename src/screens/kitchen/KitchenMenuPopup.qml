@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+import Kovra.Kit
+import "qrc:/widgets"
+
+// A drop-down list under its parent: a dot in each entry's colour, the label
+// (extra bold when selected) and a check on the selected one.
+Popup {
+    id: menu
+    // [{value, label, color, selected}]
+    property var entries: []
+    signal chosen(string value)
+
+    y: parent ? parent.height + 6 : 0
+    width: Math.max(200, rows.implicitWidth + 12)
+    padding: 6
+    background: Rectangle {
+        radius: 12
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.border
+    }
+    contentItem: Column {
+        id: rows
+        Repeater {
+            model: menu.entries
+            Rectangle {
+                id: row
+                required property var modelData
+                objectName: "menuEntry_" + modelData.value
+                width: menu.width - 12
+                implicitWidth: label.implicitWidth + 76
+                height: 44
+                radius: 8
+                color: tap.pressed ? Theme.surfaceMuted : "transparent"
+                Rectangle {
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 10; height: 10; radius: 5
+                    color: row.modelData.color
+                }
+                PosText {
+                    id: label
+                    x: 30
+                    width: parent.width - 64
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.modelData.label
+                    font.pixelSize: 15
+                    font.weight: row.modelData.selected ? Font.ExtraBold : Font.DemiBold
+                    elide: Text.ElideRight
+                }
+                PosIcon {
+                    visible: row.modelData.selected
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 18; height: 18
+                    name: "check"
+                    color: row.modelData.color
+                }
+                TapHandler {
+                    id: tap
+                    onTapped: { menu.close(); menu.chosen(row.modelData.value) }
+                }
+            }
+        }
+    }
+}

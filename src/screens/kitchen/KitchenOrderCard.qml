@@ -1,0 +1,456 @@
+import QtQuick
+import Kovra.Kit
+import Kovra.Kitchen
+import "qrc:/widgets"
+
+// One kitchen ticket: lane and waiting time, the marks a runner looks for,
+// type and channel, KOT round and priority, the lines with their progress,
+// the notes and the buttons that move it on. KitchenOrderCardState decides.
+Item {
+    id: root
+    objectName: "kitchenCard"
+    property var entry: ({})
+    property string density: "board"
+    property bool splitCompact: false
+    property var host: null
+    readonly property alias cardState: card
+    readonly property var v: card.view
+    readonly property bool compact: v.compact === true
+    readonly property real pad: compact ? 10 : 14
+
+    implicitHeight: frame.height + 6
+
+    KitchenOrderCardState {
+        id: card
+        entry: root.entry
+        density: root.density
+        splitCompact: root.splitCompact
+        host: root.host
+    }
+
+    PosShadow {
+        visible: root.v.showShadow === true
+        anchors.fill: frame
+        anchors.margins: -spread
+        radius: 14
+        shadows: [{ "dx": 0, "dy": 4, "blur": 14, "color": Theme.alpha(root.v.shadowColor || "black", 0.22) }]
+    }
+    Rectangle {
+        id: frame
+        width: parent.width
+        height: column.height
+        radius: 14
+        color: root.v.cardFill || Theme.surface
+        border.width: root.v.borderWidth || 1
+        border.color: root.v.cardBorder || Theme.border
+        clip: true
+
+        Column {
+            id: column
+            width: parent.width
+
+            // --- header band -------------------------------------------------
+            PosBox {
+                visible: root.v.splitCompact !== true
+                width: parent.width
+                height: visible ? (root.compact ? 40 : 48) : 0
+                color: root.v.headerTint || "transparent"
+                topLeftRadius: 14
+                topRightRadius: 14
+                bottomLeftRadius: 0
+                bottomRightRadius: 0
+                LanePill {
+                    x: root.pad
+                    anchors.verticalCenter: parent.verticalCenter
+                    small: root.compact
+                }
+                ElapsedChip {
+                    anchors.right: parent.right
+                    anchors.rightMargin: root.pad
+                    anchors.verticalCenter: parent.verticalCenter
+                    small: root.compact
+                }
+            }
+
+            // --- body --------------------------------------------------------
+            Column {
+                x: root.pad
+                width: parent.width - 2 * root.pad
+                topPadding: root.pad
+                bottomPadding: root.pad
+                spacing: 8
+
+                Item {
+                    visible: root.v.splitCompact === true
+                    width: parent.width
+                    height: visible ? 28 : 0
+                    LanePill { anchors.verticalCenter: parent.verticalCenter; small: true }
+                    ElapsedChip { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; small: true }
+                }
+
+                Rectangle {
+                    id: context
+                    width: parent.width
+                    height: contextRow.height + (framed ? 16 : 0)
+                    readonly property bool framed: root.v.splitCompact !== true
+                    color: framed ? Theme.surface : "transparent"
+                    border.width: framed ? 1 : 0
+                    border.color: Theme.border
+                    radius: 12
+                    Row {
+                        id: contextRow
+                        x: context.framed ? 8 : 0
+                        y: context.framed ? 8 : 0
+                        width: parent.width - 2 * x
+                        spacing: 10
+                        Row {
+                            id: marks
+                            spacing: 8
+                            Repeater {
+                                model: root.v.marks || []
+                                Rectangle {
+                                    id: mark
+                                    required property var modelData
+                                    objectName: "mark_" + modelData.kind
+                                    readonly property real side: root.compact ? 56 : 76
+                                    width: Math.max(side, markColumn.implicitWidth + 12)
+                                    height: side
+                                    radius: 10
+                                    color: root.v.markFill
+                                    border.width: 1
+                                    border.color: Theme.alpha(root.v.typeColor, 0.35)
+                                    Column {
+                                        id: markColumn
+                                        anchors.centerIn: parent
+                                        PosText {
+                                            visible: mark.modelData.caption.length > 0
+                                            anchors.horizontalCenter: parent.horizontalCenter
+                                            text: mark.modelData.caption
+                                            color: root.v.typeColor
+                                            font.pixelSize: root.compact ? 9 : 11
+                                            font.weight: Font.ExtraBold
+                                            font.letterSpacing: 0.6
+                                        }
+                                        PosText {
+                                            objectName: "markValue"
+                                            anchors.horizontalCenter: parent.horizontalCenter
+                                            text: mark.modelData.value
+                                            color: root.v.typeColor
+                                            font.pixelSize: root.compact ? 20 : 28
+                                            font.weight: Font.Black
+                                            fontSizeMode: Text.HorizontalFit
+                                            minimumPixelSize: 10
+                                            width: Math.min(implicitWidth, 140)
+                                            horizontalAlignment: Text.AlignHCenter
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                        Column {
+                            width: contextRow.width - marks.width - contextRow.spacing
+                            spacing: 6
+                            Flow {
+                                width: parent.width
+                                spacing: 6
+                                MetaPill {
+                                    objectName: "typeChip"
+                                    icon: root.v.typeIcon || ""
+                                    label: root.v.typeLabel || ""
+                                    fill: root.v.typeFill || "transparent"
+                                    ink: root.v.typeInk || Theme.ink
+                                }
+                                MetaPill {
+                                    objectName: "channelChip"
+                                    visible: root.v.showChannel === true
+                                    icon: root.v.channelIcon || ""
+                                    label: root.v.channelLabel || ""
+                                    fill: root.v.channelFill || "transparent"
+                                    ink: root.v.channelInk || Theme.ink
+                                }
+                                MetaPill {
+                                    objectName: "kotRoundChip"
+                                    visible: (root.v.kotRoundText || "").length > 0
+                                    label: root.v.kotRoundText || ""
+                                    fill: Theme.canvas
+                                    ink: Theme.ink
+                                    edge: Theme.border
+                                }
+                                MetaPill {
+                                    objectName: "priorityChip"
+                                    visible: (root.v.priorityText || "").length > 0
+                                    label: root.v.priorityText || ""
+                                    fill: root.v.dangerFill || "transparent"
+                                    ink: root.v.dangerInk || Theme.ink
+                                    edge: root.v.dangerBorder || "transparent"
+                                }
+                            }
+                            PosText {
+                                objectName: "orderNumberLine"
+                                visible: text.length > 0
+                                width: parent.width
+                                text: root.v.orderNumberLine || ""
+                                color: Theme.inkMuted
+                                font.pixelSize: root.compact ? 12 : 14
+                                font.weight: Font.DemiBold
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
+
+                IconLine { icon: "person"; text: root.v.customerName || "" }
+                IconLine { icon: "kitchen"; text: root.v.kitchenName || "" }
+            }
+
+            // --- items -------------------------------------------------------
+            Rectangle {
+                id: items
+                visible: root.v.hasItems === true
+                x: root.pad
+                width: parent.width - 2 * root.pad
+                height: visible ? itemsColumn.height + 12 : 0
+                radius: 12
+                color: Theme.surface
+                border.width: 1
+                border.color: Theme.border
+                Column {
+                    id: itemsColumn
+                    x: 10
+                    y: 6
+                    width: parent.width - 20
+                    Item {
+                        objectName: "itemsSummary"
+                        width: parent.width
+                        height: Math.max(32, summary.height + 8)
+                        PosText {
+                            id: summary
+                            width: parent.width - 28
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: root.v.summaryText || ""
+                            color: Theme.inkMuted
+                            font.pixelSize: root.compact ? 12 : 14
+                            font.weight: Font.Bold
+                            wrapMode: Text.Wrap
+                            maximumLineCount: root.v.summaryLines || 2
+                            elide: Text.ElideRight
+                        }
+                        PosIcon {
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 22; height: 22
+                            name: root.v.expandIcon || "expand_more"
+                            color: Theme.inkMuted
+                        }
+                        TapHandler { onTapped: card.toggleExpanded() }
+                    }
+                    Repeater {
+                        model: root.v.rows || []
+                        KitchenItemRow {
+                            width: itemsColumn.width
+                            compact: root.compact
+                            onTapped: card.tapItem(modelData.itemId)
+                            onServed: card.serveItem(modelData.itemId)
+                        }
+                    }
+                    PosText {
+                        objectName: "itemsMore"
+                        visible: text.length > 0
+                        topPadding: 4
+                        bottomPadding: 4
+                        text: root.v.moreText || ""
+                        color: root.v.accent || Theme.primary
+                        font.pixelSize: root.compact ? 12 : 14
+                        font.weight: Font.Bold
+                    }
+                }
+            }
+
+            // --- notes -------------------------------------------------------
+            Item {
+                width: parent.width
+                height: notesBox.visible ? notesBox.height + 8 : 0
+                Rectangle {
+                    id: notesBox
+                    objectName: "notesCallout"
+                    visible: (root.v.notes || "").length > 0
+                    x: root.pad
+                    y: 8
+                    width: parent.width - 2 * root.pad
+                    height: notesText.height + 16
+                    radius: 10
+                    color: root.v.calloutFill || "transparent"
+                    border.width: 1
+                    border.color: root.v.calloutBorder || "transparent"
+                    PosIcon { x: 8; y: 9; width: 18; height: 18; name: "notes"; color: root.v.calloutInk || Theme.ink }
+                    PosText {
+                        id: notesText
+                        x: 32
+                        y: 8
+                        width: parent.width - 40
+                        text: root.v.notes || ""
+                        color: root.v.calloutInk || Theme.ink
+                        font.pixelSize: root.compact ? 12 : 14
+                        font.weight: Font.DemiBold
+                        wrapMode: Text.Wrap
+                        maximumLineCount: root.v.notesLines || 2
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+
+            // --- actions -----------------------------------------------------
+            Item { width: 1; height: root.pad }
+            PosBox {
+                width: parent.width
+                height: actions.height + 2 * root.pad
+                color: Theme.canvas
+                topLeftRadius: 0
+                topRightRadius: 0
+                bottomLeftRadius: 14
+                bottomRightRadius: 14
+                Column {
+                    id: actions
+                    x: root.pad
+                    y: root.pad
+                    width: parent.width - 2 * root.pad
+                    spacing: 8
+                    Row {
+                        width: parent.width
+                        spacing: 8
+                        readonly property real buttonHeight: root.compact ? 42 : 52
+                        // Print KOT: an icon in the compact looks, a text button on the board.
+                        Item {
+                            id: printControl
+                            objectName: "printKot"
+                            visible: root.v.canPrint === true
+                            width: visible ? (root.compact ? parent.buttonHeight : printRow.implicitWidth + 24) : 0
+                            height: parent.buttonHeight
+                            opacity: card.printing ? 0.6 : 1
+                            Rectangle { anchors.fill: parent; radius: 10; color: "transparent"; border.width: 1; border.color: Theme.border }
+                            Row {
+                                id: printRow
+                                anchors.centerIn: parent
+                                spacing: 6
+                                PosSpinner { visible: card.printing; width: 18; height: 18; color: root.v.accent || Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                                PosIcon { visible: !card.printing; width: 20; height: 20; name: "print"; color: root.v.accent || Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                                PosText { visible: !root.compact; text: root.v.printLabel || ""; color: root.v.accent || Theme.primary; font.weight: Font.Bold; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
+                            }
+                            TapHandler { enabled: !card.printing; onTapped: card.printKot() }
+                        }
+                        Item {
+                            objectName: "bumpPriority"
+                            width: parent.buttonHeight
+                            height: parent.buttonHeight
+                            Rectangle { anchors.fill: parent; radius: 10; color: "transparent"; border.width: 1; border.color: Theme.border }
+                            PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "arrow_upward"; color: root.v.accent || Theme.primary }
+                            TapHandler { onTapped: card.bump() }
+                        }
+                        PosDialogButton {
+                            objectName: "primaryAction"
+                            width: parent.width - printControl.width - parent.buttonHeight - 16 + (printControl.visible ? 0 : 8)
+                            height: parent.buttonHeight
+                            kind: "filled"
+                            fill: root.v.primaryFill || Theme.primary
+                            text: root.v.primaryLabel || ""
+                            textSize: root.compact ? 14 : 16
+                            onClicked: card.primary()
+                        }
+                    }
+                    PosDialogButton {
+                        objectName: "moveToReady"
+                        visible: (root.v.moveToReadyLabel || "").length > 0
+                        width: parent.width
+                        height: visible ? (root.compact ? 40 : 46) : 0
+                        kind: "filled"
+                        fill: root.v.readyBg || "transparent"
+                        textColor: root.v.readyFg || Theme.ink
+                        text: root.v.moveToReadyLabel || ""
+                        textSize: root.compact ? 13 : 15
+                        onClicked: card.moveToReady()
+                        Rectangle { anchors.fill: parent; radius: 12; color: "transparent"; border.width: 1; border.color: root.v.readyBorder || "transparent" }
+                    }
+                    PosDialogButton {
+                        objectName: "alternateAction"
+                        visible: (root.v.alternateLabel || "").length > 0
+                        width: parent.width
+                        height: visible ? (root.compact ? 40 : 46) : 0
+                        kind: "outlined"
+                        textColor: Theme.primary
+                        text: root.v.alternateLabel || ""
+                        textSize: root.compact ? 13 : 15
+                        onClicked: card.alternate()
+                    }
+                }
+            }
+        }
+    }
+
+    component LanePill: Rectangle {
+        property bool small: false
+        objectName: "lanePill"
+        height: small ? 24 : 30
+        width: pillRow.implicitWidth + (small ? 14 : 18)
+        radius: height / 2
+        color: root.v.pillPlate || "transparent"
+        border.width: 1
+        border.color: Theme.alpha(root.v.accent || "grey", 0.5)
+        Row {
+            id: pillRow
+            anchors.centerIn: parent
+            spacing: 5
+            PosIcon { width: parent.parent.small ? 14 : 18; height: width; name: root.v.laneIcon || "receipt"; color: root.v.pillInk || Theme.ink; anchors.verticalCenter: parent.verticalCenter }
+            PosText { text: root.v.laneTitle || ""; color: root.v.pillInk || Theme.ink; font.pixelSize: parent.parent.small ? 11 : 13; font.weight: Font.ExtraBold; font.letterSpacing: 0.8; anchors.verticalCenter: parent.verticalCenter }
+        }
+    }
+
+    component ElapsedChip: Rectangle {
+        property bool small: false
+        objectName: "elapsedChip"
+        visible: (root.v.elapsedText || "").length > 0
+        height: small ? 24 : 30
+        width: elapsedRow.implicitWidth + (small ? 14 : 18)
+        radius: height / 2
+        color: root.v.elapsedFill || "transparent"
+        border.width: 1
+        border.color: root.v.elapsedBorder || "transparent"
+        Row {
+            id: elapsedRow
+            anchors.centerIn: parent
+            spacing: 4
+            PosIcon { width: parent.parent.small ? 14 : 18; height: width; name: "schedule"; color: root.v.elapsedInk || Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
+            PosText { objectName: "elapsedText"; text: root.v.elapsedText || ""; color: root.v.elapsedInk || Theme.inkMuted; font.pixelSize: parent.parent.small ? 12 : 16; font.weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
+        }
+    }
+
+    component MetaPill: Rectangle {
+        property string icon: ""
+        property string label: ""
+        property color fill: "transparent"
+        property color ink: Theme.ink
+        property color edge: "transparent"
+        height: root.compact ? 24 : 30
+        width: metaRow.implicitWidth + (root.compact ? 14 : 18)
+        radius: height / 2
+        color: fill
+        border.width: 1
+        border.color: edge
+        Row {
+            id: metaRow
+            anchors.centerIn: parent
+            spacing: 4
+            PosIcon { visible: parent.parent.icon.length > 0; width: root.compact ? 14 : 18; height: width; name: parent.parent.icon; color: parent.parent.ink; anchors.verticalCenter: parent.verticalCenter }
+            PosText { text: parent.parent.label; color: parent.parent.ink; font.pixelSize: root.compact ? 12 : 14; font.weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
+        }
+    }
+
+    component IconLine: Row {
+        property string icon: ""
+        property string text: ""
+        visible: text.length > 0
+        width: parent ? parent.width : 0
+        spacing: 6
+        PosIcon { width: 16; height: 16; name: parent.icon; color: Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
+        PosText { width: parent.width - 22; text: parent.text; color: Theme.inkMuted; font.pixelSize: root.compact ? 12 : 14; font.weight: Font.DemiBold; elide: Text.ElideRight; maximumLineCount: 1 }
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+#include "models/kitchen_models.h"
+
+#include "providers/pos_controller.h"
+#include "services/printing/print_job_coordinator.h"
+
+#include "providers/kitchen_controller.h"
+
+Q_DECLARE_METATYPE(KitchenBoardOrder)
+
+// What hosts kitchen ticket cards (the board, the docked panel): it follows
+// the kitchen controller, hands each card its ticket, lane and labels, and
+// carries the cards' actions to the controller. Subclasses rebuild their
+// lists in rebuild(); a 30 s tick rebuilds too, so waiting times move on
+// between polls.
+class KitchenCardHost : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *controller READ controllerObject WRITE setControllerObject NOTIFY changed)
+    Q_PROPERTY(QObject *posController READ posControllerObject WRITE setPosControllerObject NOTIFY changed)
+    Q_PROPERTY(QObject *printJobs READ printJobsObject WRITE setPrintJobsObject NOTIFY changed)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+    Q_PROPERTY(bool showSpinner READ showSpinner NOTIFY changed)
+    Q_PROPERTY(bool showError READ showError NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+
+public:
+    // Prints a ticket's KOT; alive() tells whether the card that asked is still shown.
+    using PrintKot = std::function<QCoro::Task<void>(KitchenBoardOrder order, std::function<bool()> alive)>;
+
+    explicit KitchenCardHost(QObject *parent = nullptr);
+    ~KitchenCardHost() override;
+
+    KitchenController *controller() const { return m_controller; }
+    void setController(KitchenController *controller);
+    QObject *controllerObject() const;
+    void setControllerObject(QObject *controller);
+
+    PosController *posController() const { return m_pos; }
+    void setPosController(PosController *controller);
+    QObject *posControllerObject() const;
+    void setPosControllerObject(QObject *object);
+    QObject *printJobsObject() const;
+    void setPrintJobsObject(QObject *object);
+
+    // Unset: the saved printer through the register's session (tests put their own).
+    void setPrintKot(PrintKot print) { m_printKot = std::move(print); }
+    QCoro::Task<void> printKot(KitchenBoardOrder order, std::function<bool()> alive);
+
+    bool refreshing() const;
+    // Only until the first board arrived.
+    bool showSpinner() const;
+    // A failure while no ticket is left to show; with tickets they stay on screen.
+    bool showError() const;
+    QString errorText() const;
+
+    static QVariant wrap(const KitchenBoardOrder &order) { return QVariant::fromValue(order); }
+    static std::optional<KitchenBoardOrder> unwrap(const QVariant &value);
+
+    // One card's inputs: the ticket, its lane and the lane's labels and targets.
+    static QVariantMap entryFor(const KitchenBoardOrder &order, const KitchenLane &lane,
+                                const QDateTime &now = QDateTime::currentDateTime());
+
+    // The cards' actions; each runs detached and never throws.
+    Q_INVOKABLE virtual void advance(const QVariant &order, const QString &laneKey, const QString &status);
+    Q_INVOKABLE virtual void bump(const QVariant &order);
+    // An empty status lets the controller toggle the line's readiness.
+    Q_INVOKABLE virtual void toggleItem(const QVariant &order, qint64 itemId, const QString &status);
+    // The error view's "Refresh": refreshes while running, else starts again.
+    Q_INVOKABLE void retry();
+
+signals:
+    void changed();
+
+protected:
+    virtual void rebuild() = 0;
+    void runDetached(QCoro::Task<void> task);
+    std::optional<KitchenLane> laneForKey(const QString &key) const;
+
+private:
+    void onControllerChanged();
+
+    QPointer<KitchenController> m_controller;
+    QPointer<PosController> m_pos;
+    QPointer<PrintJobCoordinator> m_printJobs;
+    QMetaObject::Connection m_connection;
+    QTimer m_tick;
+    PrintKot m_printKot;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the kitchen screens' state types under "Kovra.Kitchen"; once.
+void registerKitchenQmlTypes();

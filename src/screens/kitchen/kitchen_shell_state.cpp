@@ -1,0 +1,391 @@
+#include "screens/kitchen/kitchen_shell_state.h"
+
+#include <QDebug>
+#include <QUrl>
+
+#include "app/pos_display_mode.h"
+#include "l10n/app_localizations.h"
+#include "l10n/pos_translation_store.h"
+#include "providers/kitchen_controller.h"
+#include "providers/kitchen_kot_filter_order.h"
+#include "providers/pos_controller.h"
+#include "providers/pos_locale_controller.h"
+#include "providers/pos_theme_controller.h"
+#include "screens/payment/sheet_await.h"
+#include "services/kot_reset_time.h"
+#include "services/pos_user_facing_error.h"
+#include "theme/pos_theme.h"
+#include "widgets/pos_overlay_presenter.h"
+#include "widgets/pos_toast_host.h"
+
+namespace {
+
+QString kt(const char *key, const char *english, const QMap<QString, QString> &params = {})
+{
+    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(english), params);
+}
+
+QCoro::Task<void> notAvailable(QString what)
+{
+    showPosSnackBar(what + QStringLiteral(" is not available yet."));
+    co_return;
+}
+
+} // namespace
+
+QCoro::Task<void> showKotFilterOrderDialog(KitchenKotFilterOrder *filterOrder)
+{
+    QVariantMap properties{{QStringLiteral("filterOrder"), QVariant::fromValue(static_cast<QObject *>(filterOrder))}};
+    std::function<void(std::function<void(bool)>)> start = [properties](std::function<void(bool)> deliver) {
+        PosOverlayPresenter::instance()->open(PosOverlayForm::dialog,
+                                              QUrl(QStringLiteral("qrc:/screens/kitchen/KotFilterOrderDialog.qml")),
+                                              properties, 0, true,
+                                              [deliver](const std::optional<QVariant> &) { deliver(true); });
+    };
+    co_await awaitSheetAnswer<bool>(std::move(start));
+}
+
+QCoro::Task<std::optional<QTime>> showKotResetTimePicker(QTime initial)
+{
+    QVariantMap properties{{QStringLiteral("hour"), initial.hour()}, {QStringLiteral("minute"), initial.minute()}};
+    std::function<void(std::function<void(QString)>)> start = [properties](std::function<void(QString)> deliver) {
+        PosOverlayPresenter::instance()->open(
+            PosOverlayForm::dialog, QUrl(QStringLiteral("qrc:/screens/kitchen/KotResetTimeDialog.qml")), properties,
+            0, true, [deliver](const std::optional<QVariant> &result) {
+                deliver(result ? result->toString() : QString());
+            });
+    };
+    const QString picked = co_await awaitSheetAnswer<QString>(std::move(start));
+    const QTime time = QTime::fromString(picked, QStringLiteral("HH:mm"));
+    if (!time.isValid())
+        co_return std::nullopt;
+    co_return time;
+}
+
+KitchenShellState::KitchenShellState(QObject *parent) : QObject(parent)
+{
+    m_neighbours = standardNeighbours();
+    connect(AppLocalizations::instance(), &AppLocalizations::revisionChanged, this, &KitchenShellState::changed);
+}
+
+KitchenShellState::~KitchenShellState() { m_disposed = true; }
+
+KitchenShellState::Neighbours KitchenShellState::standardNeighbours()
+{
+    QPointer<KitchenShellState> self(this);
+    Neighbours n;
+    n.switchMode = [self](PosWorkMode mode) -> QCoro::Task<void> {
+        QPointer<PosController> pos = self ? self->m_pos : nullptr;
+        if (pos)
+            co_await pos->switchWorkMode(mode);
+    };
+    n.logout = [self]() -> QCoro::Task<void> {
+        QPointer<PosController> pos = self ? self->m_pos : nullptr;
+        if (pos)
+            co_await pos->logout();
+    };
+    // The register's appearance and language pickers are not built yet: the
+    // kitchen steps through the choices of the existing controllers.
+    n.openAppearance = [self]() -> QCoro::Task<void> {
+        if (!self || !self->m_theme) {
+            co_await notAvailable(QStringLiteral("The appearance choice"));
+            co_return;
+        }
+        PosThemeController *theme = self->m_theme;
+        const auto next = theme->mode() == PosThemeController::Mode::System ? PosThemeController::Mode::Light
+                          : theme->mode() == PosThemeController::Mode::Light ? PosThemeController::Mode::Dark
+                                                                              : PosThemeController::Mode::System;
+        theme->setMode(next);
+        co_return;
+    };
+    n.openLanguage = [self]() -> QCoro::Task<void> {
+        if (!self || !self->m_locale)
+            co_return;
+        PosLocaleController *locale = self->m_locale;
+        const QStringList locales = locale->supportedLocales();
+        if (locales.size() < 2)
+            co_return;
+        const qsizetype at = locales.indexOf(locale->currentLocale());
+        locale->setLocale(locales.at((at + 1) % locales.size()));
+        co_return;
+    };
+    n.openSounds = []() { return notAvailable(QStringLiteral("The kitchen sound settings")); };
+    n.openUpdates = []() { return notAvailable(QStringLiteral("The update check")); };
+    n.openFilterOrder = [self]() -> QCoro::Task<void> {
+        if (self)
+            co_await showKotFilterOrderDialog(self->m_filterOrder);
+    };
+    n.toggleFullscreen = []() { return PosDisplayMode::toggle(); };
+    n.isFullscreen = []() { return PosDisplayMode::isEnabled(); };
+    n.pickTime = showKotResetTimePicker;
+    return n;
+}
+
+void KitchenShellState::follow(QObject *source, QMetaObject::Connection &connection)
+{
+    disconnect(connection);
+    if (source)
+        connection = connect(source, SIGNAL(changed()), this, SIGNAL(changed()));
+    emit changed();
+}
+
+void KitchenShellState::setPosController(PosController *controller)
+{
+    if (m_pos == controller)
+        return;
+    m_pos = controller;
+    follow(controller, m_posConnection);
+}
+
+void KitchenShellState::setKitchen(KitchenController *kitchen)
+{
+    if (m_kitchen == kitchen)
+        return;
+    m_kitchen = kitchen;
+    follow(kitchen, m_kitchenConnection);
+}
+
+QObject *KitchenShellState::posControllerObject() const { return m_pos; }
+void KitchenShellState::setPosControllerObject(QObject *object) { setPosController(qobject_cast<PosController *>(object)); }
+QObject *KitchenShellState::kitchenObject() const { return m_kitchen; }
+void KitchenShellState::setKitchenObject(QObject *object) { setKitchen(qobject_cast<KitchenController *>(object)); }
+QObject *KitchenShellState::localeObject() const { return m_locale; }
+
+void KitchenShellState::setLocaleObject(QObject *object)
+{
+    auto *locale = qobject_cast<PosLocaleController *>(object);
+    if (m_locale == locale)
+        return;
+    m_locale = locale;
+    follow(locale, m_localeConnection);
+}
+
+QObject *KitchenShellState::themeObject() const { return m_theme; }
+
+void KitchenShellState::setThemeObject(QObject *object)
+{
+    auto *theme = qobject_cast<PosThemeController *>(object);
+    if (m_theme == theme)
+        return;
+    m_theme = theme;
+    follow(theme, m_themeConnection);
+}
+
+QObject *KitchenShellState::filterOrderObject() const { return m_filterOrder; }
+
+void KitchenShellState::setFilterOrderObject(QObject *object)
+{
+    m_filterOrder = qobject_cast<KitchenKotFilterOrder *>(object);
+    emit changed();
+}
+
+void KitchenShellState::setWindowWidth(qreal width)
+{
+    if (qFuzzyCompare(width, m_width))
+        return;
+    m_width = width;
+    emit changed();
+}
+
+QString KitchenShellState::branchName() const
+{
+    if (!m_kitchen || !m_kitchen->bootstrap() || !m_kitchen->bootstrap()->branchName)
+        return QString();
+    return m_kitchen->bootstrap()->branchName->trimmed();
+}
+
+QString KitchenShellState::activeText() const
+{
+    const qsizetype count = m_kitchen ? m_kitchen->totalActive() : 0;
+    return QString::number(count) + QLatin1Char(' ') + kt("kitchenActiveOrders", "active");
+}
+
+bool KitchenShellState::canLeave() const { return m_pos && (m_pos->canUseRegister() || m_pos->canUseCaptain()); }
+
+bool KitchenShellState::languageOffered() const
+{
+    return m_locale && (m_locale->switcherVisible() || m_locale->supportedLocales().size() > 1);
+}
+
+bool KitchenShellState::refreshing() const { return m_kitchen && m_kitchen->refreshing(); }
+
+bool KitchenShellState::fullscreen() const { return m_neighbours.isFullscreen && m_neighbours.isFullscreen(); }
+
+QString KitchenShellState::themeTooltip() const
+{
+    const QString mode = m_theme ? m_theme->modeName() : QStringLiteral("light");
+    QString name = mode;
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return AppLocalizations::instance()->appearancePickerTitle() + QStringLiteral(": ") + name;
+}
+
+QVariantMap KitchenShellState::texts() const
+{
+    return {
+        {QStringLiteral("title"), kt("kitchenTitle", "Kitchen Display")},
+        {QStringLiteral("live"), kt("kitchenLive", "Live")},
+        {QStringLiteral("language"), AppLocalizations::instance()->shellLanguage()},
+        {QStringLiteral("refresh"), kt("kitchenRefresh", "Refresh")},
+        {QStringLiteral("fullscreen"), fullscreen() ? kt("kitchenExitFullscreen", "Exit fullscreen")
+                                                    : kt("kitchenFullscreen", "Fullscreen")},
+        {QStringLiteral("menu"), kt("kitchenSwitchMode", "Switch mode")},
+        {QStringLiteral("minimize"), kt("kitchenMinimizeKot", "Minimize KOT")},
+    };
+}
+
+QVariantList KitchenShellState::menuEntries() const
+{
+    QVariantList list;
+    const auto add = [&list](const QString &value, const QString &text) {
+        list << QVariantMap{{QStringLiteral("value"), value},
+                            {QStringLiteral("label"), text},
+                            {QStringLiteral("color"), PosTheme::inkMuted()},
+                            {QStringLiteral("selected"), false}};
+    };
+    AppLocalizations *l10n = AppLocalizations::instance();
+    if (narrow()) {
+        add(QStringLiteral("appearance"), l10n->appearancePickerTitle());
+        if (languageOffered())
+            add(QStringLiteral("language"), l10n->shellLanguage());
+        add(QStringLiteral("filters"), kt("kitchenFilters", "Filters"));
+        add(QStringLiteral("fullscreen"), kt("kitchenFullscreen", "Fullscreen"));
+    }
+    if (m_pos && m_pos->canUseRegister())
+        add(QStringLiteral("register"), kt("kitchenSwitchRegister", "Register POS"));
+    if (m_pos && m_pos->canUseCaptain())
+        add(QStringLiteral("waiter"), kt("kitchenSwitchWaiter", "Waiter / Captain"));
+    add(QStringLiteral("sounds"), kt("kitchenSoundSettings", "Sound settings"));
+    const QTime flush = m_kitchen ? m_kitchen->kotResetTime() : QTime(4, 0);
+    add(QStringLiteral("kot_reset"),
+        kt("kitchenKotFlush", "KOT flush") + QStringLiteral(" · ") + KotResetTimeSettings::label(flush));
+    add(QStringLiteral("updates"), l10n->shellCheckForUpdates());
+    add(QStringLiteral("logout"), l10n->commonSignOut());
+    return list;
+}
+
+void KitchenShellState::boot()
+{
+    if (m_booted)
+        return;
+    m_booted = true;
+    runDetached(bootAsync());
+}
+
+QCoro::Task<void> KitchenShellState::bootAsync()
+{
+    QPointer<KitchenController> kitchen = m_kitchen;
+    if (!m_pos || !kitchen || !m_pos->session() || !m_pos->canUseKitchen())
+        co_return;
+    co_await kitchen->ensureRunningFor(m_pos);
+}
+
+void KitchenShellState::refresh()
+{
+    if (m_kitchen && !m_kitchen->refreshing())
+        runDetached(m_kitchen->refresh());
+}
+
+void KitchenShellState::toggleFullscreen()
+{
+    if (m_neighbours.toggleFullscreen)
+        m_neighbours.toggleFullscreen();
+    emit changed();
+}
+
+void KitchenShellState::openFilterOrder()
+{
+    if (m_neighbours.openFilterOrder)
+        runDetached(m_neighbours.openFilterOrder());
+}
+
+void KitchenShellState::openAppearance()
+{
+    if (m_neighbours.openAppearance)
+        runDetached(m_neighbours.openAppearance());
+}
+
+void KitchenShellState::openLanguage()
+{
+    if (m_neighbours.openLanguage)
+        runDetached(m_neighbours.openLanguage());
+}
+
+void KitchenShellState::selectMenu(const QString &value) { runDetached(selectMenuAsync(value)); }
+
+QCoro::Task<void> KitchenShellState::selectMenuAsync(QString value)
+{
+    if (!isMounted())
+        co_return;
+    const Neighbours n = m_neighbours;
+    QPointer<PosController> pos = m_pos;
+    if (value == u"appearance" && n.openAppearance) {
+        co_await n.openAppearance();
+    } else if (value == u"language" && n.openLanguage) {
+        co_await n.openLanguage();
+    } else if (value == u"filters" && n.openFilterOrder) {
+        co_await n.openFilterOrder();
+    } else if (value == u"fullscreen") {
+        toggleFullscreen();
+    } else if (value == u"register") {
+        // The right is checked again: it may have gone while the menu was open.
+        if (pos && pos->canUseRegister() && n.switchMode)
+            co_await n.switchMode(PosWorkMode::register_);
+    } else if (value == u"waiter") {
+        if (pos && pos->canUseCaptain() && n.switchMode)
+            co_await n.switchMode(PosWorkMode::waiter);
+    } else if (value == u"sounds" && n.openSounds) {
+        co_await n.openSounds();
+    } else if (value == u"kot_reset") {
+        co_await pickKotResetTime();
+    } else if (value == u"updates" && n.openUpdates) {
+        co_await n.openUpdates();
+    } else if (value == u"logout" && n.logout) {
+        co_await n.logout();
+    }
+}
+
+void KitchenShellState::back() { runDetached(backAsync()); }
+
+QCoro::Task<void> KitchenShellState::backAsync()
+{
+    if (!m_pos || !m_neighbours.switchMode)
+        co_return;
+    const Neighbours n = m_neighbours;
+    if (m_pos->canUseRegister())
+        co_await n.switchMode(PosWorkMode::register_);
+    else if (m_pos->canUseCaptain())
+        co_await n.switchMode(PosWorkMode::waiter);
+}
+
+QCoro::Task<void> KitchenShellState::pickKotResetTime()
+{
+    QPointer<KitchenShellState> self(this);
+    QPointer<KitchenController> kitchen = m_kitchen;
+    if (!kitchen || !m_neighbours.pickTime)
+        co_return;
+    const auto pickTime = m_neighbours.pickTime;
+    const std::optional<QTime> picked = co_await pickTime(kitchen->kotResetTime());
+    if (!picked || !self || !self->isMounted() || !kitchen)
+        co_return;
+    co_await kitchen->setKotResetTime(*picked);
+    if (!self || !self->isMounted())
+        co_return;
+    showPosSnackBar(kt("kitchenKotFlushSet", "KOT auto-flush set to {time}. Older tickets drop off the board.",
+                       {{QStringLiteral("time"), KotResetTimeSettings::label(*picked)}}));
+}
+
+void KitchenShellState::dispose() { m_disposed = true; }
+
+void KitchenShellState::runDetached(QCoro::Task<void> task)
+{
+    [](QPointer<KitchenShellState> self, QCoro::Task<void> task) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            qWarning().noquote() << "[KITCHEN] shell action failed:" << posUserFacingError(std::current_exception());
+            if (self && self->isMounted())
+                showPosErrorSnackBar(std::current_exception());
+        }
+    }(this, std::move(task));
+}

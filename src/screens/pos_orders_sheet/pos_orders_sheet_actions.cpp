@@ -1,0 +1,676 @@
+#include "screens/pos_orders_sheet/pos_orders_sheet_state.h"
+
+#include <QJsonArray>
+
+#include "l10n/pos_translation_store.h"
+#include "providers/pos_controller.h"
+#include "services/pos_api.h"
+#include "services/printing/pos_receipt_printer_io.h"
+#include "services/printing/print_job_coordinator.h"
+#include "utils/formatting.h"
+#include "utils/json_utils.h"
+#include "widgets/pos_order_detail_sheet.h"
+#include "widgets/pos_toast_host.h"
+
+namespace {
+
+QString text(const char *key, const char *english, const QMap<QString, QString> &params = {})
+{
+    return PosTranslationStore::text(QLatin1String(key), QString::fromUtf8(english), params);
+}
+
+QMap<QString, QString> labelParam(const QString &label)
+{
+    return {{QStringLiteral("label"), label}};
+}
+
+struct AdvanceStep
+{
+    const char *status;
+    const char *next;
+    const char *key;
+    const char *english;
+};
+
+constexpr AdvanceStep advanceSteps[] = {
+    {"pending", "confirmed", "ordersAdvanceAccept", "Accept"},
+    {"confirmed", "preparing", "ordersAdvanceKitchen", "Kitchen"},
+    {"preparing", "ready", "ordersAdvanceReady", "Ready"},
+    {"ready", "delivered", "ordersAdvanceDone", "Done"},
+};
+
+QString orderNumberOf(const QJsonObject &order)
+{
+    return json::textFormOr(order.value(QStringLiteral("order_number"))).trimmed();
+}
+
+std::optional<qint64> serverIdOf(const QJsonObject &order)
+{
+    const QJsonValue id = order.value(QStringLiteral("id"));
+    if (!id.isDouble())
+        return std::nullopt;
+    return qint64(id.toDouble());
+}
+
+QString localUuidOf(const QJsonObject &order)
+{
+    return json::textFormOr(order.value(QStringLiteral("local_uuid")));
+}
+
+double amountOf(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    bool ok = false;
+    const double parsed = json::textFormOr(value).trimmed().toDouble(&ok);
+    return ok ? parsed : 0.0;
+}
+
+bool isQrMethod(const QString &method)
+{
+    return method == u"phonepe" || method == u"paytm";
+}
+
+} // namespace
+
+// Marks one action on one order as running for as long as it lives; a
+// second start of the same action on the same order is refused meanwhile.
+class PosOrdersSheetState::ActionRun
+{
+public:
+    ActionRun(PosOrdersSheetState *owner, QString key)
+        : m_owner(owner), m_key(std::move(key))
+    {
+        m_started = !m_owner->m_running.contains(m_key);
+        if (m_started)
+            m_owner->m_running.insert(m_key);
+    }
+    ~ActionRun()
+    {
+        if (m_started && m_owner)
+            m_owner->m_running.remove(m_key);
+    }
+    ActionRun(const ActionRun &) = delete;
+    ActionRun &operator=(const ActionRun &) = delete;
+    bool started() const { return m_started; }
+
+private:
+    QPointer<PosOrdersSheetState> m_owner;
+    QString m_key;
+    bool m_started = false;
+};
+
+// ---------------------------------------------------------------- texts
+
+std::optional<QString> PosOrdersSheetState::nextAdvanceOf(const QJsonObject &order)
+{
+    const QString status = json::textFormOr(order.value(QStringLiteral("status")));
+    QStringList allowed;
+    for (const QJsonValue &value : json::optionalListOrEmpty(order, QStringLiteral("next_statuses")))
+        allowed << json::textFormOr(value);
+    for (const AdvanceStep &step : advanceSteps) {
+        if (status == QLatin1String(step.status))
+            return allowed.contains(QLatin1String(step.next)) ? std::optional<QString>(QLatin1String(step.next))
+                                                               : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString PosOrdersSheetState::advanceLabelOf(const QString &status)
+{
+    for (const AdvanceStep &step : advanceSteps) {
+        if (status == QLatin1String(step.next))
+            return text(step.key, step.english);
+    }
+    return status;
+}
+
+QString PosOrdersSheetState::orderLabelOf(const QJsonObject &order)
+{
+    const QJsonValue token = order.value(QStringLiteral("token"));
+    if (!json::isAbsent(token))
+        return text("ordersTokenLabel", "Token {token}", {{QStringLiteral("token"), json::textFormOr(token)}});
+    const QString number = orderNumberOf(order);
+    if (!number.isEmpty())
+        return number;
+    return QStringLiteral("#") + json::textFormOr(order.value(QStringLiteral("id")));
+}
+
+std::optional<QString> PosOrdersSheetState::orderDetailOf(const QJsonObject &order)
+{
+    QStringList parts;
+    for (const char *key : {"table_name", "customer_name"}) {
+        if (const auto value = json::trimmedTextForm(order.value(QLatin1String(key))))
+            parts << *value;
+    }
+    const QJsonValue count = order.value(QStringLiteral("item_count"));
+    if (!json::isAbsent(count)) {
+        qint64 items = 0;
+        if (count.isDouble()) {
+            items = qint64(count.toDouble());
+        } else {
+            bool ok = false;
+            items = json::textFormOr(count).trimmed().toLongLong(&ok);
+            if (!ok)
+                items = 0;
+        }
+        const QMap<QString, QString> param{{QStringLiteral("count"), QString::number(items)}};
+        parts << (items == 1 ? text("ordersItemCount", "1 item", param)
+                             : text("ordersItemCountPlural", "{count} items", param));
+    }
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(QStringLiteral(" · "));
+}
+
+bool PosOrdersSheetState::isLocalTicket(const QJsonObject &order)
+{
+    return json::exactlyTrue(order.value(QStringLiteral("is_local"))) || !localUuidOf(order).isEmpty();
+}
+
+QJsonObject PosOrdersSheetState::paymentMap(const PaymentSubmission &submission)
+{
+    QJsonObject map{{QStringLiteral("method"), submission.method}};
+    if (submission.cashTendered)
+        map.insert(QStringLiteral("cash_tendered"), *submission.cashTendered);
+    if (submission.tip && *submission.tip > 0)
+        map.insert(QStringLiteral("tip"), *submission.tip);
+    return map;
+}
+
+QString PosOrdersSheetState::nextAdvance(const QVariantMap &order, int) const
+{
+    if (isHeldTab() || isCancelledTab())
+        return QString();
+    return nextAdvanceOf(QJsonObject::fromVariantMap(order)).value_or(QString());
+}
+
+QString PosOrdersSheetState::orderLabel(const QVariantMap &order) const
+{
+    return orderLabelOf(QJsonObject::fromVariantMap(order));
+}
+
+QString PosOrdersSheetState::money(const QVariant &value) const
+{
+    return formatMoney(currency(), amountOf(QJsonValue::fromVariant(value)));
+}
+
+bool PosOrdersSheetState::isOnCart(const QVariantMap &variant, int) const
+{
+    if (!m_controller)
+        return false;
+    const QJsonObject order = QJsonObject::fromVariantMap(variant);
+    const QString uuid = localUuidOf(order);
+    if (!uuid.isEmpty())
+        return m_controller->localHeldUuid() == uuid;
+    const std::optional<qint64> id = serverIdOf(order);
+    return id && m_controller->openOrderId() == id;
+}
+
+bool PosOrdersSheetState::isResuming(const QVariantMap &variant, int) const
+{
+    if (!m_resumingKey)
+        return false;
+    const QJsonObject order = QJsonObject::fromVariantMap(variant);
+    const QString uuid = localUuidOf(order);
+    const QString key = uuid.isEmpty() ? QStringLiteral("server:") + json::textFormOr(order.value(QStringLiteral("id")))
+                                       : QStringLiteral("local:") + uuid;
+    return key == *m_resumingKey;
+}
+
+QString PosOrdersSheetState::actionKey(const QString &action, const QJsonObject &order)
+{
+    if (const auto id = serverIdOf(order))
+        return action + QStringLiteral(":id:") + QString::number(*id);
+    if (const QString uuid = localUuidOf(order); !uuid.isEmpty())
+        return action + QStringLiteral(":local:") + uuid;
+    return action + QStringLiteral(":number:") + orderNumberOf(order);
+}
+
+void PosOrdersSheetState::replaceRows(const QJsonObject &updated)
+{
+    const QJsonValue id = updated.value(QStringLiteral("id"));
+    bool replaced = false;
+    for (QJsonObject &row : m_rows) {
+        if (row.value(QStringLiteral("id")) == id) {
+            row = updated;
+            replaced = true;
+        }
+    }
+    if (replaced)
+        emit changed();
+}
+
+// ---------------------------------------------------------------- QML entries
+
+void PosOrdersSheetState::setStatus(const QVariantMap &order, const QString &status)
+{
+    startDetached(setStatusTask(QJsonObject::fromVariantMap(order), status));
+}
+
+void PosOrdersSheetState::confirmCancel(const QVariantMap &order)
+{
+    startDetached(confirmCancelTask(QJsonObject::fromVariantMap(order)));
+}
+
+void PosOrdersSheetState::printKot(const QVariantMap &order)
+{
+    startDetached(printKotTask(QJsonObject::fromVariantMap(order)));
+}
+
+void PosOrdersSheetState::printOrder(const QVariantMap &order)
+{
+    startDetached(printOrderTask(QJsonObject::fromVariantMap(order)));
+}
+
+void PosOrdersSheetState::collectPayment(const QVariantMap &order)
+{
+    startDetached(collectPaymentTask(QJsonObject::fromVariantMap(order)));
+}
+
+void PosOrdersSheetState::resume(const QVariantMap &order)
+{
+    startDetached(resumeTask(QJsonObject::fromVariantMap(order)));
+}
+
+void PosOrdersSheetState::confirmClearHeld(const QVariantMap &order)
+{
+    startDetached(confirmClearHeldTask(QJsonObject::fromVariantMap(order)));
+}
+
+void PosOrdersSheetState::openOrderDetails(const QVariantMap &order)
+{
+    startDetached([](QCoro::Task<std::optional<QJsonObject>> opening) -> QCoro::Task<void> {
+        const std::optional<QJsonObject> ignored = co_await std::move(opening);
+        Q_UNUSED(ignored);
+    }(openOrderDetailsTask(QJsonObject::fromVariantMap(order))));
+}
+
+// ---------------------------------------------------------------- status
+
+QCoro::Task<void> PosOrdersSheetState::setStatusTask(QJsonObject order, QString status, bool refund,
+                                                     QString cancelReason, QString cancelNote)
+{
+    const std::optional<qint64> id = serverIdOf(order);
+    if (!m_controller || !m_controller->session() || !id)
+        co_return;
+    const ActionRun run(this, actionKey(QStringLiteral("status"), order));
+    if (!run.started())
+        co_return;
+    const PosSession session = *m_controller->session();
+    QPointer<PosOrdersSheetState> self(this);
+    std::exception_ptr failure;
+    QJsonObject reply;
+    try {
+        PosApi api;
+        reply = co_await api.updateOrderStatus(session, *id, status, refund, cancelReason, cancelNote);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !self->m_shown)
+        co_return;
+    if (failure) {
+        showPosErrorSnackBar(failure);
+        co_return;
+    }
+    const QJsonValue updated = reply.value(QStringLiteral("order"));
+    if (!updated.isObject())
+        co_return;
+    replaceRows(updated.toObject());
+    if (status == cancelledTabId) {
+        showPosSnackBar(refund ? text("ordersCancelledRefunded", "Order cancelled and marked refunded")
+                               : text("ordersCancelled", "Order cancelled"));
+    } else {
+        showPosSnackBar(text("ordersUpdated", "Order updated"));
+    }
+}
+
+QCoro::Task<void> PosOrdersSheetState::confirmCancelTask(QJsonObject order)
+{
+    const QString paymentStatus = json::textFormOr(order.value(QStringLiteral("payment_status")));
+    const bool paid = paymentStatus == u"paid" || paymentStatus == u"partial";
+    std::optional<QString> amount;
+    if (paid)
+        amount = formatMoney(currency(), amountOf(order.value(QStringLiteral("total"))));
+    QPointer<PosOrdersSheetState> self(this);
+    const std::optional<PosCancelOrderResult> result = co_await m_neighbours.cancelOrder(paid, amount);
+    if (!result || !self || !self->m_shown)
+        co_return;
+    co_await self->setStatusTask(order, cancelledTabId, result->choice == PosCancelOrderChoice::cancelAndRefund,
+                                 result->reasonCode.value_or(QString()), result->note.value_or(QString()));
+}
+
+// ---------------------------------------------------------------- printing
+
+QCoro::Task<void> PosOrdersSheetState::printKotTask(QJsonObject order)
+{
+    co_await printTask(std::move(order), PrintKind::kot);
+}
+
+QCoro::Task<void> PosOrdersSheetState::printOrderTask(QJsonObject order)
+{
+    co_await printTask(std::move(order), PrintKind::receipt);
+}
+
+QCoro::Task<void> PosOrdersSheetState::printTask(QJsonObject order, PrintKind kind)
+{
+    if (json::textFormOr(order.value(QStringLiteral("status"))).toLower() == cancelledTabId || !m_controller
+        || !m_controller->session())
+        co_return;
+    const QString number = orderNumberOf(order);
+    if (number.isEmpty()) {
+        showPosSnackBar(text("ordersNumberMissing", "Order number missing"), PosToastHost::defaultDurationMs, true);
+        co_return;
+    }
+    const bool kot = kind == PrintKind::kot;
+    const ActionRun run(this, actionKey(kot ? QStringLiteral("kot") : QStringLiteral("receipt"), order));
+    if (!run.started())
+        co_return;
+    const PosSession session = *m_controller->session();
+    QPointer<PrintJobCoordinator> printJobs = m_printJobs;
+    QPointer<PosOrdersSheetState> self(this);
+    std::exception_ptr failure;
+    std::optional<int> status;
+    try {
+        if (kot) {
+            const int slips = co_await PosReceiptPrinterIo::printKotByOrderNumber(number, session);
+            Q_UNUSED(slips);
+        } else {
+            co_await PosReceiptPrinterIo::printOrderByNumber(number, session, false);
+        }
+    } catch (const PosApiException &error) {
+        failure = std::current_exception();
+        status = error.statusCode();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The paper is out: the queue must not print it again, whether or not
+    // the sheet is still there to say so.
+    if (!failure && printJobs)
+        printJobs->completeHandPrinted(kot ? PrintJobKind::kot : PrintJobKind::receipt, number);
+    if (!self || !self->m_shown)
+        co_return;
+    if (!failure) {
+        showPosSnackBar(kot ? text("printKotPrinted", "KOT printed for {label}", labelParam(number))
+                            : text("printPrinted", "Printed {label}", labelParam(number)));
+    } else if (status == 404) {
+        showPosSnackBar(text("printOrderNotFound", "Order {label} not found", labelParam(number)),
+                        PosToastHost::defaultDurationMs, true);
+    } else {
+        showPosErrorSnackBar(failure);
+    }
+}
+
+// ---------------------------------------------------------------- payment
+
+QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
+{
+    const bool local = isLocalTicket(order);
+    const std::optional<qint64> id = serverIdOf(order);
+    if (!m_controller || !m_controller->session() || (!local && !id))
+        co_return;
+    const ActionRun run(this, actionKey(QStringLiteral("collect"), order));
+    if (!run.started())
+        co_return;
+
+    const QString label = orderLabelOf(order);
+    const QString detail = orderDetailOf(order).value_or(QString());
+    const QJsonValue due = order.value(QStringLiteral("amount_due"));
+    const double amountDue =
+        due.isDouble() ? due.toDouble() : amountOf(json::isAbsent(due) ? order.value(QStringLiteral("total")) : due);
+    const std::optional<PosBootstrap> &bootstrap = m_controller->bootstrap();
+    const TipSettings tips = bootstrap ? bootstrap->restaurant.tips : TipSettings{};
+    const QList<PaymentGatewayOption> gateways = bootstrap ? bootstrap->paymentGateways : QList<PaymentGatewayOption>{};
+    const bool offline = m_controller->isOffline();
+    QPointer<PosOrdersSheetState> self(this);
+    QPointer<PosController> controller = m_controller;
+
+    if (!local && offline) {
+        showPosSnackBar(text("offlineHeldPayBlocked",
+                             "Server held tickets need a network connection to settle. Local offline holds can be "
+                             "paid with cash or another offline method."),
+                        PosToastHost::defaultDurationMs, true);
+        co_return;
+    }
+
+    if (local) {
+        CashRegisterRequest request;
+        request.currency = currency();
+        request.offline = offline;
+        request.summary = detail;
+        request.orderLabel = label;
+        request.gateways = gateways;
+        request.amountDue = amountDue;
+        request.tipSettings = tips;
+        const std::optional<PaymentSubmission> submission = co_await m_neighbours.cashRegister(request);
+        if (!submission || !self || !self->m_shown || !controller)
+            co_return;
+        std::exception_ptr failure;
+        PlacedPosOrder placed;
+        try {
+            placed = co_await controller->settleLocalHeldOrder(localUuidOf(order), paymentMap(*submission));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !self->m_shown)
+            co_return;
+        if (failure) {
+            showPosErrorSnackBar(failure);
+            co_return;
+        }
+        // Placed online with a UPI method: the customer still has to pay by QR.
+        if (placed.id > 0 && isQrMethod(submission->method) && controller && controller->serverUrl()) {
+            co_await self->followQrPayment(placed, label);
+            co_return;
+        }
+        if (placed.id != 0)
+            showPosSnackBar(text("ordersPaymentRecorded", "Payment recorded for {label}", labelParam(label)));
+        else
+            showPosSnackBar(text("orderSavedOffline", "Order {label} saved (offline)", labelParam(placed.orderNumber)));
+        self->startDetached(self->load());
+        if (controller)
+            co_await controller->refreshHeldOrderCount();
+        co_return;
+    }
+
+    CollectPaymentOrderRequest request;
+    request.currency = currency();
+    request.order = order;
+    request.summary = detail;
+    request.orderLabel = label;
+    request.gateways = gateways;
+    request.tipSettings = tips;
+    const CollectPaymentResult result = co_await m_neighbours.collectPayment(controller, request);
+    if (!self || !self->m_shown)
+        co_return;
+    if (const bool *paidInSheet = std::get_if<bool>(&result); paidInSheet && *paidInSheet) {
+        self->startDetached(self->load());
+        if (controller)
+            co_await controller->refreshHeldOrderCount();
+        if (self && self->m_shown)
+            showPosSnackBar(text("ordersPaymentRecorded", "Payment recorded for {label}", labelParam(label)));
+        co_return;
+    }
+    const PaymentSubmission *submission = std::get_if<PaymentSubmission>(&result);
+    if (!submission) {
+        self->startDetached(self->load());
+        if (controller)
+            co_await controller->refreshHeldOrderCount();
+        co_return;
+    }
+    const QString method = submission->method;
+    const QJsonObject payment = paymentMap(*submission);
+    const PosSession session = *controller->session();
+    std::exception_ptr failure;
+    PlacedPosOrder placed;
+    try {
+        PosApi api;
+        const QJsonObject reply = co_await api.payOrder(session, *id, payment);
+        if (!self || !self->m_shown)
+            co_return;
+        const QJsonValue paidOrder = reply.value(QStringLiteral("order"));
+        if (!paidOrder.isObject())
+            throw PosApiException(QStringLiteral("Pay response missing order payload."));
+        QJsonObject copy = paidOrder.toObject();
+        const QJsonValue paymentInfo = reply.value(QStringLiteral("payment"));
+        if (paymentInfo.isObject())
+            copy.insert(QStringLiteral("payment"), paymentInfo);
+        placed = PlacedPosOrder::fromJson(copy);
+        if (controller)
+            controller->registerSelfPlacedOrder(placed.id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !self->m_shown)
+        co_return;
+    if (failure) {
+        showPosErrorSnackBar(failure);
+        co_return;
+    }
+    if (isQrMethod(method) && placed.id > 0 && controller && controller->serverUrl()) {
+        co_await self->followQrPayment(placed, label);
+        co_return;
+    }
+    showPosSnackBar(text("ordersPaymentRecorded", "Payment recorded for {label}", labelParam(label)));
+    self->startDetached(self->load());
+    if (controller)
+        co_await controller->refreshHeldOrderCount();
+}
+
+QCoro::Task<void> PosOrdersSheetState::followQrPayment(PlacedPosOrder placed, QString rowLabel)
+{
+    if (!m_controller || !m_controller->session() || !m_controller->serverUrl())
+        co_return;
+    PosPaymentQrRequest request;
+    request.currency = currency();
+    request.initialPayment = placed.payment;
+    request.order = placed;
+    request.serverUrl = *m_controller->serverUrl();
+    request.session = *m_controller->session();
+    request.fallbackTimeoutSeconds =
+        m_controller->bootstrap() ? int(m_controller->bootstrap()->paymentQrTimeoutSeconds) : 300;
+    QPointer<PosOrdersSheetState> self(this);
+    QPointer<PosController> controller = m_controller;
+    const std::optional<PosPaymentQrClose> closed = co_await m_neighbours.paymentQr(request);
+    if (!self || !self->m_shown)
+        co_return;
+    if (closed && closed->held) {
+        showPosSnackBar(text("qrHoldPendingSnack", "Payment pending. Customer QR is cleared — reopen it beside Scan."));
+        self->startDetached(self->load());
+    } else if (!closed || !closed->order) {
+        showPosSnackBar(text("ordersPaymentNotCompleted", "Payment not completed for {label}", labelParam(rowLabel)),
+                        PosToastHost::defaultDurationMs, true);
+        self->startDetached(self->load());
+    } else {
+        showPosSnackBar(
+            text("ordersPaymentReceived", "Payment received for {label}", labelParam(closed->order->orderNumber)));
+        self->startDetached(self->load());
+        if (controller)
+            co_await controller->refreshHeldOrderCount();
+    }
+}
+
+// ---------------------------------------------------------------- held tickets
+
+QCoro::Task<void> PosOrdersSheetState::resumeTask(QJsonObject order)
+{
+    const bool local = isLocalTicket(order);
+    const std::optional<qint64> id = serverIdOf(order);
+    if (!m_controller || (!local && !id))
+        co_return;
+    QPointer<PosOrdersSheetState> self(this);
+    QPointer<PosController> controller = m_controller;
+    if (controller->cartLineCount() > 0 || controller->openOrderId() || controller->localHeldUuid()) {
+        PosConfirmRequest request;
+        request.title = text("cartReplaceTitle", "Replace current ticket?");
+        request.message = text("cartReplaceMessage",
+                               "Resuming this held order will overwrite the items currently on the cart.");
+        request.confirmLabel = text("cartResume", "Resume");
+        request.destructive = true;
+        const bool confirmed = co_await m_neighbours.confirm(request);
+        if (!confirmed || !self || !self->m_shown || !controller)
+            co_return;
+    }
+    const QString uuid = localUuidOf(order);
+    self->m_resumingKey = local && !uuid.isEmpty() ? QStringLiteral("local:") + uuid
+                                                    : QStringLiteral("server:") + json::textFormOr(order.value(QStringLiteral("id")));
+    emit self->changed();
+    std::exception_ptr failure;
+    try {
+        const std::optional<QString> resumeUuid = local ? std::optional<QString>(uuid) : std::nullopt;
+        const std::optional<qint64> resumeId = local ? std::nullopt : id;
+        co_await controller->resumeHeldOrder(resumeUuid, resumeId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !self->m_shown)
+        co_return;
+    self->m_resumingKey.reset();
+    emit self->changed();
+    if (failure) {
+        showPosErrorSnackBar(failure);
+        co_return;
+    }
+    const QString label = controller && controller->ticketLabel() ? *controller->ticketLabel()
+                                                                   : text("ordersHeldTicket", "Held ticket");
+    if (self->m_options.embedded)
+        emit self->resumed();
+    else
+        emit self->closeRequested();
+    showPosSnackBar(text("ordersLoaded", "Loaded {label}", labelParam(label)));
+}
+
+QCoro::Task<void> PosOrdersSheetState::confirmClearHeldTask(QJsonObject order)
+{
+    if (!m_controller)
+        co_return;
+    PosConfirmRequest request;
+    request.title = text("ordersClearHeldTitle", "Clear this held ticket?");
+    request.message = text("ordersClearHeldDescription",
+                           "This removes the parked draft from the held list. It won’t be sent to the kitchen.");
+    request.confirmLabel = text("ordersClearHeldConfirm", "Clear held ticket");
+    request.destructive = true;
+    request.icon = QStringLiteral("delete");
+    QPointer<PosOrdersSheetState> self(this);
+    QPointer<PosController> controller = m_controller;
+    const bool confirmed = co_await m_neighbours.confirm(request);
+    if (!confirmed || !self || !self->m_shown || !controller)
+        co_return;
+    const bool local = isLocalTicket(order);
+    const QString uuid = localUuidOf(order);
+    const std::optional<qint64> id = serverIdOf(order);
+    std::exception_ptr failure;
+    try {
+        const std::optional<QString> discardUuid = local ? std::optional<QString>(uuid) : std::nullopt;
+        const std::optional<qint64> discardId = local ? std::nullopt : id;
+        co_await controller->discardHeldOrder(discardUuid, discardId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !self->m_shown)
+        co_return;
+    if (failure) {
+        showPosErrorSnackBar(failure);
+        co_return;
+    }
+    self->m_rows.removeIf([&](const QJsonObject &row) {
+        return local ? localUuidOf(row) == uuid : (id && serverIdOf(row) == id);
+    });
+    self->m_heldCount = int(self->m_rows.size());
+    emit self->changed();
+    showPosSnackBar(text("ordersClearHeldDone", "Held ticket cleared"));
+}
+
+// ---------------------------------------------------------------- details
+
+QCoro::Task<std::optional<QJsonObject>> PosOrdersSheetState::openOrderDetailsTask(QJsonObject order)
+{
+    QPointer<PosOrdersSheetState> self(this);
+    std::function<void(const QJsonObject &)> onUpdated = [self](const QJsonObject &latest) {
+        if (self && self->m_shown)
+            self->replaceRows(latest);
+    };
+    std::optional<QJsonObject> latest =
+        co_await PosOrderDetailSheet::open(order, serverIdOf(order), std::move(onUpdated), m_neighbours.orderDetail);
+    co_return latest;
+}

@@ -1,0 +1,39 @@
+import QtQuick
+import Kovra.Kit
+
+// A flat text button: bold label in its colour, a faint tint on hover and press.
+Item {
+    id: root
+    property string text: ""
+    property color color: Theme.primary
+    signal clicked()
+
+    implicitWidth: label.implicitWidth + 20
+    implicitHeight: 34
+    width: implicitWidth
+    height: implicitHeight
+    activeFocusOnTab: true
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: root.color
+        opacity: mouse.pressed ? 0.16 : (mouse.containsMouse || root.activeFocus ? 0.08 : 0)
+    }
+    PosText {
+        id: label
+        anchors.centerIn: parent
+        text: root.text
+        color: root.color
+        font.weight: Font.Bold
+    }
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.clicked()
+    }
+    Keys.onReturnPressed: clicked()
+    Keys.onSpacePressed: clicked()
+}

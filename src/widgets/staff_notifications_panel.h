@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include <QCoroTask>
+
+#include <functional>
+
+#include "models/waiter_alert.h"
+
+class PosController;
+
+// The staff alert inbox split at local midnight: Earlier holds the alerts
+// from before today, Today every other one (a time in the future too); both
+// keep the inbox order.
+struct StaffNotificationGroups
+{
+    QList<WaiterAlert> today;
+    QList<WaiterAlert> earlier;
+
+    static StaffNotificationGroups split(const QList<WaiterAlert> &inbox, const QDateTime &now);
+};
+
+// The state of StaffNotificationsPanel: the register controller's inbox as
+// cards, the unread line, and the inbox actions. It keeps nothing itself:
+// every action is the controller's, and the panel redraws on its changes.
+class StaffNotificationsPanelState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *controller READ controllerObject WRITE setControllerObject NOTIFY changed)
+    // The subtitle of the empty state; empty gives the waiter's.
+    Q_PROPERTY(QString emptySubtitle READ emptySubtitle WRITE setEmptySubtitle NOTIFY changed)
+    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    // Maps of id, title, body, timeText, isRead, color, icon, priority, tableName.
+    Q_PROPERTY(QVariantList today READ today NOTIFY changed)
+    Q_PROPERTY(QVariantList earlier READ earlier NOTIFY changed)
+
+public:
+    explicit StaffNotificationsPanelState(QObject *parent = nullptr);
+
+    QObject *controllerObject() const;
+    void setControllerObject(QObject *controller);
+    QString emptySubtitle() const;
+    void setEmptySubtitle(const QString &subtitle);
+    // "now" of the split and the ages; empty restores the wall clock.
+    void setClock(std::function<QDateTime()> now);
+
+    bool empty() const { return m_today.isEmpty() && m_earlier.isEmpty(); }
+    int unreadCount() const { return m_unread; }
+    QString statusText() const;
+    QVariantList today() const { return m_today; }
+    QVariantList earlier() const { return m_earlier; }
+
+    // For pictures without a register: the inbox as the alerts' JSON forms.
+    Q_INVOKABLE void showPreview(const QVariantList &alerts);
+
+    Q_INVOKABLE void markAllRead();
+    Q_INVOKABLE void clear();
+    // The close button and a completed right-to-left swipe.
+    Q_INVOKABLE void dismiss(const QString &alertId);
+
+    static QColor typeColor(const WaiterAlert &alert, bool dark);
+    static QString typeIcon(WaiterAlertType type);
+    static QVariantMap cardOf(const WaiterAlert &alert, const QDateTime &now, bool dark);
+
+    // Opens the panel over the register: a side panel from 960 px, else a sheet.
+    static void open(const QString &emptySubtitle, std::function<void()> closed);
+    static QCoro::Task<void> openAsync(QString emptySubtitle);
+
+signals:
+    void changed();
+
+private:
+    void refresh();
+    QDateTime now() const;
+
+    QPointer<PosController> m_controller;
+    QMetaObject::Connection m_connection;
+    QString m_emptySubtitle;
+    QList<WaiterAlert> m_preview;
+    std::function<QDateTime()> m_clock;
+    QVariantList m_today;
+    QVariantList m_earlier;
+    int m_unread = 0;
+};

@@ -1,0 +1,472 @@
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "providers/kitchen_controller.h"
+#include "services/pos_storage.h"
+#include "support/fake_pos_server.h"
+#include "support/pos_wait.h"
+#include "support/preference_sandbox.h"
+#include "support/recording_printing.h"
+#include "utils/kitchen_board.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray tokenPath = "/api/v1/auth/scoped-token";
+const QByteArray bootstrapPath = "/api/v1/kitchen/bootstrap";
+const QByteArray ordersPath = "/api/v1/kitchen/orders";
+const QByteArray ticketPrefix = "/api/v1/kitchen/tickets/";
+const QByteArray itemPrefix = "/api/v1/kitchen/items/";
+const QByteArray priorityPrefix = "/api/v1/kitchen/orders/";
+
+const QDateTime t0(QDate(2026, 7, 1), QTime(12, 0));
+
+QJsonObject ticketJson(qint64 ticketId, const QString &status, const QString &number, qint64 priority = 0,
+                       const QString &source = QStringLiteral("online"))
+{
+    return QJsonObject{{"id", ticketId * 10},
+                       {"kitchen_ticket_id", ticketId},
+                       {"status", status},
+                       {"order_number", number},
+                       {"kitchen_priority", priority},
+                       {"source", source},
+                       {"created_at", t0.toString(Qt::ISODate)},
+                       {"order_items", QJsonArray{QJsonObject{{"id", ticketId * 100}, {"menu_item_name", "Dosa"}}}}};
+}
+
+// The kitchen side of the server: tickets by status that the routes read and change.
+struct KitchenServer
+{
+    FakePosServer http;
+    QJsonObject byStatus{{"pending", QJsonArray()}, {"confirmed", QJsonArray()}, {"preparing", QJsonArray()},
+                         {"ready", QJsonArray()}};
+    bool queueRequired = true;
+    int tokensIssued = 0;
+
+    KitchenServer()
+    {
+        http.listen();
+        http.setHandler("POST", tokenPath, [this](const RecordedRequest &) {
+            ++tokensIssued;
+            return FakeReply::json(200, QJsonObject{{"token", QStringLiteral("kitchen-%1").arg(tokensIssued)}});
+        });
+        http.setHandler("GET", bootstrapPath, [this](const RecordedRequest &) {
+            return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"queue_required", queueRequired},
+                                                                         {"kitchens", QJsonArray{QJsonObject{{"id", 3}, {"name", "Grill"}}}}}}});
+        });
+        http.setHandler("GET", ordersPath, [this](const RecordedRequest &) {
+            return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"orders_by_status", byStatus},
+                                                                         {"selected_kitchen_id", QJsonValue()}}}});
+        });
+        http.setHandler("PATCH", ticketPrefix, [](const RecordedRequest &) { return FakeReply::json(200, QJsonObject{}); },
+                        FakePosServer::Match::Prefix);
+        http.setHandler("PATCH", itemPrefix, [](const RecordedRequest &) { return FakeReply::json(200, QJsonObject{}); },
+                        FakePosServer::Match::Prefix);
+        http.setHandler("POST", priorityPrefix, [this](const RecordedRequest &request) {
+            const qint64 orderId = request.decodedPath().section(u'/', 5, 5).toLongLong();
+            for (const QString &status : byStatus.keys()) {
+                QJsonArray list = byStatus.value(status).toArray();
+                for (qsizetype i = 0; i < list.size(); ++i) {
+                    QJsonObject ticket = list.at(i).toObject();
+                    if (ticket.value("id").toInteger() == orderId)
+                        ticket["kitchen_priority"] = ticket.value("kitchen_priority").toInteger() + 1;
+                    list[i] = ticket;
+                }
+                byStatus[status] = list;
+            }
+            return FakeReply::json(200, QJsonObject{});
+        }, FakePosServer::Match::Prefix);
+    }
+
+    void put(const QString &status, const QList<QJsonObject> &tickets)
+    {
+        QJsonArray list;
+        for (const QJsonObject &ticket : tickets)
+            list.append(ticket);
+        byStatus[status] = list;
+    }
+
+    QList<RecordedRequest> patches() const
+    {
+        QList<RecordedRequest> out;
+        for (const RecordedRequest &request : http.requests()) {
+            if (request.method == "PATCH")
+                out << request;
+        }
+        return out;
+    }
+
+    PosSession session(qint64 branchId = 9) const
+    {
+        PosSession s;
+        s.serverUrl = http.url();
+        s.token = QStringLiteral("staff-token");
+        s.restaurantId = 1;
+        s.branchId = branchId;
+        return s;
+    }
+};
+
+QList<qint64> ticketIds(const QList<KitchenBoardOrder> &orders)
+{
+    QList<qint64> ids;
+    for (const KitchenBoardOrder &order : orders)
+        ids << order.kitchenTicketId;
+    return ids;
+}
+
+} // namespace
+
+class TestKitchenController : public QObject
+{
+    Q_OBJECT
+
+private:
+    PreferenceSandbox sandbox;
+    std::unique_ptr<KitchenServer> server;
+    PosApi api;
+    RecordingPrintJobCoordinator printJobs;
+    QDateTime clock;
+    int chimes = 0;
+
+    KitchenControllerTimings timings(std::chrono::milliseconds poll = 1h)
+    {
+        KitchenControllerTimings t;
+        t.poll = poll;
+        t.autoDeliverCheck = 1h;
+        t.now = [this] { return clock; };
+        t.chime = [this] { ++chimes; };
+        return t;
+    }
+
+    KitchenTokenProvider provider()
+    {
+        PosApi *client = &api;
+        const PosSession session = server->session();
+        return [client, session]() -> QCoro::Task<QString> {
+            QCoro::Task<QString> issued = client->issueScopedToken(session, QStringLiteral("kitchen"));
+            const QString token = co_await std::move(issued);
+            co_return token;
+        };
+    }
+
+    // A controller started for the server's branch 9.
+    std::unique_ptr<KitchenController> started(std::chrono::milliseconds poll = 1h)
+    {
+        auto kitchen = std::make_unique<KitchenController>(&api, &printJobs, nullptr, timings(poll));
+        posWait(kitchen->ensureRunning(provider(), server->session()));
+        return kitchen;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(sandbox.renew());
+        PosApi::resetProcessStateForTesting();
+        server = std::make_unique<KitchenServer>();
+        printJobs.kots.clear();
+        clock = t0.addSecs(3600);
+        chimes = 0;
+    }
+
+    void startSignsInLoadsTheBootstrapAndTakesTheFirstBoardAsSeen()
+    {
+        server->put("pending", {ticketJson(1, "pending", "A-1")});
+        server->put("ready", {ticketJson(2, "ready", "A-2")});
+        auto kitchen = started();
+
+        QVERIFY(kitchen->isRunning());
+        QVERIFY(!kitchen->loading());
+        QVERIFY(!kitchen->error());
+        const RecordedRequest token = server->http.requestsTo("POST", tokenPath).value(0);
+        QCOMPARE(token.jsonBody().value("token_ability").toString(), QStringLiteral("kitchen"));
+        QCOMPARE(token.header("Authorization"), QByteArray("Bearer staff-token"));
+        const RecordedRequest board = server->http.requestsTo("GET", ordersPath).value(0);
+        QCOMPARE(board.header("Authorization"), QByteArray("Bearer kitchen-1"));
+        QCOMPARE(board.header("X-Branch-Id"), QByteArray("9"));
+        QVERIFY(!board.query.hasQueryItem("kitchen"));
+
+        QCOMPARE(kitchen->lanes().keys(), (QStringList{"new", "confirmed", "preparing", "ready"}));
+        QCOMPARE(ticketIds(kitchen->lanes().value("new")), (QList<qint64>{1}));
+        QCOMPARE(kitchen->totalActive(), 2);
+        QCOMPARE(kitchen->lastRefreshedAt(), std::optional<QDateTime>(clock));
+        QCOMPARE(chimes, 0);
+        QVERIFY(printJobs.kots.isEmpty());
+
+        // The same sign-in again only restarts the timers.
+        posWait(kitchen->ensureRunning(provider(), server->session()));
+        QCOMPARE(server->tokensIssued, 1);
+        QCOMPARE(server->http.requestsTo("GET", bootstrapPath).size(), 1);
+    }
+
+    void aTicketOnALaterPollChimesAndQueuesItsKitchenTicketOnce()
+    {
+        server->put("pending", {ticketJson(1, "pending", "A-1")});
+        auto kitchen = started(50ms);
+
+        server->put("confirmed", {ticketJson(3, "confirmed", "A-3")});
+        server->put("ready", {ticketJson(4, "ready", "A-4")}); // ready at once: never new
+        QTRY_COMPARE(ticketIds(kitchen->lanes().value("confirmed")), (QList<qint64>{3}));
+        const int polls = server->http.requestsTo("GET", ordersPath).size();
+        QTRY_VERIFY(server->http.requestsTo("GET", ordersPath).size() >= polls + 2);
+
+        QCOMPARE(chimes, 1);
+        QCOMPARE(printJobs.kots.size(), 1);
+        const RecordedKot kot = printJobs.kots.first();
+        QCOMPARE(kot.orderId, qint64(30));
+        QCOMPARE(kot.orderNumber, QStringLiteral("A-3"));
+        QCOMPARE(kot.source, QStringLiteral("online"));
+        QCOMPARE(kot.order->value("status").toString(), QStringLiteral("confirmed"));
+        QCOMPARE(kot.order->value("id").toInteger(), qint64(30));
+    }
+
+    void laneActionsGoToTheServerAndTheBoardChangesAtOnce()
+    {
+        server->put("pending", {ticketJson(1, "pending", "A-1")});
+        server->put("preparing", {ticketJson(2, "preparing", "A-2")});
+        auto kitchen = started();
+        const KitchenBoardOrder pending = kitchen->board().pending.first();
+        const KitchenLane newLane = kitchen->laneTable().first();
+
+        QCoro::Task<void> advancing = kitchen->advanceOrder(pending, *newLane.altNextStatus, newLane);
+        QCOMPARE(ticketIds(kitchen->board().preparing), (QList<qint64>{1, 2})); // before the server answers
+        posWait(std::move(advancing));
+        QList<RecordedRequest> patches = server->patches();
+        QCOMPARE(patches.size(), 1);
+        QCOMPARE(patches.first().path, QByteArray("/api/v1/kitchen/tickets/1/status"));
+        QCOMPARE(patches.first().jsonBody(), (QJsonObject{{"status", "preparing"}}));
+        QCOMPARE(patches.first().header("Authorization"), QByteArray("Bearer kitchen-1"));
+
+        const KitchenBoardOrder cooking = kitchen->board().preparing.first();
+        posWait(kitchen->toggleItemReady(cooking, cooking.items.first()));
+        patches = server->patches();
+        QCOMPARE(patches.size(), 2);
+        QCOMPARE(patches.last().path, QByteArray("/api/v1/kitchen/items/100/status"));
+        QCOMPARE(patches.last().jsonBody(), (QJsonObject{{"status", "ready"}}));
+        QCOMPARE(ticketIds(kitchen->board().ready), (QList<qint64>{1})); // its only line is ready
+
+        const KitchenBoardOrder second = kitchen->board().preparing.first();
+        posWait(kitchen->bumpPriority(second));
+        QCOMPARE(server->http.requestsTo("POST", "/api/v1/kitchen/orders/20/priority").size(), 1);
+        QCOMPARE(kitchen->board().preparing.first().kitchenPriority, qint64(1)); // the refreshed card
+    }
+
+    void aFailedUpdateIsRepairedBySilentRefresh()
+    {
+        server->put("pending", {ticketJson(1, "pending", "A-1")});
+        auto kitchen = started();
+        server->http.setReply("PATCH", "/api/v1/kitchen/tickets/1/status",
+                              FakeReply::json(500, QJsonObject{{"message", "Nope"}}));
+        const int before = server->http.requestsTo("GET", ordersPath).size();
+
+        posWait(kitchen->advanceOrder(kitchen->board().pending.first(), "confirmed", kitchen->laneTable().first()));
+        QCOMPARE(server->http.requestsTo("GET", ordersPath).size(), before + 1);
+        QCOMPARE(ticketIds(kitchen->board().pending), (QList<qint64>{1})); // the server's state is back
+        QVERIFY(!kitchen->error());
+    }
+
+    void aTicketReadyFifteenMinutesIsDeliveredOnceAndItsClockSurvivesARestart()
+    {
+        server->put("ready", {ticketJson(1, "ready", "A-1"), ticketJson(2, "ready", "A-2")});
+        auto kitchen = started();
+        const QJsonObject stored = QJsonDocument::fromJson(
+            PosStorage::openPreferences()->value(KitchenController::readyTimesKey).toString().toUtf8()).object();
+        QCOMPARE(stored.keys(), (QStringList{"1", "2"}));
+
+        clock = clock.addSecs(14 * 60 + 59);
+        posWait(kitchen->refresh());
+        QVERIFY(server->patches().isEmpty());
+
+        // Ticket 2 leaves the ready list and comes back: a new clock.
+        server->put("ready", {ticketJson(1, "ready", "A-1")});
+        posWait(kitchen->refresh());
+        server->put("ready", {ticketJson(1, "ready", "A-1"), ticketJson(2, "ready", "A-2")});
+        clock = clock.addSecs(1);
+        posWait(kitchen->refresh());
+        QTRY_COMPARE(server->patches().size(), 1);
+        QCOMPARE(server->patches().first().path, QByteArray("/api/v1/kitchen/tickets/1/status"));
+        QCOMPARE(server->patches().first().jsonBody(), (QJsonObject{{"status", "delivered"}}));
+        QCOMPARE(ticketIds(kitchen->board().ready), (QList<qint64>{2}));
+        posWait(kitchen->refresh()); // the server still lists it: its clock starts again, no second delivery
+        QTest::qWait(50);
+        QCOMPARE(server->patches().size(), 1);
+
+        // A new run picks ticket 2's clock up from the preferences.
+        kitchen.reset();
+        server->put("ready", {ticketJson(2, "ready", "A-2")});
+        clock = clock.addSecs(15 * 60);
+        auto restarted = started();
+        QTRY_COMPARE(server->patches().size(), 2);
+        QCOMPARE(server->patches().last().path, QByteArray("/api/v1/kitchen/tickets/2/status"));
+        QVERIFY(restarted->board().ready.isEmpty());
+    }
+
+    void aRateLimitedStartWaitsTheRestAndTriesAgain()
+    {
+        server->http.enqueueReply("POST", tokenPath,
+                                  FakeReply::json(429, QJsonObject{{"message", "Slow down"}}).withHeader("Retry-After", "1"));
+        KitchenController kitchen(&api, &printJobs, nullptr, timings());
+        QElapsedTimer sinceRefusal;
+        connect(&server->http, &FakePosServer::requestReceived, this, [&](const RecordedRequest &request) {
+            if (request.path == tokenPath && !sinceRefusal.isValid())
+                sinceRefusal.start();
+        });
+        posWait(kitchen.ensureRunning(provider(), server->session()));
+        QCOMPARE(kitchen.error(), std::optional<QString>(KitchenController::waitingMessage));
+        QVERIFY(!kitchen.isRunning());
+        QVERIFY(!kitchen.loading());
+
+        // While the retry is pending nothing else starts.
+        posWait(kitchen.ensureRunning(provider(), server->session()));
+        QCOMPARE(server->http.requestsTo("POST", tokenPath).size(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(kitchen.isRunning(), 5000);
+        QVERIFY2(sinceRefusal.elapsed() >= 1200, qPrintable(QString::number(sinceRefusal.elapsed())));
+        QCOMPARE(server->http.requestsTo("POST", tokenPath).size(), 2);
+        QVERIFY(!kitchen.error());
+    }
+
+    void theStationIsKeptPerBranchAndAskedFor()
+    {
+        auto kitchen = started();
+        posWait(kitchen->setKitchenFilter(3));
+        QCOMPARE(PosStorage::openPreferences()->value("quend_pos_kitchen_filter_9").toString(), QStringLiteral("3"));
+        QCOMPARE(server->http.requestsTo("GET", ordersPath).last().queryValue("kitchen"), QStringLiteral("3"));
+
+        kitchen->stop();
+        posWait(kitchen->ensureRunning(provider(), server->session(10)));
+        QVERIFY(!kitchen->kitchenFilter());
+        QVERIFY(!server->http.requestsTo("GET", ordersPath).last().query.hasQueryItem("kitchen"));
+
+        posWait(kitchen->setKitchenFilter(std::nullopt));
+        QCOMPARE(PosStorage::openPreferences()->value("quend_pos_kitchen_filter_10").toString(), QStringLiteral("all"));
+
+        auto again = started();
+        QCOMPARE(again->kitchenFilter(), std::optional<qint64>(3));
+        QCOMPARE(server->http.requestsTo("GET", ordersPath).last().queryValue("kitchen"), QStringLiteral("3"));
+    }
+
+    void aScanHandsOverOnlyReadyTickets()
+    {
+        QJsonObject withToken = ticketJson(2, "ready", "B-2");
+        withToken["token"] = "T7";
+        server->put("pending", {ticketJson(1, "pending", "A-1")});
+        server->put("ready", {withToken});
+        auto kitchen = started();
+
+        QVERIFY(!posWait(kitchen->clearHandoffForOrderNumber(" a-1 "))); // still cooking: stays
+        QVERIFY(!posWait(kitchen->clearHandoffForOrderNumber("   ")));
+        QVERIFY(server->patches().isEmpty());
+        QVERIFY(posWait(kitchen->clearHandoffForOrderNumber(" t7")));
+        QCOMPARE(server->patches().size(), 1);
+        QCOMPARE(server->patches().first().path, QByteArray("/api/v1/kitchen/tickets/2/status"));
+        QCOMPARE(server->patches().first().jsonBody(), (QJsonObject{{"status", "delivered"}}));
+    }
+
+    void aFailedStartIsTriedAgain()
+    {
+        server->http.enqueueReply("GET", bootstrapPath, FakeReply::json(500, QJsonObject{{"message", "Kitchen down"}}));
+        KitchenController kitchen(&api, &printJobs, nullptr, timings());
+        posWait(kitchen.ensureRunning(provider(), server->session()));
+        QCOMPARE(kitchen.error(), std::optional<QString>("Kitchen down"));
+        QVERIFY(!kitchen.isRunning());
+
+        posWait(kitchen.ensureRunning(provider(), server->session()));
+        QVERIFY(kitchen.isRunning());
+        QVERIFY(!kitchen.error());
+        QCOMPARE(server->http.requestsTo("GET", bootstrapPath).size(), 2);
+
+        // The error's Refresh does the same after a failure.
+        kitchen.stop();
+        server->http.enqueueReply("GET", bootstrapPath, FakeReply::json(500, QJsonObject{{"message", "Kitchen down"}}));
+        posWait(kitchen.ensureRunning(provider(), server->session()));
+        QVERIFY(!kitchen.isRunning());
+        posWait(kitchen.refreshOrRestart());
+        QVERIFY(kitchen.isRunning());
+    }
+
+    void aStartForAnotherBranchBeginsClean()
+    {
+        server->put("pending", {ticketJson(1, "pending", "A-1")});
+        auto kitchen = started();
+        kitchen->stop();
+        QCOMPARE(kitchen->totalActive(), 1); // a stop keeps the board
+
+        server->http.setReply("GET", ordersPath, FakeReply::json(200, QJsonObject{}).delayed(200));
+        QCoro::Task<void> starting = kitchen->ensureRunning(provider(), server->session(10));
+        QTRY_COMPARE(server->http.requestsTo("GET", ordersPath).size(), 2);
+        QCOMPARE(kitchen->totalActive(), 0);
+        QVERIFY(!kitchen->lastRefreshedAt());
+        posWait(std::move(starting));
+
+        // Branch 10's first board is its own baseline.
+        server->http.setHandler("GET", ordersPath, [this](const RecordedRequest &) {
+            return FakeReply::json(200, QJsonObject{{"orders_by_status", server->byStatus}});
+        });
+        server->put("pending", {ticketJson(5, "pending", "C-5")});
+        kitchen->stop();
+        posWait(kitchen->ensureRunning(provider(), server->session(11)));
+        QCOMPARE(kitchen->totalActive(), 1);
+        QCOMPARE(chimes, 0);
+        QVERIFY(printJobs.kots.isEmpty());
+    }
+
+    void aBoardAskedForBeforeAStopIsDropped()
+    {
+        auto kitchen = started();
+        server->http.setHandler("GET", ordersPath, [this](const RecordedRequest &) {
+            return FakeReply::json(200, QJsonObject{{"orders_by_status", server->byStatus}}).delayed(150);
+        });
+        server->put("pending", {ticketJson(1, "pending", "A-1")});
+        QCoro::Task<void> refreshing = kitchen->refresh();
+        QTRY_COMPARE(server->http.requestsTo("GET", ordersPath).size(), 2);
+        kitchen->stop();
+        posWait(std::move(refreshing));
+        QCOMPARE(kitchen->totalActive(), 0);
+        QVERIFY(!kitchen->refreshing());
+        QCOMPARE(chimes, 0);
+    }
+
+    void flushDropsTicketsCreatedBeforeTheCutoff()
+    {
+        QJsonObject old = ticketJson(1, "pending", "A-1");
+        old["created_at"] = t0.addDays(-1).toString(Qt::ISODate);
+        QJsonObject undated = ticketJson(2, "pending", "A-2");
+        undated.remove("created_at");
+        server->put("pending", {old, ticketJson(3, "pending", "A-3"), undated});
+        clock = QDateTime(t0.date(), QTime(3, 0)); // before today's 04:00: yesterday's flush counts
+        auto kitchen = started();
+        QCOMPARE(ticketIds(kitchen->board().pending), (QList<qint64>{1, 3, 2}));
+
+        clock = QDateTime(t0.date(), QTime(5, 0));
+        posWait(kitchen->refresh());
+        QCOMPARE(ticketIds(kitchen->board().pending), (QList<qint64>{3, 2}));
+
+        // An earlier flush time brings yesterday's noon ticket back on the next board.
+        posWait(kitchen->setKotResetTime(QTime(11, 0)));
+        QCOMPARE(PosStorage::openPreferences()->value("kot_reset_time").toString(), QStringLiteral("11:00"));
+        QCOMPARE(ticketIds(kitchen->board().pending), (QList<qint64>{1, 3, 2}));
+    }
+
+    void sortAndChannelFilterNotifyOnChangeOnly()
+    {
+        auto kitchen = started();
+        QSignalSpy changes(kitchen.get(), &KitchenController::changed);
+        kitchen->setTicketSort(KitchenTicketSort::oldest);
+        kitchen->setTicketSort(KitchenTicketSort::oldest);
+        kitchen->setChannelFilter(QStringLiteral("pos"));
+        kitchen->setChannelFilter(QString());
+        QCOMPARE(changes.count(), 3);
+        QVERIFY(!kitchen->channelFilter());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKitchenController)
+#include "tst_kitchen_controller.moc"

@@ -1,0 +1,370 @@
+// The kitchen screens' QML offscreen: every file loads without a warning in
+// both themes, and a click-through of the kitchen shell over the real
+// register and kitchen controllers against the loopback server.
+#include <QJsonArray>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QTest>
+
+#include "app/brevano_pos_app.h"
+#include "app/pos_root_router.h"
+#include "providers/kitchen_controller.h"
+#include "providers/kitchen_kot_filter_order.h"
+#include "providers/pos_controller_sale_helpers.h"
+#include "screens/kitchen/kitchen_card_host.h"
+#include "screens/kitchen/kitchen_order_card_state.h"
+#include "support/fake_kitchen_routes.h"
+#include "support/qml_screen_harness.h"
+#include "utils/kitchen_board.h"
+#include "widgets/pos_toast_host.h"
+
+using namespace std::chrono_literals;
+using namespace sale_fixture;
+
+namespace {
+
+QJsonObject ticketJson(qint64 id, const QString &status, int minutesAgo, int items = 2, qint64 priority = 0)
+{
+    QJsonArray lines;
+    const QStringList names{"Masala Dosa", "Filter Coffee", "Idli", "Vada", "Upma", "Pongal"};
+    const QStringList states{"preparing", "ready", "", "delivered", "", ""};
+    for (int i = 0; i < items; ++i) {
+        QJsonObject line{{"id", id * 100 + i}, {"menu_item_name", names.at(i % names.size())}, {"quantity", 1 + i % 2}};
+        if (!states.at(i % states.size()).isEmpty())
+            line["kitchen_status"] = states.at(i % states.size());
+        if (i == 0)
+            line["modifiers"] = QJsonArray{QJsonObject{{"modifier_name", "Spice"}, {"option_name", "Hot"}}};
+        lines.append(line);
+    }
+    return QJsonObject{{"id", id * 10},
+                       {"kitchen_ticket_id", id},
+                       {"status", status},
+                       {"order_number", QStringLiteral("K-%1").arg(id)},
+                       {"token", id % 2 ? QJsonValue(QStringLiteral("A%1").arg(id)) : QJsonValue()},
+                       {"table_name", id % 3 == 0 ? QJsonValue(QStringLiteral("T%1").arg(id)) : QJsonValue()},
+                       {"type", id % 2 ? "dine_in" : "takeaway"},
+                       {"source", id % 2 ? "pos" : "zomato"},
+                       {"kot_round", id == 2 ? 2 : 1},
+                       {"kitchen_priority", priority},
+                       {"notes", id == 1 ? "No onions, extra chutney" : ""},
+                       {"created_at", QDateTime::currentDateTime().addSecs(-60 * minutesAgo).toString(Qt::ISODate)},
+                       {"order_items", lines}};
+}
+
+} // namespace
+
+class TestKitchenQml : public QObject, public QmlScreenHarness
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Rig> rig;
+    std::shared_ptr<FakeKitchenRoutes> routes;
+    std::unique_ptr<KitchenController> kitchen;
+    std::unique_ptr<KitchenKotFilterOrder> filterOrder;
+    PosRootRouter *router = nullptr;
+
+    KitchenControllerTimings timings() const
+    {
+        KitchenControllerTimings t;
+        t.poll = 1h;
+        t.autoDeliverCheck = 1h;
+        t.chime = [] {};
+        return t;
+    }
+
+    void publish()
+    {
+        QQmlContext *context = engine->rootContext();
+        context->setContextProperty(QStringLiteral("PosController"), rig->controller.get());
+        context->setContextProperty(QStringLiteral("KitchenController"), kitchen.get());
+        context->setContextProperty(QStringLiteral("KitchenKotFilterOrder"), filterOrder.get());
+        context->setContextProperty(QStringLiteral("PrintJobCoordinator"), &rig->printJobs);
+    }
+
+    // A signed-in register with the kitchen right in the kitchen mode, and
+    // the kitchen board on the server.
+    void signIn(const QStringList &permissions)
+    {
+        rig = std::make_unique<Rig>();
+        routes = FakeKitchenRoutes::install(rig->server);
+        rig->storeServer(rig->server.url());
+        rig->storeSession(rig->session(42, true));
+        rig->answerMe(profileJson(permissions, true));
+        rig->answerBootstrap(menuBootstrap(permissions));
+        rig->make(saleTimings());
+        posWait(rig->controller->initialize());
+        if (rig->controller->phase() == PosAppPhase::modePicker)
+            posWait(rig->controller->selectWorkMode(PosWorkMode::kitchen));
+        QCOMPARE(rig->controller->phase(), PosAppPhase::ready);
+        kitchen = std::make_unique<KitchenController>(rig->api.get(), &rig->printJobs, nullptr, timings());
+        filterOrder = std::make_unique<KitchenKotFilterOrder>();
+        publish();
+    }
+
+    QVariantList cardEntries()
+    {
+        QVariantList list;
+        const QList<KitchenLane> &lanes = kitchenLanesFor(true);
+        for (const KitchenLane &lane : lanes) {
+            for (const KitchenBoardOrder &order : kitchen->lanes().value(lane.key))
+                list << KitchenCardHost::entryFor(order, lane);
+        }
+        return list;
+    }
+
+    QList<RecordedRequest> kitchenWrites() const
+    {
+        QList<RecordedRequest> out;
+        for (const RecordedRequest &r : rig->server.requests()) {
+            if ((r.method == "PATCH" || r.method == "POST") && r.path.startsWith("/api/v1/kitchen/"))
+                out << r;
+        }
+        return out;
+    }
+
+    // The shown card of an order number, anywhere under root.
+    KitchenOrderCardState *cardOf(QQuickItem *root, const QString &number, QQuickItem **item = nullptr) const
+    {
+        QList<QQuickItem *> queue{root};
+        while (!queue.isEmpty()) {
+            QQuickItem *next = queue.takeFirst();
+            if (next->objectName() == u"kitchenCard" && next->isVisible()) {
+                auto *state = next->property("cardState").value<KitchenOrderCardState *>();
+                if (state && state->view().value("orderNumberLine").toString() == QStringLiteral("#") + number) {
+                    if (item)
+                        *item = next;
+                    return state;
+                }
+            }
+            queue << next->childItems();
+        }
+        return nullptr;
+    }
+
+    // A list still settling takes the first press to stop itself: let it rest.
+    void tapSettled(QQuickItem *item)
+    {
+        QVERIFY(item);
+        QTest::qWait(400);
+        tap(item);
+    }
+
+    QString priorityOf(const QString &number)
+    {
+        // Raised priority sorts the ticket to the top of its lane.
+        QQuickItem *lane = find(QStringLiteral("laneColumn_new"));
+        if (QQuickItem *list = lane ? findIn(lane, QStringLiteral("laneList")) : nullptr)
+            QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        KitchenOrderCardState *state = lane ? cardOf(lane, number) : nullptr;
+        return state ? state->view().value("priorityText").toString() : QString();
+    }
+
+    QQuickItem *findIn(QQuickItem *root, const QString &name) const
+    {
+        QList<QQuickItem *> queue{root};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == name && item->isVisible())
+                return item;
+            queue << item->childItems();
+        }
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startQml(this));
+        router = new PosRootRouter(this);
+        BrevanoPosApp::publishShell(*engine, router);
+        signIn({"access_pos", "access_kitchen", "access_captain"});
+        routes->stations = QJsonArray{QJsonObject{{"id", 3}, {"name", "Grill"}}, QJsonObject{{"id", 4}, {"name", "Tandoor"}}};
+        posWait(kitchen->ensureRunningFor(rig->controller.get()));
+        QVERIFY(kitchen->isRunning());
+    }
+
+    void cleanupTestCase()
+    {
+        stopQml();
+        kitchen.reset();
+        rig.reset();
+    }
+
+    void init()
+    {
+        resetScreens();
+        routes->put("pending", {ticketJson(1, "pending", 12, 6), ticketJson(2, "pending", 1)});
+        routes->put("confirmed", {ticketJson(3, "confirmed", 4, 3, 3)});
+        routes->put("preparing", {ticketJson(4, "preparing", 7, 4)});
+        routes->put("ready", {ticketJson(5, "ready", 2, 2)});
+        posWait(kitchen->refresh());
+        QCOMPARE(kitchen->totalActive(), 5);
+        engine->rootContext()->setContextProperty(QStringLiteral("cardEntries"), cardEntries());
+        capturedWarnings.clear();
+    }
+
+    void cleanup() { resetScreens(); }
+
+    void loadsWithoutWarnings_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QSize>("size");
+        const QByteArray head = "import Kovra.Kitchen\nimport \"qrc:/screens/kitchen\"\nimport \"qrc:/screens/register\"\n";
+        const QList<std::pair<QByteArray, QSize>> parts{
+            {"KitchenShell {}", QSize(1920, 1080)},
+            {"KitchenShell {}", QSize(1366, 768)},
+            {"KitchenShell {}", QSize(800, 1280)},
+            {"KitchenShell {}", QSize(899, 700)},
+            {"KitchenBoardScreen {}", QSize(1200, 800)},
+            {"KitchenBoardScreen {}", QSize(600, 800)},
+            {"Column { width: 420\n Repeater { model: cardEntries\n"
+             " KitchenOrderCard { required property var modelData; width: 420; entry: modelData; density: \"board\" } } }",
+             QSize(420, 1400)},
+            {"Column { width: 360\n Repeater { model: cardEntries\n"
+             " KitchenOrderCard { required property var modelData; width: 360; entry: modelData; density: \"panel\" } } }",
+             QSize(360, 1400)},
+            {"Column { width: 340\n Repeater { model: cardEntries\n KitchenOrderCard { required property var modelData;"
+             " width: 340; entry: modelData; density: \"dock\"; splitCompact: true } } }",
+             QSize(340, 1400)},
+            {"KitchenDockPanel { compact: true }", QSize(360, 800)},
+            {"KitchenDockPanel { compact: false }", QSize(390, 700)},
+            {"PosKitchenDockColumn {}", QSize(360, 800)},
+            {"KitchenDockOverlay { sheet: true; compact: false }", QSize(390, 700)},
+            {"KotFilterOrderDialog {}", QSize(1024, 800)},
+            {"KotResetTimeDialog { hour: 23; minute: 59 }", QSize(1024, 700)},
+            {"KitchenFilterCarousel { width: 300; height: 34\n KitchenKotFilterChips { filters: f; compact: true; wrap: false }\n"
+             " KitchenSortMenu { filters: f; compact: true }\n KitchenStationMenu { filters: f; compact: true }\n"
+             " KitchenFilterState { id: f; controller: KitchenController; filterOrder: KitchenKotFilterOrder } }",
+             QSize(320, 80)},
+        };
+        for (const auto &[part, size] : parts) {
+            for (bool dark : {false, true})
+                QTest::addRow("%s %dx%d %s", part.left(30).constData(), size.width(), size.height(),
+                              dark ? "dark" : "light")
+                    << head + part + (dark ? "\n//dark" : "") << size;
+        }
+    }
+
+    void loadsWithoutWarnings()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QSize, size);
+        expectCleanLoad(qml, size, qml.endsWith("//dark"));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    void routerShowsTheKitchenShell()
+    {
+        PosRouterInput input;
+        input.phase = PosAppPhase::ready;
+        input.workMode = PosWorkMode::kitchen;
+        input.canUseKitchen = true;
+        router->setInput(input);
+        QQuickItem *view = load("import \"qrc:/app\"\nPosRootRouterView {}", QSize(1366, 768));
+        QVERIFY2(view, qPrintable(capturedWarnings.join('\n')));
+        QTRY_VERIFY(find(QStringLiteral("kitchenShell")));
+        QVERIFY(!find(QStringLiteral("screenPlaceholder")));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    // The wall screen: all four lanes side by side at both kitchen sizes.
+    void wallScreenShowsFourLanes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << true;
+        QTest::newRow("1366x768") << QSize(1366, 768) << true;
+        QTest::newRow("800x1280") << QSize(800, 1280) << false;
+    }
+
+    void wallScreenShowsFourLanes()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, sideBySide);
+        QVERIFY(load("import \"qrc:/screens/kitchen\"\nKitchenShell {}", size));
+        QTRY_VERIFY(find(QStringLiteral("kitchenBoard")));
+        QCOMPARE(find(QStringLiteral("boardColumns")) != nullptr, sideBySide);
+        QCOMPARE(find(QStringLiteral("boardTabs")) != nullptr, !sideBySide);
+        if (sideBySide) {
+            for (const char *lane : {"new", "confirmed", "preparing", "ready"}) {
+                QQuickItem *column = find(QStringLiteral("laneColumn_") + QLatin1String(lane));
+                QVERIFY2(column, lane);
+                QVERIFY(column->width() >= 300);
+            }
+        } else {
+            QQuickItem *tab = find(QStringLiteral("laneTab_ready"));
+            tapSettled(tab);
+            QTRY_VERIFY(find(QStringLiteral("laneColumn_ready")));
+        }
+    }
+
+    // New ticket, Priority, lane button and line tap through the shell.
+    void shellClickThrough()
+    {
+        QQuickItem *shell = load("import \"qrc:/screens/kitchen\"\nKitchenShell {}", QSize(1920, 1080));
+        QVERIFY(shell);
+        QTRY_VERIFY(find(QStringLiteral("laneColumn_new")));
+
+        QJsonObject fresh = ticketJson(7, "pending", 0, 2);
+        fresh["source"] = "kiosk";
+        fresh["order_items"] = QJsonArray{QJsonObject{{"id", 700}, {"menu_item_name", "Vada"}},
+                                          QJsonObject{{"id", 701}, {"menu_item_name", "Tea"}}};
+        const qsizetype kotsBefore = rig->printJobs.kots.size();
+        routes->put("pending", {ticketJson(1, "pending", 12, 6), ticketJson(2, "pending", 1), fresh});
+        tap(find(QStringLiteral("kitchenRefresh")));
+        QTRY_COMPARE(kitchen->board().pending.size(), 3);
+        QCOMPARE(rig->printJobs.kots.size(), kotsBefore + 1);
+        QCOMPARE(rig->printJobs.kots.last().orderNumber, QStringLiteral("K-7"));
+
+        // The newest ticket comes last in the lane: scroll to it.
+        QQuickItem *list = findIn(find(QStringLiteral("laneColumn_new")), QStringLiteral("laneList"));
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY(cardOf(find(QStringLiteral("laneColumn_new")), "K-7", &card));
+
+        rig->server.clear();
+        tapSettled(findIn(card, QStringLiteral("bumpPriority")));
+        QTRY_COMPARE(kitchenWrites().size(), 1);
+        QCOMPARE(kitchenWrites().last().path, QByteArray("/api/v1/kitchen/orders/70/priority"));
+        // The refreshed card shows the raised priority.
+        QTRY_COMPARE(priorityOf("K-7"), QStringLiteral("+1"));
+        QVERIFY(cardOf(find(QStringLiteral("laneColumn_new")), "K-7", &card));
+        QVERIFY(findIn(card, QStringLiteral("priorityChip")));
+
+        tapSettled(findIn(card, QStringLiteral("primaryAction")));
+        QTRY_COMPARE(kitchenWrites().size(), 2);
+        QCOMPARE(kitchenWrites().last().path, QByteArray("/api/v1/kitchen/tickets/7/status"));
+        QCOMPARE(kitchenWrites().last().jsonBody().value("status").toString(), QStringLiteral("confirmed"));
+        QTRY_VERIFY(cardOf(find(QStringLiteral("laneColumn_confirmed")), "K-7", &card));
+
+        tapSettled(findIn(card, QStringLiteral("itemRow_700")));
+        QTRY_COMPARE(kitchenWrites().size(), 3);
+        QCOMPARE(kitchenWrites().last().path, QByteArray("/api/v1/kitchen/items/700/status"));
+        QCOMPARE(kitchenWrites().last().jsonBody().value("status").toString(), QStringLiteral("preparing"));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    // A card keeps its expanded items across polls.
+    void cardsSurviveARefresh()
+    {
+        QVERIFY(load("import \"qrc:/screens/kitchen\"\nKitchenShell {}", QSize(1920, 1080)));
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY(cardOf(find(QStringLiteral("laneColumn_new")), "K-1", &card));
+        KitchenOrderCardState *state = cardOf(card, "K-1");
+        QCOMPARE(state->view().value("moreText").toString(), QStringLiteral("+1 more"));
+        QQuickItem *summary = findIn(card, QStringLiteral("itemsSummary"));
+        QVERIFY(summary);
+        tapSettled(summary);
+        QTRY_VERIFY(state->expanded());
+        posWait(kitchen->refresh());
+        QCOMPARE(cardOf(find(QStringLiteral("laneColumn_new")), "K-1"), state);
+        QVERIFY(state->expanded());
+        QCOMPARE(state->view().value("rows").toList().size(), 6);
+    }
+};
+
+QTEST_MAIN(TestKitchenQml)
+#include "tst_kitchen_qml.moc"

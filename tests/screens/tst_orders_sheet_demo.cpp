@@ -1,0 +1,123 @@
+// The orders list's walk-through of the README against the demo server,
+// through the whole application object.
+#include <QtTest>
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <memory>
+
+#include "app/brevano_pos_app.h"
+#include "demo_server/demo_branch.h"
+#include "orders_sheet_fixture.h"
+#include "screens/login_form_state.h"
+#include "services/offline/pos_database.h"
+#include "support/in_memory_secret_store.h"
+#include "support/preference_sandbox.h"
+#include "theme/pos_qml_setup.h"
+
+using namespace sheet_fixture;
+
+class TestOrdersSheetDemo : public QObject
+{
+    Q_OBJECT
+
+    PreferenceSandbox preferences;
+
+    static int addChannelOrder(const QString &url, const QString &source)
+    {
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(
+            network.post(QNetworkRequest(QUrl(url + "/demo/new-order?source=" + source)), QByteArray()));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished() && !finished.wait(5000))
+            return -1;
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+
+    static QJsonObject rowFrom(const PosOrdersSheetState &state, const QString &source)
+    {
+        for (const QJsonObject &row : state.rows()) {
+            if (row.value("source").toString() == source)
+                return row;
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase() { posUseMaterialStyle(); }
+
+    void channelOrdersFromArrivalToCancel()
+    {
+        QVERIFY(preferences.renew());
+        PosApi::resetProcessStateForTesting();
+        QTemporaryDir dir;
+        SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+        PosDatabase database(dir.filePath(QStringLiteral("pos.db")));
+        PosDatabase::setInstance(&database);
+        DemoBranch demo;
+        QVERIFY(demo.listen(0));
+        auto root = std::make_unique<BrevanoPosApp>();
+        root->start();
+        PosController &c = *root->posController();
+        QTRY_VERIFY(c.phase() == PosAppPhase::login || c.phase() == PosAppPhase::error);
+        LoginFormState login;
+        login.setController(&c);
+        posWait(login.saveServer(login.normalizedAddress(demo.url())));
+        posWait(login.signIn(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
+        posWait(c.selectWorkMode(PosWorkMode::register_));
+        QTRY_COMPARE(c.phase(), PosAppPhase::terminalPicker);
+        posWait(c.selectTerminal(c.bootstrap()->posTerminals.first()));
+        QTRY_COMPARE(c.phase(), PosAppPhase::ready);
+        posWait(root->connectivity()->checkConnectivity());
+
+        QCOMPARE(addChannelOrder(demo.url(), "online"), 201);
+        QCOMPARE(addChannelOrder(demo.url(), "zomato"), 201);
+
+        auto script = std::make_shared<Script>();
+        ToastLayer toasts;
+        PosOrdersSheetOptions options;
+        options.initialTab = "orders";
+        PosOrdersSheetState state(&c, nullptr, options, scripted(script));
+        state.start();
+        QTRY_VERIFY(!state.loading() && state.loadsInFlight() == 0);
+        QCOMPARE(state.rows().size(), 2);
+
+        // Accept the marketplace order, then cancel it with a refund.
+        const QJsonObject zomato = rowFrom(state, "zomato");
+        QCOMPARE(state.nextAdvance(zomato.toVariantMap()), QStringLiteral("confirmed"));
+        posWait(state.setStatusTask(zomato, "confirmed"));
+        QCOMPARE(rowFrom(state, "zomato").value("status").toString(), QStringLiteral("confirmed"));
+        QCOMPARE(toasts.message(), QStringLiteral("Order updated"));
+
+        // The online guest pays at the counter.
+        const QJsonObject online = rowFrom(state, "online");
+        QVERIFY(online.value("can_collect_payment").toBool());
+        script->collectAnswer = PaymentSubmission::make("cash");
+        posWait(state.collectPaymentTask(online));
+        QCOMPARE(toasts.message(), "Payment recorded for Token " + QString::number(online.value("token").toInt()));
+        QTRY_COMPARE(rowFrom(state, "online").value("payment_status").toString(), QStringLiteral("paid"));
+
+        PosCancelOrderResult refund;
+        refund.choice = PosCancelOrderChoice::cancelAndRefund;
+        refund.reasonCode = QStringLiteral("item_unavailable");
+        script->cancelAnswer = refund;
+        posWait(state.confirmCancelTask(rowFrom(state, "zomato")));
+        QCOMPARE(script->cancelAsks.first().first, true);
+        QCOMPARE(toasts.message(), QStringLiteral("Order cancelled and marked refunded"));
+        state.selectTab("cancelled");
+        QTRY_VERIFY(!state.loading() && state.loadsInFlight() == 0);
+        QCOMPARE(state.rows().size(), 1);
+        QCOMPARE(state.rows().first().value("cancel_reason").toString(), QStringLiteral("item_unavailable"));
+        QCOMPARE(state.rows().first().value("payment_status").toString(), QStringLiteral("refunded"));
+
+        state.dispose();
+        root.reset();
+        BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
+        PosDatabase::setInstance(nullptr);
+        SecretStore::setShared(nullptr);
+    }
+};
+
+QTEST_MAIN(TestOrdersSheetDemo)
+#include "tst_orders_sheet_demo.moc"

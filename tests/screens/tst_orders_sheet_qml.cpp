@@ -1,0 +1,229 @@
+#include <QtTest>
+
+#include "orders_sheet_fixture.h"
+#include "services/offline/local_held_order_store.h"
+#include "screens/pos_orders_sheet/pos_orders_sheet.h"
+#include "screens/pos_orders_sheet/order_card_qml_types.h"
+#include "screens/pos_orders_sheet/pos_orders_sheet_host.h"
+#include "support/qml_screen_harness.h"
+#include "widgets/pos_overlay_presenter.h"
+
+using namespace sheet_fixture;
+
+// The orders sheet's QML: clean loads in both themes and every frame, and a
+// click-through of its controls against the loopback server.
+class TestOrdersSheetQml : public QObject, public QmlScreenHarness
+{
+    Q_OBJECT
+
+    std::unique_ptr<SheetRig> sheet;
+
+    PosOrdersSheetState &openSheet(const QString &tab, bool sidePanel = true, bool embedded = false)
+    {
+        PosOrdersSheetOptions options;
+        options.initialTab = tab;
+        options.embedded = embedded;
+        options.preferSidePanel = sidePanel;
+        sheet->state = std::make_unique<PosOrdersSheetState>(sheet->rig.controller.get(), &sheet->printJobs, options,
+                                                             scripted(sheet->script));
+        sheet->state->start();
+        sheet->settle();
+        engine->rootContext()->setContextProperty("ordersState", sheet->state.get());
+        return *sheet->state;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startQml(this));
+        registerOrdersSheetQmlTypes();
+        registerOrderCardQmlTypes();
+    }
+    void cleanupTestCase() { stopQml(); }
+    void init()
+    {
+        resetScreens();
+        PosApi::resetProcessStateForTesting();
+        sheet = std::make_unique<SheetRig>();
+    }
+    void cleanup()
+    {
+        qDeleteAll(made);
+        made.clear();
+        sheet.reset();
+    }
+
+    void loadsClean_data();
+    void loadsClean();
+    void controlsDriveTheState();
+    void opensOverTheRegisterAndClosesWithItsButton();
+    void handheldTabBuildsItsOwnSheet();
+    void cardActionsReachTheState();
+};
+
+void TestOrdersSheetQml::loadsClean_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("reply"); // rows, empty, error, paged
+    QTest::addColumn<bool>("sidePanel");
+    QTest::addColumn<bool>("embedded");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("expect");
+
+    QTest::newRow("orders panel light") << "orders" << "rows" << true << false << false << "ordersList";
+    QTest::newRow("orders sheet dark paged") << "orders" << "paged" << false << false << true << "ordersPaging";
+    QTest::newRow("held empty dark") << "held" << "empty" << true << false << true << "heldHint";
+    QTest::newRow("cancelled error") << "cancelled" << "error" << false << false << false << "ordersErrorPane";
+    QTest::newRow("embedded empty") << "orders" << "empty" << false << true << false << "ordersEmpty";
+}
+
+void TestOrdersSheetQml::loadsClean()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, reply);
+    QFETCH(bool, sidePanel);
+    QFETCH(bool, embedded);
+    QFETCH(bool, dark);
+    QFETCH(QString, expect);
+
+    const QJsonArray rows{order(1, "pending", {{"next_statuses", QJsonArray{"confirmed", "cancelled"}}, {"total", 12.5},
+                                               {"customer_name", "<b>Ravi</b>"}, {"can_collect_payment", true}}),
+                          order(2, "ready", {{"token", 4}})};
+    if (reply == u"error")
+        sheet->answer(FakeReply::json(500, QJsonObject{{"message", "Server Error"}}));
+    else if (reply == u"paged")
+        sheet->answer(FakeReply::json(200, page(rows, {{"last_page", 2}, {"from", 1}, {"to", 2}, {"total", 12}})));
+    else
+        sheet->answer(FakeReply::json(200, page(reply == u"empty" ? QJsonArray() : rows)));
+
+    openSheet(tab, sidePanel, embedded);
+    expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }",
+                    sidePanel ? QSize(520, 800) : QSize(600, 900), dark);
+    QVERIFY2(find(expect), qPrintable(expect));
+    QCOMPARE(find("ordersHeader") != nullptr, !embedded);
+}
+
+void TestOrdersSheetQml::controlsDriveTheState()
+{
+    sheet->answer(FakeReply::json(200, page({order(1)}, {{"last_page", 3}, {"from", 1}, {"to", 10}, {"total", 30}})));
+    PosOrdersSheetState &state = openSheet("orders");
+    expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 800), false);
+
+    tap(find("pill_unpaid"));
+    sheet->settle();
+    QCOMPARE(sheet->recentRequests().last().queryValue("filter"), QStringLiteral("unpaid"));
+
+    tap(find("tab_cancelled"));
+    sheet->settle();
+    QCOMPARE(sheet->recentRequests().last().queryValue("status"), QStringLiteral("cancelled"));
+    QCOMPARE(find("ordersSubtitle")->property("text").toString(), QStringLiteral("Cancelled tickets"));
+
+    QQuickItem *input = find("ordersSearchInput");
+    input->forceActiveFocus();
+    for (const char c : QByteArray("Ravi"))
+        QTest::keyClick(window, c);
+    QCOMPARE(state.searchText(), QStringLiteral("Ravi"));
+    tap(find("ordersSearchGo"));
+    sheet->settle();
+    QCOMPARE(sheet->recentRequests().last().queryValue("q"), QStringLiteral("Ravi"));
+
+    tap(find("ordersNext"));
+    sheet->settle();
+    QCOMPARE(sheet->recentRequests().last().queryValue("page"), QStringLiteral("2"));
+    QCOMPARE(find("ordersPage")->property("text").toString(), QStringLiteral("2 / 3"));
+
+    sheet->answer(FakeReply::json(500, QJsonObject{{"message", "Server Error"}}));
+    tap(find("ordersRefresh"));
+    sheet->settle();
+    QVERIFY(find("ordersErrorPane"));
+    sheet->answer(FakeReply::json(200, page({order(5, "cancelled")})));
+    tap(find("ordersTryAgain"));
+    sheet->settle();
+    QVERIFY(find("ordersList"));
+
+    tap(find("tab_held"));
+    sheet->settle();
+    QVERIFY(find("heldHint"));
+    QVERIFY(!find("ordersSearch"));
+
+    QSignalSpy closes(&state, &PosOrdersSheetState::closeRequested);
+    tap(find("ordersClose"));
+    QCOMPARE(closes.count(), 1);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestOrdersSheetQml::opensOverTheRegisterAndClosesWithItsButton()
+{
+    QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+    // The register's neighbours find the controller and the print queue
+    // where the application publishes them.
+    engine->rootContext()->setContextProperty("PosController", sheet->rig.controller.get());
+    engine->rootContext()->setContextProperty("PrintJobCoordinator", &sheet->printJobs);
+    bool closed = false;
+    auto opening = [](bool &done) -> QCoro::Task<void> {
+        co_await PosOrdersSheet::openPublished(QStringLiteral("orders"), false, QStringLiteral("unpaid"));
+        done = true;
+    }(closed);
+    QTRY_VERIFY(find("ordersClose"));
+    QTRY_COMPARE(sheet->recentRequests().size(), 1);
+    QCOMPARE(sheet->recentRequests().first().queryValue("filter"), QStringLiteral("unpaid"));
+    QVERIFY(find("ordersHeader"));
+    QTest::qWait(350); // the panel's entrance
+    tap(find("ordersClose"));
+    QTRY_VERIFY(closed);
+    QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+    engine->rootContext()->setContextProperty("PosController", nullptr);
+    engine->rootContext()->setContextProperty("PrintJobCoordinator", nullptr);
+}
+
+void TestOrdersSheetQml::handheldTabBuildsItsOwnSheet()
+{
+    engine->rootContext()->setContextProperty("registerController", sheet->rig.controller.get());
+    expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nimport Kovra.Orders\n"
+                    "PosOrdersSheet { id: sheetRoot; state: host.state\n"
+                    "  property int resumes: 0\n"
+                    "  PosOrdersSheetHost { id: host; controller: registerController; onResumed: sheetRoot.resumes++ } }",
+                    QSize(390, 760), false);
+    QTRY_COMPARE(sheet->recentRequests().size(), 1);
+    QCOMPARE(sheet->recentRequests().first().queryValue("filter"), QStringLiteral("today"));
+    QVERIFY(!find("ordersHeader"));
+    QVERIFY(find("ordersPills"));
+
+    // A resumed held ticket sends the handheld layout back to the register.
+    QQuickItem *root = made.last() ? qobject_cast<QQuickItem *>(made.last()) : nullptr;
+    QVERIFY(root);
+    auto *state = qobject_cast<PosOrdersSheetState *>(root->property("state").value<QObject *>());
+    QVERIFY(state && state->embedded());
+    emit state->resumed();
+    QCOMPARE(root->property("resumes").toInt(), 1);
+    engine->rootContext()->setContextProperty("registerController", nullptr);
+}
+
+void TestOrdersSheetQml::cardActionsReachTheState()
+{
+    const QByteArray statusPath = "/api/v1/pos/orders/31/status";
+    sheet->answer(FakeReply::json(200, page({order(31, "pending", {{"next_statuses", QJsonArray{"confirmed", "cancelled"}}})})));
+    sheet->rig.server.setReply("PATCH", statusPath,
+                               FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"order", order(31, "confirmed")}}}}));
+    openSheet("orders");
+    expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 800), false);
+    tap(find("orderPrimary"));
+    QTRY_COMPARE(sheet->rig.server.requestsTo("PATCH", statusPath).size(), 1);
+    QCOMPARE(sheet->rig.server.requestsTo("PATCH", statusPath).first().jsonBody().value("status").toString(),
+             QStringLiteral("confirmed"));
+    QTRY_COMPARE(sheet->state->rows().first().value("status").toString(), QStringLiteral("confirmed"));
+
+    // On the held tab a local ticket offers Clear held, which asks first.
+    sheet->rig.goOffline();
+    posWait(LocalHeldOrderStore::create(9, {menuLine(sheet->controller(), 13)}, QStringLiteral("takeaway"), {}));
+    tap(find("tab_held"));
+    sheet->settle();
+    QTRY_VERIFY(find("orderClearHeld"));
+    tap(find("orderClearHeld"));
+    QTRY_COMPARE(sheet->script->confirms.size(), 1);
+    QTRY_VERIFY(sheet->state->rows().isEmpty());
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+QTEST_MAIN(TestOrdersSheetQml)
+#include "tst_orders_sheet_qml.moc"

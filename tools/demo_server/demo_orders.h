@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "models/menu.h"
+
+// The demo restaurant's order workflow: what the orders list shows about
+// each order, status changes, and orders that arrive from other channels.
+namespace demo_orders {
+
+// The statuses an order may move to next ("cancelled" while it is open).
+QStringList nextStatuses(const QJsonObject &order);
+
+// An order as the lists show it: next statuses, whether the register may
+// collect its payment, and each line's total as "line_total".
+QJsonObject listed(const QJsonObject &order);
+
+// Why the order cannot take this status, or none.
+std::optional<QString> refusedStatusChange(const QJsonObject &order, const QString &status);
+// The order with the new status; a cancel keeps its reason and note, and a
+// refund marks a paid order refunded.
+QJsonObject withStatus(QJsonObject order, const QString &status, bool refund, const QString &reason,
+                       const QString &note);
+
+// The channels an order can be added from: "online", "zomato", "swiggy".
+bool isChannel(const QString &source);
+// The body of an order from that channel, priced like any other: two lines
+// from items that need no choices, as a takeaway.
+QJsonObject channelOrderInput(const QString &source, const QList<MenuItem> &menu);
+// Fields that set a channel order apart once it is priced: source, status
+// "pending", the guest's name, and the payment (a marketplace has collected
+// it and delivers the order, an online guest pays at the counter).
+QJsonObject stampChannel(QJsonObject order, const QString &source, qint64 serial);
+
+} // namespace demo_orders
