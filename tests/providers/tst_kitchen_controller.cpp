@@ -172,6 +172,18 @@ private slots:
         QCOMPARE(server->http.requestsTo("GET", bootstrapPath).size(), 1);
     }
 
+    void callersDuringAStartJoinIt()
+    {
+        KitchenController kitchen(&api, &printJobs, nullptr, timings());
+        QCoro::Task<void> first = kitchen.ensureRunning(provider(), server->session());
+        QCoro::Task<void> second = kitchen.ensureRunning(provider(), server->session());
+        posWait(std::move(second));
+        QVERIFY(kitchen.isRunning()); // the second caller waited for the first start
+        posWait(std::move(first));
+        QCOMPARE(server->tokensIssued, 1);
+        QCOMPARE(server->http.requestsTo("GET", bootstrapPath).size(), 1);
+    }
+
     void aTicketOnALaterPollChimesAndQueuesItsKitchenTicketOnce()
     {
         server->put("pending", {ticketJson(1, "pending", "A-1")});
