@@ -17,6 +17,7 @@
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
 #include "controls_gallery.h"
+#include "kitchen_gallery.h"
 #include "register_gallery.h"
 #include "ticket_gallery.h"
 #include "theme/pos_qml_setup.h"
@@ -132,6 +133,13 @@ const Scene scenes[] = {
     {"InputListening", 640, 560},
     {"InputAlreadyPrinted", 900, 600},
     {"InputScanToPrint", 900, 600},
+    {"KitchenShell1920", 1920, 1080},
+    {"KitchenShell1366", 1366, 768},
+    {"KitchenShell800", 800, 1280},
+    {"KitchenCards", 1570, 1500},
+    {"KitchenDockStates", 1780, 900},
+    {"KotFilterOrder", 1024, 800},
+    {"KotResetTime", 1024, 700},
 };
 
 // The shell scenes draw the router for one register state.
@@ -173,6 +181,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryRegister(engine, QLatin1String(scene.name));
     prepareGalleryTicket(engine, QLatin1String(scene.name));
     prepareGalleryControls(engine, QLatin1String(scene.name));
+    prepareGalleryKitchen(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());
@@ -229,6 +238,8 @@ int main(int argc, char *argv[])
     BrevanoPosApp::publishShell(engine, shellRouter());
     if (!startGalleryRegister(engine))
         std::fprintf(stderr, "register scenes: the offline register did not start\n");
+    if (!startGalleryKitchen(engine))
+        std::fprintf(stderr, "kitchen scenes: the sample kitchen board did not load\n");
 
     int failures = 0;
     for (const Scene &scene : scenes) {
