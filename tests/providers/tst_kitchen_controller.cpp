@@ -250,6 +250,24 @@ private slots:
         QVERIFY(!kitchen->error());
     }
 
+    void anUnreadableBoardFailsAVisibleRefreshOnly()
+    {
+        server->put("pending", {ticketJson(1, "pending", "A-1")});
+        auto kitchen = started(50ms);
+        server->http.setReply("GET", ordersPath,
+                              FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"orders_by_status", "soon"}}}}));
+        const int before = server->http.requestsTo("GET", ordersPath).size();
+        QTRY_VERIFY(server->http.requestsTo("GET", ordersPath).size() >= before + 2); // silent polls
+        QVERIFY(!kitchen->error());
+        QCOMPARE(kitchen->totalActive(), 1);
+
+        posWait(kitchen->refresh());
+        QVERIFY(kitchen->error());
+        QVERIFY(kitchen->error()->contains("orders_by_status"));
+        QCOMPARE(kitchen->totalActive(), 1); // the last good board stays
+        QVERIFY(!kitchen->refreshing());
+    }
+
     void aTicketReadyFifteenMinutesIsDeliveredOnceAndItsClockSurvivesARestart()
     {
         server->put("ready", {ticketJson(1, "ready", "A-1"), ticketJson(2, "ready", "A-2")});
