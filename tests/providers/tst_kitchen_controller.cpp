@@ -395,7 +395,7 @@ private slots:
         kitchen->stop();
         QCOMPARE(kitchen->totalActive(), 1); // a stop keeps the board
 
-        server->http.setReply("GET", ordersPath, FakeReply::json(200, QJsonObject{}).delayed(200));
+        server->http.setReply("GET", ordersPath, FakeReply::json(200, QJsonObject{}).delayed(1500));
         QCoro::Task<void> starting = kitchen->ensureRunning(provider(), server->session(10));
         QTRY_COMPARE(server->http.requestsTo("GET", ordersPath).size(), 2);
         QCOMPARE(kitchen->totalActive(), 0);
@@ -418,7 +418,7 @@ private slots:
     {
         auto kitchen = started();
         server->http.setHandler("GET", ordersPath, [this](const RecordedRequest &) {
-            return FakeReply::json(200, QJsonObject{{"orders_by_status", server->byStatus()}}).delayed(150);
+            return FakeReply::json(200, QJsonObject{{"orders_by_status", server->byStatus()}}).delayed(1500);
         });
         server->put("pending", {ticketJson(1, "pending", "A-1")});
         QCoro::Task<void> refreshing = kitchen->refresh();
