@@ -178,7 +178,7 @@ private slots:
         QVERIFY(startQml(this));
         router = new PosRootRouter(this);
         BrevanoPosApp::publishShell(*engine, router);
-        signIn({"access_pos", "access_kitchen", "access_captain"});
+        signIn({"access_pos", "access_kitchen", "access_pos_captain"});
         routes->stations = QJsonArray{QJsonObject{{"id", 3}, {"name", "Grill"}}, QJsonObject{{"id", 4}, {"name", "Tandoor"}}};
         posWait(kitchen->ensureRunningFor(rig->controller.get()));
         QVERIFY(kitchen->isRunning());
