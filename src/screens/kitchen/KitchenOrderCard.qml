@@ -338,6 +338,8 @@ Item {
                                 PosText { visible: !root.iconPrint; text: root.v.printLabel || ""; color: root.v.accent || Theme.primary; font.weight: Font.Bold; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
                             }
                             TapHandler { enabled: !card.printing; onTapped: card.printKot() }
+                            HoverHandler { id: printHover }
+                            PosToolTip { visible: root.iconPrint && printHover.hovered; text: root.v.printLabel || "" }
                         }
                         Item {
                             objectName: "bumpPriority"
@@ -346,6 +348,8 @@ Item {
                             Rectangle { anchors.fill: parent; radius: 10; color: "transparent"; border.width: 1; border.color: Theme.border }
                             PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "arrow_upward"; color: root.v.accent || Theme.primary }
                             TapHandler { onTapped: card.bump() }
+                            HoverHandler { id: bumpHover }
+                            PosToolTip { visible: bumpHover.hovered; text: root.v.priorityTooltip || "" }
                         }
                         PosDialogButton {
                             objectName: "primaryAction"
