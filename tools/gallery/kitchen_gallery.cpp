@@ -146,7 +146,9 @@ bool startGalleryKitchen(QQmlEngine &engine)
 
 void prepareGalleryKitchen(QQmlEngine &engine, const QString &scene)
 {
-    const bool shown = scene.startsWith(u"Kitchen") || scene.startsWith(u"Kot") || scene == u"RegisterDocked";
+    // The register would restart a board it is given for its own (offline)
+    // session, so its docked panel gets none and shows the empty board.
+    const bool shown = scene.startsWith(u"Kitchen") || scene.startsWith(u"Kot");
     QQmlContext *context = engine.rootContext();
     const auto expose = [context, shown](const char *name, QObject *object) {
         if (object)
