@@ -6,6 +6,7 @@
 #include "providers/kitchen_controller.h"
 #include "providers/kitchen_kot_filter_order.h"
 #include "screens/kitchen/kitchen_dock_panel_state.h"
+#include "screens/kitchen/kitchen_filter_state.h"
 #include "screens/kitchen/kitchen_shell_state.h"
 #include "screens/register/pos_shell_fixture.h"
 #include "services/kitchen_dock_storage.h"
@@ -33,7 +34,7 @@ private:
     std::optional<QTime> pickAnswer;
     QList<QTime> pickedFrom;
 
-    void signIn(const QStringList &permissions)
+    void signIn(const QStringList &permissions, bool delivery = true)
     {
         kitchen.reset();
         rig.reset();
@@ -42,7 +43,13 @@ private:
         rig->storeServer(rig->server.url());
         rig->storeSession(rig->session(42, true));
         rig->answerMe(profileJson(permissions, true));
-        rig->answerBootstrap(menuBootstrap(permissions));
+        QJsonObject boot = menuBootstrap(permissions);
+        if (!delivery) {
+            QJsonObject restaurant = boot.value("restaurant").toObject();
+            restaurant["ordering"] = QJsonObject{{"enable_delivery", false}};
+            boot["restaurant"] = restaurant;
+        }
+        rig->answerBootstrap(boot);
         rig->make(saleTimings());
         posWait(rig->controller->initialize());
         if (rig->controller->phase() == PosAppPhase::modePicker)
@@ -179,6 +186,25 @@ private slots:
         s->dispose();
         posWait(std::move(picking));
         QCOMPARE(toasts.messages().size(), 1);
+    }
+
+    // Without delivery at the register the chip goes, and a delivery filter
+    // left over returns to all tickets; the stored order keeps delivery.
+    void deliveryChipFollowsTheRegister()
+    {
+        signIn(allRights, false);
+        posWait(kitchen->ensureRunningFor(rig->controller.get()));
+        KitchenKotFilterOrder order;
+        KitchenFilterState filters;
+        filters.setController(kitchen.get());
+        filters.setFilterOrder(&order);
+        kitchen->setChannelFilter(QStringLiteral("delivery"));
+        filters.setPosController(rig->controller.get());
+        QVERIFY(!filters.deliveryAllowed());
+        QVERIFY(!filters.visibleKeys().contains("delivery"));
+        QVERIFY(order.orderedKeys().contains("delivery"));
+        QCOMPARE(kitchen->channelFilter(), std::optional<QString>("delivery"));
+        QTRY_COMPARE(kitchen->channelFilter(), std::nullopt);
     }
 
     void dockFullDisplayKeepsTheDockOpenAndSwitchesToTheKitchen()
