@@ -94,6 +94,11 @@ KitchenController::~KitchenController()
 {
     m_disposed = true;
     ++m_generation;
+    // Callers waiting for a start go on (and find the controller gone) instead of waiting for ever.
+    if (m_starting) {
+        m_starting = false;
+        emit startEnded();
+    }
 }
 
 KitchenTokenProvider KitchenController::tokenProviderOf(PosController *controller)

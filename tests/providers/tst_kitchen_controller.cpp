@@ -9,6 +9,7 @@
 
 #include "providers/kitchen_controller.h"
 #include "services/pos_storage.h"
+#include "support/fake_kitchen_routes.h"
 #include "support/fake_pos_server.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
@@ -22,9 +23,6 @@ namespace {
 const QByteArray tokenPath = "/api/v1/auth/scoped-token";
 const QByteArray bootstrapPath = "/api/v1/kitchen/bootstrap";
 const QByteArray ordersPath = "/api/v1/kitchen/orders";
-const QByteArray ticketPrefix = "/api/v1/kitchen/tickets/";
-const QByteArray itemPrefix = "/api/v1/kitchen/items/";
-const QByteArray priorityPrefix = "/api/v1/kitchen/orders/";
 
 const QDateTime t0(QDate(2026, 7, 1), QTime(12, 0));
 
@@ -41,57 +39,25 @@ QJsonObject ticketJson(qint64 ticketId, const QString &status, const QString &nu
                        {"order_items", QJsonArray{QJsonObject{{"id", ticketId * 100}, {"menu_item_name", "Dosa"}}}}};
 }
 
-// The kitchen side of the server: tickets by status that the routes read and change.
+// The kitchen side of the server, with a token counted per issue.
 struct KitchenServer
 {
     FakePosServer http;
-    QJsonObject byStatus{{"pending", QJsonArray()}, {"confirmed", QJsonArray()}, {"preparing", QJsonArray()},
-                         {"ready", QJsonArray()}};
-    bool queueRequired = true;
+    std::shared_ptr<FakeKitchenRoutes> routes;
     int tokensIssued = 0;
 
     KitchenServer()
     {
         http.listen();
+        routes = FakeKitchenRoutes::install(http);
         http.setHandler("POST", tokenPath, [this](const RecordedRequest &) {
             ++tokensIssued;
             return FakeReply::json(200, QJsonObject{{"token", QStringLiteral("kitchen-%1").arg(tokensIssued)}});
         });
-        http.setHandler("GET", bootstrapPath, [this](const RecordedRequest &) {
-            return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"queue_required", queueRequired},
-                                                                         {"kitchens", QJsonArray{QJsonObject{{"id", 3}, {"name", "Grill"}}}}}}});
-        });
-        http.setHandler("GET", ordersPath, [this](const RecordedRequest &) {
-            return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"orders_by_status", byStatus},
-                                                                         {"selected_kitchen_id", QJsonValue()}}}});
-        });
-        http.setHandler("PATCH", ticketPrefix, [](const RecordedRequest &) { return FakeReply::json(200, QJsonObject{}); },
-                        FakePosServer::Match::Prefix);
-        http.setHandler("PATCH", itemPrefix, [](const RecordedRequest &) { return FakeReply::json(200, QJsonObject{}); },
-                        FakePosServer::Match::Prefix);
-        http.setHandler("POST", priorityPrefix, [this](const RecordedRequest &request) {
-            const qint64 orderId = request.decodedPath().section(u'/', 5, 5).toLongLong();
-            for (const QString &status : byStatus.keys()) {
-                QJsonArray list = byStatus.value(status).toArray();
-                for (qsizetype i = 0; i < list.size(); ++i) {
-                    QJsonObject ticket = list.at(i).toObject();
-                    if (ticket.value("id").toInteger() == orderId)
-                        ticket["kitchen_priority"] = ticket.value("kitchen_priority").toInteger() + 1;
-                    list[i] = ticket;
-                }
-                byStatus[status] = list;
-            }
-            return FakeReply::json(200, QJsonObject{});
-        }, FakePosServer::Match::Prefix);
     }
 
-    void put(const QString &status, const QList<QJsonObject> &tickets)
-    {
-        QJsonArray list;
-        for (const QJsonObject &ticket : tickets)
-            list.append(ticket);
-        byStatus[status] = list;
-    }
+    void put(const QString &status, const QList<QJsonObject> &tickets) { routes->put(status, tickets); }
+    const QJsonObject &byStatus() const { return routes->byStatus; }
 
     QList<RecordedRequest> patches() const
     {
@@ -206,6 +172,18 @@ private slots:
         QCOMPARE(server->http.requestsTo("GET", bootstrapPath).size(), 1);
     }
 
+    void callersDuringAStartJoinIt()
+    {
+        KitchenController kitchen(&api, &printJobs, nullptr, timings());
+        QCoro::Task<void> first = kitchen.ensureRunning(provider(), server->session());
+        QCoro::Task<void> second = kitchen.ensureRunning(provider(), server->session());
+        posWait(std::move(second));
+        QVERIFY(kitchen.isRunning()); // the second caller waited for the first start
+        posWait(std::move(first));
+        QCOMPARE(server->tokensIssued, 1);
+        QCOMPARE(server->http.requestsTo("GET", bootstrapPath).size(), 1);
+    }
+
     void aTicketOnALaterPollChimesAndQueuesItsKitchenTicketOnce()
     {
         server->put("pending", {ticketJson(1, "pending", "A-1")});
@@ -270,6 +248,24 @@ private slots:
         QCOMPARE(server->http.requestsTo("GET", ordersPath).size(), before + 1);
         QCOMPARE(ticketIds(kitchen->board().pending), (QList<qint64>{1})); // the server's state is back
         QVERIFY(!kitchen->error());
+    }
+
+    void anUnreadableBoardFailsAVisibleRefreshOnly()
+    {
+        server->put("pending", {ticketJson(1, "pending", "A-1")});
+        auto kitchen = started(50ms);
+        server->http.setReply("GET", ordersPath,
+                              FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"orders_by_status", "soon"}}}}));
+        const int before = server->http.requestsTo("GET", ordersPath).size();
+        QTRY_VERIFY(server->http.requestsTo("GET", ordersPath).size() >= before + 2); // silent polls
+        QVERIFY(!kitchen->error());
+        QCOMPARE(kitchen->totalActive(), 1);
+
+        posWait(kitchen->refresh());
+        QVERIFY(kitchen->error());
+        QVERIFY(kitchen->error()->contains("orders_by_status"));
+        QCOMPARE(kitchen->totalActive(), 1); // the last good board stays
+        QVERIFY(!kitchen->refreshing());
     }
 
     void aTicketReadyFifteenMinutesIsDeliveredOnceAndItsClockSurvivesARestart()
@@ -399,7 +395,7 @@ private slots:
         kitchen->stop();
         QCOMPARE(kitchen->totalActive(), 1); // a stop keeps the board
 
-        server->http.setReply("GET", ordersPath, FakeReply::json(200, QJsonObject{}).delayed(200));
+        server->http.setReply("GET", ordersPath, FakeReply::json(200, QJsonObject{}).delayed(1500));
         QCoro::Task<void> starting = kitchen->ensureRunning(provider(), server->session(10));
         QTRY_COMPARE(server->http.requestsTo("GET", ordersPath).size(), 2);
         QCOMPARE(kitchen->totalActive(), 0);
@@ -408,7 +404,7 @@ private slots:
 
         // Branch 10's first board is its own baseline.
         server->http.setHandler("GET", ordersPath, [this](const RecordedRequest &) {
-            return FakeReply::json(200, QJsonObject{{"orders_by_status", server->byStatus}});
+            return FakeReply::json(200, QJsonObject{{"orders_by_status", server->byStatus()}});
         });
         server->put("pending", {ticketJson(5, "pending", "C-5")});
         kitchen->stop();
@@ -422,7 +418,7 @@ private slots:
     {
         auto kitchen = started();
         server->http.setHandler("GET", ordersPath, [this](const RecordedRequest &) {
-            return FakeReply::json(200, QJsonObject{{"orders_by_status", server->byStatus}}).delayed(150);
+            return FakeReply::json(200, QJsonObject{{"orders_by_status", server->byStatus()}}).delayed(1500);
         });
         server->put("pending", {ticketJson(1, "pending", "A-1")});
         QCoro::Task<void> refreshing = kitchen->refresh();

@@ -178,7 +178,7 @@ private slots:
         QVERIFY(startQml(this));
         router = new PosRootRouter(this);
         BrevanoPosApp::publishShell(*engine, router);
-        signIn({"access_pos", "access_kitchen", "access_captain"});
+        signIn({"access_pos", "access_kitchen", "access_pos_captain"});
         routes->stations = QJsonArray{QJsonObject{{"id", 3}, {"name", "Grill"}}, QJsonObject{{"id", 4}, {"name", "Tandoor"}}};
         posWait(kitchen->ensureRunningFor(rig->controller.get()));
         QVERIFY(kitchen->isRunning());
@@ -345,6 +345,37 @@ private slots:
         QCOMPARE(kitchenWrites().last().path, QByteArray("/api/v1/kitchen/items/700/status"));
         QCOMPARE(kitchenWrites().last().jsonBody().value("status").toString(), QStringLiteral("preparing"));
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    // The filter order dialog moves a row only by its handle.
+    void filterOrderDialogDragsByTheHandle()
+    {
+        posWait(filterOrder->resetToDefault());
+        QVERIFY(load("import \"qrc:/screens/kitchen\"\nKotFilterOrderDialog {}", QSize(1024, 800)));
+        QQuickItem *handle = find(QStringLiteral("filterHandle_all"));
+        QQuickItem *row = find(QStringLiteral("filterRow_all"));
+        QVERIFY(handle && row);
+        QTest::qWait(400);
+        // Dragging the row's text does nothing.
+        const QPoint text = row->mapToScene(QPointF(120, row->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, text);
+        for (int dy = 10; dy <= 130; dy += 10)
+            QTest::mouseMove(window, text + QPoint(0, dy), 10);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, text + QPoint(0, 130));
+        QTest::qWait(100);
+        QCOMPARE(filterOrder->orderedKeys(), KitchenKotFilterOrder::defaultOrder());
+        // Below the third row by the handle: online, pos, all, ...
+        const QPoint grip = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, grip);
+        for (int dy = 10; dy <= 120; dy += 10)
+            QTest::mouseMove(window, grip + QPoint(0, dy), 10);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, grip + QPoint(0, 120));
+        QTRY_COMPARE(filterOrder->orderedKeys(),
+                     (QStringList{"online", "pos", "all", "kiosk", "dine_in", "pickup", "delivery"}));
+        QTRY_VERIFY(find(QStringLiteral("filterRow_all")));
+        tap(find(QStringLiteral("footerCancel")));
+        QTRY_COMPARE(filterOrder->orderedKeys(), KitchenKotFilterOrder::defaultOrder());
+        posWait(filterOrder->resetToDefault());
     }
 
     // A card keeps its expanded items across polls.

@@ -542,6 +542,36 @@ private slots:
         QCOMPARE(kitchen->totalActive(), 1);
     }
 
+    // A start that failed before the kitchen token leaves the kitchen stopped:
+    // the error view's Refresh starts it again.
+    void errorRefreshRestartsAStoppedKitchen()
+    {
+        KitchenControllerTimings t;
+        t.poll = 1h;
+        t.autoDeliverCheck = 1h;
+        t.chime = [] {};
+        KitchenController kitchen(&api, &printJobs, nullptr, t);
+        auto refuse = std::make_shared<bool>(true);
+        KitchenTokenProvider token = [refuse]() -> QCoro::Task<QString> {
+            if (*refuse)
+                throw PosApiException(QStringLiteral("Kitchen sign-in failed"), 500);
+            co_return QStringLiteral("kitchen-token");
+        };
+        posWait(kitchen.ensureRunning(token, session()));
+        KitchenDockPanelState dock;
+        dock.setController(&kitchen);
+        QVERIFY(!kitchen.isRunning());
+        QVERIFY(dock.showError());
+        QCOMPARE(dock.errorText(), QStringLiteral("Kitchen sign-in failed"));
+
+        routes->put("ready", {ticketJson(6, "ready", "pos", "dine_in", 1)});
+        *refuse = false;
+        dock.retry();
+        QTRY_VERIFY(kitchen.isRunning());
+        QVERIFY(!dock.showError());
+        QCOMPARE(dock.entries().size(), 1);
+    }
+
     void dockListsEveryLaneSortedAndExplainsEmptiness()
     {
         routes->put("pending", {ticketJson(1, "pending", "pos", "dine_in", 2)});

@@ -20,6 +20,7 @@
 #include "printing_health_gallery.h"
 #include "printing_gallery.h"
 #include "orders_gallery.h"
+#include "kitchen_gallery.h"
 #include "register_gallery.h"
 #include "ticket_gallery.h"
 #include "theme/pos_qml_setup.h"
@@ -169,6 +170,13 @@ const Scene scenes[] = {
     {"OrdersSheetOrders", 600, 900},
     {"OrdersSheetCancelled", 600, 900},
     {"OrdersSheetEmptyHeld", 600, 900},
+    {"KitchenShell1920", 1920, 1080},
+    {"KitchenShell1366", 1366, 768},
+    {"KitchenShell800", 800, 1280},
+    {"KitchenCards", 1570, 1500},
+    {"KitchenDockStates", 1780, 900},
+    {"KotFilterOrder", 1024, 800},
+    {"KotResetTime", 1024, 700},
 };
 
 // The shell scenes draw the router for one register state.
@@ -213,6 +221,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryPrintingHealth(engine, QLatin1String(scene.name));
     prepareGalleryPrinting(engine, QLatin1String(scene.name));
     prepareGalleryOrders(engine, QLatin1String(scene.name));
+    prepareGalleryKitchen(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());
@@ -269,6 +278,8 @@ int main(int argc, char *argv[])
     BrevanoPosApp::publishShell(engine, shellRouter());
     if (!startGalleryRegister(engine))
         std::fprintf(stderr, "register scenes: the offline register did not start\n");
+    if (!startGalleryKitchen(engine))
+        std::fprintf(stderr, "kitchen scenes: the sample kitchen board did not load\n");
 
     int failures = 0;
     for (const Scene &scene : scenes) {

@@ -17,6 +17,9 @@ Item {
     readonly property var v: card.view
     readonly property bool compact: v.compact === true
     readonly property real pad: compact ? 10 : 14
+    // Narrow board columns (four lanes on a small wall screen) keep the
+    // primary label whole: the print control shrinks to its icon.
+    readonly property bool iconPrint: compact || width < 400
 
     implicitHeight: frame.height + 6
 
@@ -41,8 +44,6 @@ Item {
         height: column.height
         radius: 14
         color: root.v.cardFill || Theme.surface
-        border.width: root.v.borderWidth || 1
-        border.color: root.v.cardBorder || Theme.border
         clip: true
 
         Column {
@@ -324,7 +325,7 @@ Item {
                             id: printControl
                             objectName: "printKot"
                             visible: root.v.canPrint === true
-                            width: visible ? (root.compact ? parent.buttonHeight : printRow.implicitWidth + 24) : 0
+                            width: visible ? (root.iconPrint ? parent.buttonHeight : printRow.implicitWidth + 24) : 0
                             height: parent.buttonHeight
                             opacity: card.printing ? 0.6 : 1
                             Rectangle { anchors.fill: parent; radius: 10; color: "transparent"; border.width: 1; border.color: Theme.border }
@@ -334,9 +335,11 @@ Item {
                                 spacing: 6
                                 PosSpinner { visible: card.printing; width: 18; height: 18; color: root.v.accent || Theme.primary; anchors.verticalCenter: parent.verticalCenter }
                                 PosIcon { visible: !card.printing; width: 20; height: 20; name: "print"; color: root.v.accent || Theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                                PosText { visible: !root.compact; text: root.v.printLabel || ""; color: root.v.accent || Theme.primary; font.weight: Font.Bold; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
+                                PosText { visible: !root.iconPrint; text: root.v.printLabel || ""; color: root.v.accent || Theme.primary; font.weight: Font.Bold; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
                             }
                             TapHandler { enabled: !card.printing; onTapped: card.printKot() }
+                            HoverHandler { id: printHover }
+                            PosToolTip { visible: root.iconPrint && printHover.hovered; text: root.v.printLabel || "" }
                         }
                         Item {
                             objectName: "bumpPriority"
@@ -345,6 +348,8 @@ Item {
                             Rectangle { anchors.fill: parent; radius: 10; color: "transparent"; border.width: 1; border.color: Theme.border }
                             PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "arrow_upward"; color: root.v.accent || Theme.primary }
                             TapHandler { onTapped: card.bump() }
+                            HoverHandler { id: bumpHover }
+                            PosToolTip { visible: bumpHover.hovered; text: root.v.priorityTooltip || "" }
                         }
                         PosDialogButton {
                             objectName: "primaryAction"
@@ -384,6 +389,16 @@ Item {
                 }
             }
         }
+    }
+
+    // The border lies over the bands, which would otherwise hide it.
+    Rectangle {
+        objectName: "cardBorder"
+        anchors.fill: frame
+        radius: 14
+        color: "transparent"
+        border.width: root.v.borderWidth || 1
+        border.color: root.v.cardBorder || Theme.border
     }
 
     component LanePill: Rectangle {

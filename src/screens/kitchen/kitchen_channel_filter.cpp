@@ -1,6 +1,7 @@
 #include "screens/kitchen/kitchen_channel_filter.h"
 
 #include "l10n/pos_translation_store.h"
+#include "screens/kitchen/kitchen_theme.h"
 
 namespace {
 
@@ -39,17 +40,13 @@ const FilterWords *wordsFor(const QString &key)
     return nullptr;
 }
 
-QString kt(const char *key, const char *english)
-{
-    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(english));
-}
 
 } // namespace
 
 QString kitchenKotFilterLabel(const QString &key)
 {
     const FilterWords *words = wordsFor(key);
-    return words ? kt(words->labelKey, words->label) : key;
+    return words ? kitchenText(words->labelKey, words->label) : key;
 }
 
 QColor kitchenKotFilterColor(const QString &key)
@@ -67,15 +64,15 @@ QString kitchenKotFilterIcon(const QString &key)
 QString kitchenKotFilterDescription(const QString &key)
 {
     const FilterWords *words = wordsFor(key);
-    return words ? kt(words->descriptionKey, words->description) : key;
+    return words ? kitchenText(words->descriptionKey, words->description) : key;
 }
 
 QList<KitchenSortOption> kitchenSortOptions()
 {
     return {
-        {KitchenTicketSort::oldest, kt("kitchenSortOldest", "Oldest"), QColor::fromRgba(0xFFF57C00)},
-        {KitchenTicketSort::newest, kt("kitchenSortNewest", "Newest"), QColor::fromRgba(0xFF1976D2)},
-        {KitchenTicketSort::priority, kt("kitchenSortPriority", "Priority"), QColor::fromRgba(0xFFE53935)},
+        {KitchenTicketSort::oldest, kitchenText("kitchenSortOldest", "Oldest"), QColor::fromRgba(0xFFF57C00)},
+        {KitchenTicketSort::newest, kitchenText("kitchenSortNewest", "Newest"), QColor::fromRgba(0xFF1976D2)},
+        {KitchenTicketSort::priority, kitchenText("kitchenSortPriority", "Priority"), QColor::fromRgba(0xFFE53935)},
     };
 }
 

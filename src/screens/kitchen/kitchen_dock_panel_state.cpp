@@ -7,15 +7,6 @@
 #include "services/kitchen_dock_storage.h"
 #include "utils/kitchen_board.h"
 
-namespace {
-
-QString kt(const char *key, const char *english, const QMap<QString, QString> &params = {})
-{
-    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(english), params);
-}
-
-} // namespace
-
 KitchenDockPanelState::KitchenDockPanelState(QObject *parent)
     : KitchenCardHost(parent), m_model(new KitchenEntryModel(this))
 {
@@ -38,19 +29,19 @@ QString KitchenDockPanelState::filteredEmptyText() const
     // The channel's own name, not the chip's: "pickup" reads Pickup here.
     const QString label = filter ? kitchenChannelLabel(*filter) : QString();
     if (!label.isEmpty())
-        return kt("kitchenDockChannelEmpty", "No {channel} tickets", {{QStringLiteral("channel"), label}});
-    return kt("kitchenDockFilterEmpty", "No matching orders");
+        return kitchenText("kitchenDockChannelEmpty", "No {channel} tickets", {{QStringLiteral("channel"), label}});
+    return kitchenText("kitchenDockFilterEmpty", "No matching orders");
 }
 
 QVariantMap KitchenDockPanelState::texts() const
 {
     return {
-        {QStringLiteral("title"), kt("kitchenDockTitle", "Kitchen")},
-        {QStringLiteral("refresh"), kt("kitchenRefresh", "Refresh")},
-        {QStringLiteral("fullDisplay"), kt("kitchenOpenFullBoard", "Full display")},
-        {QStringLiteral("close"), kt("kitchenDockClose", "Close panel")},
-        {QStringLiteral("allClear"), kt("kitchenNoOrders", "All clear")},
-        {QStringLiteral("emptyHint"), kt("kitchenDockEmptyHint", "Orders appear after payment or Send to Kitchen.")},
+        {QStringLiteral("title"), kitchenText("kitchenDockTitle", "Kitchen")},
+        {QStringLiteral("refresh"), kitchenText("kitchenRefresh", "Refresh")},
+        {QStringLiteral("fullDisplay"), kitchenText("kitchenOpenFullBoard", "Full display")},
+        {QStringLiteral("close"), kitchenText("kitchenDockClose", "Close panel")},
+        {QStringLiteral("allClear"), kitchenText("kitchenNoOrders", "All clear")},
+        {QStringLiteral("emptyHint"), kitchenText("kitchenDockEmptyHint", "Orders appear after payment or Send to Kitchen.")},
     };
 }
 

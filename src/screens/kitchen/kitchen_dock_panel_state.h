@@ -62,5 +62,5 @@ private:
     bool m_compact = true;
     QVariantList m_entries;
     KitchenEntryModel *m_model = nullptr;
-    QString m_emptyKind;
+    QString m_emptyKind = QStringLiteral("empty");
 };

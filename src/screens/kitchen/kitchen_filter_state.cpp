@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "l10n/pos_translation_store.h"
+#include "screens/kitchen/kitchen_theme.h"
 #include "providers/kitchen_controller.h"
 #include "providers/kitchen_kot_filter_order.h"
 #include "providers/pos_controller.h"
@@ -23,10 +24,6 @@ QVariantMap chipColours(const QColor &color, bool selected)
             {QStringLiteral("ink"), chip.foreground}};
 }
 
-QString kt(const char *key, const char *english)
-{
-    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(english));
-}
 
 } // namespace
 
@@ -141,7 +138,7 @@ QVariantMap KitchenFilterState::sortChip() const
     QVariantMap chip = chipColours(option.color, true);
     chip.insert(QStringLiteral("label"), option.label);
     chip.insert(QStringLiteral("dot"), posOnColor(option.color));
-    chip.insert(QStringLiteral("tooltip"), kt("kitchenSortLabel", "Sort"));
+    chip.insert(QStringLiteral("tooltip"), kitchenText("kitchenSortLabel", "Sort"));
     return chip;
 }
 
@@ -176,9 +173,9 @@ QVariantMap KitchenFilterState::stationChip() const
     }
     const QColor color = current ? stationTeal : PosTheme::ink();
     QVariantMap chip = chipColours(color, current.has_value());
-    chip.insert(QStringLiteral("label"), current ? current->label() : kt("kitchenStationLabel", "Station"));
+    chip.insert(QStringLiteral("label"), current ? current->label() : kitchenText("kitchenStationLabel", "Station"));
     chip.insert(QStringLiteral("dot"), current ? posOnColor(color) : color);
-    chip.insert(QStringLiteral("tooltip"), kt("kitchenStationLabel", "Station"));
+    chip.insert(QStringLiteral("tooltip"), kitchenText("kitchenStationLabel", "Station"));
     return chip;
 }
 
@@ -188,7 +185,7 @@ QVariantList KitchenFilterState::stationOptions() const
         return {};
     const std::optional<qint64> selected = m_controller->kitchenFilter();
     QVariantList list{QVariantMap{{QStringLiteral("value"), allStationsValue},
-                                  {QStringLiteral("label"), kt("kitchenFilterAllStations", "All stations")},
+                                  {QStringLiteral("label"), kitchenText("kitchenFilterAllStations", "All stations")},
                                   {QStringLiteral("color"), PosTheme::ink()},
                                   {QStringLiteral("selected"), !selected.has_value()}}};
     for (const KitchenStation &station : m_controller->bootstrap()->kitchens) {
@@ -200,7 +197,7 @@ QVariantList KitchenFilterState::stationOptions() const
     return list;
 }
 
-QString KitchenFilterState::tuneTooltip() const { return kt("kotRearrangeFilters", "Rearrange KOT filters"); }
+QString KitchenFilterState::tuneTooltip() const { return kitchenText("kotRearrangeFilters", "Rearrange KOT filters"); }
 
 void KitchenFilterState::selectChip(const QString &key)
 {

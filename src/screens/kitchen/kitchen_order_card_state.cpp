@@ -2,16 +2,12 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/pos_translation_store.h"
+#include "screens/kitchen/kitchen_theme.h"
 #include "screens/kitchen/kitchen_card_host.h"
 #include "theme/pos_theme.h"
 #include "utils/kitchen_board.h"
 
 namespace {
-
-QString kt(const char *key, const char *english, const QMap<QString, QString> &params = {})
-{
-    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(english), params);
-}
 
 QColor rgb(QRgb value) { return QColor::fromRgba(value); }
 
@@ -142,7 +138,7 @@ QVariantMap KitchenOrderCardState::rowFor(const KitchenBoardItem &item, const QC
         dotFill = dotRing = rgb(0xFF039BE5);
         dotIcon = QStringLiteral("done_all");
         qtyInk = rgb(0xFF0277BD);
-        badge = kt("kitchenItemDelivered", "Delivered");
+        badge = kitchenText("kitchenItemDelivered", "Delivered");
         badgeInk = rgb(0xFF01579B);
         badgeFill = rgb(0xFFB3E5FC);
     } else if (ready) {
@@ -155,7 +151,7 @@ QVariantMap KitchenOrderCardState::rowFor(const KitchenBoardItem &item, const QC
         dotFill = dotRing = rgb(0xFFFFB300);
         dotIcon = QStringLiteral("local_fire_department");
         qtyInk = rgb(0xFFFF8F00);
-        badge = kt("kitchenItemCooking", "Cooking");
+        badge = kitchenText("kitchenItemCooking", "Cooking");
         badgeInk = rgb(0xFFFF6F00);
         badgeFill = rgb(0xFFFFECB3);
     }
@@ -231,11 +227,11 @@ void KitchenOrderCardState::recompute()
     const std::optional<QString> table = kitchenOrderTable(order);
     if (token)
         marks << QVariantMap{{QStringLiteral("kind"), QStringLiteral("token")},
-                             {QStringLiteral("caption"), kt("newOrderAlertToken", "Token").toUpper()},
+                             {QStringLiteral("caption"), kitchenText("newOrderAlertToken", "Token").toUpper()},
                              {QStringLiteral("value"), *token}};
     if (table)
         marks << QVariantMap{{QStringLiteral("kind"), QStringLiteral("table")},
-                             {QStringLiteral("caption"), kt("kitchenTableLabel", "Table").toUpper()},
+                             {QStringLiteral("caption"), kitchenText("kitchenTableLabel", "Table").toUpper()},
                              {QStringLiteral("value"), *table}};
     if (marks.isEmpty())
         marks << QVariantMap{{QStringLiteral("kind"), QStringLiteral("order")},
@@ -261,7 +257,7 @@ void KitchenOrderCardState::recompute()
     v.insert(QStringLiteral("channelInk"), channelInk);
 
     v.insert(QStringLiteral("kotRoundText"),
-             order.kotRound > 1 ? kt("kitchenKotRound", "KOT {round}",
+             order.kotRound > 1 ? kitchenText("kitchenKotRound", "KOT {round}",
                                      {{QStringLiteral("round"), QString::number(order.kotRound)}})
                                 : QString());
     v.insert(QStringLiteral("priorityText"),
@@ -275,8 +271,8 @@ void KitchenOrderCardState::recompute()
     qint64 units = 0;
     for (const KitchenBoardItem &item : order.items)
         units += item.quantity;
-    QString summary = units == 1 ? kt("kitchenItemsOne", "1 item")
-                                 : kt("kitchenItemsCount", "{count} items",
+    QString summary = units == 1 ? kitchenText("kitchenItemsOne", "1 item")
+                                 : kitchenText("kitchenItemsCount", "{count} items",
                                       {{QStringLiteral("count"), QString::number(units)}});
     const QString preview = previewLine(order.items);
     if (split && !m_expanded && !preview.isEmpty())
@@ -292,7 +288,7 @@ void KitchenOrderCardState::recompute()
     v.insert(QStringLiteral("rows"), rows);
     const qsizetype hidden = order.items.size() - shown;
     v.insert(QStringLiteral("moreText"), !m_expanded && !split && hidden > 0
-                                             ? kt("kitchenItemsMore", "+{count} more",
+                                             ? kitchenText("kitchenItemsMore", "+{count} more",
                                                   {{QStringLiteral("count"), QString::number(hidden)}})
                                              : QString());
 
@@ -306,7 +302,7 @@ void KitchenOrderCardState::recompute()
     const KitchenReadyOutlineStyle readyStyle = kitchenReadyOutlineStyle();
     v.insert(QStringLiteral("canPrint"), !order.orderNumber.trimmed().isEmpty());
     v.insert(QStringLiteral("printLabel"), AppLocalizations::instance()->ordersPrintKot());
-    v.insert(QStringLiteral("priorityTooltip"), kt("kitchenBumpPriority", "Priority"));
+    v.insert(QStringLiteral("priorityTooltip"), kitchenText("kitchenBumpPriority", "Priority"));
     v.insert(QStringLiteral("primaryLabel"), entryText("primaryLabel"));
     v.insert(QStringLiteral("primaryFill"), readyLane ? rgb(0xFF43A047) : style.accent);
     v.insert(QStringLiteral("alternateLabel"),
@@ -315,7 +311,7 @@ void KitchenOrderCardState::recompute()
     v.insert(QStringLiteral("readyFg"), readyStyle.foreground);
     v.insert(QStringLiteral("readyBg"), readyStyle.background);
     v.insert(QStringLiteral("readyBorder"), readyStyle.border);
-    v.insert(QStringLiteral("serveLabel"), kt("kitchenItemServe", "Serve"));
+    v.insert(QStringLiteral("serveLabel"), kitchenText("kitchenItemServe", "Serve"));
     m_view = v;
     emit changed();
 }

@@ -6,6 +6,7 @@
 #include "app/pos_display_mode.h"
 #include "l10n/app_localizations.h"
 #include "l10n/pos_translation_store.h"
+#include "screens/kitchen/kitchen_theme.h"
 #include "providers/kitchen_controller.h"
 #include "providers/kitchen_kot_filter_order.h"
 #include "providers/pos_controller.h"
@@ -19,11 +20,6 @@
 #include "widgets/pos_toast_host.h"
 
 namespace {
-
-QString kt(const char *key, const char *english, const QMap<QString, QString> &params = {})
-{
-    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(english), params);
-}
 
 QCoro::Task<void> notAvailable(QString what)
 {
@@ -197,7 +193,7 @@ QString KitchenShellState::branchName() const
 QString KitchenShellState::activeText() const
 {
     const qsizetype count = m_kitchen ? m_kitchen->totalActive() : 0;
-    return QString::number(count) + QLatin1Char(' ') + kt("kitchenActiveOrders", "active");
+    return QString::number(count) + QLatin1Char(' ') + kitchenText("kitchenActiveOrders", "active");
 }
 
 bool KitchenShellState::canLeave() const { return m_pos && (m_pos->canUseRegister() || m_pos->canUseCaptain()); }
@@ -223,14 +219,14 @@ QString KitchenShellState::themeTooltip() const
 QVariantMap KitchenShellState::texts() const
 {
     return {
-        {QStringLiteral("title"), kt("kitchenTitle", "Kitchen Display")},
-        {QStringLiteral("live"), kt("kitchenLive", "Live")},
+        {QStringLiteral("title"), kitchenText("kitchenTitle", "Kitchen Display")},
+        {QStringLiteral("live"), kitchenText("kitchenLive", "Live")},
         {QStringLiteral("language"), AppLocalizations::instance()->shellLanguage()},
-        {QStringLiteral("refresh"), kt("kitchenRefresh", "Refresh")},
-        {QStringLiteral("fullscreen"), fullscreen() ? kt("kitchenExitFullscreen", "Exit fullscreen")
-                                                    : kt("kitchenFullscreen", "Fullscreen")},
-        {QStringLiteral("menu"), kt("kitchenSwitchMode", "Switch mode")},
-        {QStringLiteral("minimize"), kt("kitchenMinimizeKot", "Minimize KOT")},
+        {QStringLiteral("refresh"), kitchenText("kitchenRefresh", "Refresh")},
+        {QStringLiteral("fullscreen"), fullscreen() ? kitchenText("kitchenExitFullscreen", "Exit fullscreen")
+                                                    : kitchenText("kitchenFullscreen", "Fullscreen")},
+        {QStringLiteral("menu"), kitchenText("kitchenSwitchMode", "Switch mode")},
+        {QStringLiteral("minimize"), kitchenText("kitchenMinimizeKot", "Minimize KOT")},
     };
 }
 
@@ -248,17 +244,17 @@ QVariantList KitchenShellState::menuEntries() const
         add(QStringLiteral("appearance"), l10n->appearancePickerTitle());
         if (languageOffered())
             add(QStringLiteral("language"), l10n->shellLanguage());
-        add(QStringLiteral("filters"), kt("kitchenFilters", "Filters"));
-        add(QStringLiteral("fullscreen"), kt("kitchenFullscreen", "Fullscreen"));
+        add(QStringLiteral("filters"), kitchenText("kitchenFilters", "Filters"));
+        add(QStringLiteral("fullscreen"), kitchenText("kitchenFullscreen", "Fullscreen"));
     }
     if (m_pos && m_pos->canUseRegister())
-        add(QStringLiteral("register"), kt("kitchenSwitchRegister", "Register POS"));
+        add(QStringLiteral("register"), kitchenText("kitchenSwitchRegister", "Register POS"));
     if (m_pos && m_pos->canUseCaptain())
-        add(QStringLiteral("waiter"), kt("kitchenSwitchWaiter", "Waiter / Captain"));
-    add(QStringLiteral("sounds"), kt("kitchenSoundSettings", "Sound settings"));
+        add(QStringLiteral("waiter"), kitchenText("kitchenSwitchWaiter", "Waiter / Captain"));
+    add(QStringLiteral("sounds"), kitchenText("kitchenSoundSettings", "Sound settings"));
     const QTime flush = m_kitchen ? m_kitchen->kotResetTime() : QTime(4, 0);
     add(QStringLiteral("kot_reset"),
-        kt("kitchenKotFlush", "KOT flush") + QStringLiteral(" · ") + KotResetTimeSettings::label(flush));
+        kitchenText("kitchenKotFlush", "KOT flush") + QStringLiteral(" · ") + KotResetTimeSettings::label(flush));
     add(QStringLiteral("updates"), l10n->shellCheckForUpdates());
     add(QStringLiteral("logout"), l10n->commonSignOut());
     return list;
@@ -371,7 +367,7 @@ QCoro::Task<void> KitchenShellState::pickKotResetTime()
     co_await kitchen->setKotResetTime(*picked);
     if (!self || !self->isMounted())
         co_return;
-    showPosSnackBar(kt("kitchenKotFlushSet", "KOT auto-flush set to {time}. Older tickets drop off the board.",
+    showPosSnackBar(kitchenText("kitchenKotFlushSet", "KOT auto-flush set to {time}. Older tickets drop off the board.",
                        {{QStringLiteral("time"), KotResetTimeSettings::label(*picked)}}));
 }
 

@@ -7,11 +7,6 @@
 
 namespace {
 
-QString kt(const char *key, const char *english, const QMap<QString, QString> &params = {})
-{
-    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(english), params);
-}
-
 QColor rgb(QRgb value) { return QColor::fromRgba(value); }
 
 QColor byTheme(QRgb dark, QRgb light) { return rgb(PosTheme::isDark() ? dark : light); }
@@ -50,6 +45,11 @@ QString prettyChannel(const QString &key)
 }
 
 } // namespace
+
+QString kitchenText(const char *key, const char *english, const QMap<QString, QString> &params)
+{
+    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(english), params);
+}
 
 QString kitchenLaneTitleForKey(const QString &laneKey)
 {
@@ -122,8 +122,8 @@ QString kitchenElapsedLabel(const KitchenBoardOrder &order, const QString &laneK
         return QString();
     const qint64 minutes = reference->msecsTo(now) / 60000;
     if (minutes > 0)
-        return kt("kitchenElapsed", "{minutes}m", {{QStringLiteral("minutes"), QString::number(minutes)}});
-    return kt("kitchenElapsedNow", "Just now");
+        return kitchenText("kitchenElapsed", "{minutes}m", {{QStringLiteral("minutes"), QString::number(minutes)}});
+    return kitchenText("kitchenElapsedNow", "Just now");
 }
 
 std::optional<QString> kitchenOrderToken(const KitchenBoardOrder &order) { return trimmedText(order.token); }
@@ -151,7 +151,7 @@ QString kitchenLaneAlternateLabel(const KitchenLane &lane)
     return PosTranslationStore::text(lane.altActionLabelKey.value_or(QString()), QStringLiteral("Start cooking now"));
 }
 
-QString kitchenMoveToReadyLabel() { return kt("kitchenActionMoveToReady", "Food is ready"); }
+QString kitchenMoveToReadyLabel() { return kitchenText("kitchenActionMoveToReady", "Food is ready"); }
 
 bool kitchenShowsMarkAsReady(const KitchenLane &lane, const KitchenBoardOrder &order)
 {
@@ -163,21 +163,21 @@ bool kitchenShowsMarkAsReady(const KitchenLane &lane, const KitchenBoardOrder &o
 QString kitchenChannelLabel(const QString &channelKey)
 {
     if (channelKey == u"pos")
-        return kt("kitchenChannelPos", "POS");
+        return kitchenText("kitchenChannelPos", "POS");
     if (channelKey == u"kiosk")
-        return kt("kitchenChannelKiosk", "Kiosk");
+        return kitchenText("kitchenChannelKiosk", "Kiosk");
     if (channelKey == u"online" || channelKey == u"web" || channelKey == u"website")
-        return kt("kitchenChannelOnline", "Online");
+        return kitchenText("kitchenChannelOnline", "Online");
     if (channelKey == u"delivery")
-        return kt("kitchenTypeDelivery", "Delivery");
+        return kitchenText("kitchenTypeDelivery", "Delivery");
     if (channelKey == u"captain" || channelKey == u"waiter")
-        return kt("kitchenChannelCaptain", "Captain");
+        return kitchenText("kitchenChannelCaptain", "Captain");
     if (channelKey == u"app" || channelKey == u"mobile")
-        return kt("kitchenChannelApp", "App");
+        return kitchenText("kitchenChannelApp", "App");
     if (channelKey == u"zomato")
-        return kt("ordersFilterZomato", "Zomato");
+        return kitchenText("ordersFilterZomato", "Zomato");
     if (channelKey == u"swiggy")
-        return kt("ordersFilterSwiggy", "Swiggy");
+        return kitchenText("ordersFilterSwiggy", "Swiggy");
     return prettyChannel(channelKey);
 }
 
@@ -222,12 +222,12 @@ QString kitchenChannelIcon(const QString &channelKey)
 QString kitchenOrderTypeLabel(const QString &orderType)
 {
     if (orderType == u"dine_in")
-        return kt("kitchenTypeDineIn", "Dine in");
+        return kitchenText("kitchenTypeDineIn", "Dine in");
     if (orderType == u"delivery")
-        return kt("kitchenTypeDelivery", "Delivery");
+        return kitchenText("kitchenTypeDelivery", "Delivery");
     if (orderType == u"takeaway" || orderType == u"pickup")
-        return kt("kitchenTypeTakeaway", "Takeaway");
-    return kt("kitchenTitle", "Kitchen");
+        return kitchenText("kitchenTypeTakeaway", "Takeaway");
+    return kitchenText("kitchenTitle", "Kitchen");
 }
 
 QColor kitchenOrderTypeColor(const QString &orderType)

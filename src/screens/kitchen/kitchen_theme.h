@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -12,6 +13,10 @@
 // tints, channel and order-type labels, waiting times and action labels.
 // Free functions of their arguments and the theme's current brightness, so
 // the register's order card can use them without any QML.
+
+// A kitchen text: the server catalog's text of the key, else the English
+// default, with "{name}" placeholders filled.
+QString kitchenText(const char *key, const char *english, const QMap<QString, QString> &params = {});
 
 // The look of one kitchen ticket card.
 enum class KitchenCardDensity { board, dock, panel };
