@@ -24,6 +24,7 @@
 #include "services/offline/pos_database.h"
 #include "services/pos_api.h"
 #include "services/pos_storage.h"
+#include "services/pos_terminal_storage.h"
 #include "services/pos_work_mode_storage.h"
 #include "services/printing/queued_print_job_coordinator.h"
 
@@ -145,6 +146,11 @@ bool startGalleryRegister(QQmlEngine &engine)
         finish(storage.saveSession(session));
         PosWorkModeStorage::write(1, PosWorkMode::register_);
         QJsonObject cached = cachedBootstrap();
+        // The register of a branch with several terminals opens on the first.
+        const QString terminal = cached.value(QStringLiteral("pos_terminals")).toArray().first().toObject()
+                                     .value(QStringLiteral("code")).toString();
+        if (!terminal.isEmpty())
+            PosTerminalStorage::writeTerminalCode(1, terminal);
         PosController::stampCacheOwner(cached, session);
         finish(BootstrapCache::save(1, cached, std::nullopt, std::nullopt));
 
@@ -159,6 +165,8 @@ bool startGalleryRegister(QQmlEngine &engine)
         g->catalogLayout = new PosCatalogLayoutSettings();
         finish(g->connectivity->initialize());
         finish(g->controller->initialize());
+        // The pictures show the register itself, not the printer setup offered after sign-in.
+        g->controller->claimPrinterSetupForSession();
     }
     Q_UNUSED(engine);
     GalleryRegister *g = galleryRegister;
