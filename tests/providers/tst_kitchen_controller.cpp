@@ -304,6 +304,89 @@ private slots:
         QVERIFY(restarted->board().ready.isEmpty());
     }
 
+    // A wall screen left alone for four hours of injected time, polled every
+    // 8 s: a ticket every 5 minutes moves pending, preparing, ready on the
+    // server; each chimes and queues its kitchen ticket once, is delivered once
+    // 15 minutes after it turned ready, and nothing piles up.
+    void runsUnattendedForHours()
+    {
+        struct Served
+        {
+            qint64 id;
+            QDateTime arrived;
+            bool delivered = false;
+        };
+        auto served = std::make_shared<QList<Served>>();
+        auto deliveries = std::make_shared<QMap<qint64, int>>();
+        server->http.setHandler("PATCH", "/api/v1/kitchen/tickets/", [served, deliveries](const RecordedRequest &request) {
+            const qint64 id = request.decodedPath().section(u'/', 5, 5).toLongLong();
+            if (request.jsonBody().value("status").toString() == u"delivered") {
+                ++(*deliveries)[id];
+                for (Served &ticket : *served) {
+                    if (ticket.id == id)
+                        ticket.delivered = true;
+                }
+            }
+            return FakeReply::json(200, QJsonObject{});
+        }, FakePosServer::Match::Prefix);
+        const auto publish = [this, served]() {
+            QList<QJsonObject> pending, preparing, ready;
+            for (const Served &ticket : std::as_const(*served)) {
+                if (ticket.delivered)
+                    continue;
+                const qint64 age = ticket.arrived.secsTo(clock);
+                const QString number = QStringLiteral("A-%1").arg(ticket.id);
+                if (age < 120)
+                    pending << ticketJson(ticket.id, "pending", number);
+                else if (age < 600)
+                    preparing << ticketJson(ticket.id, "preparing", number);
+                else
+                    ready << ticketJson(ticket.id, "ready", number);
+            }
+            server->put("pending", pending);
+            server->put("preparing", preparing);
+            server->put("ready", ready);
+        };
+
+        auto kitchen = started();
+        const QDateTime startedAt = clock;
+        const int steps = 4 * 3600 / 8;
+        for (int step = 1; step <= steps; ++step) {
+            clock = clock.addSecs(8);
+            if (step % (300 / 8) == 0)
+                served->append(Served{served->size() + 1, clock});
+            publish();
+            posWait(kitchen->refresh());
+        }
+        // Ready at 10 minutes, delivered 15 minutes later.
+        qsizetype due = 0;
+        qsizetype waitingReady = 0;
+        for (const Served &ticket : std::as_const(*served)) {
+            const qint64 age = ticket.arrived.secsTo(clock);
+            due += age >= 1500 ? 1 : 0;
+            waitingReady += age >= 600 && age < 1500 ? 1 : 0;
+        }
+        QTRY_COMPARE(qsizetype(deliveries->size()), due);
+
+        QCOMPARE(startedAt.secsTo(clock), 4 * 3600);
+        const qsizetype tickets = served->size();
+        QCOMPARE(tickets, 48);
+        QCOMPARE(chimes, tickets);
+        QCOMPARE(printJobs.kots.size(), tickets);
+        QSet<qint64> queued;
+        for (const RecordedKot &kot : std::as_const(printJobs.kots))
+            queued.insert(kot.orderId);
+        QCOMPARE(queued.size(), tickets);
+        for (auto it = deliveries->cbegin(); it != deliveries->cend(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("ticket %1 delivered %2 times").arg(it.key()).arg(it.value())));
+        QVERIFY(!kitchen->error());
+        QCOMPARE(kitchen->board().ready.size(), waitingReady);
+        // Only tickets still ready on the board keep a clock.
+        const QJsonObject stored = QJsonDocument::fromJson(
+            PosStorage::openPreferences()->value(KitchenController::readyTimesKey).toString().toUtf8()).object();
+        QCOMPARE(stored.size(), waitingReady);
+    }
+
     void aRateLimitedStartWaitsTheRestAndTriesAgain()
     {
         server->http.enqueueReply("POST", tokenPath,
