@@ -11,6 +11,7 @@
 #include "services/customer_display/customer_display_broker.h"
 #include "services/customer_display/pos_display_sync.h"
 #include "services/pos_storage.h"
+#include "services/printing/auto_print_kot_settings.h"
 #include "services/printing/pos_channel_print_policy.h"
 #include "services/printing/print_job_coordinator.h"
 #include "support/fake_pos_server.h"
@@ -143,7 +144,7 @@ void TestNeighbourServices::kitchenTicketWanted()
     QFETCH(QJsonObject, order);
     QFETCH(bool, autoPrint);
     QFETCH(bool, wanted);
-    PosStorage::openPreferences()->setValue(PrintJobCoordinator::autoPrintKotKey, autoPrint);
+    AutoPrintKotSettings::setEnabled(autoPrint);
     KotEnqueueOptions options;
     options.cashierCheckout = cashierCheckout;
     if (!order.isEmpty())

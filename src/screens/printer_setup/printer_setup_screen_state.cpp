@@ -15,40 +15,6 @@
 
 namespace {
 
-// The short state word the printer card shows.
-QString healthStatusLabel(const PrinterHealth &health)
-{
-    switch (health.state) {
-    case PrinterHealthState::unsupported:
-        return QStringLiteral("Unsupported");
-    case PrinterHealthState::none:
-        return QStringLiteral("Not selected");
-    case PrinterHealthState::missing:
-        return QStringLiteral("Disconnected");
-    case PrinterHealthState::notPrintable:
-        return QStringLiteral("Needs setup");
-    case PrinterHealthState::ready:
-        return QStringLiteral("Ready");
-    case PrinterHealthState::error:
-        return QStringLiteral("Error");
-    case PrinterHealthState::attention:
-        break;
-    }
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("paper_out"), QStringLiteral("Paper out")},
-        {QStringLiteral("paper_low"), QStringLiteral("Paper low")},
-        {QStringLiteral("cover_open"), QStringLiteral("Cover open")},
-        {QStringLiteral("jam"), QStringLiteral("Paper jam")},
-        {QStringLiteral("offline"), QStringLiteral("Offline")},
-        {QStringLiteral("paused"), QStringLiteral("Paused")},
-        {QStringLiteral("stopped"), QStringLiteral("Paused")},
-        {QStringLiteral("supply"), QStringLiteral("Supply low")},
-        {QStringLiteral("missing"), QStringLiteral("Not found")},
-    };
-    const QString word = health.issues.isEmpty() ? QStringLiteral("attention") : health.issues.first();
-    return labels.value(word, QStringLiteral("Needs attention"));
-}
-
 QString failureText(const std::exception_ptr &error)
 {
     QString text = printingFailureText(error);
@@ -210,7 +176,7 @@ QString PrinterSetupScreenState::cardStatusLine() const
     if (cardChecking()) {
         status = QStringLiteral("Checking...");
     } else if (const std::optional<PrinterHealth> health = cardHealth()) {
-        status = healthStatusLabel(*health);
+        status = health->statusLabel();
     } else {
         status = QStringLiteral("Not checked");
     }

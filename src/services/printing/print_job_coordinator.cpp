@@ -1,9 +1,7 @@
 #include "services/printing/print_job_coordinator.h"
 
-#include <QSettings>
-
 #include "services/offline/fulfilment_policy.h"
-#include "services/pos_storage.h"
+#include "services/printing/auto_print_kot_settings.h"
 
 bool PrintJobFailure::kotNotReady() const
 {
@@ -32,7 +30,7 @@ bool PrintJobCoordinator::kotWanted(qint64 orderId, const QString &orderNumber, 
 {
     if (orderNumber.trimmed().isEmpty() && orderId <= 0)
         return false;
-    if (!PosStorage::openPreferences()->value(autoPrintKotKey, true).toBool())
+    if (!AutoPrintKotSettings::enabled())
         return false;
     if (options.cashierCheckout)
         return true;

@@ -57,8 +57,6 @@ public:
     using ServerUrlSource = std::function<std::optional<QString>()>;
     using SessionSource = std::function<std::optional<PosSession>()>;
 
-    static inline const QString autoPrintKotKey = QStringLiteral("pos_auto_print_kot_on_new_order");
-
     explicit PrintJobCoordinator(QObject *parent = nullptr);
     ~PrintJobCoordinator() override;
 

@@ -63,22 +63,10 @@ QCoro::Task<void> ScanToPrintHistory::markPrinted(qint64 branchId, QString order
 
 bool ScanToPrintSettings::clearHandoffOnScanPrint()
 {
-    try {
-        const std::optional<QString> stored = pos_preferences::text(preferenceKey);
-        if (!stored)
-            return true;
-        return !(*stored == u"false" || *stored == u"0");
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "[PRINT] scan-to-print setting unreadable:" << error.what();
-    }
-    return true;
+    return pos_preferences::flag(preferenceKey, true, "scan-to-print setting");
 }
 
 void ScanToPrintSettings::setClearHandoffOnScanPrint(bool clear)
 {
-    try {
-        pos_preferences::write(preferenceKey, clear ? QStringLiteral("true") : QStringLiteral("false"));
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "[PRINT] scan-to-print setting not stored:" << error.what();
-    }
+    pos_preferences::writeFlag(preferenceKey, clear, "scan-to-print setting");
 }

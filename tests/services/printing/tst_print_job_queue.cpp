@@ -7,6 +7,7 @@
 #include "services/offline/pos_database.h"
 #include "services/pos_api.h"
 #include "services/pos_storage.h"
+#include "services/printing/auto_print_kot_settings.h"
 #include "services/printing/pos_channel_print_policy.h"
 #include "services/printing/printer_status_service.h"
 #include "services/printing/queued_print_job_coordinator.h"
@@ -249,7 +250,7 @@ private slots:
         QFETCH(bool, cashier);
         QFETCH(bool, autoPrint);
         QFETCH(bool, printed);
-        PosStorage::openPreferences()->setValue(PrintJobCoordinator::autoPrintKotKey, autoPrint);
+        AutoPrintKotSettings::setEnabled(autoPrint);
         server->setReply("GET", "/api/v1/pos/orders/A-12/kot", kotSlips("KITCHEN a12"));
         auto jobs = coordinator(fastSetup());
         KotEnqueueOptions options;
