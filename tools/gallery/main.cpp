@@ -207,8 +207,13 @@ void settle(int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms)
+    while (timer.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // processEvents leaves deleteLater() to a running event loop, and the
+        // gallery never runs one: without this, every scene's state would live
+        // on and its timers would toast over later pictures.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &out)
