@@ -5,13 +5,8 @@
 
 #include <memory>
 
-#include "app/brevano_pos_app.h"
-#include "demo_server/demo_branch.h"
 #include "screens/lock_screen_state.h"
-#include "screens/login_form_state.h"
-#include "services/offline/pos_database.h"
-#include "support/in_memory_secret_store.h"
-#include "support/pos_wait.h"
+#include "support/demo_app_rig.h"
 #include "support/preference_sandbox.h"
 #include "theme/pos_qml_setup.h"
 
@@ -40,26 +35,14 @@ private slots:
         QFETCH(bool, picksBranch);
         QFETCH(QString, pin);
         QVERIFY(preferences.renew());
-        PosApi::resetProcessStateForTesting();
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        SecretStore::setShared(std::make_shared<InMemorySecretStore>());
-        PosDatabase database(dir.filePath(QStringLiteral("pos.db")));
-        PosDatabase::setInstance(&database);
-        DemoBranch demo;
-        QVERIFY(demo.listen(0));
-
-        auto root = std::make_unique<BrevanoPosApp>();
-        root->start();
-        PosController &c = *root->posController();
+        DemoAppRig app;
+        QVERIFY(app.start());
+        PosController &c = app.controller();
         // A new device opens on the sign-in screen with the built-in address.
-        QTRY_VERIFY(c.phase() == PosAppPhase::login || c.phase() == PosAppPhase::error);
-        LoginFormState login;
-        login.setController(&c);
-        posWait(login.saveServer(login.normalizedAddress(demo.url())));
+        app.saveDemoServer();
         QCOMPARE(c.phase(), PosAppPhase::login);
 
-        posWait(login.signIn(email, QStringLiteral("demo1234")));
+        posWait(app.login.signIn(email, QStringLiteral("demo1234")));
         QVERIFY2(!c.errorMessage(), qPrintable(c.errorMessage().value_or(QString())));
         QCOMPARE(c.phase(), PosAppPhase::modePicker);
         posWait(c.selectWorkMode(PosWorkMode::register_));
@@ -80,7 +63,7 @@ private slots:
 
         // The lock screen's pad takes the PIN the demo prints.
         QCOMPARE(pin.size(), LockScreenState::pinLength);
-        posWait(root->connectivity()->checkConnectivity());
+        posWait(app.root->connectivity()->checkConnectivity());
         c.lockSession();
         QTRY_COMPARE(c.phase(), PosAppPhase::locked);
         const bool unlocked = posWait(c.unlockWithPin(pin));
@@ -89,22 +72,22 @@ private slots:
 
         // scripts/demo run again: a new demo server on the kept sessions and a
         // new app, which opens signed in.
-        root.reset();
-        const quint16 port = demo.port();
-        demo.close();
+        app.root.reset();
+        const quint16 port = app.demo.port();
+        app.demo.close();
         DemoBranch again;
-        again.restoreSessions(demo.sessions());
+        again.restoreSessions(app.demo.sessions());
         QVERIFY(again.listen(port));
-        root = std::make_unique<BrevanoPosApp>();
-        root->start();
-        QTRY_COMPARE(root->posController()->phase(), PosAppPhase::ready);
+        app.root = std::make_unique<BrevanoPosApp>();
+        app.root->start();
+        QTRY_COMPARE(app.controller().phase(), PosAppPhase::ready);
         QTest::qWait(1500);
-        root.reset();
+        app.root.reset();
         BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
         PosDatabase::setInstance(nullptr);
         SecretStore::setShared(nullptr);
 
-        const QStringList unscripted = demo.unscriptedRequests() + again.unscriptedRequests();
+        const QStringList unscripted = app.demo.unscriptedRequests() + again.unscriptedRequests();
         QVERIFY2(unscripted.isEmpty(), qPrintable(unscripted.join(u'\n')));
     }
 };

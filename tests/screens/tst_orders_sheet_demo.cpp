@@ -7,12 +7,8 @@
 
 #include <memory>
 
-#include "app/brevano_pos_app.h"
-#include "demo_server/demo_branch.h"
 #include "orders_sheet_fixture.h"
-#include "screens/login_form_state.h"
-#include "services/offline/pos_database.h"
-#include "support/in_memory_secret_store.h"
+#include "support/demo_app_rig.h"
 #include "support/preference_sandbox.h"
 #include "theme/pos_qml_setup.h"
 
@@ -50,29 +46,19 @@ private slots:
     void channelOrdersFromArrivalToCancel()
     {
         QVERIFY(preferences.renew());
-        PosApi::resetProcessStateForTesting();
-        QTemporaryDir dir;
-        SecretStore::setShared(std::make_shared<InMemorySecretStore>());
-        PosDatabase database(dir.filePath(QStringLiteral("pos.db")));
-        PosDatabase::setInstance(&database);
-        DemoBranch demo;
-        QVERIFY(demo.listen(0));
-        auto root = std::make_unique<BrevanoPosApp>();
-        root->start();
-        PosController &c = *root->posController();
-        QTRY_VERIFY(c.phase() == PosAppPhase::login || c.phase() == PosAppPhase::error);
-        LoginFormState login;
-        login.setController(&c);
-        posWait(login.saveServer(login.normalizedAddress(demo.url())));
-        posWait(login.signIn(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
+        DemoAppRig app;
+        QVERIFY(app.start());
+        PosController &c = app.controller();
+        app.saveDemoServer();
+        posWait(app.login.signIn(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
         posWait(c.selectWorkMode(PosWorkMode::register_));
         QTRY_COMPARE(c.phase(), PosAppPhase::terminalPicker);
         posWait(c.selectTerminal(c.bootstrap()->posTerminals.first()));
         QTRY_COMPARE(c.phase(), PosAppPhase::ready);
-        posWait(root->connectivity()->checkConnectivity());
+        posWait(app.root->connectivity()->checkConnectivity());
 
-        QCOMPARE(addChannelOrder(demo.url(), "online"), 201);
-        QCOMPARE(addChannelOrder(demo.url(), "zomato"), 201);
+        QCOMPARE(addChannelOrder(app.demo.url(), "online"), 201);
+        QCOMPARE(addChannelOrder(app.demo.url(), "zomato"), 201);
 
         auto script = std::make_shared<Script>();
         ToastLayer toasts;
@@ -112,7 +98,7 @@ private slots:
         QCOMPARE(state.rows().first().value("payment_status").toString(), QStringLiteral("refunded"));
 
         state.dispose();
-        root.reset();
+        app.root.reset();
         BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
         PosDatabase::setInstance(nullptr);
         SecretStore::setShared(nullptr);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "app/brevano_pos_app.h"
+#include "demo_server/demo_branch.h"
+#include "providers/pos_controller.h"
+#include "screens/login_form_state.h"
+#include "services/offline/pos_database.h"
+#include "services/pos_api.h"
+#include "support/in_memory_secret_store.h"
+#include "support/pos_wait.h"
+
+// The whole application object against the demo restaurant, on a database
+// and secrets of the test's own (preferences stay the test's sandbox).
+// Members end in reverse: the app before the server and the database.
+struct DemoAppRig
+{
+    QTemporaryDir dir;
+    std::unique_ptr<PosDatabase> database;
+    DemoBranch demo;
+    std::unique_ptr<BrevanoPosApp> root;
+    LoginFormState login;
+
+    // False when no folder or port could be had.
+    [[nodiscard]] bool start()
+    {
+        PosApi::resetProcessStateForTesting();
+        if (!dir.isValid())
+            return false;
+        SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+        database = std::make_unique<PosDatabase>(dir.filePath(QStringLiteral("pos.db")));
+        PosDatabase::setInstance(database.get());
+        if (!demo.listen(0))
+            return false;
+        root = std::make_unique<BrevanoPosApp>();
+        root->start();
+        return true;
+    }
+
+    PosController &controller() { return *root->posController(); }
+
+    // A new device opens on the sign-in screen; the demo's address is saved there.
+    void saveDemoServer()
+    {
+        PosController &c = controller();
+        QTRY_VERIFY(c.phase() == PosAppPhase::login || c.phase() == PosAppPhase::error);
+        login.setController(&c);
+        posWait(login.saveServer(login.normalizedAddress(demo.url())));
+    }
+};
