@@ -35,8 +35,13 @@
 
 namespace {
 
-// A closed port on this machine: nothing the start-up sends leaves it.
-const QString unreachableServer = QStringLiteral("http://127.0.0.1:9");
+// A closed port on this machine, reserved by the test: nothing the start-up
+// sends leaves it, whatever else runs here.
+const QString &unreachableServerUrl()
+{
+    static const QString url = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackPrinter::closedPort());
+    return url;
+}
 
 QQuickItem *findItem(QQuickItem *item, const QString &name)
 {
@@ -104,7 +109,7 @@ void TestAppStartup::init()
     database = std::make_unique<PosDatabase>(dir->filePath(QStringLiteral("pos.db")));
     PosDatabase::setInstance(database.get());
     SecretStore::setShared(std::make_shared<InMemorySecretStore>());
-    PosStorage::openPreferences()->setValue(PosStorage::serverUrlKey, unreachableServer);
+    PosStorage::openPreferences()->setValue(PosStorage::serverUrlKey, unreachableServerUrl());
     PosDisplayMode::reset();
     WindowCloseGuard::allowWindowCloseForUpdate(false);
 }
@@ -164,9 +169,9 @@ void TestAppStartup::startCreatesWiresAndStartsInOrder()
     // controller's live server address and session.
     QTRY_COMPARE(root->posController()->phase(), PosAppPhase::login);
     QCOMPARE(doubles.printJobs->serverUrlSource(), root->posController()->serverUrl());
-    QCOMPARE(doubles.printJobs->serverUrlSource(), std::optional<QString>(unreachableServer));
+    QCOMPARE(doubles.printJobs->serverUrlSource(), std::optional<QString>(unreachableServerUrl()));
     QVERIFY(!doubles.printJobs->sessionSource());
-    QCOMPARE(root->connectivity()->serverUrl(), std::optional<QString>(unreachableServer));
+    QCOMPARE(root->connectivity()->serverUrl(), std::optional<QString>(unreachableServerUrl()));
 
     // Every new printer health goes to the queue.
     PrinterHealth health;
