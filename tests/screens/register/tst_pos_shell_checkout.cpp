@@ -163,7 +163,8 @@ private slots:
         QVERIFY(s.c().cart().isEmpty());
         QVERIFY(s.c().lastOfflineSale());
         const PendingOrder sale = *s.c().lastOfflineSale();
-        const QString notice = s.c().placedNoticeText();
+        // Every notice shown is kept: the ticket's tries may outlast it.
+        const QString notice = s.lastNotice();
         QVERIFY2(notice.startsWith(QStringLiteral("Order L")) && notice.endsWith(QStringLiteral(" placed")),
                  qPrintable(notice));
         QCOMPARE(s.n->printer.journal,
