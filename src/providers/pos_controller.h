@@ -472,6 +472,8 @@ private:
     std::unique_ptr<PosDisplaySync> m_displaySync;
     QPointer<ConnectivityService> m_connectivity;
     QPointer<OrderSyncService> m_syncService;
+    // The queue's counts observers last heard of.
+    std::pair<qint64, qint64> m_relayedSyncCounts{0, 0};
     QPointer<PrintJobCoordinator> m_printJobs;
     BootstrapCallback m_onBootstrap;
     PosControllerTimings m_timings;
