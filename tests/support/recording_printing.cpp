@@ -113,3 +113,10 @@ void RecordingPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QStrin
 {
     handPrinted.append((kind == PrintJobKind::kot ? QStringLiteral("kot ") : QStringLiteral("receipt ")) + orderNumber);
 }
+
+QCoro::Task<void> RecordingPrintJobCoordinator::keepFailedOfflineKot(QString localUuid, QString,
+                                                                     std::exception_ptr error)
+{
+    keptOfflineKots.append(localUuid + u' ' + printingFailureText(error));
+    co_return;
+}

@@ -12,7 +12,9 @@
 #include "services/offline/pending_order.h"
 #include "services/offline/pending_order_store.h"
 #include "services/pos_api.h"
+#include "services/printing/offline_kot_builder.h"
 #include "services/printing/pos_receipt_printer.h"
+#include "services/printing/printer_health.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
 #include "widgets/pos_toast_host.h"
@@ -474,15 +476,22 @@ QCoro::Task<void> PosShellState::onPark()
 QCoro::Task<void> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, PendingOrder sale)
 {
     PosReceiptPrinter *printer = m_neighbours.receiptPrinter;
+    QPointer<PrintJobCoordinator> printJobs = m_neighbours.printJobs;
     QPointer<PosShellState> self(this);
+    std::exception_ptr kotFailure;
     try {
         if (!printer)
             throw PosStateError(QStringLiteral("Printing is not available on this device."));
         co_await printer->printOfflineKot(bootstrap, sale);
     } catch (...) {
-        if (!self || !self->isMounted())
-            co_return;
-        self->showError(std::current_exception());
+        kotFailure = std::current_exception();
+    }
+    // A ticket that did not print waits in the print queue, which tells the
+    // staff in its failure dialog; one without items has nothing to wait for.
+    if (kotFailure && printJobs && printingFailureText(kotFailure) != QLatin1String(OfflineKotBuilder::noItemsMessage)) {
+        co_await printJobs->keepFailedOfflineKot(sale.localUuid, sale.localOrderNumber, kotFailure);
+    } else if (kotFailure && self && self->isMounted()) {
+        self->showError(kotFailure);
     }
     if (!self)
         co_return;

@@ -135,16 +135,18 @@ private slots:
     }
 
     // Offline: the local number, local KOT then receipt, marked printed only
-    // after the receipt, then the drawer.
+    // after the receipt, then the drawer. A kitchen ticket that did not print
+    // waits in the print queue (its failure dialog tells the staff), no toast.
     void offlineCashSale_data()
     {
         QTest::addColumn<QStringList>("failing");
         QTest::addColumn<bool>("marked");
         QTest::addColumn<int>("errorToasts");
-        QTest::newRow("all printed") << QStringList{} << true << 0;
-        QTest::newRow("kitchen ticket fails, receipt still printed") << QStringList{"kot"} << true << 1;
-        QTest::newRow("receipt fails: not marked") << QStringList{"receipt"} << false << 1;
-        QTest::newRow("drawer fails quietly") << QStringList{"drawer"} << true << 0;
+        QTest::addColumn<bool>("kotKept");
+        QTest::newRow("all printed") << QStringList{} << true << 0 << false;
+        QTest::newRow("kitchen ticket fails, receipt still printed") << QStringList{"kot"} << true << 0 << true;
+        QTest::newRow("receipt fails: not marked") << QStringList{"receipt"} << false << 1 << false;
+        QTest::newRow("drawer fails quietly") << QStringList{"drawer"} << true << 0 << false;
     }
 
     void offlineCashSale()
@@ -152,6 +154,7 @@ private slots:
         QFETCH(QStringList, failing);
         QFETCH(bool, marked);
         QFETCH(int, errorToasts);
+        QFETCH(bool, kotKept);
         ShellRig s;
         signInWithMenu(s.rig);
         s.rig.goOffline();
@@ -173,6 +176,9 @@ private slots:
         QVERIFY(stored);
         QCOMPARE(stored->printedAt.has_value(), marked);
         QCOMPARE(s.toasts.errors().size(), errorToasts);
+        QCOMPARE(s.rig.printJobs.keptOfflineKots.size(), kotKept ? 1 : 0);
+        if (kotKept)
+            QVERIFY(s.rig.printJobs.keptOfflineKots.first().startsWith(sale.localUuid + u' '));
         QCOMPARE(s.rig.displays.cashSuccesses.size(), 1);
         QCOMPARE(s.rig.displays.cashSuccesses.first().second, 6.0);
         QVERIFY(s.rig.printJobs.kots.isEmpty());
