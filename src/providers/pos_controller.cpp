@@ -66,7 +66,21 @@ PosController::PosController(PosApi *api, ConnectivityService *connectivity, Boo
             if (std::exchange(m_relayedSyncCounts, counts) != counts)
                 emit changed();
         });
+        connect(m_syncService, &OrderSyncService::orderSynced, this,
+                [this](const QString &, qint64 serverOrderId, const QString &serverOrderNumber) {
+                    onOfflineSaleSynced(serverOrderId, serverOrderNumber);
+                });
     }
+}
+
+void PosController::onOfflineSaleSynced(qint64 serverOrderId, const QString &serverOrderNumber)
+{
+    // The kitchen had this sale's ticket from local data (or has it kept as
+    // a failed job that prints when the printer answers): the server's
+    // number must not bring a second one.
+    registerSelfPlacedOrder(serverOrderId);
+    if (m_printJobs)
+        m_printJobs->markKitchenTicketSent(serverOrderId, serverOrderNumber);
 }
 
 PosController::~PosController()

@@ -959,6 +959,9 @@ private:
     void commitNewOrderCueToInbox(const WaiterAlert &alert);
     void sortWaiterAlertsPriorityFirst();
     bool shouldSuppressNewOrderCue(const QJsonObject &order, qint64 orderId) const;
+    // Placed on this register, or a "pos" order of this device's terminal.
+    bool isPlacedHere(const QJsonObject &order, qint64 orderId) const;
+    void onOfflineSaleSynced(qint64 serverOrderId, const QString &serverOrderNumber);
     bool isDuplicateNewOrderCue(const WaiterAlert &alert) const;
     WaiterAlert buildNewOrderAlert(const NewOrderAlertFacts &facts) const;
     static QString marketplacePartnerLabel(const std::optional<QString> &source);

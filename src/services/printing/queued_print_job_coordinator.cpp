@@ -567,6 +567,16 @@ void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString o
     emit changed();
 }
 
+void QueuedPrintJobCoordinator::markKitchenTicketSent(qint64 orderId, QString orderNumber)
+{
+    if (m_disposed)
+        return;
+    // Under its number, which the new-order poll uses, and under its id.
+    completeHandPrinted(PrintJobKind::kot, orderNumber, orderId);
+    if (!orderNumber.trimmed().isEmpty() && orderId > 0)
+        completeHandPrinted(PrintJobKind::kot, QString(), orderId);
+}
+
 QCoro::Task<void> QueuedPrintJobCoordinator::keepFailedOfflineKot(QString localUuid, QString localNumber,
                                                                   std::exception_ptr error)
 {

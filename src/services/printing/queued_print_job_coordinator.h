@@ -70,6 +70,7 @@ public:
     QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId);
+    void markKitchenTicketSent(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> keepFailedOfflineKot(QString localUuid, QString localNumber, std::exception_ptr error) override;
     QCoro::Task<void> retryFailed() override;
     QCoro::Task<void> warmPrinter() override;
