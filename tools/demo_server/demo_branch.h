@@ -56,6 +56,13 @@ public:
     QJsonObject sessions() const;
     void restoreSessions(const QJsonObject &saved);
 
+    // Orders (held tickets among them), their payments and the counters
+    // behind order numbers, tokens and shifts, so that a demo server started
+    // again goes on where the last one stopped instead of numbering from 1001
+    // again. restoreState() expects a server that has taken no order yet.
+    QJsonObject savedState() const;
+    void restoreState(const QJsonObject &saved);
+
 signals:
     void unscriptedRequest(const QString &request);
     // A sign-in, sign-out or branch switch changed sessions().
