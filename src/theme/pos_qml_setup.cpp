@@ -1,6 +1,7 @@
 #include "theme/pos_qml_setup.h"
 
 #include "l10n/app_localizations.h"
+#include "services/pos_reduced_motion.h"
 #include "theme/pos_theme.h"
 #include "widgets/pos_box.h"
 #include "widgets/pos_cancel_order_dialog_state.h"
@@ -97,4 +98,5 @@ void installPosQml(QQmlEngine &engine)
     expose("Overlays", PosOverlayPresenter::instance());
     expose("Dialogs", PosStandardDialogs::instance());
     expose("Kit", PosKitRules::instance());
+    expose("Motion", PosReducedMotion::instance());
 }

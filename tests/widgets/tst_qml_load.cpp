@@ -74,7 +74,8 @@ const Snippet snippets[] = {
     {"PosOverlayHost", "PosOverlayHost {}"},
     {"PosOverlaySurface",
      "PosOverlaySurface { surfaceId: 0; form: 'dialog'; content: 'qrc:/widgets/PosConfirmDialog.qml';\n"
-     "  properties: ({ title: 'T', message: 'M' }); panelWidth: 0; useSafeArea: true; closing: false }"},
+     "  properties: ({ title: 'T', message: 'M' }); panelWidth: 0; useSafeArea: true; closing: false;\n"
+     "  barrierOpacity: 0.5; barrierDismissible: true }"},
     {"PosToastLayer", "PosToastLayer { anchors.fill: parent }"},
     {"PosKeyboardDismiss", "PosKeyboardDismiss { anchors.fill: parent; TextField { } }"},
     {"PosSlideFade", "PosSlideFade { delay: 80; PosText { text: 'In' } }"},
@@ -119,6 +120,8 @@ private slots:
     void componentLoadsWithoutWarnings();
     void confirmDialogAnswers_data();
     void confirmDialogAnswers();
+    void barrierOptions_data();
+    void barrierOptions();
     void cancelOrderDialogGivesItsResult();
     void markPaidDialogAnswersTheSelection();
     void toastLayerShowsOnlyTheLatestToast();
@@ -270,6 +273,51 @@ void TestQmlLoad::confirmDialogAnswers()
         QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(press)));
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(*answer, expected);
+    QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestQmlLoad::barrierOptions_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<qreal>("opacity"); // asked; below 0 the form's own
+    QTest::addColumn<bool>("dismissible");
+    QTest::addColumn<qreal>("shown");
+    QTest::newRow("dialog default") << int(PosOverlayForm::dialog) << -1.0 << true << 0.5;
+    QTest::newRow("panel default") << int(PosOverlayForm::sidePanel) << -1.0 << true << 0.45;
+    QTest::newRow("sheet default") << int(PosOverlayForm::bottomSheet) << -1.0 << true << 0.5;
+    QTest::newRow("dialog at 55 %, tap-proof") << int(PosOverlayForm::dialog) << 0.55 << false << 0.55;
+    QTest::newRow("panel at 50 %, tap-proof") << int(PosOverlayForm::sidePanel) << 0.5 << false << 0.5;
+}
+
+void TestQmlLoad::barrierOptions()
+{
+    QFETCH(int, form);
+    QFETCH(qreal, opacity);
+    QFETCH(bool, dismissible);
+    QFETCH(qreal, shown);
+    QVERIFY(load("PosOverlayHost {}"));
+    std::optional<std::optional<QVariant>> answer;
+    PosOverlayPresenter::instance()->open(
+        PosOverlayForm(form), QStringLiteral("qrc:/widgets/PosConfirmDialog.qml"),
+        {{QStringLiteral("title"), QStringLiteral("T")}, {QStringLiteral("message"), QStringLiteral("M")}}, 400, true,
+        [&](const std::optional<QVariant> &r) { answer = r; }, PosOverlayBarrier{opacity, dismissible});
+    QQuickItem *barrier = nullptr;
+    QTRY_VERIFY((barrier = find(QStringLiteral("overlayBarrier"))));
+    QTRY_COMPARE(barrier->opacity(), shown);
+    // A tap at the top-left corner lies beside every form.
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::keyClick(window, Qt::Key_Escape);
+    if (dismissible) {
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(!answer->has_value());
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!answer.has_value());
+        QCOMPARE(PosOverlayPresenter::instance()->count(), 1);
+        PosOverlayPresenter::instance()->dismiss(
+            PosOverlayPresenter::instance()->index(0).data(PosOverlayPresenter::SurfaceIdRole).toInt());
+    }
     QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
