@@ -248,7 +248,7 @@ DemoBranch::State::State(FakePosServer &server, const Options &options)
     : server(server),
       options(options),
       restaurant(PosRestaurantInfo::fromJson(demo::restaurantJson())),
-      categories(demo::menuCategories()),
+      categories(demo::menuCategories(options.menuItems)),
       staff(demo::staffMembers())
 {
     QHash<qint64, QJsonObject> itemJson;

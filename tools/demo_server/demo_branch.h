@@ -26,6 +26,8 @@ public:
         int pairingApprovalPolls = 3;
         // Orders need an open shift; the register is blocked without one.
         bool requireShiftForPos = false;
+        // Items on the menu; at or below the sample's size, the sample menu.
+        int menuItems = 0;
     };
 
     explicit DemoBranch(QObject *parent = nullptr);

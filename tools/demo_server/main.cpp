@@ -1,7 +1,7 @@
 // kovra-demo-server: a restaurant server with a sample branch on this machine,
 // so that KOVRA POS can be tried without a real server (see scripts/demo).
 //   kovra-demo-server [--port N] [--pairing-polls N] [--require-shift] [--sessions FILE]
-//                     [--state FILE] [--printer-port N] [--printer-jobs DIR] [--verbose]
+//                     [--state FILE] [--printer-port N] [--printer-jobs DIR] [--menu-items N] [--verbose]
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -91,8 +91,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption printerJobsOption(
         QStringLiteral("printer-jobs"), QStringLiteral("Folder where the demo printer saves each job."),
         QStringLiteral("dir"), QDir::temp().filePath(QStringLiteral("kovra-demo-printer")));
+    const QCommandLineOption menuItemsOption(
+        QStringLiteral("menu-items"),
+        QStringLiteral("Grow the sample menu to this many items, in generated categories of 100 (default: the sample)."),
+        QStringLiteral("count"), QStringLiteral("0"));
     parser.addOptions({portOption, pairingOption, shiftOption, sessionsOption, stateOption, printerPortOption,
-                       printerJobsOption, verboseOption});
+                       printerJobsOption, menuItemsOption, verboseOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -103,14 +107,18 @@ int main(int argc, char *argv[])
     const int polls = parser.value(pairingOption).toInt(&pollsOk);
     bool printerPortOk = false;
     const uint printerPort = parser.value(printerPortOption).toUInt(&printerPortOk);
-    if (!portOk || port > 65535 || !pollsOk || polls < 0 || !printerPortOk || printerPort > 65535) {
-        err << "kovra-demo-server: bad --port, --pairing-polls or --printer-port value\n";
+    bool menuItemsOk = false;
+    const int menuItems = parser.value(menuItemsOption).toInt(&menuItemsOk);
+    if (!portOk || port > 65535 || !pollsOk || polls < 0 || !printerPortOk || printerPort > 65535 || !menuItemsOk
+        || menuItems < 0 || menuItems > 1000000) {
+        err << "kovra-demo-server: bad --port, --pairing-polls, --printer-port or --menu-items value\n";
         return 2;
     }
 
     DemoBranch::Options options;
     options.pairingApprovalPolls = polls;
     options.requireShiftForPos = parser.isSet(shiftOption);
+    options.menuItems = menuItems;
     DemoBranch branch(options);
     const QString sessionsPath = parser.value(sessionsOption);
     if (!sessionsPath.isEmpty()) {
