@@ -13,6 +13,9 @@
 #include <atomic>
 
 #include "app/pos_display_mode.h"
+#include "services/customer_display/customer_display_lan_service.h"
+#include "services/customer_display/customer_display_usb_dispatcher.h"
+#include "services/customer_display/live_customer_display_broker.h"
 #include "app/pos_root_router.h"
 #include "app/pos_shell_look.h"
 #include "app/window_close_guard.h"
@@ -117,6 +120,12 @@ void BrevanoPosApp::start()
         m_lifecycleConnection = connect(app, &QGuiApplication::applicationStateChanged, this,
                                         &BrevanoPosApp::onApplicationStateChanged);
     }
+
+    if (!m_factories.displayLan)
+        m_factories.displayLan = [] { return &CustomerDisplayLanService::instance(); };
+    m_displayBroker = new LiveCustomerDisplayBroker(m_factories.displayLan(),
+                                                    std::make_shared<UnavailableUsbDisplayDispatcher>(), this);
+    CustomerDisplayBroker::setInstance(m_displayBroker);
 
     m_api = new PosApi(new QNetworkAccessManager(this), this);
     m_connectivity = new ConnectivityService(m_api, this);
@@ -330,6 +339,8 @@ void BrevanoPosApp::dispose()
     if (m_windowCloseGuard)
         m_windowCloseGuard->dispose();
     PosChannelPrintPolicy::setResolver({});
+    if (m_displayBroker && &CustomerDisplayBroker::instance() == m_displayBroker.data())
+        CustomerDisplayBroker::setInstance(nullptr);
 
     // Users before what they use: the controllers hold the services.
     release(m_router);

@@ -24,6 +24,7 @@
 #include "services/printing/queued_print_job_coordinator.h"
 #include "services/printing/usb_printer_config.h"
 #include "services/pos_storage.h"
+#include "support/display_lan_rig.h"
 #include "support/in_memory_secret_store.h"
 #include "support/loopback_printer.h"
 #include "support/pos_wait.h"
@@ -69,6 +70,8 @@ struct Doubles
 class TestAppStartup : public QObject
 {
     Q_OBJECT
+
+    InstalledLoopbackDisplays displays; // never the machine's port 8081
 
 private slots:
     void initTestCase();

@@ -17,6 +17,7 @@
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
 #include "controls_gallery.h"
+#include "customer_display_gallery.h"
 #include "printing_health_gallery.h"
 #include "printing_gallery.h"
 #include "orders_gallery.h"
@@ -177,6 +178,10 @@ const Scene scenes[] = {
     {"KitchenDockStates", 1780, 900},
     {"KotFilterOrder", 1024, 800},
     {"KotResetTime", 1024, 700},
+    {"DisplayPairingNetworks", 1280, 900},
+    {"DisplayPairingNarrow", 700, 1100},
+    {"DisplayPairingUnavailable", 1100, 760},
+    {"DisplayPairingConnected", 1280, 900},
 };
 
 // The shell scenes draw the router for one register state.
@@ -227,6 +232,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryPrinting(engine, QLatin1String(scene.name));
     prepareGalleryOrders(engine, QLatin1String(scene.name));
     prepareGalleryKitchen(engine, QLatin1String(scene.name));
+    prepareGalleryCustomerDisplay(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());

@@ -10,6 +10,7 @@
 #include "providers/pos_controller.h"
 #include "screens/cart/cart_quick_pay_layout_dialog.h"
 #include "screens/cart/table_picker_sheet.h"
+#include "screens/customer_display/customer_display_setup_page.h"
 #include "screens/payment/sheet_await.h"
 #include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/register/catalog/pos_catalog_layout_picker.h"
@@ -29,7 +30,6 @@ const QHash<QString, QString> &interimNames()
         {QStringLiteral("sound_settings"), QStringLiteral("Sound settings")},
         {QStringLiteral("token_display_page"), QStringLiteral("The token display")},
         {QStringLiteral("cart_display_page"), QStringLiteral("The cart display")},
-        {QStringLiteral("qr_pairing_page"), QStringLiteral("QR display pairing")},
         {QStringLiteral("update_check"), QStringLiteral("The update check")},
         {QStringLiteral("shortcuts"), QStringLiteral("The shortcuts list")},
         {QStringLiteral("language_picker"), QStringLiteral("The language choice")},
@@ -71,6 +71,10 @@ QCoro::Task<void> standardOpen(QPointer<QObject> catalogLayout, QPointer<QObject
     }
     if (name == u"printer_setup") {
         co_await PrinterSetupScreen::open();
+        co_return;
+    }
+    if (name == u"qr_pairing_page") {
+        co_await CustomerDisplaySetupPage::open();
         co_return;
     }
     if (name == u"auto_lock_picker") {
