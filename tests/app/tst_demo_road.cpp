@@ -219,8 +219,9 @@ private slots:
             (job.contains("TOTAL") ? receipt : ticket) = paperLines(job);
         const QString paper = receipt.join(u'\n');
         double items_ = 0;
-        const int subtotalAt = int(receipt.indexOf(QRegularExpression(QStringLiteral("^Subtotal"))));
-        const int firstDivider = int(receipt.indexOf(QRegularExpression(QStringLiteral("^-{10,}$"))));
+        // indexOf takes whole-line matches.
+        const int subtotalAt = int(receipt.indexOf(QRegularExpression(QStringLiteral("Subtotal.*"))));
+        const int firstDivider = int(receipt.indexOf(QRegularExpression(QStringLiteral("-{10,}"))));
         QVERIFY2(firstDivider > 0 && subtotalAt > firstDivider, qPrintable(paper));
         for (int i = firstDivider + 1; i < subtotalAt; ++i) {
             if (receipt.at(i).contains(QRegularExpression(QStringLiteral("^[0-9]+ x "))))

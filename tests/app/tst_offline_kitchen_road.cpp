@@ -234,7 +234,10 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(kitchenTickets(), 1, longWait);
             QVERIFY(queue().pendingKotFailures().isEmpty());
         } else {
-            // Refused: kept as a failed job that the failure dialog shows.
+            // Refused: kept as a failed job that the failure dialog shows;
+            // the one error toast is the receipt's, in the printer's words.
+            QCOMPARE(toasts->errors().size(), 1);
+            QVERIFY2(toasts->errors().first().contains(QStringLiteral("LAN printer")), qPrintable(toasts->errors().first()));
             QCOMPARE(kitchenTickets(), 0);
             QCOMPARE(queue().pendingKotFailures().size(), 1);
             QCOMPARE(queue().pendingKotFailures().first().orderNumber, sale.localOrderNumber);

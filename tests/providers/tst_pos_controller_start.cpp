@@ -199,7 +199,7 @@ private slots:
         rig.server.setReply("GET", mePath,
                             FakeReply::json(200, wrapped(profileJson({"access_pos", "access_kitchen"}))).delayed(500));
         rig.answerBootstrap(bootstrapJson({"access_pos"}, QStringLiteral("Online name")));
-        PosController &controller = rig.make();
+        PosController &controller = rig.make(shortResumeTimings());
         posWait(controller.initialize());
         QCOMPARE(controller.phase(), PosAppPhase::ready);
 

@@ -12,11 +12,15 @@
 #include "services/offline/pending_order.h"
 #include "services/offline/pending_order_store.h"
 #include "services/pos_api.h"
+#include "services/pos_user_facing_error.h"
+#include "services/printing/network_printer.h"
 #include "services/printing/offline_kot_builder.h"
 #include "services/printing/pos_receipt_printer.h"
 #include "services/printing/printer_health.h"
+#include "services/printing/usb_printer_config.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
+#include "utils/thermal_printer_messages.h"
 #include "widgets/pos_toast_host.h"
 
 namespace {
@@ -29,6 +33,22 @@ bool isCash(const QString &method)
 QString labelled(const char *key, const char *english, const QString &label)
 {
     return PosShellState::text(key, english, {{QStringLiteral("label"), label}});
+}
+
+// A printer that does not answer is no failure of the server: right after an
+// offline sale, "Could not reach the server" read as if the sale was lost.
+QString printFailureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PrinterConnectionError &) {
+        const std::optional<UsbPrinterConfig> printer = UsbPrinterStorage::load();
+        if (printer && printer->connection == PosPrinterConnection::network)
+            return thermalPrinterConnectNetworkError(printer->name, printer->networkEndpoint());
+        return QStringLiteral("The printer is disconnected or not responding.");
+    } catch (...) {
+    }
+    return posUserFacingError(error);
 }
 
 } // namespace
@@ -491,7 +511,7 @@ QCoro::Task<void> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, Pen
     if (kotFailure && printJobs && printingFailureText(kotFailure) != QLatin1String(OfflineKotBuilder::noItemsMessage)) {
         co_await printJobs->keepFailedOfflineKot(sale.localUuid, sale.localOrderNumber, kotFailure);
     } else if (kotFailure && self && self->isMounted()) {
-        self->showError(kotFailure);
+        showPosErrorSnackBar(printFailureText(kotFailure));
     }
     if (!self)
         co_return;
@@ -503,7 +523,7 @@ QCoro::Task<void> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, Pen
         co_await PendingOrderStore::markPrinted(sale.localUuid);
     } catch (...) {
         if (self && self->isMounted())
-            self->showError(std::current_exception());
+            showPosErrorSnackBar(printFailureText(std::current_exception()));
     }
 }
 
