@@ -126,7 +126,7 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: card.tapped()
         }
-        PosToolTip { visible: parent.tip.length > 0 && addMouse.containsMouse; text: parent.tip }
+        PosToolTip { hovered: parent.tip.length > 0 && addMouse.containsMouse; text: parent.tip }
     }
 
     component Stepper: Rectangle {
@@ -732,7 +732,7 @@ Item {
                             onClicked: card.tapped()
                         }
                         PosToolTip {
-                            visible: tileAdd.containsMouse
+                            hovered: tileAdd.containsMouse
                             text: card.hasOptions ? "Choose options" : "Add item"
                         }
                     }
