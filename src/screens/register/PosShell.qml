@@ -41,8 +41,10 @@ Item {
     Component.onCompleted: {
         shellState.start()
         root.forceActiveFocus()
+        publishToastLane()
     }
     Component.onDestruction: {
+        Toasts.releaseLane(root)
         settingsActions.dispose()
         shellState.dispose()
     }
@@ -190,8 +192,33 @@ Item {
     }
 
     OrderPlacedNoticeHost {
+        id: placedNotice
         anchors.fill: parent
+        topInset: header.height
         controller: root.controller
+    }
+
+    // Toasts go under the header, beside the order-placed notice, so that
+    // neither covers the header's buttons nor the other.
+    function publishToastLane() {
+        if (!visible || width <= 0) {
+            Toasts.releaseLane(root)
+            return
+        }
+        const origin = root.mapToItem(null, 0, header.height)
+        Toasts.setLane(root, Qt.rect(origin.x, origin.y, Math.max(0, width - placedNotice.takenWidth),
+                                     Math.max(0, height - header.height)))
+    }
+    onWidthChanged: publishToastLane()
+    onHeightChanged: publishToastLane()
+    onVisibleChanged: publishToastLane()
+    Connections {
+        target: header
+        function onHeightChanged() { root.publishToastLane() }
+    }
+    Connections {
+        target: placedNotice
+        function onTakenWidthChanged() { root.publishToastLane() }
     }
 
     Component {
