@@ -112,7 +112,7 @@ KitchenShellState::Neighbours KitchenShellState::standardNeighbours()
             co_await showKotFilterOrderDialog(self->m_filterOrder);
     };
     n.toggleFullscreen = []() { return PosDisplayMode::toggle(); };
-    n.isFullscreen = []() { return PosDisplayMode::isEnabled(); };
+    n.isFullscreen = []() { return PosDisplayMode::isShownFullScreen(); };
     n.pickTime = showKotResetTimePicker;
     return n;
 }
