@@ -52,6 +52,26 @@ Item {
     // Shortcuts and the keyboard-wedge scanner see every key of the screen.
     Keys.onPressed: (event) => registerInput.handleKey(event)
 
+    // The keys come back to the register when nothing else holds them: a
+    // closed sheet or dialog, or a field that a tap outside it left.
+    function reclaimKeys() {
+        const w = root.Window.window
+        if (!w || !root.visible || Overlays.count > 0 || (typeof Router !== "undefined" && Router.locked))
+            return
+        const f = w.activeFocusItem
+        if (f === null || f === w.contentItem || f.objectName === "keyboardDismissSink")
+            root.forceActiveFocus()
+    }
+    Connections {
+        target: root.Window.window
+        ignoreUnknownSignals: true
+        function onActiveFocusItemChanged() { Qt.callLater(root.reclaimKeys) }
+    }
+    Connections {
+        target: Overlays
+        function onCountChanged() { Qt.callLater(root.reclaimKeys) }
+    }
+
     PosRegisterInput {
         id: registerInput
         objectName: "registerInput"
