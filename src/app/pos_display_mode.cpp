@@ -68,13 +68,21 @@ void PosDisplayMode::setEnabled(bool enabled)
 
 bool PosDisplayMode::toggle()
 {
-    setEnabled(!fullScreenWanted);
+    setEnabled(!isShownFullScreen());
     return fullScreenWanted;
 }
 
 bool PosDisplayMode::isEnabled()
 {
     return fullScreenWanted;
+}
+
+bool PosDisplayMode::isShownFullScreen()
+{
+    QWindow *window = theWindow;
+    if (!windowReady || !window)
+        return fullScreenWanted;
+    return window->windowStates().testFlag(Qt::WindowFullScreen);
 }
 
 bool PosDisplayMode::isWindowReady()

@@ -6,6 +6,7 @@
 #include "widgets/pos_box.h"
 #include "widgets/pos_cancel_order_dialog_state.h"
 #include "widgets/pos_icon_item.h"
+#include "widgets/pos_tool_tip_watch.h"
 #include "widgets/pos_kit_rules.h"
 #include "widgets/pos_mark_paid_dialog_state.h"
 #include "widgets/pos_overlay_presenter.h"
@@ -62,6 +63,7 @@ void registerTypesOnce()
     qmlRegisterType<PosBox>(uri, 1, 0, "PosBox");
     qmlRegisterType<PosShadowItem>(uri, 1, 0, "PosShadow");
     qmlRegisterType<PosIconItem>(uri, 1, 0, "PosIcon");
+    qmlRegisterType<PosToolTipWatch>(uri, 1, 0, "PosToolTipWatch");
     qmlRegisterUncreatableType<PosCancelOrderDialogState>(uri, 1, 0, "PosCancelOrderDialogState",
                                                           QStringLiteral("Opened through Dialogs.cancelOrder"));
     qmlRegisterUncreatableType<PosMarkPaidDialogState>(uri, 1, 0, "PosMarkPaidDialogState",

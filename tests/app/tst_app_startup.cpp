@@ -83,6 +83,7 @@ private slots:
     void drainWaitsForQueuedWritesWithinItsLimit();
     void windowSizeAndFullScreenWish_data();
     void windowSizeAndFullScreenWish();
+    void theSwitchFollowsWhatTheWindowShows();
     void toggleBeforeTheWindowIsReadyOnlyStoresTheWish();
     void closeQuestionFollowsTicketAndQr_data();
     void closeQuestionFollowsTicketAndQr();
@@ -350,6 +351,25 @@ void TestAppStartup::windowSizeAndFullScreenWish()
     QVERIFY(!window.windowStates().testFlag(Qt::WindowFullScreen));
     PosDisplayMode::apply();
     QVERIFY(window.windowStates().testFlag(Qt::WindowFullScreen));
+}
+
+void TestAppStartup::theSwitchFollowsWhatTheWindowShows()
+{
+    QWindow window;
+    window.resize(640, 480);
+    PosDisplayMode::setWindow(&window);
+    PosDisplayMode::initialize();
+    QVERIFY(PosDisplayMode::isShownFullScreen());
+    // The window manager put it into a normal window: the switch offers and
+    // does "enter", not "exit".
+    window.showNormal();
+    QVERIFY(PosDisplayMode::isEnabled());
+    QVERIFY(!PosDisplayMode::isShownFullScreen());
+    QCOMPARE(PosDisplayMode::toggle(), true);
+    QVERIFY(window.windowStates().testFlag(Qt::WindowFullScreen));
+    QCOMPARE(PosDisplayMode::toggle(), false);
+    QVERIFY(!window.windowStates().testFlag(Qt::WindowFullScreen));
+    QVERIFY(!PosDisplayMode::isShownFullScreen());
 }
 
 void TestAppStartup::toggleBeforeTheWindowIsReadyOnlyStoresTheWish()

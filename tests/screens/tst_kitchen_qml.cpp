@@ -347,6 +347,27 @@ private slots:
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 
+    // The kitchen menu at the README's window: every label whole.
+    void menuLabelsAreWhole()
+    {
+        QQuickItem *shell = load("import \"qrc:/screens/kitchen\"\nKitchenShell {}", QSize(1024, 700));
+        QVERIFY(shell);
+        tap(find(QStringLiteral("kitchenMenu")));
+        QTRY_VERIFY(find(QStringLiteral("menuEntry_kot_reset")));
+        int labels = 0;
+        QList<QQuickItem *> queue{window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == u"menuEntryLabel" && item->isVisible()) {
+                ++labels;
+                QVERIFY2(!item->property("truncated").toBool(), qPrintable(item->property("text").toString()));
+            }
+            queue << item->childItems();
+        }
+        QVERIFY(labels >= 4);
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
     // The filter order dialog moves a row only by its handle.
     void filterOrderDialogDragsByTheHandle()
     {

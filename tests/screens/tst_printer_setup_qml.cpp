@@ -214,7 +214,7 @@ private slots:
         tap(find(QStringLiteral("saveLanButton")));
         QTRY_COMPARE(UsbPrinterStorage::load()->port, int(printer.port()));
         // The loopback printer has no paper sensor.
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.last(), QStringLiteral("LAN printer \"Front\" selected Your printer does not "
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.last(), QStringLiteral("LAN printer \"Front\" selected. Your printer does not "
                                                                 "have the functionality to detect the roll."),
                                   5000);
         QTRY_VERIFY(find(QStringLiteral("testPrintButton")));

@@ -383,9 +383,9 @@ private slots:
         QTest::newRow("unsupported") << PrinterHealthState::unsupported << PrinterPaperSensor::empty << base << false;
         QTest::newRow("paper present") << PrinterHealthState::ready << PrinterPaperSensor::present << base << false;
         QTest::newRow("roll finished") << PrinterHealthState::attention << PrinterPaperSensor::empty
-                                       << base + " Printer paper roll is finished." << true;
+                                       << base + ". Printer paper roll is finished." << true;
         QTest::newRow("no sensor") << PrinterHealthState::ready << PrinterPaperSensor::unknown
-                                   << base + " Your printer does not have the functionality to detect the roll."
+                                   << base + ". Your printer does not have the functionality to detect the roll."
                                    << false;
     }
 

@@ -52,7 +52,7 @@ const Snippet snippets[] = {
     {"PosDialogButton", "PosDialogButton { width: 200; text: 'Keep'; kind: 'outlined' }"},
     {"PosDialogButton text with icon", "PosDialogButton { text: 'Sign out'; kind: 'text'; icon: 'logout'; enabled: false }"},
     {"PosAppMark", "Column { PosAppMark {} PosAppMark { tileOnly: true; markSize: 88 } }"},
-    {"PosToolTip", "Item { PosToolTip { text: 'Tip'; visible: true } }"},
+    {"PosToolTip", "Item { PosToolTip { text: 'Tip'; hovered: true } }"},
     {"PosIconButton", "PosIconButton { icon: 'close'; tooltip: 'Close' }"},
     {"PosDialogShell",
      "PosDialogShell { anchors.fill: parent; title: 'Title'; subtitle: 'Sub'; icon: 'info_outline'; closeAction: function() {}\n"
@@ -128,6 +128,7 @@ private slots:
     void keyboardDismissUnfocusesAndStillPresses();
     void searchFieldFollowsTextAndVoice();
     void inactiveControlsIgnoreTaps();
+    void toolTipLeavesWhatItsControlOpened();
 
 private:
     QQuickItem *load(const QByteArray &body);
@@ -451,6 +452,54 @@ void TestQmlLoad::inactiveControlsIgnoreTaps()
     QCOMPARE(col->property("taps").toInt(), 0);
     QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(QStringLiteral("live"))));
     QCOMPARE(col->property("taps").toInt(), 10);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestQmlLoad::toolTipLeavesWhatItsControlOpened()
+{
+    QVERIFY(load("PosIconButton { objectName: 'tipButton'; x: 100; y: 100; icon: 'receipt'; tooltip: 'Orders' }\n"
+                 "PosOverlayHost {}"));
+    QQuickItem *button = find(QStringLiteral("tipButton"));
+    QVERIFY(button);
+    QObject *tip = nullptr;
+    for (QObject *child : button->findChildren<QObject *>()) {
+        if (child->inherits("QQuickToolTip"))
+            tip = child;
+    }
+    QVERIFY(tip);
+    const auto shown = [tip] { return tip->property("visible").toBool(); };
+    const QPoint over = centerOf(button);
+    const QPoint away(600, 600);
+
+    QTest::mouseMove(window, over);
+    QTRY_VERIFY(shown());
+
+    // An overlay opens (here by a key, not by this button): the tooltip goes
+    // and stays away while the pointer rests where it was.
+    std::optional<bool> answer;
+    PosConfirmRequest request;
+    request.title = QStringLiteral("Clear ticket?");
+    request.message = QStringLiteral("Remove all items.");
+    PosStandardDialogs::instance()->confirm(request, [&](bool ok) { answer = ok; });
+    QTRY_VERIFY(!shown());
+    QTRY_VERIFY(find(QStringLiteral("footerCancel")));
+    QTest::qWait(700);
+    QVERIFY(!shown());
+    QTest::qWait(200);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(QStringLiteral("footerCancel"))));
+    QTRY_VERIFY(answer.has_value());
+    QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+
+    // Leaving and coming back shows it again; pressing the control closes it.
+    QTest::mouseMove(window, away);
+    QTRY_VERIFY(!shown());
+    QTest::mouseMove(window, over);
+    QTRY_VERIFY(shown());
+    QTest::mousePress(window, Qt::LeftButton, {}, over);
+    QTRY_VERIFY(!shown());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, over);
+    QTest::qWait(700);
+    QVERIFY(!shown());
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 

@@ -112,7 +112,7 @@ KitchenShellState::Neighbours KitchenShellState::standardNeighbours()
             co_await showKotFilterOrderDialog(self->m_filterOrder);
     };
     n.toggleFullscreen = []() { return PosDisplayMode::toggle(); };
-    n.isFullscreen = []() { return PosDisplayMode::isEnabled(); };
+    n.isFullscreen = []() { return PosDisplayMode::isShownFullScreen(); };
     n.pickTime = showKotResetTimePicker;
     return n;
 }
@@ -196,6 +196,17 @@ QString KitchenShellState::activeText() const
     return QString::number(count) + QLatin1Char(' ') + kitchenText("kitchenActiveOrders", "active");
 }
 
+QString KitchenShellState::connection() const
+{
+    if (!m_kitchen)
+        return QString();
+    if (m_kitchen->isLive())
+        return QStringLiteral("live");
+    if (m_kitchen->error() || (m_kitchen->isRunning() && !m_kitchen->loading()))
+        return QStringLiteral("offline");
+    return QString();
+}
+
 bool KitchenShellState::canLeave() const { return m_pos && (m_pos->canUseRegister() || m_pos->canUseCaptain()); }
 
 bool KitchenShellState::languageOffered() const
@@ -221,6 +232,7 @@ QVariantMap KitchenShellState::texts() const
     return {
         {QStringLiteral("title"), kitchenText("kitchenTitle", "Kitchen Display")},
         {QStringLiteral("live"), kitchenText("kitchenLive", "Live")},
+        {QStringLiteral("offline"), kitchenText("offlineLabel", "Offline")},
         {QStringLiteral("language"), AppLocalizations::instance()->shellLanguage()},
         {QStringLiteral("refresh"), kitchenText("kitchenRefresh", "Refresh")},
         {QStringLiteral("fullscreen"), fullscreen() ? kitchenText("kitchenExitFullscreen", "Exit fullscreen")

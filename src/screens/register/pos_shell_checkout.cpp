@@ -483,8 +483,15 @@ QCoro::Task<void> PosShellState::onPark()
         const PlacedPosOrder held = co_await controller->parkCurrentTicket();
         if (!self || !self->isMounted())
             co_return;
-        showPosSnackBar(labelled("cartHeldSnack", "Ticket {label} held — open Orders → Held to resume",
-                                 held.orderNumber));
+        // Name only a way back that this cashier has: the Orders entry, else
+        // the held-tickets key where there is a keyboard.
+        if (controller && controller->canViewStaffOrders())
+            showPosSnackBar(labelled("cartHeldSnack", "Ticket {label} held — open Orders → Held to resume",
+                                     held.orderNumber));
+        else if (self->layout() != Layout::handheld)
+            showPosSnackBar(labelled("cartHeldSnackKey", "Ticket {label} held — press F4 to resume", held.orderNumber));
+        else
+            showPosSnackBar(labelled("cartHeldSnackPlain", "Ticket {label} held", held.orderNumber));
         self->closeCart();
     } catch (...) {
         // Every failure, not only the server's: the tap that started it must not end the process.

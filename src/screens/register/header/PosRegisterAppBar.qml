@@ -111,7 +111,7 @@ Rectangle {
                     acceptedButtons: Qt.NoButton
                 }
                 PosToolTip {
-                    visible: titleMouse.containsMouse
+                    hovered: titleMouse.containsMouse
                     text: bar.titleTooltip
                 }
             }

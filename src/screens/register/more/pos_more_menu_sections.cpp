@@ -66,7 +66,7 @@ PosMoreMenuInputs PosMoreMenuInputs::from(const PosController *controller)
 {
     PosMoreMenuInputs in;
     in.controller = controller;
-    in.fullscreen = PosDisplayMode::isEnabled();
+    in.fullscreen = PosDisplayMode::isShownFullScreen();
     in.versionLabel = PosAppInfo::versionLabel();
     if (!controller)
         return in;
