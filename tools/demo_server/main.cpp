@@ -1,11 +1,12 @@
 // kovra-demo-server: a restaurant server with a sample branch on this machine,
 // so that KOVRA POS can be tried without a real server (see scripts/demo).
 //   kovra-demo-server [--port N] [--pairing-polls N] [--require-shift] [--sessions FILE]
-//                     [--printer-port N] [--printer-jobs DIR] [--verbose]
+//                     [--printer-port N] [--printer-jobs DIR] [--dqr222-log FILE] [--verbose]
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QTextStream>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include "demo_server/demo_branch.h"
+#include "demo_server/demo_customer_display.h"
 #include "demo_server/demo_sample_data.h"
 #include "support/loopback_printer.h"
 
@@ -111,8 +113,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption printerJobsOption(
         QStringLiteral("printer-jobs"), QStringLiteral("Folder where the demo printer saves each job."),
         QStringLiteral("dir"), QDir::temp().filePath(QStringLiteral("kovra-demo-printer")));
+    const QCommandLineOption dqr222LogOption(
+        QStringLiteral("dqr222-log"),
+        QStringLiteral("Play a DQR-222 customer display on a pseudo-terminal and log its commands to this file."),
+        QStringLiteral("file"));
     parser.addOptions({portOption, pairingOption, shiftOption, sessionsOption, printerPortOption, printerJobsOption,
-                       verboseOption});
+                       dqr222LogOption, verboseOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -169,6 +175,16 @@ int main(int argc, char *argv[])
     if (printing) {
         out << "Receipt printer: LAN printer 127.0.0.1:" << printerPort << ", jobs saved in "
             << QDir(parser.value(printerJobsOption)).absolutePath() << '\n';
+    }
+    std::unique_ptr<DemoCustomerDisplay> customerDisplay;
+    if (parser.isSet(dqr222LogOption)) {
+        customerDisplay = std::make_unique<DemoCustomerDisplay>(parser.value(dqr222LogOption));
+        if (customerDisplay->isValid()) {
+            out << "Customer display: DQR-222 on " << customerDisplay->port() << ", commands logged to "
+                << QFileInfo(parser.value(dqr222LogOption)).absoluteFilePath() << '\n';
+        } else {
+            err << "kovra-demo-server: no demo customer display (no pseudo-terminal or log file)" << Qt::endl;
+        }
     }
     out << "Staff sign-in (e-mail / password / POS PIN):\n";
     for (const demo::StaffMember &member : demo::staffMembers()) {
