@@ -1,11 +1,13 @@
 // kovra-demo-server: a restaurant server with a sample branch on this machine,
 // so that KOVRA POS can be tried without a real server (see scripts/demo).
 //   kovra-demo-server [--port N] [--pairing-polls N] [--require-shift] [--sessions FILE]
-//                     [--state FILE] [--printer-port N] [--printer-jobs DIR] [--menu-items N] [--verbose]
+//                     [--state FILE] [--printer-port N] [--printer-jobs DIR] [--menu-items N]
+//                     [--dqr222-log FILE] [--verbose]
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QTextStream>
@@ -15,6 +17,7 @@
 
 #include "demo_server/demo_branch.h"
 #include "demo_server/demo_printer.h"
+#include "demo_server/demo_customer_display.h"
 #include "demo_server/demo_sample_data.h"
 
 namespace {
@@ -91,12 +94,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption printerJobsOption(
         QStringLiteral("printer-jobs"), QStringLiteral("Folder where the demo printer saves each job."),
         QStringLiteral("dir"), QDir::temp().filePath(QStringLiteral("kovra-demo-printer")));
+    const QCommandLineOption dqr222LogOption(
+        QStringLiteral("dqr222-log"),
+        QStringLiteral("Play a DQR-222 customer display on a pseudo-terminal and log its commands to this file."),
+        QStringLiteral("file"));
     const QCommandLineOption menuItemsOption(
         QStringLiteral("menu-items"),
         QStringLiteral("Grow the sample menu to this many items, in generated categories of 100 (default: the sample)."),
         QStringLiteral("count"), QStringLiteral("0"));
     parser.addOptions({portOption, pairingOption, shiftOption, sessionsOption, stateOption, printerPortOption,
-                       printerJobsOption, menuItemsOption, verboseOption});
+                       printerJobsOption, menuItemsOption, dqr222LogOption, verboseOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -168,6 +175,16 @@ int main(int argc, char *argv[])
     if (printing) {
         out << "Receipt printer: LAN printer 127.0.0.1:" << printerPort << ", jobs saved in "
             << QDir(parser.value(printerJobsOption)).absolutePath() << '\n';
+    }
+    std::unique_ptr<DemoCustomerDisplay> customerDisplay;
+    if (parser.isSet(dqr222LogOption)) {
+        customerDisplay = std::make_unique<DemoCustomerDisplay>(parser.value(dqr222LogOption));
+        if (customerDisplay->isValid()) {
+            out << "Customer display: DQR-222 on " << customerDisplay->port() << ", commands logged to "
+                << QFileInfo(parser.value(dqr222LogOption)).absoluteFilePath() << '\n';
+        } else {
+            err << "kovra-demo-server: no demo customer display (no pseudo-terminal or log file)" << Qt::endl;
+        }
     }
     out << "Staff sign-in (e-mail / password / POS PIN):\n";
     for (const demo::StaffMember &member : demo::staffMembers()) {

@@ -18,6 +18,7 @@
 #include "app/pos_root_router.h"
 #include "controls_gallery.h"
 #include "customer_display_gallery.h"
+#include "usb_display_gallery.h"
 #include "printing_health_gallery.h"
 #include "printing_gallery.h"
 #include "orders_gallery.h"
@@ -111,6 +112,8 @@ const Scene scenes[] = {
     {"HeaderShiftChips", 420, 280},
     {"HeaderDisplayStatus", 900, 600},
     {"HeaderDisplayStatusNone", 900, 600},
+    {"HeaderDisplayStatusOne", 900, 600},
+    {"CustomerDisplayFrames", 2060, 560},
     {"HeaderStoreClose", 900, 600},
     {"HeaderSignOut", 900, 600},
     {"HeaderWorkspace", 1000, 800},
@@ -241,6 +244,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryOrders(engine, QLatin1String(scene.name));
     prepareGalleryKitchen(engine, QLatin1String(scene.name));
     prepareGalleryCustomerDisplay(engine, QLatin1String(scene.name));
+    prepareGalleryUsbDisplay(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());
