@@ -29,6 +29,7 @@
 #include "providers/pos_idle_lock_controller.h"
 #include "providers/pos_locale_controller.h"
 #include "providers/pos_theme_controller.h"
+#include "screens/admin/admin_qml_types.h"
 #include "screens/auto_lock_picker_state.h"
 #include "screens/cart/ticket_qml_types.h"
 #include "screens/pos_idle_lock_scope.h"
@@ -275,6 +276,7 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerOrdersSheetQmlTypes();
     registerStaffAlertQmlTypes();
     registerOrderCardQmlTypes();
+    registerAdminQmlTypes();
     // Item and category photos: a plain network access with a disk cache, no session headers.
     PosImageNetworkFactory::install(engine);
     QQmlContext *context = engine.rootContext();

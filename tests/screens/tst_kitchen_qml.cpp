@@ -232,7 +232,7 @@ private slots:
             {"PosKitchenDockColumn {}", QSize(360, 800)},
             {"KitchenDockOverlay { sheet: true; compact: false }", QSize(390, 700)},
             {"KotFilterOrderDialog {}", QSize(1024, 800)},
-            {"KotResetTimeDialog { hour: 23; minute: 59 }", QSize(1024, 700)},
+            {"PosTimePickerDialog { hour: 23; minute: 59; title: \"KOT flush\" }", QSize(1024, 700)},
             {"KitchenFilterCarousel { width: 300; height: 34\n KitchenKotFilterChips { filters: f; compact: true; wrap: false }\n"
              " KitchenSortMenu { filters: f; compact: true }\n KitchenStationMenu { filters: f; compact: true }\n"
              " KitchenFilterState { id: f; controller: KitchenController; filterOrder: KitchenKotFilterOrder } }",

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "demo_server/demo_admin.h"
 #include "demo_server/demo_print_slips.h"
 #include "demo_server/demo_kitchen.h"
 #include "demo_server/demo_orders.h"
@@ -238,10 +239,12 @@ struct DemoBranch::State
     QStringList unscripted;
     std::function<void()> sessionsChanged;
     std::unique_ptr<DemoKitchen> kitchen;
+    std::unique_ptr<DemoAdmin> backOffice;
 
     // A token of its own for the kitchen display, for staff with the kitchen right.
     FakeReply scopedToken(const RecordedRequest &request, const Caller &caller);
     void installKitchenRoutes();
+    void installBackOfficeRoutes();
 };
 
 DemoBranch::State::State(FakePosServer &server, const Options &options)
@@ -298,6 +301,7 @@ void DemoBranch::State::installRoutes()
     sessionRoute("POST", authBase + "/set-pos-pin", &State::setPin);
     sessionRoute("POST", authBase + "/scoped-token", &State::scopedToken);
     installKitchenRoutes();
+    installBackOfficeRoutes();
 
     server.setHandler("POST", posBase + "/pairing/start",
                       guarded([this](const RecordedRequest &r) { return startPairing(r); }));
@@ -345,6 +349,27 @@ void DemoBranch::State::installKitchenRoutes()
     kitchen = std::make_unique<DemoKitchen>(server, std::move(authenticateKitchen), std::move(ordersOf),
                                             demo::restaurantName());
     kitchen->installRoutes();
+}
+
+void DemoBranch::State::installBackOfficeRoutes()
+{
+    DemoAdmin::Authenticate authenticateAdmin = [this](const RecordedRequest &request, DemoAdmin::Caller &who) {
+        Caller caller;
+        if (const std::optional<FakeReply> refused = authenticate(request, caller))
+            return refused;
+        who = DemoAdmin::Caller{caller.branchId, caller.staff->permissions};
+        return std::optional<FakeReply>();
+    };
+    DemoAdmin::GuestOrdering guest;
+    guest.acceptOnlineOrders = [this]() { return acceptOnlineOrders; };
+    guest.setAcceptOnlineOrders = [this](bool on) {
+        acceptOnlineOrders = on;
+        for (BranchState &state : branches)
+            ++state.revision; // every bootstrap carries the switch
+    };
+    guest.state = [this]() { return guestOrderingJson(); };
+    backOffice = std::make_unique<DemoAdmin>(server, std::move(authenticateAdmin), std::move(guest));
+    backOffice->installRoutes();
 }
 
 FakeReply DemoBranch::State::scopedToken(const RecordedRequest &request, const Caller &caller)

@@ -23,6 +23,7 @@
 #include "printing_gallery.h"
 #include "orders_gallery.h"
 #include "kitchen_gallery.h"
+#include "admin_gallery.h"
 #include "register_gallery.h"
 #include "ticket_gallery.h"
 #include "theme/pos_qml_setup.h"
@@ -193,6 +194,14 @@ const Scene scenes[] = {
     {"DisplayPairingNarrow", 700, 1100},
     {"DisplayPairingUnavailable", 1100, 760},
     {"DisplayPairingConnected", 1280, 900},
+    {"AdminHub", 1280, 800},
+    {"AdminHubNarrow", 700, 900},
+    {"AdminHubLocked", 1024, 640},
+    {"AdminTables", 1280, 800},
+    {"AdminTimeSlots", 1280, 900},
+    {"AdminTimeSlotEditor", 1280, 900},
+    {"AdminTableEditor", 700, 900},
+    {"AdminHours", 1024, 1100},
 };
 
 // The shell scenes draw the router for one register state.
@@ -245,6 +254,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryKitchen(engine, QLatin1String(scene.name));
     prepareGalleryCustomerDisplay(engine, QLatin1String(scene.name));
     prepareGalleryUsbDisplay(engine, QLatin1String(scene.name));
+    prepareGalleryAdmin(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());
@@ -303,6 +313,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "register scenes: the offline register did not start\n");
     if (!startGalleryKitchen(engine))
         std::fprintf(stderr, "kitchen scenes: the sample kitchen board did not load\n");
+    if (!startGalleryAdmin(engine))
+        std::fprintf(stderr, "back-office scenes: the sample back office did not load\n");
 
     int failures = 0;
     for (const Scene &scene : scenes) {

@@ -8,6 +8,7 @@
 #include "providers/cart_quick_pay_settings.h"
 #include "providers/pos_catalog_layout_settings.h"
 #include "providers/pos_controller.h"
+#include "screens/admin/admin_shell_state.h"
 #include "screens/cart/cart_quick_pay_layout_dialog.h"
 #include "screens/cart/table_picker_sheet.h"
 #include "screens/customer_display/customer_display_setup_page.h"
@@ -40,8 +41,6 @@ const QHash<QString, QString> &interimNames()
         {QStringLiteral("open_shift"), QStringLiteral("Opening a shift")},
         {QStringLiteral("close_shift"), QStringLiteral("Closing a shift")},
         {QStringLiteral("system_status"), QStringLiteral("The system status")},
-        {QStringLiteral("admin_menu_sheet"), QStringLiteral("The menu editor")},
-        {QStringLiteral("admin_shell"), QStringLiteral("Administration")},
     };
     return names;
 }
@@ -75,6 +74,14 @@ QCoro::Task<void> standardOpen(QPointer<QObject> catalogLayout, QPointer<QObject
     }
     if (name == u"qr_pairing_page") {
         co_await CustomerDisplaySetupPage::open();
+        co_return;
+    }
+    if (name == u"admin_shell") {
+        co_await openPosAdminShellPublished();
+        co_return;
+    }
+    if (name == u"admin_menu_sheet") {
+        co_await openPosAdminMenuSheetPublished();
         co_return;
     }
     if (name == u"auto_lock_picker") {
