@@ -15,6 +15,7 @@
 #include "app/pos_display_mode.h"
 #include "services/customer_display/customer_display_lan_service.h"
 #include "services/customer_display/customer_display_usb_dispatcher.h"
+#include "services/customer_display/usb_display_dispatcher.h"
 #include "services/customer_display/live_customer_display_broker.h"
 #include "app/pos_root_router.h"
 #include "app/pos_shell_look.h"
@@ -125,7 +126,7 @@ void BrevanoPosApp::start()
     if (!m_factories.displayLan)
         m_factories.displayLan = [] { return &CustomerDisplayLanService::instance(); };
     m_displayBroker = new LiveCustomerDisplayBroker(m_factories.displayLan(),
-                                                    std::make_shared<UnavailableUsbDisplayDispatcher>(), this);
+                                                    std::make_shared<SerialUsbDisplayDispatcher>(UsbDisplayDispatcher::instance()), this);
     CustomerDisplayBroker::setInstance(m_displayBroker);
 
     m_api = new PosApi(new QNetworkAccessManager(this), this);

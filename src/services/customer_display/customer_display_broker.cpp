@@ -6,6 +6,7 @@
 
 #include "services/customer_display/customer_display_lan_service.h"
 #include "services/customer_display/customer_display_usb_dispatcher.h"
+#include "services/customer_display/usb_display_dispatcher.h"
 #include "services/customer_display/live_customer_display_broker.h"
 
 namespace {
@@ -39,7 +40,7 @@ CustomerDisplayBroker &CustomerDisplayBroker::instance()
         return *installedBroker;
     // Lives for the whole process, like the displays it stands for.
     static CustomerDisplayBroker *fallback = new LiveCustomerDisplayBroker(
-        &CustomerDisplayLanService::instance(), std::make_shared<UnavailableUsbDisplayDispatcher>());
+        &CustomerDisplayLanService::instance(), std::make_shared<SerialUsbDisplayDispatcher>(UsbDisplayDispatcher::instance()));
     return *fallback;
 }
 

@@ -1,84 +1,75 @@
 #include "services/customer_display/customer_display_usb_dispatcher.h"
 
-#include "utils/pos_errors.h"
+#include "services/customer_display/dqr222_driver.h"
+#include "services/customer_display/usb_display_dispatcher.h"
 
-namespace {
+SerialUsbDisplayDispatcher::SerialUsbDisplayDispatcher(UsbDisplayDispatcher &displays) : m_displays(displays) {}
 
-[[noreturn]] void unavailable()
+QCoro::Task<void> SerialUsbDisplayDispatcher::initializeWindowsCustomerDisplays(std::optional<QString> logoUrl,
+                                                                                std::optional<QString> restaurantName)
 {
-    throw PosStateError(QStringLiteral("USB customer displays are not available yet."));
+    co_await m_displays.initializeWindowsCustomerDisplays(logoUrl, restaurantName);
 }
 
-} // namespace
-
-QCoro::Task<void> UnavailableUsbDisplayDispatcher::initializeWindowsCustomerDisplays(std::optional<QString>,
-                                                                                     std::optional<QString>)
+QCoro::Task<void> SerialUsbDisplayDispatcher::showSmartPosIdleCustomerDisplay(std::optional<QString> logoUrl,
+                                                                              std::optional<QString> restaurantName)
 {
-    unavailable();
-    co_return;
+    co_await m_displays.showSmartPosIdleCustomerDisplay(logoUrl, restaurantName);
 }
 
-QCoro::Task<void> UnavailableUsbDisplayDispatcher::showSmartPosIdleCustomerDisplay(std::optional<QString>,
-                                                                                   std::optional<QString>)
+QCoro::Task<std::optional<QString>> SerialUsbDisplayDispatcher::showSmartPosUpiQr(
+    QString orderNumber, QString upiUrl, std::optional<QString> logoUrl, std::optional<QString> restaurantName,
+    int timeoutSeconds, std::optional<QString> displayUpiId, double amount)
 {
-    unavailable();
-    co_return;
+    const std::optional<QString> mode = co_await m_displays.showSmartPosUpiQr(
+        orderNumber, upiUrl, logoUrl, restaurantName, timeoutSeconds, displayUpiId, amount);
+    co_return mode;
 }
 
-QCoro::Task<std::optional<QString>> UnavailableUsbDisplayDispatcher::showSmartPosUpiQr(
-    QString, QString, std::optional<QString>, std::optional<QString>, int, std::optional<QString>, double)
+QCoro::Task<void> SerialUsbDisplayDispatcher::showSmartPosPaymentSuccess(QString orderNumber, QDateTime paidAt,
+                                                                         std::optional<QString> logoUrl,
+                                                                         std::optional<QString> restaurantName,
+                                                                         double amount)
 {
-    unavailable();
-    co_return std::nullopt;
+    co_await m_displays.showSmartPosPaymentSuccess(orderNumber, paidAt, logoUrl, restaurantName, amount);
 }
 
-QCoro::Task<void> UnavailableUsbDisplayDispatcher::showSmartPosPaymentSuccess(QString, QDateTime,
-                                                                              std::optional<QString>,
-                                                                              std::optional<QString>, double)
+QCoro::Task<void> SerialUsbDisplayDispatcher::showSmartPosPaymentExpired(QString orderNumber,
+                                                                         std::optional<QString> logoUrl,
+                                                                         std::optional<QString> restaurantName)
 {
-    unavailable();
-    co_return;
+    co_await m_displays.showSmartPosPaymentExpired(orderNumber, logoUrl, restaurantName);
 }
 
-QCoro::Task<void> UnavailableUsbDisplayDispatcher::showSmartPosPaymentExpired(QString, std::optional<QString>,
-                                                                              std::optional<QString>)
+QCoro::Task<void> SerialUsbDisplayDispatcher::cancelSmartPosCustomerDisplay(QString orderNumber,
+                                                                            std::optional<QString> logoUrl,
+                                                                            std::optional<QString> restaurantName)
 {
-    unavailable();
-    co_return;
+    co_await m_displays.cancelSmartPosCustomerDisplay(orderNumber, logoUrl, restaurantName);
 }
 
-QCoro::Task<void> UnavailableUsbDisplayDispatcher::cancelSmartPosCustomerDisplay(QString, std::optional<QString>,
-                                                                                 std::optional<QString>)
+QCoro::Task<void> SerialUsbDisplayDispatcher::clearSmartPosCustomerDisplay()
 {
-    unavailable();
-    co_return;
+    co_await m_displays.clearSmartPosCustomerDisplay();
 }
 
-QCoro::Task<void> UnavailableUsbDisplayDispatcher::clearSmartPosCustomerDisplay()
+QCoro::Task<CustomerDisplayStatus> SerialUsbDisplayDispatcher::getWindowsCustomerDisplayStatus()
 {
-    unavailable();
-    co_return;
+    const CustomerDisplayStatus status = co_await m_displays.getWindowsCustomerDisplayStatus();
+    co_return status;
 }
 
-QCoro::Task<CustomerDisplayStatus> UnavailableUsbDisplayDispatcher::getWindowsCustomerDisplayStatus()
+QCoro::Task<void> SerialUsbDisplayDispatcher::showDqr222Cart(QJsonObject cart)
 {
-    co_return co_await ::getWindowsCustomerDisplayStatus();
+    co_await m_displays.dqr222().showDqr222Cart(cart);
 }
 
-QCoro::Task<void> UnavailableUsbDisplayDispatcher::showDqr222Cart(QJsonObject)
+QCoro::Task<void> SerialUsbDisplayDispatcher::showDqr222HomeIfIdle()
 {
-    unavailable();
-    co_return;
+    co_await m_displays.dqr222().showDqr222HomeIfIdle();
 }
 
-QCoro::Task<void> UnavailableUsbDisplayDispatcher::showDqr222HomeIfIdle()
+QCoro::Task<void> SerialUsbDisplayDispatcher::showDqr222PaymentFailed(QString orderNumber)
 {
-    unavailable();
-    co_return;
-}
-
-QCoro::Task<void> UnavailableUsbDisplayDispatcher::showDqr222PaymentFailed(QString)
-{
-    unavailable();
-    co_return;
+    co_await m_displays.dqr222().showDqr222PaymentFailed(orderNumber);
 }

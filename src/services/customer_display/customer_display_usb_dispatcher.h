@@ -44,23 +44,36 @@ public:
     virtual QCoro::Task<void> showDqr222PaymentFailed(QString orderNumber) = 0;
 };
 
-// Until the serial display drivers are built: every screen fails with
-// "USB customer displays are not available yet." and no display is connected.
-class UnavailableUsbDisplayDispatcher : public CustomerDisplayUsbDispatcher
+class UsbDisplayDispatcher;
+
+// The attached serial displays (through the process's USB dispatcher and its
+// DQR-222 driver) as the broker sees them.
+class SerialUsbDisplayDispatcher : public CustomerDisplayUsbDispatcher
 {
 public:
-    QCoro::Task<void> initializeWindowsCustomerDisplays(std::optional<QString>, std::optional<QString>) override;
-    QCoro::Task<void> showSmartPosIdleCustomerDisplay(std::optional<QString>, std::optional<QString>) override;
-    QCoro::Task<std::optional<QString>> showSmartPosUpiQr(QString, QString, std::optional<QString>,
-                                                          std::optional<QString>, int, std::optional<QString>,
-                                                          double) override;
-    QCoro::Task<void> showSmartPosPaymentSuccess(QString, QDateTime, std::optional<QString>, std::optional<QString>,
-                                                 double) override;
-    QCoro::Task<void> showSmartPosPaymentExpired(QString, std::optional<QString>, std::optional<QString>) override;
-    QCoro::Task<void> cancelSmartPosCustomerDisplay(QString, std::optional<QString>, std::optional<QString>) override;
+    explicit SerialUsbDisplayDispatcher(UsbDisplayDispatcher &displays);
+
+    QCoro::Task<void> initializeWindowsCustomerDisplays(std::optional<QString> logoUrl,
+                                                        std::optional<QString> restaurantName) override;
+    QCoro::Task<void> showSmartPosIdleCustomerDisplay(std::optional<QString> logoUrl,
+                                                      std::optional<QString> restaurantName) override;
+    QCoro::Task<std::optional<QString>> showSmartPosUpiQr(QString orderNumber, QString upiUrl,
+                                                          std::optional<QString> logoUrl,
+                                                          std::optional<QString> restaurantName, int timeoutSeconds,
+                                                          std::optional<QString> displayUpiId,
+                                                          double amount) override;
+    QCoro::Task<void> showSmartPosPaymentSuccess(QString orderNumber, QDateTime paidAt, std::optional<QString> logoUrl,
+                                                 std::optional<QString> restaurantName, double amount) override;
+    QCoro::Task<void> showSmartPosPaymentExpired(QString orderNumber, std::optional<QString> logoUrl,
+                                                 std::optional<QString> restaurantName) override;
+    QCoro::Task<void> cancelSmartPosCustomerDisplay(QString orderNumber, std::optional<QString> logoUrl,
+                                                    std::optional<QString> restaurantName) override;
     QCoro::Task<void> clearSmartPosCustomerDisplay() override;
     QCoro::Task<CustomerDisplayStatus> getWindowsCustomerDisplayStatus() override;
-    QCoro::Task<void> showDqr222Cart(QJsonObject) override;
+    QCoro::Task<void> showDqr222Cart(QJsonObject cart) override;
     QCoro::Task<void> showDqr222HomeIfIdle() override;
-    QCoro::Task<void> showDqr222PaymentFailed(QString) override;
+    QCoro::Task<void> showDqr222PaymentFailed(QString orderNumber) override;
+
+private:
+    UsbDisplayDispatcher &m_displays;
 };
