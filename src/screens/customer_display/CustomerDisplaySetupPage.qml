@@ -426,7 +426,7 @@ Item {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     spacing: 6
                                     PosIcon { width: 16; height: 16; name: "lan"; color: Theme.inkMuted }
-                                    PosText { text: "Waiting for connectionCard..."; color: Theme.inkMuted; font.pixelSize: 12 }
+                                    PosText { text: "Waiting for connection..."; color: Theme.inkMuted; font.pixelSize: 12 }
                                 }
                             }
                         }
