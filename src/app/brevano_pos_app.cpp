@@ -49,6 +49,7 @@
 #include "theme/pos_theme.h"
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/staff_alert_qml_types.h"
+#include "screens/help/help_qml_types.h"
 
 namespace {
 
@@ -266,6 +267,7 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerOrdersSheetQmlTypes();
     registerStaffAlertQmlTypes();
     registerOrderCardQmlTypes();
+    registerHelpQmlTypes();
     // Item and category photos: a plain network access with a disk cache, no session headers.
     PosImageNetworkFactory::install(engine);
     QQmlContext *context = engine.rootContext();

@@ -77,6 +77,13 @@ bool PosDisplayMode::isEnabled()
     return fullScreenWanted;
 }
 
+bool PosDisplayMode::isFullScreen()
+{
+    if (!theWindow)
+        return fullScreenWanted;
+    return theWindow->windowStates().testFlag(Qt::WindowFullScreen);
+}
+
 bool PosDisplayMode::isWindowReady()
 {
     return windowReady;

@@ -29,6 +29,8 @@ public:
     static bool toggle();
 
     static bool isEnabled();
+    // The window's own state: full screen now; the wish while there is no window.
+    static bool isFullScreen();
     static bool isWindowReady();
 
     // Forgets the window and the flags (tests).

@@ -12,6 +12,7 @@
 #include "widgets/pos_standard_dialogs.h"
 #include "widgets/pos_toast_host.h"
 #include "widgets/printing_widget_qml_types.h"
+#include "widgets/settings_widget_qml_types.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -97,4 +98,6 @@ void installPosQml(QQmlEngine &engine)
     expose("Overlays", PosOverlayPresenter::instance());
     expose("Dialogs", PosStandardDialogs::instance());
     expose("Kit", PosKitRules::instance());
+    // The kit's logos, pickers and sound dialog, and the logo image provider of this engine.
+    registerSettingsWidgetQmlTypes(engine);
 }
