@@ -15,6 +15,7 @@
 #include "app/brevano_pos_app.h"
 #include "app/pos_display_mode.h"
 #include "app/pos_shell_look.h"
+#include "app/pos_startup_probe.h"
 #include "config/pos_app_info.h"
 #include "theme/pos_qml_setup.h"
 
@@ -75,6 +76,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     PosDisplayMode::setWindow(view.get());
+    PosStartupProbe::installIfAsked(view.get(), root->posController());
     root->installCloseGuard(view.get());
     // Window set-up once the event loop runs; a failure leaves the host's
     // default placement and never goes full screen.

@@ -3,6 +3,7 @@ import "qrc:/screens"
 import "qrc:/screens/register"
 import "qrc:/screens/kitchen"
 import "qrc:/widgets"
+import Kovra.Admin
 
 // Exactly one top-level screen for the register controller's phase; a new
 // phase replaces the screen, nothing is pushed.
@@ -59,7 +60,7 @@ Item {
     }
     Component {
         id: modePickerScreen
-        ModePickerScreen {}
+        ModePickerScreen { onManageRequested: AdminOpeners.openShell("hub") }
     }
     Component {
         id: terminalPickerScreen

@@ -13,6 +13,10 @@
 #include <atomic>
 
 #include "app/pos_display_mode.h"
+#include "services/customer_display/customer_display_lan_service.h"
+#include "services/customer_display/customer_display_usb_dispatcher.h"
+#include "services/customer_display/usb_display_dispatcher.h"
+#include "services/customer_display/live_customer_display_broker.h"
 #include "app/pos_root_router.h"
 #include "app/pos_shell_look.h"
 #include "app/window_close_guard.h"
@@ -26,6 +30,7 @@
 #include "providers/pos_idle_lock_controller.h"
 #include "providers/pos_locale_controller.h"
 #include "providers/pos_theme_controller.h"
+#include "screens/admin/admin_qml_types.h"
 #include "screens/auto_lock_picker_state.h"
 #include "screens/cart/ticket_qml_types.h"
 #include "screens/pos_idle_lock_scope.h"
@@ -118,6 +123,12 @@ void BrevanoPosApp::start()
         m_lifecycleConnection = connect(app, &QGuiApplication::applicationStateChanged, this,
                                         &BrevanoPosApp::onApplicationStateChanged);
     }
+
+    if (!m_factories.displayLan)
+        m_factories.displayLan = [] { return &CustomerDisplayLanService::instance(); };
+    m_displayBroker = new LiveCustomerDisplayBroker(m_factories.displayLan(),
+                                                    std::make_shared<SerialUsbDisplayDispatcher>(UsbDisplayDispatcher::instance()), this);
+    CustomerDisplayBroker::setInstance(m_displayBroker);
 
     m_api = new PosApi(new QNetworkAccessManager(this), this);
     m_connectivity = new ConnectivityService(m_api, this);
@@ -268,6 +279,7 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerStaffAlertQmlTypes();
     registerOrderCardQmlTypes();
     registerHelpQmlTypes();
+    registerAdminQmlTypes();
     // Item and category photos: a plain network access with a disk cache, no session headers.
     PosImageNetworkFactory::install(engine);
     QQmlContext *context = engine.rootContext();
@@ -332,6 +344,8 @@ void BrevanoPosApp::dispose()
     if (m_windowCloseGuard)
         m_windowCloseGuard->dispose();
     PosChannelPrintPolicy::setResolver({});
+    if (m_displayBroker && &CustomerDisplayBroker::instance() == m_displayBroker.data())
+        CustomerDisplayBroker::setInstance(nullptr);
 
     // Users before what they use: the controllers hold the services.
     release(m_router);

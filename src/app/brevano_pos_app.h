@@ -28,6 +28,8 @@
 #include "services/printing/printer_status_service.h"
 #include "services/scanner_connection_service.h"
 
+class CustomerDisplayBroker;
+class CustomerDisplayLanService;
 class QQmlEngine;
 class QWindow;
 
@@ -45,6 +47,9 @@ public:
     {
         std::function<PrinterStatusService *(QObject *parent)> printerStatus;
         std::function<PrintJobCoordinator *(QObject *parent)> printJobs;
+        // The local-network display server the broker feeds; default: the
+        // process-wide one on port 8081.
+        std::function<CustomerDisplayLanService *()> displayLan;
     };
 
     explicit BrevanoPosApp(Factories factories = {}, QObject *parent = nullptr);
@@ -114,6 +119,7 @@ private:
     bool m_started = false;
     bool m_disposed = false;
 
+    QPointer<CustomerDisplayBroker> m_displayBroker;
     QPointer<PosApi> m_api;
     QPointer<ConnectivityService> m_connectivity;
     QPointer<OrderSyncService> m_syncService;

@@ -68,7 +68,7 @@ void PosDisplayMode::setEnabled(bool enabled)
 
 bool PosDisplayMode::toggle()
 {
-    setEnabled(!fullScreenWanted);
+    setEnabled(!isShownFullScreen());
     return fullScreenWanted;
 }
 
@@ -77,11 +77,12 @@ bool PosDisplayMode::isEnabled()
     return fullScreenWanted;
 }
 
-bool PosDisplayMode::isFullScreen()
+bool PosDisplayMode::isShownFullScreen()
 {
-    if (!theWindow)
+    QWindow *window = theWindow;
+    if (!windowReady || !window)
         return fullScreenWanted;
-    return theWindow->windowStates().testFlag(Qt::WindowFullScreen);
+    return window->windowStates().testFlag(Qt::WindowFullScreen);
 }
 
 bool PosDisplayMode::isWindowReady()

@@ -25,12 +25,14 @@ public:
     static void apply();
     // Keeps and stores the wish, then applies it.
     static void setEnabled(bool enabled);
-    // Flips the wish; answers the new one.
+    // Flips what the window shows (the wish until the window is ready);
+    // answers the new wish.
     static bool toggle();
 
     static bool isEnabled();
-    // The window's own state: full screen now; the wish while there is no window.
-    static bool isFullScreen();
+    // Whether the window is in full screen now; a window manager may have
+    // taken it out. The wish while the window is not ready.
+    static bool isShownFullScreen();
     static bool isWindowReady();
 
     // Forgets the window and the flags (tests).

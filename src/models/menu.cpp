@@ -23,6 +23,25 @@ bool containsLower(const std::optional<QString> &text, const QString &query)
     return text && text->toLower().contains(query);
 }
 
+// The same few language codes and field names come back on every item: one
+// shared string each instead of a copy per item.
+QString sharedKey(QString key)
+{
+    static const QString fixed[] = {QStringLiteral("name"), QStringLiteral("description")};
+    for (const QString &known : fixed) {
+        if (known == key)
+            return known;
+    }
+    thread_local QList<QString> seen;
+    for (const QString &known : std::as_const(seen)) {
+        if (known == key)
+            return known;
+    }
+    if (seen.size() < 32)
+        seen.append(key);
+    return key;
+}
+
 } // namespace
 
 MenuTranslations parseMenuTranslations(const QJsonValue &value)
@@ -31,21 +50,25 @@ MenuTranslations parseMenuTranslations(const QJsonValue &value)
     if (!value.isObject())
         return out;
     const QJsonObject object = value.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isObject())
+    // The object's keys come sorted, so each insert lands at the end.
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QJsonValue languageValue = it.value();
+        if (!languageValue.isObject())
             continue;
         const QString language = it.key().trimmed();
         if (language.isEmpty())
             continue;
         QMap<QString, QString> fields;
-        const QJsonObject inner = it.value().toObject();
-        for (auto f = inner.begin(); f != inner.end(); ++f) {
-            const QString text = json::textFormOr(f.value()).trimmed();
+        const QJsonObject inner = languageValue.toObject();
+        for (auto f = inner.constBegin(); f != inner.constEnd(); ++f) {
+            const QJsonValue fieldValue = f.value();
+            QString text = fieldValue.isString() ? fieldValue.toString() : json::textFormOr(fieldValue);
+            text = std::move(text).trimmed();
             if (!text.isEmpty())
-                fields.insert(f.key(), text);
+                fields.insert(fields.cend(), sharedKey(f.key()), text);
         }
         if (!fields.isEmpty())
-            out.insert(language, fields);
+            out.insert(out.cend(), sharedKey(language), fields);
     }
     return out;
 }

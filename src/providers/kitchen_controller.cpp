@@ -240,6 +240,7 @@ QCoro::Task<void> KitchenController::runStart(KitchenTokenProvider tokenProvider
     m_running = false;
     m_loading = true;
     m_error.reset();
+    m_boardUnanswered = false;
     emit changed();
 
     QPointer<KitchenController> self(this);
@@ -373,6 +374,7 @@ QCoro::Task<void> KitchenController::refreshBoard(bool silent)
         co_return;
     // A board asked for before a stop belongs to a sign-in that is over.
     if (m_generation == generation) {
+        m_boardUnanswered = !reply;
         if (reply) {
             applyFetchedBoard(std::move(reply->board));
             runDetached(checkAutoDeliverReadyOrders());
@@ -739,6 +741,7 @@ void KitchenController::stop()
     m_session.reset();
     m_tokenProvider = {};
     m_running = false;
+    m_boardUnanswered = false;
     if (m_starting) {
         m_starting = false;
         emit startEnded();

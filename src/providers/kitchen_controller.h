@@ -53,6 +53,7 @@ class KitchenController : public QObject
     Q_PROPERTY(bool running READ isRunning NOTIFY changed)
     Q_PROPERTY(QString error READ errorText NOTIFY changed)
     Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
+    Q_PROPERTY(bool live READ isLive NOTIFY changed)
     Q_PROPERTY(int totalActive READ totalActiveCount NOTIFY changed)
     Q_PROPERTY(bool queueRequired READ queueRequired NOTIFY changed)
     Q_PROPERTY(QDateTime lastRefreshedAt READ lastRefreshedAtValue NOTIFY changed)
@@ -99,6 +100,8 @@ public:
     qsizetype totalActive() const { return m_board.totalActive(); }
     // A start has completed for the held session and no stop came since.
     bool isRunning() const { return m_running; }
+    // Running, and the last board request, silent or not, was answered.
+    bool isLive() const { return m_running && !m_boardUnanswered && !m_error; }
     const std::optional<PosSession> &session() const { return m_session; }
     quint64 generation() const { return m_generation; }
     bool isDisposed() const { return m_disposed; }
@@ -204,6 +207,8 @@ private:
     bool m_refreshing = false;
     bool m_running = false;
     std::optional<QString> m_error;
+    // The last board request failed; silent polls set it too.
+    bool m_boardUnanswered = false;
     std::optional<QDateTime> m_lastRefreshedAt;
     QTimer m_pollTimer;
     QTimer m_autoDeliverTimer;

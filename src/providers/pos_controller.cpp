@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 #include "config/platform_config.h"
 #include "l10n/pos_translation_store.h"
 #include "services/customer_display/customer_display_broker.h"
@@ -56,6 +58,29 @@ PosController::PosController(PosApi *api, ConnectivityService *connectivity, Boo
     connect(&m_pairingTimer, &QTimer::timeout, this, [this] { runDetached(pollPairingOnce()); });
     if (m_connectivity)
         connect(m_connectivity, &ConnectivityService::statusChanged, this, [this] { emit changed(); });
+    if (m_syncService) {
+        // Every run ends with fresh counts, whoever started it (the timer
+        // included): the header's badge follows them.
+        connect(m_syncService, &OrderSyncService::changed, this, [this] {
+            const std::pair<qint64, qint64> counts{m_syncService->pendingCount(), m_syncService->failedCount()};
+            if (std::exchange(m_relayedSyncCounts, counts) != counts)
+                emit changed();
+        });
+        connect(m_syncService, &OrderSyncService::orderSynced, this,
+                [this](const QString &, qint64 serverOrderId, const QString &serverOrderNumber) {
+                    onOfflineSaleSynced(serverOrderId, serverOrderNumber);
+                });
+    }
+}
+
+void PosController::onOfflineSaleSynced(qint64 serverOrderId, const QString &serverOrderNumber)
+{
+    // The kitchen had this sale's ticket from local data (or has it kept as
+    // a failed job that prints when the printer answers): the server's
+    // number must not bring a second one.
+    registerSelfPlacedOrder(serverOrderId);
+    if (m_printJobs)
+        m_printJobs->markKitchenTicketSent(serverOrderId, serverOrderNumber);
 }
 
 PosController::~PosController()

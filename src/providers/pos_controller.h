@@ -472,6 +472,8 @@ private:
     std::unique_ptr<PosDisplaySync> m_displaySync;
     QPointer<ConnectivityService> m_connectivity;
     QPointer<OrderSyncService> m_syncService;
+    // The queue's counts observers last heard of.
+    std::pair<qint64, qint64> m_relayedSyncCounts{0, 0};
     QPointer<PrintJobCoordinator> m_printJobs;
     BootstrapCallback m_onBootstrap;
     PosControllerTimings m_timings;
@@ -957,6 +959,9 @@ private:
     void commitNewOrderCueToInbox(const WaiterAlert &alert);
     void sortWaiterAlertsPriorityFirst();
     bool shouldSuppressNewOrderCue(const QJsonObject &order, qint64 orderId) const;
+    // Placed on this register, or a "pos" order of this device's terminal.
+    bool isPlacedHere(const QJsonObject &order, qint64 orderId) const;
+    void onOfflineSaleSynced(qint64 serverOrderId, const QString &serverOrderNumber);
     bool isDuplicateNewOrderCue(const WaiterAlert &alert) const;
     WaiterAlert buildNewOrderAlert(const NewOrderAlertFacts &facts) const;
     static QString marketplacePartnerLabel(const std::optional<QString> &source);

@@ -156,7 +156,9 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
             if (lowerTrimmed(order.value(QStringLiteral("status"))) == u"draft")
                 continue;
 
-            if (m_printJobs) {
+            // This register already sent its own orders to the kitchen (an
+            // offline sale's ticket was printed from local data).
+            if (m_printJobs && !isPlacedHere(order, *id)) {
                 KotEnqueueOptions options;
                 options.order = order;
                 runQuietly(m_printJobs->enqueueKot(*id, orderNumber, source.value_or(QString()), options),
@@ -211,6 +213,16 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
     co_await syncPaymentDraftAlerts(session);
 }
 
+bool PosController::isPlacedHere(const QJsonObject &order, qint64 orderId) const
+{
+    if (isSelfPlacedOrder(orderId))
+        return true;
+    if (!m_selectedTerminal || lowerTrimmed(order.value(QStringLiteral("source"))) != u"pos")
+        return false;
+    const std::optional<qint64> terminal = parseJsonIntOrNull(order.value(QStringLiteral("pos_terminal_id")));
+    return terminal && *terminal == m_selectedTerminal->id;
+}
+
 bool PosController::shouldSuppressNewOrderCue(const QJsonObject &order, qint64 orderId) const
 {
     if (isSelfPlacedOrder(orderId))
@@ -221,12 +233,7 @@ bool PosController::shouldSuppressNewOrderCue(const QJsonObject &order, qint64 o
     const QString source = lowerTrimmed(order.value(QStringLiteral("source")));
     if (!canAutomaticallyFulfillOrder(order, source))
         return true;
-    if (source == u"pos" && m_selectedTerminal) {
-        const std::optional<qint64> terminal = parseJsonIntOrNull(order.value(QStringLiteral("pos_terminal_id")));
-        if (terminal && *terminal == m_selectedTerminal->id)
-            return true;
-    }
-    return false;
+    return isPlacedHere(order, orderId);
 }
 
 bool PosController::isDuplicateNewOrderCue(const WaiterAlert &alert) const

@@ -104,10 +104,12 @@ QCoro::Task<bool> PosController::loadCachedBootstrap()
     const Guard g = guard();
     const PosSession session = *m_session;
     try {
-        const std::optional<CachedBootstrap> row = co_await BootstrapCache::load(session.branchId);
+        std::optional<CachedBootstrap> row = co_await BootstrapCache::load(session.branchId);
         if (!g.valid() || !row || !cacheBelongsTo(row->data, session))
             co_return false;
         m_bootstrap = PosBootstrap::fromJson(row->data);
+        // The records are built: the parsed document goes at once, not after the notices.
+        row.reset();
         ++m_bootstrapGeneration;
         refreshSelectedTerminalFromBootstrap();
         co_await notifyBootstrapChanged();

@@ -512,8 +512,16 @@ bool PosHttpReply::hasHeader(const QByteArray &lowerName) const
 
 // ---------------------------------------------------------------- PosJsonBody
 
+PosJsonBody &PosJsonBody::add(const QString &key, const PosJsonBody &nested)
+{
+    add(key, QJsonValue(nested.toObject()));
+    m_nestedText.insert(key, nested.toJson());
+    return *this;
+}
+
 PosJsonBody &PosJsonBody::add(const QString &key, const QJsonValue &value)
 {
+    m_nestedText.remove(key);
     for (auto &entry : m_entries) {
         if (entry.first == key) {
             entry.second = value;
@@ -590,7 +598,8 @@ QByteArray PosJsonBody::toJson() const
         first = false;
         out += jsonText(QJsonValue(key));
         out += ':';
-        out += jsonText(value);
+        const auto nested = m_nestedText.constFind(key);
+        out += nested != m_nestedText.cend() ? *nested : jsonText(value);
     }
     out += '}';
     return out;

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QHash>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -104,6 +105,8 @@ public:
     PosJsonBody() = default;
 
     PosJsonBody &add(const QString &key, const QJsonValue &value);
+    // A nested object that keeps its own key order on the wire.
+    PosJsonBody &add(const QString &key, const PosJsonBody &nested);
     // Left out when the value is none ("when given").
     PosJsonBody &addIfGiven(const QString &key, const std::optional<QJsonValue> &value);
     PosJsonBody &addIfGiven(const QString &key, const std::optional<qint64> &value);
@@ -123,6 +126,7 @@ public:
 
 private:
     QList<std::pair<QString, QJsonValue>> m_entries;
+    QHash<QString, QByteArray> m_nestedText; // key -> ordered JSON text of a nested body
 };
 
 // One part of a multipart form.

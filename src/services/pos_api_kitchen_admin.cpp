@@ -389,9 +389,9 @@ QCoro::Task<PosOpeningHoursPayload> PosApi::updateOpeningHours(PosSession sessio
                                                                PosOpeningSchedule schedule, QString closedMessage)
 {
     const PosApiTransport net = transport();
-    QJsonObject days;
+    PosJsonBody days; // mon first, as the schedule lists them
     for (const auto &[day, ranges] : std::as_const(schedule))
-        days.insert(day, QJsonArray::fromStringList(ranges));
+        days.add(day, QJsonArray::fromStringList(ranges));
     const PosJsonBody body = PosJsonBody()
                                  .add(key("accept_online_orders"), acceptOnlineOrders)
                                  .add(key("opening_hours_enabled"), enabled)

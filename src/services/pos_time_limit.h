@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -55,6 +56,19 @@ QCoro::Task<void> runToOutcome(QCoro::Task<T> task, std::shared_ptr<PosTimeLimit
 }
 
 } // namespace pos_time_limit_detail
+
+// Waits until `source` emits `signal` or `limit` passes, whichever comes first.
+// A private one-shot object is settled exactly once: a signal emitted several
+// times in a row, or after the wait has ended, cannot land on an ended wait.
+template <typename Source, typename Signal>
+QCoro::Task<void> posSignalOrTimeout(Source *source, Signal signal, std::chrono::milliseconds limit)
+{
+    auto done = std::make_shared<PosTimeLimitSignal>();
+    PosTimeLimitSignal *raw = done.get();
+    QObject::connect(source, signal, raw, [raw]() { raw->settle(); });
+    QTimer::singleShot(limit, raw, [raw]() { raw->settle(); });
+    co_await qCoro(raw, &PosTimeLimitSignal::finished);
+}
 
 // Waits for `task` at most `limit`. When the limit passes first this throws
 // PosTimeoutError(message); the task goes on in the background and its late

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QMutex>
 #include <QObject>
+#include <QTimer>
 
 #include "services/file_secret_store.h"
 #include "services/keychain_secret_store.h"
@@ -36,10 +37,23 @@ signals:
 QCoro::Task<bool> settledWithin(std::shared_ptr<PendingSecret> pending,
                                 std::chrono::milliseconds limit)
 {
+    // The limit settles the same one-shot object as the answer, so a late
+    // answer or a late limit lands on a wait that is already over.
+    bool timedOut = false;
+    QTimer limitTimer;
+    limitTimer.setSingleShot(true);
+    QObject::connect(&limitTimer, &QTimer::timeout, pending.get(), [pending, &timedOut] {
+        if (pending->settled)
+            return;
+        timedOut = true;
+        pending->settle({});
+    });
     // The back end may have answered before anyone waited.
-    if (!pending->settled)
-        co_await qCoro(pending.get(), &PendingSecret::finished, limit);
-    co_return pending->settled;
+    if (!pending->settled) {
+        limitTimer.start(limit);
+        co_await qCoro(pending.get(), &PendingSecret::finished);
+    }
+    co_return !timedOut;
 }
 
 QMutex sharedMutex;

@@ -1,10 +1,12 @@
 #include "theme/pos_qml_setup.h"
 
 #include "l10n/app_localizations.h"
+#include "services/pos_reduced_motion.h"
 #include "theme/pos_theme.h"
 #include "widgets/pos_box.h"
 #include "widgets/pos_cancel_order_dialog_state.h"
 #include "widgets/pos_icon_item.h"
+#include "widgets/pos_tool_tip_watch.h"
 #include "widgets/pos_kit_rules.h"
 #include "widgets/pos_mark_paid_dialog_state.h"
 #include "widgets/pos_overlay_presenter.h"
@@ -62,6 +64,7 @@ void registerTypesOnce()
     qmlRegisterType<PosBox>(uri, 1, 0, "PosBox");
     qmlRegisterType<PosShadowItem>(uri, 1, 0, "PosShadow");
     qmlRegisterType<PosIconItem>(uri, 1, 0, "PosIcon");
+    qmlRegisterType<PosToolTipWatch>(uri, 1, 0, "PosToolTipWatch");
     qmlRegisterUncreatableType<PosCancelOrderDialogState>(uri, 1, 0, "PosCancelOrderDialogState",
                                                           QStringLiteral("Opened through Dialogs.cancelOrder"));
     qmlRegisterUncreatableType<PosMarkPaidDialogState>(uri, 1, 0, "PosMarkPaidDialogState",
@@ -98,6 +101,7 @@ void installPosQml(QQmlEngine &engine)
     expose("Overlays", PosOverlayPresenter::instance());
     expose("Dialogs", PosStandardDialogs::instance());
     expose("Kit", PosKitRules::instance());
+    expose("Motion", PosReducedMotion::instance());
     // The kit's logos, pickers and sound dialog, and the logo image provider of this engine.
     registerSettingsWidgetQmlTypes(engine);
 }

@@ -10,6 +10,7 @@ class QQmlEngine;
 //   "Overlays" PosOverlayPresenter (sheets, side panels and dialogs)
 //   "Dialogs"  PosStandardDialogs (confirm, cancel order, mark paid)
 //   "Kit"      PosKitRules (size rules of the shared controls)
+//   "Motion"   PosReducedMotion (whether the desktop turned animations off)
 //
 // The Quick Controls style must be chosen before any engine loads a control,
 // so call posUseMaterialStyle() (or QQuickStyle::setStyle("Material")) before

@@ -37,7 +37,7 @@ Rectangle {
         onClicked: button.open()
     }
     PosToolTip {
-        visible: mouse.containsMouse
+        hovered: mouse.containsMouse
         text: button.tooltip
     }
 }

@@ -42,7 +42,7 @@ Item {
         onClicked: root.clicked()
     }
     PosToolTip {
-        visible: root.tooltip.length > 0 && mouse.containsMouse
+        hovered: root.tooltip.length > 0 && mouse.containsMouse
         text: root.tooltip
     }
     Keys.onReturnPressed: clicked()

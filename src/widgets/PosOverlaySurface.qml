@@ -13,6 +13,8 @@ Item {
     required property real panelWidth
     required property bool useSafeArea
     required property bool closing
+    required property real barrierOpacity
+    required property bool barrierDismissible
 
     property Item item: null
     property real progress: 0
@@ -23,14 +25,15 @@ Item {
 
     Rectangle {
         id: barrier
+        objectName: "overlayBarrier"
         anchors.fill: parent
         color: "black"
-        opacity: (root.isPanel ? 0.45 : 0.5) * root.progress
+        opacity: root.barrierOpacity * root.progress
         MouseArea {
             anchors.fill: parent
             enabled: !root.closing
             acceptedButtons: Qt.AllButtons
-            onClicked: Overlays.dismiss(root.surfaceId)
+            onClicked: if (root.barrierDismissible) Overlays.dismiss(root.surfaceId)
             onWheel: function(wheel) { wheel.accepted = true }
         }
     }
@@ -146,5 +149,5 @@ Item {
         enter.start()
     }
 
-    Keys.onEscapePressed: if (!closing) Overlays.dismiss(surfaceId)
+    Keys.onEscapePressed: if (!closing && barrierDismissible) Overlays.dismiss(surfaceId)
 }

@@ -58,7 +58,7 @@ Item {
             onClicked: warning.toggleMenu()
         }
         PosToolTip {
-            visible: mouse.containsMouse && !menu.visible
+            hovered: mouse.containsMouse && !menu.visible
             delay: 600
             text: warning.title
         }

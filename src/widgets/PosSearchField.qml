@@ -215,7 +215,7 @@ Item {
                     onClicked: root.heldQrTapped()
                 }
                 PosToolTip {
-                    visible: qrMouse.containsMouse
+                    hovered: qrMouse.containsMouse
                     text: L10n.posText("qrPendingShortcut", "Show the held UPI QR", L10n.revision)
                 }
             }
@@ -278,7 +278,7 @@ Item {
                     onClicked: root.scanTapped()
                 }
                 PosToolTip {
-                    visible: scanMouse.containsMouse
+                    hovered: scanMouse.containsMouse
                     text: L10n.text("menuBarcodeTooltip", L10n.revision)
                 }
             }

@@ -1,11 +1,13 @@
 import QtQuick
 
-// A circular progress arc.
+// A circular progress arc. It turns only while shown in a window that is on
+// screen: a hidden or minimised window draws no frames for it.
 Item {
     id: root
     property color color: "white"
     property real strokeWidth: 2
-    property bool running: visible
+    property bool running: visible && Window.window !== null
+                           && Window.visibility !== Window.Hidden && Window.visibility !== Window.Minimized
     implicitWidth: 22
     implicitHeight: 22
 

@@ -21,7 +21,7 @@ Item {
         width: Math.min(Kit.toastWidth(root.lane.width), card.implicitWidth)
         height: card.implicitHeight
         x: root.lane.x + (root.lane.width - width) / 2
-        y: root.topOffset - (1 - toast.progress) * 0.18 * height + drag.offset
+        y: root.lane.y + root.topOffset - (1 - toast.progress) * 0.18 * height + drag.offset
         opacity: progress
         property real progress: 0
 

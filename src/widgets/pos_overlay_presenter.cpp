@@ -108,20 +108,20 @@ void PosOverlayPresenter::openOverlay(const QVariant &content, const QVariantMap
     QTimer::singleShot(0, this, [=, this, done = std::move(done)]() mutable {
         // The window's width at opening time decides the form.
         const qreal width = m_host ? m_host->width() : 0;
-        insertNow(formFor(width), content, properties, panelWidth, useSafeArea, std::move(done));
+        insertNow(formFor(width), content, properties, panelWidth, useSafeArea, std::move(done), {});
     });
 }
 
 void PosOverlayPresenter::open(PosOverlayForm form, const QVariant &content, const QVariantMap &properties,
-                               qreal panelWidth, bool useSafeArea, Done done)
+                               qreal panelWidth, bool useSafeArea, Done done, PosOverlayBarrier barrier)
 {
     QTimer::singleShot(0, this, [=, this, done = std::move(done)]() mutable {
-        insertNow(form, content, properties, panelWidth, useSafeArea, std::move(done));
+        insertNow(form, content, properties, panelWidth, useSafeArea, std::move(done), barrier);
     });
 }
 
 void PosOverlayPresenter::insertNow(PosOverlayForm form, const QVariant &content, const QVariantMap &properties,
-                                    qreal panelWidth, bool useSafeArea, Done done)
+                                    qreal panelWidth, bool useSafeArea, Done done, PosOverlayBarrier barrier)
 {
     if (!m_host) {
         // Nowhere to open it: answer nothing.
@@ -135,6 +135,9 @@ void PosOverlayPresenter::insertNow(PosOverlayForm form, const QVariant &content
     entry.properties = properties;
     entry.panelWidth = form == PosOverlayForm::sidePanel ? sidePanelWidth(panelWidth, m_host->width()) : panelWidth;
     entry.useSafeArea = useSafeArea;
+    if (barrier.opacity < 0)
+        barrier.opacity = form == PosOverlayForm::sidePanel ? 0.45 : 0.5;
+    entry.barrier = barrier;
     entry.done = std::move(done);
     const int row = static_cast<int>(m_entries.size());
     beginInsertRows(QModelIndex(), row, row);
@@ -344,6 +347,10 @@ QVariant PosOverlayPresenter::data(const QModelIndex &index, int role) const
         return e.useSafeArea;
     case ClosingRole:
         return e.closing;
+    case BarrierOpacityRole:
+        return e.barrier.opacity;
+    case BarrierDismissibleRole:
+        return e.barrier.dismissible;
     default:
         return {};
     }
@@ -354,7 +361,8 @@ QHash<int, QByteArray> PosOverlayPresenter::roleNames() const
     return {{SurfaceIdRole, "surfaceId"},   {FormRole, "form"},
             {ContentRole, "content"},       {PropertiesRole, "properties"},
             {PanelWidthRole, "panelWidth"}, {UseSafeAreaRole, "useSafeArea"},
-            {ClosingRole, "closing"}};
+            {ClosingRole, "closing"},       {BarrierOpacityRole, "barrierOpacity"},
+            {BarrierDismissibleRole, "barrierDismissible"}};
 }
 
 void showPosOverlay(const QVariant &content, const QVariantMap &properties, qreal panelWidth,

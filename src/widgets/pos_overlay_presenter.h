@@ -13,6 +13,15 @@ class QJSEngine;
 
 enum class PosOverlayForm { bottomSheet, sidePanel, dialog };
 
+// The shade behind a surface.
+struct PosOverlayBarrier
+{
+    // Black at this opacity; below 0 the form's own (45 % for side panels, else 50 %).
+    qreal opacity = -1;
+    // Whether a tap on it, or Escape, closes the surface with no answer.
+    bool dismissible = true;
+};
+
 // Opens every modal surface (bottom sheet, right-hand side panel, dialog) in
 // the one overlay host of the window, one event-loop turn after the request so
 // that a caller may ask from inside a binding or a handler that is being torn
@@ -36,6 +45,8 @@ public:
         PanelWidthRole,
         UseSafeAreaRole,
         ClosingRole,
+        BarrierOpacityRole,
+        BarrierDismissibleRole,
     };
 
     explicit PosOverlayPresenter(QObject *parent = nullptr);
@@ -53,7 +64,7 @@ public:
     void openOverlay(const QVariant &content, const QVariantMap &properties, qreal panelWidth,
                      bool useSafeArea, Done done);
     void open(PosOverlayForm form, const QVariant &content, const QVariantMap &properties,
-              qreal panelWidth, bool useSafeArea, Done done);
+              qreal panelWidth, bool useSafeArea, Done done, PosOverlayBarrier barrier = {});
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -107,12 +118,13 @@ private:
         qreal panelWidth = 0;
         bool useSafeArea = true;
         bool closing = false;
+        PosOverlayBarrier barrier;
         Done done;
         QPointer<QQuickItem> container;
     };
 
     void insertNow(PosOverlayForm form, const QVariant &content, const QVariantMap &properties,
-                   qreal panelWidth, bool useSafeArea, Done done);
+                   qreal panelWidth, bool useSafeArea, Done done, PosOverlayBarrier barrier);
     void finish(int surfaceId, const std::optional<QVariant> &result);
     int rowOf(int surfaceId) const;
     int surfaceOf(QQuickItem *item) const;

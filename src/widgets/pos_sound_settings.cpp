@@ -147,11 +147,10 @@ void PosSoundSettingsState::setCustomerVoiceEnabled(bool on)
 QCoro::Task<void> PosSoundSettingsState::switchCustomerVoice(bool on)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    Q_UNUSED(on);
-    showPosSnackBar(QStringLiteral("Switching the customer display sound is not available yet."));
+    // Off also drops the announcements waiting in the service.
+    co_await CustomerVoiceService::instance().setEnabled(on);
     if (*alive)
         emit changed();
-    co_return;
 }
 
 void PosSoundSettingsState::pickTone(const QString &toneId)

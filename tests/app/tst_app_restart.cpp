@@ -11,6 +11,7 @@
 #include "services/file_secret_store.h"
 #include "services/offline/pos_database.h"
 #include "services/pos_storage.h"
+#include "support/display_lan_rig.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
 #include "theme/pos_qml_setup.h"
@@ -60,6 +61,7 @@ class TestAppRestart : public QObject
     Q_OBJECT
 
     PreferenceSandbox preferences;
+    InstalledLoopbackDisplays displays; // never the machine's port 8081
 
 private slots:
     void initTestCase() { posUseMaterialStyle(); }

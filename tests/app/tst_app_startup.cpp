@@ -24,6 +24,7 @@
 #include "services/printing/queued_print_job_coordinator.h"
 #include "services/printing/usb_printer_config.h"
 #include "services/pos_storage.h"
+#include "support/display_lan_rig.h"
 #include "support/in_memory_secret_store.h"
 #include "support/loopback_printer.h"
 #include "support/pos_wait.h"
@@ -35,8 +36,13 @@
 
 namespace {
 
-// A closed port on this machine: nothing the start-up sends leaves it.
-const QString unreachableServer = QStringLiteral("http://127.0.0.1:9");
+// A closed port on this machine, reserved by the test: nothing the start-up
+// sends leaves it, whatever else runs here.
+const QString &unreachableServerUrl()
+{
+    static const QString url = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackPrinter::closedPort());
+    return url;
+}
 
 QQuickItem *findItem(QQuickItem *item, const QString &name)
 {
@@ -65,6 +71,8 @@ class TestAppStartup : public QObject
 {
     Q_OBJECT
 
+    InstalledLoopbackDisplays displays; // never the machine's port 8081
+
 private slots:
     void initTestCase();
     void init();
@@ -75,6 +83,7 @@ private slots:
     void drainWaitsForQueuedWritesWithinItsLimit();
     void windowSizeAndFullScreenWish_data();
     void windowSizeAndFullScreenWish();
+    void theSwitchFollowsWhatTheWindowShows();
     void toggleBeforeTheWindowIsReadyOnlyStoresTheWish();
     void closeQuestionFollowsTicketAndQr_data();
     void closeQuestionFollowsTicketAndQr();
@@ -104,7 +113,7 @@ void TestAppStartup::init()
     database = std::make_unique<PosDatabase>(dir->filePath(QStringLiteral("pos.db")));
     PosDatabase::setInstance(database.get());
     SecretStore::setShared(std::make_shared<InMemorySecretStore>());
-    PosStorage::openPreferences()->setValue(PosStorage::serverUrlKey, unreachableServer);
+    PosStorage::openPreferences()->setValue(PosStorage::serverUrlKey, unreachableServerUrl());
     PosDisplayMode::reset();
     WindowCloseGuard::allowWindowCloseForUpdate(false);
 }
@@ -164,9 +173,9 @@ void TestAppStartup::startCreatesWiresAndStartsInOrder()
     // controller's live server address and session.
     QTRY_COMPARE(root->posController()->phase(), PosAppPhase::login);
     QCOMPARE(doubles.printJobs->serverUrlSource(), root->posController()->serverUrl());
-    QCOMPARE(doubles.printJobs->serverUrlSource(), std::optional<QString>(unreachableServer));
+    QCOMPARE(doubles.printJobs->serverUrlSource(), std::optional<QString>(unreachableServerUrl()));
     QVERIFY(!doubles.printJobs->sessionSource());
-    QCOMPARE(root->connectivity()->serverUrl(), std::optional<QString>(unreachableServer));
+    QCOMPARE(root->connectivity()->serverUrl(), std::optional<QString>(unreachableServerUrl()));
 
     // Every new printer health goes to the queue.
     PrinterHealth health;
@@ -342,6 +351,25 @@ void TestAppStartup::windowSizeAndFullScreenWish()
     QVERIFY(!window.windowStates().testFlag(Qt::WindowFullScreen));
     PosDisplayMode::apply();
     QVERIFY(window.windowStates().testFlag(Qt::WindowFullScreen));
+}
+
+void TestAppStartup::theSwitchFollowsWhatTheWindowShows()
+{
+    QWindow window;
+    window.resize(640, 480);
+    PosDisplayMode::setWindow(&window);
+    PosDisplayMode::initialize();
+    QVERIFY(PosDisplayMode::isShownFullScreen());
+    // The window manager put it into a normal window: the switch offers and
+    // does "enter", not "exit".
+    window.showNormal();
+    QVERIFY(PosDisplayMode::isEnabled());
+    QVERIFY(!PosDisplayMode::isShownFullScreen());
+    QCOMPARE(PosDisplayMode::toggle(), true);
+    QVERIFY(window.windowStates().testFlag(Qt::WindowFullScreen));
+    QCOMPARE(PosDisplayMode::toggle(), false);
+    QVERIFY(!window.windowStates().testFlag(Qt::WindowFullScreen));
+    QVERIFY(!PosDisplayMode::isShownFullScreen());
 }
 
 void TestAppStartup::toggleBeforeTheWindowIsReadyOnlyStoresTheWish()

@@ -13,6 +13,7 @@
 #include "services/offline/pos_database.h"
 #include "services/pos_storage.h"
 #include "support/in_memory_secret_store.h"
+#include "support/loopback_printer.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
 #include "support/qml_warning_capture.h"
@@ -36,7 +37,8 @@ private slots:
         database = std::make_unique<PosDatabase>(dir.filePath(QStringLiteral("pos.db")));
         PosDatabase::setInstance(database.get());
         SecretStore::setShared(std::make_shared<InMemorySecretStore>());
-        PosStorage::openPreferences()->setValue(PosStorage::serverUrlKey, QStringLiteral("http://127.0.0.1:9"));
+        PosStorage::openPreferences()->setValue(PosStorage::serverUrlKey,
+                                                QStringLiteral("http://127.0.0.1:%1").arg(LoopbackPrinter::closedPort()));
     }
 
     void cleanupTestCase()

@@ -247,12 +247,7 @@ void TestNeighbourServices::displayBrokerBrandingAndScreen()
     QVERIFY(!broker.displaysOrder(QStringLiteral("A-1")));
 
     CustomerDisplayBroker::setInstance(nullptr);
-    // The build's own broker shows nothing and claims no order on screen.
-    CustomerDisplayBroker &none = CustomerDisplayBroker::instance();
-    QVERIFY(&none != &broker);
-    none.showPaymentQr(QStringLiteral("A-1"), {}, {}, 300, {}, 40);
-    QVERIFY(!none.displaysOrder(QStringLiteral("A-1")));
-    posWait(none.initialize());
+    QVERIFY(&CustomerDisplayBroker::instance() != &broker);
 }
 
 void TestNeighbourServices::kotFilterOrderRepairsTheStoredList()

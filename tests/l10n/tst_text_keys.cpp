@@ -24,7 +24,7 @@ const FamilyCount kFamilies[] = {
     {"waiter", 152, 146, 6},
     {"orders", 68, 52, 16},
     {"kitchen", 59, 0, 59},
-    {"cart", 44, 30, 14},
+    {"cart", 46, 30, 16},
     {"pay", 39, 35, 4},
     {"printer", 38, 32, 6},
     {"shift", 36, 36, 0},
@@ -84,6 +84,8 @@ struct Placeholders
 const Placeholders kPlaceholders[] = {
     {"authStaffOrderingFooter", "app"},
     {"cartHeldSnack", "label"},
+    {"cartHeldSnackKey", "label"},
+    {"cartHeldSnackPlain", "label"},
     {"cartHeldTicket", "label"},
     {"cartItemCount", "count"},
     {"cartItemCountPlural", "count"},
@@ -288,8 +290,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1131));
-    QCOMPARE(kPosTextKeyCount, 1131);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1133));
+    QCOMPARE(kPosTextKeyCount, 1133);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -305,7 +307,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 678);
-    QCOMPARE(int(keys.size()) - getters, 453);
+    QCOMPARE(int(keys.size()) - getters, 455);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -320,7 +322,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 143);
+    QCOMPARE(expected.size(), 145);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include "models/admin_capabilities.h"
 #include "models/admin_models.h"
 #include "models/kitchen_models.h"
 #include "utils/pos_errors.h"
@@ -28,6 +29,11 @@ private slots:
     void strictFieldsFailTheRead();
     void ordersPageSkipsNonObjectsAndDefaultsMeta();
     void kitchenBoardKeepsOnlyTicketObjects();
+    void recordsFailOnStrictFields_data();
+    void recordsFailOnStrictFields();
+    void menuRecordsRead();
+    void tablesAndPaymentCheckRead();
+    void capabilitiesAreTrueOnlyForJsonTrue();
 };
 
 void TestAdminModels::orderSummaryReadsLooseValues_data()
@@ -149,6 +155,130 @@ void TestAdminModels::kitchenBoardKeepsOnlyTicketObjects()
     QCOMPARE(start.kitchens.size(), 1);
     QVERIFY(start.queueRequired);
     QCOMPARE(start.branchName, std::optional<QString>(QStringLiteral("Main")));
+}
+
+void TestAdminModels::recordsFailOnStrictFields_data()
+{
+    // record: m menu, t tables, p payment check
+    QTest::addColumn<char>("record");
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("category without name") << 'm' << QByteArray(R"({"categories":[{"id":1}]})");
+    QTest::newRow("category id as text") << 'm' << QByteArray(R"({"categories":[{"id":"1","name":"A"}]})");
+    QTest::newRow("category is_active as text")
+        << 'm' << QByteArray(R"({"categories":[{"id":1,"name":"A","is_active":"true"}]})");
+    QTest::newRow("item without price")
+        << 'm' << QByteArray(R"({"categories":[{"id":1,"name":"A","items":[{"id":2,"name":"B"}]}]})");
+    QTest::newRow("item price as text")
+        << 'm' << QByteArray(R"({"categories":[{"id":1,"name":"A","items":[{"id":2,"name":"B","price":"3"}]}]})");
+    QTest::newRow("embedded group without name fails the item even with modifier_ids")
+        << 'm'
+        << QByteArray(R"({"categories":[{"id":1,"name":"A","items":[{"id":2,"name":"B","price":3,)"
+                      R"("modifier_ids":[4],"modifiers":[{"id":4}]}]}]})");
+    QTest::newRow("group sort_order as text")
+        << 'm' << QByteArray(R"({"modifiers":[{"id":1,"name":"A","sort_order":"1"}]})");
+    QTest::newRow("option name as number")
+        << 'm' << QByteArray(R"({"modifiers":[{"id":1,"name":"A","options":[{"name":5}]}]})");
+    QTest::newRow("slot start as number")
+        << 'm' << QByteArray(R"({"time_slots":[{"id":1,"name":"L","start_time":900}]})");
+    QTest::newRow("table shape as number")
+        << 't' << QByteArray(R"({"tables":[{"id":1,"name":"T1","shape":3}]})");
+    QTest::newRow("table capacity fractional")
+        << 't' << QByteArray(R"({"tables":[{"id":1,"name":"T1","capacity":2.5}]})");
+    QTest::newRow("area tables' pos_x as text")
+        << 't' << QByteArray(R"({"table_areas":[{"id":1,"name":"P","tables":[{"id":1,"name":"T","pos_x":"1"}]}]})");
+    QTest::newRow("check paid as text") << 'p' << QByteArray(R"({"paid":"yes"})");
+    QTest::newRow("check failure_message as number") << 'p' << QByteArray(R"({"failure_message":1})");
+}
+
+void TestAdminModels::recordsFailOnStrictFields()
+{
+    QFETCH(char, record);
+    QFETCH(QByteArray, json);
+    const QJsonObject object = parse(json.constData());
+    if (record == 'm')
+        QVERIFY_THROWS_EXCEPTION(JsonFormatError, AdminMenuPayload::fromJson(object));
+    else if (record == 't')
+        QVERIFY_THROWS_EXCEPTION(JsonFormatError, AdminTablesPayload::fromJson(object));
+    else
+        QVERIFY_THROWS_EXCEPTION(JsonFormatError, AdminPaymentCheckResult::fromJson(object));
+}
+
+void TestAdminModels::menuRecordsRead()
+{
+    const AdminMenuPayload menu = AdminMenuPayload::fromJson(parse(R"({
+        "categories":[null,"x",{"id":1,"name":"Mains","time_slot_ids":["2",3.7,null,"x"],"items":[
+            {"id":10,"name":"Soup","price":4.5,"modifier_ids":[],"modifiers":[{"id":3,"name":"Size"}]},
+            {"id":11,"name":"Stew","price":6,"is_available":false,
+             "modifier_ids":["4",5.9,null,"x"],"modifiers":[{"id":9,"name":"Side"}]}]}],
+        "time_slots":[{"id":7,"name":"All day"}],
+        "modifiers":[{"id":3,"name":"Size","is_required":true,"options":[{"name":"L"}]},
+                     {"id":4,"name":"Side","max_selections":2,"sort_order":1,"options":[]}],
+        "extra":1})"));
+    QCOMPARE(menu.categories.size(), 1);
+    const AdminMenuCategory &mains = menu.categories.first();
+    QCOMPARE(mains.timeSlotIds, (QList<qint64>{2, 3}));
+    QVERIFY(mains.isActive);
+    QCOMPARE(mains.items.at(0).modifierIds, QList<qint64>{3});
+    QCOMPARE(mains.items.at(1).modifierIds, (QList<qint64>{4, 5}));
+    QVERIFY(!mains.items.at(1).isAvailable);
+
+    const AdminMenuTimeSlot &slot = menu.timeSlots.first();
+    QCOMPARE(slot.windowLabel(), QStringLiteral("00:00 – 23:59"));
+    QVERIFY(slot.isActive);
+    QVERIFY(!slot.isLive);
+
+    QCOMPARE(menu.modifiers.at(0).summaryLabel(), QStringLiteral("Required · 1 option"));
+    QCOMPARE(menu.modifiers.at(1).summaryLabel(), QStringLiteral("Optional · 0 options"));
+    QCOMPARE(menu.modifiers.at(1).maxSelections, std::optional<qint64>(2));
+
+    const AdminMenuModifierOption option = menu.modifiers.at(0).options.first();
+    QVERIFY(!option.id);
+    QVERIFY(!option.toJson().contains(QStringLiteral("id")));
+    QCOMPARE(option.toJson().value(QStringLiteral("price_adjustment")).toDouble(), 0.0);
+    AdminMenuModifierOption withId = option;
+    withId.id = 8;
+    QCOMPARE(withId.toJson().value(QStringLiteral("id")).toInteger(), qint64(8));
+
+    const AdminMenuCategory inactive = mains.copyWith(false);
+    QVERIFY(!inactive.isActive);
+    QCOMPARE(inactive.items, mains.items);
+    QVERIFY(mains.items.at(1).withAvailability(true).isAvailable);
+}
+
+void TestAdminModels::tablesAndPaymentCheckRead()
+{
+    const AdminTablesPayload tables = AdminTablesPayload::fromJson(parse(R"({
+        "table_areas":[{"id":1,"name":"Patio","sort_order":2,"tables":[{"id":5,"name":"P1","table_area_id":1,"capacity":4}]}],
+        "tables_without_area":[{"id":6,"name":"Bar","shape":"round","pos_x":3}],
+        "tables":"nope"})"));
+    QCOMPARE(tables.tableAreas.first().tables.first().capacity, std::optional<qint64>(4));
+    QCOMPARE(tables.tablesWithoutArea.first().status, QStringLiteral("available"));
+    QVERIFY(!tables.tablesWithoutArea.first().tableAreaId);
+    QVERIFY(tables.tables.isEmpty());
+
+    const AdminPaymentCheckResult textOrder =
+        AdminPaymentCheckResult::fromJson(parse(R"({"order":"gone","timed_out":true,"paid":false})"));
+    QVERIFY(!textOrder.order);
+    QVERIFY(textOrder.timedOut);
+    QCOMPARE(textOrder.message, QString());
+    const AdminPaymentCheckResult withOrder =
+        AdminPaymentCheckResult::fromJson(parse(R"({"order":{"id":3},"message":"Paid"})"));
+    QCOMPARE(withOrder.order->value(QStringLiteral("id")).toInt(), 3);
+
+    const AdminOrderSummary channel = AdminOrderSummary::fromJson(parse(R"({"id":1,"pos_channel":"counter"})"));
+    QCOMPARE(channel.posChannel, std::optional<QString>(QStringLiteral("counter")));
+    QVERIFY_THROWS_EXCEPTION(JsonFormatError, AdminOrderSummary::fromJson(parse(R"({"pos_channel":2})")));
+}
+
+void TestAdminModels::capabilitiesAreTrueOnlyForJsonTrue()
+{
+    const PosAdminCapabilities caps = PosAdminCapabilities::fromJson(
+        parse(R"({"can_manage_menu":"true","can_view_menu":1,"can_view_tables":true})"));
+    QVERIFY(!caps.canManageMenu);
+    QVERIFY(!caps.canViewMenu);
+    QVERIFY(caps.canViewTables);
+    QVERIFY(caps.permissions.isEmpty());
+    QCOMPARE(PosAdminCapabilities::fromJson(std::nullopt), PosAdminCapabilities::none());
 }
 
 QTEST_GUILESS_MAIN(TestAdminModels)

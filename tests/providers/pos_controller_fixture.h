@@ -84,12 +84,22 @@ inline PosControllerTimings fastTimings()
 {
     PosControllerTimings timings;
     timings.pairingPoll = 30ms;
-    timings.resumeLimit = 300ms;
+    // Stands for "never": a loaded machine must not turn an answering server
+    // into an offline start. Tests of the limit itself set a short one.
+    timings.resumeLimit = 30s;
     timings.pinVerifyLimit = 200ms;
     timings.revisionPoll = 40ms;
     timings.newOrderPoll = 40ms;
     timings.registerAlertPoll = 40ms;
     timings.waiterPoll = 40ms;
+    return timings;
+}
+
+// The same, with a resume limit a silent server reaches at once.
+inline PosControllerTimings shortResumeTimings()
+{
+    PosControllerTimings timings = fastTimings();
+    timings.resumeLimit = 300ms;
     return timings;
 }
 

@@ -250,6 +250,23 @@ private slots:
         QVERIFY(!kitchen->error());
     }
 
+    void theBoardIsLiveOnlyWhileItsRequestsAreAnswered()
+    {
+        auto kitchen = started(50ms);
+        QVERIFY(kitchen->isLive());
+
+        // Silent polls that fail show no error, yet the board is no longer live.
+        server->http.setReply("GET", ordersPath, FakeReply::json(503, QJsonObject{{"message", "Down"}}));
+        QTRY_VERIFY(!kitchen->isLive());
+        QVERIFY(!kitchen->error());
+        QVERIFY(kitchen->isRunning());
+
+        server->routes = FakeKitchenRoutes::install(server->http);
+        QTRY_VERIFY(kitchen->isLive());
+        kitchen->stop();
+        QVERIFY(!kitchen->isLive());
+    }
+
     void anUnreadableBoardFailsAVisibleRefreshOnly()
     {
         server->put("pending", {ticketJson(1, "pending", "A-1")});

@@ -253,13 +253,14 @@ private slots:
         QTest::newRow("draft") << order(21, "web", {{"status", " Draft"}}) << false << qint64(0) << false << false;
         QTest::newRow("cancelled") << order(21, "web", {{"status", "CANCELLED"}}) << false << qint64(0) << true << false;
         QTest::newRow("abandoned") << order(21, "web", {{"status", "abandoned"}}) << false << qint64(0) << true << false;
-        QTest::newRow("placed here") << order(21) << true << qint64(0) << true << false;
+        // This register's own orders had their kitchen ticket here already.
+        QTest::newRow("placed here") << order(21) << true << qint64(0) << false << false;
         QTest::newRow("payment failed") << order(21, "web", {{"payment_status", "failed"}}) << false << qint64(0)
                                         << true << false;
         QTest::newRow("unpaid pos order") << order(21, "pos", {{"payment_status", "pending"}}) << false << qint64(0)
                                           << true << false;
         QTest::newRow("paid pos order of this terminal")
-            << order(21, "pos", {{"pos_terminal_id", "5"}}) << false << qint64(5) << true << false;
+            << order(21, "pos", {{"pos_terminal_id", "5"}}) << false << qint64(5) << false << false;
         QTest::newRow("paid pos order of another terminal")
             << order(21, "pos", {{"pos_terminal_id", 6}}) << false << qint64(5) << true << true;
         QTest::newRow("paid pos order without terminal") << order(21, "pos") << false << qint64(5) << true << true;

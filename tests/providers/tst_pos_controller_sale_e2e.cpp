@@ -34,6 +34,7 @@ class TestPosControllerSaleE2E : public QObject
 
 private slots:
     void saleOnlineThenOfflineThenSynchronisedOnce();
+    void timerSyncUpdatesTheBadge();
 };
 
 void TestPosControllerSaleE2E::saleOnlineThenOfflineThenSynchronisedOnce()
@@ -122,6 +123,36 @@ void TestPosControllerSaleE2E::saleOnlineThenOfflineThenSynchronisedOnce()
     const int posts = rig.requestsTo("POST", ordersPath);
     posWait(c.syncPendingOrders());
     QCOMPARE(rig.requestsTo("POST", ordersPath), posts);
+}
+
+// The periodic run sends a queued sale with no change of connection state:
+// the register's observers (the header's badge) hear the new count.
+void TestPosControllerSaleE2E::timerSyncUpdatesTheBadge()
+{
+    Rig rig;
+    // The other pollers stay quiet, so a change heard comes from the queue.
+    PosControllerTimings timings = saleTimings();
+    timings.revisionPoll = timings.newOrderPoll = timings.registerAlertPoll = timings.waiterPoll = std::chrono::hours(1);
+    rig.make(timings);
+    signInWithMenu(rig);
+    PosController &c = *rig.controller;
+    rig.goOnline();
+    rig.server.serveIdempotentOrders(ordersPath);
+    rig.sync->setSyncInterval(std::chrono::milliseconds(50));
+
+    rig.server.enqueueReply("POST", ordersPath, FakeReply::droppedConnection());
+    rig.server.enqueueReply("POST", ordersPath, FakeReply::droppedConnection());
+    fillCart(c);
+    posWait(c.submitOrder(true, "cash", 100.0));
+    QVERIFY(c.lastOfflineSale());
+    QTRY_COMPARE(c.pendingOrderCount(), qint64(1));
+    QList<qint64> heard;
+    connect(&c, &PosController::changed, this, [&] { heard.append(c.pendingOrderCount()); });
+
+    QTRY_COMPARE(rig.server.createdOrderCount(), 1);
+    QTRY_VERIFY(heard.contains(0));
+    QCOMPARE(c.pendingOrderCount(), qint64(0));
+    QCOMPARE(rig.connectivity->status(), ConnectionStatus::online);
 }
 
 QTEST_GUILESS_MAIN(TestPosControllerSaleE2E)

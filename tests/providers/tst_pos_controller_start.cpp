@@ -139,7 +139,7 @@ private slots:
             break;
         }
 
-        PosController &controller = rig.make();
+        PosController &controller = rig.make(server == Server::silent ? shortResumeTimings() : fastTimings());
         QSignalSpy changes(&controller, &PosController::changed);
         posWait(controller.initialize());
 
@@ -176,7 +176,7 @@ private slots:
         rig.storeServer(rig.server.url());
         rig.storeSession(rig.session());
         rig.server.setReply("GET", mePath, FakeReply::unanswered());
-        PosController &controller = rig.make();
+        PosController &controller = rig.make(shortResumeTimings());
         posWait(controller.initialize());
         QCOMPARE(controller.phase(), PosAppPhase::error);
 
@@ -199,7 +199,7 @@ private slots:
         rig.server.setReply("GET", mePath,
                             FakeReply::json(200, wrapped(profileJson({"access_pos", "access_kitchen"}))).delayed(500));
         rig.answerBootstrap(bootstrapJson({"access_pos"}, QStringLiteral("Online name")));
-        PosController &controller = rig.make();
+        PosController &controller = rig.make(shortResumeTimings());
         posWait(controller.initialize());
         QCOMPARE(controller.phase(), PosAppPhase::ready);
 

@@ -298,12 +298,25 @@ void TestCartPanel::tablesLoadOnceForDineIn()
         QTest::qWait(30);
         QCOMPARE(rig->server.requestsTo("GET", tablesPath).size(), 1);
     }
+    // A failing route is asked once per panel, not on every change of the cart.
+    rig->server.setReply("GET", tablesPath, FakeReply::json(404, QJsonObject{{"message", "Not found"}}));
+    {
+        PosCartPanelState state;
+        state.setController(&c);
+        QTRY_COMPARE(rig->server.requestsTo("GET", tablesPath).size(), 2);
+        for (int i = 0; i < 5; ++i) {
+            c.addToCart(line(item(1, "Tea", 5)));
+            QTest::qWait(10);
+        }
+        QVERIFY(!state.tablesLoaded());
+        QCOMPARE(rig->server.requestsTo("GET", tablesPath).size(), 2);
+    }
     // A panel gone before the answer changes nothing and does not crash.
     rig->server.setReply("GET", tablesPath, FakeReply::unanswered());
     {
         PosCartPanelState state;
         state.setController(&c);
-        QTRY_COMPARE(rig->server.requestsTo("GET", tablesPath).size(), 2);
+        QTRY_COMPARE(rig->server.requestsTo("GET", tablesPath).size(), 3);
     }
     QTest::qWait(30);
 }

@@ -482,6 +482,15 @@ void TestItemDialogs::dialogsLoadClean()
     engine->rootContext()->setContextProperty("pickerState", &picker);
     expectCleanLoad("import \"qrc:/screens/cart\"\nModifierSheet { state: modifierState }", size, dark);
     QVERIFY(find("addToTicket"));
+    // The quantity is never "Optional".
+    QQuickItem *quantity = find("quantitySection");
+    QVERIFY(quantity);
+    QList<QQuickItem *> below = quantity->childItems();
+    while (!below.isEmpty()) {
+        QQuickItem *item = below.takeFirst();
+        QVERIFY(item->objectName() != u"sectionPill" || !item->isVisible());
+        below << item->childItems();
+    }
     expectCleanLoad("import \"qrc:/screens/cart\"\nDiscountDialog { state: discountState }", size, dark);
     QVERIFY(find("discountRemove"));
     expectCleanLoad("import \"qrc:/screens/cart\"\nCartQuickPayLayoutDialog { state: layoutState }", size, dark);

@@ -44,6 +44,13 @@ private slots:
         QVERIFY2(!kitchen->error(), qPrintable(kitchen->error().value_or(QString())));
         QTRY_VERIFY(find(QStringLiteral("laneColumn_ready")));
         QVERIFY(!find(QStringLiteral("boardError")));
+        // The header names the branch and says the board is live...
+        QCOMPARE(find(QStringLiteral("kitchenBranch"))->property("text").toString(), QStringLiteral("Main Street"));
+        QTRY_COMPARE(find(QStringLiteral("kitchenLiveText"))->property("text").toString(), QStringLiteral("Live"));
+        // ...and no longer once the server is gone.
+        app.demo.close();
+        posWait(kitchen->refresh());
+        QTRY_COMPARE(find(QStringLiteral("kitchenLiveText"))->property("text").toString(), QStringLiteral("Offline"));
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
 
         resetScreens();

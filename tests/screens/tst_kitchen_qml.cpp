@@ -232,7 +232,7 @@ private slots:
             {"PosKitchenDockColumn {}", QSize(360, 800)},
             {"KitchenDockOverlay { sheet: true; compact: false }", QSize(390, 700)},
             {"KotFilterOrderDialog {}", QSize(1024, 800)},
-            {"KotResetTimeDialog { hour: 23; minute: 59 }", QSize(1024, 700)},
+            {"PosTimePickerDialog { hour: 23; minute: 59; title: \"KOT flush\" }", QSize(1024, 700)},
             {"KitchenFilterCarousel { width: 300; height: 34\n KitchenKotFilterChips { filters: f; compact: true; wrap: false }\n"
              " KitchenSortMenu { filters: f; compact: true }\n KitchenStationMenu { filters: f; compact: true }\n"
              " KitchenFilterState { id: f; controller: KitchenController; filterOrder: KitchenKotFilterOrder } }",
@@ -344,6 +344,27 @@ private slots:
         QTRY_COMPARE(kitchenWrites().size(), 3);
         QCOMPARE(kitchenWrites().last().path, QByteArray("/api/v1/kitchen/items/700/status"));
         QCOMPARE(kitchenWrites().last().jsonBody().value("status").toString(), QStringLiteral("preparing"));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    // The kitchen menu at the README's window: every label whole.
+    void menuLabelsAreWhole()
+    {
+        QQuickItem *shell = load("import \"qrc:/screens/kitchen\"\nKitchenShell {}", QSize(1024, 700));
+        QVERIFY(shell);
+        tap(find(QStringLiteral("kitchenMenu")));
+        QTRY_VERIFY(find(QStringLiteral("menuEntry_kot_reset")));
+        int labels = 0;
+        QList<QQuickItem *> queue{window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == u"menuEntryLabel" && item->isVisible()) {
+                ++labels;
+                QVERIFY2(!item->property("truncated").toBool(), qPrintable(item->property("text").toString()));
+            }
+            queue << item->childItems();
+        }
+        QVERIFY(labels >= 4);
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 

@@ -234,6 +234,9 @@ private slots:
         QTest::newRow("bill requested, count 0, failed payment hidden by the request")
             << orderOf("{'payment_status':'failed','bill_requested':true,'item_count':0}") << false
             << QStringList{"Bill requested", "0 items"};
+        QTest::newRow("paid on the marketplace: its chip once")
+            << orderOf("{'payment_status':'paid','payment_method':'zomato','source':'zomato','type':'delivery'}")
+            << false << QStringList{"Delivery", "Paid", "Zomato"};
         QTest::newRow("held ticket: no payment chips")
             << orderOf("{'payment_status':'paid','payment_method':'card','source':'pos'}") << true
             << QStringList{"POS"};

@@ -49,12 +49,9 @@ private slots:
         DemoAppRig app;
         QVERIFY(app.start());
         PosController &c = app.controller();
-        app.saveDemoServer();
-        posWait(app.login.signIn(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
-        posWait(c.selectWorkMode(PosWorkMode::register_));
-        QTRY_COMPARE(c.phase(), PosAppPhase::terminalPicker);
-        posWait(c.selectTerminal(c.bootstrap()->posTerminals.first()));
-        QTRY_COMPARE(c.phase(), PosAppPhase::ready);
+        app.enterRegister();
+        if (QTest::currentTestFailed())
+            return;
         posWait(app.root->connectivity()->checkConnectivity());
 
         QCOMPARE(addChannelOrder(app.demo.url(), "online"), 201);

@@ -111,7 +111,8 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, dark);
         if (saved == u"network")
-            UsbPrinterStorage::save(UsbPrinterConfig::network(QStringLiteral("10.0.0.7"), std::nullopt, 9100));
+            UsbPrinterStorage::save(
+                UsbPrinterConfig::network(QStringLiteral("127.0.0.1"), std::nullopt, LoopbackPrinter::closedPort()));
         else if (saved == u"smartpos")
             UsbPrinterStorage::save(UsbPrinterConfig::smartpos());
         else if (!saved.isEmpty())
@@ -213,7 +214,7 @@ private slots:
         tap(find(QStringLiteral("saveLanButton")));
         QTRY_COMPARE(UsbPrinterStorage::load()->port, int(printer.port()));
         // The loopback printer has no paper sensor.
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.last(), QStringLiteral("LAN printer \"Front\" selected Your printer does not "
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.last(), QStringLiteral("LAN printer \"Front\" selected. Your printer does not "
                                                                 "have the functionality to detect the roll."),
                                   5000);
         QTRY_VERIFY(find(QStringLiteral("testPrintButton")));

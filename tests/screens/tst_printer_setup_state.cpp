@@ -193,8 +193,11 @@ private slots:
         QFETCH(int, tab);
         QFETCH(bool, builtIn);
         QFETCH(int, scans);
+        // The opening check probes the saved printer: a loopback port of this
+        // test's own on which nobody listens.
+        const quint16 closed = LoopbackPrinter::closedPort();
         if (saved == u"network")
-            UsbPrinterStorage::save(UsbPrinterConfig::network(QStringLiteral(" 10.0.0.7 "), QStringLiteral("Bar"), 9101));
+            UsbPrinterStorage::save(UsbPrinterConfig::network(QStringLiteral(" 127.0.0.1 "), QStringLiteral("Bar"), closed));
         else if (saved == u"smartpos")
             UsbPrinterStorage::save(UsbPrinterConfig::smartpos());
         else if (!saved.isEmpty())
@@ -218,8 +221,8 @@ private slots:
         QTRY_VERIFY(!state->loadingUsb());
         QTRY_COMPARE(*scanCount, scans);
         if (saved == u"network") {
-            QCOMPARE(state->host(), QStringLiteral("10.0.0.7"));
-            QCOMPARE(state->port(), QStringLiteral("9101"));
+            QCOMPARE(state->host(), QStringLiteral("127.0.0.1"));
+            QCOMPARE(state->port(), QString::number(closed));
             QCOMPARE(state->name(), QStringLiteral("Bar"));
         } else {
             QCOMPARE(state->port(), QStringLiteral("9100"));
@@ -340,7 +343,12 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QString, savedName);
         QFETCH(QString, savedAddress);
-        auto state = make();
+        // What is saved and published, not the LAN transport: no row may
+        // reach a real port (the default 9100 may be anyone's).
+        PrinterSetupServices services = quickServices();
+        services.probe = [](bool) { return healthAfter(healthOf(PrinterHealthState::missing), nullptr); };
+        services.readPaperSensor = [](UsbPrinterConfig) { return paperIs(PrinterPaperSensor::unknown); };
+        auto state = make(services);
         state->setHost(host);
         state->setPort(port);
         state->setName(name);
@@ -358,7 +366,7 @@ private slots:
         QCOMPARE(saved->connection, PosPrinterConnection::network);
         QCOMPARE(state->savedPrinter(), saved);
         QVERIFY(!state->savingNetwork());
-        // Nothing listens on 9100 here: the probe's health is published as it is.
+        // The probe's health is published as it is.
         QCOMPARE(status->health(), *state->localHealth());
         QCOMPARE(toasts->shown.last().first,
                  QStringLiteral("LAN printer \"%1\" selected").arg(savedName));
@@ -375,9 +383,9 @@ private slots:
         QTest::newRow("unsupported") << PrinterHealthState::unsupported << PrinterPaperSensor::empty << base << false;
         QTest::newRow("paper present") << PrinterHealthState::ready << PrinterPaperSensor::present << base << false;
         QTest::newRow("roll finished") << PrinterHealthState::attention << PrinterPaperSensor::empty
-                                       << base + " Printer paper roll is finished." << true;
+                                       << base + ". Printer paper roll is finished." << true;
         QTest::newRow("no sensor") << PrinterHealthState::ready << PrinterPaperSensor::unknown
-                                   << base + " Your printer does not have the functionality to detect the roll."
+                                   << base + ". Your printer does not have the functionality to detect the roll."
                                    << false;
     }
 
@@ -428,7 +436,8 @@ private slots:
 
     void cardStatusFollowsChecksAndService()
     {
-        UsbPrinterStorage::save(UsbPrinterConfig::network(QStringLiteral("127.0.0.1"), QStringLiteral("Bar"), 9100));
+        UsbPrinterStorage::save(
+            UsbPrinterConfig::network(QStringLiteral("127.0.0.1"), QStringLiteral("Bar"), LoopbackPrinter::closedPort()));
         Gate check;
         status->setProbe([&check](bool) { return healthAfter(healthOf(PrinterHealthState::ready, "Ready"), &check); });
         status->setSettingsLoader([]() -> QCoro::Task<std::optional<UsbPrinterConfig>> { co_return UsbPrinterStorage::load(); });

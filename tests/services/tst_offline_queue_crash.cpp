@@ -95,6 +95,7 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("databases/pos.db"));
         QRandomGenerator random(QRandomGenerator::global()->generate());
         constexpr int kills = 60;
+        constexpr int salesBeforeKill = 3;
         QElapsedTimer clock;
         clock.start();
 
@@ -117,7 +118,7 @@ private slots:
             if (early) {
                 QThread::msleep(random.bounded(5, 40));
             } else {
-                QDeadlineTimer deadline(10000);
+                QDeadlineTimer deadline(60000); // stands for "never"
                 while (!ready && !deadline.hasExpired()) {
                     helper.waitForReadyRead(100);
                     buffer += helper.readAllStandardOutput();
@@ -143,7 +144,22 @@ private slots:
                     QVERIFY(helper.waitForFinished(5000));
                     break;
                 }
-                QThread::msleep(random.bounded(1, 60));
+                // A count of new sales, not a time: a slow helper (a loaded
+                // machine, a sanitizer build) reaches it later, never fewer.
+                const qsizetype target = confirmed.size() + random.bounded(salesBeforeKill, 2 * salesBeforeKill);
+                QDeadlineTimer salesDeadline(60000); // stands for "never"
+                while (confirmed.size() < target && !salesDeadline.hasExpired()
+                       && helper.state() == QProcess::Running) {
+                    helper.waitForReadyRead(100);
+                    buffer += helper.readAllStandardOutput();
+                    for (const QStringList &line : takeLines(buffer)) {
+                        QVERIFY2(line.first() != u"ERROR", qPrintable(line.join(u' ')));
+                        confirm(line);
+                    }
+                }
+                QVERIFY2(confirmed.size() >= target, "the helper stopped confirming sales");
+                // Then the kill lands at a random point of a later sale.
+                QThread::msleep(random.bounded(0, 5));
             }
 
             helper.kill(); // SIGKILL
@@ -157,7 +173,9 @@ private slots:
             }
         }
         qInfo("%d kills, %lld sales confirmed, %lld ms", kills, qint64(confirmed.size()), clock.elapsed());
-        QVERIFY2(confirmed.size() >= 100, "too few sales to say anything");
+        // Each of the 48 kills during the queueing came after at least
+        // salesBeforeKill confirmed sales.
+        QVERIFY2(confirmed.size() >= (kills - kills / 5) * salesBeforeKill, "too few sales to say anything");
     }
 };
 

@@ -254,7 +254,7 @@ inline Rows kitchenAdminEndpointRows()
         "checkAdminOrderPayment posts no body",
         [](PosApi &api, PosApiEndpointContext c) -> QCoro::Task<void> {
             const AdminPaymentCheckResult result = co_await api.checkAdminOrderPayment(c.session, QStringLiteral("55"));
-            expectEqual(result.raw.value(QStringLiteral("message")).toString(), QStringLiteral("Paid"), "reply");
+            expectEqual(result.message, QStringLiteral("Paid"), "reply");
         },
         "POST", a + "/orders/55/check-payment", admin);
     check.reply = FakeReply::json(200, parse(R"({"data":{"message":"Paid","failed":false}})"));
@@ -304,7 +304,7 @@ inline Rows kitchenAdminEndpointRows()
             expectEqual(payload.timeSlots.size(), 1, "time slots");
         },
         "GET", a + "/menu", admin);
-    menu.reply = FakeReply::json(200, parse(R"({"data":{"categories":[{"id":1}],"time_slots":[{"id":2}]}})"));
+    menu.reply = FakeReply::json(200, parse(R"({"data":{"categories":[{"id":1,"name":"Mains"}],"time_slots":[{"id":2,"name":"Lunch"}]}})"));
     rows << menu;
 
     rows << row(
@@ -447,7 +447,8 @@ inline Rows kitchenAdminEndpointRows()
         },
         "GET", a + "/tables", admin);
     tables.reply = FakeReply::json(
-        200, parse(R"({"data":{"table_areas":[{"id":1}],"tables_without_area":[],"tables":[{"id":1},{"id":2}]}})"));
+        200, parse(R"({"data":{"table_areas":[{"id":1,"name":"Patio"}],"tables_without_area":[],)"
+                  R"("tables":[{"id":1,"name":"T1"},{"id":2,"name":"T2"}]}})"));
     rows << tables;
 
     rows << row(
@@ -515,12 +516,15 @@ inline Rows kitchenAdminEndpointRows()
         [](PosApi &api, PosApiEndpointContext c) -> QCoro::Task<void> {
             PosOpeningSchedule schedule;
             schedule.append({QStringLiteral("mon"), QStringList{QStringLiteral("09:00-17:00")}});
+            schedule.append({QStringLiteral("wed"), QStringList{}});
+            schedule.append({QStringLiteral("fri"), QStringList{QStringLiteral("22:00-02:00")}});
             co_await api.updateOpeningHours(c.session, true, true, QStringLiteral("Asia/Kolkata"), schedule,
                                             QStringLiteral("Closed"));
         },
         "PUT", a + "/opening-hours", admin,
         R"({"accept_online_orders":true,"opening_hours_enabled":true,"opening_hours_timezone":"Asia/Kolkata",)"
-        R"("opening_hours_schedule":{"mon":["09:00-17:00"]},"opening_hours_closed_message":"Closed"})");
+        R"("opening_hours_schedule":{"mon":["09:00-17:00"],"wed":[],"fri":["22:00-02:00"]},)"
+        R"("opening_hours_closed_message":"Closed"})");
     rows << row(
         "setGuestOrderingOpen",
         [](PosApi &api, PosApiEndpointContext c) -> QCoro::Task<void> {

@@ -183,6 +183,7 @@ private slots:
     void awaitingOwnerDestroyedMeanwhileDropsTheResult();
     void bootstrapCacheKeepsOneRowPerBranch();
     void bootstrapCacheLoadGivesNothingForMissingOrBrokenData();
+    void bootstrapCacheReadsTextRowsAndWritesBlobs();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -519,6 +520,33 @@ void TestPosDatabase::bootstrapCacheLoadGivesNothingForMissingOrBrokenData()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^BootstrapCache load failed: ")));
         QVERIFY(!QCoro::waitFor(BootstrapCache::load(9)));
     }
+}
+
+// Rows cached before the BLOB form hold TEXT; both forms load the same, non-ASCII text included.
+void TestPosDatabase::bootstrapCacheReadsTextRowsAndWritesBlobs()
+{
+    const QJsonObject data{{"name", QStringLiteral("Café ✓ हिन्दी")}, {"n", 1}};
+    const QString text = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
+    auto oldRow = [text](SqliteDatabase &c) {
+        c.execute(QStringLiteral("INSERT OR REPLACE INTO bootstrap_cache (branch_id, data, menu_revision, cached_at) "
+                                 "VALUES (?, ?, ?, ?)"),
+                  4, text, QStringLiteral("m0"), 1);
+    };
+    QCoro::waitFor(db->run(oldRow));
+    QCOMPARE(scalar(db.get(), QStringLiteral("SELECT typeof(data) FROM bootstrap_cache WHERE branch_id = 4")),
+             QStringLiteral("text"));
+    const auto old = QCoro::waitFor(BootstrapCache::load(4));
+    QVERIFY(old);
+    QCOMPARE(old->data, data);
+    QCOMPARE(old->menuRevision, std::optional<QString>(QStringLiteral("m0")));
+
+    QCoro::waitFor(BootstrapCache::save(4, data, QStringLiteral("m1"), std::nullopt));
+    QCOMPARE(scalar(db.get(), QStringLiteral("SELECT typeof(data) FROM bootstrap_cache WHERE branch_id = 4")),
+             QStringLiteral("blob"));
+    const auto fresh = QCoro::waitFor(BootstrapCache::load(4));
+    QVERIFY(fresh);
+    QCOMPARE(fresh->data, data);
+    QCOMPARE(fresh->menuRevision, std::optional<QString>(QStringLiteral("m1")));
 }
 
 QTEST_GUILESS_MAIN(TestPosDatabase)

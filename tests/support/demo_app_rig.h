@@ -10,6 +10,7 @@
 #include "screens/login_form_state.h"
 #include "services/offline/pos_database.h"
 #include "services/pos_api.h"
+#include "support/display_lan_rig.h"
 #include "support/in_memory_secret_store.h"
 #include "support/pos_wait.h"
 
@@ -21,6 +22,7 @@ struct DemoAppRig
     QTemporaryDir dir;
     std::unique_ptr<PosDatabase> database;
     DemoBranch demo;
+    InstalledLoopbackDisplays displays; // never the machine's port 8081
     std::unique_ptr<BrevanoPosApp> root;
     LoginFormState login;
 
@@ -41,6 +43,18 @@ struct DemoAppRig
     }
 
     PosController &controller() { return *root->posController(); }
+
+    // From sign-in to the register on the branch's first terminal, as the cashier.
+    void enterRegister()
+    {
+        PosController &c = controller();
+        saveDemoServer();
+        posWait(login.signIn(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
+        posWait(c.selectWorkMode(PosWorkMode::register_));
+        QTRY_COMPARE(c.phase(), PosAppPhase::terminalPicker);
+        posWait(c.selectTerminal(c.bootstrap()->posTerminals.first()));
+        QTRY_COMPARE(c.phase(), PosAppPhase::ready);
+    }
 
     // A new device opens on the sign-in screen; the demo's address is saved there.
     void saveDemoServer()

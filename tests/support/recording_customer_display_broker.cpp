@@ -66,3 +66,8 @@ void RecordingCustomerDisplayBroker::parkHeldPayment()
     ++parkCount;
     endings.append(QStringLiteral("park"));
 }
+
+QCoro::Task<CustomerDisplayStatus> RecordingCustomerDisplayBroker::hardwareStatus()
+{
+    co_return CustomerDisplayStatus(status); // a copy: co_return moves from a member
+}

@@ -28,6 +28,7 @@ public:
     void paymentSuccess(const QString &orderNumber, const QDateTime &paidAt, double amount) override;
     void paymentCancelled(const QString &orderNumber) override;
     void parkHeldPayment() override;
+    QCoro::Task<CustomerDisplayStatus> hardwareStatus() override;
 
     struct PaymentQr
     {
@@ -39,6 +40,7 @@ public:
         double amount = 0;
     };
 
+    CustomerDisplayStatus status; // what hardwareStatus() answers
     int initializeCount = 0;
     QList<QJsonObject> carts; // as the displays would get them (branded)
     int idleHomeCount = 0;

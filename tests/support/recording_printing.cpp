@@ -113,3 +113,15 @@ void RecordingPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QStrin
 {
     handPrinted.append((kind == PrintJobKind::kot ? QStringLiteral("kot ") : QStringLiteral("receipt ")) + orderNumber);
 }
+
+void RecordingPrintJobCoordinator::markKitchenTicketSent(qint64 orderId, QString orderNumber)
+{
+    ticketsSent.append(QString::number(orderId) + u' ' + orderNumber);
+}
+
+QCoro::Task<void> RecordingPrintJobCoordinator::keepFailedOfflineKot(QString localUuid, QString,
+                                                                     std::exception_ptr error)
+{
+    keptOfflineKots.append(localUuid + u' ' + printingFailureText(error));
+    co_return;
+}

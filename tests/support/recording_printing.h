@@ -80,6 +80,8 @@ public:
     QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> warmPrinter() override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber) override;
+    void markKitchenTicketSent(qint64 orderId, QString orderNumber) override;
+    QCoro::Task<void> keepFailedOfflineKot(QString localUuid, QString localNumber, std::exception_ptr error) override;
     void dispose() override;
 
     // Runs inside dispose(), so a test can look at its neighbours then.
@@ -98,6 +100,10 @@ public:
     int disposeCount = 0;
     // "receipt <number>" / "kot <number>" for each job printed by hand.
     QStringList handPrinted;
+    // "<id> <number>" for each kitchen ticket the kitchen already has.
+    QStringList ticketsSent;
+    // "<local uuid> <error text>" for each offline ticket kept as failed.
+    QStringList keptOfflineKots;
 
 private:
     void note(const QString &word);

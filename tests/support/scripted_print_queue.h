@@ -10,7 +10,8 @@
 #include "services/printing/queued_print_job_coordinator.h"
 
 // The real print queue with the printer of the test: every print calls
-// `print` with the ticket's order number, or "receipt <order id>" (a throw is
+// `print` with the ticket's order number, "offline <local uuid>" for an
+// offline sale's ticket, or "receipt <order id>" (a throw is
 // the printer's failure); the warm-up succeeds, there is no rate limit, one
 // try per ticket and no health watch unless asked for.
 inline PrintJobQueueSetup scriptedPrintQueue(std::function<void(const QString &what)> print,
@@ -23,6 +24,10 @@ inline PrintJobQueueSetup scriptedPrintQueue(std::function<void(const QString &w
     };
     setup.printReceipt = [print](qint64 orderId, PosSession) -> QCoro::Task<void> {
         print(QStringLiteral("receipt ") + QString::number(orderId));
+        co_return;
+    };
+    setup.printOfflineKot = [print](QString localUuid, PosSession) -> QCoro::Task<void> {
+        print(QStringLiteral("offline ") + localUuid);
         co_return;
     };
     setup.warmUp = []() -> QCoro::Task<void> { co_return; };

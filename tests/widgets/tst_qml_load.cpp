@@ -62,7 +62,7 @@ const Snippet snippets[] = {
     {"PosSoundSettingsDialog", "PosSoundSettingsDialog { anchors.fill: parent }"},
     {"PosShortcutsDialog", "PosShortcutsDialog { anchors.fill: parent }"},
     {"PosKeyBadge", "Row { PosKeyBadge { label: 'F2' } PosKeyBadge { label: '⇧ Enter' } }"},
-    {"PosToolTip", "Item { PosToolTip { text: 'Tip'; visible: true } }"},
+    {"PosToolTip", "Item { PosToolTip { text: 'Tip'; hovered: true } }"},
     {"PosIconButton", "PosIconButton { icon: 'close'; tooltip: 'Close' }"},
     {"PosDialogShell",
      "PosDialogShell { anchors.fill: parent; title: 'Title'; subtitle: 'Sub'; icon: 'info_outline'; closeAction: function() {}\n"
@@ -84,7 +84,8 @@ const Snippet snippets[] = {
     {"PosOverlayHost", "PosOverlayHost {}"},
     {"PosOverlaySurface",
      "PosOverlaySurface { surfaceId: 0; form: 'dialog'; content: 'qrc:/widgets/PosConfirmDialog.qml';\n"
-     "  properties: ({ title: 'T', message: 'M' }); panelWidth: 0; useSafeArea: true; closing: false }"},
+     "  properties: ({ title: 'T', message: 'M' }); panelWidth: 0; useSafeArea: true; closing: false;\n"
+     "  barrierOpacity: 0.5; barrierDismissible: true }"},
     {"PosToastLayer", "PosToastLayer { anchors.fill: parent }"},
     {"PosKeyboardDismiss", "PosKeyboardDismiss { anchors.fill: parent; TextField { } }"},
     {"PosSlideFade", "PosSlideFade { delay: 80; PosText { text: 'In' } }"},
@@ -129,12 +130,15 @@ private slots:
     void componentLoadsWithoutWarnings();
     void confirmDialogAnswers_data();
     void confirmDialogAnswers();
+    void barrierOptions_data();
+    void barrierOptions();
     void cancelOrderDialogGivesItsResult();
     void markPaidDialogAnswersTheSelection();
     void toastLayerShowsOnlyTheLatestToast();
     void keyboardDismissUnfocusesAndStillPresses();
     void searchFieldFollowsTextAndVoice();
     void inactiveControlsIgnoreTaps();
+    void toolTipLeavesWhatItsControlOpened();
 
 private:
     QQuickItem *load(const QByteArray &body);
@@ -284,6 +288,51 @@ void TestQmlLoad::confirmDialogAnswers()
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 
+void TestQmlLoad::barrierOptions_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<qreal>("opacity"); // asked; below 0 the form's own
+    QTest::addColumn<bool>("dismissible");
+    QTest::addColumn<qreal>("shown");
+    QTest::newRow("dialog default") << int(PosOverlayForm::dialog) << -1.0 << true << 0.5;
+    QTest::newRow("panel default") << int(PosOverlayForm::sidePanel) << -1.0 << true << 0.45;
+    QTest::newRow("sheet default") << int(PosOverlayForm::bottomSheet) << -1.0 << true << 0.5;
+    QTest::newRow("dialog at 55 %, tap-proof") << int(PosOverlayForm::dialog) << 0.55 << false << 0.55;
+    QTest::newRow("panel at 50 %, tap-proof") << int(PosOverlayForm::sidePanel) << 0.5 << false << 0.5;
+}
+
+void TestQmlLoad::barrierOptions()
+{
+    QFETCH(int, form);
+    QFETCH(qreal, opacity);
+    QFETCH(bool, dismissible);
+    QFETCH(qreal, shown);
+    QVERIFY(load("PosOverlayHost {}"));
+    std::optional<std::optional<QVariant>> answer;
+    PosOverlayPresenter::instance()->open(
+        PosOverlayForm(form), QStringLiteral("qrc:/widgets/PosConfirmDialog.qml"),
+        {{QStringLiteral("title"), QStringLiteral("T")}, {QStringLiteral("message"), QStringLiteral("M")}}, 400, true,
+        [&](const std::optional<QVariant> &r) { answer = r; }, PosOverlayBarrier{opacity, dismissible});
+    QQuickItem *barrier = nullptr;
+    QTRY_VERIFY((barrier = find(QStringLiteral("overlayBarrier"))));
+    QTRY_COMPARE(barrier->opacity(), shown);
+    // A tap at the top-left corner lies beside every form.
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::keyClick(window, Qt::Key_Escape);
+    if (dismissible) {
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(!answer->has_value());
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!answer.has_value());
+        QCOMPARE(PosOverlayPresenter::instance()->count(), 1);
+        PosOverlayPresenter::instance()->dismiss(
+            PosOverlayPresenter::instance()->index(0).data(PosOverlayPresenter::SurfaceIdRole).toInt());
+    }
+    QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
 void TestQmlLoad::cancelOrderDialogGivesItsResult()
 {
     QVERIFY(load("PosOverlayHost {}"));
@@ -413,6 +462,54 @@ void TestQmlLoad::inactiveControlsIgnoreTaps()
     QCOMPARE(col->property("taps").toInt(), 0);
     QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(QStringLiteral("live"))));
     QCOMPARE(col->property("taps").toInt(), 10);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestQmlLoad::toolTipLeavesWhatItsControlOpened()
+{
+    QVERIFY(load("PosIconButton { objectName: 'tipButton'; x: 100; y: 100; icon: 'receipt'; tooltip: 'Orders' }\n"
+                 "PosOverlayHost {}"));
+    QQuickItem *button = find(QStringLiteral("tipButton"));
+    QVERIFY(button);
+    QObject *tip = nullptr;
+    for (QObject *child : button->findChildren<QObject *>()) {
+        if (child->inherits("QQuickToolTip"))
+            tip = child;
+    }
+    QVERIFY(tip);
+    const auto shown = [tip] { return tip->property("visible").toBool(); };
+    const QPoint over = centerOf(button);
+    const QPoint away(600, 600);
+
+    QTest::mouseMove(window, over);
+    QTRY_VERIFY(shown());
+
+    // An overlay opens (here by a key, not by this button): the tooltip goes
+    // and stays away while the pointer rests where it was.
+    std::optional<bool> answer;
+    PosConfirmRequest request;
+    request.title = QStringLiteral("Clear ticket?");
+    request.message = QStringLiteral("Remove all items.");
+    PosStandardDialogs::instance()->confirm(request, [&](bool ok) { answer = ok; });
+    QTRY_VERIFY(!shown());
+    QTRY_VERIFY(find(QStringLiteral("footerCancel")));
+    QTest::qWait(700);
+    QVERIFY(!shown());
+    QTest::qWait(200);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(QStringLiteral("footerCancel"))));
+    QTRY_VERIFY(answer.has_value());
+    QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+
+    // Leaving and coming back shows it again; pressing the control closes it.
+    QTest::mouseMove(window, away);
+    QTRY_VERIFY(!shown());
+    QTest::mouseMove(window, over);
+    QTRY_VERIFY(shown());
+    QTest::mousePress(window, Qt::LeftButton, {}, over);
+    QTRY_VERIFY(!shown());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, over);
+    QTest::qWait(700);
+    QVERIFY(!shown());
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 

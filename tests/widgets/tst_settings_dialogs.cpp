@@ -367,6 +367,35 @@ private slots:
         QTRY_VERIFY(!find("soundSettings"));
     }
 
+    // Turning the customer display sound off drops the announcements waiting.
+    void customerDisplaySoundSwitch()
+    {
+        CustomerVoiceService &voice = CustomerVoiceService::instance();
+        voice.resetForTesting();
+        auto gate = std::make_shared<PosTimeLimitSignal>();
+        voice.setCueForTesting([gate]() -> QCoro::Task<void> {
+            if (!gate->settled)
+                co_await qCoro(gate.get(), &PosTimeLimitSignal::finished);
+        });
+        voice.setCustomerScreenActive(true);
+        voice.announceReadyToken(QStringLiteral("A1"));
+        voice.announceReadyToken(QStringLiteral("A2"));
+        voice.announceReadyToken(QStringLiteral("A3"));
+        QTRY_VERIFY(!voice.waitingTokens().isEmpty());
+
+        PosSoundSettingsState state;
+        QVERIFY(state.customerVoiceEnabled());
+        state.setCustomerVoiceEnabled(false);
+        QTRY_VERIFY(!voice.announcementsEnabled());
+        QVERIFY(voice.waitingTokens().isEmpty());
+        QVERIFY(!state.customerVoiceEnabled());
+        state.setCustomerVoiceEnabled(true);
+        QTRY_VERIFY(state.customerVoiceEnabled());
+        gate->settle();
+        QCoreApplication::processEvents();
+        voice.resetForTesting();
+    }
+
     // --- Shortcuts ----------------------------------------------------------
 
     void shortcutRows()

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "demo_server/demo_admin.h"
 #include "demo_server/demo_print_slips.h"
 #include "demo_server/demo_kitchen.h"
 #include "demo_server/demo_orders.h"
@@ -239,17 +240,19 @@ struct DemoBranch::State
     QStringList unscripted;
     std::function<void()> sessionsChanged;
     std::unique_ptr<DemoKitchen> kitchen;
+    std::unique_ptr<DemoAdmin> backOffice;
 
     // A token of its own for the kitchen display, for staff with the kitchen right.
     FakeReply scopedToken(const RecordedRequest &request, const Caller &caller);
     void installKitchenRoutes();
+    void installBackOfficeRoutes();
 };
 
 DemoBranch::State::State(FakePosServer &server, const Options &options)
     : server(server),
       options(options),
       restaurant(PosRestaurantInfo::fromJson(demo::restaurantJson())),
-      categories(demo::menuCategories()),
+      categories(demo::menuCategories(options.menuItems)),
       staff(demo::staffMembers())
 {
     QHash<qint64, QJsonObject> itemJson;
@@ -299,6 +302,7 @@ void DemoBranch::State::installRoutes()
     sessionRoute("POST", authBase + "/set-pos-pin", &State::setPin);
     sessionRoute("POST", authBase + "/scoped-token", &State::scopedToken);
     installKitchenRoutes();
+    installBackOfficeRoutes();
 
     server.setHandler("POST", posBase + "/pairing/start",
                       guarded([this](const RecordedRequest &r) { return startPairing(r); }));
@@ -346,6 +350,27 @@ void DemoBranch::State::installKitchenRoutes()
     kitchen = std::make_unique<DemoKitchen>(server, std::move(authenticateKitchen), std::move(ordersOf),
                                             demo::restaurantName());
     kitchen->installRoutes();
+}
+
+void DemoBranch::State::installBackOfficeRoutes()
+{
+    DemoAdmin::Authenticate authenticateAdmin = [this](const RecordedRequest &request, DemoAdmin::Caller &who) {
+        Caller caller;
+        if (const std::optional<FakeReply> refused = authenticate(request, caller))
+            return refused;
+        who = DemoAdmin::Caller{caller.branchId, caller.staff->permissions};
+        return std::optional<FakeReply>();
+    };
+    DemoAdmin::GuestOrdering guest;
+    guest.acceptOnlineOrders = [this]() { return acceptOnlineOrders; };
+    guest.setAcceptOnlineOrders = [this](bool on) {
+        acceptOnlineOrders = on;
+        for (BranchState &state : branches)
+            ++state.revision; // every bootstrap carries the switch
+    };
+    guest.state = [this]() { return guestOrderingJson(); };
+    backOffice = std::make_unique<DemoAdmin>(server, std::move(authenticateAdmin), std::move(guest));
+    backOffice->installRoutes();
 }
 
 FakeReply DemoBranch::State::scopedToken(const RecordedRequest &request, const Caller &caller)
@@ -1478,6 +1503,95 @@ void DemoBranch::restoreSessions(const QJsonObject &saved)
         m_state->tokens.insert(token, State::Token{staffId, branchId});
     }
     m_state->lastTokenSerial = std::max(m_state->lastTokenSerial, parseJsonInt(saved.value("last_serial"), 0));
+}
+
+QJsonObject DemoBranch::savedState() const
+{
+    QJsonArray orders;
+    for (const State::Order &order : m_state->orders) {
+        QJsonArray payments;
+        for (const QJsonObject &payment : order.payments)
+            payments.append(payment);
+        orders.append(QJsonObject{{"order", order.json},
+                                  {"input", order.input},
+                                  {"created_at", order.createdAt.toString(Qt::ISODateWithMs)},
+                                  {"payments", payments},
+                                  {"qr_status_polls", order.qrStatusPolls}});
+    }
+    QJsonArray branches;
+    for (auto it = m_state->branches.cbegin(); it != m_state->branches.cend(); ++it)
+        branches.append(QJsonObject{{"id", it.key()}, {"revision", it->revision}, {"last_token", it->lastToken}});
+    QJsonArray shifts;
+    for (auto it = m_state->openShifts.cbegin(); it != m_state->openShifts.cend(); ++it) {
+        shifts.append(QJsonObject{{"branch_id", it.key()},
+                                  {"id", it->id},
+                                  {"opening_float", it->openingFloat},
+                                  {"opened_at", it->openedAt},
+                                  {"opened_by", it->openedBy},
+                                  {"notes", it->notes}});
+    }
+    QJsonArray customers;
+    for (const QJsonObject &customer : m_state->customers)
+        customers.append(customer);
+    return QJsonObject{{"orders", orders},
+                       {"branches", branches},
+                       {"open_shifts", shifts},
+                       {"customers", customers},
+                       {"last_line_id", m_state->lastLineId},
+                       {"last_shift_id", m_state->lastShiftId}};
+}
+
+void DemoBranch::restoreState(const QJsonObject &saved)
+{
+    State &state = *m_state;
+    // An order's id is its place in the list: the saved ones keep theirs.
+    for (const QJsonValue &value : saved.value("orders").toArray()) {
+        const QJsonObject entry = value.toObject();
+        const QJsonObject json = entry.value("order").toObject();
+        if (parseJsonInt(json.value("id"), 0) != state.orders.size() + 1)
+            break;
+        State::Order order;
+        order.json = json;
+        order.input = entry.value("input").toObject();
+        order.createdAt = QDateTime::fromString(entry.value("created_at").toString(), Qt::ISODateWithMs);
+        if (!order.createdAt.isValid())
+            order.createdAt = QDateTime::currentDateTimeUtc();
+        for (const QJsonValue &payment : entry.value("payments").toArray())
+            order.payments.append(payment.toObject());
+        order.qrStatusPolls = int(parseJsonInt(entry.value("qr_status_polls"), 0));
+        state.orders.append(order);
+        const QString key = json.value("idempotency_key").toString();
+        if (!key.isEmpty())
+            state.orderByKey.insert(key, state.orders.size() - 1);
+    }
+    for (const QJsonValue &value : saved.value("branches").toArray()) {
+        const QJsonObject entry = value.toObject();
+        const qint64 id = parseJsonInt(entry.value("id"), 0);
+        if (!state.branches.contains(id))
+            continue;
+        State::BranchState &branch = state.branches[id];
+        branch.revision = std::max(branch.revision, int(parseJsonInt(entry.value("revision"), 1)));
+        branch.lastToken = std::max(branch.lastToken, parseJsonInt(entry.value("last_token"), 0));
+    }
+    for (const QJsonValue &value : saved.value("open_shifts").toArray()) {
+        const QJsonObject entry = value.toObject();
+        const qint64 branchId = parseJsonInt(entry.value("branch_id"), 0);
+        if (!state.branches.contains(branchId))
+            continue;
+        state.openShifts.insert(branchId, State::Shift{parseJsonInt(entry.value("id"), 0),
+                                                       parseJsonDouble(entry.value("opening_float")),
+                                                       entry.value("opened_at").toString(),
+                                                       entry.value("opened_by").toString(),
+                                                       entry.value("notes").toString()});
+    }
+    const QJsonArray customers = saved.value("customers").toArray();
+    if (!customers.isEmpty()) {
+        state.customers.clear();
+        for (const QJsonValue &customer : customers)
+            state.customers.append(customer.toObject());
+    }
+    state.lastLineId = std::max(state.lastLineId, parseJsonInt(saved.value("last_line_id"), 0));
+    state.lastShiftId = std::max(state.lastShiftId, parseJsonInt(saved.value("last_shift_id"), 0));
 }
 
 // ---------------------------------------------------------------- customers, split and QR payments

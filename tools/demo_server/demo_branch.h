@@ -26,6 +26,8 @@ public:
         int pairingApprovalPolls = 3;
         // Orders need an open shift; the register is blocked without one.
         bool requireShiftForPos = false;
+        // Items on the menu; at or below the sample's size, the sample menu.
+        int menuItems = 0;
     };
 
     explicit DemoBranch(QObject *parent = nullptr);
@@ -55,6 +57,13 @@ public:
     // or branch are skipped.
     QJsonObject sessions() const;
     void restoreSessions(const QJsonObject &saved);
+
+    // Orders (held tickets among them), their payments and the counters
+    // behind order numbers, tokens and shifts, so that a demo server started
+    // again goes on where the last one stopped instead of numbering from 1001
+    // again. restoreState() expects a server that has taken no order yet.
+    QJsonObject savedState() const;
+    void restoreState(const QJsonObject &saved);
 
 signals:
     void unscriptedRequest(const QString &request);

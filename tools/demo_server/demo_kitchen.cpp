@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include "demo_server/demo_sample_data.h"
 #include "models/kitchen_models.h"
 #include "utils/json_utils.h"
 #include "utils/kitchen_board.h"
@@ -74,12 +75,17 @@ void DemoKitchen::route(const QByteArray &method, const QByteArray &path, Route 
 
 FakeReply DemoKitchen::bootstrap(const RecordedRequest &, qint64 branchId)
 {
+    QString branchName;
+    for (const demo::BranchInfo &branch : demo::branches()) {
+        if (branch.id == branchId)
+            branchName = branch.name;
+    }
     const QJsonArray kitchens{QJsonObject{{"id", mainKitchenId}, {"name", "Main kitchen"}, {"counter_name", "Hot line"}},
                               QJsonObject{{"id", barId}, {"name", "Bar"}, {"counter_name", QJsonValue()}}};
     // The second branch accepts tickets before cooking, so both lane tables can be seen.
     const QJsonObject data{{"kitchens", kitchens},
                            {"queue_required", branchId == 2},
-                           {"branch", QJsonObject{{"id", branchId}, {"name", QStringLiteral("Branch %1").arg(branchId)}}},
+                           {"branch", QJsonObject{{"id", branchId}, {"name", branchName}}},
                            {"restaurant", QJsonObject{{"name", m_restaurantName}}}};
     return FakeReply::json(200, QJsonObject{{"data", data}});
 }

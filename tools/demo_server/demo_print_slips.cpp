@@ -3,7 +3,9 @@
 #include <QJsonArray>
 
 #include "demo_server/demo_sample_data.h"
+#include "utils/formatting.h"
 #include "utils/json_utils.h"
+#include "utils/totals.h"
 
 namespace {
 
@@ -34,6 +36,29 @@ QString lineName(const QJsonObject &line)
     return name;
 }
 
+// "Dine in · Table T2", "Takeaway".
+QString serviceLine(const QJsonObject &order)
+{
+    QString line = formatOrderType(order.value("type").toString());
+    const QString table = json::textFormOr(order.value("table_name"));
+    if (!table.isEmpty())
+        line += QStringLiteral(" \u00b7 Table ") + table;
+    return line;
+}
+
+QString serviceChargeLabel()
+{
+    const QString label = ServiceChargeConfig::fromJson(demo::restaurantJson().value("service_charge").toObject()).label;
+    return label.isEmpty() ? QStringLiteral("Service charge") : label;
+}
+
+QString paymentMethodLabel(const QString &method)
+{
+    if (method == u"upi" || method == u"phonepe" || method == u"paytm")
+        return QStringLiteral("UPI");
+    return method.isEmpty() ? method : method.left(1).toUpper() + method.mid(1);
+}
+
 QJsonObject printObject(const char *documentType, QJsonArray commands)
 {
     commands.append(QJsonObject{{"type", "cut"}});
@@ -47,16 +72,26 @@ namespace demo {
 QJsonObject kitchenTicketPrintObject(const QJsonObject &order)
 {
     QJsonArray commands{textLine(QStringLiteral("KOT"), "center", "title"),
-                        textLine(QStringLiteral("Order ") + order.value("order_number").toString(), "center", "bold"),
-                        QJsonObject{{"type", "divider"}}};
+                        textLine(QStringLiteral("Order ") + order.value("order_number").toString(), "center", "bold")};
+    const QString token = json::textFormOr(order.value("token"));
+    if (!token.isEmpty())
+        commands.append(textLine(QStringLiteral("Token ") + token, "center", "bold"));
+    commands.append(textLine(serviceLine(order), "center"));
+    commands.append(textLine(formatReceiptDatetimeRaw(order.value("created_at").toString())));
+    commands.append(QJsonObject{{"type", "divider"}});
     for (const QJsonValue &value : order.value("items").toArray()) {
         const QJsonObject line = value.toObject();
         commands.append(textLine(QString::number(parseJsonInt(line.value("quantity"))) + QStringLiteral(" x ")
-                                 + lineName(line)));
+                                     + lineName(line),
+                                 "left", "bold"));
         for (const QJsonValue &modifier : line.value("modifiers").toArray())
             commands.append(textLine(QStringLiteral("  + ") + modifier.toObject().value("name").toString()));
         if (const QString notes = line.value("notes").toString(); !notes.isEmpty())
             commands.append(textLine(QStringLiteral("  Note: ") + notes));
+    }
+    if (const QString notes = json::textFormOr(order.value("notes")); !notes.isEmpty()) {
+        commands.append(QJsonObject{{"type", "divider"}});
+        commands.append(textLine(QStringLiteral("Order note: ") + notes));
     }
     return printObject("kot", commands);
 }
@@ -64,15 +99,65 @@ QJsonObject kitchenTicketPrintObject(const QJsonObject &order)
 QJsonObject receiptPrintObject(const QJsonObject &order)
 {
     QJsonArray commands{textLine(restaurantName(), "center", "title"),
-                        textLine(QStringLiteral("Order ") + order.value("order_number").toString(), "center"),
-                        QJsonObject{{"type", "divider"}}};
+                        textLine(QStringLiteral("Order ") + order.value("order_number").toString(), "center")};
+    const QString token = json::textFormOr(order.value("token"));
+    if (!token.isEmpty())
+        commands.append(textLine(QStringLiteral("Token ") + token, "center"));
+    commands.append(textLine(formatReceiptDatetimeRaw(order.value("created_at").toString())));
+    if (const QString cashier = json::textFormOr(order.value("captain_name")); !cashier.isEmpty())
+        commands.append(textLine(QStringLiteral("Cashier: ") + cashier));
+    commands.append(textLine(serviceLine(order)));
+    if (const QString customer = json::textFormOr(order.value("customer_name")); !customer.isEmpty())
+        commands.append(textLine(QStringLiteral("Customer: ") + customer));
+    commands.append(QJsonObject{{"type", "divider"}});
     for (const QJsonValue &value : order.value("items").toArray()) {
         const QJsonObject line = value.toObject();
-        commands.append(row(QString::number(parseJsonInt(line.value("quantity"))) + QStringLiteral(" x ") + lineName(line),
+        const qint64 quantity = parseJsonInt(line.value("quantity"));
+        commands.append(row(QString::number(quantity) + QStringLiteral(" x ") + lineName(line),
                             money(line.value("total"))));
+        // The modifiers are inside the unit price: named, not added again.
+        for (const QJsonValue &modifier : line.value("modifiers").toArray())
+            commands.append(textLine(QStringLiteral("  + ") + modifier.toObject().value("name").toString()));
+        if (quantity > 1)
+            commands.append(textLine(QStringLiteral("  @ ") + money(line.value("unit_price")) + QStringLiteral(" each")));
     }
     commands.append(QJsonObject{{"type", "divider"}});
-    commands.append(row(QStringLiteral("TOTAL"), money(order.value("total"))));
+    commands.append(row(QStringLiteral("Subtotal"), money(order.value("subtotal"))));
+    if (parseJsonDouble(order.value("discount")) > 0)
+        commands.append(row(QStringLiteral("Discount"), QStringLiteral("-") + money(order.value("discount"))));
+    for (const QJsonValue &value : order.value("extra_charges").toArray()) {
+        const QJsonObject charge = value.toObject();
+        if (parseJsonDouble(charge.value("amount")) > 0)
+            commands.append(row(charge.value("label").toString(), money(charge.value("amount"))));
+    }
+    if (parseJsonDouble(order.value("service_charge")) > 0)
+        commands.append(row(serviceChargeLabel(), money(order.value("service_charge"))));
+    for (const QJsonValue &value : order.value("tax_breakdown").toArray()) {
+        const QJsonObject tax = value.toObject();
+        if (parseJsonDouble(tax.value("amount")) <= 0)
+            continue;
+        // An included tax is already inside the prices above: shown, not added.
+        const bool included = tax.value("included").toBool();
+        commands.append(row(tax.value("name").toString() + QStringLiteral(" (")
+                                + QString::number(parseJsonDouble(tax.value("rate"))) + QStringLiteral("%")
+                                + (included ? QStringLiteral(" incl.)") : QStringLiteral(")")),
+                            money(tax.value("amount"))));
+    }
+    commands.append(QJsonObject{{"type", "divider"}});
+    commands.append(QJsonObject{{"type", "row"}, {"left", "TOTAL"}, {"right", money(order.value("total"))},
+                                {"style", "bold"}});
+    const QString method = json::textFormOr(order.value("payment_method"));
+    if (order.value("payment_status").toString() == u"paid" && !method.isEmpty()) {
+        if (parseJsonDouble(order.value("tip")) > 0)
+            commands.append(row(QStringLiteral("Tip"), money(order.value("tip"))));
+        commands.append(row(QStringLiteral("Paid by ") + paymentMethodLabel(method), money(order.value("amount_paid"))));
+        if (order.contains("cash_tendered")) {
+            commands.append(row(QStringLiteral("Tendered"), money(order.value("cash_tendered"))));
+            commands.append(row(QStringLiteral("Change"), money(order.value("change_given"))));
+        }
+    } else {
+        commands.append(row(QStringLiteral("Amount due"), money(order.value("amount_due"))));
+    }
     commands.append(textLine(QStringLiteral("Thank you!"), "center"));
     return printObject("receipt", commands);
 }

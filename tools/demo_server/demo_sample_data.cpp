@@ -242,10 +242,10 @@ QList<StaffMember> staffMembers()
     return {
         {1, "Maya Patel", "manager", "manager@kovra-demo.test", "demo1234", "123456",
          {"access_pos", "access_pos_captain", "access_kitchen", "manage_shifts", "view_orders", "view_reports",
-          "manage_settings"},
+          "manage_settings", "view_menu", "manage_menu", "manage_menu_time_slots", "view_tables", "manage_tables"},
          {1, 2}},
         {2, "Sam Rivera", "cashier", "cashier@kovra-demo.test", "demo1234", "246802",
-         {"access_pos", "access_pos_captain", "manage_shifts"}, {1}},
+         {"access_pos", "access_pos_captain", "manage_shifts", "view_orders"}, {1}},
         {3, "Lee Chen", "manager", "kiosk@kovra-demo.test", "demo1234", "",
          {"access_pos", "manage_shifts", "view_orders", "view_reports"}, {3}},
     };
@@ -305,6 +305,60 @@ QJsonArray menuCategories()
             {"translations", QJsonObject{{"es", QJsonObject{{"name", QString::fromUtf8(category.spanishName)}}}}},
             {"menu_items", items},
         });
+    }
+    return categories;
+}
+
+QJsonArray menuCategories(int itemCount)
+{
+    QJsonArray categories = menuCategories();
+    int count = 0;
+    for (const QJsonValue &category : std::as_const(categories))
+        count += int(category.toObject().value("menu_items").toArray().size());
+    // Generated ids start far above the sample's.
+    qint64 nextId = 100000;
+    for (qint64 page = 1; count < itemCount; ++page) {
+        QJsonArray items;
+        for (int i = 0; i < 100 && count < itemCount; ++i, ++count) {
+            const qint64 id = nextId++;
+            const QString name = QStringLiteral("House dish %1").arg(id);
+            QJsonObject item{{"id", id},
+                             {"name", name},
+                             {"price", 4.5 + double(id % 40) * 0.25},
+                             {"description", QStringLiteral("Chef's dish number %1 with rice and salad").arg(id)},
+                             {"item_type", id % 3 == 0 ? "veg" : "non_veg"},
+                             {"sku", QStringLiteral("SKU-%1").arg(id)},
+                             {"barcode", QStringLiteral("77%1").arg(id, 10, 10, QLatin1Char('0'))},
+                             {"is_available", true},
+                             {"schedule", QJsonObject{{"mode", "always"}, {"is_live_now", true}}},
+                             {"translations", QJsonObject{{"es", QJsonObject{{"name", QStringLiteral("Plato %1").arg(id)}}}}}};
+            if (id % 4 == 1) {
+                QJsonArray variants;
+                for (int v = 0; v < 3; ++v)
+                    variants.append(QJsonObject{{"id", id * 10 + v},
+                                                {"name", QStringList{"Small", "Medium", "Large"}.at(v)},
+                                                {"price", 4.0 + v * 2.0}});
+                item.insert("variants", variants);
+            } else if (id % 4 == 2) {
+                QJsonArray options;
+                for (int o = 0; o < 4; ++o)
+                    options.append(QJsonObject{{"id", id * 10 + o},
+                                               {"name", QStringLiteral("Extra %1").arg(o + 1)},
+                                               {"price_adjustment", o * 0.5}});
+                item.insert("modifiers", QJsonArray{QJsonObject{{"id", id},
+                                                                {"name", "Extras"},
+                                                                {"is_required", false},
+                                                                {"min_selections", 0},
+                                                                {"max_selections", 4},
+                                                                {"options", options}}});
+            }
+            items.append(item);
+        }
+        categories.append(QJsonObject{{"id", 1000 + page},
+                                      {"name", QStringLiteral("Menu page %1").arg(page)},
+                                      {"image_url", QJsonValue()},
+                                      {"translations", QJsonObject{{"es", QJsonObject{{"name", QStringLiteral("Página %1").arg(page)}}}}},
+                                      {"menu_items", items}});
     }
     return categories;
 }

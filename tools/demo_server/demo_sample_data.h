@@ -44,6 +44,11 @@ QJsonObject restaurantJson();
 // groups and Spanish translations; a few items carry scan codes and photos,
 // one is switched off and one is outside its time slot.
 QJsonArray menuCategories();
+// The sample menu grown to this many items (a large chain's menu, for
+// measuring): the sample categories, then generated categories of 100 items
+// each with prices, scan codes, Spanish translations, and on every fourth
+// item variants or modifier groups. At or below the sample's size: the sample.
+QJsonArray menuCategories(int itemCount);
 // The categories of a branch without a menu yet: two, both empty.
 QJsonArray emptyMenuCategories();
 // Demo photos served at "/media/demo/<name>.svg"; empty for an unknown name.

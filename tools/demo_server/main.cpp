@@ -1,11 +1,13 @@
 // kovra-demo-server: a restaurant server with a sample branch on this machine,
 // so that KOVRA POS can be tried without a real server (see scripts/demo).
 //   kovra-demo-server [--port N] [--pairing-polls N] [--require-shift] [--sessions FILE]
-//                     [--printer-port N] [--printer-jobs DIR] [--verbose]
+//                     [--state FILE] [--printer-port N] [--printer-jobs DIR] [--menu-items N]
+//                     [--dqr222-log FILE] [--verbose]
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QTextStream>
@@ -14,8 +16,9 @@
 #include <memory>
 
 #include "demo_server/demo_branch.h"
+#include "demo_server/demo_printer.h"
+#include "demo_server/demo_customer_display.h"
 #include "demo_server/demo_sample_data.h"
-#include "support/loopback_printer.h"
 
 namespace {
 
@@ -33,52 +36,28 @@ void loadSessions(DemoBranch &branch, const QString &path)
         branch.restoreSessions(document.object());
 }
 
-// Bearer tokens: readable by the owner only, written whole.
-void saveSessions(const DemoBranch &branch, const QString &path)
+// Readable by the owner only (bearer tokens, customers' names), written whole.
+void saveJson(const QJsonObject &content, const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         QTextStream(stderr) << "kovra-demo-server: cannot write " << path << Qt::endl;
         return;
     }
-    file.write(QJsonDocument(branch.sessions()).toJson(QJsonDocument::Compact));
+    file.write(QJsonDocument(content).toJson(QJsonDocument::Compact));
     if (!file.commit())
         QTextStream(stderr) << "kovra-demo-server: cannot write " << path << Qt::endl;
 }
 
-// The demo's receipt printer: a raw TCP printer on 127.0.0.1 that saves each
-// job it gets as job-NNNN.prn (ESC/POS bytes) in the jobs folder. Connections
-// that only check the printer (nothing sent, or the paper query) are not jobs.
-bool startDemoPrinter(QObject *owner, quint16 port, const QString &folder)
+// The orders and counters of an earlier run; a missing or damaged file gives none.
+void loadState(DemoBranch &branch, const QString &path)
 {
-    if (!QDir().mkpath(folder)) {
-        QTextStream(stderr) << "kovra-demo-server: cannot create the printer jobs folder " << folder << Qt::endl;
-        return false;
-    }
-    auto *printer = new LoopbackPrinter(port, owner);
-    printer->setKeepJobs(false); // the files are the record
-    if (!printer->isListening()) {
-        QTextStream(stderr) << "kovra-demo-server: no demo printer, cannot listen on 127.0.0.1:" << port << " ("
-                            << printer->errorString() << ")" << Qt::endl;
-        return false;
-    }
-    const QString jobsFolder = QDir(folder).absolutePath();
-    auto saved = std::make_shared<int>(0);
-    QObject::connect(printer, &LoopbackPrinter::jobReceived, printer, [jobsFolder, saved](const QByteArray &bytes) {
-        if (bytes.isEmpty() || bytes == QByteArray("\x10\x04\x04", 3))
-            return;
-        QString path;
-        do {
-            path = QDir(jobsFolder).filePath(QStringLiteral("job-%1.prn").arg(++*saved, 4, 10, QLatin1Char('0')));
-        } while (QFile::exists(path));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-            QTextStream(stderr) << "kovra-demo-server: printer job not saved to " << path << Qt::endl;
-            return;
-        }
-        QTextStream(stdout) << "Printer job saved: " << path << " (" << bytes.size() << " bytes)" << Qt::endl;
-    });
-    return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (document.isObject())
+        branch.restoreState(document.object());
 }
 
 } // namespace
@@ -104,6 +83,10 @@ int main(int argc, char *argv[])
         QStringLiteral("sessions"),
         QStringLiteral("Keep the signed-in sessions in this file, so that the app stays signed in across restarts."),
         QStringLiteral("file"));
+    const QCommandLineOption stateOption(
+        QStringLiteral("state"),
+        QStringLiteral("Keep the orders, held tickets and counters in this file, so that numbers go on across restarts."),
+        QStringLiteral("file"));
     const QCommandLineOption printerPortOption(
         QStringLiteral("printer-port"),
         QStringLiteral("Port on 127.0.0.1 of the demo receipt printer (default 9100; 0: no printer)."),
@@ -111,8 +94,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption printerJobsOption(
         QStringLiteral("printer-jobs"), QStringLiteral("Folder where the demo printer saves each job."),
         QStringLiteral("dir"), QDir::temp().filePath(QStringLiteral("kovra-demo-printer")));
-    parser.addOptions({portOption, pairingOption, shiftOption, sessionsOption, printerPortOption, printerJobsOption,
-                       verboseOption});
+    const QCommandLineOption dqr222LogOption(
+        QStringLiteral("dqr222-log"),
+        QStringLiteral("Play a DQR-222 customer display on a pseudo-terminal and log its commands to this file."),
+        QStringLiteral("file"));
+    const QCommandLineOption menuItemsOption(
+        QStringLiteral("menu-items"),
+        QStringLiteral("Grow the sample menu to this many items, in generated categories of 100 (default: the sample)."),
+        QStringLiteral("count"), QStringLiteral("0"));
+    parser.addOptions({portOption, pairingOption, shiftOption, sessionsOption, stateOption, printerPortOption,
+                       printerJobsOption, menuItemsOption, dqr222LogOption, verboseOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -123,20 +114,35 @@ int main(int argc, char *argv[])
     const int polls = parser.value(pairingOption).toInt(&pollsOk);
     bool printerPortOk = false;
     const uint printerPort = parser.value(printerPortOption).toUInt(&printerPortOk);
-    if (!portOk || port > 65535 || !pollsOk || polls < 0 || !printerPortOk || printerPort > 65535) {
-        err << "kovra-demo-server: bad --port, --pairing-polls or --printer-port value\n";
+    bool menuItemsOk = false;
+    const int menuItems = parser.value(menuItemsOption).toInt(&menuItemsOk);
+    if (!portOk || port > 65535 || !pollsOk || polls < 0 || !printerPortOk || printerPort > 65535 || !menuItemsOk
+        || menuItems < 0 || menuItems > 1000000) {
+        err << "kovra-demo-server: bad --port, --pairing-polls, --printer-port or --menu-items value\n";
         return 2;
     }
 
     DemoBranch::Options options;
     options.pairingApprovalPolls = polls;
     options.requireShiftForPos = parser.isSet(shiftOption);
+    options.menuItems = menuItems;
     DemoBranch branch(options);
     const QString sessionsPath = parser.value(sessionsOption);
     if (!sessionsPath.isEmpty()) {
         loadSessions(branch, sessionsPath);
         QObject::connect(&branch, &DemoBranch::sessionsChanged, &branch,
-                         [&branch, sessionsPath] { saveSessions(branch, sessionsPath); });
+                         [&branch, sessionsPath] { saveJson(branch.sessions(), sessionsPath); });
+    }
+    const QString statePath = parser.value(stateOption);
+    if (!statePath.isEmpty()) {
+        loadState(branch, statePath);
+        // Every request that may change an order is followed by a save, so a
+        // server stopped at any moment keeps what it had answered.
+        QObject::connect(&branch.server(), &FakePosServer::requestReceived, &branch,
+                         [&branch, statePath](const RecordedRequest &request) {
+                             if (request.method != "GET" && request.method != "HEAD")
+                                 saveJson(branch.savedState(), statePath);
+                         });
     }
     if (!branch.listen(quint16(port))) {
         err << "kovra-demo-server: cannot listen on 127.0.0.1:" << port << '\n';
@@ -161,7 +167,7 @@ int main(int argc, char *argv[])
     });
 
     // A busy printer port leaves the demo without its printer, not without its server.
-    const bool printing = printerPort > 0 && startDemoPrinter(&branch, quint16(printerPort), parser.value(printerJobsOption));
+    const bool printing = printerPort > 0 && demo::startDemoPrinter(&branch, quint16(printerPort), parser.value(printerJobsOption));
 
     out << "KOVRA POS demo server\n";
     out << "Listening on " << branch.url() << '\n';
@@ -169,6 +175,16 @@ int main(int argc, char *argv[])
     if (printing) {
         out << "Receipt printer: LAN printer 127.0.0.1:" << printerPort << ", jobs saved in "
             << QDir(parser.value(printerJobsOption)).absolutePath() << '\n';
+    }
+    std::unique_ptr<DemoCustomerDisplay> customerDisplay;
+    if (parser.isSet(dqr222LogOption)) {
+        customerDisplay = std::make_unique<DemoCustomerDisplay>(parser.value(dqr222LogOption));
+        if (customerDisplay->isValid()) {
+            out << "Customer display: DQR-222 on " << customerDisplay->port() << ", commands logged to "
+                << QFileInfo(parser.value(dqr222LogOption)).absoluteFilePath() << '\n';
+        } else {
+            err << "kovra-demo-server: no demo customer display (no pseudo-terminal or log file)" << Qt::endl;
+        }
     }
     out << "Staff sign-in (e-mail / password / POS PIN):\n";
     for (const demo::StaffMember &member : demo::staffMembers()) {

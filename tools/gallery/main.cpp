@@ -17,10 +17,13 @@
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
 #include "controls_gallery.h"
+#include "customer_display_gallery.h"
+#include "usb_display_gallery.h"
 #include "printing_health_gallery.h"
 #include "printing_gallery.h"
 #include "orders_gallery.h"
 #include "kitchen_gallery.h"
+#include "admin_gallery.h"
 #include "register_gallery.h"
 #include "settings_gallery.h"
 #include "ticket_gallery.h"
@@ -90,6 +93,8 @@ const Scene scenes[] = {
     {"setpin-phone", 390, 844},
     {"setpin-error", 1024, 700},
     {"CatalogCards", 1110, 790},
+    {"CatalogCards1024", 1024, 700},
+    {"CatalogCards860", 860, 700},
     {"CatalogSetup419", 419, 860},
     {"CatalogSetup420", 420, 860},
     {"CatalogSetup680", 680, 700},
@@ -100,6 +105,8 @@ const Scene scenes[] = {
     {"RegisterWindow800", 800, 600},
     {"RegisterPhone", 850, 500},
     {"RegisterHandheld", 390, 844},
+    {"Register1024", 1024, 700},
+    {"Register860", 860, 700},
     {"HeaderBar1280", 1280, 140},
     {"HeaderBar1279", 1279, 140},
     {"HeaderBar390", 390, 160},
@@ -107,6 +114,8 @@ const Scene scenes[] = {
     {"HeaderShiftChips", 420, 280},
     {"HeaderDisplayStatus", 900, 600},
     {"HeaderDisplayStatusNone", 900, 600},
+    {"HeaderDisplayStatusOne", 900, 600},
+    {"CustomerDisplayFrames", 2060, 560},
     {"HeaderStoreClose", 900, 600},
     {"HeaderSignOut", 900, 600},
     {"HeaderWorkspace", 1000, 800},
@@ -174,6 +183,10 @@ const Scene scenes[] = {
     {"KitchenShell1920", 1920, 1080},
     {"KitchenShell1366", 1366, 768},
     {"KitchenShell800", 800, 1280},
+    {"KitchenShell1024", 1024, 700},
+    {"KitchenShell860", 860, 700},
+    {"KitchenShellOffline1024", 1024, 700},
+    {"KitchenMenu1024", 1024, 700},
     {"KitchenCards", 1570, 1500},
     {"KitchenDockStates", 1780, 900},
     {"KotFilterOrder", 1024, 800},
@@ -199,6 +212,18 @@ const Scene scenes[] = {
     {"SettingsHelpNoMatch", 1280, 800},
     {"SettingsNavBar", 390, 220},
     {"SettingsLogos", 900, 420},
+    {"DisplayPairingNetworks", 1280, 900},
+    {"DisplayPairingNarrow", 700, 1100},
+    {"DisplayPairingUnavailable", 1100, 760},
+    {"DisplayPairingConnected", 1280, 900},
+    {"AdminHub", 1280, 800},
+    {"AdminHubNarrow", 700, 900},
+    {"AdminHubLocked", 1024, 640},
+    {"AdminTables", 1280, 800},
+    {"AdminTimeSlots", 1280, 900},
+    {"AdminTimeSlotEditor", 1280, 900},
+    {"AdminTableEditor", 700, 900},
+    {"AdminHours", 1024, 1100},
 };
 
 // The shell scenes draw the router for one register state.
@@ -250,6 +275,9 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryOrders(engine, QLatin1String(scene.name));
     prepareGalleryKitchen(engine, QLatin1String(scene.name));
     prepareGallerySettings(engine, QLatin1String(scene.name));
+    prepareGalleryCustomerDisplay(engine, QLatin1String(scene.name));
+    prepareGalleryUsbDisplay(engine, QLatin1String(scene.name));
+    prepareGalleryAdmin(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());
@@ -308,6 +336,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "register scenes: the offline register did not start\n");
     if (!startGalleryKitchen(engine))
         std::fprintf(stderr, "kitchen scenes: the sample kitchen board did not load\n");
+    if (!startGalleryAdmin(engine))
+        std::fprintf(stderr, "back-office scenes: the sample back office did not load\n");
 
     int failures = 0;
     for (const Scene &scene : scenes) {

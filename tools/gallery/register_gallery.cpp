@@ -1,3 +1,4 @@
+#include "gallery_memory_secrets.h"
 #include "register_gallery.h"
 
 #include <QCoreApplication>
@@ -29,33 +30,6 @@
 #include "services/printing/queued_print_job_coordinator.h"
 
 namespace {
-
-// Secrets kept in memory for the run: the gallery never touches the keychain.
-class MemorySecrets : public SecretStore
-{
-protected:
-    void startRead(const QString &key, ReadDone done) override
-    {
-        ReadResult result;
-        result.ok = true;
-        if (entries.contains(key))
-            result.value = entries.value(key);
-        done(result);
-    }
-    void startWrite(const QString &key, const QString &value, Done done) override
-    {
-        entries.insert(key, value);
-        done(true);
-    }
-    void startRemove(const QString &key, Done done) override
-    {
-        entries.remove(key);
-        done(true);
-    }
-
-private:
-    QMap<QString, QString> entries;
-};
 
 template <typename T>
 bool finish(QCoro::Task<T> task, int limitMs = 15000)
@@ -128,7 +102,7 @@ bool startGalleryRegister(QQmlEngine &engine)
         // Settings, the database and secrets of this run stay in a folder of its own.
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, g->dir.path());
-        auto secrets = std::make_shared<MemorySecrets>();
+        auto secrets = std::make_shared<GalleryMemorySecrets>();
         SecretStore::setShared(secrets);
         g->database = std::make_unique<PosDatabase>(g->dir.filePath(QStringLiteral("pos.db")));
         PosDatabase::setInstance(g->database.get());

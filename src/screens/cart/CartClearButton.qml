@@ -33,7 +33,7 @@ Item {
         onClicked: root.panelState.clearTicket()
     }
     PosToolTip {
-        visible: mouse.containsMouse
+        hovered: mouse.containsMouse
         text: L10n.text("cartClearTooltip", L10n.revision)
     }
 }

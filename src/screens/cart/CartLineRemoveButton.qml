@@ -19,5 +19,5 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: root.clicked()
     }
-    PosToolTip { visible: mouse.containsMouse && root.tooltip.length > 0; text: root.tooltip }
+    PosToolTip { hovered: mouse.containsMouse && root.tooltip.length > 0; text: root.tooltip }
 }

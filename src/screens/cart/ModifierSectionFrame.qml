@@ -59,6 +59,8 @@ Rectangle {
                 color: root.counterMuted ? Theme.inkFaint : Theme.primary
             }
             Rectangle {
+                objectName: "sectionPill"
+                visible: root.pill.length > 0
                 width: pillText.implicitWidth + 16
                 height: 22
                 radius: 11

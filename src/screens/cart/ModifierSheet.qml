@@ -161,11 +161,12 @@ Item {
                         PosText { anchors.right: parent.right; text: root.state ? root.state.notesCounter : ""; font.pixelSize: 11; color: Theme.inkFaint }
                     }
                 }
+                // A quantity is always given: no "Optional" pill.
                 ModifierSectionFrame {
+                    objectName: "quantitySection"
                     width: sections.width
                     number: root.state ? root.state.quantityNumber : 0
                     title: L10n.text("modifierQuantity", L10n.revision)
-                    pill: L10n.text("modifierOptional", L10n.revision)
                     Row {
                         spacing: 14
                         Rectangle {

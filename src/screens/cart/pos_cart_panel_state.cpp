@@ -414,8 +414,11 @@ void PosCartPanelState::openDiscount()
 
 void PosCartPanelState::scheduleTablesLoad()
 {
-    if (m_tablesLoaded || m_tablesLoading || m_seen.orderType != u"dine_in" || !m_controller)
+    // One load per panel: a failed one is not tried again on each change of
+    // the cart (the table picker refreshes the tables when it opens).
+    if (m_tablesLoadTried || m_tablesLoading || m_seen.orderType != u"dine_in" || !m_controller)
         return;
+    m_tablesLoadTried = true;
     m_tablesLoading = true;
     QPointer<PosCartPanelState> self(this);
     QTimer::singleShot(0, this, [self] {

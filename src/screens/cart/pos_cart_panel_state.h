@@ -138,6 +138,7 @@ private:
     QList<QJsonObject> m_tableRows;
     bool m_tablesLoaded = false;
     bool m_tablesLoading = false;
+    bool m_tablesLoadTried = false;
     bool m_searchOpen = false;
     bool m_searching = false;
     QString m_searchText;

@@ -12,13 +12,27 @@ Popup {
     signal chosen(string value)
 
     y: parent ? parent.height + 6 : 0
-    width: Math.max(200, rows.implicitWidth + 12)
+    // As wide as the longest label needs: the labels are never cut.
+    width: Math.max(200, widest.implicitWidth + 76 + 12)
     padding: 6
     background: Rectangle {
         radius: 12
         color: Theme.surface
         border.width: 1
         border.color: Theme.border
+        Column {
+            id: widest
+            visible: false
+            Repeater {
+                model: menu.entries
+                PosText {
+                    required property var modelData
+                    text: modelData.label
+                    font.pixelSize: 15
+                    font.weight: Font.ExtraBold
+                }
+            }
+        }
     }
     contentItem: Column {
         id: rows
@@ -29,7 +43,6 @@ Popup {
                 required property var modelData
                 objectName: "menuEntry_" + modelData.value
                 width: menu.width - 12
-                implicitWidth: label.implicitWidth + 76
                 height: 44
                 radius: 8
                 color: tap.pressed ? Theme.surfaceMuted : "transparent"
@@ -41,6 +54,7 @@ Popup {
                 }
                 PosText {
                     id: label
+                    objectName: "menuEntryLabel"
                     x: 30
                     width: parent.width - 64
                     anchors.verticalCenter: parent.verticalCenter

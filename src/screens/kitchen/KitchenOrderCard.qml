@@ -339,7 +339,7 @@ Item {
                             }
                             TapHandler { enabled: !card.printing; onTapped: card.printKot() }
                             HoverHandler { id: printHover }
-                            PosToolTip { visible: root.iconPrint && printHover.hovered; text: root.v.printLabel || "" }
+                            PosToolTip { hovered: root.iconPrint && printHover.hovered; text: root.v.printLabel || "" }
                         }
                         Item {
                             objectName: "bumpPriority"
@@ -349,7 +349,7 @@ Item {
                             PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "arrow_upward"; color: root.v.accent || Theme.primary }
                             TapHandler { onTapped: card.bump() }
                             HoverHandler { id: bumpHover }
-                            PosToolTip { visible: bumpHover.hovered; text: root.v.priorityTooltip || "" }
+                            PosToolTip { hovered: bumpHover.hovered; text: root.v.priorityTooltip || "" }
                         }
                         PosDialogButton {
                             objectName: "primaryAction"

@@ -79,9 +79,11 @@ Rectangle {
             Rectangle {
                 id: live
                 objectName: "kitchenLive"
-                visible: !shellState.narrow
+                // Green "Live" only while the board's requests are answered.
+                readonly property bool offline: shellState.connection === "offline"
+                visible: !shellState.narrow && shellState.connection.length > 0
                 anchors.verticalCenter: parent.verticalCenter
-                readonly property var colours: Theme.statusColors("ready")
+                readonly property var colours: Theme.statusColors(offline ? "failed" : "ready")
                 height: 32
                 width: liveRow.implicitWidth + 22
                 radius: 16
@@ -93,7 +95,7 @@ Rectangle {
                     anchors.centerIn: parent
                     spacing: 6
                     Rectangle { width: 8; height: 8; radius: 4; color: live.colours.fg; anchors.verticalCenter: parent.verticalCenter }
-                    PosText { text: shellState.texts.live; color: live.colours.fg; font.pixelSize: 14; font.weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
+                    PosText { objectName: "kitchenLiveText"; text: live.offline ? shellState.texts.offline : shellState.texts.live; color: live.colours.fg; font.pixelSize: 14; font.weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
                 }
             }
             PosText {

@@ -16,6 +16,7 @@
 #include "services/kot_reset_time.h"
 #include "services/pos_user_facing_error.h"
 #include "theme/pos_theme.h"
+#include "widgets/pos_time_picker.h"
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_toast_host.h"
 #include "widgets/pos_appearance_pickers.h"
@@ -45,19 +46,13 @@ QCoro::Task<void> showKotFilterOrderDialog(KitchenKotFilterOrder *filterOrder)
 
 QCoro::Task<std::optional<QTime>> showKotResetTimePicker(QTime initial)
 {
-    QVariantMap properties{{QStringLiteral("hour"), initial.hour()}, {QStringLiteral("minute"), initial.minute()}};
-    std::function<void(std::function<void(QString)>)> start = [properties](std::function<void(QString)> deliver) {
-        PosOverlayPresenter::instance()->open(
-            PosOverlayForm::dialog, QUrl(QStringLiteral("qrc:/screens/kitchen/KotResetTimeDialog.qml")), properties,
-            0, true, [deliver](const std::optional<QVariant> &result) {
-                deliver(result ? result->toString() : QString());
-            });
-    };
-    const QString picked = co_await awaitSheetAnswer<QString>(std::move(start));
-    const QTime time = QTime::fromString(picked, QStringLiteral("HH:mm"));
-    if (!time.isValid())
-        co_return std::nullopt;
-    co_return time;
+    const QString title = PosTranslationStore::text(QStringLiteral("kitchenKotFlush"), QStringLiteral("KOT flush"));
+    std::function<void(std::function<void(std::optional<QTime>)>)> start =
+        [initial, title](std::function<void(std::optional<QTime>)> deliver) {
+            showPosTimePicker(initial, title, std::move(deliver));
+        };
+    const std::optional<QTime> picked = co_await awaitSheetAnswer<std::optional<QTime>>(std::move(start));
+    co_return picked;
 }
 
 KitchenShellState::KitchenShellState(QObject *parent) : QObject(parent)
@@ -97,7 +92,7 @@ KitchenShellState::Neighbours KitchenShellState::standardNeighbours()
             co_await showKotFilterOrderDialog(self->m_filterOrder);
     };
     n.toggleFullscreen = []() { return PosDisplayMode::toggle(); };
-    n.isFullscreen = []() { return PosDisplayMode::isEnabled(); };
+    n.isFullscreen = []() { return PosDisplayMode::isShownFullScreen(); };
     n.pickTime = showKotResetTimePicker;
     return n;
 }
@@ -181,6 +176,17 @@ QString KitchenShellState::activeText() const
     return QString::number(count) + QLatin1Char(' ') + kitchenText("kitchenActiveOrders", "active");
 }
 
+QString KitchenShellState::connection() const
+{
+    if (!m_kitchen)
+        return QString();
+    if (m_kitchen->isLive())
+        return QStringLiteral("live");
+    if (m_kitchen->error() || (m_kitchen->isRunning() && !m_kitchen->loading()))
+        return QStringLiteral("offline");
+    return QString();
+}
+
 bool KitchenShellState::canLeave() const { return m_pos && (m_pos->canUseRegister() || m_pos->canUseCaptain()); }
 
 bool KitchenShellState::languageOffered() const
@@ -202,6 +208,7 @@ QVariantMap KitchenShellState::texts() const
     return {
         {QStringLiteral("title"), kitchenText("kitchenTitle", "Kitchen Display")},
         {QStringLiteral("live"), kitchenText("kitchenLive", "Live")},
+        {QStringLiteral("offline"), kitchenText("offlineLabel", "Offline")},
         {QStringLiteral("language"), AppLocalizations::instance()->shellLanguage()},
         {QStringLiteral("refresh"), kitchenText("kitchenRefresh", "Refresh")},
         {QStringLiteral("fullscreen"), fullscreen() ? kitchenText("kitchenExitFullscreen", "Exit fullscreen")

@@ -32,6 +32,7 @@ class KitchenShellState : public QObject
     Q_PROPERTY(bool narrow READ narrow NOTIFY changed)
     Q_PROPERTY(QString branchName READ branchName NOTIFY changed)
     Q_PROPERTY(QString activeText READ activeText NOTIFY changed)
+    Q_PROPERTY(QString connection READ connection NOTIFY changed)
     Q_PROPERTY(bool canLeave READ canLeave NOTIFY changed)
     Q_PROPERTY(bool languageOffered READ languageOffered NOTIFY changed)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
@@ -83,6 +84,9 @@ public:
     bool narrow() const { return m_width < narrowBelow; }
     QString branchName() const;
     QString activeText() const;
+    // The header badge: "live" while the board's requests are answered,
+    // "offline" once one failed, empty while the board starts.
+    QString connection() const;
     bool canLeave() const;
     bool languageOffered() const;
     bool refreshing() const;

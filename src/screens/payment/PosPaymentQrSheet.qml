@@ -5,7 +5,7 @@ import Kovra.Ticket
 import "qrc:/widgets"
 
 // The UPI QR of an order: amount, QR, countdown and status. Only its own
-// buttons close it: taps beside it and Escape do nothing.
+// buttons close it (its barrier is not dismissible).
 Item {
     id: root
     property QtObject state: null
@@ -16,15 +16,10 @@ Item {
     readonly property color green: "#059669"
     readonly property color red: "#DC2626"
 
-    Keys.onEscapePressed: function(event) { event.accepted = true }
     Connections {
         target: root.state
         function onFinished() { Overlays.closeFrom(root, "done") }
     }
-
-    // A darker barrier (55 %) that swallows taps.
-    Rectangle { anchors.fill: parent; color: "black"; opacity: 0.1 }
-    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: function(wheel) { wheel.accepted = true } }
 
     Rectangle {
         id: card

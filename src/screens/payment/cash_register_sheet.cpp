@@ -28,7 +28,8 @@ void CashRegisterSheet::show(CashRegisterRequest request, std::function<void(std
             state->deleteLater();
             if (done)
                 done(result);
-        });
+        },
+        PosOverlayBarrier{0.45, true});
 }
 
 QCoro::Task<std::optional<PaymentSubmission>> CashRegisterSheet::showAsync(CashRegisterRequest request)

@@ -19,7 +19,8 @@ void PosPaymentQrSheet::show(PosPaymentQrRequest request, std::function<void(std
             state->deleteLater();
             if (done)
                 done(result);
-        });
+        },
+        PosOverlayBarrier{0.55, false});
     state->start();
 }
 

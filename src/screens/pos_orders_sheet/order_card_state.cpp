@@ -412,7 +412,10 @@ QVariantList PosOrderCardState::chips() const
         list << chip(label, rgb(f.paidExact && !f.billRequested ? paidGreen : heldAmber), icon);
 
         const QString method = formatPaymentMethod(textOf(o, "payment_method"));
-        if (!method.isEmpty())
+        // Paid on a marketplace: its channel chip names it already.
+        const QString source = textOf(o, "source");
+        const bool sameAsChannel = !source.isEmpty() && method.compare(kitchenChannelLabel(source), Qt::CaseInsensitive) == 0;
+        if (!method.isEmpty() && !sameAsChannel)
             list << chip(method, rgb(f.paidExact ? paidGreen : 0xFF334155), QStringLiteral("wallet"));
     }
 

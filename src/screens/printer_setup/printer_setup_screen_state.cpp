@@ -756,6 +756,8 @@ void PrinterSetupScreenState::publishHealth(const PrinterHealth &health, const s
 QCoro::Task<void> PrinterSetupScreenState::showConnected(UsbPrinterConfig config, PrinterHealth health)
 {
     const QString text = AppLocalizations::instance()->printerSelectedSnack(connectionLabel(config.connection), config.name);
+    // The paper notes below are sentences of their own.
+    const QString sentence = text.endsWith(u'.') || text.endsWith(u'!') ? text : text + u'.';
     if (health.state == PrinterHealthState::missing || health.state == PrinterHealthState::none ||
         health.state == PrinterHealthState::unsupported) {
         showPosSnackBar(text);
@@ -770,10 +772,10 @@ QCoro::Task<void> PrinterSetupScreenState::showConnected(UsbPrinterConfig config
         showPosSnackBar(text);
         break;
     case PrinterPaperSensor::empty:
-        showPosErrorSnackBar(text + QStringLiteral(" Printer paper roll is finished."));
+        showPosErrorSnackBar(sentence + QStringLiteral(" Printer paper roll is finished."));
         break;
     case PrinterPaperSensor::unknown:
-        showPosSnackBar(text + QStringLiteral(" Your printer does not have the functionality to detect the roll."));
+        showPosSnackBar(sentence + QStringLiteral(" Your printer does not have the functionality to detect the roll."));
         break;
     }
 }

@@ -11,6 +11,8 @@ Item {
     property var controller: typeof PosController !== "undefined" ? PosController : null
     property real topInset: 0
     readonly property string notice: controller ? controller.placedNotice : ""
+    // The width it takes from the right edge while shown (toasts keep clear of it).
+    readonly property real takenWidth: toast.visible ? toast.width + 12 : 0
 
     Rectangle {
         id: toast

@@ -57,6 +57,6 @@ Item {
     }
     PosToolTip {
         text: L10n.text("shellViewCart", L10n.revision)
-        visible: mouse.containsMouse
+        hovered: mouse.containsMouse
     }
 }

@@ -41,14 +41,36 @@ Item {
     Component.onCompleted: {
         shellState.start()
         root.forceActiveFocus()
+        publishToastLane()
     }
     Component.onDestruction: {
+        Toasts.releaseLane(root)
         settingsActions.dispose()
         shellState.dispose()
     }
 
     // Shortcuts and the keyboard-wedge scanner see every key of the screen.
     Keys.onPressed: (event) => registerInput.handleKey(event)
+
+    // The keys come back to the register when nothing else holds them: a
+    // closed sheet or dialog, or a field that a tap outside it left.
+    function reclaimKeys() {
+        const w = root.Window.window
+        if (!w || !root.visible || Overlays.count > 0 || (typeof Router !== "undefined" && Router.locked))
+            return
+        const f = w.activeFocusItem
+        if (f === null || f === w.contentItem || f.objectName === "keyboardDismissSink")
+            root.forceActiveFocus()
+    }
+    Connections {
+        target: root.Window.window
+        ignoreUnknownSignals: true
+        function onActiveFocusItemChanged() { Qt.callLater(root.reclaimKeys) }
+    }
+    Connections {
+        target: Overlays
+        function onCountChanged() { Qt.callLater(root.reclaimKeys) }
+    }
 
     PosRegisterInput {
         id: registerInput
@@ -193,8 +215,33 @@ Item {
     }
 
     OrderPlacedNoticeHost {
+        id: placedNotice
         anchors.fill: parent
+        topInset: header.height
         controller: root.controller
+    }
+
+    // Toasts go under the header, beside the order-placed notice, so that
+    // neither covers the header's buttons nor the other.
+    function publishToastLane() {
+        if (!visible || width <= 0) {
+            Toasts.releaseLane(root)
+            return
+        }
+        const origin = root.mapToItem(null, 0, header.height)
+        Toasts.setLane(root, Qt.rect(origin.x, origin.y, Math.max(0, width - placedNotice.takenWidth),
+                                     Math.max(0, height - header.height)))
+    }
+    onWidthChanged: publishToastLane()
+    onHeightChanged: publishToastLane()
+    onVisibleChanged: publishToastLane()
+    Connections {
+        target: header
+        function onHeightChanged() { root.publishToastLane() }
+    }
+    Connections {
+        target: placedNotice
+        function onTakenWidthChanged() { root.publishToastLane() }
     }
 
     Component {

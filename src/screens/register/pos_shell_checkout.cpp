@@ -12,9 +12,15 @@
 #include "services/offline/pending_order.h"
 #include "services/offline/pending_order_store.h"
 #include "services/pos_api.h"
+#include "services/pos_user_facing_error.h"
+#include "services/printing/network_printer.h"
+#include "services/printing/offline_kot_builder.h"
 #include "services/printing/pos_receipt_printer.h"
+#include "services/printing/printer_health.h"
+#include "services/printing/usb_printer_config.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
+#include "utils/thermal_printer_messages.h"
 #include "widgets/pos_toast_host.h"
 
 namespace {
@@ -27,6 +33,22 @@ bool isCash(const QString &method)
 QString labelled(const char *key, const char *english, const QString &label)
 {
     return PosShellState::text(key, english, {{QStringLiteral("label"), label}});
+}
+
+// A printer that does not answer is no failure of the server: right after an
+// offline sale, "Could not reach the server" read as if the sale was lost.
+QString printFailureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PrinterConnectionError &) {
+        const std::optional<UsbPrinterConfig> printer = UsbPrinterStorage::load();
+        if (printer && printer->connection == PosPrinterConnection::network)
+            return thermalPrinterConnectNetworkError(printer->name, printer->networkEndpoint());
+        return QStringLiteral("The printer is disconnected or not responding.");
+    } catch (...) {
+    }
+    return posUserFacingError(error);
 }
 
 } // namespace
@@ -461,8 +483,15 @@ QCoro::Task<void> PosShellState::onPark()
         const PlacedPosOrder held = co_await controller->parkCurrentTicket();
         if (!self || !self->isMounted())
             co_return;
-        showPosSnackBar(labelled("cartHeldSnack", "Ticket {label} held — open Orders → Held to resume",
-                                 held.orderNumber));
+        // Name only a way back that this cashier has: the Orders entry, else
+        // the held-tickets key where there is a keyboard.
+        if (controller && controller->canViewStaffOrders())
+            showPosSnackBar(labelled("cartHeldSnack", "Ticket {label} held — open Orders → Held to resume",
+                                     held.orderNumber));
+        else if (self->layout() != Layout::handheld)
+            showPosSnackBar(labelled("cartHeldSnackKey", "Ticket {label} held — press F4 to resume", held.orderNumber));
+        else
+            showPosSnackBar(labelled("cartHeldSnackPlain", "Ticket {label} held", held.orderNumber));
         self->closeCart();
     } catch (...) {
         // Every failure, not only the server's: the tap that started it must not end the process.
@@ -474,15 +503,22 @@ QCoro::Task<void> PosShellState::onPark()
 QCoro::Task<void> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, PendingOrder sale)
 {
     PosReceiptPrinter *printer = m_neighbours.receiptPrinter;
+    QPointer<PrintJobCoordinator> printJobs = m_neighbours.printJobs;
     QPointer<PosShellState> self(this);
+    std::exception_ptr kotFailure;
     try {
         if (!printer)
             throw PosStateError(QStringLiteral("Printing is not available on this device."));
         co_await printer->printOfflineKot(bootstrap, sale);
     } catch (...) {
-        if (!self || !self->isMounted())
-            co_return;
-        self->showError(std::current_exception());
+        kotFailure = std::current_exception();
+    }
+    // A ticket that did not print waits in the print queue, which tells the
+    // staff in its failure dialog; one without items has nothing to wait for.
+    if (kotFailure && printJobs && printingFailureText(kotFailure) != QLatin1String(OfflineKotBuilder::noItemsMessage)) {
+        co_await printJobs->keepFailedOfflineKot(sale.localUuid, sale.localOrderNumber, kotFailure);
+    } else if (kotFailure && self && self->isMounted()) {
+        showPosErrorSnackBar(printFailureText(kotFailure));
     }
     if (!self)
         co_return;
@@ -494,7 +530,7 @@ QCoro::Task<void> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, Pen
         co_await PendingOrderStore::markPrinted(sale.localUuid);
     } catch (...) {
         if (self && self->isMounted())
-            self->showError(std::current_exception());
+            showPosErrorSnackBar(printFailureText(std::current_exception()));
     }
 }
 

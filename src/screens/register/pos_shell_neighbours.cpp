@@ -3,6 +3,8 @@
 #include <QDebug>
 
 #include "providers/kitchen_controller.h"
+#include "providers/pos_admin_controller.h"
+#include "screens/admin/admin_shell_state.h"
 #include "screens/payment/sheet_await.h"
 #include "screens/pos_orders_sheet/pos_orders_sheet.h"
 #include "screens/printer_setup/printer_setup_screen.h"
@@ -62,7 +64,9 @@ PosShellNeighbours PosShellNeighbours::standard(PrintJobCoordinator *printJobs)
     };
     n.openNotifications = [](QString emptySubtitle) { return StaffNotificationsPanelState::openAsync(std::move(emptySubtitle)); };
     n.openDayEndReports = []() { return interim(QStringLiteral("Day-end reports")); };
-    n.warmAdminMenu = [](PosController *) -> QCoro::Task<void> { co_return; };
+    n.warmAdminMenu = [](PosController *controller) {
+        return PosAdminController::warm(publishedPosApi(), controller);
+    };
     n.receiptPrinter = &SavedReceiptPrinter::shared();
     n.printJobs = printJobs;
     return n;

@@ -4,6 +4,11 @@
 #include <QMutex>
 #include <QPointer>
 
+#include "services/customer_display/customer_display_lan_service.h"
+#include "services/customer_display/customer_display_usb_dispatcher.h"
+#include "services/customer_display/usb_display_dispatcher.h"
+#include "services/customer_display/live_customer_display_broker.h"
+
 namespace {
 
 QMutex brokerMutex;
@@ -28,42 +33,14 @@ CustomerDisplayBroker::CustomerDisplayBroker(QObject *parent)
 
 CustomerDisplayBroker::~CustomerDisplayBroker() = default;
 
-void CustomerDisplayBroker::showCashPaymentSuccess(const QString &orderNumber, double amount)
-{
-    qInfo().noquote() << "[DISPLAY] cash payment success for" << orderNumber << "amount" << amount
-                      << "(no display shows it yet)";
-}
-
-void CustomerDisplayBroker::paymentSuccess(const QString &orderNumber, const QDateTime &paidAt, double amount)
-{
-    if (!displaysOrder(orderNumber))
-        return;
-    setOrderOnScreen(std::nullopt);
-    qInfo().noquote() << "[DISPLAY] payment success for" << orderNumber << "at" << paidAt.toString(Qt::ISODate)
-                      << "amount" << amount << "(no display shows it yet)";
-}
-
-void CustomerDisplayBroker::paymentCancelled(const QString &orderNumber)
-{
-    if (!displaysOrder(orderNumber))
-        return;
-    setOrderOnScreen(std::nullopt);
-    qInfo().noquote() << "[DISPLAY] payment cancelled for" << orderNumber << "(no display shows it yet)";
-}
-
-void CustomerDisplayBroker::parkHeldPayment()
-{
-    setOrderOnScreen(std::nullopt);
-    qInfo().noquote() << "[DISPLAY] payment held for a new order (no display shows it yet)";
-}
-
 CustomerDisplayBroker &CustomerDisplayBroker::instance()
 {
     QMutexLocker lock(&brokerMutex);
     if (installedBroker)
         return *installedBroker;
     // Lives for the whole process, like the displays it stands for.
-    static NoCustomerDisplayBroker *fallback = new NoCustomerDisplayBroker();
+    static CustomerDisplayBroker *fallback = new LiveCustomerDisplayBroker(
+        &CustomerDisplayLanService::instance(), std::make_shared<SerialUsbDisplayDispatcher>(UsbDisplayDispatcher::instance()));
     return *fallback;
 }
 
@@ -96,46 +73,3 @@ QJsonObject CustomerDisplayBroker::brandedCart(const QJsonObject &cart) const
     return copy;
 }
 
-// --- NoCustomerDisplayBroker ------------------------------------------------------
-
-void NoCustomerDisplayBroker::noteNoDisplay(const char *what)
-{
-    if (notedNoDisplay)
-        return;
-    notedNoDisplay = true;
-    qInfo().noquote() << "[DISPLAY] no customer display support in this build;" << what << "goes nowhere";
-}
-
-QCoro::Task<void> NoCustomerDisplayBroker::initialize()
-{
-    if (!initialized) {
-        initialized = true;
-        qInfo().noquote() << "[DISPLAY] customer displays are not available in this build";
-    }
-    co_return;
-}
-
-void NoCustomerDisplayBroker::showCart(const QJsonObject &)
-{
-    noteNoDisplay("the cart");
-}
-
-void NoCustomerDisplayBroker::showIdleHome()
-{
-    noteNoDisplay("the idle screen");
-}
-
-void NoCustomerDisplayBroker::showPaymentQr(const QString &, const QString &, const QString &, int,
-                                            const QString &, double)
-{
-    // Nothing goes on screen: no display took the payment.
-    noteNoDisplay("the payment QR");
-}
-
-void NoCustomerDisplayBroker::paymentExpired(const QString &)
-{
-}
-
-void NoCustomerDisplayBroker::paymentFailed(const QString &)
-{
-}

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "services/customer_display/customer_display_status.h"
+
 // The one way from the register to every customer display. Nothing here ever
 // fails to the caller; transports report their own trouble in the log.
 class CustomerDisplayBroker : public QObject
@@ -19,8 +21,8 @@ public:
     explicit CustomerDisplayBroker(QObject *parent = nullptr);
     ~CustomerDisplayBroker() override;
 
-    // The process-wide broker: the installed one, else a broker without any
-    // display transport.
+    // The process-wide broker: the installed one, else the one that feeds the
+    // local-network server and the USB displays, made on first use.
     static CustomerDisplayBroker &instance();
     // Tests install their own; nullptr goes back to the default.
     static void setInstance(CustomerDisplayBroker *broker);
@@ -36,16 +38,15 @@ public:
     // Ignored unless that order's payment is on screen.
     virtual void paymentExpired(const QString &orderNumber) = 0;
     virtual void paymentFailed(const QString &orderNumber) = 0;
-    // The cash success screen with the amount taken. No display transport
-    // shows it yet: the base only writes it to the log.
-    virtual void showCashPaymentSuccess(const QString &orderNumber, double amount);
-    // How a QR payment on screen ended. No display transport shows these yet:
-    // the base applies the on-screen rule and writes them to the log.
-    // Ignored unless that order's payment is on screen.
-    virtual void paymentSuccess(const QString &orderNumber, const QDateTime &paidAt, double amount);
-    virtual void paymentCancelled(const QString &orderNumber);
+    // The cash success screen with the amount taken; no order check.
+    virtual void showCashPaymentSuccess(const QString &orderNumber, double amount) = 0;
+    // How a QR payment on screen ended. Ignored unless that order's payment is on screen.
+    virtual void paymentSuccess(const QString &orderNumber, const QDateTime &paidAt, double amount) = 0;
+    virtual void paymentCancelled(const QString &orderNumber) = 0;
     // The payment was held for a new order: whatever is on screen is cleared.
-    virtual void parkHeldPayment();
+    virtual void parkHeldPayment() = 0;
+    // The USB displays' own status record (the system status dialog gives up after 4 s).
+    virtual QCoro::Task<CustomerDisplayStatus> hardwareStatus() = 0;
 
     // Both kept trimmed, blank as none; shown from the next screen on.
     void updateBranding(const std::optional<QString> &logoUrl, const std::optional<QString> &restaurantName);
@@ -68,26 +69,3 @@ private:
     std::optional<QString> m_orderOnScreen;
 };
 
-// The broker of a build without display transports: it remembers what it was
-// asked to show and says once in the log that no display receives it.
-class NoCustomerDisplayBroker : public CustomerDisplayBroker
-{
-    Q_OBJECT
-
-public:
-    using CustomerDisplayBroker::CustomerDisplayBroker;
-
-    QCoro::Task<void> initialize() override;
-    void showCart(const QJsonObject &cart) override;
-    void showIdleHome() override;
-    void showPaymentQr(const QString &orderLabel, const QString &payeeName, const QString &paymentLink,
-                       int timeoutSeconds, const QString &displayUpiId, double amount) override;
-    void paymentExpired(const QString &orderNumber) override;
-    void paymentFailed(const QString &orderNumber) override;
-
-private:
-    void noteNoDisplay(const char *what);
-
-    bool initialized = false;
-    bool notedNoDisplay = false;
-};

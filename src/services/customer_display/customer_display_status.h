@@ -6,7 +6,15 @@
 
 #include <optional>
 
-// What the USB customer displays (DQ11, DQR-222) answer about themselves.
+// What one USB customer display (DQ11 or DQR-222) answers about itself.
+struct UsbDisplayStatus
+{
+    bool connected = false;
+    QString message;
+    std::optional<QString> port;
+};
+
+// What the USB customer displays (DQ11, DQR-222) answer together.
 struct CustomerDisplayStatus
 {
     bool connected = false;
@@ -15,6 +23,5 @@ struct CustomerDisplayStatus
     std::optional<QString> port; // two ports joined by ", "
 };
 
-// Asks the USB displays for their status. This build has no USB display
-// transport, so none is ever connected.
+// The combined status of the process's USB displays (UsbDisplayDispatcher).
 QCoro::Task<CustomerDisplayStatus> getWindowsCustomerDisplayStatus();

@@ -13,11 +13,14 @@ QCoro::Task<void> BootstrapCache::save(qint64 branchId, QJsonObject data,
 {
     try {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        // Stored as a BLOB of its UTF-8: read back without a detour through UTF-16.
+        const QByteArray bytes = QJsonDocument(data).toJson(QJsonDocument::Compact);
+        data = QJsonObject();
         auto job = [=](SqliteDatabase &db) {
             db.execute(QStringLiteral("INSERT OR REPLACE INTO bootstrap_cache "
                                       "(branch_id, data, menu_revision, bootstrap_revision, cached_at) "
                                       "VALUES (?, ?, ?, ?, ?)"),
-                       branchId, data, menuRevision, bootstrapRevision, now);
+                       branchId, bytes, menuRevision, bootstrapRevision, now);
         };
         co_await PosDatabase::instance().run(job);
     } catch (const std::exception &error) {
@@ -35,8 +38,9 @@ QCoro::Task<std::optional<CachedBootstrap>> BootstrapCache::load(qint64 branchId
                 branchId);
             if (!row.step())
                 return std::optional<CachedBootstrap>();
+            // Rows written before the BLOB form hold TEXT: its bytes are the same UTF-8.
             QJsonParseError parseError;
-            const QJsonDocument document = QJsonDocument::fromJson(row.columnText(0).toUtf8(), &parseError);
+            const QJsonDocument document = QJsonDocument::fromJson(row.columnBytes(0), &parseError);
             if (parseError.error != QJsonParseError::NoError)
                 throw JsonFormatError(QStringLiteral("Cached bootstrap is not JSON: ") + parseError.errorString());
             if (!document.isObject())

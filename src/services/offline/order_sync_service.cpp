@@ -190,7 +190,7 @@ QCoro::Task<void> OrderSyncService::syncPendingOrders(bool includeFailed)
             // Stop before the next sale once offline, signed out or switched.
             if (!self || !self->isOnline() || !self->isCurrent(session))
                 break;
-            const SyncStep step = co_await syncOrder(api, session, order);
+            const SyncStep step = co_await syncOrder(api, session, order, self);
             if (step == SyncStep::retryLater)
                 break;
         }
@@ -211,7 +211,8 @@ QCoro::Task<void> OrderSyncService::syncPendingOrders(bool includeFailed)
 }
 
 QCoro::Task<OrderSyncService::SyncStep> OrderSyncService::syncOrder(QPointer<PosApi> api, PosSession session,
-                                                                    PendingOrder order)
+                                                                    PendingOrder order,
+                                                                    QPointer<OrderSyncService> announcer)
 {
     const QString uuid = order.localUuid;
     const QJsonObject data = order.orderData;
@@ -284,6 +285,8 @@ QCoro::Task<OrderSyncService::SyncStep> OrderSyncService::syncOrder(QPointer<Pos
         co_await PendingOrderStore::markFailed(uuid, error);
         co_return SyncStep::failed;
     }
+    if (announcer && !announcer->m_disposed)
+        emit announcer->orderSynced(uuid, placed->id, placed->orderNumber);
     co_await PendingOrderStore::markSynced(uuid, placed->id, placed->orderNumber);
     co_return SyncStep::synced;
 }

@@ -78,6 +78,10 @@ public:
 
 signals:
     void changed();
+    // The server answered a queued sale with its order, before the row is
+    // marked synced: whoever needs the server's id hears of it before any
+    // later poll of new orders can.
+    void orderSynced(const QString &localUuid, qint64 serverOrderId, const QString &serverOrderNumber);
 
 private:
     enum class SyncStep { synced, failed, retryLater };
@@ -91,8 +95,9 @@ private:
     void notify();
 
     // Touches no member: the sale's outcome is recorded even when this
-    // service is gone by the time the server answers.
-    static QCoro::Task<SyncStep> syncOrder(QPointer<PosApi> api, PosSession session, PendingOrder order);
+    // service is gone by the time the server answers (then unannounced).
+    static QCoro::Task<SyncStep> syncOrder(QPointer<PosApi> api, PosSession session, PendingOrder order,
+                                           QPointer<OrderSyncService> announcer);
 
     QPointer<PosApi> m_api;
     QPointer<ConnectivityService> m_connectivity;

@@ -147,6 +147,15 @@ QString SqliteStatement::columnText(int column) const
     return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
 }
 
+QByteArray SqliteStatement::columnBytes(int column) const
+{
+    // sqlite3_column_blob reads TEXT too, without converting it.
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+    if (!bytes)
+        return QByteArray();
+    return QByteArray(bytes, sqlite3_column_bytes(stmt, column));
+}
+
 std::optional<qint64> SqliteStatement::columnOptionalInt64(int column) const
 {
     if (isNull(column))

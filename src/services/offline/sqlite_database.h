@@ -63,6 +63,8 @@ public:
     bool isNull(int column) const;
     qint64 columnInt64(int column) const; // NULL reads as 0
     QString columnText(int column) const; // NULL reads as the null QString
+    // The stored bytes of a TEXT (its UTF-8) or a BLOB, copied; NULL reads as empty.
+    QByteArray columnBytes(int column) const;
     std::optional<qint64> columnOptionalInt64(int column) const;
     std::optional<QString> columnOptionalText(int column) const;
 

@@ -152,8 +152,10 @@ QString EscPosBuilder::fittedChunk(const QString &text, int columns)
     if (text.size() <= columns)
         return text;
     const QString hard = text.left(columns);
+    // A space at index 0 counts when columns / 3 is 0: the chunk is then
+    // empty and the word moves whole to the next line.
     const qsizetype space = hard.lastIndexOf(u' ');
-    if (space >= columns / 3 && space > 0)
+    if (space >= 0 && space >= columns / 3)
         return hard.left(space);
     return hard;
 }
@@ -162,7 +164,8 @@ void EscPosBuilder::wrap(QString rest, int columns)
 {
     while (!rest.isEmpty()) {
         QString chunk = fittedChunk(rest, columns);
-        if (chunk.isEmpty())
+        // Only without a space to drop would an empty chunk make no progress.
+        if (chunk.isEmpty() && !rest.front().isSpace())
             chunk = rest.left(std::max(columns, 1));
         emitLine(chunk);
         rest = rest.mid(chunk.size());

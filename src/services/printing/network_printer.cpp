@@ -24,20 +24,6 @@ milliseconds nextSlice(const QDeadlineTimer &deadline)
     return std::clamp(remaining, milliseconds{1}, slice);
 }
 
-// QCoro's signal wait resumes through a queued call per emission, and a socket
-// emits stateChanged several times in a row: the second call would land on a
-// wait that has already ended. Each wait here settles one object of its own
-// exactly once, by the signal or by the time limit.
-template <typename Source, typename Signal>
-QCoro::Task<void> signalOrTimeout(Source *source, Signal signal, milliseconds limit)
-{
-    auto done = std::make_shared<PosTimeLimitSignal>();
-    PosTimeLimitSignal *raw = done.get();
-    QObject::connect(source, signal, raw, [raw]() { raw->settle(); });
-    QTimer::singleShot(limit, raw, [raw]() { raw->settle(); });
-    co_await qCoro(raw, &PosTimeLimitSignal::finished);
-}
-
 QString endpointText(const QString &host, quint16 port)
 {
     return host + QLatin1Char(':') + QString::number(port);
@@ -57,7 +43,7 @@ QCoro::Task<void> connectSocket(QTcpSocket *socket, QString host, quint16 port, 
                 QStringLiteral("Connection timed out (%1)").arg(endpointText(host, port)));
         }
         const milliseconds wait = nextSlice(deadline);
-        co_await signalOrTimeout(socket, &QAbstractSocket::stateChanged, wait);
+        co_await posSignalOrTimeout(socket, &QAbstractSocket::stateChanged, wait);
     }
 }
 
@@ -74,7 +60,7 @@ QCoro::Task<void> writeAll(QTcpSocket *socket, QByteArray bytes, milliseconds li
                                     .arg(limit.count() / 1000.0));
         }
         const milliseconds wait = nextSlice(deadline);
-        co_await signalOrTimeout(socket, &QAbstractSocket::bytesWritten, wait);
+        co_await posSignalOrTimeout(socket, &QAbstractSocket::bytesWritten, wait);
     }
 }
 
@@ -113,7 +99,7 @@ QCoro::Task<PrinterPaperSensor> NetworkPrinter::readPaperSensor(QString host, qu
         while (socket.bytesAvailable() == 0 && socket.state() == QAbstractSocket::ConnectedState
                && !deadline.hasExpired()) {
             const milliseconds wait = nextSlice(deadline);
-            co_await signalOrTimeout(&socket, &QTcpSocket::readyRead, wait);
+            co_await posSignalOrTimeout(&socket, &QTcpSocket::readyRead, wait);
         }
         const QByteArray chunk = socket.read(1);
         if (!chunk.isEmpty())

@@ -76,9 +76,12 @@ std::vector<TokenPrintItem> expandTokenPrintItemsPerKitchen(const OfflinePrintOr
 std::vector<TokenPrintItem> expandTokenPrintItemsPerItem(const OfflinePrintOrder &order,
                                                          const PosTokenSettings &settings)
 {
+    const auto perUnit = [&settings](const OfflinePrintItem &item) {
+        return settings.perQuantity && item.quantity <= maxTokenSlipsPerLine;
+    };
     qint64 total = 0;
     for (const OfflinePrintItem &item : order.items)
-        total += settings.perQuantity ? std::max<qint64>(item.quantity, 0) : 1;
+        total += perUnit(item) ? std::max<qint64>(item.quantity, 0) : 1;
     std::vector<TokenPrintItem> slips;
     qint64 index = 0;
     auto add = [&](const OfflinePrintItem &item, qint64 quantity, double amount) {
@@ -90,7 +93,7 @@ std::vector<TokenPrintItem> expandTokenPrintItemsPerItem(const OfflinePrintOrder
     };
     for (const OfflinePrintItem &item : order.items) {
         const double unitAmount = item.quantity >= 1 ? item.lineTotal / double(item.quantity) : item.lineTotal;
-        if (!settings.perQuantity) {
+        if (!perUnit(item)) {
             add(item, item.quantity, item.lineTotal);
             continue;
         }

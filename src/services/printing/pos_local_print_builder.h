@@ -23,5 +23,8 @@ QString cutModeForSlip(const QString &cutMode, bool isLast);
 
 std::vector<TokenPrintItem> expandTokenPrintItems(const OfflinePrintOrder &order, const PosTokenSettings &settings);
 std::vector<TokenPrintItem> expandTokenPrintItemsPerKitchen(const OfflinePrintOrder &order);
+// A line of more units than this prints one slip with its quantity: the
+// quantity comes from stored data, and one slip per unit must stay bounded.
+inline constexpr qint64 maxTokenSlipsPerLine = 1000;
 std::vector<TokenPrintItem> expandTokenPrintItemsPerItem(const OfflinePrintOrder &order,
                                                          const PosTokenSettings &settings);

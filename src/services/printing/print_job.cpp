@@ -15,6 +15,15 @@ QString PrintJob::keyFor(PrintJobKind kind, qint64 orderId, const QString &order
     return printJobKindName(kind) + u':' + identity;
 }
 
+namespace {
+const QString localKeyPrefix = QStringLiteral("kot:local:");
+}
+
+QString PrintJob::localKeyFor(const QString &localUuid)
+{
+    return localKeyPrefix + localUuid.trimmed();
+}
+
 PendingPrintJob PrintJob::toPending(const QString &status, const std::optional<QString> &errorMessage,
                                     bool paperOut) const
 {
@@ -36,6 +45,9 @@ PrintJob PrintJob::fromPending(const PendingPrintJob &row)
 {
     PrintJob job;
     job.kind = row.kind == u"receipt" ? PrintJobKind::receipt : PrintJobKind::kot;
+    // The stored table has no column of its own for the sale: its key holds it.
+    if (job.kind == PrintJobKind::kot && row.jobKey.startsWith(localKeyPrefix))
+        job.localUuid = row.jobKey.mid(localKeyPrefix.size());
     job.orderId = row.orderId;
     job.orderNumber = row.orderNumber.trimmed();
     job.source = row.source;

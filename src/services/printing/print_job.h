@@ -20,6 +20,9 @@ struct PrintJob
     PrintJobKind kind = PrintJobKind::kot;
     qint64 orderId = 0;
     QString orderNumber; // trimmed
+    // An offline sale's kitchen ticket, printed from the sale kept on this
+    // device under that uuid; empty for tickets and receipts of the server.
+    QString localUuid;
     QString source;
     bool cashier = false;
     QDateTime queuedAt = QDateTime::currentDateTimeUtc();
@@ -31,7 +34,9 @@ struct PrintJob
 
     // "kot:number:a-12", or "receipt:order:981" when the number is blank.
     static QString keyFor(PrintJobKind kind, qint64 orderId, const QString &orderNumber);
-    QString key() const { return keyFor(kind, orderId, orderNumber); }
+    // "kot:local:<uuid>": local numbers start again with each run, the uuid does not.
+    static QString localKeyFor(const QString &localUuid);
+    QString key() const { return localUuid.isEmpty() ? keyFor(kind, orderId, orderNumber) : localKeyFor(localUuid); }
 
     PendingPrintJob toPending(const QString &status, const std::optional<QString> &errorMessage = std::nullopt,
                               bool paperOut = false) const;

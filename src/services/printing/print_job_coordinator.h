@@ -77,6 +77,25 @@ public:
     // The job of that kind for the order was printed by hand (a scanned
     // reprint): a failed one is not retried. Without queued jobs, nothing.
     virtual void completeHandPrinted(PrintJobKind kind, QString orderNumber);
+    // The kitchen already has this order's ticket (an offline sale of this
+    // register, printed from its local data or kept to print from it): no
+    // ticket by the order's number or id is printed for it this run.
+    virtual void markKitchenTicketSent(qint64 orderId, QString orderNumber)
+    {
+        Q_UNUSED(orderId);
+        Q_UNUSED(orderNumber);
+    }
+    // An offline sale's kitchen ticket that did not print: kept as a failed
+    // job like any other (stored, offered to the staff, retried once the
+    // printer answers, restored after a restart), printed from the sale's
+    // local data. Never throws.
+    virtual QCoro::Task<void> keepFailedOfflineKot(QString localUuid, QString localNumber, std::exception_ptr error)
+    {
+        Q_UNUSED(localUuid);
+        Q_UNUSED(localNumber);
+        Q_UNUSED(error);
+        co_return;
+    }
     // Pre-connects the saved receipt printer; never throws.
     virtual QCoro::Task<void> warmPrinter() = 0;
     // Cancels timers; later calls do nothing.

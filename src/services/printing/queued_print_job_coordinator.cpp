@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+#include "models/bootstrap.h"
+#include "services/offline/bootstrap_cache.h"
+#include "services/offline/pending_order_store.h"
 #include "services/pos_api.h"
 #include "services/printing/pos_channel_print_policy.h"
 #include "services/printing/pos_receipt_printer_io.h"
@@ -75,6 +78,23 @@ PrintJobQueueSetup PrintJobQueueSetup::standard()
     setup.printReceipt = [](qint64 orderId, PosSession session) { return PosReceiptPrinterIo::printReceipt(orderId, session); };
     setup.printReceiptByNumber = [](QString orderNumber, PosSession session) {
         return PosReceiptPrinterIo::printReceiptByNumber(orderNumber, session);
+    };
+    setup.printOfflineKot = [](QString localUuid, PosSession session) -> QCoro::Task<void> {
+        const std::optional<PendingOrder> sale = co_await PendingOrderStore::getByUuid(localUuid);
+        if (!sale)
+            throw PrintSkipped(QStringLiteral("The offline sale is no longer on this device."));
+        // Only the receipt settings' paper and font size are read: without a
+        // cached bootstrap the ticket prints on the defaults.
+        PosBootstrap bootstrap;
+        const std::optional<CachedBootstrap> cached = co_await BootstrapCache::load(session.branchId);
+        if (cached) {
+            try {
+                bootstrap = PosBootstrap::fromJson(cached->data);
+            } catch (const std::exception &error) {
+                qWarning().noquote() << "[PRINT] cached bootstrap unusable for an offline ticket:" << error.what();
+            }
+        }
+        co_await PosReceiptPrinterIo::printOfflineKot(bootstrap, *sale);
     };
     setup.warmUp = [] { return PosReceiptPrinterIo::warmUp(); };
     setup.rateLimitRemaining = [] { return PosApi::rateLimitRemaining(); };
@@ -305,6 +325,11 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
     if (!session)
         throw PosStateError(notSignedIn);
     checkHealthGate(job);
+    if (!job.localUuid.isEmpty()) {
+        // From local data: nothing on the server to wait for.
+        co_await m_setup.printOfflineKot(job.localUuid, *session);
+        co_return;
+    }
     const QString number = job.orderNumber.isEmpty() ? QString::number(job.orderId) : job.orderNumber;
     QPointer<QueuedPrintJobCoordinator> self(this);
     std::exception_ptr last;
@@ -540,6 +565,38 @@ void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString o
     Q_UNUSED(deleting);
     stopWatchWhenNothingFailed();
     emit changed();
+}
+
+void QueuedPrintJobCoordinator::markKitchenTicketSent(qint64 orderId, QString orderNumber)
+{
+    if (m_disposed)
+        return;
+    // Under its number, which the new-order poll uses, and under its id.
+    completeHandPrinted(PrintJobKind::kot, orderNumber, orderId);
+    if (!orderNumber.trimmed().isEmpty() && orderId > 0)
+        completeHandPrinted(PrintJobKind::kot, QString(), orderId);
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::keepFailedOfflineKot(QString localUuid, QString localNumber,
+                                                                  std::exception_ptr error)
+{
+    if (m_disposed || localUuid.trimmed().isEmpty() || !error)
+        co_return;
+    PrintJob job;
+    job.kind = PrintJobKind::kot;
+    job.localUuid = localUuid.trimmed();
+    job.orderNumber = localNumber.trimmed();
+    job.source = QStringLiteral("pos");
+    job.cashier = true;
+    job.queuedAt = m_setup.now();
+    const QString key = job.key();
+    if (m_done.contains(key) || m_queuedKeys.contains(key))
+        co_return;
+    try {
+        co_await handleFailure(job, error);
+    } catch (const std::exception &failure) {
+        qWarning().noquote() << "[PRINT] offline ticket not kept:" << failure.what();
+    }
 }
 
 QCoro::Task<void> QueuedPrintJobCoordinator::warmPrinter()

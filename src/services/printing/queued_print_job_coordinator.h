@@ -26,6 +26,8 @@ struct PrintJobQueueSetup
     std::function<QCoro::Task<void>(qint64 orderId, PosSession session)> printReceipt;
     // A receipt job without an order id.
     std::function<QCoro::Task<void>(QString orderNumber, PosSession session)> printReceiptByNumber;
+    // An offline sale's kitchen ticket from the sale kept on this device.
+    std::function<QCoro::Task<void>(QString localUuid, PosSession session)> printOfflineKot;
     std::function<QCoro::Task<void>()> warmUp;
     // The server's remaining rest time; nothing when not rate-limited.
     std::function<std::optional<std::chrono::milliseconds>()> rateLimitRemaining;
@@ -68,6 +70,8 @@ public:
     QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId);
+    void markKitchenTicketSent(qint64 orderId, QString orderNumber) override;
+    QCoro::Task<void> keepFailedOfflineKot(QString localUuid, QString localNumber, std::exception_ptr error) override;
     QCoro::Task<void> retryFailed() override;
     QCoro::Task<void> warmPrinter() override;
     void ackFailure(const QString &jobKey) override;

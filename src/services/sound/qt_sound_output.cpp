@@ -15,9 +15,14 @@
 
 #include "services/pos_time_limit.h"
 
-QtSoundOutput::QtSoundOutput(QObject *parent)
-    : QObject(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this))
+QtSoundOutput::QtSoundOutput(QObject *parent) : QObject(parent) {}
+
+void QtSoundOutput::ensurePlayer()
 {
+    if (m_player)
+        return;
+    m_player = new QMediaPlayer(this);
+    m_audio = new QAudioOutput(this);
     m_player->setAudioOutput(m_audio);
     connect(m_player, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString &message) {
@@ -77,6 +82,7 @@ QtSoundOutput::StartWatch *QtSoundOutput::begin(const QUrl &file, const QByteArr
 {
     if (!outputAvailable())
         return nullptr;
+    ensurePlayer();
     // The earlier cue did start; the player now belongs to this one.
     if (m_watch)
         m_watch->settle(true);

@@ -68,12 +68,15 @@ private:
     using StartWatch = qt_sound_detail::StartWatch;
 
     bool outputAvailable();
+    // The player and its output, made on the first cue: the media back end
+    // is not loaded at start-up.
+    void ensurePlayer();
     StartWatch *begin(const QUrl &file, const QByteArray &wav, double volume);
     QCoro::Task<bool> awaitStart(StartWatch *watch);
     void reportOnce(bool &reported, const QString &message);
 
-    QMediaPlayer *m_player;
-    QAudioOutput *m_audio;
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_audio = nullptr;
     QBuffer *m_buffer = nullptr;
     QPointer<StartWatch> m_watch;
     bool m_reportedNoOutput = false;

@@ -135,16 +135,18 @@ private slots:
     }
 
     // Offline: the local number, local KOT then receipt, marked printed only
-    // after the receipt, then the drawer.
+    // after the receipt, then the drawer. A kitchen ticket that did not print
+    // waits in the print queue (its failure dialog tells the staff), no toast.
     void offlineCashSale_data()
     {
         QTest::addColumn<QStringList>("failing");
         QTest::addColumn<bool>("marked");
         QTest::addColumn<int>("errorToasts");
-        QTest::newRow("all printed") << QStringList{} << true << 0;
-        QTest::newRow("kitchen ticket fails, receipt still printed") << QStringList{"kot"} << true << 1;
-        QTest::newRow("receipt fails: not marked") << QStringList{"receipt"} << false << 1;
-        QTest::newRow("drawer fails quietly") << QStringList{"drawer"} << true << 0;
+        QTest::addColumn<bool>("kotKept");
+        QTest::newRow("all printed") << QStringList{} << true << 0 << false;
+        QTest::newRow("kitchen ticket fails, receipt still printed") << QStringList{"kot"} << true << 0 << true;
+        QTest::newRow("receipt fails: not marked") << QStringList{"receipt"} << false << 1 << false;
+        QTest::newRow("drawer fails quietly") << QStringList{"drawer"} << true << 0 << false;
     }
 
     void offlineCashSale()
@@ -152,6 +154,7 @@ private slots:
         QFETCH(QStringList, failing);
         QFETCH(bool, marked);
         QFETCH(int, errorToasts);
+        QFETCH(bool, kotKept);
         ShellRig s;
         signInWithMenu(s.rig);
         s.rig.goOffline();
@@ -163,7 +166,8 @@ private slots:
         QVERIFY(s.c().cart().isEmpty());
         QVERIFY(s.c().lastOfflineSale());
         const PendingOrder sale = *s.c().lastOfflineSale();
-        const QString notice = s.c().placedNoticeText();
+        // Every notice shown is kept: the ticket's tries may outlast it.
+        const QString notice = s.lastNotice();
         QVERIFY2(notice.startsWith(QStringLiteral("Order L")) && notice.endsWith(QStringLiteral(" placed")),
                  qPrintable(notice));
         QCOMPARE(s.n->printer.journal,
@@ -172,6 +176,9 @@ private slots:
         QVERIFY(stored);
         QCOMPARE(stored->printedAt.has_value(), marked);
         QCOMPARE(s.toasts.errors().size(), errorToasts);
+        QCOMPARE(s.rig.printJobs.keptOfflineKots.size(), kotKept ? 1 : 0);
+        if (kotKept)
+            QVERIFY(s.rig.printJobs.keptOfflineKots.first().startsWith(sale.localUuid + u' '));
         QCOMPARE(s.rig.displays.cashSuccesses.size(), 1);
         QCOMPARE(s.rig.displays.cashSuccesses.first().second, 6.0);
         QVERIFY(s.rig.printJobs.kots.isEmpty());
@@ -519,22 +526,32 @@ private slots:
         QTRY_COMPARE(receiptNumbers(s), QStringList{"A-40"});
     }
 
-    // Parking shows every failure as an error toast and keeps the cart.
+    // Parking shows every failure as an error toast and keeps the cart; the
+    // toast names only a way back that the cashier has.
     void parking_data()
     {
         QTest::addColumn<bool>("offline");
         QTest::addColumn<bool>("withLines");
+        QTest::addColumn<QStringList>("rights");
+        QTest::addColumn<QSizeF>("window");
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<bool>("error");
-        QTest::newRow("online") << false << true
-                                << FakeReply::json(201, wrapped({{"order", serverOrder(12, "H-12")}}))
+        const QStringList orders{"access_pos", "view_orders"};
+        const QStringList registerOnly{"access_pos"};
+        const QSizeF desk(1280, 800);
+        const FakeReply parked = FakeReply::json(201, wrapped({{"order", serverOrder(12, "H-12")}}));
+        QTest::newRow("online") << false << true << orders << desk << parked
                                 << "Ticket H-12 held — open Orders → Held to resume" << false;
-        QTest::newRow("offline: local number") << true << true << FakeReply::json(500, QJsonObject{})
+        QTest::newRow("no orders right: the key") << false << true << registerOnly << desk << parked
+                                                  << "Ticket H-12 held — press F4 to resume" << false;
+        QTest::newRow("no orders right, handheld") << false << true << registerOnly << QSizeF(390, 844) << parked
+                                                   << "Ticket H-12 held" << false;
+        QTest::newRow("offline: local number") << true << true << orders << desk << FakeReply::json(500, QJsonObject{})
                                                << "Ticket H" << false;
-        QTest::newRow("empty cart") << false << false << FakeReply::json(500, QJsonObject{}) << "Cart is empty."
-                                    << true;
-        QTest::newRow("server refusal") << false << true
+        QTest::newRow("empty cart") << false << false << orders << desk << FakeReply::json(500, QJsonObject{})
+                                    << "Cart is empty." << true;
+        QTest::newRow("server refusal") << false << true << orders << desk
                                         << FakeReply::json(422, QJsonObject{{"message", "Table is closed."}})
                                         << "Table is closed." << true;
     }
@@ -543,16 +560,18 @@ private slots:
     {
         QFETCH(bool, offline);
         QFETCH(bool, withLines);
+        QFETCH(QStringList, rights);
+        QFETCH(QSizeF, window);
         QFETCH(FakeReply, reply);
         QFETCH(QString, toast);
         QFETCH(bool, error);
         ShellRig s;
-        signInWithMenu(s.rig);
+        signInWithMenu(s.rig, rights);
         if (offline)
             s.rig.goOffline();
         else
             s.rig.goOnline();
-        PosShellState &shell = s.makeShell();
+        PosShellState &shell = s.makeShell(window);
         if (withLines)
             threeNaan(s);
         s.rig.server.setReply("POST", parkPath, reply);
@@ -561,6 +580,8 @@ private slots:
         const Toast shownToast = s.toasts.toasts.first();
         QCOMPARE(shownToast.error, error);
         QVERIFY2(shownToast.message.startsWith(toast), qPrintable(shownToast.message));
+        if (toast == u"Ticket H-12 held")
+            QCOMPARE(shownToast.message, toast);
         QCOMPARE(s.c().cart().isEmpty(), !error || !withLines);
     }
 

@@ -13,6 +13,7 @@
 #include "screens/register/pos_shell_state.h"
 #include "support/qml_screen_harness.h"
 #include "widgets/pos_overlay_presenter.h"
+#include "widgets/pos_toast_host.h"
 
 using namespace sale_fixture;
 
@@ -160,6 +161,33 @@ private slots:
         QQuickItem *notice = find(QStringLiteral("orderPlacedNotice"));
         tap(notice);
         QCOMPARE(host->property("taps").toInt(), 1);
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    // At the README's window a toast lies under the header, beside the
+    // order-placed notice, never over either.
+    void toastsKeepClearOfTheHeaderAndTheNotice()
+    {
+        QVERIFY(load("import \"qrc:/screens/register\"\n"
+                     "Item { PosShell { anchors.fill: parent }\n  PosOverlayHost {} }",
+                     QSize(1024, 700)));
+        QTest::qWait(60);
+        QQuickItem *header = find(QStringLiteral("registerAppBar"));
+        QVERIFY(header);
+        const QRectF bar = header->mapRectToScene(QRectF(0, 0, header->width(), header->height()));
+        rig->controller->showCashierPlacedNotice(std::nullopt, QStringLiteral("A-1042"));
+        PosToastHost::instance()->show(QStringLiteral("Ticket A-1043 held — open Orders → Held to resume"));
+        QQuickItem *notice = nullptr;
+        QQuickItem *toast = nullptr;
+        QTRY_VERIFY((notice = find(QStringLiteral("orderPlacedNotice"))) != nullptr);
+        QTRY_VERIFY((toast = find(QStringLiteral("toast"))) != nullptr);
+        QTRY_COMPARE(toast->opacity(), 1.0);
+        const QRectF noticeRect = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
+        const QRectF toastRect = toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height()));
+        QVERIFY(noticeRect.top() >= bar.bottom());
+        QVERIFY(toastRect.top() >= bar.bottom());
+        QVERIFY2(!toastRect.intersects(noticeRect), "the toast covers the notice");
+        PosToastHost::instance()->dismiss(PosToastHost::instance()->serial());
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 

@@ -173,6 +173,12 @@ void TestEscPosBuilder::knownBytes()
     row.row("abc", "12.50");
     QVERIFY(row.build().endsWith("abc" + QByteArray(40, ' ') + "12.50\n"));
 
+    // A gap of 2 whose only space is at index 0: the cut falls there and the
+    // word moves whole to the next line instead of being split.
+    EscPosBuilder tight(paper80());
+    tight.row(" Paneer", QString(46, u'9'));
+    QVERIFY2(tight.build().endsWith("  " + QByteArray(46, '9') + "\nPaneer\n"), tight.build().right(64).constData());
+
     EscPosBuilder longRight(paper80());
     longRight.row("Left", QString(60, u'R'));
     QVERIFY(longRight.build().endsWith("Left\n" + QByteArray::fromHex("1b6102") + QByteArray(45, 'R') + "...\n"

@@ -295,6 +295,19 @@ void TestLocalReceiptRendering::expansionPerItem()
     QCOMPARE(units[2].indexLabel, QString("Item 3 of 3"));
     QCOMPARE(units[2].name, QString("Tea"));
 
+    // A stored quantity past any real order prints its line once, with the
+    // quantity, instead of one slip per unit.
+    OfflinePrintOrder huge;
+    huge.items = {printItem("Dal", 100000000, 10, std::nullopt), printItem("Tea", 2, 4, std::nullopt),
+                  printItem("Rice", maxTokenSlipsPerLine, 1000, std::nullopt)};
+    const std::vector<TokenPrintItem> bounded = expandTokenPrintItems(huge, settings);
+    QCOMPARE(bounded.size(), size_t(1 + 2 + maxTokenSlipsPerLine));
+    QCOMPARE(bounded[0].quantity, qint64(100000000));
+    QCOMPARE(bounded[0].amount, 10.0);
+    QCOMPARE(bounded[0].indexLabel, QStringLiteral("Item 1 of %1").arg(bounded.size()));
+    QCOMPARE(bounded[1].quantity, qint64(1));
+    QCOMPARE(bounded.back().quantity, qint64(1));
+
     settings.perQuantity = false;
     order.items.removeLast();
     const std::vector<TokenPrintItem> lines = expandTokenPrintItems(order, settings);

@@ -16,6 +16,7 @@
 #include "support/loopback_printer.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
+#include "support/scripted_print_queue.h"
 
 using namespace std::chrono_literals;
 
@@ -187,6 +188,60 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(printer->jobs().size(), 4);
         QVERIFY(jobs->queuedKeys().isEmpty());
+    }
+
+    // An offline sale's ticket that did not print: a failed job under the
+    // sale's uuid, offered to the staff, stored, restored by the next run as
+    // the same offline ticket and printed from local data once; the server's
+    // number of the synced sale brings no second ticket.
+    void offlineTicketKeptUntilPrintedAndServerTicketRefused()
+    {
+        QStringList printedWhat;
+        bool refuse = true;
+        const auto scripted = [&](const QString &what) {
+            if (refuse)
+                throw PosStateError(QStringLiteral("Connection refused"));
+            printedWhat << what;
+        };
+        const QString uuid = QStringLiteral("6f1c2d3e-aaaa-4bbb-8ccc-0123456789ab");
+        const QString key = PrintJob::localKeyFor(uuid);
+        {
+            auto jobs = std::make_unique<QueuedPrintJobCoordinator>(scriptedPrintQueue(scripted));
+            attachSignedIn(*jobs, nullptr);
+            QSignalSpy offered(jobs.get(), &PrintJobCoordinator::failed);
+            posWait(jobs->keepFailedOfflineKot(uuid, QStringLiteral(" L482913-1 "),
+                                               std::make_exception_ptr(PosStateError(QStringLiteral("Connection refused")))));
+            QCOMPARE(jobs->failedKeys(), QStringList{key});
+            QCOMPARE(offered.size(), 1);
+            QCOMPARE(jobs->pendingKotFailures().first().orderNumber, QStringLiteral("L482913-1"));
+            const QList<PendingPrintJob> rows = openRows();
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.first().jobKey, key);
+            QCOMPARE(rows.first().status, QStringLiteral("failed"));
+            // Kept again while it waits: still one job.
+            posWait(jobs->keepFailedOfflineKot(uuid, QStringLiteral("L482913-1"),
+                                               std::make_exception_ptr(PosStateError(QStringLiteral("Connection refused")))));
+            QCOMPARE(openRows().size(), 1);
+        }
+
+        auto jobs = std::make_unique<QueuedPrintJobCoordinator>(scriptedPrintQueue(scripted));
+        attachSignedIn(*jobs, nullptr);
+        QTRY_COMPARE(jobs->pendingKotFailures().size(), 1);
+        QCOMPARE(jobs->pendingKotFailures().first().jobKey, key);
+        refuse = false;
+        posWait(jobs->retryFailed());
+        QTRY_COMPARE(printedWhat, QStringList{QStringLiteral("offline ") + uuid});
+        QTRY_VERIFY(jobs->failedKeys().isEmpty() && !jobs->isDraining());
+        QVERIFY(openRows().isEmpty());
+
+        jobs->markKitchenTicketSent(55, QStringLiteral("A-55"));
+        KotEnqueueOptions paid;
+        paid.cashierCheckout = true;
+        posWait(jobs->enqueueKot(55, QStringLiteral("a-55"), QStringLiteral("pos"), paid));
+        posWait(jobs->enqueueKot(55, QString(), QStringLiteral("pos"), paid));
+        QVERIFY(jobs->queuedKeys().isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(printedWhat, QStringList{QStringLiteral("offline ") + uuid});
     }
 
     // A cash sale at the register: its ticket, then its receipt, as the

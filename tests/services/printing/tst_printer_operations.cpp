@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(health.state, PrinterHealthState::none);
         QCOMPARE(health.message, missing);
 
-        UsbPrinterConfig blank = loopbackPrinterConfig(9100);
+        UsbPrinterConfig blank = loopbackPrinterConfig(LoopbackPrinter::closedPort());
         blank.name = QStringLiteral("  ");
         UsbPrinterStorage::save(blank);
         const PrinterHealth blankHealth = posWait(PosReceiptPrinterIo::probe());

@@ -1,9 +1,9 @@
 import QtQuick
-import "qrc:/screens/kitchen"
+import "qrc:/widgets"
 
-// The daily KOT flush time, turned to 04:00.
+// The daily KOT flush time, turned to 04:00, in the shared time picker.
 Item {
     anchors.fill: parent
     Rectangle { anchors.fill: parent; color: "black"; opacity: 0.5 }
-    KotResetTimeDialog { anchors.fill: parent; hour: 4; minute: 0 }
+    PosTimePickerDialog { anchors.fill: parent; hour: 4; minute: 0; title: "KOT flush" }
 }

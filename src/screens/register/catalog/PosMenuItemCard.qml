@@ -80,16 +80,81 @@ Item {
             font.letterSpacing: 0.4
             color: "#64748B"
         }
+        // Never cut: a price is read whole or not at all.
         PosText {
             id: amount
             objectName: "cardPrice"
-            width: Math.min(implicitWidth, Math.max(0, parent.maxWidth - (card.pricePrefix.length > 0 ? 40 : 0)))
             text: card.priceAmount
-            elide: Text.ElideRight
             font.pixelSize: parent.amountSize
             font.weight: parent.amountWeight
             font.letterSpacing: -0.35
             color: parent.amountColor
+        }
+    }
+
+    // The price beside the add button or quantity badge of a tile; a tight
+    // row sets "FROM" above the amount, a tighter one gives the price its own
+    // line above the control (CardRules.priceFit). The amount is never cut.
+    component PriceRow: Item {
+        id: priceRow
+        property color amountColor: card.accent
+        property int amountWeight: 600
+        property real amountSize: 14.3
+        property real rowHeight: 28.6
+        property color addFill: card.accent
+        property string addTip: card.hasOptions ? L10n.posText("menuOptions", "Options", L10n.revision) : "Add item"
+        readonly property bool hasPrefix: card.pricePrefix.length > 0
+        readonly property real trailingWidth: card.cartQuantity > 0 ? badge.implicitWidth : 28
+        readonly property string fit: CardRules.priceFit(width, hasPrefix ? prefixText.implicitWidth : 0,
+                                                         amountText.implicitWidth, trailingWidth)
+        readonly property bool stacked: hasPrefix && (fit === "prefixAbove"
+                                        || (fit === "ownLine" && prefixText.implicitWidth + 4 + amountText.implicitWidth > width))
+        readonly property real priceHeight: stacked ? prefixText.implicitHeight + amountText.implicitHeight
+                                                    : amountText.implicitHeight
+        implicitHeight: fit === "ownLine" ? priceHeight + rowHeight : rowHeight
+        height: implicitHeight
+
+        Item {
+            id: price
+            objectName: "cardPriceBox"
+            width: priceRow.stacked ? Math.max(prefixText.implicitWidth, amountText.implicitWidth)
+                                    : (priceRow.hasPrefix ? prefixText.implicitWidth + 4 : 0) + amountText.implicitWidth
+            height: priceRow.priceHeight
+            y: priceRow.fit === "ownLine" ? 0 : (priceRow.rowHeight - height) / 2
+            PosText {
+                id: prefixText
+                visible: priceRow.hasPrefix
+                y: priceRow.stacked ? 0 : amountText.y + amountText.baselineOffset - baselineOffset
+                text: card.pricePrefix
+                font.pixelSize: 10
+                font.weight: 600
+                font.letterSpacing: 0.4
+                color: "#64748B"
+            }
+            PosText {
+                id: amountText
+                objectName: "cardPrice"
+                x: priceRow.hasPrefix && !priceRow.stacked ? prefixText.implicitWidth + 4 : 0
+                y: priceRow.stacked ? prefixText.implicitHeight : 0
+                text: card.priceAmount
+                font.pixelSize: priceRow.amountSize
+                font.weight: priceRow.amountWeight
+                font.letterSpacing: -0.35
+                color: priceRow.amountColor
+            }
+        }
+        QuantityBadge {
+            id: badge
+            visible: card.cartQuantity > 0
+            anchors.right: parent.right
+            y: parent.height - priceRow.rowHeight + (priceRow.rowHeight - height) / 2
+        }
+        AddButton {
+            visible: card.cartQuantity === 0
+            fill: priceRow.addFill
+            tip: priceRow.addTip
+            anchors.right: parent.right
+            y: parent.height - priceRow.rowHeight + (priceRow.rowHeight - height) / 2
         }
     }
 
@@ -126,7 +191,7 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: card.tapped()
         }
-        PosToolTip { visible: parent.tip.length > 0 && addMouse.containsMouse; text: parent.tip }
+        PosToolTip { hovered: parent.tip.length > 0 && addMouse.containsMouse; text: parent.tip }
     }
 
     component Stepper: Rectangle {
@@ -185,6 +250,7 @@ Item {
     }
 
     component StatusStrip: PosBox {
+        objectName: "cardStatusStrip"
         property int textSize: 10
         property int textWeight: 800
         property real vpad: 6
@@ -223,8 +289,11 @@ Item {
     Component {
         id: photoTile
         Item {
+            id: photoRoot
             objectName: "photoTile"
             opacity: card.unavailable ? 0.78 : 1
+            readonly property var plan: CardRules.photoTile(height, photoPrice.implicitHeight, card.showStepper,
+                                                            card.hasVariants, photoNameProbe.implicitWidth > footer.width)
             PosShadow {
                 anchors.fill: parent
                 anchors.margins: -spread
@@ -245,16 +314,19 @@ Item {
 
             Item {
                 id: imageArea
+                objectName: "cardImageArea"
                 x: 6
                 y: 6
                 width: parent.width - 12
-                height: Math.max(0, parent.height - footer.height - 6)
+                height: Math.max(0, Math.min(photoRoot.plan.image, parent.height - footer.height - 6))
                 clip: true
                 Rectangle { anchors.fill: parent; radius: 14; color: Theme.surfaceMuted }
                 Photo {
                     id: photo
                     objectName: "cardPhoto"
                     anchors.fill: parent
+                    // Too short for the photo and the stepper: the stepper alone.
+                    visible: photoRoot.plan.photo
                     sourceSize.width: Math.round(imageArea.width * Screen.devicePixelRatio)
                     sourceSize.height: Math.round(card.height * 0.55 * Screen.devicePixelRatio)
                     onStatusChanged: if (status === Image.Error) Qt.callLater(function() { card.imageFailed = true })
@@ -263,11 +335,12 @@ Item {
                     anchors.centerIn: parent
                     width: 22
                     height: 22
-                    running: photo.status === Image.Loading
+                    running: photo.visible && photo.status === Image.Loading
                     visible: running
                 }
                 Rectangle {
                     anchors.fill: parent
+                    visible: photo.visible
                     gradient: Gradient {
                         GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.02) }
                         GradientStop { position: 0.45; color: "transparent" }
@@ -275,7 +348,7 @@ Item {
                     }
                 }
                 Rectangle {
-                    visible: markInPhoto.width > 0
+                    visible: markInPhoto.width > 0 && photo.visible
                     x: 6
                     y: 6
                     width: markInPhoto.width + 4
@@ -293,16 +366,25 @@ Item {
                     anchors.bottom: parent.bottom
                 }
                 Stepper {
-                    visible: card.showStepper
+                    visible: card.showStepper && photoRoot.plan.stepper
                     interactive: !card.blocked
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.bottom: parent.bottom
-                    anchors.bottomMargin: 8
+                    anchors.bottomMargin: photo.visible ? 8 : (parent.height - height) / 2
                 }
             }
 
+            PosText {
+                id: photoNameProbe
+                visible: false
+                text: card.name
+                font.pixelSize: 14
+                font.weight: 800
+                font.letterSpacing: -0.15
+            }
             Column {
                 id: footer
+                objectName: "cardFooter"
                 anchors.bottom: parent.bottom
                 x: 7
                 width: parent.width - 14
@@ -313,14 +395,15 @@ Item {
                     objectName: "cardName"
                     width: parent.width
                     text: card.name
+                    wrapMode: photoRoot.plan.nameLines > 1 ? Text.Wrap : Text.NoWrap
                     elide: Text.ElideRight
-                    maximumLineCount: 1
+                    maximumLineCount: photoRoot.plan.nameLines
                     font.pixelSize: 14
                     font.weight: 800
                     font.letterSpacing: -0.15
                 }
                 PosText {
-                    visible: card.hasVariants
+                    visible: card.hasVariants && photoRoot.plan.variants
                     topPadding: 2
                     width: parent.width
                     text: card.variantNames
@@ -331,23 +414,9 @@ Item {
                     color: Theme.inkMuted
                 }
                 Item { width: 1; height: 4 }
-                Item {
+                PriceRow {
+                    id: photoPrice
                     width: parent.width
-                    height: 28.6
-                    PriceLine {
-                        anchors.verticalCenter: parent.verticalCenter
-                        maxWidth: parent.width - 36
-                    }
-                    QuantityBadge {
-                        visible: card.cartQuantity > 0
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    AddButton {
-                        visible: card.cartQuantity === 0
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
                 }
             }
         }
@@ -358,31 +427,43 @@ Item {
     Component {
         id: colorTile
         Item {
+            id: colorRoot
             objectName: "colorTile"
             opacity: card.unavailable ? 0.78 : 1
+            // What the tile's height holds; the status strip keeps the price readable above it.
+            readonly property real columnHeight: height - 16 - (card.blocked ? colorStrip.height : 0)
+            readonly property var plan: CardRules.colorTile(columnHeight, colorPrice.implicitHeight + 6, card.showStepper,
+                                                            card.hasVariants, colorNameProbe.implicitWidth > colorColumn.width)
             Rectangle { anchors.fill: parent; radius: 18; color: card.pastel }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: card.tapped() }
+            PosText {
+                id: colorNameProbe
+                visible: false
+                text: card.name
+                font.pixelSize: 14
+                font.weight: 800
+            }
             Column {
                 id: colorColumn
                 x: 10
                 y: 8
                 width: parent.width - 20
-                // The status strip keeps the price readable above it.
-                height: parent.height - 16 - (card.blocked ? colorStrip.height : 0)
+                height: Math.max(0, colorRoot.columnHeight)
                 spacing: 0
                 Item {
+                    visible: colorRoot.plan.mark
                     width: parent.width
-                    height: 16
+                    height: visible ? 16 : 0
                     PosItemTypeMark { itemType: card.itemType; size: 14; anchors.verticalCenter: parent.verticalCenter }
                 }
                 Item {
                     id: monogramBox
                     width: parent.width
-                    height: Math.max(0, colorColumn.height - 16 - lower.height)
-                    // 64 px, smaller when a stepper or a status strip leaves less room.
+                    height: Math.max(0, colorColumn.height - (colorRoot.plan.mark ? 16 : 0) - lower.height)
                     Rectangle {
+                        objectName: "cardMonogram"
                         anchors.centerIn: parent
-                        width: Math.min(64, parent.height)
+                        width: Math.min(colorRoot.plan.monogram, parent.height)
                         height: width
                         radius: width / 2
                         visible: width >= 24
@@ -401,7 +482,7 @@ Item {
                     width: parent.width
                     spacing: 0
                     Item {
-                        visible: card.showStepper
+                        visible: card.showStepper && colorRoot.plan.stepper
                         width: parent.width
                         height: visible ? 54 : 0
                         Stepper {
@@ -416,14 +497,15 @@ Item {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         text: card.name
+                        wrapMode: colorRoot.plan.nameLines > 1 ? Text.Wrap : Text.NoWrap
                         elide: Text.ElideRight
-                        maximumLineCount: 1
+                        maximumLineCount: colorRoot.plan.nameLines
                         font.pixelSize: 14
                         font.weight: 800
                         color: "#0F172A"
                     }
                     PosText {
-                        visible: card.hasVariants
+                        visible: card.hasVariants && colorRoot.plan.variants
                         topPadding: 2
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
@@ -434,27 +516,15 @@ Item {
                         font.weight: 600
                         color: "#64748B"
                     }
-                    Item {
+                    Item { width: 1; height: 6 }
+                    PriceRow {
+                        id: colorPrice
                         width: parent.width
-                        height: 34
-                        PriceLine {
-                            y: 6 + (28 - height) / 2
-                            maxWidth: parent.width - 36
-                            amountColor: "#FF5C1F"
-                            amountWeight: 700
-                        }
-                        QuantityBadge {
-                            visible: card.cartQuantity >= 1
-                            anchors.right: parent.right
-                            y: 6 + (28 - height) / 2
-                        }
-                        AddButton {
-                            visible: card.cartQuantity < 1
-                            fill: "#FF5C1F"
-                            tip: ""
-                            anchors.right: parent.right
-                            y: 6
-                        }
+                        rowHeight: 28
+                        amountColor: "#FF5C1F"
+                        amountWeight: 700
+                        addFill: "#FF5C1F"
+                        addTip: ""
                     }
                 }
             }
@@ -732,7 +802,7 @@ Item {
                             onClicked: card.tapped()
                         }
                         PosToolTip {
-                            visible: tileAdd.containsMouse
+                            hovered: tileAdd.containsMouse
                             text: card.hasOptions ? "Choose options" : "Add item"
                         }
                     }

@@ -87,7 +87,133 @@ std::optional<QString> photoUrl(const MenuItem &item, const std::optional<QStrin
     return url.toString(QUrl::FullyEncoded);
 }
 
+namespace {
+
+// Heights of the tiles' rows, as the QML lays them out.
+constexpr qreal nameLine = 17;
+constexpr qreal nameTopGap = 8;     // colour tile, above the name
+constexpr qreal stepperRow = 54;    // colour tile: 6 px and the 48 px stepper
+constexpr qreal variantsRow = 14;
+constexpr qreal markRow = 16;
+constexpr qreal smallestMonogram = 24;
+constexpr qreal largestMonogram = 64;
+constexpr qreal photoFooterPads = 5 + 4 + 6;
+constexpr qreal photoTopGap = 6;
+constexpr qreal photoStepper = 48 + 8; // the stepper and its gap to the photo's bottom
+constexpr qreal photoAboveStepper = 32; // photo left visible above the stepper
+constexpr qreal smallestPhoto = 40;    // a second name line may not leave less
+
+} // namespace
+
+PriceFit priceFit(qreal rowWidth, qreal prefixWidth, qreal amountWidth, qreal trailingWidth)
+{
+    const qreal gap = 8;
+    const qreal prefix = prefixWidth > 0 ? prefixWidth + 4 : 0;
+    if (prefix + amountWidth + gap + trailingWidth <= rowWidth)
+        return PriceFit::inline_;
+    if (prefixWidth > 0 && std::max(prefixWidth, amountWidth) + gap + trailingWidth <= rowWidth)
+        return PriceFit::prefixAbove;
+    return PriceFit::ownLine;
+}
+
+QString priceFitName(PriceFit fit)
+{
+    switch (fit) {
+    case PriceFit::inline_: return QStringLiteral("inline");
+    case PriceFit::prefixAbove: return QStringLiteral("prefixAbove");
+    case PriceFit::ownLine: break;
+    }
+    return QStringLiteral("ownLine");
+}
+
+TilePlan colorTilePlan(const TileParts &parts)
+{
+    TilePlan plan;
+    qreal left = parts.height - nameTopGap - nameLine - parts.priceRow;
+    if (parts.wantsStepper && left >= stepperRow) {
+        plan.stepper = true;
+        left -= stepperRow;
+    }
+    if (parts.longName && left >= nameLine) {
+        plan.nameLines = 2;
+        left -= nameLine;
+    }
+    if (parts.hasVariants && left >= variantsRow) {
+        plan.variants = true;
+        left -= variantsRow;
+    }
+    if (left >= markRow) {
+        plan.mark = true;
+        left -= markRow;
+    }
+    plan.monogram = left >= smallestMonogram ? std::min(largestMonogram, left) : 0;
+    return plan;
+}
+
+TilePlan photoTilePlan(const TileParts &parts)
+{
+    TilePlan plan;
+    plan.mark = true;
+    qreal image = parts.height - photoTopGap - photoFooterPads - nameLine - parts.priceRow;
+    // The stepper comes before a second name line and the variant line.
+    const qreal keep = parts.wantsStepper ? std::max<qreal>(48, smallestPhoto) : smallestPhoto;
+    if (parts.longName && image - nameLine >= keep) {
+        plan.nameLines = 2;
+        image -= nameLine;
+    }
+    if (parts.hasVariants && image - variantsRow >= keep) {
+        plan.variants = true;
+        image -= variantsRow;
+    }
+    plan.image = std::max<qreal>(0, image);
+    if (parts.wantsStepper) {
+        plan.stepper = plan.image >= 48;
+        plan.photo = plan.image >= photoStepper + photoAboveStepper;
+    }
+    return plan;
+}
+
 } // namespace PosMenuCard
+
+namespace {
+
+QVariantMap planMap(const PosMenuCard::TilePlan &plan)
+{
+    return {{QStringLiteral("stepper"), plan.stepper},     {QStringLiteral("variants"), plan.variants},
+            {QStringLiteral("mark"), plan.mark},           {QStringLiteral("nameLines"), plan.nameLines},
+            {QStringLiteral("monogram"), plan.monogram},   {QStringLiteral("image"), plan.image},
+            {QStringLiteral("photo"), plan.photo}};
+}
+
+PosMenuCard::TileParts partsOf(qreal height, qreal priceRow, bool wantsStepper, bool hasVariants, bool longName)
+{
+    PosMenuCard::TileParts parts;
+    parts.height = height;
+    parts.priceRow = priceRow;
+    parts.wantsStepper = wantsStepper;
+    parts.hasVariants = hasVariants;
+    parts.longName = longName;
+    return parts;
+}
+
+} // namespace
+
+QString PosMenuCardRules::priceFit(qreal rowWidth, qreal prefixWidth, qreal amountWidth, qreal trailingWidth) const
+{
+    return PosMenuCard::priceFitName(PosMenuCard::priceFit(rowWidth, prefixWidth, amountWidth, trailingWidth));
+}
+
+QVariantMap PosMenuCardRules::colorTile(qreal height, qreal priceRow, bool wantsStepper, bool hasVariants,
+                                        bool longName) const
+{
+    return planMap(PosMenuCard::colorTilePlan(partsOf(height, priceRow, wantsStepper, hasVariants, longName)));
+}
+
+QVariantMap PosMenuCardRules::photoTile(qreal height, qreal priceRow, bool wantsStepper, bool hasVariants,
+                                        bool longName) const
+{
+    return planMap(PosMenuCard::photoTilePlan(partsOf(height, priceRow, wantsStepper, hasVariants, longName)));
+}
 
 PosMenuCardRules *PosMenuCardRules::instance()
 {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -43,6 +44,40 @@ QString variantNames(const MenuItem &item);
 // a crafted path never reaches another scheme (file:, qrc:, data:).
 std::optional<QString> photoUrl(const MenuItem &item, const std::optional<QString> &serverUrl);
 
+// How a tile's price row holds the price beside its add button or quantity
+// badge. The amount is never cut: a tight row first sets the "FROM" prefix
+// above the amount, then gives the price a line of its own above the control.
+enum class PriceFit { inline_, prefixAbove, ownLine };
+PriceFit priceFit(qreal rowWidth, qreal prefixWidth, qreal amountWidth, qreal trailingWidth);
+QString priceFitName(PriceFit fit);
+
+// What a tile of bounded height shows. The name (one line) and the price row
+// always; then, while room is left, in this order: the stepper, a second
+// line for a long name, the variant names, the type mark (colour tile); the
+// rest goes to the monogram (colour tile, from 24 px, at most 64) or the
+// photo (photo tile, whose stepper lies on it only when a strip of photo
+// stays visible above, else in place of the photo).
+struct TilePlan
+{
+    bool stepper = false;
+    bool variants = false;
+    bool mark = false;
+    int nameLines = 1;
+    qreal monogram = 0;    // colour tile
+    qreal image = 0;       // photo tile: height of the image area
+    bool photo = true;     // photo tile: the photo shows (not only the stepper)
+};
+struct TileParts
+{
+    qreal height = 0;      // the tile's height inside its padding (colour tile: less a status strip)
+    qreal priceRow = 0;    // height of the price row as priceFit laid it out
+    bool wantsStepper = false;
+    bool hasVariants = false;
+    bool longName = false; // the name needs a second line
+};
+TilePlan colorTilePlan(const TileParts &parts);
+TilePlan photoTilePlan(const TileParts &parts);
+
 } // namespace PosMenuCard
 
 // Card rules for QML (exposed as CardRules).
@@ -59,4 +94,11 @@ public:
     Q_INVOKABLE QString initials(const QString &name) const { return PosMenuCard::initials(name); }
     // The stepper is translucent on a colour tile outside the handheld forms.
     Q_INVOKABLE qreal stepperWidth(bool translucent, qreal available) const;
+    // "inline", "prefixAbove" or "ownLine" (PosMenuCard::priceFit).
+    Q_INVOKABLE QString priceFit(qreal rowWidth, qreal prefixWidth, qreal amountWidth, qreal trailingWidth) const;
+    // {stepper, variants, mark, nameLines, monogram, image, photo}
+    Q_INVOKABLE QVariantMap colorTile(qreal height, qreal priceRow, bool wantsStepper, bool hasVariants,
+                                      bool longName) const;
+    Q_INVOKABLE QVariantMap photoTile(qreal height, qreal priceRow, bool wantsStepper, bool hasVariants,
+                                      bool longName) const;
 };

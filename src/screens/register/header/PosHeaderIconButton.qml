@@ -76,7 +76,7 @@ Item {
         onClicked: root.tapped()
     }
     PosToolTip {
-        visible: root.tooltip.length > 0 && mouse.containsMouse
+        hovered: root.tooltip.length > 0 && mouse.containsMouse
         text: root.tooltip
     }
     Keys.onReturnPressed: tapped()

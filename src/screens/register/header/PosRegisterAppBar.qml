@@ -114,7 +114,7 @@ Rectangle {
                     acceptedButtons: Qt.NoButton
                 }
                 PosToolTip {
-                    visible: titleMouse.containsMouse
+                    hovered: titleMouse.containsMouse
                     text: bar.titleTooltip
                 }
             }

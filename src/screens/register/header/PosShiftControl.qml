@@ -104,7 +104,7 @@ Item {
         onClicked: if (root.actions) root.actions.dispatch(chip.tapAction)
     }
     PosToolTip {
-        visible: mouse.containsMouse
+        hovered: mouse.containsMouse
         text: root.tooltip
     }
 }

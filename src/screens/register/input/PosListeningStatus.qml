@@ -107,7 +107,7 @@ Item {
                 onClicked: { if (typeof root.pauseAction === "function") root.pauseAction() }
             }
             PosToolTip {
-                visible: pauseMouse.containsMouse
+                hovered: pauseMouse.containsMouse
                 text: "Pause"
             }
         }

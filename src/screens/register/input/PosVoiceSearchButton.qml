@@ -69,7 +69,7 @@ Item {
         onClicked: voice.toggle()
     }
     PosToolTip {
-        visible: mouse.containsMouse
+        hovered: mouse.containsMouse
         text: voice.tooltip
     }
 }

@@ -68,7 +68,7 @@ PosMoreMenuInputs PosMoreMenuInputs::from(const PosController *controller)
 {
     PosMoreMenuInputs in;
     in.controller = controller;
-    in.fullscreen = PosDisplayMode::isFullScreen();
+    in.fullscreen = PosDisplayMode::isShownFullScreen();
     in.versionLabel = PosAppInfo::versionLabel();
     // Without a bootstrap guests count as able to order.
     in.storeStateText = posStoreStateText(std::nullopt);

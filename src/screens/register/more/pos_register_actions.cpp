@@ -9,9 +9,11 @@
 #include "providers/pos_locale_controller.h"
 #include "providers/pos_catalog_layout_settings.h"
 #include "providers/pos_controller.h"
+#include "screens/admin/admin_shell_state.h"
 #include "screens/cart/cart_quick_pay_layout_dialog.h"
 #include "screens/cart/table_picker_sheet.h"
 #include "screens/help/pos_about_sheets.h"
+#include "screens/customer_display/customer_display_setup_page.h"
 #include "screens/payment/sheet_await.h"
 #include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/register/catalog/pos_catalog_layout_picker.h"
@@ -33,14 +35,11 @@ const QHash<QString, QString> &interimNames()
     static const QHash<QString, QString> names = {
         {QStringLiteral("token_display_page"), QStringLiteral("The token display")},
         {QStringLiteral("cart_display_page"), QStringLiteral("The cart display")},
-        {QStringLiteral("qr_pairing_page"), QStringLiteral("QR display pairing")},
         {QStringLiteral("update_check"), QStringLiteral("The update check")},
         {QStringLiteral("dqr_images_page"), QStringLiteral("DQR images")},
         {QStringLiteral("open_shift"), QStringLiteral("Opening a shift")},
         {QStringLiteral("close_shift"), QStringLiteral("Closing a shift")},
         {QStringLiteral("system_status"), QStringLiteral("The system status")},
-        {QStringLiteral("admin_menu_sheet"), QStringLiteral("The menu editor")},
-        {QStringLiteral("admin_shell"), QStringLiteral("Administration")},
     };
     return names;
 }
@@ -98,6 +97,18 @@ QCoro::Task<void> standardOpen(PosRegisterSettingsObjects objects, QString name,
     }
     if (name == u"printer_setup") {
         co_await PrinterSetupScreen::open();
+        co_return;
+    }
+    if (name == u"qr_pairing_page") {
+        co_await CustomerDisplaySetupPage::open();
+        co_return;
+    }
+    if (name == u"admin_shell") {
+        co_await openPosAdminShellPublished();
+        co_return;
+    }
+    if (name == u"admin_menu_sheet") {
+        co_await openPosAdminMenuSheetPublished();
         co_return;
     }
     if (name == u"auto_lock_picker") {

@@ -176,6 +176,69 @@ private slots:
         made.clear();
     }
 
+    // The cells of a 1024 x 700 and an 860 x 700 window: every part inside
+    // its card, the price whole and clear of the status strip and the stepper.
+    void cardsKeepTheirPartsInside_data()
+    {
+        QTest::addColumn<QByteArray>("props");
+        const QByteArray cell1024 = "width: 125.5; height: 130; ";
+        const QByteArray photo860 = "width: 117.3; height: 154.5; photoUrl: \"qrc:/widgets/icons/restaurant_menu.svg\"; ";
+        const QByteArray colour860 = "width: 117.3; height: 105.6; showImages: false; ";
+        QTest::newRow("1024, long name and FROM") << cell1024 + "name: \"Margherita Pizza Napoletana\"; hasVariants: true; "
+                                                                "variantNames: \"10 inch · 14 inch\"; pricePrefix: \"FROM\"; "
+                                                                "priceAmount: \"$12.00\"; itemType: \"veg\"";
+        QTest::newRow("1024, stepper") << cell1024 + "name: \"Double Espresso\"; cartQuantity: 1; showStepper: true; "
+                                                     "priceAmount: \"$4.40\"; itemType: \"drink\"";
+        QTest::newRow("1024, not available with stepper") << cell1024 + "name: \"Soup of the Day\"; unavailable: true; "
+                                                                        "cartQuantity: 1; showStepper: true; priceAmount: \"$6.00\"";
+        QTest::newRow("860 photo, stepper") << photo860 + "name: \"Espresso\"; cartQuantity: 3; showStepper: true; "
+                                                          "priceAmount: \"$3.20\"";
+        QTest::newRow("860 photo, FROM with a long amount") << photo860 + "name: \"Thali\"; hasVariants: true; "
+                                                                          "pricePrefix: \"FROM\"; priceAmount: \"₹1,250.00\"";
+        QTest::newRow("860 colour, FROM") << colour860 + "name: \"Margherita Pizza\"; hasVariants: true; "
+                                                         "pricePrefix: \"FROM\"; priceAmount: \"$12.00\"; cartQuantity: 2";
+    }
+
+    void cardsKeepTheirPartsInside()
+    {
+        QFETCH(QByteArray, props);
+        QQuickItem *card = load(kImport + "PosMenuItemCard { x: 20; y: 20; " + props + " }", QSize(400, 400));
+        QVERIFY(card);
+        QTest::qWait(50);
+        const auto rectOf = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        const QRectF bounds = rectOf(card).adjusted(-0.5, -0.5, 0.5, 0.5);
+        QHash<QString, QRectF> parts;
+        QList<QQuickItem *> queue{card};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (!item->isVisible() || item->opacity() == 0)
+                continue;
+            const QString name = item->objectName();
+            if (name.startsWith(u"card") && item->width() > 0 && item->height() > 0) {
+                parts.insert(name, rectOf(item));
+                QVERIFY2(bounds.contains(rectOf(item)), qPrintable(name + " lies outside its card"));
+            }
+            queue << item->childItems();
+        }
+        QVERIFY(parts.contains("cardPrice"));
+        QVERIFY(parts.contains("cardName"));
+        QQuickItem *price = nullptr;
+        for (QQuickItem *item : card->findChildren<QQuickItem *>()) {
+            if (item->objectName() == u"cardPrice" && item->isVisible())
+                price = item;
+        }
+        QVERIFY(price);
+        QCOMPARE(price->width(), price->property("implicitWidth").toReal()); // never cut
+        const QRectF priceRect = parts.value("cardPrice");
+        for (const char *other : {"cardStatusStrip", "cardStepper", "cardAddButton", "cardQuantityBadge", "cardName"}) {
+            if (parts.contains(other))
+                QVERIFY2(!priceRect.intersects(parts.value(other)), other);
+        }
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
     void typedSearchFiltersAndTheRailEndsIt()
     {
         ctl_fixture::Rig rig;

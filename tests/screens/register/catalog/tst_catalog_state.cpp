@@ -228,6 +228,74 @@ private slots:
         QCOMPARE(PosMenuCardRules::instance()->presentation(handheld, handheldGrid, showImages, useMonogram), name);
     }
 
+    // A price is never cut: a tight row stacks "FROM", a tighter one gives the price its own line.
+    void priceFit_data()
+    {
+        QTest::addColumn<qreal>("row");
+        QTest::addColumn<qreal>("prefix");
+        QTest::addColumn<qreal>("amount");
+        QTest::addColumn<qreal>("trailing");
+        QTest::addColumn<QString>("fit");
+        QTest::newRow("room to spare") << 100.0 << 0.0 << 45.0 << 28.0 << "inline";
+        QTest::newRow("FROM in a 1024 px cell") << 97.0 << 30.0 << 45.0 << 28.0 << "prefixAbove";
+        QTest::newRow("FROM in an 860 px cell") << 61.0 << 30.0 << 45.0 << 28.0 << "ownLine";
+        QTest::newRow("no prefix, no room") << 70.0 << 0.0 << 45.0 << 28.0 << "ownLine";
+    }
+
+    void priceFit()
+    {
+        QFETCH(qreal, row);
+        QFETCH(qreal, prefix);
+        QFETCH(qreal, amount);
+        QFETCH(qreal, trailing);
+        QFETCH(QString, fit);
+        QCOMPARE(PosMenuCardRules::instance()->priceFit(row, prefix, amount, trailing), fit);
+    }
+
+    // What a tile of bounded height keeps: name and price always, then the
+    // stepper, a second name line, the variant line, the mark, the monogram.
+    void tilePlans_data()
+    {
+        QTest::addColumn<bool>("photoTile");
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<qreal>("priceRow");
+        QTest::addColumn<bool>("stepper");
+        QTest::addColumn<bool>("variants");
+        QTest::addColumn<QVariantMap>("plan"); // only the keys compared
+        // The 130 px cell of a 1024 x 700 window: 114 px inside the colour tile.
+        QTest::newRow("colour, long name") << false << 114.0 << 34.0 << false << false
+                                           << QVariantMap{{"mark", true}, {"nameLines", 2}, {"monogram", 0.0}};
+        QTest::newRow("colour, stepper") << false << 114.0 << 34.0 << true << false
+                                         << QVariantMap{{"stepper", true}, {"mark", false}, {"nameLines", 1}};
+        QTest::newRow("colour, strip leaves no stepper") << false << 89.0 << 34.0 << true << false
+                                                         << QVariantMap{{"stepper", false}, {"nameLines", 2}, {"mark", false}};
+        QTest::newRow("colour, price on its own line") << false << 114.0 << 56.0 << false << true
+                                                       << QVariantMap{{"nameLines", 2}, {"variants", true}, {"mark", false}};
+        QTest::newRow("colour, popular strip") << false << 152.0 << 34.0 << false << false
+                                               << QVariantMap{{"mark", true}, {"nameLines", 2}, {"monogram", 60.0}};
+        QTest::newRow("photo, 130 px with stepper") << true << 130.0 << 28.6 << true << false
+                                                    << QVariantMap{{"stepper", true}, {"photo", false}};
+        QTest::newRow("photo, 1280 px window with stepper") << true << 179.0 << 28.6 << true << false
+                                                            << QVariantMap{{"stepper", true}, {"photo", true}};
+        QTest::newRow("photo, 130 px with variants") << true << 130.0 << 28.6 << false << true
+                                                     << QVariantMap{{"nameLines", 2}, {"variants", false}};
+    }
+
+    void tilePlans()
+    {
+        QFETCH(bool, photoTile);
+        QFETCH(qreal, height);
+        QFETCH(qreal, priceRow);
+        QFETCH(bool, stepper);
+        QFETCH(bool, variants);
+        QFETCH(QVariantMap, plan);
+        PosMenuCardRules *rules = PosMenuCardRules::instance();
+        const QVariantMap got = photoTile ? rules->photoTile(height, priceRow, stepper, variants, true)
+                                          : rules->colorTile(height, priceRow, stepper, variants, true);
+        for (auto it = plan.cbegin(); it != plan.cend(); ++it)
+            QVERIFY2(got.value(it.key()) == it.value(), qPrintable(it.key() + " = " + got.value(it.key()).toString()));
+    }
+
     void photoUrl_data()
     {
         QTest::addColumn<QString>("path");

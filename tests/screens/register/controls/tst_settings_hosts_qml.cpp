@@ -10,6 +10,7 @@
 #include "providers/pos_category_bar_settings.h"
 #include "register_controls_fixture.h"
 #include "screens/register/pos_ai_orb.h"
+#include "services/pos_reduced_motion.h"
 #include "support/qml_screen_harness.h"
 
 using namespace controls_fixture;
@@ -89,6 +90,18 @@ private slots:
         const qreal stopped = orb->phase();
         QTest::qWait(60);
         QCOMPARE(orb->phase(), stopped);
+        resetScreens();
+
+        // By default the bar follows the desktop's wish.
+        PosReducedMotion::instance()->setDesktopAnswer(false);
+        QVERIFY(load("import \"qrc:/screens/register\"\nPosMobileNavBar { entries: "
+                     "[{ index: 2, key: \"ai_menu\", label: \"AI\" }] }",
+                     QSize(390, 80)));
+        orb = qobject_cast<PosAiOrb *>(find("aiOrb"));
+        QVERIFY(!orb->running());
+        PosReducedMotion::instance()->setDesktopAnswer(true);
+        QTRY_VERIFY(orb->running());
+        PosReducedMotion::instance()->setDesktopAnswer(std::nullopt);
     }
 
     // The handheld sixth tab and the wide side panel both pass the chosen id on.

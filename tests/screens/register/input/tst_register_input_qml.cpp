@@ -271,6 +271,19 @@ private slots:
         QCOMPARE(c().cart().first().quantity, 1);
     }
 
+    void keysComeBackWhenNothingElseHoldsThem()
+    {
+        loadShell();
+        // The keyboard-dismiss guard parks the focus after a tap beside a
+        // field; the register takes it back and F4 works again.
+        QQuickItem *sink = load("Item { objectName: \"keyboardDismissSink\" }", QSize(1280, 800));
+        QVERIFY(sink);
+        sink->forceActiveFocus();
+        QTRY_VERIFY(shell->hasActiveFocus());
+        key(Qt::Key_F4);
+        QTRY_COMPARE(n->opened, (QStringList{"orders held all today"}));
+    }
+
     void lockKeysNeedAPin_data()
     {
         QTest::addColumn<int>("k");

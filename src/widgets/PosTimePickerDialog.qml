@@ -1,18 +1,16 @@
 import QtQuick
 import QtQuick.Controls
 import Kovra.Kit
-import "qrc:/widgets"
 
-// The daily KOT flush time: two wheels, hour and minute, turned by touch.
-// Closes with "HH:mm", or nothing when dismissed.
+// The one time picker of the app (the toolkit has none): two wheels, hour
+// and minute, turned by touch. Closes with "HH:mm", or nothing when dismissed.
 PosDialogShell {
     id: root
-    property int hour: 4
+    property int hour: 9
     property int minute: 0
 
     maxWidth: 380
     icon: "schedule"
-    title: L10n.posText("kitchenKotFlush", "KOT flush", L10n.revision)
     closeAction: function() { Overlays.dismissFrom(root) }
 
     function pad(n) { return n < 10 ? "0" + n : String(n) }

@@ -1,0 +1,124 @@
+#include "app/pos_startup_probe.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+#include "providers/pos_controller.h"
+
+namespace {
+
+constexpr int kIdleMs = 3000;
+
+// Fields of /proc/self/stat after the command name (field 3 is the first).
+QList<QByteArray> statFields()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : line.mid(close + 2).split(' ');
+}
+
+qint64 statField(int number)
+{
+    const QList<QByteArray> fields = statFields();
+    return fields.size() > number - 3 ? fields.at(number - 3).toLongLong() : 0;
+}
+
+// kB from /proc/self/status.
+qint64 statusKb(const QByteArray &name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+qint64 cpuTicks()
+{
+    return statField(14) + statField(15); // utime + stime
+}
+
+} // namespace
+
+void PosStartupProbe::installIfAsked(QQuickWindow *window, PosController *controller)
+{
+    const QByteArray asked = qgetenv("KOVRA_STARTUP_PROBE");
+    if (asked.isEmpty() || !window)
+        return;
+    bool number = false;
+    const qint64 execMs = asked.toLongLong(&number);
+    new PosStartupProbe(window, controller, number && execMs > 1000000000000LL ? execMs : 0);
+}
+
+PosStartupProbe::PosStartupProbe(QQuickWindow *window, PosController *controller, qint64 execEpochMs)
+    : QObject(window), m_window(window), m_controller(controller), m_execEpochMs(execEpochMs)
+{
+    connect(window, &QQuickWindow::frameSwapped, this, &PosStartupProbe::onFrame, Qt::DirectConnection);
+    if (controller)
+        connect(controller, &PosController::changed, this, &PosStartupProbe::onControllerChanged);
+    onControllerChanged();
+}
+
+qint64 PosStartupProbe::msSinceExec() const
+{
+    if (m_execEpochMs > 0)
+        return QDateTime::currentMSecsSinceEpoch() - m_execEpochMs;
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return nowMs - statField(22) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+void PosStartupProbe::log(const char *event) const
+{
+    std::fprintf(stderr, "startup-probe: %s ms=%lld rss_kb=%lld hwm_kb=%lld\n", event,
+                 static_cast<long long>(msSinceExec()), static_cast<long long>(statusKb("VmRSS")),
+                 static_cast<long long>(statusKb("VmHWM")));
+    std::fflush(stderr);
+}
+
+// Frames are swapped on the render thread: hand the event to this object's thread.
+void PosStartupProbe::onFrame()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        if (!m_firstFrame) {
+            m_firstFrame = true;
+            log("first_frame");
+        }
+        if (m_ready && !m_readyFrame) {
+            m_readyFrame = true;
+            log("ready_frame");
+            m_idleCpuTicks = cpuTicks();
+            QTimer::singleShot(kIdleMs, this, [this] {
+                m_idleDone = true;
+                const double cpuMs = double(cpuTicks() - m_idleCpuTicks) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+                std::fprintf(stderr, "startup-probe: idle frames=%d seconds=%d cpu_percent=%.1f\n", m_idleFrames,
+                             kIdleMs / 1000, cpuMs * 100.0 / kIdleMs);
+                std::fflush(stderr);
+            });
+        } else if (m_readyFrame && !m_idleDone) {
+            ++m_idleFrames;
+        }
+    }, Qt::QueuedConnection);
+}
+
+void PosStartupProbe::onControllerChanged()
+{
+    if (m_ready || !m_controller || m_controller->phase() != PosAppPhase::ready)
+        return;
+    m_ready = true;
+    log("ready");
+    m_window->update(); // the frame after ready is timed even when nothing else asks for one
+}

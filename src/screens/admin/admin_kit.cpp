@@ -1,0 +1,134 @@
+#include "screens/admin/admin_kit.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <QWindow>
+
+#include "theme/pos_theme.h"
+
+QString admin_kit::titleCase(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('_'), QLatin1Char(' '));
+    out = out.trimmed();
+    if (!out.isEmpty())
+        out[0] = out.at(0).toUpper();
+    return out;
+}
+
+AdminChipLook admin_kit::statusChip(const QString &status)
+{
+    const QString key = status.toLower();
+    if (key == u"available")
+        return {titleCase(status), QStringLiteral("ready")};
+    if (key == u"occupied")
+        return {titleCase(status), QStringLiteral("preparing")};
+    if (key == u"reserved" || key == u"partial")
+        return {titleCase(status), QStringLiteral("pending")};
+    if (key == u"cleaning")
+        return {titleCase(status), QStringLiteral("abandoned")};
+    if (key == u"timed_out")
+        return {titleCase(status), QStringLiteral("failed")};
+    if (key == u"draft")
+        return {QStringLiteral("Draft (held)"), QStringLiteral("draft")};
+    return {titleCase(status), status};
+}
+
+AdminChipLook admin_kit::paymentChip(const QString &paymentStatus)
+{
+    const QString key = paymentStatus.toLower();
+    if (key == u"partial")
+        return {titleCase(paymentStatus), QStringLiteral("pending")};
+    if (key == u"timed_out")
+        return {titleCase(paymentStatus), QStringLiteral("failed")};
+    if (key == u"refunded")
+        return {titleCase(paymentStatus), QStringLiteral("cancelled")};
+    if (key == u"pending")
+        return {QStringLiteral("Payment pending"), QStringLiteral("pending")};
+    if (key == u"failed")
+        return {QStringLiteral("Payment failed"), QStringLiteral("failed")};
+    if (key == u"failure")
+        return {QStringLiteral("Payment failed"), QStringLiteral("failure")};
+    return {titleCase(paymentStatus), paymentStatus};
+}
+
+bool admin_kit::toolbarStacks(qreal barWidth, bool stackFlag)
+{
+    return stackFlag && barWidth < 600;
+}
+
+PosOverlayForm admin_kit::panelForm(qreal windowWidth)
+{
+    return windowWidth >= 960 ? PosOverlayForm::sidePanel : PosOverlayForm::bottomSheet;
+}
+
+int admin_kit::hubColumns(qreal width)
+{
+    return width >= 720 ? 2 : 1;
+}
+
+int admin_kit::timeSlotColumns(qreal width)
+{
+    if (width >= 1100)
+        return 3;
+    return width >= 720 ? 2 : 1;
+}
+
+qreal admin_kit::gridCardWidth(qreal width, int columns)
+{
+    const int n = std::max(1, columns);
+    return std::max<qreal>(0, (width - 28 - (n - 1) * 12) / n);
+}
+
+qreal admin_kit::menuSheetWidth(qreal windowWidth)
+{
+    const qreal margin = windowWidth >= 1100 ? 48 : 24;
+    return std::max<qreal>(0, std::min<qreal>(1280, windowWidth - margin));
+}
+
+qreal adminWindowWidth()
+{
+    if (QWindow *window = QGuiApplication::focusWindow())
+        return window->width();
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible())
+            return window->width();
+    }
+    return 0;
+}
+
+void showAdminPanel(const QUrl &content, QVariantMap properties, qreal width, PosOverlayPresenter::Done done,
+                    std::optional<qreal> windowWidth)
+{
+    // The form is chosen once, at the call.
+    const PosOverlayForm form = admin_kit::panelForm(windowWidth.value_or(adminWindowWidth()));
+    properties.insert(QStringLiteral("sidePanel"), form == PosOverlayForm::sidePanel);
+    PosOverlayPresenter::instance()->open(form, content, properties, width, true, std::move(done));
+}
+
+AdminKit::AdminKit(QObject *parent) : QObject(parent) {}
+
+AdminKit *AdminKit::instance()
+{
+    static AdminKit *kit = new AdminKit();
+    return kit;
+}
+
+QVariantMap AdminKit::chipColours(const AdminChipLook &look)
+{
+    const PosStatusColors colours = posStatusColors(look.colourKey);
+    return {{QStringLiteral("label"), look.label},
+            {QStringLiteral("background"), colours.bg},
+            {QStringLiteral("foreground"), colours.fg}};
+}
+
+QVariantMap AdminKit::statusChip(const QString &status) const
+{
+    return chipColours(admin_kit::statusChip(status));
+}
+
+QVariantMap AdminKit::paymentChip(const QString &paymentStatus) const
+{
+    return chipColours(admin_kit::paymentChip(paymentStatus));
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+#include "widgets/pos_overlay_presenter.h"
+
+// What a back-office chip shows: its label and the status word whose
+// colour pair (posStatusColors) it takes.
+struct AdminChipLook
+{
+    QString label;
+    QString colourKey;
+    bool operator==(const AdminChipLook &) const = default;
+};
+
+// The shared rules of the back-office controls and layouts.
+namespace admin_kit {
+
+// "out_for_delivery" -> "Out for delivery"; the rest of the text is kept.
+QString titleCase(const QString &text);
+AdminChipLook statusChip(const QString &status);
+AdminChipLook paymentChip(const QString &paymentStatus);
+// The toolbar stacks its leading control over the actions below 600 px, when asked to.
+bool toolbarStacks(qreal barWidth, bool stackFlag);
+// Back-office panels open beside the content from 960 px, else as a sheet.
+PosOverlayForm panelForm(qreal windowWidth);
+int hubColumns(qreal width);
+int timeSlotColumns(qreal width);
+qreal gridCardWidth(qreal width, int columns); // 14 px sides, 12 px gaps
+qreal menuSheetWidth(qreal windowWidth);
+
+} // namespace admin_kit
+
+// Opens back-office content as a side panel (from 960 px) or as a sheet at
+// most 560 px wide and 90 % of the sheet height; the content's "sidePanel"
+// property tells it which. done gets the closing value, or nothing.
+void showAdminPanel(const QUrl &content, QVariantMap properties, qreal width, PosOverlayPresenter::Done done,
+                    std::optional<qreal> windowWidth = std::nullopt);
+
+// The same rules for QML ("AdminKit").
+class AdminKit : public QObject
+{
+    Q_OBJECT
+
+public:
+    static AdminKit *instance();
+
+    // {label, background, foreground}
+    Q_INVOKABLE QVariantMap statusChip(const QString &status) const;
+    Q_INVOKABLE QVariantMap paymentChip(const QString &paymentStatus) const;
+    Q_INVOKABLE QString titleCase(const QString &text) const { return admin_kit::titleCase(text); }
+    Q_INVOKABLE bool toolbarStacks(qreal width, bool stack) const { return admin_kit::toolbarStacks(width, stack); }
+    Q_INVOKABLE int hubColumns(qreal width) const { return admin_kit::hubColumns(width); }
+    Q_INVOKABLE int timeSlotColumns(qreal width) const { return admin_kit::timeSlotColumns(width); }
+    Q_INVOKABLE qreal gridCardWidth(qreal width, int columns) const { return admin_kit::gridCardWidth(width, columns); }
+    Q_INVOKABLE qreal menuSheetWidth(qreal windowWidth) const { return admin_kit::menuSheetWidth(windowWidth); }
+
+private:
+    explicit AdminKit(QObject *parent = nullptr);
+    static QVariantMap chipColours(const AdminChipLook &look);
+};
+
+// The current window's width (0 without a window).
+qreal adminWindowWidth();

@@ -1,0 +1,278 @@
+// A cash sale made while the restaurant's server is away, through the whole
+// application object, the register shell, the real print queue and a raw TCP
+// printer: whatever the order in which the printer and the server come back,
+// and across a restart, the kitchen gets exactly one ticket.
+#include <QtTest>
+
+#include <memory>
+
+#include "app/brevano_pos_app.h"
+#include "demo_server/demo_branch.h"
+#include "screens/register/pos_shell_state.h"
+#include "services/offline/connectivity_service.h"
+#include "services/offline/pending_order.h"
+#include "services/offline/pos_database.h"
+#include "services/pos_api.h"
+#include "services/pos_storage.h"
+#include "services/printing/queued_print_job_coordinator.h"
+#include "services/printing/usb_printer_config.h"
+#include "support/in_memory_secret_store.h"
+#include "support/loopback_printer.h"
+#include "support/pos_wait.h"
+#include "support/preference_sandbox.h"
+#include "theme/pos_qml_setup.h"
+#include "widgets/pos_toast_host.h"
+
+namespace {
+
+// "Generous": these stand for "never" on a loaded machine.
+constexpr int longWait = 60000;
+
+// The register shell's own printing and queue; every screen it could open
+// answers nothing.
+PosShellNeighbours quietNeighbours(PrintJobCoordinator *printJobs)
+{
+    PosShellNeighbours n = PosShellNeighbours::standard(printJobs);
+    n.openPrinterSetup = []() -> QCoro::Task<void> { co_return; };
+    n.confirm = [](PosConfirmRequest) -> QCoro::Task<bool> { co_return false; };
+    n.collectPayment = [](PosController *, CollectPaymentCartRequest) -> QCoro::Task<CollectPaymentResult> {
+        co_return CollectPaymentResult(std::monostate{});
+    };
+    n.showPaymentQr = [](PosPaymentQrRequest) -> QCoro::Task<std::optional<PosPaymentQrClose>> {
+        co_return std::nullopt;
+    };
+    n.ensureKitchenRunning = [](PosController *, KitchenController *) -> QCoro::Task<void> { co_return; };
+    n.openKitchenPanel = [](bool) -> QCoro::Task<void> { co_return; };
+    n.openOrders = [](QString, bool, QString) -> QCoro::Task<void> { co_return; };
+    n.openNotifications = [](QString) -> QCoro::Task<void> { co_return; };
+    n.openDayEndReports = []() -> QCoro::Task<void> { co_return; };
+    n.warmAdminMenu = [](PosController *) -> QCoro::Task<void> { co_return; };
+    return n;
+}
+
+bool isKitchenTicket(const QByteArray &job)
+{
+    // The ticket printed from local data, or the server's ticket of the order.
+    return job.contains("KITCHEN ORDER") || job.contains("KOT\n");
+}
+
+// Every toast shown, as "error: text" or "info: text".
+class ToastLog : public QObject
+{
+public:
+    QStringList shown;
+    ToastLog()
+    {
+        PosToastHost::instance()->attachLayer(this);
+        connect(PosToastHost::instance(), &PosToastHost::changed, this, [this]() {
+            PosToastHost *host = PosToastHost::instance();
+            if (host->showing() && host->serial() != serial) {
+                serial = host->serial();
+                shown << (host->isError() ? QStringLiteral("error: ") : QStringLiteral("info: ")) + host->message();
+            }
+        });
+    }
+    ~ToastLog() override { PosToastHost::instance()->detachLayer(this); }
+    QStringList errors() const { return shown.filter(QStringLiteral("error: ")); }
+
+private:
+    int serial = 0;
+};
+
+} // namespace
+
+class TestOfflineKitchenRoad : public QObject
+{
+    Q_OBJECT
+
+    PreferenceSandbox preferences;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<DemoBranch> demo;
+    quint16 serverPort = 0;
+    quint16 printerPort = 0;
+    std::unique_ptr<LoopbackPrinter> printer;
+    std::unique_ptr<PosDatabase> database;
+    std::unique_ptr<BrevanoPosApp> root;
+    std::unique_ptr<PosShellState> shell;
+    std::unique_ptr<ToastLog> toasts;
+
+    PosController &c() { return *root->posController(); }
+    QueuedPrintJobCoordinator &queue() { return *qobject_cast<QueuedPrintJobCoordinator *>(root->printJobs()); }
+
+    void startRun()
+    {
+        root = std::make_unique<BrevanoPosApp>();
+        root->start();
+        shell = std::make_unique<PosShellState>();
+        shell->setNeighbours(quietNeighbours(root->printJobs()));
+        shell->setController(root->posController());
+        shell->setWindowWidth(1280);
+        shell->setWindowHeight(800);
+        shell->start();
+    }
+
+    void endRun()
+    {
+        shell.reset();
+        root.reset();
+        BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
+    }
+
+    void printerAnswers()
+    {
+        printer = std::make_unique<LoopbackPrinter>(printerPort, nullptr);
+        QVERIFY2(printer->isListening(), qPrintable(printer->errorString()));
+    }
+
+    void serverGoesAway()
+    {
+        demo->close();
+        for (int i = 0; i < 3 && root->connectivity()->status() != ConnectionStatus::offline; ++i)
+            posWait(root->connectivity()->checkConnectivity());
+        QCOMPARE(root->connectivity()->status(), ConnectionStatus::offline);
+    }
+
+    // The server answers again: the queued sale is sent, then the new-order
+    // poll looks at what arrived, and the queue has done all it was given.
+    void serverComesBack()
+    {
+        QVERIFY(demo->listen(serverPort));
+        posWait(root->connectivity()->checkConnectivity());
+        QTRY_COMPARE_WITH_TIMEOUT(c().pendingOrderCount(), qint64(0), longWait);
+        QCOMPARE(demo->orderCount(), 1);
+        posWait(c().refreshNewOrderAlerts());
+        QTRY_VERIFY_WITH_TIMEOUT(queue().queuedKeys().isEmpty() && !queue().isDraining(), longWait);
+        const QJsonObject order = demo->orders().first();
+        QVERIFY(queue().isDone(PrintJob::keyFor(PrintJobKind::kot, 0, order.value("order_number").toString())));
+    }
+
+    int kitchenTickets() const
+    {
+        if (!printer)
+            return 0;
+        int count = 0;
+        for (const QByteArray &job : printer->jobs())
+            count += isKitchenTicket(job) ? 1 : 0;
+        return count;
+    }
+
+private slots:
+    void initTestCase() { posUseMaterialStyle(); }
+
+    void init()
+    {
+        QVERIFY(preferences.renew());
+        PosApi::resetProcessStateForTesting();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        SecretStore::setShared(std::make_shared<InMemorySecretStore>());
+        database = std::make_unique<PosDatabase>(dir->filePath(QStringLiteral("pos.db")));
+        PosDatabase::setInstance(database.get());
+        demo = std::make_unique<DemoBranch>();
+        QVERIFY(demo->listen(0));
+        serverPort = demo->port();
+        printerPort = LoopbackPrinter::closedPort();
+        PosStorage::openPreferences()->setValue(PosStorage::serverUrlKey, demo->url());
+        UsbPrinterStorage::save(loopbackPrinterConfig(printerPort));
+        toasts = std::make_unique<ToastLog>();
+    }
+
+    void cleanup()
+    {
+        endRun();
+        toasts.reset();
+        printer.reset();
+        demo.reset();
+        PosDatabase::setInstance(nullptr);
+        database.reset();
+        SecretStore::setShared(nullptr);
+        dir.reset();
+    }
+
+    void oneTicketInEveryOrderOfEvents_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("printer up") << "printer up";
+        QTest::newRow("printer refused, then the printer, then the server") << "printer first";
+        QTest::newRow("printer refused, then the server, then the printer") << "server first";
+        QTest::newRow("printer refused, restart, then the printer, then the server") << "restart";
+    }
+
+    void oneTicketInEveryOrderOfEvents()
+    {
+        QFETCH(QString, road);
+        if (road == u"printer up")
+            printerAnswers();
+        startRun();
+        QTRY_COMPARE_WITH_TIMEOUT(c().phase(), PosAppPhase::login, longWait);
+        posWait(c().login(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
+        QVERIFY2(!c().errorMessage(), qPrintable(c().errorMessage().value_or(QString())));
+        posWait(c().selectWorkMode(PosWorkMode::register_));
+        QTRY_COMPARE_WITH_TIMEOUT(c().phase(), PosAppPhase::terminalPicker, longWait);
+        posWait(c().selectTerminal(c().bootstrap()->posTerminals.first()));
+        QTRY_COMPARE_WITH_TIMEOUT(c().phase(), PosAppPhase::ready, longWait);
+        // The poll's starting point, taken while the server answers.
+        posWait(c().refreshNewOrderAlerts());
+
+        // The sale is rung up right after the server went away, before the
+        // connection monitor has noticed: the attempt fails and is queued.
+        demo->close();
+        CartLine line;
+        line.item = c().bootstrap()->categories.first().items.first();
+        line.quantity = 2;
+        c().addToCart(line);
+        posWait(shell->onPay(QStringLiteral("cash")));
+        QVERIFY(c().lastOfflineSale());
+        const PendingOrder sale = *c().lastOfflineSale();
+        QVERIFY(c().cart().isEmpty());
+        // The sale is kept: that is said once, and the failure behind it is no error.
+        QVERIFY2(toasts->errors().filter(QStringLiteral("reach the server")).isEmpty(),
+                 qPrintable(toasts->shown.join(u'\n')));
+        serverGoesAway();
+
+        if (road == u"printer up") {
+            QTRY_COMPARE_WITH_TIMEOUT(kitchenTickets(), 1, longWait);
+            QVERIFY(queue().pendingKotFailures().isEmpty());
+        } else {
+            // Refused: kept as a failed job that the failure dialog shows;
+            // the one error toast is the receipt's, in the printer's words.
+            QCOMPARE(toasts->errors().size(), 1);
+            QVERIFY2(toasts->errors().first().contains(QStringLiteral("LAN printer")), qPrintable(toasts->errors().first()));
+            QCOMPARE(kitchenTickets(), 0);
+            QCOMPARE(queue().pendingKotFailures().size(), 1);
+            QCOMPARE(queue().pendingKotFailures().first().orderNumber, sale.localOrderNumber);
+            QCOMPARE(queue().pendingKotFailures().first().jobKey, PrintJob::localKeyFor(sale.localUuid));
+            QVERIFY(queue().failedKeys().contains(PrintJob::localKeyFor(sale.localUuid)));
+        }
+
+        if (road == u"restart") {
+            endRun();
+            startRun();
+            QTRY_COMPARE_WITH_TIMEOUT(c().phase(), PosAppPhase::ready, longWait);
+            QTRY_COMPARE_WITH_TIMEOUT(queue().pendingKotFailures().size(), 1, longWait);
+            QCOMPARE(queue().pendingKotFailures().first().jobKey, PrintJob::localKeyFor(sale.localUuid));
+        }
+
+        if (road == u"server first") {
+            serverComesBack();
+            QCOMPARE(kitchenTickets(), 0);
+            printerAnswers();
+        } else if (road != u"printer up") {
+            printerAnswers();
+            QTRY_COMPARE_WITH_TIMEOUT(kitchenTickets(), 1, longWait);
+            QTRY_VERIFY_WITH_TIMEOUT(queue().failedKeys().isEmpty(), longWait);
+        }
+        if (road != u"server first")
+            serverComesBack();
+
+        QTRY_COMPARE_WITH_TIMEOUT(kitchenTickets(), 1, longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(queue().failedKeys().isEmpty() && queue().queuedKeys().isEmpty(), longWait);
+        // Another poll and a further wait for anything queued meanwhile.
+        posWait(c().refreshNewOrderAlerts());
+        QTRY_VERIFY_WITH_TIMEOUT(queue().queuedKeys().isEmpty() && !queue().isDraining(), longWait);
+        QCOMPARE(kitchenTickets(), 1);
+    }
+};
+
+QTEST_MAIN(TestOfflineKitchenRoad)
+#include "tst_offline_kitchen_road.moc"

@@ -1,0 +1,207 @@
+// The back office's QML: every screen loads without a warning in both
+// themes, and the shell, tables and hours answer clicks.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQmlContext>
+#include <QtTest>
+
+#include "providers/pos_admin_controller.h"
+#include "providers/pos_controller_fixture.h"
+#include "screens/admin/admin_opening_hours_state.h"
+#include "screens/admin/admin_qml_types.h"
+#include "screens/admin/admin_shell_state.h"
+#include "screens/admin/admin_tables_state.h"
+#include "screens/admin/admin_time_slots_state.h"
+#include "support/qml_screen_harness.h"
+
+using namespace ctl_fixture;
+
+namespace {
+
+const QByteArray admin = "/api/v1/pos/admin";
+
+QJsonObject parse(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+const QStringList manager{"access_pos", "manage_tables", "view_tables", "manage_menu", "view_menu",
+                          "manage_settings", "view_reports", "view_orders"};
+
+} // namespace
+
+class TestAdminQml : public QObject, public QmlScreenHarness
+{
+    Q_OBJECT
+
+    std::unique_ptr<Rig> rig;
+    std::unique_ptr<PosAdminController> controller;
+    std::unique_ptr<AdminShellState> shell;
+    std::unique_ptr<AdminTimeSlotsState> slotsState;
+    std::unique_ptr<AdminOpeningHoursState> hours;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startQml(this));
+        registerAdminQmlTypes();
+        PosAdminController::resetMenuCacheForTesting();
+        rig = std::make_unique<Rig>();
+        rig->startSignedIn(manager);
+        rig->server.setReply("GET", admin + "/tables", FakeReply::json(200, wrapped(parse(R"({
+            "table_areas":[{"id":1,"name":"Patio","tables":[{"id":11,"name":"P1","capacity":4,"status":"occupied"}]}],
+            "tables_without_area":[{"id":20,"name":"Bar","status":"cleaning"}],
+            "tables":[{"id":11,"name":"P1"},{"id":20,"name":"Bar"}]})"))));
+        rig->server.setReply("GET", admin + "/menu", FakeReply::json(200, wrapped(parse(R"({"time_slots":[
+            {"id":1,"name":"Breakfast","start_time":"07:00","end_time":"11:00","is_live":true},
+            {"id":2,"name":"Late night","start_time":"22:00","end_time":"02:00","days_of_week":[5,6]},
+            {"id":3,"name":"Old lunch","start_time":"12:00","end_time":"15:00","is_active":false}]})"))));
+        rig->server.setReply("GET", admin + "/opening-hours", FakeReply::json(200, wrapped(parse(R"({
+            "accept_online_orders":true,
+            "opening_hours":{"enabled":true,"timezone":"Asia/Kolkata","schedule":{"mon":["09:00-17:00"]}},
+            "guest_ordering":{"open":false,"offline_reason":"outside_hours","next_opens_label":"9 AM"},
+            "timezones":["Asia/Kolkata","UTC"]})"))));
+        controller = std::make_unique<PosAdminController>(rig->api.get(), rig->controller.get());
+        posWait(controller->loadTables());
+        posWait(controller->loadMenu());
+        shell = std::make_unique<AdminShellState>(controller.get(), rig->controller.get());
+        slotsState = std::make_unique<AdminTimeSlotsState>(controller.get());
+        hours = std::make_unique<AdminOpeningHoursState>(rig->controller.get(), rig->api.get());
+        posWait(hours->loadAsync());
+        QQmlContext *context = engine->rootContext();
+        context->setContextProperty("shellState", shell.get());
+        context->setContextProperty("tablesState", shell->tablesStateObject());
+        context->setContextProperty("slotsState", slotsState.get());
+        context->setContextProperty("hoursState", hours.get());
+    }
+
+    void cleanupTestCase()
+    {
+        stopQml();
+        hours.reset();
+        slotsState.reset();
+        shell.reset();
+        controller.reset();
+        rig.reset();
+    }
+
+    void init()
+    {
+        resetScreens();
+        shell->back();
+    }
+
+    void screensLoadClean_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QSize>("size");
+        const QByteArray head = "import Kovra.Admin\nimport \"qrc:/screens/admin\"\n";
+        const QList<std::pair<const char *, QByteArray>> screens{
+            {"shell, two columns", "AdminShell { state: shellState }"},
+            {"tables", "AdminTablesScreen { state: tablesState }"},
+            {"time slots", "AdminTimeSlotsScreen { state: slotsState }"},
+            {"hours", "AdminOpeningHoursScreen { state: hoursState }"},
+            {"table editor", "AdminTableEditor { sidePanel: true; editing: true; name: \"P1\"; areaId: 1;"
+                             " areas: [{ id: 1, name: \"Patio\" }] }"},
+            {"area editor as a sheet", "AdminAreaEditor { sidePanel: false }"},
+            {"time slot editor", "AdminTimeSlotEditor { sidePanel: true; start: \"22:00\"; end: \"02:00\"; days: [1, 3] }"},
+            {"menu sheet", "AdminMenuSheet {}"},
+            {"unavailable page", "AdminUnavailablePage { title: \"Reports\"; message: \"Day-end reports are not available yet.\" }"},
+            {"time picker", "PosTimePickerDialog { hour: 7; minute: 30; title: \"Start\" }"},
+        };
+        for (const auto &[name, body] : screens) {
+            QTest::newRow((QByteArray(name) + ", light").constData()) << head + body << QSize(1280, 800);
+            QTest::newRow((QByteArray(name) + ", dark").constData()) << head + body << QSize(700, 800);
+        }
+    }
+
+    void screensLoadClean()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QSize, size);
+        const bool dark = QByteArray(QTest::currentDataTag()).endsWith("dark");
+        expectCleanLoad(body, size, dark);
+    }
+
+    void hubSwitchesSectionsAndBack()
+    {
+        QQuickItem *view = load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminShell { state: shellState }",
+                                QSize(1280, 800));
+        QVERIFY(view);
+        QTRY_VERIFY(find("hubTile_tables"));
+        QVERIFY(find("hubTile_reports"));
+        QCOMPARE(find("hubGrid")->property("columns").toInt(), 2);
+        QCOMPARE(find("pageSubtitle")->property("text").toString(), QStringLiteral("Spice Route · Branch 9"));
+        QVERIFY(!find("backButton"));
+
+        tap(find("hubTile_tables"));
+        QTRY_VERIFY(find("adminTablesScreen"));
+        QCOMPARE(find("pageTitle")->property("text").toString(), QStringLiteral("Tables"));
+        QVERIFY(!find("pageSubtitle"));
+        QTRY_VERIFY(find("tableCard_11"));
+        tap(find("backButton"));
+        QTRY_VERIFY(find("adminHub"));
+
+        window->resize(700, 800);
+        view->setSize(QSize(700, 800));
+        QTRY_COMPARE(find("hubGrid")->property("columns").toInt(), 1);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    void tablesChipsFilterAndErrorDismisses()
+    {
+        QQuickItem *view = load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminTablesScreen { state: tablesState }",
+                                QSize(1280, 800));
+        QVERIFY(view);
+        QTRY_VERIFY(find("areaChip_1"));
+        QVERIFY(find("tableCard_20"));
+        tap(find("areaChip_1"));
+        QTRY_VERIFY(!find("tableCard_20"));
+        QVERIFY(find("tableCard_11"));
+        tap(find("areaChip_all"));
+        QTRY_VERIFY(find("tableCard_20"));
+
+        // A failed change shows inline above the list; the close button clears it.
+        rig->server.setReply("DELETE", admin + "/tables/11", FakeReply::json(500, QJsonObject{{"message", "Table in use"}}));
+        posWait(controller->deleteTable(11));
+        QTRY_VERIFY(find("tablesInlineError"));
+        tap(find("dismissError"));
+        QTRY_VERIFY(!find("tablesInlineError"));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    void timeSlotCardsShowLiveInactiveAndOvernight()
+    {
+        QQuickItem *view = load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminTimeSlotsScreen { state: slotsState }",
+                                QSize(1280, 800));
+        QVERIFY(view);
+        QTRY_VERIFY(find("slotCard_2"));
+        QCOMPARE(find("slotSummary")->property("text").toString(), QStringLiteral("3 slots  ·  2 active  ·  1 live now"));
+        QVERIFY(find("slotCard_2")->findChild<QQuickItem *>("slotWindow")->property("text").toString().contains("overnight"));
+        QVERIFY(find("livePill"));
+        QVERIFY(find("newSlotButton"));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    void hoursFormCopiesMondayOnClick()
+    {
+        // The screen loads the hours itself once it is shown.
+        const int before = rig->requestsTo("GET", admin + "/opening-hours");
+        QQuickItem *view = load(
+            "import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminOpeningHoursScreen { state: hoursState }",
+            QSize(1280, 900));
+        QVERIFY(view);
+        QTRY_COMPARE(rig->requestsTo("GET", admin + "/opening-hours"), before + 1);
+        QTRY_VERIFY(!hours->loading());
+        QTRY_VERIFY(find("hoursForm"));
+        QCOMPARE(find("bannerTitle")->property("text").toString(), QStringLiteral("Outside weekly hours"));
+        QCOMPARE(find("bannerDetail")->property("text").toString(), QStringLiteral("Opens 9 AM"));
+        tap(find("copyWeekdays"));
+        QTRY_COMPARE(hours->shifts("thu").size(), 1);
+        QVERIFY(hours->shifts("sat").isEmpty());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+};
+
+QTEST_MAIN(TestAdminQml)
+#include "tst_admin_qml.moc"

@@ -1,0 +1,164 @@
+#include "support/pty_display.h"
+
+#include <QImage>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+PtyDisplay::PtyDisplay(QObject *parent)
+    : QObject(parent)
+{
+    char name[256] = {};
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        return;
+    termios raw {};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    m_master = master;
+    // Held open so the master never reads a hang-up between two opens of the port.
+    m_slave = slave;
+    m_slavePath = QString::fromLocal8Bit(name);
+    m_notifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &PtyDisplay::readMaster);
+}
+
+PtyDisplay::~PtyDisplay()
+{
+    unplug();
+}
+
+void PtyDisplay::unplug()
+{
+    m_notifier.reset();
+    if (m_slave >= 0)
+        ::close(m_slave);
+    if (m_master >= 0)
+        ::close(m_master);
+    m_slave = m_master = -1;
+}
+
+void PtyDisplay::writeToSlave(const QByteArray &bytes)
+{
+    if (m_master >= 0 && !bytes.isEmpty()) {
+        const ssize_t written = ::write(m_master, bytes.constData(), size_t(bytes.size()));
+        Q_UNUSED(written);
+    }
+}
+
+void PtyDisplay::readMaster()
+{
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        emit bytesArrived(QByteArray(chunk, qsizetype(n)));
+    }
+}
+
+// --- ScriptedDqr222 ----------------------------------------------------------------
+
+ScriptedDqr222::ScriptedDqr222(QObject *parent)
+    : QObject(parent)
+{
+    m_clock.start();
+    connect(&m_pty, &PtyDisplay::bytesArrived, this, &ScriptedDqr222::take);
+}
+
+QByteArray ScriptedDqr222::defaultAnswer(const QString &command)
+{
+    if (command.startsWith(QLatin1String("DisplayQRCodeScreen**")))
+        return "QR Code Generation started\r\n";
+    if (command.startsWith(QLatin1String("billjson**")))
+        return "Bill received\r\n";
+    if (command.startsWith(QLatin1String("startsendingfile")))
+        return "File received\r\n";
+    if (command == QLatin1String("stoprotation"))
+        return "Rotation mode stopped.\r\n";
+    return "ok " + command.section(QLatin1String("**"), 0, 0).toUtf8() + "\r\n";
+}
+
+QStringList ScriptedDqr222::texts() const
+{
+    QStringList out;
+    for (const Command &c : m_commands)
+        out << c.text;
+    return out;
+}
+
+int ScriptedDqr222::count(const QString &prefix) const
+{
+    int n = 0;
+    for (const Command &c : m_commands)
+        n += c.text.startsWith(prefix) ? 1 : 0;
+    return n;
+}
+
+void ScriptedDqr222::take(const QByteArray &bytes)
+{
+    m_buffer += bytes;
+    for (;;) {
+        if (m_fileRemaining > 0) {
+            const qsizetype n = std::min(m_fileRemaining, m_buffer.size());
+            m_commands.last().file += m_buffer.left(n);
+            m_buffer.remove(0, n);
+            m_fileRemaining -= n;
+            if (m_fileRemaining > 0)
+                return;
+            const QString done = m_commands.last().text;
+            m_pty.writeToSlave(responder ? responder(done) : defaultAnswer(done));
+            emit commandReceived(done);
+            continue;
+        }
+        const qsizetype end = m_buffer.indexOf('\n');
+        if (end < 0)
+            return;
+        const QString line = QString::fromUtf8(m_buffer.left(end));
+        m_buffer.remove(0, end + 1);
+        m_commands.append({line, m_clock.elapsed(), {}});
+        if (line.startsWith(QLatin1String("startsendingfile "))) {
+            m_fileRemaining = line.section(u' ', 2, 2).toLongLong();
+            if (m_fileRemaining > 0)
+                continue;
+        }
+        m_pty.writeToSlave(responder ? responder(line) : defaultAnswer(line));
+        emit commandReceived(line);
+    }
+}
+
+// --- FakeDq11 --------------------------------------------------------------------------
+
+FakeDq11::FakeDq11(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_pty, &PtyDisplay::bytesArrived, this, [this](const QByteArray &bytes) {
+        m_buffer += bytes;
+        constexpr qsizetype frameLength = 320 * 480 * 2;
+        while (m_buffer.size() >= frameLength) {
+            m_frames.append(m_buffer.left(frameLength));
+            m_buffer.remove(0, frameLength);
+            emit frameReceived(int(m_frames.size() - 1));
+        }
+    });
+}
+
+QImage FakeDq11::decode(const QByteArray &frame)
+{
+    QImage image(320, 480, QImage::Format_RGB888);
+    const auto *in = reinterpret_cast<const unsigned char *>(frame.constData());
+    for (int y = 479; y >= 0; --y) {
+        for (int x = 0; x < 320; ++x) {
+            const quint16 v = quint16((in[0] << 8) | in[1]);
+            in += 2;
+            image.setPixel(x, y, qRgb((v >> 11) << 3, ((v >> 5) & 0x3F) << 2, (v & 0x1F) << 3));
+        }
+    }
+    return image;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+#include "support/fake_pos_server.h"
+
+// The back office of the demo restaurant: the admin menu with its time
+// slots, the tables and areas with their writes, and the opening hours.
+// Reads need any back-office permission of the area, writes its manage one.
+class DemoAdmin
+{
+public:
+    struct Caller
+    {
+        qint64 branchId = 0;
+        QStringList permissions;
+    };
+    // A refusal to answer, or nothing with the caller filled in.
+    using Authenticate = std::function<std::optional<FakeReply>(const RecordedRequest &, Caller &caller)>;
+    struct GuestOrdering
+    {
+        std::function<bool()> acceptOnlineOrders;
+        std::function<void(bool)> setAcceptOnlineOrders;
+        std::function<QJsonObject()> state; // the bootstrap's "guest_ordering"
+    };
+
+    DemoAdmin(FakePosServer &server, Authenticate authenticate, GuestOrdering guest);
+
+    void installRoutes();
+
+private:
+    struct Branch
+    {
+        QList<QJsonObject> areas;  // {"id", "name"}
+        QList<QJsonObject> tables; // {"id", "table_area_id", "name", "capacity", "status"}
+        QList<QJsonObject> timeSlots;
+        bool hoursEnabled = true;
+        QString timezone = QStringLiteral("America/New_York");
+        QJsonObject schedule;
+        QString closedMessage;
+        bool ready = false;
+    };
+
+    using Handler = FakeReply (DemoAdmin::*)(const RecordedRequest &, const Caller &, Branch &);
+    void route(const QByteArray &method, const QByteArray &path, Handler handler, FakePosServer::Match match,
+               QStringList allowed);
+    Branch &branch(qint64 id);
+
+    FakeReply menu(const RecordedRequest &request, const Caller &caller, Branch &branch);
+    FakeReply slotWrite(const RecordedRequest &request, const Caller &caller, Branch &branch);
+    FakeReply tables(const RecordedRequest &request, const Caller &caller, Branch &branch);
+    FakeReply tableWrite(const RecordedRequest &request, const Caller &caller, Branch &branch);
+    FakeReply areaWrite(const RecordedRequest &request, const Caller &caller, Branch &branch);
+    FakeReply hours(const RecordedRequest &request, const Caller &caller, Branch &branch);
+    FakeReply saveHours(const RecordedRequest &request, const Caller &caller, Branch &branch);
+    QJsonObject hoursJson(const Branch &branch) const;
+
+    FakePosServer &m_server;
+    Authenticate m_authenticate;
+    GuestOrdering m_guest;
+    QHash<qint64, Branch> m_branches;
+    qint64 m_nextId = 900;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class QQmlEngine;
+
+// A signed-in manager against a loopback server holding sample tables, time
+// slots and opening hours, for the back-office pictures. False when it could
+// not start (the scenes then show empty screens).
+bool startGalleryAdmin(QQmlEngine &engine);
+// Before every scene: an "Admin…" scene gets the shell, tables, time slot
+// and hours states as "adminShell", "adminTables", "adminSlots", "adminHours".
+void prepareGalleryAdmin(QQmlEngine &engine, const QString &scene);
