@@ -54,6 +54,7 @@
 #include "theme/pos_theme.h"
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/staff_alert_qml_types.h"
+#include "screens/help/help_qml_types.h"
 
 namespace {
 
@@ -277,6 +278,7 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerOrdersSheetQmlTypes();
     registerStaffAlertQmlTypes();
     registerOrderCardQmlTypes();
+    registerHelpQmlTypes();
     registerAdminQmlTypes();
     // Item and category photos: a plain network access with a disk cache, no session headers.
     PosImageNetworkFactory::install(engine);

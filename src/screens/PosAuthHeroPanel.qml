@@ -129,8 +129,8 @@ Item {
                 Item {
                     id: logoCard
                     visible: model.hasLogo
-                    width: Math.max(88, Math.min(200, logo.paintedWidth) + 24)
-                    height: 88
+                    width: Math.max(88, Math.min(200, logo.implicitWidth) + 24)
+                    height: Math.max(88, logo.implicitHeight + 24)
                     PosShadow {
                         anchors.fill: parent
                         anchors.margins: -spread
@@ -142,22 +142,21 @@ Item {
                         radius: 20
                         color: "white"
                     }
-                    Image {
+                    PosNetworkLogo {
                         id: logo
                         anchors.centerIn: parent
-                        width: 200
-                        height: 52
-                        fillMode: Image.PreserveAspectFit
-                        horizontalAlignment: Image.AlignLeft
-                        asynchronous: true
-                        source: model.hasLogo ? model.logoUrl : ""
-                        opacity: status === Image.Ready ? 1 : 0
-                        Behavior on opacity { NumberAnimation { duration: 150 } }
+                        width: implicitWidth
+                        height: implicitHeight
+                        url: model.hasLogo ? model.logoUrl : ""
+                        maxWidth: 200
+                        logoHeight: 52
+                        squareSize: 88
+                        alignment: Qt.AlignLeft | Qt.AlignVCenter
                     }
                     PosText {
                         objectName: "heroLogoFallback"
                         anchors.centerIn: parent
-                        visible: logo.status === Image.Error
+                        visible: logo.failed
                         text: root.fallbackText
                         color: root.accent
                         font.pixelSize: 28

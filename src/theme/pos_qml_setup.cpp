@@ -14,6 +14,7 @@
 #include "widgets/pos_standard_dialogs.h"
 #include "widgets/pos_toast_host.h"
 #include "widgets/printing_widget_qml_types.h"
+#include "widgets/settings_widget_qml_types.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -101,4 +102,6 @@ void installPosQml(QQmlEngine &engine)
     expose("Dialogs", PosStandardDialogs::instance());
     expose("Kit", PosKitRules::instance());
     expose("Motion", PosReducedMotion::instance());
+    // The kit's logos, pickers and sound dialog, and the logo image provider of this engine.
+    registerSettingsWidgetQmlTypes(engine);
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kovra.Kit
+import Kovra.SettingsKit
 
 // The page frame of the sign-in, setup, pairing and connection-error
 // screens. Wide windows (960 px and up, when allowed) show the hero side
@@ -14,7 +15,8 @@ Item {
     property string title: ""
     property string icon: ""
     property string headline: ""
-    property var branding: null
+    // The signed-in branch's branding; the default one before a bootstrap.
+    property var branding: brandingSource.branding
     property string serverUrl: ""
     property string restaurantLogoUrl: ""
     property string subtitle: ""
@@ -41,12 +43,19 @@ Item {
     // branding, serverUrl, logoHeight and maxWidth; poweredBy gets branding,
     // serverUrl and compact.
     property Component heroPanel: null
-    property Component platformLogo: Component { PosAppMark {} }
-    property Component poweredBy: null
+    property Component platformLogo: Component { PosPlatformLogo {} }
+    property Component poweredBy: Component { PosPoweredBy {} }
+
+    PosBrandingSource {
+        id: brandingSource
+        controller: typeof PosController !== "undefined" ? PosController : null
+    }
 
     readonly property var layout: Kit.auth(windowWidth, sidePanelAllowed, contentWidth, stretch)
     readonly property bool wide: layout.wide
     readonly property bool hasRestaurantLogo: restaurantLogoUrl.length > 0
+    // The powered-by line shows where the branding asks for it.
+    readonly property bool showsPoweredBy: poweredBy !== null && !!branding && branding.powered_by_visible === true
 
     function assign(item, values) {
         for (const key in values) {
@@ -120,10 +129,10 @@ Item {
                     Item {
                         width: 1
                         height: 20
-                        visible: root.hasRestaurantLogo && root.poweredBy !== null
+                        visible: root.hasRestaurantLogo && root.showsPoweredBy
                     }
                     Loader {
-                        active: root.wide && root.hasRestaurantLogo && root.poweredBy !== null
+                        active: root.wide && root.hasRestaurantLogo && root.showsPoweredBy
                         visible: active
                         sourceComponent: root.poweredBy
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -196,7 +205,7 @@ Item {
                 }
                 Loader {
                     id: narrowFooter
-                    active: !root.wide && root.hasRestaurantLogo && root.poweredBy !== null
+                    active: !root.wide && root.hasRestaurantLogo && root.showsPoweredBy
                     visible: active
                     sourceComponent: root.poweredBy
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -243,24 +252,19 @@ Item {
                 border.width: 1
                 border.color: "#E2E8F0"
 
-                Image {
+                PosNetworkLogo {
                     id: logo
                     x: 14
                     y: 10
-                    visible: status === Image.Ready
-                    source: Kit.mediaUrl(root.restaurantLogoUrl, root.serverUrl)
-                    readonly property bool square: sourceSize.width > 0 && sourceSize.width === sourceSize.height
+                    visible: ready
+                    width: implicitWidth
+                    height: implicitHeight
+                    url: Kit.mediaUrl(root.restaurantLogoUrl, root.serverUrl)
+                    maxWidth: 192
+                    logoHeight: root.compactMarkHeight
                     // A square logo is allowed 20 px more than the mark height.
-                    height: square ? root.compactMarkHeight + 20 : root.compactMarkHeight
-                    width: Math.min(192, sourceSize.height > 0
-                                    ? (square ? root.compactMarkHeight + 20
-                                       : root.compactMarkHeight * sourceSize.width / sourceSize.height)
-                                    : root.compactMarkHeight)
-                    fillMode: Image.PreserveAspectFit
-                    horizontalAlignment: Image.AlignLeft
-                    asynchronous: true
-                    opacity: status === Image.Ready ? 1 : 0
-                    Behavior on opacity { NumberAnimation { duration: 150 } }
+                    squareSize: root.compactMarkHeight + 20
+                    alignment: Qt.AlignLeft | Qt.AlignVCenter
                 }
                 PosText {
                     id: fallback

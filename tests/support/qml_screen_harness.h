@@ -73,6 +73,30 @@ protected:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // A load test's table: each body at its size, in the light and the dark
+    // theme (columns "qml", "size", "dark"); runCleanLoadRow() runs one row.
+    static void addCleanLoadRows(const QList<std::pair<QByteArray, QSize>> &parts)
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const auto &[qml, size] : parts) {
+            for (bool dark : {false, true}) {
+                QTest::addRow("%s %dx%d %s", qml.mid(qml.lastIndexOf('\n') + 1).left(30).constData(), size.width(),
+                              size.height(), dark ? "dark" : "light")
+                    << qml << size << dark;
+            }
+        }
+    }
+
+    void runCleanLoadRow()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        expectCleanLoad(qml, size, dark);
+    }
+
     QQuickItem *load(const QByteArray &body, QSize size)
     {
         window->resize(size);

@@ -22,6 +22,7 @@
 #include "models/venue.h"
 #include "utils/json_utils.h"
 #include "utils/totals.h"
+#include "demo_branding.h"
 
 namespace {
 
@@ -713,8 +714,10 @@ FakeReply DemoBranch::State::bootstrap(const RecordedRequest &, const Caller &ca
     const demo::BranchInfo info = branch(caller.branchId);
     const auto shift = openShifts.constFind(caller.branchId);
     const bool shiftOpen = shift != openShifts.cend();
+    QJsonObject restaurantWithLogo = demo::restaurantJson();
+    restaurantWithLogo.insert("logo_url", demo::restaurantLogoPath());
     QJsonObject reply{
-        {"restaurant", demo::restaurantJson()},
+        {"restaurant", restaurantWithLogo},
         {"branch", QJsonObject{{"id", info.id}, {"name", info.name}, {"address", info.address}}},
         {"categories", info.emptyMenu ? demo::emptyMenuCategories() : categories},
         {"popular_items", info.emptyMenu ? QJsonArray() : popularItems},
@@ -725,7 +728,7 @@ FakeReply DemoBranch::State::bootstrap(const RecordedRequest &, const Caller &ca
         {"sync", syncJson(info.id)},
         {"payment_gateways", QJsonArray{QJsonObject{{"slug", "phonepe"}, {"label", "PhonePe"}, {"type", "dynamic_qr"}}}},
         {"payment_qr_timeout_seconds", 300},
-        {"platform", QJsonObject{{"name", "KOVRA POS"}, {"tagline", "Demo restaurant"}, {"show_name", true}}},
+        {"platform", demo::platformBranding()},
         {"languages", demo::languages()},
         {"permissions", QJsonArray::fromStringList(caller.staff->permissions)},
         {"guest_ordering", guestOrderingJson()},
@@ -1225,6 +1228,8 @@ FakeReply DemoBranch::State::addChannelOrder(const RecordedRequest &request)
 FakeReply DemoBranch::State::media(const RecordedRequest &request)
 {
     QString name = request.decodedPath().mid(int(qstrlen("/media/demo/")));
+    if (name.startsWith(u"brand/"))
+        return demo::brandLogo(name.mid(6));
     if (!name.endsWith(u".svg"))
         return FakeReply::raw(404, "Not found", "text/plain");
     name.chop(4);

@@ -25,6 +25,7 @@
 #include "kitchen_gallery.h"
 #include "admin_gallery.h"
 #include "register_gallery.h"
+#include "settings_gallery.h"
 #include "ticket_gallery.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
@@ -190,6 +191,27 @@ const Scene scenes[] = {
     {"KitchenDockStates", 1780, 900},
     {"KotFilterOrder", 1024, 800},
     {"KotResetTime", 1024, 700},
+    {"RegisterSettings390", 390, 844},
+    {"RegisterSettingsExpanded390", 390, 844},
+    {"RegisterSettingsCustomize390", 390, 844},
+    {"RegisterSettings1280", 1280, 800},
+    {"RegisterSettingsExpanded1280", 1280, 800},
+    {"RegisterSettingsCustomize1280", 1280, 800},
+    {"SettingsAppearance", 900, 760},
+    {"SettingsLanguage", 800, 560},
+    {"SettingsSound", 900, 820},
+    {"SettingsSoundTap", 900, 820},
+    {"SettingsKitchenSound", 900, 720},
+    {"SettingsShortcuts", 900, 900},
+    {"SettingsAbout", 1280, 800},
+    {"SettingsAboutPhone", 390, 844},
+    {"SettingsTerms", 1280, 800},
+    {"SettingsPrivacy", 390, 844},
+    {"SettingsHelpWide", 1280, 800},
+    {"SettingsHelpNarrow", 390, 844},
+    {"SettingsHelpNoMatch", 1280, 800},
+    {"SettingsNavBar", 390, 220},
+    {"SettingsLogos", 900, 420},
     {"DisplayPairingNetworks", 1280, 900},
     {"DisplayPairingNarrow", 700, 1100},
     {"DisplayPairingUnavailable", 1100, 760},
@@ -252,6 +274,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryPrinting(engine, QLatin1String(scene.name));
     prepareGalleryOrders(engine, QLatin1String(scene.name));
     prepareGalleryKitchen(engine, QLatin1String(scene.name));
+    prepareGallerySettings(engine, QLatin1String(scene.name));
     prepareGalleryCustomerDisplay(engine, QLatin1String(scene.name));
     prepareGalleryUsbDisplay(engine, QLatin1String(scene.name));
     prepareGalleryAdmin(engine, QLatin1String(scene.name));

@@ -129,14 +129,14 @@ Rectangle {
                 tooltip: shellState.texts.language
                 onClicked: shellState.openLanguage()
             }
-            PosIconButton {
-                objectName: "kitchenTheme"
+            Item {
                 visible: !shellState.narrow
-                width: 48; height: 48; iconSize: 24
-                icon: "palette"
-                color: Theme.primary
-                tooltip: shellState.themeTooltip
-                onClicked: shellState.openAppearance()
+                width: 48; height: 48
+                PosAppBarThemeButton {
+                    objectName: "kitchenTheme"
+                    anchors.centerIn: parent
+                    accent: Theme.primary
+                }
             }
             Item {
                 objectName: "kitchenRefresh"

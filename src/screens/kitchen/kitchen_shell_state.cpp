@@ -19,6 +19,8 @@
 #include "widgets/pos_time_picker.h"
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_toast_host.h"
+#include "widgets/pos_appearance_pickers.h"
+#include "widgets/pos_sound_settings.h"
 
 namespace {
 
@@ -75,32 +77,15 @@ KitchenShellState::Neighbours KitchenShellState::standardNeighbours()
         if (pos)
             co_await pos->logout();
     };
-    // The register's appearance and language pickers are not built yet: the
-    // kitchen steps through the choices of the existing controllers.
     n.openAppearance = [self]() -> QCoro::Task<void> {
-        if (!self || !self->m_theme) {
-            co_await notAvailable(QStringLiteral("The appearance choice"));
-            co_return;
-        }
-        PosThemeController *theme = self->m_theme;
-        const auto next = theme->mode() == PosThemeController::Mode::System ? PosThemeController::Mode::Light
-                          : theme->mode() == PosThemeController::Mode::Light ? PosThemeController::Mode::Dark
-                                                                              : PosThemeController::Mode::System;
-        theme->setMode(next);
-        co_return;
+        QPointer<PosThemeController> theme = self ? self->m_theme : nullptr;
+        co_await showPosAppearancePicker(QPointer<QObject>(self.data()), theme, nullptr);
     };
     n.openLanguage = [self]() -> QCoro::Task<void> {
-        if (!self || !self->m_locale)
-            co_return;
-        PosLocaleController *locale = self->m_locale;
-        const QStringList locales = locale->supportedLocales();
-        if (locales.size() < 2)
-            co_return;
-        const qsizetype at = locales.indexOf(locale->currentLocale());
-        locale->setLocale(locales.at((at + 1) % locales.size()));
-        co_return;
+        QPointer<PosLocaleController> locale = self ? self->m_locale : nullptr;
+        co_await showPosLanguagePicker(QPointer<QObject>(self.data()), locale, true);
     };
-    n.openSounds = []() { return notAvailable(QStringLiteral("The kitchen sound settings")); };
+    n.openSounds = []() { return showKitchenSoundSettingsDialog(); };
     n.openUpdates = []() { return notAvailable(QStringLiteral("The update check")); };
     n.openFilterOrder = [self]() -> QCoro::Task<void> {
         if (self)
@@ -215,11 +200,7 @@ bool KitchenShellState::fullscreen() const { return m_neighbours.isFullscreen &&
 
 QString KitchenShellState::themeTooltip() const
 {
-    const QString mode = m_theme ? m_theme->modeName() : QStringLiteral("light");
-    QString name = mode;
-    if (!name.isEmpty())
-        name[0] = name[0].toUpper();
-    return AppLocalizations::instance()->appearancePickerTitle() + QStringLiteral(": ") + name;
+    return posThemeButtonTooltip(m_theme ? m_theme->mode() : PosThemeController::Mode::Light);
 }
 
 QVariantMap KitchenShellState::texts() const

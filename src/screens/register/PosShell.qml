@@ -87,6 +87,9 @@ Item {
         refreshToast: false
         catalogLayout: typeof PosCatalogLayoutSettings !== "undefined" ? PosCatalogLayoutSettings : null
         quickPaySettings: typeof CartQuickPaySettings !== "undefined" ? CartQuickPaySettings : null
+        themeController: typeof PosThemeController !== "undefined" ? PosThemeController : null
+        localeController: typeof PosLocaleController !== "undefined" ? PosLocaleController : null
+        categoryBar: typeof PosCategoryBarSettings !== "undefined" ? PosCategoryBarSettings : null
         onReportsRequested: shellState.selectMobileTab(4)
         onDeliveryOrdersRequested: shellState.openDeliveryOrders()
         onNotificationsRequested: shellState.openNotifications()
@@ -392,8 +395,7 @@ Item {
                                      : index === 1 ? ordersTab : tabSlot
                     readonly property string slotText: index === 2 ? "The menu import is not available yet."
                                                       : index === 3 ? shellState.menuTabText
-                                                      : index === 4 ? "Reports are not available yet."
-                                                      : "The settings page is not available yet."
+                                                      : "Reports are not available yet."
                     Component {
                         id: tabSlot
                         PosShellSlot { text: slotText }

@@ -186,7 +186,7 @@ QVariantList PosShellState::navEntries() const
 {
     QVariantList entries;
     for (int i = 0; i < 5; ++i) {
-        if (i > 0 && (!m_controller || !m_controller->canOpenStaffAction(tabKey(i))))
+        if (!m_controller || !m_controller->canOpenStaffAction(tabKey(i)))
             continue;
         entries.append(QVariantMap{{QStringLiteral("index"), i},
                                    {QStringLiteral("key"), tabKey(i)},

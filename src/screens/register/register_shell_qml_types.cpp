@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 
+#include "screens/register/pos_ai_orb.h"
 #include "screens/register/pos_shell_state.h"
 
 void registerRegisterShellQmlTypes()
@@ -11,4 +12,5 @@ void registerRegisterShellQmlTypes()
         return;
     done = true;
     qmlRegisterType<PosShellState>("Kovra.Register", 1, 0, "PosShellState");
+    qmlRegisterType<PosAiOrb>("Kovra.Register", 1, 0, "PosAiOrb");
 }

@@ -4,12 +4,16 @@
 #include <QAudioOutput>
 #include <QBuffer>
 #include <QCoroSignal>
+#include <QTimer>
 #include <QDebug>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <memory>
+
+#include "services/pos_time_limit.h"
 
 QtSoundOutput::QtSoundOutput(QObject *parent) : QObject(parent) {}
 
@@ -108,20 +112,41 @@ QtSoundOutput::StartWatch *QtSoundOutput::begin(const QUrl &file, const QByteArr
     return watch;
 }
 
+QCoro::Task<bool> qt_sound_detail::awaitSettled(StartWatch *watch, std::chrono::milliseconds limit)
+{
+    QPointer<StartWatch> guard(watch);
+    auto done = std::make_shared<PosTimeLimitSignal>();
+    if (watch->result) {
+        done->settle();
+    } else {
+        QObject::connect(watch, &StartWatch::settled, done.get(), [raw = done.get()]() { raw->settle(); });
+        QTimer::singleShot(limit, done.get(), [raw = done.get()]() { raw->settle(); });
+    }
+    if (!done->settled)
+        co_await qCoro(done.get(), &PosTimeLimitSignal::finished);
+    if (!guard)
+        co_return false;
+    if (!guard->result)
+        guard->settle(false);
+    const bool started = *guard->result;
+    co_return started;
+}
+
 QCoro::Task<bool> QtSoundOutput::awaitStart(StartWatch *watch)
 {
     if (!watch)
         co_return false;
-    if (!watch->result)
-        co_await qCoro(watch, &StartWatch::settled, startLimit);
-    if (!watch->result) {
+    QPointer<QtSoundOutput> self(this);
+    QPointer<StartWatch> guard(watch);
+    const bool started = co_await qt_sound_detail::awaitSettled(watch, startLimit);
+    if (!self)
+        co_return started;
+    if (!started && guard && m_watch == guard) {
         reportOnce(m_reportedError, QStringLiteral("Sound playback did not start in time."));
-        watch->settle(false);
-        if (m_watch == watch)
-            m_player->stop();
+        m_player->stop();
     }
-    const bool started = *watch->result;
-    watch->deleteLater();
+    if (guard)
+        guard->deleteLater();
     co_return started;
 }
 

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <optional>
 
+#include <QCoroTask>
+
 #include "services/sound/pos_sound_output.h"
 
 class QAudioOutput;
@@ -36,6 +38,13 @@ public:
 signals:
     void settled(bool started);
 };
+
+// Waits for the watch to settle, at most `limit`; past the limit it settles
+// the watch as failed. The wait rests on a private one-shot object (settled by
+// the watch or the timer, whichever comes first), so a settle arriving after
+// the limit, or both landing in the same turn of a busy loop, cannot resume a
+// wait that has already ended. Answers whether the start was seen.
+QCoro::Task<bool> awaitSettled(StartWatch *watch, std::chrono::milliseconds limit);
 
 } // namespace qt_sound_detail
 

@@ -239,6 +239,23 @@ private slots:
         QVERIFY(!shell.tabPresent(1));
     }
 
+    // The bar lists a tab only when its action is permitted, POS included.
+    void barTabsByTheStaffActions()
+    {
+        ShellRig s;
+        signInWithMenu(s.rig, {"access_pos", "view_reports"});
+        PosShellState &shell = s.makeShell(QSizeF(390, 844));
+        QStringList keys;
+        QList<int> indexes;
+        for (const QVariant &entry : shell.navEntries()) {
+            keys << entry.toMap().value("key").toString();
+            indexes << entry.toMap().value("index").toInt();
+        }
+        QCOMPARE(keys, (QStringList{"refresh", "reports"}));
+        // The table index, not the position among the shown tabs.
+        QCOMPARE(indexes, (QList<int>{0, 4}));
+    }
+
     void aiTabResetsOnEverySelection()
     {
         ShellRig s;

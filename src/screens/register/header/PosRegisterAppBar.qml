@@ -48,6 +48,9 @@ Rectangle {
         controller: root.controller
         catalogLayout: typeof PosCatalogLayoutSettings !== "undefined" ? PosCatalogLayoutSettings : null
         quickPaySettings: typeof CartQuickPaySettings !== "undefined" ? CartQuickPaySettings : null
+        themeController: typeof PosThemeController !== "undefined" ? PosThemeController : null
+        localeController: typeof PosLocaleController !== "undefined" ? PosLocaleController : null
+        categoryBar: typeof PosCategoryBarSettings !== "undefined" ? PosCategoryBarSettings : null
         onReportsRequested: if (root.shell) root.shell.openReports()
         onDeliveryOrdersRequested: if (root.shell) root.shell.openDeliveryOrders()
         onNotificationsRequested: if (root.shell) root.shell.openNotifications()

@@ -1,7 +1,12 @@
 #include "screens/register/more/pos_mobile_settings_page_state.h"
 
+#include <QWindow>
+
+#include "app/pos_display_mode.h"
+#include "l10n/app_localizations.h"
 #include "l10n/pos_translation_store.h"
 #include "providers/pos_controller.h"
+#include "providers/pos_locale_controller.h"
 
 namespace {
 
@@ -21,13 +26,14 @@ PosMoreMenuItem quickItem(const char *id, const char *icon, const QString &label
 
 } // namespace
 
-const QStringList PosMobileSettingsPageState::categoryTitles = {
-    QStringLiteral("Quick Actions"), QStringLiteral("Store"),   QStringLiteral("Register"),
-    QStringLiteral("Display"),       QStringLiteral("Security"), QStringLiteral("Device"),
-    QStringLiteral("Support"),       QStringLiteral("Account"),
-};
-
-PosMobileSettingsPageState::PosMobileSettingsPageState(QObject *parent) : QObject(parent) {}
+PosMobileSettingsPageState::PosMobileSettingsPageState(QObject *parent) : QObject(parent)
+{
+    connect(AppLocalizations::instance(), &AppLocalizations::revisionChanged, this,
+            &PosMobileSettingsPageState::changed);
+    // "Enter/Exit fullscreen" follows the window, whoever changed it.
+    if (QWindow *window = PosDisplayMode::window())
+        connect(window, &QWindow::windowStateChanged, this, &PosMobileSettingsPageState::changed);
+}
 
 void PosMobileSettingsPageState::setController(PosController *controller)
 {
@@ -40,51 +46,51 @@ void PosMobileSettingsPageState::setController(PosController *controller)
     emit changed();
 }
 
+QObject *PosMobileSettingsPageState::localeController() const
+{
+    return m_locale;
+}
+
+void PosMobileSettingsPageState::setLocaleController(QObject *controller)
+{
+    auto *locale = qobject_cast<PosLocaleController *>(controller);
+    if (m_locale == locale)
+        return;
+    disconnect(m_localeConnection);
+    m_locale = locale;
+    if (locale)
+        m_localeConnection = connect(locale, &PosLocaleController::changed, this, &PosMobileSettingsPageState::changed);
+    emit changed();
+}
+
 QList<PosMoreMenuSection> PosMobileSettingsPageState::pageSections() const
 {
     PosMoreMenuSection quick;
-    quick.title = categoryTitles.first();
+    quick.title = QStringLiteral("Quick actions");
     const bool shiftOpen = m_controller && m_controller->bootstrap() && m_controller->bootstrap()->currentShift;
     const QList<PosMoreMenuItem> candidates = {
         quickItem("_notifications", "notifications", txt("waiterNavAlerts", "Notifications")),
-        quickItem("_delivery", "delivery_dining", txt("shellDeliveryOrders", "Delivery orders")),
-        shiftOpen ? quickItem("close_shift", "stop", txt("opsCloseShift", "Close shift"))
-                  : quickItem("open_shift", "play_arrow", txt("opsOpenShift", "Open shift")),
+        quickItem("_delivery", "directions_car", txt("shellDeliveryOrders", "Delivery orders")),
+        shiftOpen ? quickItem("close_shift", "schedule", txt("opsCloseShift", "Close shift"))
+                  : quickItem("open_shift", "schedule", txt("opsOpenOptional", "Optional — open when ready")),
     };
     for (const PosMoreMenuItem &item : candidates) {
         if (m_controller && m_controller->canOpenStaffAction(item.id))
             quick.items << item;
     }
+    PosMoreMenuInputs inputs = PosMoreMenuInputs::from(m_controller);
+    if (m_locale)
+        inputs.languageSwitcherShown = m_locale->switcherVisible();
     QList<PosMoreMenuSection> sections{quick};
-    sections << buildPosMoreMenuSections(PosMoreMenuInputs::from(m_controller));
+    // The builder's last group holds only "logout"; the overview draws its own Sign out.
+    sections << buildPosMoreMenuSections(inputs).mid(0, 7);
     return sections;
 }
 
-QVariantList PosMobileSettingsPageState::categories() const
+QVariantList PosMobileSettingsPageState::sections() const
 {
-    const QList<PosMoreMenuSection> sections = pageSections();
     QVariantList list;
-    for (int i = 0; i < categoryTitles.size() && i < sections.size(); ++i) {
-        if (sections[i].items.isEmpty())
-            continue;
-        QVariantMap category = sections[i].toVariant();
-        category.insert(QStringLiteral("title"), categoryTitles[i]);
-        list << category;
-    }
+    for (const PosMoreMenuSection &section : pageSections())
+        list << section.toVariant();
     return list;
-}
-
-QString PosMobileSettingsPageState::userName() const
-{
-    return m_controller ? m_controller->userName().trimmed() : QString();
-}
-
-QString PosMobileSettingsPageState::signOutLabel() const
-{
-    return txt("commonSignOut", "Sign out");
-}
-
-void PosMobileSettingsPageState::tap(const QString &key)
-{
-    emit actionTapped(key);
 }

@@ -8,42 +8,40 @@
 
 #include "providers/pos_controller.h"
 
-// The settings page over the More menu: its own "Quick actions" first, then
-// the menu's sections paired by position with the page's fixed categories;
-// a category without entries is hidden. Taps come out as actionTapped(key).
+class PosLocaleController;
+
+// What the settings page gives its overview: its own "Quick actions", then
+// the More menu's seven titled sections, one per category in category order
+// (a section the staff member can open nothing of stays, empty, in its
+// place). Rebuilt whenever the controller, the locale or the texts change.
 class PosMobileSettingsPageState : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(PosController *controller READ controller WRITE setController NOTIFY changed)
-    // [{title, items: [PosMoreMenuItem as a map]}] of the categories shown.
-    Q_PROPERTY(QVariantList categories READ categories NOTIFY changed)
-    Q_PROPERTY(QString userName READ userName NOTIFY changed)
-    Q_PROPERTY(QString signOutLabel READ signOutLabel NOTIFY changed)
+    Q_PROPERTY(QObject *localeController READ localeController WRITE setLocaleController NOTIFY changed)
+    // Eight sections, as PosMoreMenuSection::toVariant gives them.
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
 
 public:
-    static const QStringList categoryTitles;
-
     explicit PosMobileSettingsPageState(QObject *parent = nullptr);
 
     PosController *controller() const { return m_controller; }
     void setController(PosController *controller);
+    QObject *localeController() const;
+    void setLocaleController(QObject *controller);
 
-    // The quick actions and the menu sections, in category order (nine: the
-    // menu's last, untitled group has no category of its own).
     QList<PosMoreMenuSection> pageSections() const;
-    QVariantList categories() const;
-    QString userName() const;
-    QString signOutLabel() const;
+    QVariantList sections() const;
 
-    Q_INVOKABLE void tap(const QString &key);
-    // Rebuilds after something the controller does not announce (full screen).
+    // Rebuilds after something nobody announces (the window's full-screen state).
     Q_INVOKABLE void refresh() { emit changed(); }
 
 signals:
     void changed();
-    void actionTapped(const QString &key);
 
 private:
     QPointer<PosController> m_controller;
+    QPointer<PosLocaleController> m_locale;
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_localeConnection;
 };

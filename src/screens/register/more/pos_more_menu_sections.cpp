@@ -55,11 +55,13 @@ QVariantMap PosMoreMenuSection::toVariant() const
 
 QString posStoreStateText(const std::optional<PosBootstrap> &bootstrap)
 {
-    if (bootstrap && bootstrap->guestOrdering.open)
-        return QStringLiteral("Open");
-    if (bootstrap && !bootstrap->guestOrdering.isPaused() && bootstrap->guestOrdering.acceptOnlineOrders)
-        return QStringLiteral("Closed");
-    return QStringLiteral("Paused");
+    // Without a bootstrap the guest ordering counts as open.
+    const PosGuestOrdering guest = bootstrap ? bootstrap->guestOrdering : PosGuestOrdering();
+    if (guest.open)
+        return txt("storeOpen", "Open");
+    if (!guest.isPaused() && guest.acceptOnlineOrders)
+        return txt("storeClosed", "Closed");
+    return txt("storePaused", "Paused");
 }
 
 PosMoreMenuInputs PosMoreMenuInputs::from(const PosController *controller)
@@ -68,6 +70,9 @@ PosMoreMenuInputs PosMoreMenuInputs::from(const PosController *controller)
     in.controller = controller;
     in.fullscreen = PosDisplayMode::isShownFullScreen();
     in.versionLabel = PosAppInfo::versionLabel();
+    // Without a bootstrap guests count as able to order.
+    in.storeStateText = posStoreStateText(std::nullopt);
+    in.storeAcceptsGuestOrders = true;
     if (!controller)
         return in;
     const PosAdminCapabilities caps = controller->staffAdminCapabilities();

@@ -60,7 +60,7 @@ struct PosMoreMenuInputs
 };
 
 // "Open" while guests can order, "Closed" when not paused and taking online
-// orders, else "Paused"; none without a bootstrap counts as paused.
+// orders, else "Paused"; without a bootstrap guests count as able to order.
 QString posStoreStateText(const std::optional<PosBootstrap> &bootstrap);
 
 // The eight sections in their fixed order, each holding the entries that

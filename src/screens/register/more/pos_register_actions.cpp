@@ -6,11 +6,13 @@
 #include "app/pos_display_mode.h"
 #include "l10n/pos_translation_store.h"
 #include "providers/cart_quick_pay_settings.h"
+#include "providers/pos_locale_controller.h"
 #include "providers/pos_catalog_layout_settings.h"
 #include "providers/pos_controller.h"
 #include "screens/admin/admin_shell_state.h"
 #include "screens/cart/cart_quick_pay_layout_dialog.h"
 #include "screens/cart/table_picker_sheet.h"
+#include "screens/help/pos_about_sheets.h"
 #include "screens/customer_display/customer_display_setup_page.h"
 #include "screens/payment/sheet_await.h"
 #include "screens/printer_setup/printer_setup_screen.h"
@@ -19,7 +21,10 @@
 #include "services/pos_user_facing_error.h"
 #include "services/printing/pos_receipt_printer.h"
 #include "utils/pos_errors.h"
+#include "widgets/pos_appearance_pickers.h"
 #include "widgets/pos_overlay_presenter.h"
+#include "widgets/pos_shortcuts_help.h"
+#include "widgets/pos_sound_settings.h"
 #include "widgets/pos_toast_host.h"
 
 namespace {
@@ -28,16 +33,10 @@ namespace {
 const QHash<QString, QString> &interimNames()
 {
     static const QHash<QString, QString> names = {
-        {QStringLiteral("sound_settings"), QStringLiteral("Sound settings")},
         {QStringLiteral("token_display_page"), QStringLiteral("The token display")},
         {QStringLiteral("cart_display_page"), QStringLiteral("The cart display")},
         {QStringLiteral("update_check"), QStringLiteral("The update check")},
-        {QStringLiteral("shortcuts"), QStringLiteral("The shortcuts list")},
-        {QStringLiteral("language_picker"), QStringLiteral("The language choice")},
-        {QStringLiteral("appearance_picker"), QStringLiteral("The appearance choice")},
-        {QStringLiteral("help_page"), QStringLiteral("Help & guide")},
         {QStringLiteral("dqr_images_page"), QStringLiteral("DQR images")},
-        {QStringLiteral("about_sheet"), QStringLiteral("About")},
         {QStringLiteral("open_shift"), QStringLiteral("Opening a shift")},
         {QStringLiteral("close_shift"), QStringLiteral("Closing a shift")},
         {QStringLiteral("system_status"), QStringLiteral("The system status")},
@@ -53,9 +52,37 @@ QCoro::Task<void> showDialogAndWait(QString url, QVariantMap properties)
     co_await awaitSheetAnswer<bool>(std::move(start));
 }
 
-QCoro::Task<void> standardOpen(QPointer<QObject> catalogLayout, QPointer<QObject> quickPay, QString name,
-                               QVariantMap args)
+QCoro::Task<void> standardOpen(PosRegisterSettingsObjects objects, QString name, QVariantMap args)
 {
+    QPointer<QObject> catalogLayout = objects.catalogLayout;
+    QPointer<QObject> quickPay = objects.quickPaySettings;
+    if (name == u"sound_settings") {
+        co_await showPosSoundSettingsDialog();
+        co_return;
+    }
+    if (name == u"appearance_picker") {
+        co_await showPosAppearancePicker(objects.caller,
+                                         qobject_cast<PosThemeController *>(objects.themeController.data()),
+                                         qobject_cast<PosCategoryBarSettings *>(objects.categoryBar.data()));
+        co_return;
+    }
+    if (name == u"language_picker") {
+        co_await showPosLanguagePicker(objects.caller,
+                                       qobject_cast<PosLocaleController *>(objects.localeController.data()));
+        co_return;
+    }
+    if (name == u"help_page") {
+        co_await showPosHelpPage();
+        co_return;
+    }
+    if (name == u"about_sheet") {
+        co_await showPosAboutSheet();
+        co_return;
+    }
+    if (name == u"shortcuts") {
+        co_await showPosShortcutsDialog();
+        co_return;
+    }
     if (name == u"quick_pay_layout") {
         auto *settings = qobject_cast<CartQuickPaySettings *>(quickPay.data());
         std::function<void(std::function<void(bool)>)> start = [settings](std::function<void(bool)> deliver) {
@@ -108,13 +135,11 @@ QCoro::Task<bool> standardConfirm(PosConfirmRequest request)
 
 } // namespace
 
-PosRegisterOpeners PosRegisterOpeners::standard(QObject *catalogLayout, QObject *quickPaySettings)
+PosRegisterOpeners PosRegisterOpeners::standard(PosRegisterSettingsObjects objects)
 {
     PosRegisterOpeners o;
-    QPointer<QObject> layout(catalogLayout);
-    QPointer<QObject> quickPay(quickPaySettings);
-    o.open = [layout, quickPay](QString name, QVariantMap args) {
-        return standardOpen(layout, quickPay, std::move(name), std::move(args));
+    o.open = [objects](QString name, QVariantMap args) {
+        return standardOpen(objects, std::move(name), std::move(args));
     };
     o.confirm = standardConfirm;
     o.toggleFullscreen = []() { return PosDisplayMode::toggle(); };
@@ -174,6 +199,48 @@ void PosRegisterActions::setQuickPaySettings(QObject *settings)
     emit changed();
 }
 
+void PosRegisterActions::setThemeController(QObject *controller)
+{
+    if (m_themeController == controller)
+        return;
+    m_themeController = controller;
+    if (!m_openersSet)
+        m_openers = {};
+    emit changed();
+}
+
+void PosRegisterActions::setLocaleController(QObject *controller)
+{
+    if (m_localeController == controller)
+        return;
+    m_localeController = controller;
+    if (!m_openersSet)
+        m_openers = {};
+    emit changed();
+}
+
+void PosRegisterActions::setCategoryBar(QObject *settings)
+{
+    if (m_categoryBar == settings)
+        return;
+    m_categoryBar = settings;
+    if (!m_openersSet)
+        m_openers = {};
+    emit changed();
+}
+
+PosRegisterOpeners PosRegisterActions::standardOpeners()
+{
+    PosRegisterSettingsObjects objects;
+    objects.catalogLayout = m_catalogLayout;
+    objects.quickPaySettings = m_quickPaySettings;
+    objects.themeController = m_themeController;
+    objects.localeController = m_localeController;
+    objects.categoryBar = m_categoryBar;
+    objects.caller = this;
+    return PosRegisterOpeners::standard(objects);
+}
+
 void PosRegisterActions::setRefreshToast(bool on)
 {
     if (m_refreshToast == on)
@@ -190,7 +257,7 @@ void PosRegisterActions::dispose()
 QCoro::Task<void> PosRegisterActions::open(QString name, QVariantMap args)
 {
     if (!m_openers.open)
-        m_openers = PosRegisterOpeners::standard(m_catalogLayout, m_quickPaySettings);
+        m_openers = standardOpeners();
     auto opener = m_openers.open;
     co_await opener(std::move(name), std::move(args));
 }
@@ -266,7 +333,7 @@ QCoro::Task<void> PosRegisterActions::handleMoreAction(QString key)
     if (!controller || !controller->canOpenStaffAction(key))
         co_return;
     if (!m_openers.open)
-        m_openers = PosRegisterOpeners::standard(m_catalogLayout, m_quickPaySettings);
+        m_openers = standardOpeners();
     const auto shown = [&self]() { return self && self->isShown(); };
 
     if (key == u"kitchen_display") {
@@ -388,7 +455,7 @@ QCoro::Task<void> PosRegisterActions::handleMoreAction(QString key)
 void PosRegisterActions::toggleFullscreen()
 {
     if (!m_openers.toggleFullscreen)
-        m_openers = PosRegisterOpeners::standard(m_catalogLayout, m_quickPaySettings);
+        m_openers = standardOpeners();
     const bool on = m_openers.toggleFullscreen();
     if (isShown())
         showPosSnackBar(on ? text("shellFullscreenOn", "Fullscreen on") : text("shellFullscreenOff", "Fullscreen off"));
@@ -446,7 +513,7 @@ QCoro::Task<void> PosRegisterActions::togglePosGuestStore()
     if (!controller)
         co_return;
     if (!m_openers.confirm)
-        m_openers = PosRegisterOpeners::standard(m_catalogLayout, m_quickPaySettings);
+        m_openers = standardOpeners();
     const bool open = controller->bootstrap() && controller->bootstrap()->guestOrdering.acceptOnlineOrders;
     PosConfirmRequest request;
     if (open) {
@@ -479,7 +546,7 @@ QCoro::Task<void> PosRegisterActions::printThermalReport(QString reportType)
     QPointer<PosRegisterActions> self(this);
     QPointer<PosController> controller = m_controller;
     if (!m_openers.printThermalReport)
-        m_openers = PosRegisterOpeners::standard(m_catalogLayout, m_quickPaySettings);
+        m_openers = standardOpeners();
     const QString notSignedIn = text("authNotSignedIn", "Not signed in");
     if (!controller || !controller->session() || !controller->serverUrl()
         || controller->serverUrl()->trimmed().isEmpty()) {
@@ -527,7 +594,7 @@ QCoro::Task<void> PosRegisterActions::showCustomerDisplayStatusDialog()
 {
     QPointer<PosRegisterActions> self(this);
     if (!m_openers.customerDisplayStatus)
-        m_openers = PosRegisterOpeners::standard(m_catalogLayout, m_quickPaySettings);
+        m_openers = standardOpeners();
     std::optional<CustomerDisplayStatus> status;
     std::optional<QString> error;
     try {

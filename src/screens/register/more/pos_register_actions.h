@@ -17,6 +17,18 @@
 
 #include "providers/pos_controller.h"
 
+// The settings objects the register's neighbours edit (any may be null) and
+// the screen asking, whose going away drops a late choice.
+struct PosRegisterSettingsObjects
+{
+    QPointer<QObject> catalogLayout;
+    QPointer<QObject> quickPaySettings;
+    QPointer<QObject> themeController;
+    QPointer<QObject> localeController;
+    QPointer<QObject> categoryBar;
+    QPointer<QObject> caller;
+};
+
 // What the register's actions open around them. Each entry is a function so
 // a test can put a recording double in its place; standard() wires the real
 // neighbours, and those not built yet say so in a toast and answer nothing.
@@ -36,8 +48,7 @@ struct PosRegisterOpeners
     std::function<QCoro::Task<CustomerDisplayStatus>()> customerDisplayStatus;
     std::function<QDate()> today;
 
-    // catalogLayout / quickPaySettings: the settings the pickers edit (may be null).
-    static PosRegisterOpeners standard(QObject *catalogLayout, QObject *quickPaySettings);
+    static PosRegisterOpeners standard(PosRegisterSettingsObjects objects);
 };
 
 // The register's actions outside selling: the More menu's dispatcher, menu
@@ -51,6 +62,9 @@ class PosRegisterActions : public QObject
     Q_PROPERTY(PosController *controller READ controller WRITE setController NOTIFY changed)
     Q_PROPERTY(QObject *catalogLayout READ catalogLayout WRITE setCatalogLayout NOTIFY changed)
     Q_PROPERTY(QObject *quickPaySettings READ quickPaySettings WRITE setQuickPaySettings NOTIFY changed)
+    Q_PROPERTY(QObject *themeController READ themeController WRITE setThemeController NOTIFY changed)
+    Q_PROPERTY(QObject *localeController READ localeController WRITE setLocaleController NOTIFY changed)
+    Q_PROPERTY(QObject *categoryBar READ categoryBar WRITE setCategoryBar NOTIFY changed)
     // The header's panel refreshes with a toast; the handheld Settings tab quietly.
     Q_PROPERTY(bool refreshToast READ refreshToast WRITE setRefreshToast NOTIFY changed)
 
@@ -67,6 +81,12 @@ public:
     void setCatalogLayout(QObject *settings);
     QObject *quickPaySettings() const { return m_quickPaySettings; }
     void setQuickPaySettings(QObject *settings);
+    QObject *themeController() const { return m_themeController; }
+    void setThemeController(QObject *controller);
+    QObject *localeController() const { return m_localeController; }
+    void setLocaleController(QObject *controller);
+    QObject *categoryBar() const { return m_categoryBar; }
+    void setCategoryBar(QObject *settings);
     bool refreshToast() const { return m_refreshToast; }
     void setRefreshToast(bool on);
     bool isShown() const { return !m_disposed; }
@@ -119,12 +139,16 @@ signals:
 private:
     QCoro::Task<void> open(QString name, QVariantMap args = {});
     void runDetached(QCoro::Task<void> task);
+    PosRegisterOpeners standardOpeners();
 
     PosRegisterOpeners m_openers;
     bool m_openersSet = false;
     QPointer<PosController> m_controller;
     QPointer<QObject> m_catalogLayout;
     QPointer<QObject> m_quickPaySettings;
+    QPointer<QObject> m_themeController;
+    QPointer<QObject> m_localeController;
+    QPointer<QObject> m_categoryBar;
     bool m_refreshToast = true;
     bool m_disposed = false;
 };

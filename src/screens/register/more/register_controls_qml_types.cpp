@@ -6,6 +6,7 @@
 #include "screens/register/header/pos_shift_control_state.h"
 #include "screens/register/more/pos_mobile_settings_page_state.h"
 #include "screens/register/more/pos_register_actions.h"
+#include "screens/register/more/pos_settings_overview_state.h"
 #include "screens/register/workspace/pos_register_workspace_state.h"
 
 void registerRegisterControlsQmlTypes()
@@ -19,5 +20,6 @@ void registerRegisterControlsQmlTypes()
     qmlRegisterType<PosRegisterAppBarState>(uri, 1, 0, "PosRegisterAppBarState");
     qmlRegisterType<PosShiftControlState>(uri, 1, 0, "PosShiftControlState");
     qmlRegisterType<PosMobileSettingsPageState>(uri, 1, 0, "PosMobileSettingsPageState");
+    qmlRegisterType<PosSettingsOverviewState>(uri, 1, 0, "PosSettingsOverviewState");
     qmlRegisterType<PosRegisterWorkspaceState>(uri, 1, 0, "PosRegisterWorkspaceState");
 }

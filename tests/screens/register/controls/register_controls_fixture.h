@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "screens/mode_picker_state.h"
 #include "screens/register/more/pos_register_actions.h"
 #include "services/pos_work_mode_storage.h"
 #include "../pos_shell_fixture.h"
@@ -91,6 +92,29 @@ inline void signIn(Rig &rig, const QStringList &permissions, const QJsonObject &
     posWait(rig.controller->initialize());
     QVERIFY(rig.controller->isSignedIn());
     QVERIFY(rig.controller->bootstrap());
+}
+
+// Signs in at a running demo server (scripts/demo's restaurant) and walks
+// the pickers in the order the sign-in asks for them, to the ready register.
+inline void signInAtDemo(const QString &serverUrl, Rig &rig, const QString &email)
+{
+    rig.storeServer(serverUrl);
+    PosController &c = rig.make(saleTimings());
+    posWait(c.initialize());
+    posWait(rig.connectivity->checkConnectivity());
+    posWait(c.login(email, QStringLiteral("demo1234")));
+    for (int step = 0; step < 4 && c.phase() != PosAppPhase::ready; ++step) {
+        if (c.phase() == PosAppPhase::contextPicker) {
+            posWait(c.selectBranch(1));
+        } else if (c.phase() == PosAppPhase::modePicker) {
+            ModePickerState mode;
+            mode.start(ModePickerState::forController(&c));
+            posWait(mode.select(PosWorkMode::register_));
+        } else if (c.phase() == PosAppPhase::terminalPicker) {
+            posWait(c.skipTerminalSelection());
+        }
+    }
+    QTRY_COMPARE(c.phase(), PosAppPhase::ready);
 }
 
 struct ActionsRig

@@ -14,24 +14,7 @@ namespace {
 
 void signInAt(const DemoBranch &demo, Rig &rig, const QString &email)
 {
-    rig.storeServer(demo.url());
-    PosController &c = rig.make(saleTimings());
-    posWait(c.initialize());
-    posWait(rig.connectivity->checkConnectivity());
-    posWait(c.login(email, QStringLiteral("demo1234")));
-    // The pickers come in the order the sign-in asks for them.
-    for (int step = 0; step < 4 && c.phase() != PosAppPhase::ready; ++step) {
-        if (c.phase() == PosAppPhase::contextPicker) {
-            posWait(c.selectBranch(1));
-        } else if (c.phase() == PosAppPhase::modePicker) {
-            ModePickerState mode;
-            mode.start(ModePickerState::forController(&c));
-            posWait(mode.select(PosWorkMode::register_));
-        } else if (c.phase() == PosAppPhase::terminalPicker) {
-            posWait(c.skipTerminalSelection());
-        }
-    }
-    QTRY_COMPARE(c.phase(), PosAppPhase::ready);
+    signInAtDemo(demo.url(), rig, email);
 }
 
 } // namespace

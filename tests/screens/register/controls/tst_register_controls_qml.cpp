@@ -141,6 +141,10 @@ private slots:
         QVERIFY(page);
         QTest::qWait(30);
         QSignalSpy tapped(page, SIGNAL(actionTapped(QString)));
+        // Categories start collapsed.
+        QVERIFY(!find("settingsEntry_refresh"));
+        tap(find("settingsCategoryHeader2"));
+        QTRY_VERIFY(find("settingsEntry_refresh"));
         tap(find("settingsEntry_refresh"));
         QQuickItem *flick = find("settingsFlick");
         QVERIFY(flick);

@@ -191,28 +191,26 @@ private slots:
         PosBootstrap boot;
         boot.guestOrdering = PosGuestOrdering::fromJson(guest);
         QCOMPARE(posStoreStateText(boot), expected);
-        QCOMPARE(posStoreStateText(std::nullopt), QStringLiteral("Paused"));
+        // Without a bootstrap guests count as able to order.
+        QCOMPARE(posStoreStateText(std::nullopt), QStringLiteral("Open"));
     }
 
-    void settingsPageShowsCategoriesWithEntries()
+    void settingsPageGivesOneSectionPerCategory()
     {
         Rig rig;
         signIn(rig, {"access_pos", "view_orders", "manage_shifts"});
         PosMobileSettingsPageState page;
         page.setController(rig.controller.get());
         const QList<PosMoreMenuSection> sections = page.pageSections();
-        QCOMPARE(sections.size(), 9);
+        // Quick actions and the seven titled sections; the sign-out group is the overview's own row.
+        QCOMPARE(sections.size(), 8);
         QCOMPARE(ids(sections.first()), (QStringList{"_notifications", "_delivery", "open_shift"}));
-        QStringList titles;
-        for (const QVariant &category : page.categories())
-            titles << category.toMap().value("title").toString();
-        // "Store" has no entry for this cashier; the sign-out group has no category.
-        QCOMPARE(titles, (QStringList{"Quick Actions", "Register", "Display", "Security", "Device", "Support",
-                                      "Account"}));
-        QSignalSpy tapped(&page, &PosMobileSettingsPageState::actionTapped);
-        page.tap("refresh");
-        QCOMPARE(tapped.size(), 1);
-        QCOMPARE(tapped.first().first().toString(), QStringLiteral("refresh"));
+        QCOMPARE(sections.first().items.last().label, QStringLiteral("Optional — open when ready"));
+        // "Store" has no entry for this cashier and stays in its place, empty.
+        QVERIFY(sections[1].items.isEmpty());
+        QCOMPARE(sections[2].title.value_or(""), QStringLiteral("Register"));
+        QVERIFY(!find(sections, "logout"));
+        QCOMPARE(page.sections().size(), 8);
     }
 
     void everyKeyReachesItsOpener_data()

@@ -1,0 +1,133 @@
+import QtQuick
+import Kovra.Kit
+import Kovra.Settings
+import "qrc:/widgets"
+
+// "About": the emblem, the product and its version, and the two legal sheets.
+PosSheetFrame {
+    id: root
+    objectName: "aboutSheet"
+    property url emblemSource: "qrc:/assets/images/app_emblem.png"
+
+    PosAboutSheetState { id: about }
+
+    icon: "info_outline"
+    title: "About"
+    subtitle: "Version " + about.versionLabel
+
+    Rectangle {
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 72; height: 72; radius: 18
+        color: "white"
+        border.width: 1
+        border.color: "#E2E8F0"
+        Image {
+            id: emblem
+            objectName: "aboutEmblem"
+            anchors.fill: parent
+            anchors.margins: 8
+            source: root.emblemSource
+            sourceSize.width: 128
+            sourceSize.height: 128
+            fillMode: Image.PreserveAspectFit
+            visible: status === Image.Ready
+        }
+        PosIcon {
+            objectName: "aboutEmblemFallback"
+            anchors.centerIn: parent
+            visible: emblem.status !== Image.Ready
+            width: 32; height: 32
+            name: "point_of_sale"
+            color: Theme.ink
+        }
+    }
+    PosText {
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        text: "KOVRA POS"
+        font.pixelSize: 22
+        font.weight: Font.Black
+    }
+    PosText {
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        text: "Version " + about.versionLabel
+        font.pixelSize: 14
+        font.weight: Font.DemiBold
+        color: Theme.inkMuted
+    }
+    PosText {
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        text: "The register for orders, payments, kitchen tickets, and the menu."
+        font.pixelSize: 14
+        color: Theme.inkMuted
+        wrapMode: Text.Wrap
+    }
+    AboutLink {
+        objectName: "aboutTerms"
+        icon: "article"
+        title: "Terms & conditions"
+        subtitle: "How this register is meant to be used"
+        onClicked: about.openLegal("terms")
+    }
+    AboutLink {
+        objectName: "aboutPrivacy"
+        icon: "privacy_tip"
+        title: "Privacy policy"
+        subtitle: "What the register stores and sends"
+        onClicked: about.openLegal("privacy")
+    }
+
+    component AboutLink: Rectangle {
+        id: link
+        property string icon: ""
+        property string title: ""
+        property string subtitle: ""
+        signal clicked()
+        width: parent ? parent.width : 0
+        height: 68
+        radius: 16
+        color: mouse.containsMouse ? Theme.alpha(Theme.primary, 0.05) : Theme.surface
+        border.width: 1
+        border.color: Theme.border
+        Rectangle {
+            id: linkTile
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40; height: 40; radius: 12
+            color: Theme.softBackground(Theme.primary)
+            PosIcon {
+                anchors.centerIn: parent
+                width: 22; height: 22
+                name: link.icon
+                color: Theme.softForeground(Theme.primary)
+            }
+        }
+        Column {
+            anchors.left: linkTile.right
+            anchors.leftMargin: 12
+            anchors.right: chevron.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            PosText { width: parent.width; text: link.title; font.pixelSize: 15; font.weight: Font.Bold }
+            PosText { width: parent.width; text: link.subtitle; font.pixelSize: 13; color: Theme.inkMuted }
+        }
+        PosIcon {
+            id: chevron
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            width: 20; height: 20
+            name: "chevron_right"
+            color: Theme.inkFaint
+        }
+        MouseArea {
+            id: mouse
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: link.clicked()
+        }
+    }
+}

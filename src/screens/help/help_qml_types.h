@@ -1,0 +1,4 @@
+#pragma once
+
+// Kovra.Settings: the help page and the about and legal sheets.
+void registerHelpQmlTypes();

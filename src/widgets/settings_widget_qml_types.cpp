@@ -1,0 +1,26 @@
+#include "widgets/settings_widget_qml_types.h"
+
+#include <QQmlEngine>
+
+#include "widgets/pos_appearance_pickers.h"
+#include "widgets/pos_brand_logos.h"
+#include "widgets/pos_shortcuts_help.h"
+#include "widgets/pos_sound_settings.h"
+
+void registerSettingsWidgetQmlTypes(QQmlEngine &engine)
+{
+    PosLogoImageCache::install(engine);
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const char *uri = "Kovra.SettingsKit";
+    qmlRegisterType<PosAppearancePickerState>(uri, 1, 0, "PosAppearancePickerState");
+    qmlRegisterType<PosLanguagePickerState>(uri, 1, 0, "PosLanguagePickerState");
+    qmlRegisterType<PosAppBarThemeButtonState>(uri, 1, 0, "PosAppBarThemeButtonState");
+    qmlRegisterType<PosShortcutsHelpState>(uri, 1, 0, "PosShortcutsHelpState");
+    qmlRegisterType<PosSoundSettingsState>(uri, 1, 0, "PosSoundSettingsState");
+    qmlRegisterType<PosNetworkLogoState>(uri, 1, 0, "PosNetworkLogoState");
+    qmlRegisterType<PosBrandingLook>(uri, 1, 0, "PosBrandingLook");
+    qmlRegisterType<PosBrandingSource>(uri, 1, 0, "PosBrandingSource");
+}

@@ -1,0 +1,220 @@
+// The brand logos: the box of a network logo by the shape of the image, the
+// images fetched from a loopback server through the disk cache (and read
+// from it with the server gone), the platform logo's fallback and the
+// powered-by line.
+#include <QtTest>
+
+#include <QBuffer>
+#include <QImage>
+#include <QQmlContext>
+
+#include "support/fake_pos_server.h"
+#include "support/pos_wait.h"
+#include "support/preference_sandbox.h"
+#include "support/qml_screen_harness.h"
+#include "widgets/pos_brand_logos.h"
+#include "widgets/settings_widget_qml_types.h"
+
+namespace {
+
+QByteArray png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(QColor("#2563EB"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+FakeReply logo(int width, int height)
+{
+    return FakeReply::raw(200, png(width, height), "image/png").withHeader("Cache-Control", "max-age=86400");
+}
+
+} // namespace
+
+class TestBrandLogos : public QObject, public QmlScreenHarness
+{
+    Q_OBJECT
+
+    PreferenceSandbox prefs;
+    std::unique_ptr<QTemporaryDir> cacheDir;
+    std::unique_ptr<FakePosServer> server;
+
+    QString at(const char *path) const { return server->url() + QString::fromLatin1(path); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startQml(this));
+        registerSettingsWidgetQmlTypes(*engine);
+    }
+
+    void cleanupTestCase() { stopQml(); }
+
+    void init()
+    {
+        QVERIFY(prefs.renew());
+        resetScreens();
+        cacheDir = std::make_unique<QTemporaryDir>();
+        PosLogoImageCache::instance().setCacheFolderForTesting(cacheDir->filePath(QStringLiteral("logos")));
+        server = std::make_unique<FakePosServer>();
+        QVERIFY(server->listen());
+        server->setReply("GET", "/logo/wide.png", logo(200, 100));
+        server->setReply("GET", "/logo/tall.png", logo(100, 200));
+        server->setReply("GET", "/logo/square.png", logo(120, 100));
+        server->setReply("GET", "/logo/broken.png", FakeReply::raw(404));
+    }
+
+    void box_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<double>("maxWidth");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("squareSize");
+        QTest::addColumn<QSizeF>("box");
+        QTest::newRow("wide 2") << 2.0 << 200.0 << 52.0 << 88.0 << QSizeF(104, 52);
+        QTest::newRow("wide 4, capped") << 4.0 << 200.0 << 52.0 << 88.0 << QSizeF(200, 50);
+        QTest::newRow("wide 10, held up") << 10.0 << 200.0 << 52.0 << 88.0 << QSizeF(200, 36.4);
+        QTest::newRow("tall, held up") << 0.5 << 64.0 << 28.0 << 28.0 << QSizeF(15.4, 28);
+        QTest::newRow("square small") << 1.2 << 64.0 << 28.0 << 28.0 << QSizeF(28, 28);
+        QTest::newRow("square large") << 1.2 << 200.0 << 52.0 << 88.0 << QSizeF(88, 88);
+        QTest::newRow("edge 0.85 square") << 0.85 << 200.0 << 52.0 << 88.0 << QSizeF(88, 88);
+        QTest::newRow("edge 1.35 square") << 1.35 << 200.0 << 52.0 << 88.0 << QSizeF(88, 88);
+        QTest::newRow("side held to maxWidth") << 1.0 << 64.0 << 28.0 << 88.0 << QSizeF(64, 64);
+        QTest::newRow("unknown") << 0.0 << 200.0 << 52.0 << 88.0 << QSizeF(88, 88);
+    }
+
+    void box()
+    {
+        QFETCH(double, ratio);
+        QFETCH(double, maxWidth);
+        QFETCH(double, height);
+        QFETCH(double, squareSize);
+        QFETCH(QSizeF, box);
+        const QSizeF got = posNetworkLogoBox(ratio > 0 ? std::optional<qreal>(ratio) : std::nullopt, maxWidth, height,
+                                             squareSize);
+        QVERIFY2(qAbs(got.width() - box.width()) < 0.01 && qAbs(got.height() - box.height()) < 0.01,
+                 qPrintable(QStringLiteral("%1 x %2").arg(got.width()).arg(got.height())));
+    }
+
+    // Shapes from the server, square again on a new address, and a second
+    // load from the disk cache once the server is gone.
+    void ratiosFromTheServerThroughTheCache()
+    {
+        PosNetworkLogoState state;
+        state.setMaxWidth(200);
+        state.setHeight(52);
+        state.setSquareSize(88);
+        state.setUrl(at("/logo/wide.png"));
+        QCOMPARE(state.box(), QSizeF(88, 88));
+        QTRY_COMPARE(state.box(), QSizeF(104, 52));
+
+        state.setUrl(at("/logo/tall.png"));
+        QCOMPARE(state.box(), QSizeF(88, 88));
+        QVERIFY(!state.ratio());
+        QTRY_COMPARE(state.ratio().value_or(0), 0.5);
+
+        state.setUrl(at("/logo/square.png"));
+        QTRY_COMPARE(state.ratio().value_or(0), 1.2);
+        QCOMPARE(state.box(), QSizeF(88, 88));
+
+        // A broken address keeps the square box.
+        state.setUrl(at("/logo/broken.png"));
+        QTRY_COMPARE(server->requestsTo("GET", "/logo/broken.png").size(), 1);
+        QTest::qWait(30);
+        QVERIFY(!state.ratio());
+
+        const int fetched = server->requestCount();
+        const QString tall = at("/logo/tall.png");
+        server->close();
+        state.setUrl(tall);
+        QTRY_COMPARE(state.ratio().value_or(0), 0.5);
+        QCOMPARE(server->requestCount(), fetched);
+    }
+
+    void onlyHttpAddressesLoad()
+    {
+        QVERIFY(posIsLogoUrl(QStringLiteral("https://cdn.example.com/a.png")));
+        QVERIFY(posIsLogoUrl(QStringLiteral("http://127.0.0.1:8080/a.png")));
+        for (const char *url : {"file:///etc/passwd", "qrc:/assets/images/app_logo.png", "ftp://x/a.png",
+                                "data:image/png;base64,AAAA", "/media/logo.png", ""})
+            QVERIFY2(!posIsLogoUrl(QString::fromLatin1(url)), url);
+        QVERIFY(PosLogoImageCache::sourceFor(QStringLiteral("file:///etc/passwd")).isEmpty());
+        PosNetworkLogoState state;
+        state.setUrl(QStringLiteral("file:///etc/passwd"));
+        QVERIFY(state.source().isEmpty());
+    }
+
+    void brandingTexts()
+    {
+        PosBrandingLook look;
+        QCOMPARE(look.platformName(), QStringLiteral("KOVRA POS"));
+        QCOMPARE(look.poweredByText(), QStringLiteral("Powered by"));
+        QVERIFY(look.adminLogoUrl().isEmpty());
+
+        // A relative admin logo needs the server address.
+        look.setBranding(QVariantMap{{"name", "  Tavola  "}, {"admin_logo_url", "branding/admin.png"},
+                                     {"powered_by_text", "   "}, {"powered_by_logo_url", "/media/p.png"}});
+        QVERIFY(look.adminLogoUrl().isEmpty());
+        QCOMPARE(look.poweredByText(), QStringLiteral("Powered by"));
+        look.setServerUrl(QStringLiteral("https://pos.example.com/"));
+        QCOMPARE(look.adminLogoUrl(), QStringLiteral("https://pos.example.com/media/branding/admin.png"));
+        QCOMPARE(look.poweredByLogoUrl(), QStringLiteral("https://pos.example.com/media/p.png"));
+        QCOMPARE(look.platformName(), QStringLiteral("Tavola"));
+        look.setBranding(QVariantMap{{"powered_by_text", " Run by Tavola "},
+                                     {"admin_logo_url", "javascript:alert(1)"}});
+        QCOMPARE(look.poweredByText(), QStringLiteral("Run by Tavola"));
+        QVERIFY(look.adminLogoUrl().isEmpty() || look.adminLogoUrl().startsWith("https://"));
+    }
+
+    // The views: the shipped logo until an admin logo has loaded, and in
+    // place of a broken one; a failing powered-by logo gives the platform logo.
+    void logoViews()
+    {
+        QQuickItem *shipped = load("PosPlatformLogo { logoHeight: 40; maxWidth: 120 }", QSize(200, 80));
+        QVERIFY(shipped);
+        QVERIFY(find("appMark"));
+        resetScreens();
+
+        const QByteArray broken = "PosPlatformLogo { branding: ({ admin_logo_url: \""
+            + at("/logo/broken.png").toLatin1() + "\" }) }";
+        QVERIFY(load(broken, QSize(300, 80)));
+        QTRY_COMPARE(server->requestsTo("GET", "/logo/broken.png").size(), 1);
+        QTest::qWait(50);
+        QVERIFY(find("appMark"));
+        resetScreens();
+
+        // A broken image warns once, as any image does.
+        capturedWarnings.clear();
+        const QByteArray good = "PosPlatformLogo { serverUrl: \"" + server->url().toLatin1()
+            + "\"; branding: ({ admin_logo_url: \"" + at("/logo/wide.png").toLatin1() + "\" }) }";
+        QVERIFY(load(good, QSize(300, 80)));
+        QTRY_VERIFY(!find("appMark"));
+        QVERIFY(find("adminLogo"));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+        resetScreens();
+
+        const QByteArray powered = "PosPoweredBy { compact: true; branding: ({ powered_by_logo_url: \""
+            + at("/logo/broken.png").toLatin1() + "\" }) }";
+        QVERIFY(load(powered, QSize(400, 80)));
+        QCOMPARE(find("poweredByText")->property("text").toString(), QStringLiteral("Powered by"));
+        QTRY_VERIFY(find("platformLogo"));
+        capturedWarnings.clear();
+    }
+
+    void loadsWithoutWarnings()
+    {
+        for (bool dark : {false, true}) {
+            expectCleanLoad("Row { PosNetworkLogo { url: \"" + at("/logo/tall.png").toLatin1()
+                                + "\" } PosPlatformLogo {} PosPoweredBy {} }",
+                            QSize(600, 120), dark);
+            resetScreens();
+        }
+    }
+};
+
+QTEST_MAIN(TestBrandLogos)
+#include "tst_brand_logos.moc"
