@@ -47,6 +47,7 @@ int main(int argc, char *argv[])
     int status = 1;
     QSet<PosAppPhase> asked;
     bool waitingForCache = false;
+    bool serverSaved = false;
 
     const auto step = [&] {
         const PosAppPhase phase = ctl->phase();
@@ -55,9 +56,21 @@ int main(int argc, char *argv[])
             return;
         asked.insert(phase);
         switch (phase) {
-        case PosAppPhase::setup: ctl->requestSaveServerUrl(url); break;
+        case PosAppPhase::setup:
+            serverSaved = true;
+            ctl->requestSaveServerUrl(url);
+            break;
         case PosAppPhase::pairDevice: ctl->skipPairingToLogin(); break;
-        case PosAppPhase::login: ctl->requestLogin(email, password); break;
+        case PosAppPhase::login:
+            // A build-time default address can skip the setup screen: the demo's goes in first.
+            if (!serverSaved) {
+                serverSaved = true;
+                asked.remove(phase);
+                ctl->requestSaveServerUrl(url);
+            } else {
+                ctl->requestLogin(email, password);
+            }
+            break;
         case PosAppPhase::modePicker: ctl->requestSelectWorkMode(QStringLiteral("register")); break;
         case PosAppPhase::terminalPicker:
             if (ctl->bootstrap() && !ctl->bootstrap()->posTerminals.isEmpty())
@@ -94,7 +107,7 @@ int main(int argc, char *argv[])
     QTimer::singleShot(0, &app, step);
     QTimer::singleShot(120s, &app, [&] {
         err() << "kovra-startup-prep: no cached ready register after 120 s (phase "
-              << posAppPhaseName(ctl->phase()) << ")" << Qt::endl;
+              << posAppPhaseName(ctl->phase()) << ", error: " << ctl->errorMessageText() << ")" << Qt::endl;
         app.quit();
     });
     app.exec();
