@@ -30,9 +30,12 @@ private slots:
         QVERIFY(app.start());
         PosController &c = app.controller();
         app.saveDemoServer();
-        posWait(app.login.signIn(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
+        // The display settings are the manager's.
+        posWait(app.login.signIn(QStringLiteral("manager@kovra-demo.test"), QStringLiteral("demo1234")));
         QCOMPARE(c.phase(), PosAppPhase::modePicker);
         posWait(c.selectWorkMode(PosWorkMode::register_));
+        QTRY_COMPARE(c.phase(), PosAppPhase::contextPicker);
+        posWait(c.selectBranch(1));
         QTRY_COMPARE(c.phase(), PosAppPhase::terminalPicker);
         posWait(c.selectTerminal(c.bootstrap()->posTerminals.first()));
         QTRY_COMPARE(c.phase(), PosAppPhase::ready);

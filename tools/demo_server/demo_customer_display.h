@@ -12,8 +12,6 @@ class ScriptedDqr222;
 // display does and writes every command it gets, with its time, to a log file.
 class DemoCustomerDisplay : public QObject
 {
-    Q_OBJECT
-
 public:
     explicit DemoCustomerDisplay(const QString &logPath, QObject *parent = nullptr);
     ~DemoCustomerDisplay() override;
