@@ -13,9 +13,9 @@ void logFailure(const char *prefix, const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        qWarning().noquote() << prefix + QString::fromUtf8(e.what());
+        qDebug().noquote() << prefix + QString::fromUtf8(e.what());
     } catch (...) {
-        qWarning().noquote() << prefix + QStringLiteral("unknown error");
+        qDebug().noquote() << prefix + QStringLiteral("unknown error");
     }
 }
 
@@ -33,7 +33,7 @@ QCoro::Task<void> runPaymentQr(QCoro::Task<std::optional<QString>> action)
     try {
         co_await std::move(action);
     } catch (const PosArgumentError &e) {
-        qWarning().noquote() << QStringLiteral("[CustomerDisplay] payment QR skipped: ") + e.message();
+        qDebug().noquote() << QStringLiteral("[CustomerDisplay] payment QR skipped: ") + e.message();
     } catch (...) {
         logFailure("[CustomerDisplay] ", std::current_exception());
     }
@@ -109,7 +109,7 @@ void LiveCustomerDisplayBroker::showPaymentQr(const QString &orderLabel, const Q
             payeeName.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(payeeName);
         lan->showQr(amount, merchant, orderLabel, session, paymentLink, logoUrl(), restaurantName(), timeoutSeconds);
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("[CustomerDisplay] LAN QR skipped: ") + QString::fromUtf8(e.what());
+        qDebug().noquote() << QStringLiteral("[CustomerDisplay] LAN QR skipped: ") + QString::fromUtf8(e.what());
     }
     const std::optional<QString> upiId =
         displayUpiId.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(displayUpiId);

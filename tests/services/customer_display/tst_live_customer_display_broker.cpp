@@ -201,8 +201,8 @@ void TestLiveCustomerDisplayBroker::failuresStayInTheLog()
 {
     usb->fail = true;
     lan->failShowQr = true;
-    QTest::ignoreMessage(QtWarningMsg, "[CustomerDisplay] LAN QR skipped: lan down");
-    QTest::ignoreMessage(QtWarningMsg, "[CustomerDisplay] port gone");
+    QTest::ignoreMessage(QtDebugMsg, "[CustomerDisplay] LAN QR skipped: lan down");
+    QTest::ignoreMessage(QtDebugMsg, "[CustomerDisplay] port gone");
     broker->showPaymentQr(QStringLiteral("A-1"), QString(), QStringLiteral("upi://a"), 60, QString(), 40);
     QVERIFY(log.calls.last().startsWith(QLatin1String("usb qr"))); // the USB step still ran
     QTRY_COMPARE(usb->pending, 0);
@@ -210,7 +210,7 @@ void TestLiveCustomerDisplayBroker::failuresStayInTheLog()
     usb->fail = false;
     lan->failShowQr = false;
     usb->failQrWithArgument = true;
-    QTest::ignoreMessage(QtWarningMsg, "[CustomerDisplay] payment QR skipped: Invalid argument (upiUrl)");
+    QTest::ignoreMessage(QtDebugMsg, "[CustomerDisplay] payment QR skipped: Invalid argument (upiUrl)");
     broker->showPaymentQr(QStringLiteral("A-2"), QString(), QStringLiteral("upi://a"), 60, QString(), 40);
     QTRY_COMPARE(usb->pending, 0);
 }
@@ -231,7 +231,7 @@ void TestLiveCustomerDisplayBroker::cashSuccessEndsOnlyItsOwnPayment()
     QVERIFY(broker->displaysOrder(QStringLiteral("Q-1")));
 
     usb->fail = true;
-    QTest::ignoreMessage(QtWarningMsg, "[CustomerDisplay] port gone");
+    QTest::ignoreMessage(QtDebugMsg, "[CustomerDisplay] port gone");
     broker->showCashPaymentSuccess(QStringLiteral("C-10"), 5);
     QTRY_VERIFY(!broker->paymentOnScreen()); // cleared although the screen failed
 }
