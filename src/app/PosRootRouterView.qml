@@ -1,4 +1,5 @@
 import QtQuick
+import Kovra.Reports
 import "qrc:/screens"
 import "qrc:/screens/register"
 import "qrc:/screens/kitchen"
@@ -33,6 +34,10 @@ Item {
         active: Router.screen === "PosShell" || Router.screen === "WaiterShell"
     }
 
+    DayEndReportsOpener {
+        id: reportsOpener
+    }
+
     Component {
         id: bootstrapScreen
         PosBootstrapScreen {}
@@ -59,7 +64,10 @@ Item {
     }
     Component {
         id: modePickerScreen
-        ModePickerScreen {}
+        ModePickerScreen {
+            // The day-end list, printing today's reports for the signed-in session.
+            onReportsRequested: reportsOpener.open(typeof PosController !== "undefined" ? PosController : null)
+        }
     }
     Component {
         id: terminalPickerScreen

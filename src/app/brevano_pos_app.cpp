@@ -37,6 +37,7 @@
 #include "screens/register/more/register_controls_qml_types.h"
 #include "screens/register/register_shell_qml_types.h"
 #include "screens/set_pin_screen_state.h"
+#include "screens/shift/shift_dialogs.h"
 #include "services/customer_display/customer_voice_service.h"
 #include "services/offline/connectivity_service.h"
 #include "services/offline/order_sync_service.h"
@@ -266,6 +267,7 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerOrdersSheetQmlTypes();
     registerStaffAlertQmlTypes();
     registerOrderCardQmlTypes();
+    registerShiftAndReportsQmlTypes();
     // Item and category photos: a plain network access with a disk cache, no session headers.
     PosImageNetworkFactory::install(engine);
     QQmlContext *context = engine.rootContext();

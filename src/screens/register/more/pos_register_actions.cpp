@@ -13,6 +13,7 @@
 #include "screens/payment/sheet_await.h"
 #include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/register/catalog/pos_catalog_layout_picker.h"
+#include "screens/shift/shift_dialogs.h"
 #include "services/customer_display/customer_display_broker.h"
 #include "services/pos_user_facing_error.h"
 #include "services/printing/pos_receipt_printer.h"
@@ -37,8 +38,6 @@ const QHash<QString, QString> &interimNames()
         {QStringLiteral("help_page"), QStringLiteral("Help & guide")},
         {QStringLiteral("dqr_images_page"), QStringLiteral("DQR images")},
         {QStringLiteral("about_sheet"), QStringLiteral("About")},
-        {QStringLiteral("open_shift"), QStringLiteral("Opening a shift")},
-        {QStringLiteral("close_shift"), QStringLiteral("Closing a shift")},
         {QStringLiteral("system_status"), QStringLiteral("The system status")},
         {QStringLiteral("admin_menu_sheet"), QStringLiteral("The menu editor")},
         {QStringLiteral("admin_shell"), QStringLiteral("Administration")},
@@ -71,6 +70,14 @@ QCoro::Task<void> standardOpen(QPointer<QObject> catalogLayout, QPointer<QObject
     }
     if (name == u"printer_setup") {
         co_await PrinterSetupScreen::open();
+        co_return;
+    }
+    if (name == u"open_shift" || name == u"close_shift") {
+        auto *controller = qobject_cast<PosController *>(args.value(QStringLiteral("controller")).value<QObject *>());
+        if (name == u"open_shift")
+            co_await PosOpenShiftDialog::show(controller);
+        else
+            co_await PosCloseShiftDialog::show(controller);
         co_return;
     }
     if (name == u"auto_lock_picker") {
@@ -350,10 +357,9 @@ QCoro::Task<void> PosRegisterActions::handleMoreAction(QString key)
         toggleFullscreen();
     } else if (key == u"store_toggle") {
         co_await togglePosGuestStore();
-    } else if (key == u"open_shift") {
-        co_await open(QStringLiteral("open_shift"));
-    } else if (key == u"close_shift") {
-        co_await open(QStringLiteral("close_shift"));
+    } else if (key == u"open_shift" || key == u"close_shift") {
+        QVariantMap args{{QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller.data())}};
+        co_await open(key, std::move(args));
     } else if (key == u"waiter_mode") {
         PosConfirmRequest request;
         request.title = text("waiterSwitchToWaiter", "Switch to Waiter / Captain");
