@@ -1,6 +1,6 @@
 #include <QCoreApplication>
 #include <QDebug>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImageReader>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -47,7 +47,8 @@ void readVersion()
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    // A QApplication: the report charts (Qt Charts) draw through widgets.
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("KOVRA POS"));
     posUseMaterialStyle();
 

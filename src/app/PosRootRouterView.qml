@@ -1,4 +1,5 @@
 import QtQuick
+import Kovra.Reports
 import "qrc:/screens"
 import "qrc:/screens/register"
 import "qrc:/screens/kitchen"
@@ -34,6 +35,10 @@ Item {
         active: Router.screen === "PosShell" || Router.screen === "WaiterShell"
     }
 
+    DayEndReportsOpener {
+        id: reportsOpener
+    }
+
     Component {
         id: bootstrapScreen
         PosBootstrapScreen {}
@@ -60,7 +65,11 @@ Item {
     }
     Component {
         id: modePickerScreen
-        ModePickerScreen { onManageRequested: AdminOpeners.openShell("hub") }
+        ModePickerScreen {
+            onManageRequested: AdminOpeners.openShell("hub")
+            // The day-end list, printing today's reports for the signed-in session.
+            onReportsRequested: reportsOpener.open(typeof PosController !== "undefined" ? PosController : null)
+        }
     }
     Component {
         id: terminalPickerScreen

@@ -42,6 +42,7 @@
 #include "screens/register/more/register_controls_qml_types.h"
 #include "screens/register/register_shell_qml_types.h"
 #include "screens/set_pin_screen_state.h"
+#include "screens/shift/shift_dialogs.h"
 #include "services/customer_display/customer_voice_service.h"
 #include "services/offline/connectivity_service.h"
 #include "services/offline/order_sync_service.h"
@@ -280,6 +281,7 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerOrderCardQmlTypes();
     registerHelpQmlTypes();
     registerAdminQmlTypes();
+    registerShiftAndReportsQmlTypes();
     // Item and category photos: a plain network access with a disk cache, no session headers.
     PosImageNetworkFactory::install(engine);
     QQmlContext *context = engine.rootContext();

@@ -7,6 +7,7 @@
 #include "screens/picker_qml_types.h"
 #include "screens/lock_screen_state.h"
 #include "screens/auth_hero_model.h"
+#include "screens/shift/shift_dialogs.h"
 
 PosRouterInput PosRouterInput::of(const PosController &controller)
 {
@@ -28,6 +29,7 @@ PosRootRouter::PosRootRouter(QObject *parent)
     registerPickerQmlTypes();
     registerLockScreenQmlType();
     registerKitchenQmlTypes();
+    registerShiftAndReportsQmlTypes();
 }
 
 PosRootRouter::~PosRootRouter() = default;

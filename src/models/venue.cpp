@@ -272,8 +272,10 @@ PosShiftCloseSummary PosShiftCloseSummary::fromJson(const QJsonObject &json)
     if (methods.isObject()) {
         const QJsonObject object = methods.toObject();
         for (auto it = object.begin(); it != object.end(); ++it) {
-            if (it.value().isObject())
+            if (it.value().isObject()) {
                 summary.paymentMethods.insert(it.key(), PosShiftPaymentMethodTotal::fromJson(it.value().toObject()));
+                summary.paymentMethodOrder.append(it.key());
+            }
         }
     }
     return summary;

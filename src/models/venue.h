@@ -171,6 +171,8 @@ struct PosShiftCloseSummary
     double changeGivenTotal = 0.0;
     double expectedCash = 0.0;
     QMap<QString, PosShiftPaymentMethodTotal> paymentMethods; // by method key
+    // The keys of paymentMethods in the server's order (the map sorts them).
+    QStringList paymentMethodOrder;
 
     static PosShiftCloseSummary fromJson(const QJsonObject &json);
 };

@@ -4,6 +4,7 @@
 #include "config/platform_config.h"
 #include "config/pos_app_info.h"
 #include "l10n/pos_translation_store.h"
+#include "utils/json_utils.h"
 #include "utils/pos_errors.h"
 
 using namespace std::chrono_literals;
@@ -187,12 +188,29 @@ QCoro::Task<void> PosApi::closeShift(PosSession session, QString closingNotes, d
 QCoro::Task<PosShiftCloseSummary> PosApi::fetchShiftCloseSummary(PosSession session)
 {
     const PosApiTransport net = transport();
-    const QJsonObject reply = co_await net.getJson(buildUrl(session.apiBaseUrl(), key("/shift/summary")),
-                                                   adminHeaders(session));
+    PosHttpRequest request;
+    request.method = "GET";
+    request.url = buildUrl(session.apiBaseUrl(), key("/shift/summary"));
+    request.headers = adminHeaders(session);
+    const PosHttpReply raw = co_await net.send(std::move(request));
+    const QJsonObject reply = PosApi::decode(raw, true);
     const QJsonValue summary = unwrapData(reply).value(key("summary"));
     if (!summary.isObject())
         throw PosApiException(key("Could not load shift close summary."));
-    co_return PosShiftCloseSummary::fromJson(summary.toObject());
+    PosShiftCloseSummary result = PosShiftCloseSummary::fromJson(summary.toObject());
+    // The server lists the payment methods in its own order.
+    const QStringList written = json::objectKeysInOrder(raw.body, key("payment_methods"));
+    QStringList ordered;
+    for (const QString &method : written) {
+        if (result.paymentMethods.contains(method) && !ordered.contains(method))
+            ordered.append(method);
+    }
+    for (const QString &method : std::as_const(result.paymentMethodOrder)) {
+        if (!ordered.contains(method))
+            ordered.append(method);
+    }
+    result.paymentMethodOrder = ordered;
+    co_return result;
 }
 
 QCoro::Task<QList<QJsonObject>> PosApi::searchCustomers(PosSession session, QString query)

@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 
 namespace {
@@ -24,10 +23,49 @@ std::optional<bool> boolOf(QVariant value)
 }
 } // namespace
 
-PosReducedMotion::PosReducedMotion(QObject *parent)
-    : QObject(parent)
+// The D-Bus side, kept out of the header so that only this file needs QtDBus.
+class PosPortalSettingsWatch : public QObject
 {
-}
+    Q_OBJECT
+public:
+    PosPortalSettingsWatch(PosReducedMotion *owner, QDBusConnection bus) : QObject(owner), m_owner(owner), m_bus(bus)
+    {
+        m_bus.connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
+                      SLOT(settingChanged(QDBusMessage)));
+        QDBusMessage read =
+            QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
+        read << interfaceGroup << animationsKey;
+        // Asked without waiting: animations stay on until (and unless) it answers.
+        auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(read, 2000), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            const QDBusMessage reply = w->reply();
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                if (const std::optional<bool> value = boolOf(reply.arguments().constFirst()))
+                    m_owner->setDesktopAnswer(value);
+            }
+            emit m_owner->desktopAsked();
+        });
+    }
+
+public slots:
+    void settingChanged(const QDBusMessage &message)
+    {
+        const QList<QVariant> args = message.arguments();
+        if (args.size() < 3 || args.at(0).toString() != interfaceGroup || args.at(1).toString() != animationsKey)
+            return;
+        if (const std::optional<bool> value = boolOf(args.at(2)))
+            m_owner->setDesktopAnswer(value);
+    }
+
+private:
+    PosReducedMotion *m_owner;
+    QDBusConnection m_bus;
+};
+
+PosReducedMotion::PosReducedMotion(QObject *parent) : QObject(parent) {}
+
+PosReducedMotion::~PosReducedMotion() = default;
 
 PosReducedMotion *PosReducedMotion::instance()
 {
@@ -47,35 +85,14 @@ void PosReducedMotion::setDesktopAnswer(std::optional<bool> enableAnimations)
         emit reducedChanged();
 }
 
-void PosReducedMotion::watchDesktop(QDBusConnection bus)
+void PosReducedMotion::watchDesktop(const QString &connectionName)
 {
-    if (m_watching)
+    if (m_watch)
         return;
+    const QDBusConnection bus = connectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(connectionName);
     if (!bus.isConnected())
         return;
-    m_watching = true;
-    bus.connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings,
-                                                       QStringLiteral("Read"));
-    read << interfaceGroup << animationsKey;
-    // Asked without waiting: animations stay on until (and unless) it answers.
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        const QDBusMessage reply = w->reply();
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-            if (const std::optional<bool> value = boolOf(reply.arguments().constFirst()))
-                setDesktopAnswer(value);
-        }
-        emit desktopAsked();
-    });
+    m_watch = new PosPortalSettingsWatch(this, bus);
 }
 
-void PosReducedMotion::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
-{
-    if (group != interfaceGroup || key != animationsKey)
-        return;
-    if (const std::optional<bool> v = boolOf(value.variant()))
-        setDesktopAnswer(v);
-}
+#include "pos_reduced_motion.moc"

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QDBusConnection>
 #include <QObject>
+#include <QString>
 
-#include <functional>
 #include <optional>
+
+class PosPortalSettingsWatch;
 
 // Whether the desktop asks for animations to be turned off. On Linux the
 // answer is the desktop's "enable-animations" setting, read through the
@@ -17,6 +18,7 @@ class PosReducedMotion : public QObject
 
 public:
     explicit PosReducedMotion(QObject *parent = nullptr);
+    ~PosReducedMotion() override;
 
     // The process-wide source; asks the desktop on first use.
     static PosReducedMotion *instance();
@@ -27,19 +29,17 @@ public:
     void setDesktopAnswer(std::optional<bool> enableAnimations);
     std::optional<bool> desktopAnswer() const { return m_enableAnimations; }
 
-    // Asks the settings portal on the bus and follows its changes. Without a
-    // bus or portal nothing changes.
-    void watchDesktop(QDBusConnection bus = QDBusConnection::sessionBus());
+    // Asks the settings portal on the named D-Bus connection (empty: the
+    // session bus) and follows its changes. Without a bus or portal nothing
+    // changes.
+    void watchDesktop(const QString &connectionName = QString());
 
 signals:
     void reducedChanged();
     // The portal's first answer arrived, or its absence was reported.
     void desktopAsked();
 
-private slots:
-    void onSettingChanged(const QString &group, const QString &key, const class QDBusVariant &value);
-
 private:
     std::optional<bool> m_enableAnimations;
-    bool m_watching = false;
+    PosPortalSettingsWatch *m_watch = nullptr;
 };

@@ -301,4 +301,126 @@ std::optional<qint64> wholeNumber(const QJsonValue &value)
     return std::nullopt;
 }
 
+namespace {
+// A scanner over well-formed JSON text: enough to read keys in order.
+struct KeyOrderScanner
+{
+    const QByteArray &text;
+    const QString &wanted;
+    qsizetype at = 0;
+    std::optional<QStringList> found;
+
+    void blanks()
+    {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t'))
+            ++at;
+    }
+    std::optional<QString> string()
+    {
+        if (at >= text.size() || text[at] != '"')
+            return std::nullopt;
+        const qsizetype start = at;
+        for (++at; at < text.size(); ++at) {
+            if (text[at] == '\\')
+                ++at;
+            else if (text[at] == '"')
+                break;
+        }
+        if (at >= text.size())
+            return std::nullopt;
+        ++at;
+        // Let the real parser undo the escapes.
+        const QJsonDocument doc = QJsonDocument::fromJson("[" + text.mid(start, at - start) + "]");
+        return doc.array().at(0).toString();
+    }
+    // Skips (or reads the keys of) one value; false on malformed text.
+    bool value(QStringList *keys = nullptr)
+    {
+        blanks();
+        if (at >= text.size())
+            return false;
+        const char c = text[at];
+        if (c == '{') {
+            ++at;
+            blanks();
+            if (at < text.size() && text[at] == '}') {
+                ++at;
+                return true;
+            }
+            while (at < text.size()) {
+                blanks();
+                const std::optional<QString> name = string();
+                if (!name)
+                    return false;
+                if (keys)
+                    keys->append(*name);
+                blanks();
+                if (at >= text.size() || text[at] != ':')
+                    return false;
+                ++at;
+                blanks();
+                if (!found && *name == wanted && at < text.size() && text[at] == '{') {
+                    QStringList inner;
+                    if (!value(&inner))
+                        return false;
+                    found = inner;
+                } else if (!value()) {
+                    return false;
+                }
+                blanks();
+                if (at < text.size() && text[at] == ',') {
+                    ++at;
+                    continue;
+                }
+                if (at < text.size() && text[at] == '}') {
+                    ++at;
+                    return true;
+                }
+                return false;
+            }
+            return false;
+        }
+        if (c == '[') {
+            ++at;
+            blanks();
+            if (at < text.size() && text[at] == ']') {
+                ++at;
+                return true;
+            }
+            while (at < text.size()) {
+                if (!value())
+                    return false;
+                blanks();
+                if (at < text.size() && text[at] == ',') {
+                    ++at;
+                    continue;
+                }
+                if (at < text.size() && text[at] == ']') {
+                    ++at;
+                    return true;
+                }
+                return false;
+            }
+            return false;
+        }
+        if (c == '"')
+            return string().has_value();
+        // Number, true, false, null.
+        const auto ends = [](char ch) {
+            return ch == ',' || ch == ']' || ch == '}' || ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t';
+        };
+        while (at < text.size() && !ends(text[at]))
+            ++at;
+        return true;
+    }
+};
+} // namespace
+
+QStringList objectKeysInOrder(const QByteArray &rawJson, const QString &key)
+{
+    KeyOrderScanner scanner{rawJson, key};
+    scanner.value();
+    return scanner.found.value_or(QStringList());
+}
+
 } // namespace json

@@ -85,4 +85,9 @@ QJsonValue valueOrNull(const std::optional<T> &value)
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
+// The keys of the first object found under `key` (at any depth) in a JSON
+// text, in the order written; QJsonObject sorts them. Empty when the text
+// is not JSON or holds no such object.
+QStringList objectKeysInOrder(const QByteArray &rawJson, const QString &key);
+
 } // namespace json

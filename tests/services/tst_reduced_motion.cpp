@@ -97,7 +97,7 @@ void TestReducedMotion::followsThePortal()
 
     PosReducedMotion source;
     QVERIFY(!source.reduced());
-    source.watchDesktop(appSide);
+    source.watchDesktop(QStringLiteral("app"));
     QTRY_VERIFY(source.reduced());
 
     // The desktop turns animations back on while the app runs.
@@ -120,7 +120,7 @@ void TestReducedMotion::withoutPortalAnimationsStayOn()
     QVERIFY(appSide.isConnected());
     PosReducedMotion source;
     QSignalSpy asked(&source, &PosReducedMotion::desktopAsked);
-    source.watchDesktop(appSide);
+    source.watchDesktop(QStringLiteral("lonely"));
     QVERIFY(asked.wait(10000));
     QVERIFY(!source.reduced());
     QVERIFY(!source.desktopAnswer().has_value());

@@ -26,6 +26,9 @@ struct DemoAppRig
     std::unique_ptr<BrevanoPosApp> root;
     LoginFormState login;
 
+    DemoAppRig() = default;
+    explicit DemoAppRig(const DemoBranch::Options &options) : demo(options) {}
+
     // False when no folder or port could be had.
     [[nodiscard]] bool start()
     {

@@ -209,6 +209,8 @@ struct DemoBranch::State
     FakeReply adminOrders(const RecordedRequest &request, const Caller &caller);
     // Day-end report slips, from demo_reports.
     FakeReply thermalReport(const RecordedRequest &request, const Caller &caller);
+    FakeReply adminOrderDetail(const RecordedRequest &request, const Caller &caller);
+    FakeReply salesInsights(const RecordedRequest &request, const Caller &caller);
     // Customers, split payments and UPI QR payments of the register's checkout.
     FakeReply searchCustomers(const RecordedRequest &request, const Caller &caller);
     FakeReply createCustomer(const RecordedRequest &request, const Caller &caller);
@@ -1385,6 +1387,20 @@ void DemoBranch::State::installBackOfficeListRoutes()
     // Both addresses the client tries for the draft list, then the plain list.
     sessionRoute("GET", "/api/v1/admin/orders", &State::adminOrders);
     sessionRoute("GET", posBase + "/admin/orders", &State::adminOrders);
+    // The reports page's staff scan and the insights card.
+    sessionRoute("GET", posBase + "/admin/orders/", &State::adminOrderDetail, FakePosServer::Match::Prefix);
+    server.setHandler("GET", "/sanctum/csrf-cookie", guarded([](const RecordedRequest &) { return demo::csrfCookie(); }));
+    sessionRoute("POST", "/ai/insights/generate", &State::salesInsights);
+}
+
+FakeReply DemoBranch::State::adminOrderDetail(const RecordedRequest &request, const Caller &caller)
+{
+    return demo::adminOrderDetail(request, branchOrders(caller.branchId));
+}
+
+FakeReply DemoBranch::State::salesInsights(const RecordedRequest &request, const Caller &caller)
+{
+    return demo::salesInsights(request, branchOrders(caller.branchId));
 }
 
 FakeReply DemoBranch::State::adminOrders(const RecordedRequest &request, const Caller &caller)
@@ -1393,11 +1409,21 @@ FakeReply DemoBranch::State::adminOrders(const RecordedRequest &request, const C
     QList<QJsonObject> rows = branchOrders(caller.branchId);
     if (!status.isEmpty())
         rows.removeIf([&status](const QJsonObject &order) { return order.value("status").toString() != status; });
-    const QJsonArray listed = newestFirst(rows);
+    const QJsonArray all = newestFirst(rows);
+    // Paged when a page size is asked for (the reports page's scans).
+    const int perPage = request.queryValue(QStringLiteral("per_page")).toInt();
+    const int page = std::max(1, request.queryValue(QStringLiteral("page")).toInt());
+    QJsonArray listed = all;
+    if (perPage > 0) {
+        listed = QJsonArray();
+        for (qsizetype i = qsizetype(page - 1) * perPage; i < std::min<qsizetype>(all.size(), qsizetype(page) * perPage); ++i)
+            listed.append(all.at(i));
+    }
+    const int lastPage = perPage > 0 ? std::max<int>(1, int((all.size() + perPage - 1) / perPage)) : 1;
     return FakeReply::json(200, QJsonObject{{"data", listed},
-                                            {"meta", QJsonObject{{"current_page", 1},
-                                                                 {"last_page", 1},
-                                                                 {"total", listed.size()}}}});
+                                            {"meta", QJsonObject{{"current_page", perPage > 0 ? page : 1},
+                                                                 {"last_page", lastPage},
+                                                                 {"total", all.size()}}}});
 }
 
 FakeReply DemoBranch::State::thermalReport(const RecordedRequest &request, const Caller &caller)

@@ -155,9 +155,34 @@ QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const
     double subtotal = 0, tax = 0, service = 0, total = 0;
     QMap<QString, double> byMethod;
     QMap<QString, double> byType;
+    // The mixes the reports page reads back: label -> orders and amount.
+    QMap<QString, std::pair<int, double>> mix;
+    int items = 0;
     for (const QJsonObject &order : orders) {
         if (isVoid(order))
             continue;
+        QString key;
+        if (type == u"channel")
+            key = order.value("source").toString(QStringLiteral("pos")).toUpper();
+        else if (type == u"consolidated")
+            key = order.value("payment_method").toString(QStringLiteral("unpaid"));
+        else if (type == u"order_type")
+            key = order.value("type").toString(QStringLiteral("dine_in"));
+        else if (type == u"tax")
+            key = QStringLiteral("GST");
+        if (!key.isEmpty()) {
+            mix[key].first += 1;
+            mix[key].second += type == u"tax" ? number(order.value("tax")) : number(order.value("total"));
+        }
+        if (type == u"category") {
+            for (const QJsonValue &line : order.value("items").toArray()) {
+                auto &entry = mix[line.toObject().value("category_name").toString(QStringLiteral("Menu"))];
+                entry.first += 1;
+                entry.second += number(line.toObject().value("total"));
+            }
+        }
+        for (const QJsonValue &line : order.value("items").toArray())
+            items += int(number(line.toObject().value("quantity")));
         ++count;
         subtotal += number(order.value("subtotal"));
         tax += number(order.value("tax"));
@@ -179,7 +204,21 @@ QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const
     for (auto it = byType.cbegin(); it != byType.cend(); ++it)
         commands.append(row(it.key(), money(it.value())));
     finish(commands);
-    return QJsonObject{{"receipt_width", "80mm"}, {"commands", commands}};
+    QJsonArray rows;
+    if (type == u"summary") {
+        rows = QJsonArray{QJsonObject{{"label", "Total orders"}, {"amount", count}},
+                          QJsonObject{{"label", "Items sold"}, {"amount", items}},
+                          QJsonObject{{"label", "Avg order"}, {"amount", count ? total / count : 0.0}},
+                          QJsonObject{{"label", "Tax"}, {"amount", tax}},
+                          QJsonObject{{"label", "Service charge"}, {"amount", service}}};
+    }
+    for (auto it = mix.cbegin(); it != mix.cend(); ++it)
+        rows.append(QJsonObject{{"label", it.key()}, {"amount", it->second},
+                                {"display", QStringLiteral("%1 / ").arg(it->first) + money(it->second)}});
+    return QJsonObject{{"receipt_width", "80mm"},
+                       {"commands", commands},
+                       {"rows", rows},
+                       {"totals", QJsonArray{QJsonObject{{"label", "Total"}, {"amount", total}}}}};
 }
 
 } // namespace
@@ -211,6 +250,72 @@ FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject>
     else
         document = summary(type, orders, from, to);
     return FakeReply::json(200, QJsonObject{{"data", document}});
+}
+
+FakeReply adminOrderDetail(const RecordedRequest &request, const QList<QJsonObject> &branchOrders)
+{
+    const QString id = request.decodedPath().section(u'/', -1);
+    for (const QJsonObject &order : branchOrders) {
+        if (json::textFormOr(order.value("id")) != id)
+            continue;
+        QJsonObject detail = order;
+        const QString staff = order.value("captain_name").toString();
+        if (!staff.isEmpty())
+            detail.insert("status_logs", QJsonArray{QJsonObject{{"status", order.value("status")},
+                                                                {"user", QJsonObject{{"name", staff}}}}});
+        return FakeReply::json(200, QJsonObject{{"data", detail}});
+    }
+    return FakeReply::json(404, QJsonObject{{"message", "Order not found."}});
+}
+
+namespace {
+const QByteArray demoXsrf = "demo-xsrf-token";
+}
+
+FakeReply csrfCookie()
+{
+    return FakeReply::raw(204).withHeader("Set-Cookie", "XSRF-TOKEN=" + demoXsrf + "; Path=/");
+}
+
+FakeReply salesInsights(const RecordedRequest &request, const QList<QJsonObject> &branchOrders)
+{
+    if (request.header("X-XSRF-TOKEN") != demoXsrf)
+        return FakeReply::json(419, QJsonObject{{"message", "CSRF token mismatch."}});
+    const QString timeframe = request.jsonBody().value("timeframe").toString();
+    const QString label = timeframe == u"week" ? QStringLiteral("Past week")
+                          : timeframe == u"year" ? QStringLiteral("Past year") : QStringLiteral("Past month");
+    int orders = 0;
+    double revenue = 0;
+    QMap<QString, int> sold;
+    for (const QJsonObject &order : branchOrders) {
+        if (isVoid(order))
+            continue;
+        ++orders;
+        revenue += number(order.value("total"));
+        for (const QJsonValue &line : order.value("items").toArray())
+            sold[line.toObject().value("name").toString()] += int(number(line.toObject().value("quantity")));
+    }
+    QString top;
+    int most = 0;
+    for (auto it = sold.cbegin(); it != sold.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            top = it.key();
+        }
+    }
+    QJsonArray menuBullets;
+    if (!top.isEmpty())
+        menuBullets.append(QStringLiteral("%1 sold most (%2)").arg(top).arg(most));
+    const QJsonObject report{
+        {"headline", orders ? QStringLiteral("%1 orders so far; the register carries the sales.").arg(orders)
+                            : QStringLiteral("No sales yet in this period.")},
+        {"stats", QJsonObject{{"timeframe_label", label}, {"orders", orders}, {"revenue", money(revenue)}}},
+        {"sections", QJsonArray{
+            QJsonObject{{"title", "Sales"}, {"summary", QStringLiteral("Revenue of %1 over %2 orders.").arg(money(revenue)).arg(orders)}},
+            QJsonObject{{"title", "Menu"}, {"bullets", menuBullets}},
+            QJsonObject{{"title", "What guests say"}, {"summary", "No customer notes in this period."}},
+            QJsonObject{{"title", "Ideas"}, {"bullets", QJsonArray{"Offer a lunch combo on quiet weekdays"}}}}}};
+    return FakeReply::json(200, QJsonObject{{"report", report}});
 }
 
 } // namespace demo

@@ -14,4 +14,13 @@ namespace demo {
 // as "staff_wise" and voids as plain rows.
 FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject> &branchOrders);
 
+// One order of the back-office list, with its status log naming the staff
+// member who took it (the reports page's staff scan reads it).
+FakeReply adminOrderDetail(const RecordedRequest &request, const QList<QJsonObject> &branchOrders);
+
+// The web routes of the AI insights: the cookie step, then the report for
+// the timeframe, refused without the cookie's token.
+FakeReply csrfCookie();
+FakeReply salesInsights(const RecordedRequest &request, const QList<QJsonObject> &branchOrders);
+
 } // namespace demo

@@ -4,6 +4,7 @@
 // Run it under a display (scripts/gallery uses xvfb-run).
 #include <QDir>
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
@@ -26,6 +27,7 @@
 #include "admin_gallery.h"
 #include "register_gallery.h"
 #include "settings_gallery.h"
+#include "reports_gallery.h"
 #include "ticket_gallery.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
@@ -165,6 +167,15 @@ const Scene scenes[] = {
     {"PrinterSetupPhoneBluetoothError", 390, 844},
     {"AlertBannerNew", 1280, 800},
     {"AlertBannerMarketplace", 1280, 800},
+    {"ReportsShiftOpen", 1024, 820},
+    {"ReportsShiftOverlay", 1280, 860},
+    {"ReportsShiftCloseOver", 1024, 1000},
+    {"ReportsShiftCloseShort", 1024, 1000},
+    {"ReportsDayEndList", 1280, 800},
+    {"ReportsMobileTab", 420, 860},
+    {"ReportsOverview", 900, 1900},
+    {"ReportsSales", 900, 1500},
+    {"ReportsInsights", 520, 900},
     {"NotificationsFull", 1280, 800},
     {"NotificationsEmpty", 1280, 800},
     {"OrderPlacedNotice", 1024, 300},
@@ -278,6 +289,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryCustomerDisplay(engine, QLatin1String(scene.name));
     prepareGalleryUsbDisplay(engine, QLatin1String(scene.name));
     prepareGalleryAdmin(engine, QLatin1String(scene.name));
+    prepareGalleryReports(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());
@@ -317,7 +329,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // Qt Charts needs it
     posUseMaterialStyle();
 
     const QStringList args = app.arguments().mid(1);

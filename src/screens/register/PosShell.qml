@@ -147,13 +147,12 @@ Item {
         }
 
         // Covers the layout while no shift is open.
-        PosShellSlot {
-            objectName: "shiftOpenOverlay"
+        Loader {
+            objectName: "shiftOpenOverlayHost"
             anchors.fill: parent
-            visible: shellState.blocked
-            color: Theme.alpha(Theme.canvas, 0.55)
-            text: "Opening a shift is not available yet."
-            MouseArea { anchors.fill: parent }
+            active: shellState.blocked
+            source: "qrc:/screens/shift/ShiftOpenOverlay.qml"
+            onLoaded: item.controller = Qt.binding(function() { return root.controller })
         }
 
         PosShellHostedView {
@@ -392,13 +391,24 @@ Item {
                     active: shellState.presentTabs[index] === true
                     visible: shellState.shownMobileTab === index
                     sourceComponent: index === 0 ? phoneLayout : index === 5 ? settingsTab
-                                     : index === 1 ? ordersTab : tabSlot
+                                     : index === 1 ? ordersTab : index === 4 ? reportsTab : tabSlot
                     readonly property string slotText: index === 2 ? "The menu import is not available yet."
                                                       : index === 3 ? shellState.menuTabText
-                                                      : "Reports are not available yet."
+                                                      : ""
                     Component {
                         id: tabSlot
                         PosShellSlot { text: slotText }
+                    }
+                    Component {
+                        id: reportsTab
+                        Loader {
+                            objectName: "handheldReports"
+                            source: "qrc:/screens/reports/PosMobileReportsPage.qml"
+                            onLoaded: {
+                                item.controller = Qt.binding(function() { return root.controller })
+                                item.actions = settingsActions
+                            }
+                        }
                     }
                     Component {
                         id: ordersTab

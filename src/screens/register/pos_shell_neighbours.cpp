@@ -9,18 +9,13 @@
 #include "screens/pos_orders_sheet/pos_orders_sheet.h"
 #include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/register/catalog/outside_schedule.h"
+#include "screens/reports/day_end_reports.h"
 #include "services/printing/pos_receipt_printer.h"
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_toast_host.h"
 #include "widgets/staff_notifications_panel.h"
 
 namespace {
-
-QCoro::Task<void> interim(QString what)
-{
-    showPosSnackBar(PosShellNeighbours::notAvailable(what));
-    co_return;
-}
 
 // The kitchen panel beside the register (side overlay, compact) or as a
 // phone sheet; completes when it is closed.
@@ -63,7 +58,7 @@ PosShellNeighbours PosShellNeighbours::standard(PrintJobCoordinator *printJobs)
         return PosOrdersSheet::openPublished(std::move(tab), deliveryOnly, std::move(filter));
     };
     n.openNotifications = [](QString emptySubtitle) { return StaffNotificationsPanelState::openAsync(std::move(emptySubtitle)); };
-    n.openDayEndReports = []() { return interim(QStringLiteral("Day-end reports")); };
+    n.openDayEndReports = [](PosController *controller) { return DayEndReportsSheet::openFor(controller); };
     n.warmAdminMenu = [](PosController *controller) {
         return PosAdminController::warm(publishedPosApi(), controller);
     };

@@ -37,7 +37,8 @@ struct PosShellNeighbours
     // The orders sheet: initial tab, delivery orders only, initial filter.
     std::function<QCoro::Task<void>(QString tab, bool deliveryOnly, QString filter)> openOrders;
     std::function<QCoro::Task<void>(QString emptySubtitle)> openNotifications;
-    std::function<QCoro::Task<void>()> openDayEndReports;
+    // The day-end reports list, printing today's reports for the controller's session.
+    std::function<QCoro::Task<void>(PosController *)> openDayEndReports;
     // Fills the back-office menu cache; may fail, the shell ignores it.
     std::function<QCoro::Task<void>(PosController *)> warmAdminMenu;
     // Null: printing is done by nobody (drawer and offline prints then fail).

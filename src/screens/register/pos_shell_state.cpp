@@ -562,7 +562,7 @@ void PosShellState::openReports()
     if (!m_controller || !m_controller->hasStaffPermission(QStringLiteral("view_reports")) ||
         !m_neighbours.openDayEndReports)
         return;
-    runDetached(m_neighbours.openDayEndReports());
+    runDetached(m_neighbours.openDayEndReports(m_controller));
 }
 
 // --- Failures ---

@@ -128,7 +128,7 @@ inline PosShellNeighbours recordingNeighbours(std::shared_ptr<Neighbours> n, Pri
         n->opened << QStringLiteral("notifications ") + subtitle;
         co_return;
     };
-    s.openDayEndReports = [n]() -> QCoro::Task<void> {
+    s.openDayEndReports = [n](PosController *) -> QCoro::Task<void> {
         n->opened << QStringLiteral("reports");
         co_return;
     };

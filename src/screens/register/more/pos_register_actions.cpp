@@ -17,6 +17,7 @@
 #include "screens/payment/sheet_await.h"
 #include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/register/catalog/pos_catalog_layout_picker.h"
+#include "screens/shift/shift_dialogs.h"
 #include "services/customer_display/customer_display_broker.h"
 #include "services/pos_user_facing_error.h"
 #include "services/printing/pos_receipt_printer.h"
@@ -37,8 +38,6 @@ const QHash<QString, QString> &interimNames()
         {QStringLiteral("cart_display_page"), QStringLiteral("The cart display")},
         {QStringLiteral("update_check"), QStringLiteral("The update check")},
         {QStringLiteral("dqr_images_page"), QStringLiteral("DQR images")},
-        {QStringLiteral("open_shift"), QStringLiteral("Opening a shift")},
-        {QStringLiteral("close_shift"), QStringLiteral("Closing a shift")},
         {QStringLiteral("system_status"), QStringLiteral("The system status")},
     };
     return names;
@@ -109,6 +108,14 @@ QCoro::Task<void> standardOpen(PosRegisterSettingsObjects objects, QString name,
     }
     if (name == u"admin_menu_sheet") {
         co_await openPosAdminMenuSheetPublished();
+        co_return;
+    }
+    if (name == u"open_shift" || name == u"close_shift") {
+        auto *controller = qobject_cast<PosController *>(args.value(QStringLiteral("controller")).value<QObject *>());
+        if (name == u"open_shift")
+            co_await PosOpenShiftDialog::show(controller);
+        else
+            co_await PosCloseShiftDialog::show(controller);
         co_return;
     }
     if (name == u"auto_lock_picker") {
@@ -428,10 +435,9 @@ QCoro::Task<void> PosRegisterActions::handleMoreAction(QString key)
         toggleFullscreen();
     } else if (key == u"store_toggle") {
         co_await togglePosGuestStore();
-    } else if (key == u"open_shift") {
-        co_await open(QStringLiteral("open_shift"));
-    } else if (key == u"close_shift") {
-        co_await open(QStringLiteral("close_shift"));
+    } else if (key == u"open_shift" || key == u"close_shift") {
+        QVariantMap args{{QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller.data())}};
+        co_await open(key, std::move(args));
     } else if (key == u"waiter_mode") {
         PosConfirmRequest request;
         request.title = text("waiterSwitchToWaiter", "Switch to Waiter / Captain");

@@ -1,0 +1,221 @@
+import QtQuick
+import QtQuick.Controls
+import Kovra.Kit
+import Kovra.Reports
+import "qrc:/widgets"
+
+// AI summary of sales and customer notes over a chosen timeframe; asked
+// for only on a press of its button. Keeps its light colours in both themes.
+Item {
+    id: root
+    objectName: "salesInsightsCard"
+    property var controller: typeof PosController !== "undefined" ? PosController : null
+    readonly property alias insights: insights
+    implicitHeight: inner.implicitHeight + 3
+
+    PosSalesInsightsCardState {
+        id: insights
+        controller: root.controller
+    }
+    Component.onDestruction: insights.dispose()
+
+    // The 1.5 px gradient frame.
+    Rectangle {
+        anchors.fill: parent
+        radius: 18
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0.0; color: "#2F7BFF" }
+            GradientStop { position: 0.35; color: "#3EE0FF" }
+            GradientStop { position: 0.7; color: "#3DDC8C" }
+            GradientStop { position: 1.0; color: "#B07CFF" }
+        }
+    }
+    Rectangle {
+        id: inner
+        x: 1.5
+        y: 1.5
+        width: parent.width - 3
+        implicitHeight: column.implicitHeight + 32
+        height: parent.height - 3
+        radius: 16.5
+        color: "white"
+
+        Column {
+            id: column
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 10
+
+            Text {
+                width: parent.width
+                text: "AI Sales & Feedback Insights"
+                textFormat: Text.PlainText
+                font.pixelSize: 17
+                font.weight: Font.Bold
+                color: "#0F172A"
+                wrapMode: Text.Wrap
+            }
+            Text {
+                width: parent.width
+                text: "Plain-language summary of sales and customer notes — no technical jargon."
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#64748B"
+                wrapMode: Text.Wrap
+            }
+            ComboBox {
+                objectName: "insightsTimeframe"
+                width: parent.width
+                model: insights.timeframeLabels
+                currentIndex: insights.timeframeIndex
+                enabled: !insights.generating
+                onActivated: (i) => insights.timeframeIndex = i
+            }
+            Rectangle {
+                objectName: "insightsGenerate"
+                width: parent.width
+                height: 44
+                radius: 12
+                color: insights.generating ? "#93B8FF" : "#2F7BFF"
+                Text {
+                    visible: !insights.generating
+                    anchors.centerIn: parent
+                    text: "Generate insights"
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 15
+                    font.weight: Font.Bold
+                }
+                PosSpinner {
+                    visible: insights.generating
+                    anchors.centerIn: parent
+                    width: 18
+                    height: 18
+                    color: "white"
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !insights.generating
+                    onClicked: insights.generate()
+                }
+            }
+            Text {
+                objectName: "insightsError"
+                visible: insights.errorText.length > 0
+                width: parent.width
+                text: insights.errorText
+                textFormat: Text.PlainText
+                color: "#B42318"
+                wrapMode: Text.Wrap
+            }
+            Item { width: 1; height: 6 }
+
+            // Empty state.
+            Column {
+                visible: !insights.hasResult
+                width: parent.width
+                spacing: 8
+                InsightOrb {
+                    objectName: "insightsOrb"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 42
+                    height: 42
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "No insights generated yet"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 15
+                    font.weight: Font.Bold
+                    color: "#0F172A"
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "Click the button above to analyze your sales data and customer feedback using advanced AI."
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    color: "#64748B"
+                    wrapMode: Text.Wrap
+                }
+            }
+
+            // The result.
+            Rectangle {
+                objectName: "insightsHeadline"
+                visible: insights.hasResult
+                width: parent.width
+                height: visible ? headlineColumn.implicitHeight + 28 : 0
+                radius: 14
+                border.color: "#BFD7FF"
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0.0; color: "#EEF5FF" }
+                    GradientStop { position: 1.0; color: "#F3EEFF" }
+                }
+                Column {
+                    id: headlineColumn
+                    x: 14
+                    y: 14
+                    width: parent.width - 28
+                    spacing: 12
+                    Text {
+                        visible: text.length > 0
+                        width: parent.width
+                        text: insights.headline
+                        textFormat: Text.PlainText
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: "#0F172A"
+                        wrapMode: Text.Wrap
+                    }
+                    Flow {
+                        visible: insights.stats.length > 0
+                        width: parent.width
+                        spacing: 8
+                        Repeater {
+                            model: insights.stats
+                            delegate: Rectangle {
+                                required property var modelData
+                                width: statColumn.implicitWidth + 24
+                                height: statColumn.implicitHeight + 16
+                                radius: 10
+                                color: "white"
+                                Column {
+                                    id: statColumn
+                                    x: 12
+                                    y: 8
+                                    Text {
+                                        text: modelData.label
+                                        textFormat: Text.PlainText
+                                        font.pixelSize: 11
+                                        font.weight: Font.Bold
+                                        color: "#64748B"
+                                    }
+                                    Text {
+                                        text: modelData.value
+                                        textFormat: Text.PlainText
+                                        font.pixelSize: 17
+                                        font.weight: Font.Bold
+                                        color: "#0F172A"
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+            Repeater {
+                model: insights.hasResult ? insights.sections : []
+                delegate: InsightSection {
+                    required property var modelData
+                    width: column.width
+                    section: modelData
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,408 @@
+#include "screens/shift/pos_shift_forms.h"
+#include "screens/reports/report_tasks.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+#include "l10n/pos_translation_store.h"
+#include "providers/pos_controller.h"
+#include "services/pos_api.h"
+#include "services/pos_user_facing_error.h"
+#include "utils/formatting.h"
+#include "utils/pos_errors.h"
+#include "widgets/pos_toast_host.h"
+
+namespace {
+QString shiftText(const char *key, const char *english, const QMap<QString, QString> &params = {})
+{
+    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(english), params);
+}
+
+QString currencyOf(const PosController *controller)
+{
+    if (controller && controller->bootstrap())
+        return controller->bootstrap()->restaurant.defaultCurrency;
+    return QStringLiteral("USD");
+}
+// Both forms rebuild on every change of the register controller they read.
+template<typename Form>
+bool followController(Form *form, QPointer<PosController> &held, QMetaObject::Connection &connection,
+                      PosController *controller)
+{
+    if (held == controller)
+        return false;
+    QObject::disconnect(connection);
+    held = controller;
+    if (controller)
+        connection = QObject::connect(controller, &PosController::changed, form, &Form::changed);
+    return true;
+}
+} // namespace
+
+QString filterShiftAmount(const QString &text)
+{
+    static const QRegularExpression leading(QStringLiteral("^\\d{0,12}(?:\\.\\d{0,2})?"));
+    return leading.match(text).captured(0);
+}
+
+double readShiftAmount(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+double shiftVariance(double counted, double expected)
+{
+    return std::round((counted - expected) * 100.0) / 100.0;
+}
+
+// --- Opening ------------------------------------------------------------------
+
+PosOpenShiftFormState::PosOpenShiftFormState(QObject *parent) : QObject(parent) {}
+
+PosOpenShiftFormState::~PosOpenShiftFormState()
+{
+    m_disposed = true;
+}
+
+PosController *PosOpenShiftFormState::controller() const
+{
+    return m_controller;
+}
+
+void PosOpenShiftFormState::setController(PosController *controller)
+{
+    if (followController(this, m_controller, m_connection, controller))
+        emit changed();
+}
+
+void PosOpenShiftFormState::setDialog(bool on)
+{
+    if (m_dialog == on)
+        return;
+    m_dialog = on;
+    emit changed();
+}
+
+void PosOpenShiftFormState::setAmountText(const QString &text)
+{
+    // Always notify: the field shows the filtered text even when it equals the old one.
+    m_amount = filterShiftAmount(text);
+    emit changed();
+}
+
+void PosOpenShiftFormState::setNotesText(const QString &text)
+{
+    if (m_notes == text)
+        return;
+    m_notes = text;
+    emit changed();
+}
+
+QString PosOpenShiftFormState::title() const
+{
+    return m_dialog ? shiftText("shiftOpenTitle", "Open shift") : shiftText("shiftOpenRequiredTitle", "Open shift to continue");
+}
+
+QString PosOpenShiftFormState::subtitle() const
+{
+    return m_dialog ? shiftText("shiftOpenSubtitle", "Count the drawer, then start selling")
+                    : shiftText("shiftRequiredSubtitle", "A shift is required before taking orders");
+}
+
+QString PosOpenShiftFormState::floatForText() const
+{
+    QString branch;
+    if (m_controller && m_controller->bootstrap())
+        branch = m_controller->bootstrap()->branch.name;
+    else
+        branch = shiftText("shiftThisBranch", "this branch");
+    return shiftText("shiftOpeningFloatFor", "Opening float for {branch}", {{QStringLiteral("branch"), branch}});
+}
+
+QString PosOpenShiftFormState::currency() const
+{
+    return currencyOf(m_controller);
+}
+
+QCoro::Task<bool> PosOpenShiftFormState::submitAsync()
+{
+    if (m_busy)
+        co_return false;
+    QPointer<PosController> controller = m_controller;
+    if (!controller)
+        co_return false;
+    m_busy = true;
+    emit changed();
+    const double openingFloat = readShiftAmount(m_amount);
+    const QString notes = m_notes.trimmed();
+    QPointer<PosOpenShiftFormState> self(this);
+    const bool dialog = m_dialog;
+    try {
+        co_await controller->openShift(notes, openingFloat);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!self || self->m_disposed)
+            co_return false;
+        if (dialog) {
+            self->m_busy = false;
+            emit self->changed();
+            showPosErrorSnackBar(error);
+        } else {
+            showPosErrorSnackBar(error);
+            self->m_busy = false;
+            emit self->changed();
+        }
+        co_return false;
+    }
+    if (!self || self->m_disposed)
+        co_return true;
+    showPosSnackBar(shiftText("shiftOpenedSnack", "Shift opened"));
+    if (dialog) {
+        emit self->opened();
+    } else {
+        self->m_busy = false;
+        emit self->changed();
+    }
+    co_return true;
+}
+
+void PosOpenShiftFormState::submit()
+{
+    runReportTask(submitAsync());
+}
+
+// --- Closing ------------------------------------------------------------------
+
+PosCloseShiftDialogState::PosCloseShiftDialogState(QObject *parent) : QObject(parent) {}
+
+PosCloseShiftDialogState::~PosCloseShiftDialogState()
+{
+    m_disposed = true;
+}
+
+PosController *PosCloseShiftDialogState::controller() const
+{
+    return m_controller;
+}
+
+void PosCloseShiftDialogState::setController(PosController *controller)
+{
+    if (followController(this, m_controller, m_connection, controller))
+        emit changed();
+}
+
+void PosCloseShiftDialogState::setCountedText(const QString &text)
+{
+    m_counted = filterShiftAmount(text);
+    emit changed();
+}
+
+void PosCloseShiftDialogState::setNotesText(const QString &text)
+{
+    if (m_notes == text)
+        return;
+    m_notes = text;
+    emit changed();
+}
+
+QString PosCloseShiftDialogState::currency() const
+{
+    return currencyOf(m_controller);
+}
+
+QString PosCloseShiftDialogState::money(double amount) const
+{
+    return formatMoney(currency(), amount);
+}
+
+QString PosCloseShiftDialogState::ordersTotalText() const
+{
+    return m_summary ? money(m_summary->ordersTotal) : QString();
+}
+
+QString PosCloseShiftDialogState::paidOrdersLine() const
+{
+    if (!m_summary)
+        return {};
+    QString line = m_summary->ordersCount == 1
+                       ? shiftText("shiftPaidOrderOne", "1 paid order")
+                       : shiftText("shiftPaidOrders", "{count} paid orders",
+                            {{QStringLiteral("count"), QString::number(m_summary->ordersCount)}});
+    if (m_summary->unpaidOrdersCount > 0)
+        line += shiftText("shiftUnpaidSuffix", " · {count} unpaid ({amount})",
+                   {{QStringLiteral("count"), QString::number(m_summary->unpaidOrdersCount)},
+                    {QStringLiteral("amount"), money(m_summary->unpaidOrdersTotal)}});
+    return line;
+}
+
+QVariantList PosCloseShiftDialogState::methodRows() const
+{
+    QVariantList rows;
+    if (!m_summary)
+        return rows;
+    // The server's order; a summary made without it keeps the map's.
+    QStringList order = m_summary->paymentMethodOrder;
+    for (auto it = m_summary->paymentMethods.cbegin(); it != m_summary->paymentMethods.cend(); ++it) {
+        if (!order.contains(it.key()))
+            order.append(it.key());
+    }
+    for (const QString &key : std::as_const(order)) {
+        const auto it = m_summary->paymentMethods.constFind(key);
+        if (it == m_summary->paymentMethods.cend())
+            continue;
+        rows << QVariantMap{{QStringLiteral("key"), key},
+                            {QStringLiteral("label"), formatPaymentMethod(key) + QStringLiteral(" (")
+                                                          + QString::number(it->count) + u')'},
+                            {QStringLiteral("total"), money(it->total)}};
+    }
+    return rows;
+}
+
+QString PosCloseShiftDialogState::tipsLine() const
+{
+    if (!m_summary || !(m_summary->tipsTotal > 0))
+        return {};
+    return shiftText("shiftTipsOnOrders", "Tips on orders: {amount}",
+              {{QStringLiteral("amount"), money(m_summary->tipsTotal)}});
+}
+
+QVariantList PosCloseShiftDialogState::moneyRows() const
+{
+    QVariantList rows;
+    if (!m_summary)
+        return rows;
+    const auto row = [&rows](const QString &key, const QString &label, const QString &amount, const char *look) {
+        rows << QVariantMap{{QStringLiteral("key"), key},
+                            {QStringLiteral("label"), label},
+                            {QStringLiteral("amount"), amount},
+                            {QStringLiteral("look"), QString::fromLatin1(look)}};
+    };
+    row(QStringLiteral("opening"), shiftText("shiftOpeningFloat", "Opening float"), money(m_summary->openingFloat), "plain");
+    row(QStringLiteral("cashSales"), shiftText("shiftCashSales", "Cash sales"), money(m_summary->cashFromSales), "plain");
+    if (m_summary->changeGivenTotal > 0)
+        row(QStringLiteral("change"), shiftText("shiftChangeGiven", "Change given"), money(m_summary->changeGivenTotal),
+            "muted");
+    row(QStringLiteral("expected"), shiftText("shiftExpectedDrawer", "Expected in drawer"), money(m_summary->expectedCash),
+        "emphasised");
+    if (!m_counted.trimmed().isEmpty())
+        row(QStringLiteral("counted"), shiftText("shiftCounted", "Counted"), money(readShiftAmount(m_counted)), "plain");
+    return rows;
+}
+
+std::optional<double> PosCloseShiftDialogState::variance() const
+{
+    if (!m_summary)
+        return std::nullopt;
+    return shiftVariance(readShiftAmount(m_counted), m_summary->expectedCash);
+}
+
+QString PosCloseShiftDialogState::varianceState() const
+{
+    const std::optional<double> v = variance();
+    if (!v || m_counted.trimmed().isEmpty())
+        return {};
+    if (*v == 0)
+        return QStringLiteral("balanced");
+    return *v > 0 ? QStringLiteral("over") : QStringLiteral("short");
+}
+
+QString PosCloseShiftDialogState::varianceText() const
+{
+    const QString state = varianceState();
+    if (state.isEmpty())
+        return {};
+    const double v = *variance();
+    const QString word = state == u"balanced" ? shiftText("shiftBalanced", "Balanced")
+                         : state == u"over"   ? shiftText("shiftOver", "Over")
+                                              : shiftText("shiftShort", "Short");
+    return (state == u"over" ? QStringLiteral("+") : QString()) + money(v) + QStringLiteral(" · ") + word;
+}
+
+void PosCloseShiftDialogState::showSummary(const PosShiftCloseSummary &summary)
+{
+    ++m_loadGeneration;
+    m_loading = false;
+    m_error.reset();
+    m_summary = summary;
+    m_counted = QString::number(summary.expectedCash, 'f', 2);
+    emit changed();
+}
+
+QCoro::Task<void> PosCloseShiftDialogState::loadAsync()
+{
+    QPointer<PosController> controller = m_controller;
+    m_loading = true;
+    m_error.reset();
+    const int generation = ++m_loadGeneration;
+    emit changed();
+    QPointer<PosCloseShiftDialogState> self(this);
+    const auto current = [&self, generation] {
+        return self && !self->m_disposed && self->m_loadGeneration == generation;
+    };
+    std::optional<QString> failure;
+    std::optional<PosShiftCloseSummary> summary;
+    try {
+        if (!controller)
+            throw PosApiException(shiftText("authNotSignedIn", "Not signed in"));
+        summary = co_await controller->fetchShiftCloseSummary();
+    } catch (const PosApiException &e) {
+        failure = posUserFacingError(e);
+    } catch (...) {
+        failure = shiftText("shiftSummaryLoadFailed", "Could not load shift summary.");
+    }
+    if (!current())
+        co_return;
+    m_loading = false;
+    if (summary) {
+        m_counted = QString::number(summary->expectedCash, 'f', 2);
+        m_summary = summary;
+    } else {
+        m_error = failure;
+    }
+    emit changed();
+    if (summary)
+        emit summaryLoaded();
+}
+
+QCoro::Task<bool> PosCloseShiftDialogState::submitAsync()
+{
+    if (!canClose())
+        co_return false;
+    QPointer<PosController> controller = m_controller;
+    if (!controller)
+        co_return false;
+    m_busy = true;
+    emit changed();
+    const QString notes = m_notes.trimmed();
+    const double counted = readShiftAmount(m_counted);
+    QPointer<PosCloseShiftDialogState> self(this);
+    try {
+        co_await controller->closeShift(notes, counted);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!self || self->m_disposed)
+            co_return false;
+        self->m_busy = false;
+        emit self->changed();
+        showPosErrorSnackBar(error);
+        co_return false;
+    }
+    if (!self || self->m_disposed)
+        co_return true;
+    showPosSnackBar(shiftText("shiftClosedSnack", "Shift closed"));
+    emit self->closed();
+    co_return true;
+}
+
+void PosCloseShiftDialogState::load()
+{
+    runReportTask(loadAsync());
+}
+
+void PosCloseShiftDialogState::submit()
+{
+    runReportTask(submitAsync());
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include <QCoroTask>
+
+#include <optional>
+
+#include "models/venue.h"
+
+class PosController;
+Q_MOC_INCLUDE("providers/pos_controller.h")
+
+// Money entry of the shift forms: the leading digits (at most 12 before the
+// point, so the value stays finite), one point and two decimals.
+QString filterShiftAmount(const QString &text);
+// The trimmed text as a number; blank or unreadable (a lone ".") gives 0.
+double readShiftAmount(const QString &text);
+// Counted minus expected in whole cents (halves away from zero).
+double shiftVariance(double counted, double expected);
+
+// The opening form, shared by the blocking overlay and the on-demand dialog;
+// `dialog` selects the dialog's behaviour where the two differ.
+class PosOpenShiftFormState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(PosController *controller READ controller WRITE setController NOTIFY changed)
+    Q_PROPERTY(bool dialog READ dialog WRITE setDialog NOTIFY changed)
+    Q_PROPERTY(QString amountText READ amountText WRITE setAmountText NOTIFY changed)
+    Q_PROPERTY(QString notesText READ notesText WRITE setNotesText NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    Q_PROPERTY(QString floatForText READ floatForText NOTIFY changed)
+    Q_PROPERTY(QString currency READ currency NOTIFY changed)
+    // Enter in the notes field submits in the dialog, adds a line in the overlay.
+    Q_PROPERTY(bool notesEnterSubmits READ dialog NOTIFY changed)
+
+public:
+    explicit PosOpenShiftFormState(QObject *parent = nullptr);
+    ~PosOpenShiftFormState() override;
+
+    PosController *controller() const;
+    void setController(PosController *controller);
+    bool dialog() const { return m_dialog; }
+    void setDialog(bool on);
+    QString amountText() const { return m_amount; }
+    void setAmountText(const QString &text);
+    QString notesText() const { return m_notes; }
+    void setNotesText(const QString &text);
+    bool busy() const { return m_busy; }
+    QString title() const;
+    QString subtitle() const;
+    QString floatForText() const;
+    QString currency() const;
+
+    // Opens the shift; true after success. A second call while busy returns false at once.
+    QCoro::Task<bool> submitAsync();
+    Q_INVOKABLE void submit();
+    // The form is going away: a request still running leaves it alone.
+    Q_INVOKABLE void dispose() { m_disposed = true; }
+
+signals:
+    void changed();
+    // The dialog closes itself with true.
+    void opened();
+
+private:
+    QPointer<PosController> m_controller;
+    QMetaObject::Connection m_connection;
+    QString m_amount = QStringLiteral("0");
+    QString m_notes;
+    bool m_dialog = false;
+    bool m_busy = false;
+    bool m_disposed = false;
+};
+
+// The closing dialog: summary, counted cash, variance, notes.
+class PosCloseShiftDialogState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(PosController *controller READ controller WRITE setController NOTIFY changed)
+    Q_PROPERTY(QString countedText READ countedText WRITE setCountedText NOTIFY changed)
+    Q_PROPERTY(QString notesText READ notesText WRITE setNotesText NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY changed)
+    Q_PROPERTY(bool canClose READ canClose NOTIFY changed)
+    Q_PROPERTY(QString currency READ currency NOTIFY changed)
+    Q_PROPERTY(QString ordersTotalText READ ordersTotalText NOTIFY changed)
+    Q_PROPERTY(QString paidOrdersLine READ paidOrdersLine NOTIFY changed)
+    Q_PROPERTY(QVariantList methodRows READ methodRows NOTIFY changed)
+    Q_PROPERTY(QString tipsLine READ tipsLine NOTIFY changed)
+    Q_PROPERTY(QVariantList moneyRows READ moneyRows NOTIFY changed)
+    // "" (no banner), "balanced", "over" or "short".
+    Q_PROPERTY(QString varianceState READ varianceState NOTIFY changed)
+    Q_PROPERTY(QString varianceText READ varianceText NOTIFY changed)
+
+public:
+    explicit PosCloseShiftDialogState(QObject *parent = nullptr);
+    ~PosCloseShiftDialogState() override;
+
+    PosController *controller() const;
+    void setController(PosController *controller);
+    QString countedText() const { return m_counted; }
+    void setCountedText(const QString &text);
+    QString notesText() const { return m_notes; }
+    void setNotesText(const QString &text);
+    bool loading() const { return m_loading; }
+    bool busy() const { return m_busy; }
+    QString errorText() const { return m_error.value_or(QString()); }
+    bool hasSummary() const { return m_summary.has_value(); }
+    bool canClose() const { return !m_busy && !m_loading && m_summary.has_value(); }
+    QString currency() const;
+    const std::optional<PosShiftCloseSummary> &summary() const { return m_summary; }
+
+    QString ordersTotalText() const;
+    QString paidOrdersLine() const;
+    QVariantList methodRows() const;
+    QString tipsLine() const;
+    QVariantList moneyRows() const;
+    std::optional<double> variance() const;
+    QString varianceState() const;
+    QString varianceText() const;
+
+    // Shows a summary as if it had been loaded (pictures).
+    void showSummary(const PosShiftCloseSummary &summary);
+
+    QCoro::Task<void> loadAsync();
+    QCoro::Task<bool> submitAsync();
+    Q_INVOKABLE void load();
+    Q_INVOKABLE void submit();
+    Q_INVOKABLE void dispose() { m_disposed = true; }
+
+signals:
+    void changed();
+    void closed();
+    // The summary arrived: the counted field takes the focus.
+    void summaryLoaded();
+
+private:
+    QString money(double amount) const;
+
+    QPointer<PosController> m_controller;
+    QMetaObject::Connection m_connection;
+    QString m_counted;
+    QString m_notes;
+    std::optional<PosShiftCloseSummary> m_summary;
+    std::optional<QString> m_error;
+    bool m_loading = true;
+    bool m_busy = false;
+    bool m_disposed = false;
+    int m_loadGeneration = 0;
+};

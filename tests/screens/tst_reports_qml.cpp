@@ -1,0 +1,359 @@
+// The shift and report screens offscreen with Qt Charts: every screen loads
+// in both themes without a QML warning; the dialogs, the day-end list, the
+// handheld tab and the insights card are driven through real input.
+#include <QtTest>
+
+#include <QQmlContext>
+
+#include <QCoroSignal>
+
+#include "providers/pos_controller_fixture.h"
+#include "screens/reports/day_end_reports.h"
+#include "screens/reports/pos_view_reports_page_state.h"
+#include "screens/shift/shift_dialogs.h"
+#include "support/qml_screen_harness.h"
+#include "widgets/pos_overlay_presenter.h"
+#include "widgets/pos_toast_host.h"
+
+using namespace ctl_fixture;
+
+namespace {
+const QByteArray docPath = "/api/v1/pos/reports/thermal-print";
+const QByteArray ordersPath = "/api/v1/pos/admin/orders";
+const QByteArray openPath = "/api/v1/pos/shift/open";
+
+QJsonObject mixDocument()
+{
+    return QJsonObject{
+        {"rows", QJsonArray{QJsonObject{{"label", "Total orders"}, {"amount", 12}},
+                            QJsonObject{{"label", "Dine in"}, {"amount", 420.5}, {"display", "7 / ₹420.50"}},
+                            QJsonObject{{"label", "Takeaway"}, {"amount", 180}, {"display", "4 / ₹180.00"}},
+                            QJsonObject{{"label", "Delivery"}, {"amount", 0}, {"display", "1 / ₹0.00"}}}},
+        {"totals", QJsonArray{QJsonObject{{"label", "Total"}, {"amount", 600.5}}}}};
+}
+
+// A print the test ends by hand.
+struct HeldPrint : QObject
+{
+    Q_OBJECT
+public:
+    QStringList asked;
+    std::optional<bool> outcome;
+signals:
+    void settled();
+};
+
+QCoro::Task<void> heldPrint(HeldPrint *held, QString type)
+{
+    held->asked << type;
+    held->outcome.reset();
+    co_await qCoro(held, &HeldPrint::settled);
+    if (!*held->outcome)
+        throw std::runtime_error("Paper out");
+}
+} // namespace
+
+class TestReportsQml : public QObject, public QmlScreenHarness
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { stopQml(); }
+    void init() { resetScreens(); PosViewReportsPageState::clearCache(); }
+    void loadsCleanly_data();
+    void loadsCleanly();
+    void shiftDialogBarrierNeverCloses();
+    void openShiftFromTheDialog();
+    void dayEndListPrintsOneAtATime();
+    void handheldTabKeepsBothModes();
+    void insightsAskAfterTheCookie();
+    void insightsFailures_data();
+    void insightsFailures();
+
+private:
+    void click(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        QVERIFY2(item, qPrintable(name));
+        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    std::unique_ptr<FakePosServer> pageServer;
+    std::unique_ptr<PosViewReportsPageState> prepared;
+};
+
+void TestReportsQml::initTestCase()
+{
+    QVERIFY(startQml(this));
+    registerShiftAndReportsQmlTypes();
+    engine->rootContext()->setContextProperty("preparedPage", nullptr);
+}
+
+void TestReportsQml::loadsCleanly_data()
+{
+    QTest::addColumn<QByteArray>("qml");
+    QTest::addColumn<int>("kind"); // a prepared page of this kind, or -1
+    QTest::addColumn<bool>("dark");
+    const QList<std::pair<const char *, QByteArray>> screens = {
+        {"shift overlay", "ShiftOpenOverlay { anchors.fill: parent }"},
+        {"insights card", "PosSalesInsightsCard { width: 420 }"},
+        {"handheld tab", "PosMobileReportsPage { anchors.fill: parent }"},
+        {"charts",
+         "Column { width: 420\n"
+         "  ReportTrendLine { width: 420; height: 180; days: [0, 12.5, 40, 8, 0, 60, 22] }\n"
+         "  ReportTrendLine { width: 420; height: 60; days: [] }\n"
+         "  PosStatusChartCard { width: 420; loading: true; statuses: [{ label: 'Pending', count: 0, color: '#F5A524' },"
+         " { label: 'Ready', count: 3, color: '#22C55E' }] }\n"
+         "  ReportShareDonut { width: 420; height: 180; slices: [{ label: 'A', value: 0 }] }\n"
+         "  ReportBarRow { width: 420; label: 'Tea'; amount: '$4.00'; fraction: 0.4 } }"},
+    };
+    for (const bool dark : {false, true}) {
+        for (const auto &[name, qml] : screens)
+            QTest::addRow("%s %s", name, dark ? "dark" : "light") << qml << -1 << dark;
+        for (const int kind : {int(PosViewReportsPageState::overview), int(PosViewReportsPageState::sales),
+                               int(PosViewReportsPageState::staff), int(PosViewReportsPageState::voids)})
+            QTest::addRow("reports page kind %d %s", kind, dark ? "dark" : "light")
+                << QByteArray("PosViewReportsPage { anchors.fill: parent; pageState: preparedPage }") << kind << dark;
+    }
+}
+
+void TestReportsQml::loadsCleanly()
+{
+    QFETCH(QByteArray, qml);
+    QFETCH(int, kind);
+    QFETCH(bool, dark);
+    if (kind >= 0) {
+        pageServer = std::make_unique<FakePosServer>();
+        QVERIFY(pageServer->listen());
+        pageServer->setReply("GET", docPath, FakeReply::json(200, mixDocument()));
+        pageServer->setHandler("GET", ordersPath, [](const RecordedRequest &r) {
+            if (r.queryValue("page") != u"1")
+                return FakeReply::json(200, QJsonObject{{"data", QJsonArray()}});
+            return FakeReply::json(200, QJsonObject{
+                {"data", QJsonArray{QJsonObject{{"id", 4}, {"total", 25}, {"status", r.queryValue("status")}}}},
+                {"meta", QJsonObject{{"total", 3}}}});
+        });
+        pageServer->setReply("GET", ordersPath + "/4", FakeReply::json(200, QJsonObject{
+            {"status_logs", QJsonArray{QJsonObject{{"user", QJsonObject{{"name", "Meera"}}}}}}}));
+        prepared = std::make_unique<PosViewReportsPageState>();
+        FakePosServer *server = pageServer.get();
+        prepared->setSourceReader([server]() -> std::optional<PosReportSource> {
+            PosReportSource s;
+            s.serverUrl = server->url();
+            s.session.token = QStringLiteral("t");
+            return s;
+        });
+        prepared->selectKind(kind);
+        QTRY_VERIFY(!prepared->loading());
+        if (kind == PosViewReportsPageState::overview)
+            QTRY_COMPARE(prepared->statusCounts().size(), 6);
+        engine->rootContext()->setContextProperty("preparedPage", prepared.get());
+    }
+    expectCleanLoad("import \"qrc:/screens/reports\"\nimport \"qrc:/screens/shift\"\n" + qml, QSize(900, 1400), dark);
+    if (kind == PosViewReportsPageState::overview) {
+        QVERIFY(find("trendChart") && find("trendChart")->isVisible());
+        QVERIFY(find("statusRing") && find("statusRing")->isVisible());
+        QVERIFY(find("shareDonut"));
+    }
+}
+
+void TestReportsQml::shiftDialogBarrierNeverCloses()
+{
+    Rig rig;
+    rig.startSignedIn();
+    QVERIFY(load("PosOverlayHost {}", QSize(1000, 800)));
+    std::optional<bool> answer;
+    auto run = [&]() -> QCoro::Task<void> {
+        const bool got = co_await PosCloseShiftDialog::show(rig.controller.get());
+        answer = got;
+    };
+    auto running = run();
+    QTRY_VERIFY(find("closeShiftDialog"));
+    QTest::qWait(250);
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(!answer.has_value());
+    QCOMPARE(PosOverlayPresenter::instance()->count(), 1);
+    // The summary did not load: the close button stays off, Cancel answers false.
+    QTRY_VERIFY(find("shiftSummaryError") && find("shiftSummaryError")->isVisible());
+    click("shiftCancel");
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY(!*answer);
+    QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestReportsQml::openShiftFromTheDialog()
+{
+    Rig rig;
+    QJsonObject blocked = bootstrapJson({"access_pos"});
+    blocked["pos_blocked"] = true;
+    rig.storeServer(rig.server.url());
+    rig.storeSession(rig.session(42, true));
+    rig.answerMe(profileJson({"access_pos"}, true));
+    rig.answerBootstrap(blocked);
+    PosController &controller = rig.make();
+    posWait(controller.initialize());
+    QVERIFY(load("PosOverlayHost {}", QSize(1000, 800)));
+    std::optional<bool> answer;
+    auto run = [&]() -> QCoro::Task<void> {
+        const bool got = co_await PosOpenShiftDialog::show(&controller);
+        answer = got;
+    };
+    auto running = run();
+    QQuickItem *amount = nullptr;
+    QTRY_VERIFY((amount = find("shiftAmount")));
+    // The amount is focused with its "0" selected: typing replaces it.
+    QTRY_VERIFY(amount->hasActiveFocus());
+    for (const char key : QByteArray("12.345"))
+        QTest::keyClick(window, key);
+    QCOMPARE(amount->property("text").toString(), QStringLiteral("12.34"));
+    QJsonObject open = bootstrapJson({"access_pos"});
+    rig.server.setReply("POST", openPath, FakeReply::json(200, QJsonObject{{"shift", QJsonObject{{"id", 1}}}}));
+    rig.answerBootstrap(open);
+    click("shiftAction");
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY(*answer);
+    QCOMPARE(rig.server.requestsTo("POST", openPath).first().jsonBody().value("opening_float").toDouble(), 12.34);
+    QVERIFY(!controller.bootstrap()->posBlocked);
+    QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestReportsQml::dayEndListPrintsOneAtATime()
+{
+    QVERIFY(load("PosOverlayHost {}", QSize(1280, 800)));
+    HeldPrint held;
+    bool closed = false;
+    DayEndReportsSheet::show([&held](QString type) { return heldPrint(&held, std::move(type)); },
+                             [&closed] { closed = true; });
+    QTRY_VERIFY(find("print_item"));
+    QTest::qWait(350);
+    click("print_item");
+    // A second tap (on its card, the button now a spinner) and a tap on another wait.
+    click("report_item");
+    click("print_summary");
+    click("report_tax");
+    QCOMPARE(held.asked, QStringList{"item"});
+    QVERIFY(!find("dayEndClose")->isEnabled());
+    // A failing print: the list stays, every entry usable again.
+    held.outcome = false;
+    emit held.settled();
+    QTRY_VERIFY(find("dayEndClose")->isEnabled());
+    QVERIFY(!closed);
+    click("print_summary");
+    QCOMPARE(held.asked, (QStringList{"item", "summary"}));
+    held.outcome = true;
+    emit held.settled();
+    QTRY_VERIFY(closed);
+    QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestReportsQml::handheldTabKeepsBothModes()
+{
+    QQuickItem *tab = load("import \"qrc:/screens/reports\"\nPosMobileReportsPage { anchors.fill: parent }", QSize(900, 800));
+    QVERIFY(tab);
+    QQuickItem *view = find("mobileViewPage");
+    QVERIFY(view && view->isVisible());
+    auto *page = qobject_cast<PosViewReportsPageState *>(view->property("pageState").value<QObject *>());
+    QVERIFY(page);
+    page->selectKind(PosViewReportsPageState::tax);
+    page->applyPreset("last7");
+    click("mode_print");
+    QTRY_VERIFY(find("mobilePrintList")->isVisible());
+    QVERIFY(!view->isVisible());
+    click("mode_view");
+    QTRY_VERIFY(view->isVisible());
+    QCOMPARE(find("mobileViewPage"), view);
+    QCOMPARE(page->kind(), int(PosViewReportsPageState::tax));
+    QCOMPARE(page->rangeLabel(), QStringLiteral("7 days"));
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestReportsQml::insightsAskAfterTheCookie()
+{
+    Rig rig;
+    rig.startSignedIn();
+    rig.server.setReply("GET", "/sanctum/csrf-cookie",
+                        FakeReply::raw(204).withHeader("Set-Cookie", "XSRF-TOKEN=abc; Path=/"));
+    rig.server.setReply("POST", "/ai/insights/generate", FakeReply::json(200, QJsonObject{{"report", QJsonObject{
+        {"stats", QJsonObject{{"orders", 42}, {"revenue", 1234.5}, {"timeframe_label", " "}}},
+        {"sections", QJsonArray{QStringLiteral("skipped"),
+                                QJsonObject{{"title", "Menu"}, {"bullets", QJsonArray{"  ", "Tea sells"}}}}}}}}));
+    engine->rootContext()->setContextProperty("rigController", rig.controller.get());
+    QVERIFY(load("import \"qrc:/screens/reports\"\nPosSalesInsightsCard { width: 420; controller: rigController }",
+                 QSize(500, 900)));
+    QQuickItem *card = find("salesInsightsCard");
+    QObject *insights = card->property("insights").value<QObject *>();
+    insights->setProperty("timeframeIndex", 2);
+    click("insightsGenerate");
+    QTRY_VERIFY(insights->property("hasResult").toBool());
+    const QList<RecordedRequest> requests = rig.server.requests();
+    int cookie = -1, post = -1;
+    for (int i = 0; i < requests.size(); ++i) {
+        if (requests[i].path == "/sanctum/csrf-cookie")
+            cookie = i;
+        if (requests[i].path == "/ai/insights/generate")
+            post = i;
+    }
+    QVERIFY(cookie >= 0 && post > cookie);
+    QCOMPARE(requests[post].jsonBody().value("timeframe").toString(), QStringLiteral("year"));
+    QCOMPARE(requests[post].header("X-XSRF-TOKEN"), QByteArray("abc"));
+    QStringList stats;
+    for (const QVariant &s : insights->property("stats").toList())
+        stats << s.toMap().value("label").toString() + "=" + s.toMap().value("value").toString();
+    QCOMPARE(stats, (QStringList{"Orders=42", "Revenue=1234.5"}));
+    const QVariantList sections = insights->property("sections").toList();
+    QCOMPARE(sections.size(), 1);
+    // The second element keeps its position: the amber style.
+    QCOMPARE(sections.first().toMap().value("style").toInt(), 1);
+    QCOMPARE(sections.first().toMap().value("bullets").toStringList(), QStringList{"Tea sells"});
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestReportsQml::insightsFailures_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("not signed in") << "signedOut" << "Not signed in";
+    QTest::newRow("server refusal") << "refused" << "Insights are off for this plan.";
+    QTest::newRow("time-out") << "silent" << "Insights could not be generated. Try again.";
+    QTest::newRow("network failure") << "dropped" << "Insights could not be generated. Try again.";
+}
+
+void TestReportsQml::insightsFailures()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, error);
+    Rig rig;
+    if (mode != u"signedOut")
+        rig.startSignedIn();
+    else
+        rig.make();
+    rig.server.setReply("GET", "/sanctum/csrf-cookie", FakeReply::raw(204).withHeader("Set-Cookie", "XSRF-TOKEN=t"));
+    if (mode == u"refused")
+        rig.server.setReply("POST", "/ai/insights/generate",
+                            FakeReply::json(422, QJsonObject{{"message", "Insights are off for this plan."}}));
+    else if (mode == u"silent")
+        rig.server.setReply("POST", "/ai/insights/generate", FakeReply::unanswered());
+    else
+        rig.server.setReply("POST", "/ai/insights/generate", FakeReply::droppedConnection());
+    PosApi::setTimeScaleForTesting(0.005); // the 120 s wait becomes 600 ms
+    engine->rootContext()->setContextProperty("rigController", rig.controller.get());
+    QVERIFY(load("import \"qrc:/screens/reports\"\nPosSalesInsightsCard { width: 420; controller: rigController }",
+                 QSize(500, 900)));
+    QObject *insights = find("salesInsightsCard")->property("insights").value<QObject *>();
+    click("insightsGenerate");
+    click("insightsGenerate");
+    QTRY_VERIFY_WITH_TIMEOUT(!insights->property("generating").toBool(), 15000);
+    QCOMPARE(insights->property("errorText").toString(), error);
+    // One request for two presses (a dropped connection is sent again by the transport itself).
+    if (mode != u"dropped")
+        QVERIFY(rig.server.requestsTo("POST", "/ai/insights/generate").size() <= 1);
+    PosApi::setTimeScaleForTesting(1.0);
+}
+
+QTEST_MAIN(TestReportsQml)
+#include "tst_reports_qml.moc"

@@ -1,0 +1,323 @@
+// The shift forms' state: entry rules, the opening form in both surfaces and
+// the closing dialog, against the register controller over a loopback server.
+#include <QtTest>
+
+#include <QSignalSpy>
+
+#include "providers/pos_controller_fixture.h"
+#include "screens/shift/pos_shift_forms.h"
+#include "widgets/pos_toast_host.h"
+
+using namespace ctl_fixture;
+
+namespace {
+const QByteArray openPath = "/api/v1/pos/shift/open";
+const QByteArray closePath = "/api/v1/pos/shift/close";
+const QByteArray summaryPath = "/api/v1/pos/shift/summary";
+
+QJsonObject summaryJson(double expected = 125.5)
+{
+    return QJsonObject{{"summary",
+                        QJsonObject{{"opening_float", 50},
+                                    {"orders_count", 1},
+                                    {"orders_total", 80},
+                                    {"unpaid_orders_count", 0},
+                                    {"tips_total", 0},
+                                    {"cash_from_sales", 75.5},
+                                    {"change_given_total", 0},
+                                    {"expected_cash", expected},
+                                    {"payment_methods", QJsonObject{{"cash", QJsonObject{{"count", 1}, {"total", 80}}}}}}}};
+}
+
+QString lastToast()
+{
+    return PosToastHost::instance()->message();
+}
+} // namespace
+
+class TestShiftForms : public QObject
+{
+    Q_OBJECT
+    QObject toastLayer; // toasts are kept only while a layer shows them
+
+private slots:
+    void initTestCase() { PosToastHost::instance()->attachLayer(&toastLayer); }
+    void amountFilter_data();
+    void amountFilter();
+    void amountReading_data();
+    void amountReading();
+    void variance_data();
+    void variance();
+    void surfacesDiffer();
+    void openFromTheDialogUnblocksTheRegister();
+    void refusalKeepsTheEntries();
+    void secondSubmitWhileBusyDoesNothing();
+    void closeDialogPrefillsAndShowsVariance_data();
+    void closeDialogPrefillsAndShowsVariance();
+    void closeDialogLoadFailureAndRetry();
+    void closeWithTheCountedCash();
+    void methodRowsKeepTheServerOrder();
+};
+
+void TestShiftForms::amountFilter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("three decimals") << "12.345" << "12.34";
+    QTest::newRow("starts with letters") << "abc12" << "";
+    QTest::newRow("leading point") << ".5" << ".5";
+    QTest::newRow("second point") << "1.2.3" << "1.2";
+    QTest::newRow("sign") << "-5" << "";
+    // More than twelve digits would read as a number JSON cannot carry once long enough.
+    QTest::newRow("thirteen digits") << "1234567890123" << "123456789012";
+    QTest::newRow("letters after digits") << "12a.5" << "12";
+}
+
+void TestShiftForms::amountFilter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QCOMPARE(filterShiftAmount(typed), kept);
+    PosOpenShiftFormState form;
+    form.setAmountText(typed);
+    QCOMPARE(form.amountText(), kept);
+}
+
+void TestShiftForms::amountReading_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("blank") << "" << 0.0;
+    QTest::newRow("lone point") << "." << 0.0;
+    QTest::newRow("leading point") << ".5" << 0.5;
+    QTest::newRow("blanks around") << " 12.30 " << 12.3;
+}
+
+void TestShiftForms::amountReading()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(readShiftAmount(text), value);
+}
+
+void TestShiftForms::variance_data()
+{
+    QTest::addColumn<double>("counted");
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<double>("variance");
+    QTest::newRow("balanced") << 125.5 << 125.5 << 0.0;
+    QTest::newRow("under half a cent") << 125.504 << 125.5 << 0.0;
+    QTest::newRow("over by 0.50") << 126.0 << 125.5 << 0.5;
+    QTest::newRow("short by 1") << 124.5 << 125.5 << -1.0;
+    QTest::newRow("expected with more decimals") << 10.0 << 9.996 << 0.0;
+    QTest::newRow("half a cent rounds away from zero") << 0.0 << 0.005 << -0.01;
+}
+
+void TestShiftForms::variance()
+{
+    QFETCH(double, counted);
+    QFETCH(double, expected);
+    QFETCH(double, variance);
+    QCOMPARE(shiftVariance(counted, expected), variance);
+}
+
+void TestShiftForms::surfacesDiffer()
+{
+    PosOpenShiftFormState form;
+    QCOMPARE(form.amountText(), QStringLiteral("0"));
+    // Without a bootstrap: the fallbacks.
+    QCOMPARE(form.floatForText(), QStringLiteral("Opening float for this branch"));
+    QCOMPARE(form.currency(), QStringLiteral("USD"));
+    QCOMPARE(form.title(), QStringLiteral("Open shift to continue"));
+    QVERIFY(!form.property("notesEnterSubmits").toBool());
+    form.setDialog(true);
+    QCOMPARE(form.title(), QStringLiteral("Open shift"));
+    QCOMPARE(form.subtitle(), QStringLiteral("Count the drawer, then start selling"));
+    QVERIFY(form.property("notesEnterSubmits").toBool());
+}
+
+void TestShiftForms::openFromTheDialogUnblocksTheRegister()
+{
+    Rig rig;
+    QJsonObject blocked = bootstrapJson({"access_pos"});
+    blocked["pos_blocked"] = true;
+    rig.storeServer(rig.server.url());
+    rig.storeSession(rig.session(42, true));
+    rig.answerMe(profileJson({"access_pos"}, true));
+    rig.answerBootstrap(blocked);
+    PosController &controller = rig.make();
+    posWait(controller.initialize());
+    QVERIFY(controller.bootstrap()->posBlocked);
+
+    PosOpenShiftFormState form;
+    form.setDialog(true);
+    form.setController(&controller);
+    QCOMPARE(form.floatForText(), QStringLiteral("Opening float for Branch 9"));
+    form.setAmountText(QStringLiteral(" 12.5"));
+    form.setAmountText(QStringLiteral(".5"));
+    form.setNotesText(QStringLiteral("   "));
+    QJsonObject open = bootstrapJson({"access_pos"});
+    open["pos_blocked"] = false;
+    rig.server.setReply("POST", openPath, FakeReply::json(200, QJsonObject{{"shift", QJsonObject{{"id", 5}}}}));
+    rig.answerBootstrap(open);
+    QSignalSpy opened(&form, &PosOpenShiftFormState::opened);
+    QVERIFY(posWait(form.submitAsync()));
+    QCOMPARE(opened.count(), 1);
+    const QJsonObject body = rig.server.requestsTo("POST", openPath).first().jsonBody();
+    QCOMPARE(body.value("opening_float").toDouble(), 0.5);
+    // Blank notes are sent as nothing.
+    QVERIFY(!body.contains("notes_opening"));
+    QVERIFY(!controller.bootstrap()->posBlocked);
+    QCOMPARE(lastToast(), QStringLiteral("Shift opened"));
+}
+
+void TestShiftForms::refusalKeepsTheEntries()
+{
+    Rig rig;
+    rig.startSignedIn();
+    for (const bool dialog : {false, true}) {
+        PosOpenShiftFormState form;
+        form.setDialog(dialog);
+        form.setController(rig.controller.get());
+        form.setAmountText(QStringLiteral("40"));
+        form.setNotesText(QStringLiteral(" counted twice "));
+        rig.server.setReply("POST", openPath,
+                            FakeReply::json(422, QJsonObject{{"message", "A shift is already open."}}));
+        QSignalSpy opened(&form, &PosOpenShiftFormState::opened);
+        QVERIFY(!posWait(form.submitAsync()));
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(!form.busy());
+        QCOMPARE(form.amountText(), QStringLiteral("40"));
+        QCOMPARE(form.notesText(), QStringLiteral(" counted twice "));
+        QCOMPARE(lastToast(), QStringLiteral("A shift is already open."));
+        QCOMPARE(rig.server.requestsTo("POST", openPath).last().jsonBody().value("notes_opening").toString(),
+                 QStringLiteral("counted twice"));
+    }
+}
+
+void TestShiftForms::secondSubmitWhileBusyDoesNothing()
+{
+    Rig rig;
+    rig.startSignedIn();
+    PosOpenShiftFormState form;
+    form.setDialog(true);
+    form.setController(rig.controller.get());
+    rig.server.setReply("POST", openPath, FakeReply::json(200, QJsonObject{{"shift", QJsonObject{{"id", 5}}}}).delayed(200));
+    auto first = form.submitAsync();
+    QVERIFY(form.busy());
+    QVERIFY(!posWait(form.submitAsync()));
+    QVERIFY(posWait(std::move(first)));
+    QCOMPARE(rig.server.requestsTo("POST", openPath).size(), 1);
+}
+
+void TestShiftForms::closeDialogPrefillsAndShowsVariance_data()
+{
+    QTest::addColumn<QString>("counted");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("countedRow");
+    QTest::newRow("pre-filled") << "125.50" << "balanced" << "$0.00 · Balanced" << true;
+    QTest::newRow("blank") << "" << "" << "" << false;
+    QTest::newRow("lone point") << "." << "short" << "-$125.50 · Short" << true;
+    QTest::newRow("over") << "126" << "over" << "+$0.50 · Over" << true;
+    QTest::newRow("short by 1") << "124.50" << "short" << "-$1.00 · Short" << true;
+}
+
+void TestShiftForms::closeDialogPrefillsAndShowsVariance()
+{
+    QFETCH(QString, counted);
+    QFETCH(QString, state);
+    QFETCH(QString, text);
+    QFETCH(bool, countedRow);
+    Rig rig;
+    rig.startSignedIn();
+    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
+    PosCloseShiftDialogState dialog;
+    dialog.setController(rig.controller.get());
+    QVERIFY(!dialog.canClose());
+    posWait(dialog.loadAsync());
+    QVERIFY(dialog.canClose());
+    QCOMPARE(dialog.countedText(), QStringLiteral("125.50"));
+    QCOMPARE(dialog.paidOrdersLine(), QStringLiteral("1 paid order"));
+    QCOMPARE(dialog.tipsLine(), QString());
+    dialog.setCountedText(counted);
+    QCOMPARE(dialog.varianceState(), state);
+    QCOMPARE(dialog.varianceText(), text);
+    QStringList rows;
+    for (const QVariant &row : dialog.moneyRows())
+        rows << row.toMap().value("key").toString();
+    // No change given: no row for it.
+    QCOMPARE(rows.contains("counted"), countedRow);
+    QVERIFY(!rows.contains("change"));
+}
+
+void TestShiftForms::closeDialogLoadFailureAndRetry()
+{
+    Rig rig;
+    rig.startSignedIn();
+    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(QJsonObject{})));
+    PosCloseShiftDialogState dialog;
+    dialog.setController(rig.controller.get());
+    posWait(dialog.loadAsync());
+    QCOMPARE(dialog.errorText(), QStringLiteral("Could not load shift close summary."));
+    QVERIFY(!dialog.canClose());
+    QVERIFY(!posWait(dialog.submitAsync()));
+
+    QJsonObject twoMethods = summaryJson(80);
+    QJsonObject summary = twoMethods["summary"].toObject();
+    summary["orders_count"] = 0;
+    summary["unpaid_orders_count"] = 2;
+    summary["unpaid_orders_total"] = 12.5;
+    summary["tips_total"] = 3;
+    summary["payment_methods"] = QJsonObject{};
+    twoMethods["summary"] = summary;
+    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(twoMethods)));
+    posWait(dialog.loadAsync());
+    QCOMPARE(dialog.errorText(), QString());
+    QCOMPARE(dialog.countedText(), QStringLiteral("80.00"));
+    QCOMPARE(dialog.paidOrdersLine(), QStringLiteral("0 paid orders · 2 unpaid ($12.50)"));
+    QCOMPARE(dialog.tipsLine(), QStringLiteral("Tips on orders: $3.00"));
+    QVERIFY(dialog.methodRows().isEmpty());
+}
+
+void TestShiftForms::closeWithTheCountedCash()
+{
+    Rig rig;
+    rig.startSignedIn();
+    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
+    rig.server.setReply("POST", closePath, FakeReply::json(200, QJsonObject{}));
+    PosCloseShiftDialogState dialog;
+    dialog.setController(rig.controller.get());
+    posWait(dialog.loadAsync());
+    dialog.setCountedText(QStringLiteral("120"));
+    dialog.setNotesText(QStringLiteral(" short by a note "));
+    QSignalSpy closed(&dialog, &PosCloseShiftDialogState::closed);
+    QVERIFY(posWait(dialog.submitAsync()));
+    QCOMPARE(closed.count(), 1);
+    const QJsonObject body = rig.server.requestsTo("POST", closePath).first().jsonBody();
+    QCOMPARE(body.value("closing_cash").toDouble(), 120.0);
+    QCOMPARE(body.value("notes_closing").toString(), QStringLiteral("short by a note"));
+    QCOMPARE(lastToast(), QStringLiteral("Shift closed"));
+}
+
+void TestShiftForms::methodRowsKeepTheServerOrder()
+{
+    Rig rig;
+    rig.startSignedIn();
+    // Written by hand: a JSON object of Qt would sort its keys.
+    const QByteArray body = R"({"data":{"summary":{"expected_cash":10,"payment_methods":{
+        "upi":{"count":1,"total":5},"cash":{"count":2,"total":3},"note":"skipped",
+        "card \"x\"":{"count":1,"total":2},"nested":{"count":1,"total":1,"payment_methods":{"a":{}}}}}}})";
+    rig.server.setReply("GET", summaryPath, FakeReply::raw(200, body, "application/json"));
+    PosCloseShiftDialogState dialog;
+    dialog.setController(rig.controller.get());
+    posWait(dialog.loadAsync());
+    QStringList keys;
+    for (const QVariant &row : dialog.methodRows())
+        keys << row.toMap().value("key").toString();
+    QCOMPARE(keys, (QStringList{"upi", "cash", "card \"x\"", "nested"}));
+    QCOMPARE(dialog.methodRows().at(1).toMap().value("label").toString(), QStringLiteral("Cash (2)"));
+}
+
+QTEST_MAIN(TestShiftForms)
+#include "tst_shift_forms.moc"
