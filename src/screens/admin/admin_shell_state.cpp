@@ -1,4 +1,5 @@
 #include "screens/admin/admin_shell_state.h"
+#include "screens/reports/day_end_reports.h"
 
 #include <QDate>
 #include <QQmlContext>
@@ -149,9 +150,8 @@ AdminShellState::Neighbours AdminShellState::Neighbours::standard()
     n.openNotInBuild = [](QString what) {
         return openUnavailablePage(what, what + QStringLiteral(" is not in this build."));
     };
-    n.openReports = [](std::function<QCoro::Task<void>(QString)>) {
-        return openUnavailablePage(t("shellReports", "Reports"),
-                                   QStringLiteral("Day-end reports are not available yet."));
+    n.openReports = [](std::function<QCoro::Task<void>(QString)> print) {
+        return DayEndReportsSheet::open(std::move(print));
     };
     n.printReport = [](QString from, QString to, QString serverUrl, PosSession session, QString kind) {
         return SavedReceiptPrinter::shared().printThermalReport(std::move(from), std::move(to), std::move(serverUrl),
