@@ -91,7 +91,7 @@ AdminPanelFrame {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: Qt.formatTime(new Date(2000, 0, 1, parseInt((modelData ? root.end : root.start).split(":")[0]),
                                                              parseInt((modelData ? root.end : root.start).split(":")[1])),
-                                                    Qt.locale().timeFormat(Locale.ShortFormat))
+                                                    "h:mm AP")
                                 font.weight: Font.DemiBold
                             }
                             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.pick(modelData) }

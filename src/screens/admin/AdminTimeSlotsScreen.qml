@@ -53,7 +53,8 @@ Rectangle {
                 id: toolbar
                 width: parent.width
                 leading: Item {
-                    width: 280
+                    // Never wider than the bar.
+                    width: Math.min(280, toolbar.width - 24)
                     height: 44
                     PosBox { anchors.fill: parent; radius: 12; color: Theme.surfaceMuted; borderWidth: 1; borderColor: Theme.border }
                     PosIcon { x: 12; anchors.verticalCenter: parent.verticalCenter; width: 18; height: 18; name: "search"; color: Theme.inkMuted }

@@ -43,14 +43,14 @@ Item {
         Row { id: stackActions; spacing: 6 }
     }
 
+    // The leading control first, then the actions: the flow keeps the order children arrive in.
     function place() {
-        if (root.leading) {
-            root.leading.parent = root.stacked ? stackLead : flow
-            if (root.leading.width > flow.width)
-                root.leading.width = flow.width
-        }
         for (let i = 0; i < root.actions.length; ++i)
-            root.actions[i].parent = root.stacked ? stackActions : flow
+            root.actions[i].parent = null
+        if (root.leading)
+            root.leading.parent = root.stacked ? stackLead : flow
+        for (let j = 0; j < root.actions.length; ++j)
+            root.actions[j].parent = root.stacked ? stackActions : flow
     }
     onStackedChanged: place()
     onLeadingChanged: place()
