@@ -173,7 +173,8 @@ PosDialogShell {
         color: Theme.surfaceMuted
         Column {
             id: texts
-            x: 14
+            anchors.left: parent.left
+            anchors.leftMargin: 14
             anchors.right: toggle.left
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter

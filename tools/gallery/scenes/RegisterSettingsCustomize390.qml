@@ -1,27 +1,14 @@
 import QtQuick
+import Kovra.Kit
 import "qrc:/screens/register/more"
 
-// The settings overview at 390 px, Customize.
+// The settings overview at 390 px, customize (the handheld's sixth page).
 Item {
-    id: scene
     anchors.fill: parent
     PosMobileSettingsPage { id: page; anchors.fill: parent }
     Timer {
-        interval: 200
+        interval: 300
         running: true
-        onTriggered: {
-            const overview = scene.findOverview(scene)
-            if (!overview) return
-            const s = overview.overview
-            s.toggleCustomizing()
-        }
-    }
-    function findOverview(item) {
-        if (item.objectName === "settingsOverview") return item
-        for (let i = 0; i < item.children.length; ++i) {
-            const found = findOverview(item.children[i])
-            if (found) return found
-        }
-        return null
+        onTriggered: { const o = page.overview; o.toggleCustomizing() }
     }
 }

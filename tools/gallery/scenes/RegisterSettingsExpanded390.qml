@@ -1,27 +1,14 @@
 import QtQuick
+import Kovra.Kit
 import "qrc:/screens/register/more"
 
-// The settings overview at 390 px, Expanded.
+// The settings overview at 390 px, expanded (the handheld's sixth page).
 Item {
-    id: scene
     anchors.fill: parent
     PosMobileSettingsPage { id: page; anchors.fill: parent }
     Timer {
-        interval: 200
+        interval: 300
         running: true
-        onTriggered: {
-            const overview = scene.findOverview(scene)
-            if (!overview) return
-            const s = overview.overview
-            s.toggleCategory(0); s.toggleCategory(3); s.toggleCategory(5)
-        }
-    }
-    function findOverview(item) {
-        if (item.objectName === "settingsOverview") return item
-        for (let i = 0; i < item.children.length; ++i) {
-            const found = findOverview(item.children[i])
-            if (found) return found
-        }
-        return null
+        onTriggered: { const o = page.overview; o.toggleCategory(0); o.toggleCategory(3); o.toggleCategory(5) }
     }
 }
