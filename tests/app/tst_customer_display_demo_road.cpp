@@ -41,7 +41,7 @@ private slots:
         QTRY_COMPARE(c.phase(), PosAppPhase::ready);
 
         QList<QVariantMap> opened;
-        PosRegisterOpeners openers = PosRegisterOpeners::standard(nullptr, nullptr);
+        PosRegisterOpeners openers = PosRegisterOpeners::standard(PosRegisterSettingsObjects{});
         openers.open = [&opened](QString name, QVariantMap args) -> QCoro::Task<void> {
             if (name == u"customer_display_status")
                 opened << args;

@@ -45,7 +45,7 @@ PosShellNeighbours quietNeighbours(PrintJobCoordinator *printJobs)
     n.openKitchenPanel = [](bool) -> QCoro::Task<void> { co_return; };
     n.openOrders = [](QString, bool, QString) -> QCoro::Task<void> { co_return; };
     n.openNotifications = [](QString) -> QCoro::Task<void> { co_return; };
-    n.openDayEndReports = []() -> QCoro::Task<void> { co_return; };
+    n.openDayEndReports = [](PosController *) -> QCoro::Task<void> { co_return; };
     n.warmAdminMenu = [](PosController *) -> QCoro::Task<void> { co_return; };
     return n;
 }
