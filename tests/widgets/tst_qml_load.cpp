@@ -34,6 +34,7 @@ struct Snippet
 const Snippet snippets[] = {
     {"PosText", "PosText { text: '<b>plain</b>' }"},
     {"PosSpinner", "PosSpinner {}"},
+    {"PosTimePickerDialog", "PosTimePickerDialog { hour: 7; minute: 30; title: 'Start' }"},
     {"PosPrimaryButton",
      "Column { spacing: 8; width: 300\n"
      "  PosPrimaryButton { width: 300; text: 'Charge'; icon: 'payments'; badge: 'F9'; shadow: true; action: function() {} }\n"
