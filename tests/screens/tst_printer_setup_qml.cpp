@@ -111,8 +111,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, dark);
         if (saved == u"network")
-            UsbPrinterStorage::save(
-                UsbPrinterConfig::network(QStringLiteral("127.0.0.1"), std::nullopt, LoopbackPrinter::closedPort()));
+            UsbPrinterStorage::save(UsbPrinterConfig::network(QStringLiteral("10.0.0.7"), std::nullopt, 9100));
         else if (saved == u"smartpos")
             UsbPrinterStorage::save(UsbPrinterConfig::smartpos());
         else if (!saved.isEmpty())

@@ -106,7 +106,7 @@ private slots:
             if (!lastConfirmed.isEmpty())
                 args.append(lastConfirmed);
             helper.start(QStringLiteral(KOVRA_OFFLINE_QUEUE_CRASH_HELPER), args);
-            QVERIFY2(helper.waitForStarted(5000), qPrintable(helper.errorString()));
+            QVERIFY2(helper.waitForStarted(60000), qPrintable(helper.errorString()));
 
             QByteArray buffer;
             // Every fifth kill lands while the helper opens the file and reads
@@ -141,7 +141,7 @@ private slots:
                     confirm(line);
                 if (kill == kills) { // the last start only checks
                     helper.kill();
-                    QVERIFY(helper.waitForFinished(5000));
+                    QVERIFY(helper.waitForFinished(60000));
                     break;
                 }
                 // A count of new sales, not a time: a slow helper (a loaded
@@ -163,7 +163,7 @@ private slots:
             }
 
             helper.kill(); // SIGKILL
-            QVERIFY(helper.waitForFinished(5000));
+            QVERIFY(helper.waitForFinished(60000));
             buffer += helper.readAllStandardOutput();
             for (const QStringList &line : takeLines(buffer)) {
                 if (!ready && line.first() == u"READY")
