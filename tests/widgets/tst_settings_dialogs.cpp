@@ -56,6 +56,13 @@ struct GatedOutput final : PosSoundOutput
     }
 };
 
+// A cue that lasts until the gate opens.
+QCoro::Task<void> waitFor(std::shared_ptr<PosTimeLimitSignal> gate)
+{
+    if (!gate->settled)
+        co_await qCoro(gate.get(), &PosTimeLimitSignal::finished);
+}
+
 PosLanguageOption language(const QString &code, const QString &name = {})
 {
     PosLanguageOption option;
@@ -373,10 +380,7 @@ private slots:
         CustomerVoiceService &voice = CustomerVoiceService::instance();
         voice.resetForTesting();
         auto gate = std::make_shared<PosTimeLimitSignal>();
-        voice.setCueForTesting([gate]() -> QCoro::Task<void> {
-            if (!gate->settled)
-                co_await qCoro(gate.get(), &PosTimeLimitSignal::finished);
-        });
+        voice.setCueForTesting([gate]() { return waitFor(gate); });
         voice.setCustomerScreenActive(true);
         voice.announceReadyToken(QStringLiteral("A1"));
         voice.announceReadyToken(QStringLiteral("A2"));
