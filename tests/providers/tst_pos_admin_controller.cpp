@@ -330,7 +330,13 @@ void TestPosAdminController::orderFallsBackToTheViewOnlyForDecimalKeys()
 
     rig.server.clear();
     QVERIFY(!posWait(admin.loadOrder("A-17")));
-    QCOMPARE(adminRequestCount(rig), 1);
+    // Only the admin detail is asked; the register's own polls may run meanwhile.
+    QList<QByteArray> detailPaths;
+    for (const RecordedRequest &request : rig.server.requests()) {
+        if (request.path.contains("/orders/"))
+            detailPaths << request.path;
+    }
+    QCOMPARE(detailPaths, QList<QByteArray>{p("/orders/A-17")});
     QVERIFY(admin.hasError());
     QVERIFY(!admin.orderDetail());
 }
