@@ -418,7 +418,7 @@ struct KeyOrderScanner
 
 QStringList objectKeysInOrder(const QByteArray &rawJson, const QString &key)
 {
-    KeyOrderScanner scanner{rawJson, key};
+    KeyOrderScanner scanner{rawJson, key, 0, std::nullopt};
     scanner.value();
     return scanner.found.value_or(QStringList());
 }
