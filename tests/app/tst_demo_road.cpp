@@ -205,6 +205,9 @@ private slots:
         discount.type = QStringLiteral("percent");
         discount.value = 10;
         c.setDiscount(discount);
+        // A busy machine can stall the first health probe past its timeout; the
+        // register then rightly queues the sale offline, which is not this road.
+        QTRY_VERIFY_WITH_TIMEOUT(posWait(app.root->connectivity()->checkConnectivity()), 30000);
         const PlacedPosOrder sale = posWait(c.submitOrder(true, QStringLiteral("cash"), 5000.0));
         QCOMPARE(sale.orderNumber, QStringLiteral("1001"));
         KotEnqueueOptions cashier;
