@@ -104,6 +104,19 @@ class TestPrintingWidgetsQml : public QObject, public QmlScreenHarness
         return item ? item->property("text").toString() : QStringLiteral("<not shown>");
     }
 
+public slots:
+    // Records each state the retry button passes through: a quick retry can
+    // be over before a test could look at it.
+    void recordRetryButton()
+    {
+        QQuickItem *retry = find(QStringLiteral("kotFailureRetry"));
+        if (retry)
+            retrySeen << (retry->property("text").toString() + (retry->isEnabled() ? "" : " (disabled)"));
+    }
+
+private:
+    QStringList retrySeen;
+
 private slots:
     void initTestCase()
     {
@@ -176,10 +189,15 @@ private slots:
         QTest::qWait(20);
         QVERIFY(host->isVisible());
 
-        tap(find(QStringLiteral("kotFailureRetry")));
-        QCOMPARE(textOf("kotFailureRetry"), QString::fromUtf8("Retrying\u2026"));
-        QVERIFY(!find(QStringLiteral("kotFailureRetry"))->isEnabled());
+        QQuickItem *retry = find(QStringLiteral("kotFailureRetry"));
+        const QMetaMethod recorder = metaObject()->method(metaObject()->indexOfSlot("recordRetryButton()"));
+        const QMetaProperty textProperty = retry->metaObject()->property(retry->metaObject()->indexOfProperty("text"));
+        connect(retry, textProperty.notifySignal(), this, recorder);
+        connect(retry, &QQuickItem::enabledChanged, this, &TestPrintingWidgetsQml::recordRetryButton);
+        retrySeen.clear();
+        tap(retry);
         QTRY_COMPARE(textOf("kotFailureRetry"), QStringLiteral("Retry now"));
+        QVERIFY2(retrySeen.contains(QString::fromUtf8("Retrying\u2026 (disabled)")), qPrintable(retrySeen.join(u'|')));
         QTRY_VERIFY(!jobs->isDraining());
 
         QVERIFY(!typing->hasActiveFocus()); // keys and the scanner stop at the dialog

@@ -360,9 +360,11 @@ private slots:
         loadShell();
         addNaan();
         QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        // On a slow start the shell may have opened one of its own already.
+        const int before = PosOverlayPresenter::instance()->count();
         PosOverlayPresenter::instance()->showDialog(QUrl(QStringLiteral("qrc:/widgets/PosConfirmDialog.qml")),
                                                     QVariantMap{{"message", "Over the register"}});
-        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 1);
+        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), before + 1);
         QTest::qWait(50);
         key(Qt::Key_Backspace, Qt::ShiftModifier);
         QTest::qWait(30);
