@@ -297,8 +297,10 @@ private slots:
         PosController &controller = *rig.controller;
         QSignalSpy changes(&controller, &PosController::changed);
         controller.dispose();
+        // A poll sent just before may still land; nothing is sent after.
+        QTest::qWait(100);
         const int polled = rig.requestsTo("GET", syncPath);
-        QTest::qWait(200);
+        QTest::qWait(300);
         QCOMPARE(rig.requestsTo("GET", syncPath), polled);
         QCOMPARE(changes.count(), 0);
         QVERIFY(controller.isDisposed());

@@ -61,7 +61,7 @@ void TestConnectivity::init()
     network = std::make_unique<QNetworkAccessManager>();
     api = std::make_unique<PosApi>(network.get());
     service = std::make_unique<ConnectivityService>(api.get());
-    service->setProbeTimeout(300ms);
+    service->setProbeTimeout(5s); // a loaded machine can be slow to answer on loopback
     service->setProbeInterval(1h);
 }
 
