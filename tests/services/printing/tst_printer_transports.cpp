@@ -213,7 +213,8 @@ private slots:
         const QString error =
             posWait(errorOf(NetworkPrinter::sendBytes(QStringLiteral("127.0.0.1"), printer.port(), bytes, limits)));
         QVERIFY2(error.startsWith(QStringLiteral("printer write failed: ")), qPrintable(error));
-        QVERIFY(clock.elapsed() < 5000);
+        // Ended by the given write limit, not the default one.
+        QVERIFY(clock.elapsed() < NetworkPrinterLimits{}.sendWrite.count() - 1000);
     }
 
     void networkPaperSensor_data()
