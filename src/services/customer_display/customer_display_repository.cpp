@@ -44,7 +44,8 @@ QCoro::Task<Answer> get(std::shared_ptr<QNetworkAccessManager> network, QUrl url
     co_await reply.get();
     Answer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.body = reply->readAll();
+    if (reply->isOpen())
+        answer.body = reply->readAll();
     answer.timedOut = reply->error() == QNetworkReply::OperationCanceledError
                       || reply->error() == QNetworkReply::TimeoutError;
     answer.error = reply->errorString();
