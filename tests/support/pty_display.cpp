@@ -144,7 +144,11 @@ void ScriptedDqr222::take(const QByteArray &bytes)
             ++m_chunks;
             if (m_uploadRemaining == 0)
                 (m_uploadAudio ? sounds : images).insert(m_uploadName, m_uploadBytes);
-            m_pty.writeToSlave(chunkAck ? chunkAck(m_chunks) : QByteArray("ok\r\n"));
+            const QByteArray ack = chunkAck ? chunkAck(m_chunks) : QByteArray("ok\r\n");
+            // A chunk it did not take ends the transfer, as the device gives up on it.
+            if (!ack.trimmed().endsWith("ok"))
+                m_uploadRemaining = 0;
+            m_pty.writeToSlave(ack);
             continue;
         }
         if (m_fileRemaining > 0) {

@@ -98,9 +98,15 @@ QCoro::Task<void> discardFor(std::shared_ptr<Line> line, milliseconds duration, 
     }
 }
 
+struct InfoObject
+{
+    QJsonObject object;
+    QString text; // as received: the key stays the first one
+};
+
 // The uploader's listing: done once the object that opens with the key reads
 // as JSON with a list under it.
-QCoro::Task<QJsonObject> readInfoObject(std::shared_ptr<Line> line, QString command, QString key,
+QCoro::Task<InfoObject> readInfoObject(std::shared_ptr<Line> line, QString command, QString key,
                                         Dqr222MediaTiming timing)
 {
     co_await write(line, command.toLatin1() + '\n', timing.writeLimit);
@@ -113,10 +119,11 @@ QCoro::Task<QJsonObject> readInfoObject(std::shared_ptr<Line> line, QString comm
         const qsizetype at = received.indexOf(opener);
         if (at < 0)
             continue;
-        const QJsonDocument document = QJsonDocument::fromJson(received.mid(at).trimmed().toUtf8());
+        const QString text = received.mid(at).trimmed();
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
         if (document.isObject() && !document.object().value(key).isNull()
             && !document.object().value(key).isUndefined())
-            co_return document.object();
+            co_return InfoObject{document.object(), text};
     }
     throw PosStateError(QStringLiteral("DQR-222 fileinfo response timed out."));
 }
@@ -193,7 +200,8 @@ QCoro::Task<Dqr222UploadOutput> runUploader(std::shared_ptr<Line> line, QString 
     co_await write(line, "stoprotation\n", timing.writeLimit);
     co_await discardFor(line, timing.afterStopRotation, timing.discardPoll);
 
-    const QJsonObject before = co_await readInfoObject(line, info, key, timing);
+    const InfoObject beforeInfo = co_await readInfoObject(line, info, key, timing);
+    const QJsonObject &before = beforeInfo.object;
     if (before.value(QStringLiteral("availableBytes")).toInteger(0) < size)
         throw PosStateError(QStringLiteral("Not enough free display storage for this JPEG."));
     const std::optional<qint64> original = listedSize(before, key, name);
@@ -227,7 +235,8 @@ QCoro::Task<Dqr222UploadOutput> runUploader(std::shared_ptr<Line> line, QString 
                  + QString::fromUtf8(collected).trimmed());
     }
     co_await discardFor(line, timing.afterChunks, timing.discardPoll);
-    const QJsonObject after = co_await readInfoObject(line, info, key, timing);
+    const InfoObject afterInfo = co_await readInfoObject(line, info, key, timing);
+    const QJsonObject &after = afterInfo.object;
     const std::optional<qint64> stored = listedSize(after, key, name);
     if (!stored)
         throw PosStateError(QStringLiteral("DQR-222 fileinfo does not contain ") + name + QStringLiteral(" after upload."));
@@ -236,8 +245,8 @@ QCoro::Task<Dqr222UploadOutput> runUploader(std::shared_ptr<Line> line, QString 
     progress(QStringLiteral("[DQR222][MEDIA] finalSize=%1 overwriteVerified=true").arg(*stored));
     line->release();
     Dqr222UploadOutput output;
-    output.beforeFileInfo = QString::fromUtf8(QJsonDocument(before).toJson(QJsonDocument::Compact));
-    output.afterFileInfo = QString::fromUtf8(QJsonDocument(after).toJson(QJsonDocument::Compact));
+    output.beforeFileInfo = beforeInfo.text;
+    output.afterFileInfo = afterInfo.text;
     output.chunkCount = chunks;
     co_return output;
 }

@@ -248,6 +248,7 @@ private slots:
         board->dispose();
 
         // An older reply landing after a newer one was shown changes nothing.
+        server.setReply("GET", boardPath, FakeReply::json(200, QJsonObject{{"ready", QJsonArray{readyOrder("1")}}}));
         auto second = makeBoard();
         posWait(second->showOrderBoard());
         server.resetRoutes();
