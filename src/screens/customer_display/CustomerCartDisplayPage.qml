@@ -25,7 +25,7 @@ Item {
     Rectangle {
         width: 520; height: 520; radius: 260
         x: -200; y: -220
-        color: Qt.rgba(1, 0.42, 0.1, 0.08)
+        color: Qt.rgba(1, 0.42, 0.1, 0.05)
     }
 
     Flickable {

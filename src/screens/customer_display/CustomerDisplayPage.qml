@@ -18,6 +18,11 @@ Item {
     readonly property color backdrop: "#08080A"
 
     function closePage() { if (state) state.close(); Overlays.dismissFrom(root) }
+    function openSetup() { setupSheet.open() }
+
+    // The tiles there when the board opens stand at once; later ones enter.
+    property bool entrancesOn: false
+    Timer { interval: 800; running: true; onTriggered: root.entrancesOn = true }
 
     MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: function(wheel) { wheel.accepted = true } }
     HoverHandler { id: hover }
@@ -147,7 +152,7 @@ Item {
                         id: optionsMenu
                         MenuItem { text: root.state ? root.state.voiceLabel : ""; onTriggered: root.state.toggleVoice() }
                         MenuItem { text: root.state ? root.state.fullScreenLabel : ""; onTriggered: root.state.toggleFullScreen() }
-                        MenuItem { text: "Display setup"; onTriggered: setupSheet.open() }
+                        MenuItem { text: "Display setup"; onTriggered: root.openSetup() }
                         MenuItem { text: "Exit token display"; onTriggered: root.closePage() }
                     }
                 }
@@ -161,7 +166,7 @@ Item {
                     Behavior on opacity { NumberAnimation { duration: 160 } }
                     PosIconButton { objectName: "voiceButton"; icon: root.state && root.state.voiceEnabled ? "volume_up" : "block"; color: "white"; tooltip: root.state ? root.state.voiceLabel : ""; onClicked: root.state.toggleVoice() }
                     PosIconButton { objectName: "fullScreenButton"; icon: root.state && root.state.fullScreen ? "fullscreen_exit" : "fullscreen"; color: "white"; tooltip: root.state ? root.state.fullScreenLabel : ""; onClicked: root.state.toggleFullScreen() }
-                    PosIconButton { objectName: "setupButton"; icon: "tune"; color: "white"; tooltip: "Display setup"; onClicked: setupSheet.open() }
+                    PosIconButton { objectName: "setupButton"; icon: "tune"; color: "white"; tooltip: "Display setup"; onClicked: root.openSetup() }
                     PosIconButton { objectName: "exitButton"; icon: "logout"; color: "white"; tooltip: "Exit Token Display"; onClicked: root.closePage() }
                 }
             }
@@ -320,10 +325,12 @@ Item {
                     color: "#141417"
                     border.width: column.readyColumn ? 2 : 1
                     border.color: Qt.rgba(column.accent.r, column.accent.g, column.accent.b, column.readyColumn ? 0.8 : 0.4)
-                    scale: 0; opacity: 0
-                    Component.onCompleted: { scale = 1; opacity = 1 }
-                    Behavior on scale { NumberAnimation { duration: 350; easing.type: Easing.OutBack } }
-                    Behavior on opacity { NumberAnimation { duration: 350 } }
+                    ParallelAnimation {
+                        id: entrance
+                        NumberAnimation { target: tile; property: "scale"; from: 0; to: 1; duration: 350; easing.type: Easing.OutBack }
+                        NumberAnimation { target: tile; property: "opacity"; from: 0; to: 1; duration: 350 }
+                    }
+                    Component.onCompleted: if (root.entrancesOn) entrance.start()
                     Column {
                         anchors.centerIn: parent
                         width: parent.width - 16
@@ -377,9 +384,9 @@ Item {
                 PosIconButton { icon: "close"; tooltip: "Close"; onClicked: setupSheet.close() }
             }
             PosText { text: "Restaurant slug"; color: Theme.inkMuted; font.pixelSize: 13 }
-            TextField { id: slugField; objectName: "slugField"; width: parent.width; placeholderText: "restaurant-slug" }
+            TextField { id: slugField; objectName: "slugField"; width: parent.width; color: Theme.ink; placeholderTextColor: Theme.inkFaint; placeholderText: "restaurant-slug" }
             PosText { text: "Branch ID"; color: Theme.inkMuted; font.pixelSize: 13 }
-            TextField { id: branchField; objectName: "branchField"; width: parent.width; placeholderText: "1"; inputMethodHints: Qt.ImhDigitsOnly }
+            TextField { id: branchField; objectName: "branchField"; width: parent.width; color: Theme.ink; placeholderTextColor: Theme.inkFaint; placeholderText: "1"; inputMethodHints: Qt.ImhDigitsOnly }
             PosPrimaryButton {
                 objectName: "saveSetupButton"
                 width: parent.width

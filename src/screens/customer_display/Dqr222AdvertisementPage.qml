@@ -226,6 +226,7 @@ Item {
                 objectName: "fileNameField"
                 visible: root.state !== null && root.state.hasPickedSlide
                 width: parent.width
+                color: Theme.ink
                 enabled: root.state !== null && root.state.fileNameEditable
                 text: root.state ? root.state.fileName : ""
                 onTextEdited: root.state.fileName = text

@@ -70,6 +70,15 @@ void Dqr222AdvertisementPageState::close()
     stopPlayer();
 }
 
+void Dqr222AdvertisementPageState::showListsForTesting(QList<Dqr222AdvertisementImage> slides,
+                                                      QList<Dqr222AdvertisementImage> sounds)
+{
+    m_slides = std::move(slides);
+    m_sounds = std::move(sounds);
+    m_loading = false;
+    emit changed();
+}
+
 // --- Texts -------------------------------------------------------------------
 
 QString Dqr222AdvertisementPageState::formatBytes(qint64 bytes)

@@ -115,6 +115,8 @@ public:
 
     const QList<Dqr222AdvertisementImage> &slideFiles() const { return m_slides; }
     void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+    // Pictures: lists as a refresh would have read them.
+    void showListsForTesting(QList<Dqr222AdvertisementImage> slides, QList<Dqr222AdvertisementImage> sounds);
 
 signals:
     void changed();

@@ -13,7 +13,7 @@ OrderBoardPageState::OrderBoardPageState(CustomerDisplayController::Inputs input
       m_controller(std::make_unique<CustomerDisplayController>(std::move(inputs), voice)),
       m_voice(voice)
 {
-    connect(m_controller.get(), &CustomerDisplayController::changed, this, &OrderBoardPageState::changed);
+    connect(m_controller.get(), &CustomerDisplayController::changed, this, &OrderBoardPageState::controllerChanged);
     if (m_voice) {
         connect(m_voice, &CustomerVoiceService::changed, this, &OrderBoardPageState::changed);
         display_tasks::detach(m_voice->loadSettings());
@@ -70,14 +70,26 @@ QVariantList OrderBoardPageState::tiles(const QList<CustomerDisplayOrder> &order
     return out;
 }
 
+void OrderBoardPageState::controllerChanged()
+{
+    const QVariantList preparing = tiles(m_controller->state().preparing);
+    const QVariantList ready = tiles(m_controller->state().ready);
+    if (preparing != m_preparing || ready != m_ready) {
+        m_preparing = preparing;
+        m_ready = ready;
+        emit tokensChanged();
+    }
+    emit changed();
+}
+
 QVariantList OrderBoardPageState::preparing() const
 {
-    return tiles(m_controller->state().preparing);
+    return m_preparing;
 }
 
 QVariantList OrderBoardPageState::ready() const
 {
-    return tiles(m_controller->state().ready);
+    return m_ready;
 }
 
 QString OrderBoardPageState::timeText() const

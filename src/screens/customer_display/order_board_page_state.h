@@ -25,8 +25,9 @@ class OrderBoardPageState : public QObject
     Q_PROPERTY(QString branchName READ branchName NOTIFY changed)
     Q_PROPERTY(bool online READ online NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
-    Q_PROPERTY(QVariantList preparing READ preparing NOTIFY changed)
-    Q_PROPERTY(QVariantList ready READ ready NOTIFY changed)
+    // Only a real change of a column notifies: its tiles enter anew.
+    Q_PROPERTY(QVariantList preparing READ preparing NOTIFY tokensChanged)
+    Q_PROPERTY(QVariantList ready READ ready NOTIFY tokensChanged)
     Q_PROPERTY(QString timeText READ timeText NOTIFY clockChanged)
     Q_PROPERTY(QString dateText READ dateText NOTIFY clockChanged)
     Q_PROPERTY(bool voiceEnabled READ voiceEnabled NOTIFY changed)
@@ -91,10 +92,12 @@ public:
 signals:
     void changed();
     void clockChanged();
+    void tokensChanged();
     void setupSaved();
 
 private:
     QVariantList tiles(const QList<CustomerDisplayOrder> &orders) const;
+    void controllerChanged();
 
     std::unique_ptr<CustomerDisplayController> m_controller;
     QPointer<CustomerVoiceService> m_voice;
@@ -102,6 +105,8 @@ private:
     std::function<QDateTime()> m_clock;
     std::function<void(const QString &)> m_toast;
     QDateTime m_now;
+    QVariantList m_preparing;
+    QVariantList m_ready;
     bool m_fullScreen = true;
     bool m_closed = false;
 };

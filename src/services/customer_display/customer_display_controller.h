@@ -72,6 +72,12 @@ public:
     CustomerDisplayRepository &repository() { return m_repository; }
     bool pollTimerActive() const { return m_timer.isActive(); }
     int pollsInFlight() const { return m_inFlight; }
+    // Pictures and screen tests: a state as a poll would have left it.
+    void showStateForTesting(const CustomerDisplayState &state)
+    {
+        m_state = state;
+        emit changed();
+    }
 
 signals:
     void changed();
