@@ -183,11 +183,13 @@ void CustomerDisplayController::applyBoard(const CustomerBoardSnapshot &snapshot
         byKey.insert(key, order);
     }
     static const QRegularExpression notAlphanumeric(QStringLiteral("[^0-9a-zA-Z]"));
+    bool storeChanged = false;
     for (const CustomerDisplayOrder &order : std::as_const(readyNow)) {
         const QString key = orderKey(order);
         if (m_readyEntry.contains(key))
             continue;
         m_readyEntry.insert(key, current);
+        storeChanged = true;
         m_ready.prepend(order);
         if (m_announced.contains(key))
             continue;
@@ -200,25 +202,39 @@ void CustomerDisplayController::applyBoard(const CustomerBoardSnapshot &snapshot
             m_voice->announceReadyToken(spoken);
     }
     m_ready.removeIf([&](const CustomerDisplayOrder &order) { return !byKey.contains(orderKey(order)); });
+    QSet<QString> held;
+    for (const CustomerDisplayOrder &order : std::as_const(m_ready))
+        held.insert(orderKey(order));
     for (const CustomerDisplayOrder &order : std::as_const(readyNow)) {
         const QString key = orderKey(order);
-        const bool held = std::any_of(m_ready.cbegin(), m_ready.cend(),
-                                      [&](const CustomerDisplayOrder &o) { return orderKey(o) == key; });
-        if (!held)
+        if (!held.contains(key)) {
+            held.insert(key);
             m_ready.append(order);
-    }
-    const QStringList keys = m_readyEntry.keys();
-    for (const QString &key : keys) {
-        if (m_readyEntry.value(key).msecsTo(current) < readyLifetimeMs)
-            continue;
-        if (!m_expired.contains(key)) {
-            m_expired.insert(key);
-            m_expiredOrder.append(key);
         }
-        m_readyEntry.remove(key);
-        m_ready.removeIf([&](const CustomerDisplayOrder &order) { return orderKey(order) == key; });
     }
-    persistState();
+    QSet<QString> expiredNow;
+    for (auto it = m_readyEntry.begin(); it != m_readyEntry.end();) {
+        if (it.value().msecsTo(current) < readyLifetimeMs) {
+            ++it;
+            continue;
+        }
+        if (!m_expired.contains(it.key())) {
+            m_expired.insert(it.key());
+            m_expiredOrder.append(it.key());
+        }
+        expiredNow.insert(it.key());
+        it = m_readyEntry.erase(it);
+    }
+    if (!expiredNow.isEmpty()) {
+        storeChanged = true;
+        m_ready.removeIf([&](const CustomerDisplayOrder &order) { return expiredNow.contains(orderKey(order)); });
+    }
+    // The stored sets only change with them (or with the day).
+    const QString day = dayPrefix(current.date());
+    if (storeChanged || day != m_savedDay) {
+        persistState();
+        m_savedDay = day;
+    }
 
     CustomerDisplayState next = m_state;
     next.isLoading = false;

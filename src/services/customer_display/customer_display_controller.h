@@ -72,6 +72,8 @@ public:
     CustomerDisplayRepository &repository() { return m_repository; }
     bool pollTimerActive() const { return m_timer.isActive(); }
     int pollsInFlight() const { return m_inFlight; }
+    // Benchmarks: one board reply through the bookkeeping, without the request.
+    void applyBoardForTesting(const CustomerBoardSnapshot &snapshot) { applyBoard(snapshot); }
     // Pictures and screen tests: a state as a poll would have left it.
     void showStateForTesting(const CustomerDisplayState &state)
     {
@@ -107,6 +109,7 @@ private:
     QList<QString> m_announcedOrder; // saved in the order first announced
     QList<QString> m_expiredOrder;
     QList<CustomerDisplayOrder> m_ready;
+    QString m_savedDay;
     bool m_persistLoaded = false;
     bool m_disposed = false;
     int m_inFlight = 0;
