@@ -101,10 +101,56 @@ int ScriptedDqr222::count(const QString &prefix) const
     return n;
 }
 
+QByteArray ScriptedDqr222::fileInfo(bool audio) const
+{
+    QByteArray out = audio ? "{\"mp3files\":[" : "{\"images\":[";
+    const QMap<QString, QByteArray> &files = audio ? sounds : images;
+    bool first = true;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += "{\"filename\":\"" + it.key().toUtf8() + "\",\"size\":" + QByteArray::number(it.value().size()) + '}';
+    }
+    out += "],\"availableBytes\":" + QByteArray::number(availableBytes) + "}\r\n";
+    return out;
+}
+
+QByteArray ScriptedDqr222::answerFor(const QString &line)
+{
+    if (responder)
+        return responder(line);
+    if (line == QLatin1String("fileinfo") || line == QLatin1String("fileinfomp3"))
+        return infoNoise + fileInfo(line.endsWith(QLatin1String("mp3")));
+    if (line.startsWith(QLatin1String("delete**images**")))
+        images.remove(line.mid(16));
+    return defaultAnswer(line);
+}
+
 void ScriptedDqr222::take(const QByteArray &bytes)
 {
     m_buffer += bytes;
     for (;;) {
+        if (m_uploadRemaining > 0) {
+            const qsizetype want = std::min<qsizetype>(1024 - m_chunk.size(), m_uploadRemaining);
+            const qsizetype n = std::min(want, m_buffer.size());
+            m_chunk += m_buffer.left(n);
+            m_buffer.remove(0, n);
+            m_uploadRemaining -= n;
+            if (m_chunk.size() < 1024 && m_uploadRemaining > 0)
+                return;
+            m_uploadBytes += m_chunk;
+            m_chunk.clear();
+            ++m_chunks;
+            if (m_uploadRemaining == 0)
+                (m_uploadAudio ? sounds : images).insert(m_uploadName, m_uploadBytes);
+            const QByteArray ack = chunkAck ? chunkAck(m_chunks) : QByteArray("ok\r\n");
+            // A chunk it did not take ends the transfer, as the device gives up on it.
+            if (!ack.trimmed().endsWith("ok"))
+                m_uploadRemaining = 0;
+            m_pty.writeToSlave(ack);
+            continue;
+        }
         if (m_fileRemaining > 0) {
             const qsizetype n = std::min(m_fileRemaining, m_buffer.size());
             m_commands.last().file += m_buffer.left(n);
@@ -128,7 +174,17 @@ void ScriptedDqr222::take(const QByteArray &bytes)
             if (m_fileRemaining > 0)
                 continue;
         }
-        m_pty.writeToSlave(responder ? responder(line) : defaultAnswer(line));
+        if (line.startsWith(QLatin1String("sending**")) || line.startsWith(QLatin1String("sendingaudio**"))) {
+            m_uploadAudio = line.startsWith(QLatin1String("sendingaudio"));
+            m_uploadName = line.section(QLatin1String("**"), 1, 1);
+            m_uploadRemaining = line.section(QLatin1String("**"), 2, 2).toLongLong();
+            m_uploadBytes.clear();
+            m_chunk.clear();
+            m_chunks = 0;
+            emit commandReceived(line);
+            continue;
+        }
+        m_pty.writeToSlave(answerFor(line));
         emit commandReceived(line);
     }
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
@@ -64,6 +65,21 @@ public:
     std::function<QByteArray(const QString &command)> responder;
     static QByteArray defaultAnswer(const QString &command);
 
+    // Its stored media, as a media device keeps them: "fileinfo" and
+    // "fileinfomp3" list them, "sending**" / "sendingaudio**" uploads arrive
+    // in 1024-byte chunks each answered by chunkAck, "delete**images**" removes.
+    QMap<QString, QByteArray> images;
+    QMap<QString, QByteArray> sounds;
+    qint64 availableBytes = 1966080;
+    // Sent before every file-information reply (boot or rotation lines).
+    QByteArray infoNoise;
+    // The answer to chunk n (from 1); the default is "ok\r\n".
+    std::function<QByteArray(int chunk)> chunkAck;
+    // A file-information reply as the device writes it.
+    QByteArray fileInfo(bool audio) const;
+    // Chunks taken by the last upload.
+    int chunksReceived() const { return m_chunks; }
+
     QList<Command> commands() const { return m_commands; }
     QStringList texts() const;
     // Commands starting with `prefix`.
@@ -80,9 +96,18 @@ private:
 
     PtyDisplay m_pty;
     QElapsedTimer m_clock;
+    QByteArray answerFor(const QString &line);
+
     QByteArray m_buffer;
     qsizetype m_fileRemaining = 0;
     QList<Command> m_commands;
+    // An upload in progress.
+    qsizetype m_uploadRemaining = 0;
+    QString m_uploadName;
+    bool m_uploadAudio = false;
+    QByteArray m_uploadBytes;
+    QByteArray m_chunk;
+    int m_chunks = 0;
 };
 
 // A DQ11 on a pseudo-terminal: collects whole 307,200-byte frames.

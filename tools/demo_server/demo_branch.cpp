@@ -14,6 +14,7 @@
 
 #include "demo_server/demo_admin.h"
 #include "demo_server/demo_print_slips.h"
+#include "demo_server/demo_displays.h"
 #include "demo_server/demo_kitchen.h"
 #include "demo_server/demo_orders.h"
 #include "demo_server/demo_sample_data.h"
@@ -243,10 +244,12 @@ struct DemoBranch::State
     std::function<void()> sessionsChanged;
     std::unique_ptr<DemoKitchen> kitchen;
     std::unique_ptr<DemoAdmin> backOffice;
+    std::unique_ptr<DemoDisplays> displays;
 
     // A token of its own for the kitchen display, for staff with the kitchen right.
     FakeReply scopedToken(const RecordedRequest &request, const Caller &caller);
     void installKitchenRoutes();
+    void installDisplayRoutes();
     void installBackOfficeRoutes();
 };
 
@@ -304,6 +307,7 @@ void DemoBranch::State::installRoutes()
     sessionRoute("POST", authBase + "/set-pos-pin", &State::setPin);
     sessionRoute("POST", authBase + "/scoped-token", &State::scopedToken);
     installKitchenRoutes();
+    installDisplayRoutes();
     installBackOfficeRoutes();
 
     server.setHandler("POST", posBase + "/pairing/start",
@@ -352,6 +356,20 @@ void DemoBranch::State::installKitchenRoutes()
     kitchen = std::make_unique<DemoKitchen>(server, std::move(authenticateKitchen), std::move(ordersOf),
                                             demo::restaurantName());
     kitchen->installRoutes();
+}
+
+void DemoBranch::State::installDisplayRoutes()
+{
+    DemoDisplays::Authenticate authenticateBoard = [this](const RecordedRequest &request, qint64 &branchId) {
+        Caller caller;
+        if (const std::optional<FakeReply> refused = authenticate(request, caller))
+            return refused;
+        branchId = caller.branchId;
+        return std::optional<FakeReply>();
+    };
+    displays = std::make_unique<DemoDisplays>(server, std::move(authenticateBoard),
+                                              [this](qint64 branchId) { return branchOrders(branchId); });
+    displays->installRoutes();
 }
 
 void DemoBranch::State::installBackOfficeRoutes()

@@ -7,6 +7,10 @@
 DemoCustomerDisplay::DemoCustomerDisplay(const QString &logPath, QObject *parent)
     : QObject(parent), m_display(std::make_unique<ScriptedDqr222>()), m_log(logPath)
 {
+    // What a display fresh from its box holds: two slides and its welcome sound.
+    m_display->images = {{QStringLiteral("1.jpeg"), QByteArray(41250, '\xff')},
+                         {QStringLiteral("2.jpeg"), QByteArray(38911, '\xff')}};
+    m_display->sounds = {{QStringLiteral("welcome.mp3"), QByteArray(18432, '\xff')}};
     if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return;
     connect(m_display.get(), &ScriptedDqr222::commandReceived, this, [this](const QString &command) {

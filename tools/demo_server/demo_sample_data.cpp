@@ -372,8 +372,10 @@ QJsonArray terminals(qint64 branchId)
 {
     const qint64 first = branchId * 10 + 1;
     return {
-        QJsonObject{{"id", first}, {"code", QStringLiteral("POS-%1").arg(first)}, {"name", "Front counter"}},
-        QJsonObject{{"id", first + 1}, {"code", QStringLiteral("POS-%1").arg(first + 1)}, {"name", "Bar"}},
+        QJsonObject{{"id", first}, {"code", QStringLiteral("POS-%1").arg(first)}, {"name", "Front counter"},
+                    {"sync_token", QStringLiteral("demo-sync-pos-%1").arg(first)}},
+        QJsonObject{{"id", first + 1}, {"code", QStringLiteral("POS-%1").arg(first + 1)}, {"name", "Bar"},
+                    {"sync_token", QStringLiteral("demo-sync-pos-%1").arg(first + 1)}},
     };
 }
 

@@ -19,6 +19,7 @@
 #include "app/pos_root_router.h"
 #include "controls_gallery.h"
 #include "customer_display_gallery.h"
+#include "customer_pages_gallery.h"
 #include "usb_display_gallery.h"
 #include "printing_health_gallery.h"
 #include "printing_gallery.h"
@@ -227,6 +228,16 @@ const Scene scenes[] = {
     {"DisplayPairingNarrow", 700, 1100},
     {"DisplayPairingUnavailable", 1100, 760},
     {"DisplayPairingConnected", 1280, 900},
+    {"OrderBoard", 1280, 800},
+    {"OrderBoardCompact", 899, 900},
+    {"OrderBoardOffline", 1280, 800},
+    {"OrderBoardSetup", 1280, 800},
+    {"CartMirror", 1280, 860},
+    {"CartMirrorCompact", 759, 900},
+    {"CartMirrorEmptyError", 1024, 760},
+    {"DqrImages", 1280, 1000},
+    {"DqrImagesNarrow", 700, 1200},
+    {"DqrImagesEmpty", 1280, 900},
     {"AdminHub", 1280, 800},
     {"AdminHubNarrow", 700, 900},
     {"AdminHubLocked", 1024, 640},
@@ -287,6 +298,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryKitchen(engine, QLatin1String(scene.name));
     prepareGallerySettings(engine, QLatin1String(scene.name));
     prepareGalleryCustomerDisplay(engine, QLatin1String(scene.name));
+    prepareGalleryCustomerPages(engine, QLatin1String(scene.name));
     prepareGalleryUsbDisplay(engine, QLatin1String(scene.name));
     prepareGalleryAdmin(engine, QLatin1String(scene.name));
     prepareGalleryReports(engine, QLatin1String(scene.name));

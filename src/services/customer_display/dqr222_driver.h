@@ -66,6 +66,8 @@ public:
 
     // The port found by the last status check.
     std::optional<QString> knownPort() const { return m_knownPort; }
+    // A failed media read: the next operation looks for the display again.
+    void forgetKnownPort() { m_knownPort.reset(); }
     bool paymentActive() const { return m_paymentActive; }
     bool jpegCartFallback() const { return m_jpegCartFallback; }
     int displayGeneration() const { return m_displayGeneration; }

@@ -13,6 +13,7 @@
 #include "screens/cart/cart_quick_pay_layout_dialog.h"
 #include "screens/cart/table_picker_sheet.h"
 #include "screens/help/pos_about_sheets.h"
+#include "screens/customer_display/customer_display_pages.h"
 #include "screens/customer_display/customer_display_setup_page.h"
 #include "screens/payment/sheet_await.h"
 #include "screens/printer_setup/printer_setup_screen.h"
@@ -34,10 +35,7 @@ namespace {
 const QHash<QString, QString> &interimNames()
 {
     static const QHash<QString, QString> names = {
-        {QStringLiteral("token_display_page"), QStringLiteral("The token display")},
-        {QStringLiteral("cart_display_page"), QStringLiteral("The cart display")},
         {QStringLiteral("update_check"), QStringLiteral("The update check")},
-        {QStringLiteral("dqr_images_page"), QStringLiteral("DQR images")},
         {QStringLiteral("system_status"), QStringLiteral("The system status")},
     };
     return names;
@@ -96,6 +94,25 @@ QCoro::Task<void> standardOpen(PosRegisterSettingsObjects objects, QString name,
     }
     if (name == u"printer_setup") {
         co_await PrinterSetupScreen::open();
+        co_return;
+    }
+    if (name == u"token_display_page") {
+        co_await CustomerDisplayPage::open(
+            qobject_cast<PosController *>(args.value(QStringLiteral("controller")).value<QObject *>()));
+        co_return;
+    }
+    if (name == u"cart_display_page") {
+        auto *controller = qobject_cast<PosController *>(args.value(QStringLiteral("controller")).value<QObject *>());
+        std::optional<qint64> branchId;
+        if (args.contains(QStringLiteral("branchId")))
+            branchId = args.value(QStringLiteral("branchId")).toLongLong();
+        const QString code = args.value(QStringLiteral("terminalCode")).toString();
+        co_await CustomerCartDisplayPage::open(controller, branchId,
+                                               code.isEmpty() ? std::nullopt : std::optional<QString>(code));
+        co_return;
+    }
+    if (name == u"dqr_images_page") {
+        co_await Dqr222AdvertisementPage::open();
         co_return;
     }
     if (name == u"qr_pairing_page") {
@@ -389,14 +406,18 @@ QCoro::Task<void> PosRegisterActions::handleMoreAction(QString key)
         if (shown())
             co_await showCustomerDisplayStatusDialog();
     } else if (key == u"token_display") {
-        if (shown())
-            co_await open(QStringLiteral("token_display_page"));
+        if (shown()) {
+            QVariantMap args;
+            args.insert(QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller));
+            co_await open(QStringLiteral("token_display_page"), args);
+        }
     } else if (key == u"cart_display") {
         if (shown()) {
             QVariantMap args;
             if (controller->session())
                 args.insert(QStringLiteral("branchId"), controller->session()->branchId);
             args.insert(QStringLiteral("terminalCode"), controller->terminalCodeText());
+            args.insert(QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller));
             co_await open(QStringLiteral("cart_display_page"), args);
         }
     } else if (key == u"qr_pairing") {

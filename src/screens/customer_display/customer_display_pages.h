@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+#include "services/customer_display/customer_display_controller.h"
+
+class PosController;
+
+// The register's inputs for a page's own board controller, read once.
+CustomerDisplayController::Inputs customerDisplayInputs(const PosController *controller);
+
+// The order board over the whole window; completes when it is left.
+class CustomerDisplayPage
+{
+public:
+    static QCoro::Task<void> open(PosController *controller);
+};
+
+// One register's cart, read back from the server, over the whole window.
+class CustomerCartDisplayPage
+{
+public:
+    static QCoro::Task<void> open(PosController *controller, std::optional<qint64> branchId,
+                                  std::optional<QString> terminalCode);
+};
+
+// The DQR-222's slides and sounds.
+class Dqr222AdvertisementPage
+{
+public:
+    static QCoro::Task<void> open();
+};

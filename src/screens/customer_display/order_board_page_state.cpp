@@ -1,0 +1,212 @@
+#include "screens/customer_display/order_board_page_state.h"
+
+#include <QLocale>
+
+#include "app/pos_display_mode.h"
+#include "services/customer_display/customer_voice_service.h"
+#include "services/customer_display/display_tasks.h"
+#include "widgets/pos_toast_host.h"
+
+OrderBoardPageState::OrderBoardPageState(CustomerDisplayController::Inputs inputs, CustomerVoiceService *voice,
+                                         QObject *parent)
+    : QObject(parent),
+      m_controller(std::make_unique<CustomerDisplayController>(std::move(inputs), voice)),
+      m_voice(voice)
+{
+    connect(m_controller.get(), &CustomerDisplayController::changed, this, &OrderBoardPageState::controllerChanged);
+    if (m_voice) {
+        connect(m_voice, &CustomerVoiceService::changed, this, &OrderBoardPageState::changed);
+        display_tasks::detach(m_voice->loadSettings());
+        m_voice->setCustomerScreenActive(true);
+    }
+    m_toast = [](const QString &text) { showPosSnackBar(text, 2000); };
+    m_now = QDateTime::currentDateTime();
+    m_clockTimer.setInterval(1000);
+    connect(&m_clockTimer, &QTimer::timeout, this, [this]() {
+        m_now = m_clock ? m_clock() : QDateTime::currentDateTime();
+        emit clockChanged();
+    });
+    m_clockTimer.start();
+}
+
+OrderBoardPageState::~OrderBoardPageState()
+{
+    close();
+}
+
+void OrderBoardPageState::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = std::move(clock);
+    m_controller->setClock(m_clock);
+    m_now = m_clock();
+    emit clockChanged();
+}
+
+QString OrderBoardPageState::restaurantName() const
+{
+    return m_controller->state().restaurantName;
+}
+
+QString OrderBoardPageState::branchName() const
+{
+    return m_controller->state().branchName;
+}
+
+bool OrderBoardPageState::online() const
+{
+    return !m_controller->state().errorMessage.has_value();
+}
+
+QString OrderBoardPageState::errorMessage() const
+{
+    return m_controller->state().errorMessage.value_or(QString());
+}
+
+QVariantList OrderBoardPageState::tiles(const QList<CustomerDisplayOrder> &orders) const
+{
+    QVariantList out;
+    for (const CustomerDisplayOrder &order : orders)
+        out.append(QVariantMap{{QStringLiteral("token"), order.token}});
+    return out;
+}
+
+void OrderBoardPageState::controllerChanged()
+{
+    const QVariantList preparing = tiles(m_controller->state().preparing);
+    const QVariantList ready = tiles(m_controller->state().ready);
+    if (preparing != m_preparing || ready != m_ready) {
+        m_preparing = preparing;
+        m_ready = ready;
+        emit tokensChanged();
+    }
+    emit changed();
+}
+
+QVariantList OrderBoardPageState::preparing() const
+{
+    return m_preparing;
+}
+
+QVariantList OrderBoardPageState::ready() const
+{
+    return m_ready;
+}
+
+QString OrderBoardPageState::timeText() const
+{
+    return m_now.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString OrderBoardPageState::dateText() const
+{
+    return QLocale(QLocale::English).toString(m_now.date(), QStringLiteral("ddd d MMM")).toUpper();
+}
+
+bool OrderBoardPageState::voiceEnabled() const
+{
+    return m_voice && m_voice->announcementsEnabled();
+}
+
+QString OrderBoardPageState::voiceLabel() const
+{
+    return voiceEnabled() ? QStringLiteral("Mute voice") : QStringLiteral("Enable voice");
+}
+
+QString OrderBoardPageState::fullScreenLabel() const
+{
+    return m_fullScreen ? QStringLiteral("Exit fullscreen") : QStringLiteral("Fullscreen");
+}
+
+bool OrderBoardPageState::savingSetup() const
+{
+    return m_controller->state().isSavingSetup;
+}
+
+QString OrderBoardPageState::setupSlug() const
+{
+    return m_controller->state().restaurantSlug;
+}
+
+QString OrderBoardPageState::setupBranchText() const
+{
+    const qint64 id = m_controller->state().branchId;
+    return id >= 1 ? QString::number(id) : QString();
+}
+
+int OrderBoardPageState::gridColumns(qreal columnWidth, bool readyColumn)
+{
+    const int columns = int(columnWidth / (readyColumn ? 220.0 : 190.0));
+    return std::clamp(columns, 2, readyColumn ? 4 : 5);
+}
+
+void OrderBoardPageState::start()
+{
+    PosDisplayMode::setEnabled(true);
+    QPointer<OrderBoardPageState> self(this);
+    QTimer::singleShot(0, this, [self]() {
+        if (self && !self->m_closed)
+            display_tasks::detach(self->m_controller->showOrderBoard());
+    });
+}
+
+void OrderBoardPageState::retry()
+{
+    display_tasks::detach(m_controller->pollNow());
+}
+
+QCoro::Task<void> OrderBoardPageState::toggleVoiceNow()
+{
+    if (!m_voice)
+        co_return;
+    QPointer<OrderBoardPageState> self(this);
+    QPointer<CustomerVoiceService> voice = m_voice;
+    const bool enable = !voice->announcementsEnabled();
+    co_await voice->setEnabled(enable);
+    if (enable && voice)
+        co_await voice->testAnnouncement();
+    if (!self || self->m_closed)
+        co_return;
+    emit self->changed();
+    self->m_toast(enable ? QStringLiteral("Voice announcements enabled (Testing Token 1)")
+                         : QStringLiteral("Voice announcements muted"));
+}
+
+void OrderBoardPageState::toggleVoice()
+{
+    display_tasks::detach(toggleVoiceNow());
+}
+
+void OrderBoardPageState::toggleFullScreen()
+{
+    m_fullScreen = !m_fullScreen;
+    emit changed();
+    PosDisplayMode::toggle();
+}
+
+QCoro::Task<void> OrderBoardPageState::saveSetupNow(QString slug, QString branchText)
+{
+    QPointer<OrderBoardPageState> self(this);
+    bool ok = false;
+    const qint64 branch = branchText.trimmed().toLongLong(&ok);
+    // The token and terminal as they were when the sheet opened: it has no fields for them.
+    const CustomerDisplayState opened = m_controller->state();
+    co_await m_controller->saveSetup(ok ? branch : 0, slug, opened.syncToken, opened.terminalCode);
+    if (self)
+        emit self->setupSaved();
+}
+
+void OrderBoardPageState::saveSetup(const QString &slug, const QString &branchText)
+{
+    display_tasks::detach(saveSetupNow(slug, branchText));
+}
+
+void OrderBoardPageState::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_clockTimer.stop();
+    m_controller->dispose();
+    if (m_voice)
+        m_voice->setCustomerScreenActive(false);
+}

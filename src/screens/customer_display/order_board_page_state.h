@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantList>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+#include "services/customer_display/customer_display_controller.h"
+
+class CustomerVoiceService;
+
+// The order board's state: the controller in board mode, the clock, the
+// voice switch, full screen and the setup sheet's save. The page only lays
+// this out.
+class OrderBoardPageState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString restaurantName READ restaurantName NOTIFY changed)
+    Q_PROPERTY(QString branchName READ branchName NOTIFY changed)
+    Q_PROPERTY(bool online READ online NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    // Only a real change of a column notifies: its tiles enter anew.
+    Q_PROPERTY(QVariantList preparing READ preparing NOTIFY tokensChanged)
+    Q_PROPERTY(QVariantList ready READ ready NOTIFY tokensChanged)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY clockChanged)
+    Q_PROPERTY(QString dateText READ dateText NOTIFY clockChanged)
+    Q_PROPERTY(bool voiceEnabled READ voiceEnabled NOTIFY changed)
+    Q_PROPERTY(QString voiceLabel READ voiceLabel NOTIFY changed)
+    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY changed)
+    Q_PROPERTY(QString fullScreenLabel READ fullScreenLabel NOTIFY changed)
+    Q_PROPERTY(bool savingSetup READ savingSetup NOTIFY changed)
+    Q_PROPERTY(QString setupSlug READ setupSlug NOTIFY changed)
+    Q_PROPERTY(QString setupBranchText READ setupBranchText NOTIFY changed)
+
+public:
+    static constexpr qreal compactBelow = 900;
+    static inline const QString instruction = QStringLiteral(
+        "Watch for your token number. When it appears under Ready, please collect your order at the counter.");
+
+    // The page's own controller over these inputs; the voice service is the process's.
+    OrderBoardPageState(CustomerDisplayController::Inputs inputs, CustomerVoiceService *voice,
+                        QObject *parent = nullptr);
+    ~OrderBoardPageState() override;
+
+    CustomerDisplayController &controller() { return *m_controller; }
+
+    QString restaurantName() const;
+    QString branchName() const;
+    bool online() const;
+    QString errorMessage() const;
+    // {token} per tile, in the column's order.
+    QVariantList preparing() const;
+    QVariantList ready() const;
+    QString timeText() const;
+    QString dateText() const;
+    bool voiceEnabled() const;
+    QString voiceLabel() const;
+    bool fullScreen() const { return m_fullScreen; }
+    QString fullScreenLabel() const;
+    bool savingSetup() const;
+    QString setupSlug() const;
+    QString setupBranchText() const;
+
+    // Compact header below 900 px of usable width; stacked columns below 900 px of token area.
+    Q_INVOKABLE static bool isCompact(qreal width) { return width < compactBelow; }
+    Q_INVOKABLE static bool stacked(qreal areaWidth) { return areaWidth < compactBelow; }
+    Q_INVOKABLE static int gridColumns(qreal columnWidth, bool readyColumn);
+
+    // Not awaited by the page: the first load after the first frame.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void toggleVoice();
+    Q_INVOKABLE void toggleFullScreen();
+    // The sheet's save; setupSaved() follows whether it was accepted or not.
+    Q_INVOKABLE void saveSetup(const QString &slug, const QString &branchText);
+    // The page is leaving: the controller stops, the customer screen is off.
+    Q_INVOKABLE void close();
+
+    QCoro::Task<void> toggleVoiceNow();
+    QCoro::Task<void> saveSetupNow(QString slug, QString branchText);
+
+    void setClock(std::function<QDateTime()> clock);
+    // Toasts go here (the app's toast host by default).
+    void setToast(std::function<void(const QString &)> toast) { m_toast = std::move(toast); }
+
+signals:
+    void changed();
+    void clockChanged();
+    void tokensChanged();
+    void setupSaved();
+
+private:
+    QVariantList tiles(const QList<CustomerDisplayOrder> &orders) const;
+    void controllerChanged();
+
+    std::unique_ptr<CustomerDisplayController> m_controller;
+    QPointer<CustomerVoiceService> m_voice;
+    QTimer m_clockTimer;
+    std::function<QDateTime()> m_clock;
+    std::function<void(const QString &)> m_toast;
+    QDateTime m_now;
+    QVariantList m_preparing;
+    QVariantList m_ready;
+    bool m_fullScreen = true;
+    bool m_closed = false;
+};
