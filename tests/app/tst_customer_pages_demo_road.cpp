@@ -97,6 +97,9 @@ private slots:
         const QVariantMap mirrored = mirror.lines().first().toMap();
         QCOMPARE(mirrored.value("name").toString(), line.item.name);
         QCOMPARE(mirrored.value("quantity").toInt(), 2);
+        // The same totals as the register's.
+        QVERIFY(c.cartTotalsPreview().computation.total > 0);
+        QCOMPARE(mirror.grandTotal(), c.cartTotalsPreview().computation.total);
 
         // Board: the sale's token is being prepared.
         const PlacedPosOrder sale = posWait(c.submitOrder(true, QStringLiteral("cash"), 1000.0));

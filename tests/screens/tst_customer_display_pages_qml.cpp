@@ -166,15 +166,25 @@ private slots:
     void voiceToggleTellsWithAToast()
     {
         auto state = board();
-        QSignalSpy cues(&CustomerVoiceService::instance(), &CustomerVoiceService::tokenAnnounced);
+        int cues = 0;
+        CustomerVoiceService &voice = CustomerVoiceService::instance();
+        voice.setCueForTesting([&cues]() -> QCoro::Task<void> {
+            ++cues;
+            co_return;
+        });
         QVERIFY(state->voiceEnabled());
         QCOMPARE(state->voiceLabel(), QStringLiteral("Mute voice"));
         posWait(state->toggleVoiceNow());
         QCOMPARE(toasts, QStringList{"Voice announcements muted"});
         QCOMPARE(state->voiceLabel(), QStringLiteral("Enable voice"));
+        QCOMPARE(cues, 0);
+        // Muted: a ready token is not even queued.
+        voice.announceReadyToken(QStringLiteral("12"));
+        QVERIFY(voice.waitingTokens().isEmpty());
         posWait(state->toggleVoiceNow());
         QCOMPARE(toasts.last(), QStringLiteral("Voice announcements enabled (Testing Token 1)"));
         QVERIFY(state->voiceEnabled());
+        QCOMPARE(cues, 1); // the one test announcement
     }
 
     void aRejectedSetupShowsTheErrorBand()
