@@ -73,7 +73,7 @@ private slots:
         PosRegisterActions actions;
         actions.setOpeners(openers);
         actions.setController(&c);
-        for (const QString key : {QStringLiteral("token_display"), QStringLiteral("cart_display"),
+        for (const QString &key : {QStringLiteral("token_display"), QStringLiteral("cart_display"),
                                   QStringLiteral("dqr_images")})
             posWait(actions.handleMoreAction(key));
         QCOMPARE(opened.size(), 3);

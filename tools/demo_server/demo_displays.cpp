@@ -36,7 +36,7 @@ void DemoDisplays::installRoutes()
 {
     m_server.setHandler("GET", displayBase.toUtf8(), [this](const RecordedRequest &r) { return board(r); },
                         FakePosServer::Match::Prefix);
-    for (const QByteArray method : {QByteArray("GET"), QByteArray("POST"), QByteArray("DELETE")})
+    for (const QByteArray &method : {QByteArray("GET"), QByteArray("POST"), QByteArray("DELETE")})
         m_server.setHandler(method, syncBase.toUtf8(), [this](const RecordedRequest &r) { return sync(r); },
                             FakePosServer::Match::Prefix);
 }
