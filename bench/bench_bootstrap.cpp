@@ -1,5 +1,5 @@
-// Reading a large branch bootstrap: 20,000 menu items with variants,
-// modifier groups and translations.
+// Reading a large branch bootstrap: 20,000 and 100,000 menu items with
+// variants, modifier groups and translations; the argument is the item count.
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +56,7 @@ bool resetPeak()
 template <typename Read>
 void measurePeak(benchmark::State &state, Read read)
 {
-    const qint64 jsonBytes = bootstrapBytes().size();
+    const qint64 jsonBytes = bootstrapBytes(int(state.range(0))).size();
     qint64 peakExtra = 0;
     bool peakReset = false;
     for (auto _ : state) {
@@ -76,7 +76,7 @@ void measurePeak(benchmark::State &state, Read read)
 
 void BM_PeakExtraMemoryFromBytes(benchmark::State &state)
 {
-    const QByteArray bytes = bootstrapBytes();
+    const QByteArray bytes = bootstrapBytes(int(state.range(0)));
     measurePeak(state, [&bytes](auto takeFigures) {
         const QJsonDocument doc = QJsonDocument::fromJson(bytes);
         const PosBootstrap boot = PosBootstrap::fromJson(doc.object());
@@ -84,18 +84,24 @@ void BM_PeakExtraMemoryFromBytes(benchmark::State &state)
         takeFigures();
     });
 }
-BENCHMARK(BM_PeakExtraMemoryFromBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakExtraMemoryFromBytes)
+    ->Arg(bench_menu::kItems)
+    ->Arg(bench_menu::kLargeItems)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_PeakExtraMemoryFromParsedObject(benchmark::State &state)
 {
-    const QJsonObject root = QJsonDocument::fromJson(bootstrapBytes()).object();
+    const QJsonObject root = QJsonDocument::fromJson(bootstrapBytes(int(state.range(0)))).object();
     measurePeak(state, [&root](auto takeFigures) {
         const PosBootstrap boot = PosBootstrap::fromJson(root);
         benchmark::DoNotOptimize(boot.categories.size());
         takeFigures();
     });
 }
-BENCHMARK(BM_PeakExtraMemoryFromParsedObject)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakExtraMemoryFromParsedObject)
+    ->Arg(bench_menu::kItems)
+    ->Arg(bench_menu::kLargeItems)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The timings cover the reading only; freeing what it built is reported
 // apart as teardown_ms, since a register keeps its bootstrap.
@@ -112,24 +118,27 @@ void timeReading(benchmark::State &state, Read read)
         built.reset();
         teardownNs += static_cast<double>(timer.nsecsElapsed());
     }
-    state.counters["json_bytes"] = static_cast<double>(bootstrapBytes().size());
+    state.counters["json_bytes"] = static_cast<double>(bootstrapBytes(int(state.range(0))).size());
     state.counters["teardown_ms"] = teardownNs / 1e6 / static_cast<double>(state.iterations());
 }
 
 void BM_FromParsedObject(benchmark::State &state)
 {
-    const QJsonObject root = QJsonDocument::fromJson(bootstrapBytes()).object();
+    const QJsonObject root = QJsonDocument::fromJson(bootstrapBytes(int(state.range(0)))).object();
     timeReading(state, [&root] {
         auto boot = std::make_unique<PosBootstrap>(PosBootstrap::fromJson(root));
         benchmark::DoNotOptimize(boot->categories.size());
         return boot;
     });
 }
-BENCHMARK(BM_FromParsedObject)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromParsedObject)
+    ->Arg(bench_menu::kItems)
+    ->Arg(bench_menu::kLargeItems)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FromBytes(benchmark::State &state)
 {
-    const QByteArray bytes = bootstrapBytes();
+    const QByteArray bytes = bootstrapBytes(int(state.range(0)));
     struct Built
     {
         QJsonDocument doc;
@@ -143,7 +152,10 @@ void BM_FromBytes(benchmark::State &state)
         return built;
     });
 }
-BENCHMARK(BM_FromBytes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromBytes)
+    ->Arg(bench_menu::kItems)
+    ->Arg(bench_menu::kLargeItems)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

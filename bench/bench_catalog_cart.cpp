@@ -1,5 +1,5 @@
 // The register's catalog and cart on the 20,000-item bootstrap: a search per
-// keystroke, a barcode scan, and an item added to a 200-line cart with its
+// keystroke (also on 100,000 items, the argument is the item count), a barcode scan, and an item added to a 200-line cart with its
 // totals and customer-display map.
 
 #include <benchmark/benchmark.h>
@@ -20,6 +20,8 @@ struct Register : bench_menu::BenchRegister
     double flatListMs = 0;
     double searchIndexMs = 0;
     double barcodeIndexMs = 0;
+    // The 100,000-item register, made on first use.
+    std::unique_ptr<bench_menu::BenchRegister> large;
 };
 
 std::unique_ptr<Register> g_register;
@@ -62,10 +64,24 @@ void BM_FirstUseIndexes(benchmark::State &state)
 }
 BENCHMARK(BM_FirstUseIndexes)->Iterations(1);
 
+// The register with the benchmark's item count.
+PosController &registerOf(const benchmark::State &state)
+{
+    if (state.range(0) == bench_menu::kItems)
+        return *g_register->ctl;
+    if (!g_register->large) {
+        g_register->large = std::make_unique<bench_menu::BenchRegister>();
+        bench_menu::startBenchRegister(*g_register->large, int(state.range(0)));
+    }
+    if (g_register->large->ctl->flatItems().size() != state.range(0))
+        qFatal("the bench register did not load the whole menu");
+    return *g_register->large->ctl;
+}
+
 // Sets each text in turn as the search and reads the view; one iteration is one text.
 void searchInTurn(benchmark::State &state, const QStringList &typed)
 {
-    PosController &ctl = *g_register->ctl;
+    PosController &ctl = registerOf(state);
     ctl.selectCategory(std::nullopt);
     qsizetype key = 0;
     qint64 shown = 0;
@@ -83,14 +99,14 @@ void BM_SearchPerKeystroke(benchmark::State &state)
 {
     searchInTurn(state, {"i", "it", "ite", "item", "item ", "item 1", "item 12", "item 123", "item 1234"});
 }
-BENCHMARK(BM_SearchPerKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchPerKeystroke)->Arg(bench_menu::kItems)->Arg(bench_menu::kLargeItems)->Unit(benchmark::kMicrosecond);
 
 // Single digits match about half the menu each: the view is a real copy.
 void BM_SearchBroadPartialMatch(benchmark::State &state)
 {
     searchInTurn(state, {"1", "2"});
 }
-BENCHMARK(BM_SearchBroadPartialMatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchBroadPartialMatch)->Arg(bench_menu::kItems)->Arg(bench_menu::kLargeItems)->Unit(benchmark::kMicrosecond);
 
 // Codes near the start, the middle and the end of the menu, as a scanner
 // sends them, and one that is on no item.

@@ -1,8 +1,9 @@
-// The large branch bootstrap the benchmarks share: 20,000 menu items in 200
-// categories, every fourth item with variants, every fourth with modifier
+// The large branch bootstrap the benchmarks share: 20,000 menu items (or
+// another count) in categories of 100, every fourth item with variants, every fourth with modifier
 // groups, each with a barcode and translations.
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,7 @@
 namespace bench_menu {
 
 constexpr int kItems = 20000;
+constexpr int kLargeItems = 100000;
 constexpr int kItemsPerCategory = 100;
 
 inline QJsonObject translations(const QString &name)
@@ -68,10 +70,10 @@ inline QJsonObject menuItem(int id)
 }
 
 // Built afresh on every call.
-inline QJsonObject bootstrapObject()
+inline QJsonObject bootstrapObject(int itemCount = kItems)
 {
     QJsonArray categories;
-    for (int start = 0; start < kItems; start += kItemsPerCategory) {
+    for (int start = 0; start < itemCount; start += kItemsPerCategory) {
         QJsonArray items;
         for (int id = start + 1; id <= start + kItemsPerCategory; ++id)
             items.append(menuItem(id));
@@ -109,10 +111,14 @@ inline QJsonObject bootstrapObject()
     return root;
 }
 
-inline QByteArray bootstrapBytes()
+// Made once per item count.
+inline QByteArray bootstrapBytes(int itemCount = kItems)
 {
-    static const QByteArray bytes = QJsonDocument(bootstrapObject()).toJson(QJsonDocument::Compact);
-    return bytes;
+    static QHash<int, QByteArray> made;
+    auto found = made.find(itemCount);
+    if (found == made.end())
+        found = made.insert(itemCount, QJsonDocument(bootstrapObject(itemCount)).toJson(QJsonDocument::Compact));
+    return *found;
 }
 
 } // namespace bench_menu

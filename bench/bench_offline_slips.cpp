@@ -82,7 +82,7 @@ void BM_OfflineReceiptFromPendingOrder100Lines(benchmark::State &state)
 BENCHMARK(BM_OfflineReceiptFromPendingOrder100Lines)->Unit(benchmark::kMicrosecond);
 
 // Server lines: code, name cut to 28 columns with "...", quantity, amount;
-// the rows carry the full names.
+// the rows carry the full names. The lines as the printer path lays them out.
 void BM_WrapItemWiseReport1000Lines(benchmark::State &state)
 {
     QJsonArray commands{QJsonObject{{"type", "init"}},
@@ -100,8 +100,8 @@ void BM_WrapItemWiseReport1000Lines(benchmark::State &state)
     }
     const QJsonObject document{{"commands", commands}, {"rows", rows}};
     for (auto _ : state) {
-        const QJsonArray out = report_slip::wrapLongReportItemNames(document, commands, 32);
-        benchmark::DoNotOptimize(out.size());
+        const PrintLines out = report_slip::layOutReportItemNames(document, commands, 32);
+        benchmark::DoNotOptimize(out.lines.size());
     }
 }
 BENCHMARK(BM_WrapItemWiseReport1000Lines)->Unit(benchmark::kMillisecond);

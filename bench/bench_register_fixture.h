@@ -1,4 +1,4 @@
-// The ready register over the 20,000-item bootstrap, for the benchmarks that
+// The ready register over the 20,000-item (or larger) bootstrap, for the benchmarks that
 // drive PosController (made in main() while the application object lives).
 #pragma once
 
@@ -22,10 +22,10 @@ struct BenchRegister
 
 // Signed in and ready; stops the program otherwise. The flat item list is
 // left unbuilt, so a caller can time its first use.
-inline void startBenchRegister(BenchRegister &made)
+inline void startBenchRegister(BenchRegister &made, int itemCount = kItems)
 {
     ctl_fixture::Rig &rig = *made.rig;
-    QJsonObject bootstrap = bootstrapObject();
+    QJsonObject bootstrap = bootstrapObject(itemCount);
     // The signed-in session's restaurant and branch.
     QJsonObject restaurant = bootstrap.value("restaurant").toObject();
     restaurant.insert("id", 3);

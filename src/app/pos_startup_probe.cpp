@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -48,6 +49,33 @@ qint64 statusKb(const QByteArray &name)
 qint64 cpuTicks()
 {
     return statField(14) + statField(15); // utime + stime
+}
+
+// What keeps drawing: every shown object whose "running" is set (animations,
+// animators, spinners, timers), with the names of its ancestors.
+void logRunning(QQuickWindow *window)
+{
+    const QList<QObject *> objects = window->findChildren<QObject *>();
+    for (QObject *object : objects) {
+        const QVariant running = object->property("running");
+        if (running.typeId() != QMetaType::Bool || !running.toBool())
+            continue;
+        QStringList where;
+        bool shown = true;
+        for (QObject *up = object->parent(); up && up != window; up = up->parent()) {
+            if (auto *item = qobject_cast<QQuickItem *>(up); item && !item->isVisible())
+                shown = false;
+            const QString name = up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className())
+                                                            : up->objectName();
+            if (where.isEmpty() || where.last() != name)
+                where << name;
+        }
+        if (!shown)
+            continue;
+        std::fprintf(stderr, "startup-probe: running %s %s in %s\n", object->metaObject()->className(),
+                     qPrintable(object->objectName()), qPrintable(where.mid(0, 8).join(QStringLiteral(" < "))));
+    }
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -104,6 +132,8 @@ void PosStartupProbe::onFrame()
             QTimer::singleShot(kIdleMs, this, [this] {
                 m_idleDone = true;
                 const double cpuMs = double(cpuTicks() - m_idleCpuTicks) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+                if (m_idleFrames > 0)
+                    logRunning(m_window);
                 std::fprintf(stderr, "startup-probe: idle frames=%d seconds=%d cpu_percent=%.1f\n", m_idleFrames,
                              kIdleMs / 1000, cpuMs * 100.0 / kIdleMs);
                 std::fflush(stderr);

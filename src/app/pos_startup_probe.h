@@ -8,7 +8,8 @@ class QQuickWindow;
 // Start-up figures for measuring, off unless KOVRA_STARTUP_PROBE is set: logs
 // once, to stderr, the first frame, the register reaching ready, the first
 // frame after that, and the frames drawn in the three idle seconds after it,
-// each with the time since exec and VmRSS / VmHWM. A number in the variable
+// each with the time since exec and VmRSS / VmHWM; when frames were drawn
+// there, the shown objects still running. A number in the variable
 // is taken as the exec time in milliseconds since the epoch.
 class PosStartupProbe : public QObject
 {

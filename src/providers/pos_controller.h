@@ -22,6 +22,7 @@
 #include "models/bootstrap.h"
 #include "models/cart.h"
 #include "models/menu.h"
+#include "models/menu_item_view.h"
 #include "models/placed_order.h"
 #include "models/pos_app_update.h"
 #include "models/pos_location_preference.h"
@@ -530,14 +531,14 @@ public:
     const std::optional<qint64> &selectedCategoryId() const { return m_selectedCategoryId; }
     qint64 selectedCategoryIdValue() const { return m_selectedCategoryId.value_or(-1); }
     const QString &searchQuery() const { return m_searchQuery; }
-    // Every item of every category in menu order; cached per bootstrap.
-    QList<MenuItem> flatItems() const;
+    // Every item of every category in menu order, read in place; one store per bootstrap.
+    MenuItemView flatItems() const;
     std::optional<MenuCategory> activeCategory() const;
     QString activeCategoryTitle() const;
     QString activeCategorySubtitle() const;
-    QList<MenuItem> popularItems() const;
+    MenuItemView popularItems() const;
     bool showPopularStrip() const;
-    QList<MenuItem> itemsToDisplay() const;
+    MenuItemView itemsToDisplay() const;
     bool menuItemsEmpty() const;
     std::optional<MenuBarcodeMatch> matchBarcode(const QString &scanned) const;
     Q_INVOKABLE void selectCategoryById(qint64 categoryId); // negative: all items
@@ -658,20 +659,26 @@ private:
     struct DisplayMirrorQueue;
     std::shared_ptr<DisplayMirrorQueue> m_displayMirror;
 
-    // Pre-lowered search texts and barcode keys of flatItems(), built on first use.
+    // The item store of flatItems(), with its pre-lowered search texts and
+    // barcode keys, built on first use.
     struct CatalogIndex;
+    CatalogIndex &catalog() const;
     const CatalogIndex &catalogSearchIndex() const;
     const CatalogIndex &catalogBarcodeIndex() const;
 
     // Fields.
     std::optional<qint64> m_selectedCategoryId;
     QString m_searchQuery;
-    mutable QList<MenuItem> m_flatItemsCache;
-    mutable qint64 m_flatItemsGeneration = -1;
-    mutable QList<MenuItem> m_popularItemsCache;
+    mutable MenuItemView m_popularItemsCache;
     mutable qint64 m_popularItemsGeneration = -1;
-    mutable QList<MenuItem> m_itemsToDisplayCache;
-    mutable std::optional<QString> m_itemsToDisplayKey;
+    struct ItemsViewKey
+    {
+        QString query;
+        std::optional<qint64> category;
+        qint64 generation = -1;
+    };
+    mutable MenuItemView m_itemsToDisplayCache;
+    mutable std::optional<ItemsViewKey> m_itemsToDisplayKey;
     mutable std::shared_ptr<CatalogIndex> m_catalogIndex;
     QList<CartLine> m_cart;
     QList<CartLine> m_waiterSentLines;

@@ -41,10 +41,13 @@ QString normalizedScan(const QString &scanned)
 
 } // namespace
 
-// Built from the flat list of one bootstrap generation.
+// The menu of one bootstrap generation as one item store, with the search
+// text and the barcode keys of its items; the store is made on first use and
+// each index on its own first use, in one pass over the items.
 struct PosController::CatalogIndex
 {
     qint64 generation = -1;
+    std::shared_ptr<const MenuItemStore> store;
 
     // Every item's lower-cased name, barcode, SKU and translated names, one
     // item after another; item i owns [starts[i], starts[i + 1]).
@@ -62,6 +65,8 @@ struct PosController::CatalogIndex
     QList<Entry> entries;
     QHash<QString, int> exact;   // trimmed, lower-cased code
     QHash<QString, int> reduced; // its a-z0-9 form, when not empty
+
+    MenuItemView all() const { return MenuItemView(store, 0, store->size()); }
 };
 
 // --- Selection and search ---
@@ -92,31 +97,30 @@ void PosController::setSearchQuery(const QString &query)
 
 void PosController::dropItemsViewCache() const
 {
-    m_itemsToDisplayCache.clear();
+    m_itemsToDisplayCache = MenuItemView();
     m_itemsToDisplayKey.reset();
 }
 
 // --- Derived lists ---
 
-QList<MenuItem> PosController::flatItems() const
+PosController::CatalogIndex &PosController::catalog() const
 {
-    if (m_flatItemsGeneration == m_bootstrapGeneration)
-        return m_flatItemsCache;
-    QList<MenuItem> items;
-    if (m_bootstrap) {
-        qsizetype count = 0;
-        for (const MenuCategory &category : m_bootstrap->categories)
-            count += category.items.size();
-        items.reserve(count);
-        for (const MenuCategory &category : m_bootstrap->categories)
-            items.append(category.items);
+    if (!m_catalogIndex || m_catalogIndex->generation != m_bootstrapGeneration) {
+        auto made = std::make_shared<CatalogIndex>();
+        made->generation = m_bootstrapGeneration;
+        made->store = std::make_shared<const MenuItemStore>(m_bootstrap ? m_bootstrap->categories
+                                                                         : QList<MenuCategory>());
+        m_catalogIndex = std::move(made);
+        dropItemsViewCache();
+        m_popularItemsCache = MenuItemView();
+        m_popularItemsGeneration = -1;
     }
-    m_flatItemsCache = items;
-    m_flatItemsGeneration = m_bootstrapGeneration;
-    dropItemsViewCache();
-    m_popularItemsCache.clear();
-    m_popularItemsGeneration = -1;
-    return items;
+    return *m_catalogIndex;
+}
+
+MenuItemView PosController::flatItems() const
+{
+    return catalog().all();
 }
 
 std::optional<MenuCategory> PosController::activeCategory() const
@@ -146,31 +150,31 @@ QString PosController::activeCategorySubtitle() const
     return PosTranslationStore::text(QStringLiteral("menuCategoryItems"), QStringLiteral("Items in this category"));
 }
 
-QList<MenuItem> PosController::popularItems() const
+MenuItemView PosController::popularItems() const
 {
     if (m_bootstrap && !m_bootstrap->showPopularItems)
         return {};
-    const QList<MenuItem> flat = flatItems();
+    const CatalogIndex &index = catalog();
     if (m_popularItemsGeneration == m_bootstrapGeneration)
         return m_popularItemsCache;
 
-    QHash<qint64, qsizetype> indexById;
-    indexById.reserve(flat.size());
-    for (qsizetype i = 0; i < flat.size(); ++i)
-        indexById.insert(flat.at(i).id, i); // a repeated id keeps the later item
-    QList<MenuItem> popular;
-    if (m_bootstrap) {
+    const MenuItemStore &store = *index.store;
+    QList<int> rows;
+    if (m_bootstrap && !m_bootstrap->popularItems.isEmpty()) {
+        QHash<qint64, int> rowById;
+        rowById.reserve(store.size());
+        for (int row = 0; row < int(store.size()); ++row)
+            rowById.insert(store.at(row).id, row); // a repeated id keeps the later item
         for (const MenuItem &entry : m_bootstrap->popularItems) {
-            const auto found = indexById.constFind(entry.id);
-            if (found != indexById.constEnd())
-                popular.append(flat.at(*found));
+            const auto found = rowById.constFind(entry.id);
+            if (found != rowById.constEnd())
+                rows.append(*found);
         }
     }
-    if (popular.isEmpty())
-        popular = flat.mid(0, 12);
-    m_popularItemsCache = popular;
+    m_popularItemsCache = rows.isEmpty() ? MenuItemView(index.store, 0, std::min<qsizetype>(store.size(), 12))
+                                         : MenuItemView(index.store, rows);
     m_popularItemsGeneration = m_bootstrapGeneration;
-    return popular;
+    return m_popularItemsCache;
 }
 
 bool PosController::showPopularStrip() const
@@ -183,28 +187,26 @@ bool PosController::showPopularStrip() const
            && *m_selectedCategoryId == m_bootstrap->categories.first().id;
 }
 
-QList<MenuItem> PosController::itemsToDisplay() const
+MenuItemView PosController::itemsToDisplay() const
 {
     const QString query = m_searchQuery.toLower().trimmed();
-    const QList<MenuItem> flat = flatItems();
-    const QString key = query + u'|'
-                        + (m_selectedCategoryId ? QString::number(*m_selectedCategoryId) : QStringLiteral("all"))
-                        + u'|' + QString::number(m_bootstrapGeneration);
-    if (m_itemsToDisplayKey == key)
+    const CatalogIndex &catalogued = catalog();
+    if (m_itemsToDisplayKey && m_itemsToDisplayKey->query == query
+        && m_itemsToDisplayKey->category == m_selectedCategoryId && m_itemsToDisplayKey->generation == m_bootstrapGeneration)
         return m_itemsToDisplayCache;
 
-    QList<MenuItem> view;
+    const MenuItemStore &store = *catalogued.store;
+    MenuItemView view;
     if (!query.isEmpty()) {
+        QList<int> found;
         // The query is lowered and trimmed already, as MenuItem::matchesSearch would.
         if (query.contains(kSearchSeparator)) {
-            for (const MenuItem &item : flat) {
-                if (item.matchesSearch(query))
-                    view.append(item);
+            for (int row = 0; row < int(store.size()); ++row) {
+                if (store.at(row).matchesSearch(query))
+                    found.append(row);
             }
         } else {
             const CatalogIndex &index = catalogSearchIndex();
-            QList<int> found;
-            found.reserve(flat.size());
             qsizetype from = 0;
             while (true) {
                 const qsizetype at = index.searchText.indexOf(query, from);
@@ -214,28 +216,23 @@ QList<MenuItem> PosController::itemsToDisplay() const
                 found.append(int(next - index.starts.cbegin()) - 1);
                 from = *next;
             }
-            // Everything matched: share the flat list instead of copying it.
-            if (found.size() == flat.size()) {
-                view = flat;
-            } else {
-                view.reserve(found.size());
-                for (const int item : found)
-                    view.append(flat.at(item));
-            }
         }
+        // Everything matched: the whole menu, as without a search.
+        view = found.size() == store.size() ? catalogued.all() : MenuItemView(catalogued.store, std::move(found));
     } else if (!m_selectedCategoryId) {
-        view = flat;
-    } else if (m_bootstrap && !m_bootstrap->categories.isEmpty()) {
-        view = m_bootstrap->categories.first().items;
-        for (const MenuCategory &category : m_bootstrap->categories) {
-            if (category.id == *m_selectedCategoryId) {
-                view = category.items;
+        view = catalogued.all();
+    } else if (!store.categories().isEmpty()) {
+        qsizetype chosen = 0;
+        for (qsizetype c = 0; c < store.categories().size(); ++c) {
+            if (store.categories().at(c).id == *m_selectedCategoryId) {
+                chosen = c;
                 break;
             }
         }
+        view = MenuItemView(catalogued.store, store.categoryStart(chosen), store.categories().at(chosen).items.size());
     }
     m_itemsToDisplayCache = view;
-    m_itemsToDisplayKey = key;
+    m_itemsToDisplayKey = ItemsViewKey{query, m_selectedCategoryId, m_bootstrapGeneration};
     return view;
 }
 
@@ -246,32 +243,30 @@ bool PosController::menuItemsEmpty() const
     return itemsToDisplay().isEmpty() && !showPopularStrip();
 }
 
-// --- Indexes over the flat list ---
+// --- Indexes over the menu ---
 
 const PosController::CatalogIndex &PosController::catalogSearchIndex() const
 {
-    const QList<MenuItem> flat = flatItems();
-    if (!m_catalogIndex || m_catalogIndex->generation != m_bootstrapGeneration) {
-        m_catalogIndex = std::make_shared<CatalogIndex>();
-        m_catalogIndex->generation = m_bootstrapGeneration;
-    }
-    CatalogIndex &index = *m_catalogIndex;
+    CatalogIndex &index = catalog();
     if (index.searchBuilt)
         return index;
+    const MenuItemStore &store = *index.store;
     const auto add = [&index](const QString &text) {
         index.searchText.append(text.toLower());
         index.searchText.append(kSearchSeparator);
     };
-    index.starts.reserve(flat.size() + 1);
-    for (const MenuItem &item : flat) {
-        index.starts.append(index.searchText.size());
-        add(item.name);
-        if (item.barcode)
-            add(*item.barcode);
-        if (item.sku)
-            add(*item.sku);
-        for (const auto &fields : item.translations)
-            add(fields.value(QStringLiteral("name")));
+    index.starts.reserve(store.size() + 1);
+    for (const MenuCategory &category : store.categories()) {
+        for (const MenuItem &item : category.items) {
+            index.starts.append(index.searchText.size());
+            add(item.name);
+            if (item.barcode)
+                add(*item.barcode);
+            if (item.sku)
+                add(*item.sku);
+            for (const auto &fields : item.translations)
+                add(fields.value(QStringLiteral("name")));
+        }
     }
     index.starts.append(index.searchText.size());
     index.searchBuilt = true;
@@ -280,12 +275,7 @@ const PosController::CatalogIndex &PosController::catalogSearchIndex() const
 
 const PosController::CatalogIndex &PosController::catalogBarcodeIndex() const
 {
-    const QList<MenuItem> flat = flatItems();
-    if (!m_catalogIndex || m_catalogIndex->generation != m_bootstrapGeneration) {
-        m_catalogIndex = std::make_shared<CatalogIndex>();
-        m_catalogIndex->generation = m_bootstrapGeneration;
-    }
-    CatalogIndex &index = *m_catalogIndex;
+    CatalogIndex &index = catalog();
     if (index.barcodesBuilt)
         return index;
     const auto add = [&index](const std::optional<QString> &code, int item, int variant) {
@@ -301,12 +291,15 @@ const PosController::CatalogIndex &PosController::catalogBarcodeIndex() const
         if (!reduced.isEmpty() && !index.reduced.contains(reduced))
             index.reduced.insert(reduced, entry);
     };
-    for (int i = 0; i < int(flat.size()); ++i) {
-        const MenuItem &item = flat.at(i);
-        add(item.barcode, i, -1);
-        add(item.sku, i, -1);
-        for (int v = 0; v < int(item.variants.size()); ++v)
-            add(item.variants.at(v).barcode, i, v);
+    int row = 0;
+    for (const MenuCategory &category : index.store->categories()) {
+        for (const MenuItem &item : category.items) {
+            add(item.barcode, row, -1);
+            add(item.sku, row, -1);
+            for (int v = 0; v < int(item.variants.size()); ++v)
+                add(item.variants.at(v).barcode, row, v);
+            ++row;
+        }
     }
     index.barcodesBuilt = true;
     return index;
@@ -331,8 +324,7 @@ std::optional<MenuBarcodeMatch> PosController::matchBarcode(const QString &scann
     if (entry == INT_MAX)
         return std::nullopt;
     const CatalogIndex::Entry &found = index.entries.at(entry);
-    const QList<MenuItem> flat = flatItems();
-    const MenuItem &item = flat.at(found.item);
+    const MenuItem &item = index.store->at(found.item);
     MenuBarcodeMatch match{item, std::nullopt};
     if (found.variant >= 0)
         match.variant = item.variants.at(found.variant);

@@ -304,7 +304,7 @@ CartLine PosController::cartLineFromResumePayload(const QJsonObject &row) const
     const double unitPrice = parseJsonDouble(row.value(QStringLiteral("unit_price")));
 
     std::optional<MenuItem> item;
-    const QList<MenuItem> items = flatItems();
+    const MenuItemView items = flatItems();
     for (const MenuItem &candidate : items) {
         if (candidate.id == itemId) {
             item = candidate;

@@ -75,9 +75,9 @@ QCoro::Task<QByteArray> reportBytesFromServer(QString dateFrom, QString dateTo, 
         if (commands.isEmpty())
             throw PosStateError(nothingToPrint);
         const PrintObjectExecutor executor = PrintObjectExecutor::fromPayload(document);
-        const QJsonArray laidOut =
-            report_slip::wrapLongReportItemNames(document, commands, executor.typography().lineWidth());
-        QByteArray bytes = co_await executor.buildBytes(laidOut);
+        PrintLines laidOut =
+            report_slip::layOutReportItemNames(document, commands, executor.typography().lineWidth());
+        QByteArray bytes = co_await executor.buildBytes(std::move(laidOut));
         co_return bytes;
     }
     throw PosStateError(lastFailure);

@@ -96,9 +96,9 @@ const QSet<QString> &recognisedTypes()
     return types;
 }
 
-void runText(EscPosBuilder &builder, const QJsonObject &command)
+void runText(EscPosBuilder &builder, const QJsonObject &command, const std::optional<QString> &textInPlace)
 {
-    const QString text = json::textFormOr(command.value(QStringLiteral("text")));
+    const QString text = textInPlace ? *textInPlace : json::textFormOr(command.value(QStringLiteral("text")));
     if (text.isEmpty())
         return;
     const QJsonObject options = command.value(QStringLiteral("options")).toObject();
@@ -229,12 +229,39 @@ int PrintObjectExecutor::qrModuleSizeFor(const QByteArray &data, int paperWidthD
     return std::min(preferred, bound);
 }
 
+QJsonArray PrintLines::toArray() const
+{
+    QJsonArray out;
+    for (const Line &line : lines) {
+        const QJsonValue entry = command(line.command);
+        if (!line.text) {
+            out.append(entry);
+            continue;
+        }
+        QJsonObject copy = entry.toObject();
+        copy.insert(QStringLiteral("text"), *line.text);
+        out.append(copy);
+    }
+    return out;
+}
+
 QCoro::Task<QByteArray> PrintObjectExecutor::buildBytes(QJsonArray commands) const
+{
+    PrintLines lines;
+    lines.lines.reserve(commands.size());
+    for (qsizetype i = 0; i < commands.size(); ++i)
+        lines.lines.append(PrintLines::Line{i, std::nullopt});
+    lines.commands = std::move(commands);
+    co_return co_await buildBytes(std::move(lines));
+}
+
+QCoro::Task<QByteArray> PrintObjectExecutor::buildBytes(PrintLines lines) const
 {
     const ReceiptTypography typography = m_typography;
     EscPosBuilder builder(typography, true);
     bool initialized = false;
-    for (const QJsonValue &entry : commands) {
+    for (const PrintLines::Line &line : std::as_const(lines.lines)) {
+        const QJsonValue entry = lines.command(line.command);
         if (!entry.isObject())
             continue;
         const QJsonObject command = entry.toObject();
@@ -246,7 +273,7 @@ QCoro::Task<QByteArray> PrintObjectExecutor::buildBytes(QJsonArray commands) con
             initialized = true;
         }
         if (type == u"text") {
-            runText(builder, command);
+            runText(builder, command, line.text);
         } else if (type == u"row") {
             runRow(builder, command);
         } else if (type == u"divider" || type == u"dottedLine" || type == u"dotted_line" || type == u"separator"

@@ -486,7 +486,7 @@ QJsonArray slipCommandsForReport(const QJsonObject &document, const QString &rep
     return commands;
 }
 
-QJsonArray wrapLongReportItemNames(const QJsonObject &document, const QJsonArray &commands, int lineWidth)
+PrintLines layOutReportItemNames(const QJsonObject &document, const QJsonArray &commands, int lineWidth)
 {
     QHash<QString, QString> namesByCode;
     QStringList namesInOrder;
@@ -502,27 +502,29 @@ QJsonArray wrapLongReportItemNames(const QJsonObject &document, const QJsonArray
     }
     const bool narrow = lineWidth <= 32;
     const QString typeText = QStringLiteral("text");
-    QJsonArray out;
+    PrintLines out;
+    out.commands = commands;
+    out.lines.reserve(commands.size());
+    const auto asItStands = [&out](qsizetype number) { out.lines.append(PrintLines::Line{number, std::nullopt}); };
     qsizetype counter = 0;
-    for (const QJsonValue &element : commands) {
+    for (qsizetype number = 0; number < commands.size(); ++number) {
+        const QJsonValue element = commands.at(number);
         const QJsonObject command = element.toObject();
         if (!element.isObject() || json::textFormOr(command.value(typeKey)).compare(typeText, Qt::CaseInsensitive) != 0) {
-            out.append(element);
+            asItStands(number);
             continue;
         }
         const QString text = json::textFormOr(command.value(typeText));
         if (narrow && isNarrowHeader(text)) {
-            QJsonObject header = command;
-            header.insert(typeText, QStringLiteral("Code").leftJustified(5)
-                                        + QStringLiteral("Description").leftJustified(lineWidth - 17)
-                                        + QStringLiteral("Qty").rightJustified(3)
-                                        + QStringLiteral("Amount").rightJustified(9));
-            out.append(header);
+            out.lines.append(PrintLines::Line{number, QStringLiteral("Code").leftJustified(5)
+                                                          + QStringLiteral("Description").leftJustified(lineWidth - 17)
+                                                          + QStringLiteral("Qty").rightJustified(3)
+                                                          + QStringLiteral("Amount").rightJustified(9)});
             continue;
         }
         const std::optional<ItemLine> line = parseItemLine(text);
         if (!line) {
-            out.append(element);
+            asItStands(number);
             continue;
         }
         const QStringView stem = stemOf(line->name);
@@ -535,18 +537,21 @@ QJsonArray wrapLongReportItemNames(const QJsonObject &document, const QJsonArray
         ++counter;
         const QStringView fullName = fullItemName(line->name, stem, candidate);
         if (!narrow && fullName == line->name && fullName.size() <= line->nameWidth) {
-            out.append(element);
+            asItStands(number);
             continue;
         }
         const QStringList lines = narrow ? layoutNarrow(*line, fullName, lineWidth) : layoutWide(*line, fullName);
-        const QJsonObject laidOut = lineTemplate(command, narrow);
-        for (const QString &each : lines) {
-            QJsonObject copy = laidOut;
-            copy.insert(typeText, each);
-            out.append(copy);
-        }
+        const qsizetype laidOut = commands.size() + out.added.size();
+        out.added.append(lineTemplate(command, narrow));
+        for (const QString &each : lines)
+            out.lines.append(PrintLines::Line{laidOut, each});
     }
     return out;
+}
+
+QJsonArray wrapLongReportItemNames(const QJsonObject &document, const QJsonArray &commands, int lineWidth)
+{
+    return layOutReportItemNames(document, commands, lineWidth).toArray();
 }
 
 QStringList wrapWords(const QString &input, int width)

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "services/printing/print_object_executor.h"
+
 // Reading the server's day-end report documents and laying them out for
 // thermal paper.
 namespace report_slip {
@@ -40,6 +42,8 @@ QJsonArray slipCommandsForReport(const QJsonObject &document, const QString &rep
 // Item-wise lines whose names the server cut to their column get their full
 // names from the document's rows, wrapped to the name column; at 32 columns
 // or less every item line is laid out in four columns.
+// The lines of a wrapped name share one command.
+PrintLines layOutReportItemNames(const QJsonObject &document, const QJsonArray &commands, int lineWidth);
 QJsonArray wrapLongReportItemNames(const QJsonObject &document, const QJsonArray &commands, int lineWidth);
 QStringList wrapWords(const QString &text, int width);
 

@@ -166,6 +166,10 @@ void TestReportSlips::wrapsItemNames()
     const QJsonArray commands = document.value("commands").toArray();
     const QJsonArray out = report_slip::wrapLongReportItemNames(document, commands, width);
     QCOMPARE(textsOf(out), expected);
+    // The printed lines, which share their commands, print as the commands one by one.
+    const PrintObjectExecutor executor;
+    QCOMPARE(posWait(executor.buildBytes(report_slip::layOutReportItemNames(document, commands, width))),
+             posWait(executor.buildBytes(out)));
     // Non-text commands pass unchanged and in place.
     QCOMPARE(out.last().toObject(), commands.last().toObject());
     for (const QJsonValue &command : out) {

@@ -72,9 +72,9 @@ QVariant PosCatalogGridModel::data(const QModelIndex &index, int role) const
     }
 }
 
-void PosCatalogGridModel::setItems(const QList<MenuItem> &items)
+void PosCatalogGridModel::setItems(const MenuItemView &items)
 {
-    if (items.isSharedWith(m_items) && items.size() == m_items.size())
+    if (items.isSameView(m_items))
         return;
     const bool countChanges = items.size() != m_items.size();
     beginResetModel();

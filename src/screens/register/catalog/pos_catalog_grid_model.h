@@ -9,6 +9,7 @@
 
 #include "models/cart.h"
 #include "models/menu.h"
+#include "models/menu_item_view.h"
 
 // The catalog's item list for a QML grid or strip. A new list resets the
 // model; a cart change signals only the quantity roles of the items whose
@@ -45,9 +46,9 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     int count() const { return int(m_items.size()); }
 
-    // The same list (shared data) changes nothing.
-    void setItems(const QList<MenuItem> &items);
-    const QList<MenuItem> &items() const { return m_items; }
+    // The same view (same store and rows) changes nothing.
+    void setItems(const MenuItemView &items);
+    const MenuItemView &items() const { return m_items; }
     // Values every row reads.
     void setPresentation(const QString &currencyCode, const std::optional<QString> &serverUrl,
                          const QString &languageCode);
@@ -61,7 +62,7 @@ signals:
     void countChanged();
 
 private:
-    QList<MenuItem> m_items;
+    MenuItemView m_items;
     // The rows' item ids side by side: finding the rows of a cart change scans
     // these few bytes instead of the items (an id can repeat across categories).
     QList<qint64> m_ids;
