@@ -8,6 +8,7 @@
 
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
+#include "providers/cart_quick_pay_settings.h"
 #include "providers/pos_controller_sale_helpers.h"
 #include "services/pos_work_mode_storage.h"
 #include "support/qml_screen_harness.h"
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<Rig> rig;
     PosRootRouter *router = nullptr;
     QObject toastLayer;
+    CartQuickPaySettings quickPay;
 
 private slots:
     void initTestCase()
@@ -74,6 +76,7 @@ private slots:
         posWait(rig->controller->refreshWaiterFloor());
         engine->rootContext()->setContextProperty(QStringLiteral("PosController"), rig->controller.get());
         engine->rootContext()->setContextProperty(QStringLiteral("floorOrder"), floorOrder().toVariantMap());
+        engine->rootContext()->setContextProperty(QStringLiteral("CartQuickPaySettings"), &quickPay);
     }
     void cleanupTestCase()
     {
@@ -100,7 +103,7 @@ private slots:
             {head + "BillPreviewDialog { order: floorOrder; tableId: 2; tableName: \"T2\" }", QSize(390, 844)},
             {head + "BillPreviewDialog { tableId: 1; tableName: \"T1\" }", QSize(390, 844)},
             {head + "KotSentDialog { orderNumber: \"A-9\"; tableLabel: \"T2\"; token: \"17\" }", QSize(390, 844)},
-            {head + "OrderPreviewScreen { data: ({ heading: \"T1 · dine in\", notes: \"\", items: [{ quantity: \"2×\", "
+            {head + "OrderPreviewScreen { preview: ({ heading: \"T1 · dine in\", notes: \"\", items: [{ quantity: \"2×\", "
                     "name: \"Naan\", modifiers: \"\", notes: \"\", amount: \"$4.00\" }], subtotal: \"$4.00\", "
                     "discount: \"\", total: \"$4.20\" }) }", QSize(390, 844)},
             {head + "WaiterOrderCard { width: 360; card: ({ title: \"T2\", rows: [] }) }", QSize(390, 400)},
@@ -129,9 +132,9 @@ private slots:
         QVERIFY(shell);
         QTRY_VERIFY(find(QStringLiteral("tableTile_1")));
         QVERIFY(find(QStringLiteral("waiterTabBadge_1")));
-        tap(find(QStringLiteral("waiterStatusChip_cleaning")));
-        QTRY_VERIFY(!find(QStringLiteral("tableTile_1")));
-        QVERIFY(find(QStringLiteral("tableTile_3")));
+        tap(find(QStringLiteral("waiterStatusChip_available")));
+        QTRY_VERIFY(!find(QStringLiteral("tableTile_2")));
+        QVERIFY(find(QStringLiteral("tableTile_1")));
 
         tap(find(QStringLiteral("waiterTab_1")));
         QTRY_VERIFY(find(QStringLiteral("waiterOrderCard_9")));

@@ -7,7 +7,7 @@ import "qrc:/widgets"
 Rectangle {
     id: root
     objectName: "orderPreviewScreen"
-    property var data: ({})
+    property var preview: ({})
     signal answered(string result)
     color: Theme.canvas
 
@@ -65,12 +65,12 @@ Rectangle {
                     id: ticketColumn
                     x: 64; y: 12
                     width: parent.width - 76
-                    PosText { objectName: "previewHeading"; width: parent.width; text: root.data.heading || ""; textFormat: Text.PlainText; font.pixelSize: 16; font.weight: Font.ExtraBold; wrapMode: Text.WordWrap }
-                    PosText { visible: (root.data.notes || "").length > 0; width: parent.width; text: root.data.notes || ""; textFormat: Text.PlainText; color: Theme.inkMuted; wrapMode: Text.WordWrap }
+                    PosText { objectName: "previewHeading"; width: parent.width; text: root.preview.heading || ""; textFormat: Text.PlainText; font.pixelSize: 16; font.weight: Font.ExtraBold; wrapMode: Text.WordWrap }
+                    PosText { visible: (root.preview.notes || "").length > 0; width: parent.width; text: root.preview.notes || ""; textFormat: Text.PlainText; color: Theme.inkMuted; wrapMode: Text.WordWrap }
                 }
             }
             Repeater {
-                model: root.data.items || []
+                model: root.preview.items || []
                 Rectangle {
                     required property var modelData
                     width: list.width
@@ -111,14 +111,14 @@ Rectangle {
                     spacing: 6
                     Item { width: parent.width; height: 20
                         PosText { text: L10n.text("commonSubtotal", L10n.revision); color: Theme.inkMuted }
-                        PosText { anchors.right: parent.right; text: root.data.subtotal || "" } }
-                    Item { visible: (root.data.discount || "").length > 0; width: parent.width; height: visible ? 20 : 0
+                        PosText { anchors.right: parent.right; text: root.preview.subtotal || "" } }
+                    Item { visible: (root.preview.discount || "").length > 0; width: parent.width; height: visible ? 20 : 0
                         PosText { text: L10n.text("discountLabel", L10n.revision); color: Theme.inkMuted }
-                        PosText { anchors.right: parent.right; text: root.data.discount || "" } }
+                        PosText { anchors.right: parent.right; text: root.preview.discount || "" } }
                     Rectangle { width: parent.width; height: 1; color: Theme.border }
                     Item { width: parent.width; height: 28
                         PosText { text: L10n.text("commonTotal", L10n.revision); font.pixelSize: 18; font.weight: Font.ExtraBold }
-                        PosText { objectName: "previewTotal"; anchors.right: parent.right; text: root.data.total || ""; font.pixelSize: 20; font.weight: Font.Black } }
+                        PosText { objectName: "previewTotal"; anchors.right: parent.right; text: root.preview.total || ""; font.pixelSize: 20; font.weight: Font.Black } }
                 }
             }
         }

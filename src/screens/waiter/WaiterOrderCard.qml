@@ -60,7 +60,7 @@ Rectangle {
         // The action banner.
         Rectangle {
             objectName: "cardRunFood"
-            visible: root.card.banner && root.card.banner.kind === "run"
+            visible: !!root.card.banner && root.card.banner.kind === "run"
             width: parent.width
             height: visible ? 60 : 0
             radius: 14
@@ -179,13 +179,18 @@ Rectangle {
                 font.weight: Font.Bold
                 color: root.card.moreReady ? "#059669" : Theme.inkMuted
             }
-            Row {
+            Item {
                 objectName: "cardToggle"
                 visible: root.card.canToggle === true
-                spacing: 4
-                PosText { text: root.card.expanded ? L10n.text("waiterCardHideTicket", L10n.revision) : L10n.text("waiterCardShowTicket", L10n.revision); font.pixelSize: 12; font.weight: Font.Bold; color: Theme.primary }
-                PosIcon { width: 16; height: 16; name: root.card.expanded ? "expand_less" : "expand_more"; color: Theme.primary }
-                MouseArea { width: parent.width; height: parent.height; onClicked: root.toggle() }
+                width: toggleRow.implicitWidth
+                height: toggleRow.implicitHeight
+                Row {
+                    id: toggleRow
+                    spacing: 4
+                    PosText { text: root.card.expanded ? L10n.text("waiterCardHideTicket", L10n.revision) : L10n.text("waiterCardShowTicket", L10n.revision); font.pixelSize: 12; font.weight: Font.Bold; color: Theme.primary }
+                    PosIcon { width: 16; height: 16; name: root.card.expanded ? "expand_less" : "expand_more"; color: Theme.primary }
+                }
+                MouseArea { anchors.fill: parent; onClicked: root.toggle() }
             }
         }
 

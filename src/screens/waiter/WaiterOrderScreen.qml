@@ -120,7 +120,7 @@ Rectangle {
         anchors.fill: parent
         active: entryState.previewOpen
         sourceComponent: OrderPreviewScreen {
-            data: entryState.preview
+            preview: entryState.preview
             onAnswered: function(result) { entryState.answerPreview(result) }
         }
     }

@@ -4,5 +4,5 @@ import "qrc:/screens/waiter"
 // The review before the round goes to the kitchen.
 OrderPreviewScreen {
     anchors.fill: parent
-    data: waiterPreview || ({})
+    preview: waiterPreview || ({})
 }
