@@ -15,7 +15,7 @@
 #include "demo_server/demo_sample_data.h"
 #include "providers/pos_controller.h"
 #include "screens/waiter/waiter_order_entry_state.h"
-#include "services/connectivity_service.h"
+#include "services/offline/connectivity_service.h"
 #include "services/pos_api.h"
 #include "services/pos_storage.h"
 #include "services/pos_work_mode_storage.h"
@@ -30,10 +30,15 @@ QString ago(int minutes)
 }
 
 QJsonObject line(qint64 id, const char *name, int quantity, const char *status, qint64 ticket, int round,
-                 const char *station = "")
+                 const char *station = "", double price = 12.0)
 {
-    return QJsonObject{{"id", id},       {"name", name},         {"quantity", quantity},
-                       {"kitchen_status", status}, {"kitchen_ticket_id", ticket}, {"kot_round", round},
+    return QJsonObject{{"id", id},
+                       {"name", name},
+                       {"quantity", quantity},
+                       {"line_total", price * quantity},
+                       {"kitchen_status", status},
+                       {"kitchen_ticket_id", ticket},
+                       {"kot_round", round},
                        {"kitchen_station_name", station}};
 }
 
@@ -42,7 +47,7 @@ QJsonArray floorOrders()
     return QJsonArray{
         QJsonObject{{"id", 1201}, {"table_id", 102}, {"table_name", "T2"}, {"order_number", "1201"}, {"token", "14"},
                     {"status", "preparing"}, {"user_id", 2}, {"captain_name", "Sam Rivera"}, {"created_at", ago(24)},
-                    {"total", 58.40}, {"amount_due", 58.40}, {"item_count", 5},
+                    {"subtotal", 60.00}, {"total", 58.40}, {"amount_due", 58.40}, {"item_count", 5},
                     {"items", QJsonArray{line(1, "Margherita Pizza", 1, "ready", 71, 1, "Oven"),
                                          line(2, "Caesar Salad", 2, "ready", 71, 1),
                                          line(3, "Grilled Salmon", 1, "preparing", 72, 2, "Grill"),
@@ -53,8 +58,8 @@ QJsonArray floorOrders()
                     {"tax_breakdown", QJsonArray{QJsonObject{{"included", true}, {"rate", 18}}}},
                     {"bill_request", QJsonObject{{"is_split", true}, {"mode", "equal"}, {"parts", 3},
                                                  {"note", "Guest A pays drinks"}}},
-                    {"items", QJsonArray{line(11, "Ribeye Steak", 1, "served", 60, 1),
-                                         line(12, "Truffle Fries", 2, "served", 60, 1)}}},
+                    {"items", QJsonArray{line(11, "Ribeye Steak", 1, "served", 60, 1, "", 70),
+                                         line(12, "Truffle Fries", 2, "served", 60, 1, "", 24)}}},
         QJsonObject{{"id", 1190}, {"table_id", 105}, {"table_name", "Patio 1"}, {"order_number", "1190"},
                     {"status", "delivered"}, {"user_id", 2}, {"created_at", ago(95)}, {"total", 32.00},
                     {"item_count", 2}, {"items", QJsonArray{line(21, "Espresso", 2, "served", 55, 1)}}},
@@ -128,6 +133,10 @@ bool startGalleryWaiter(QQmlEngine &)
         {"categories", demo::menuCategories()}, {"pos_terminals", QJsonArray()}}}}));
     w.http.setReply("GET", "/api/v1/pos/tables", FakeReply::json(200, QJsonObject{{"data", QJsonObject{
         {"tables", floorTables()}, {"table_areas", demo::tableAreas(1)}}}}));
+    w.http.setHandler("GET", "/media/demo/", [](const RecordedRequest &request) {
+        const QByteArray svg = demo::mediaSvg(QString::fromUtf8(request.path.mid(12).chopped(4)));
+        return svg.isEmpty() ? FakeReply::json(404, QJsonObject{}) : FakeReply::raw(200, svg, "image/svg+xml");
+    }, FakePosServer::Match::Prefix);
     w.http.setReply("GET", "/api/v1/pos/floor-orders", FakeReply::json(200, QJsonObject{{"orders", floorOrders()}}));
 
     PosSession session;

@@ -50,7 +50,7 @@ Rectangle {
             spacing: 10
             Rectangle {
                 width: parent.width
-                height: ticketColumn.implicitHeight + 24
+                height: Math.max(ticketColumn.implicitHeight, 40) + 24
                 radius: 14
                 color: Theme.surface
                 border.color: Theme.border
@@ -74,7 +74,7 @@ Rectangle {
                 Rectangle {
                     required property var modelData
                     width: list.width
-                    height: itemColumn.implicitHeight + 20
+                    height: Math.max(itemColumn.implicitHeight, 26) + 20
                     radius: 12
                     color: Theme.surface
                     border.color: Theme.border

@@ -5,5 +5,5 @@ import "qrc:/screens/waiter"
 WaiterTablesScreen {
     id: screen
     anchors.fill: parent
-    Component.onCompleted: { screen.tables.tapStatus("occupied"); screen.tables.tapZone("1") }
+    Component.onCompleted: { screen.tables.tapStatus("occupied"); screen.tables.tapZone("11") }
 }
