@@ -14,6 +14,28 @@ QJsonArray lines(const QJsonObject &order)
     return order.value(QStringLiteral("items")).toArray();
 }
 
+// A ticket is as far as its slowest line.
+void syncTickets(QJsonObject &order)
+{
+    const QJsonArray items = lines(order);
+    QJsonArray tickets = order.value("kitchen_tickets").toArray();
+    for (qsizetype t = 0; t < tickets.size(); ++t) {
+        QJsonObject ticket = tickets.at(t).toObject();
+        int slowest = 3;
+        for (const QJsonValue &value : items) {
+            const QJsonObject line = value.toObject();
+            if (line.value("kitchen_ticket_id") != ticket.value("id"))
+                continue;
+            const QString s = line.value("kitchen_status").toString();
+            slowest = std::min(slowest, s == u"pending" ? 0 : s == u"preparing" ? 1 : s == u"ready" ? 2 : 3);
+        }
+        const char *names[] = {"pending", "preparing", "ready", "served"};
+        ticket.insert("status", names[slowest]);
+        tickets[t] = ticket;
+    }
+    order.insert("kitchen_tickets", tickets);
+}
+
 } // namespace
 
 void markRound(QJsonObject &order, qsizetype firstLine, qint64 ticketId, const QDateTime &now)
@@ -72,23 +94,7 @@ void advance(QJsonObject &order, const QDateTime &now, const Timings &timings)
     if (!changed)
         return;
     order.insert("items", items);
-    // A ticket is as far as its slowest line.
-    QJsonArray tickets = order.value("kitchen_tickets").toArray();
-    for (qsizetype t = 0; t < tickets.size(); ++t) {
-        QJsonObject ticket = tickets.at(t).toObject();
-        int slowest = 3;
-        for (const QJsonValue &value : std::as_const(items)) {
-            const QJsonObject line = value.toObject();
-            if (line.value("kitchen_ticket_id") != ticket.value("id"))
-                continue;
-            const QString s = line.value("kitchen_status").toString();
-            slowest = std::min(slowest, s == u"pending" ? 0 : s == u"preparing" ? 1 : s == u"ready" ? 2 : 3);
-        }
-        const char *names[] = {"pending", "preparing", "ready", "served"};
-        ticket.insert("status", names[slowest]);
-        tickets[t] = ticket;
-    }
-    order.insert("kitchen_tickets", tickets);
+    syncTickets(order);
 }
 
 qint64 markServed(QJsonObject &order, std::optional<qint64> ticketId)
@@ -108,6 +114,7 @@ qint64 markServed(QJsonObject &order, std::optional<qint64> ticketId)
             open = true;
     }
     order.insert("items", items);
+    syncTickets(order);
     if (!open)
         order.insert("status", "served");
     return marked;
