@@ -107,11 +107,7 @@ private slots:
         posWait(c.refreshWaiterFloor());
         QCOMPARE(orders.cards().first().toMap().value("statusLabel").toString(), QStringLiteral("Bill out"));
 
-        app.root.reset();
-        BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
-        PosDatabase::setInstance(nullptr);
-        SecretStore::setShared(nullptr);
-        const QStringList unscripted = app.demo.unscriptedRequests();
+        const QStringList unscripted = app.stopAndListUnscripted();
         QVERIFY2(unscripted.isEmpty(), qPrintable(unscripted.join(u'\n')));
     }
 };
