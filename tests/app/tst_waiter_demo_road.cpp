@@ -88,6 +88,7 @@ private slots:
         // Later the food is ready to run; mark it served.
         QTest::qWait(400);
         posWait(c.refreshWaiterFloor());
+        posWait(c.refreshWaiterFloor());
         QVariantMap card = orders.cards().first().toMap();
         QCOMPARE(card.value("banner").toMap().value("title").toString(), QStringLiteral("Run food now"));
         posWait(orders.markServedAsync(QJsonObject::fromVariantMap(card.value("order").toMap()), std::nullopt));
@@ -104,6 +105,8 @@ private slots:
         bill.stepParts(1);
         posWait(bill.requestAsync());
         QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Checkout requested for this table"));
+        // The first may join a refresh that read the floor before the request.
+        posWait(c.refreshWaiterFloor());
         posWait(c.refreshWaiterFloor());
         QCOMPARE(orders.cards().first().toMap().value("statusLabel").toString(), QStringLiteral("Bill out"));
 

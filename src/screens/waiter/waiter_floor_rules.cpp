@@ -31,7 +31,7 @@ QString areaText(const QJsonValue &value)
 
 QList<QJsonObject> lines(const QJsonObject &order, const char *key)
 {
-    return json::objectElements(order.value(k(key)));
+    return json::objectElements(order.value(QLatin1String(key)));
 }
 
 int stageRank(WaiterLinePipeline stage)
@@ -52,7 +52,7 @@ void placeServeButtons(QList<CardRow> &rows)
     for (CardRow &row : rows) {
         if (row.header || row.stage != WaiterLinePipeline::ready)
             continue;
-        const std::optional<qint64> ticket = parseJsonIntOrNull(row.line.value(k("kitchen_ticket_id")));
+        const std::optional<qint64> ticket = parseJsonIntOrNull(row.line.value(QLatin1String("kitchen_ticket_id")));
         if (!ticket || served.contains(*ticket))
             continue;
         served.insert(*ticket);
@@ -64,7 +64,7 @@ CardRow lineRow(const QJsonObject &line)
 {
     CardRow row;
     row.line = line;
-    row.stage = mapOrderStatusToPipeline(line.value(k("kitchen_status")));
+    row.stage = mapOrderStatusToPipeline(line.value(QLatin1String("kitchen_status")));
     return row;
 }
 
@@ -114,7 +114,7 @@ std::optional<qint64> idOf(const QJsonObject &map, const QString &key)
 WaiterTableStatus tableStatus(const QJsonObject &table, const QList<qint64> &billRequested)
 {
     const std::optional<qint64> id = idOf(table);
-    return parseWaiterTableStatus(table.value(k("status")), id && billRequested.contains(*id));
+    return parseWaiterTableStatus(table.value(QLatin1String("status")), id && billRequested.contains(*id));
 }
 
 QList<qint64> myTables(const QList<QJsonObject> &floorOrders, std::optional<qint64> userId)
@@ -123,14 +123,14 @@ QList<qint64> myTables(const QList<QJsonObject> &floorOrders, std::optional<qint
     if (!userId)
         return out;
     for (const QJsonObject &order : floorOrders) {
-        if (idOf(order, k("user_id")) != userId)
+        if (idOf(order, QStringLiteral("user_id")) != userId)
             continue;
-        const QString status = lowerText(order.value(k("status")));
+        const QString status = lowerText(order.value(QLatin1String("status")));
         if (status == u"cancelled" || status == u"abandoned" || status == u"delivered")
             continue;
-        if (lowerText(order.value(k("payment_status"))) == u"paid")
+        if (lowerText(order.value(QLatin1String("payment_status"))) == u"paid")
             continue;
-        const std::optional<qint64> table = idOf(order, k("table_id"));
+        const std::optional<qint64> table = idOf(order, QStringLiteral("table_id"));
         if (table && !out.contains(*table))
             out << *table;
     }
@@ -142,20 +142,20 @@ QList<qint64> openTicketTables(const QList<QJsonObject> &floorOrders, const QLis
 {
     QList<qint64> out;
     auto add = [&out](const QJsonObject &row) {
-        const std::optional<qint64> table = idOf(row, k("table_id"));
+        const std::optional<qint64> table = idOf(row, QStringLiteral("table_id"));
         if (table && !out.contains(*table))
             out << *table;
     };
     for (const QJsonObject &order : floorOrders) {
-        const QString status = lowerText(order.value(k("status")));
+        const QString status = lowerText(order.value(QLatin1String("status")));
         if (status == u"delivered" || status == u"cancelled" || status == u"abandoned")
             continue;
-        if (lowerText(order.value(k("payment_status"))) == u"paid")
+        if (lowerText(order.value(QLatin1String("payment_status"))) == u"paid")
             continue;
         add(order);
     }
     for (const QJsonObject &held : heldOrders) {
-        const QString status = lowerText(held.value(k("status")));
+        const QString status = lowerText(held.value(QLatin1String("status")));
         if (status == u"draft" || status.isEmpty())
             add(held);
     }
@@ -164,7 +164,7 @@ QList<qint64> openTicketTables(const QList<QJsonObject> &floorOrders, const QLis
         const std::optional<qint64> id = idOf(table);
         if (!id || !out.contains(*id))
             continue;
-        const WaiterTableStatus own = parseWaiterTableStatus(table.value(k("status")));
+        const WaiterTableStatus own = parseWaiterTableStatus(table.value(QLatin1String("status")));
         if (own == WaiterTableStatus::available || own == WaiterTableStatus::cleaning)
             out.removeAll(*id);
     }
@@ -190,13 +190,13 @@ bool tablePasses(const QJsonObject &table, const TablesFilter &filter, const QLi
             return false;
     }
     if (filter.zone) {
-        const QString area = areaText(table.value(k("table_area_id")));
+        const QString area = areaText(table.value(QLatin1String("table_area_id")));
         if (*filter.zone == u"none" ? !area.isEmpty() : area != *filter.zone)
             return false;
     }
     const QString query = filter.search.trimmed().toLower();
     if (!query.isEmpty()) {
-        const std::optional<QString> name = json::textForm(table.value(k("name")));
+        const std::optional<QString> name = json::textForm(table.value(QLatin1String("name")));
         if (!name || !name->toLower().contains(query))
             return false;
     }
@@ -208,22 +208,22 @@ QList<TableSection> tableSections(const QList<QJsonObject> &passing, const QList
 {
     const QString allTables = l10n()->waiterZoneAll();
     auto areaName = [&allTables](const QJsonObject &area) {
-        return json::textForm(area.value(k("name"))).value_or(allTables);
+        return json::textForm(area.value(QLatin1String("name"))).value_or(allTables);
     };
     QList<TableSection> out;
     if (!filter.zone && !areas.isEmpty()) {
         for (const QJsonObject &area : areas) {
             TableSection section{areaName(area), {}};
-            const QString id = areaText(area.value(k("id")));
+            const QString id = areaText(area.value(QLatin1String("id")));
             for (const QJsonObject &table : passing)
-                if (areaText(table.value(k("table_area_id"))) == id)
+                if (areaText(table.value(QLatin1String("table_area_id"))) == id)
                     section.tables << table;
             if (!section.tables.isEmpty())
                 out << section;
         }
         TableSection other{l10n()->waiterZoneOther(), {}};
         for (const QJsonObject &table : passing)
-            if (areaText(table.value(k("table_area_id"))).isEmpty())
+            if (areaText(table.value(QLatin1String("table_area_id"))).isEmpty())
                 other.tables << table;
         if (!other.tables.isEmpty())
             out << other;
@@ -234,7 +234,7 @@ QList<TableSection> tableSections(const QList<QJsonObject> &passing, const QList
         one.title = l10n()->waiterZoneOther();
     } else if (filter.zone) {
         for (const QJsonObject &area : areas) {
-            if (areaText(area.value(k("id"))) == *filter.zone) {
+            if (areaText(area.value(QLatin1String("id"))) == *filter.zone) {
                 one.title = areaName(area);
                 break;
             }
@@ -259,7 +259,7 @@ QString statusHint(WaiterTableStatus status)
 
 QString tableDisplayName(const QJsonObject &table)
 {
-    if (const std::optional<QString> name = json::textForm(table.value(k("name"))))
+    if (const std::optional<QString> name = json::textForm(table.value(QLatin1String("name"))))
         return *name;
     const std::optional<qint64> id = idOf(table);
     return l10n()->cartTableNamed(id ? QString::number(*id) : QString());
@@ -268,7 +268,7 @@ QString tableDisplayName(const QJsonObject &table)
 QVariantMap floorInfo(const QJsonObject &table, const std::optional<QJsonObject> &activeOrder,
                       const QString &currency, const QDateTime &now)
 {
-    const std::optional<qint64> capacity = parseJsonIntOrNull(table.value(k("capacity")));
+    const std::optional<qint64> capacity = parseJsonIntOrNull(table.value(QLatin1String("capacity")));
     QVariantMap info;
     if (capacity)
         info.insert(k("capacity"), *capacity);
@@ -415,7 +415,7 @@ QVariantList tableMetaChips(const std::optional<QJsonObject> &order, std::option
 
 bool billRequested(const QJsonObject &order)
 {
-    return order.value(k("bill_requested")).isBool() && order.value(k("bill_requested")).toBool();
+    return order.value(QLatin1String("bill_requested")).isBool() && order.value(QLatin1String("bill_requested")).toBool();
 }
 
 int lineQuantity(const QJsonValue &quantity)
@@ -444,25 +444,25 @@ PipelineCounts pipelineCounts(const QJsonObject &order)
     const QList<QJsonObject> items = lines(order, "items");
     const QList<QJsonObject> tickets = lines(order, "kitchen_tickets");
     if (items.isEmpty() && tickets.isEmpty()) {
-        add(mapOrderStatusToPipeline(order.value(k("status"))), 1);
+        add(mapOrderStatusToPipeline(order.value(QLatin1String("status"))), 1);
         return c;
     }
     if (!items.isEmpty()) {
         for (const QJsonObject &line : items) {
-            QJsonValue status = line.value(k("kitchen_status"));
+            QJsonValue status = line.value(QLatin1String("kitchen_status"));
             if (json::textFormOr(status).trimmed().isEmpty())
-                status = idOf(line, k("kitchen_ticket_id")) ? order.value(k("status")) : QJsonValue();
-            add(mapOrderStatusToPipeline(status), lineQuantity(line.value(k("quantity"))));
+                status = idOf(line, QStringLiteral("kitchen_ticket_id")) ? order.value(QLatin1String("status")) : QJsonValue();
+            add(mapOrderStatusToPipeline(status), lineQuantity(line.value(QLatin1String("quantity"))));
         }
     } else {
         for (const QJsonObject &ticket : tickets)
-            add(mapOrderStatusToPipeline(ticket.value(k("status"))), 1);
+            add(mapOrderStatusToPipeline(ticket.value(QLatin1String("status"))), 1);
     }
     if (c.ready == 0 && !tickets.isEmpty()) {
         // Lines may lag behind a ticket the kitchen marked ready.
         int ready = 0;
         for (const QJsonObject &ticket : tickets)
-            if (mapOrderStatusToPipeline(ticket.value(k("status"))) == WaiterLinePipeline::ready)
+            if (mapOrderStatusToPipeline(ticket.value(QLatin1String("status"))) == WaiterLinePipeline::ready)
                 ++ready;
         if (ready > 0)
             c.ready = ready;
@@ -482,7 +482,7 @@ QList<QJsonObject> sortedOrders(const QList<QJsonObject> &orders)
     QList<Keyed> keyed;
     keyed.reserve(orders.size());
     for (const QJsonObject &o : orders)
-        keyed << Keyed{o, billRequested(o), pipelineCounts(o), json::textFormOr(o.value(k("created_at")))};
+        keyed << Keyed{o, billRequested(o), pipelineCounts(o), json::textFormOr(o.value(QLatin1String("created_at")))};
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.bill != b.bill)
             return a.bill;
@@ -506,7 +506,7 @@ bool ordersFilterPasses(const QJsonObject &order, OrdersFilter filter, std::opti
     case OrdersFilter::billing: return billRequested(order);
     case OrdersFilter::ready: return pipelineCounts(order).ready >= 1;
     case OrdersFilter::preparing: return pipelineCounts(order).preparing >= 1;
-    case OrdersFilter::mine: return userId && idOf(order, k("user_id")) == userId;
+    case OrdersFilter::mine: return userId && idOf(order, QStringLiteral("user_id")) == userId;
     }
     return true;
 }
@@ -517,7 +517,7 @@ bool ordersQueryMatches(const QJsonObject &order, const QString &query)
     if (q.isEmpty())
         return true;
     for (const char *key : {"table_name", "order_number", "token", "captain_name"})
-        if (json::textFormOr(order.value(k(key))).toLower().contains(q))
+        if (json::textFormOr(order.value(QLatin1String(key))).toLower().contains(q))
             return true;
     return false;
 }
@@ -531,7 +531,7 @@ std::array<int, 5> ordersFilterCounts(const QList<QJsonObject> &sorted, std::opt
         counts[size_t(OrdersFilter::preparing)] += c.preparing >= 1;
         counts[size_t(OrdersFilter::ready)] += c.ready >= 1;
         counts[size_t(OrdersFilter::billing)] += billRequested(order);
-        counts[size_t(OrdersFilter::mine)] += userId && idOf(order, k("user_id")) == userId;
+        counts[size_t(OrdersFilter::mine)] += userId && idOf(order, QStringLiteral("user_id")) == userId;
     }
     return counts;
 }
@@ -564,18 +564,29 @@ QColor cardAccent(const PipelineCounts &c, bool bill)
 
 QList<QJsonObject> linesNewestFirst(const QList<QJsonObject> &input)
 {
-    QList<QJsonObject> out = input;
-    std::stable_sort(out.begin(), out.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        const int ra = stageRank(mapOrderStatusToPipeline(a.value(k("kitchen_status"))));
-        const int rb = stageRank(mapOrderStatusToPipeline(b.value(k("kitchen_status"))));
-        if (ra != rb)
-            return ra < rb;
-        const qint64 roundA = parseJsonIntOrNull(a.value(k("kot_round"))).value_or(0);
-        const qint64 roundB = parseJsonIntOrNull(b.value(k("kot_round"))).value_or(0);
-        if (roundA != roundB)
-            return roundA > roundB;
-        return idOf(a).value_or(0) > idOf(b).value_or(0);
+    struct Keyed
+    {
+        int rank;
+        qint64 round;
+        qint64 id;
+        const QJsonObject *line;
+    };
+    QList<Keyed> keyed;
+    keyed.reserve(input.size());
+    for (const QJsonObject &line : input)
+        keyed << Keyed{stageRank(mapOrderStatusToPipeline(line.value(QLatin1String("kitchen_status")))),
+                       parseJsonIntOrNull(line.value(QLatin1String("kot_round"))).value_or(0), idOf(line).value_or(0), &line};
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.round != b.round)
+            return a.round > b.round;
+        return a.id > b.id;
     });
+    QList<QJsonObject> out;
+    out.reserve(keyed.size());
+    for (const Keyed &e : keyed)
+        out << *e.line;
     return out;
 }
 
@@ -584,12 +595,12 @@ QList<CardRow> fullTicketRows(const QList<QJsonObject> &input)
     const QList<QJsonObject> sorted = linesNewestFirst(input);
     QSet<qint64> rounds;
     for (const QJsonObject &line : sorted)
-        rounds.insert(parseJsonIntOrNull(line.value(k("kot_round"))).value_or(1));
+        rounds.insert(parseJsonIntOrNull(line.value(QLatin1String("kot_round"))).value_or(1));
     const bool headers = rounds.size() >= 2 || (rounds.size() == 1 && *rounds.begin() > 1);
     QList<CardRow> rows;
     std::optional<qint64> lastHeader;
     for (const QJsonObject &line : sorted) {
-        const qint64 round = parseJsonIntOrNull(line.value(k("kot_round"))).value_or(1);
+        const qint64 round = parseJsonIntOrNull(line.value(QLatin1String("kot_round"))).value_or(1);
         if (headers && lastHeader != round) {
             CardRow header;
             header.header = true;
@@ -620,8 +631,8 @@ QString previewMoreText(const QList<QJsonObject> &input, bool *ready)
     const QList<QJsonObject> sorted = linesNewestFirst(input);
     int hiddenReady = 0;
     for (int i = 3; i < sorted.size(); ++i)
-        if (mapOrderStatusToPipeline(sorted.at(i).value(k("kitchen_status"))) == WaiterLinePipeline::ready)
-            hiddenReady += lineQuantity(sorted.at(i).value(k("quantity")));
+        if (mapOrderStatusToPipeline(sorted.at(i).value(QLatin1String("kitchen_status"))) == WaiterLinePipeline::ready)
+            hiddenReady += lineQuantity(sorted.at(i).value(QLatin1String("quantity")));
     if (ready)
         *ready = hiddenReady >= 1;
     if (hiddenReady >= 1)
@@ -642,21 +653,21 @@ BillValues billValues(const std::optional<QJsonObject> &maybeOrder)
 {
     const QJsonObject order = maybeOrder.value_or(QJsonObject());
     double rate = 0;
-    for (const QJsonObject &tax : json::objectElements(order.value(k("tax_breakdown")))) {
-        const double r = parseJsonDouble(tax.value(k("rate")));
-        if (json::exactlyTrue(tax.value(k("included"))) && r > 0)
+    for (const QJsonObject &tax : json::objectElements(order.value(QLatin1String("tax_breakdown")))) {
+        const double r = parseJsonDouble(tax.value(QLatin1String("rate")));
+        if (json::exactlyTrue(tax.value(QLatin1String("included"))) && r > 0)
             rate += r;
     }
-    const double subtotal = parseJsonDouble(order.value(k("subtotal")));
-    const double total = parseJsonDouble(order.value(k("total")));
-    const double due = order.contains(k("amount_due")) ? parseJsonDouble(order.value(k("amount_due"))) : total;
+    const double subtotal = parseJsonDouble(order.value(QLatin1String("subtotal")));
+    const double total = parseJsonDouble(order.value(QLatin1String("total")));
+    const double due = order.contains(k("amount_due")) ? parseJsonDouble(order.value(QLatin1String("amount_due"))) : total;
     BillValues v;
     v.subtotal = exclusiveAmount(subtotal, rate);
     v.discount = subtotal > 0 && subtotal > total ? exclusiveAmount(subtotal - total, rate) : 0;
-    v.tax = parseJsonDouble(order.value(k("tax")));
+    v.tax = parseJsonDouble(order.value(QLatin1String("tax")));
     v.total = due > 0 ? due : total;
-    const QString number = json::textFormOr(order.value(k("order_number")));
-    const QString token = json::textFormOr(order.value(k("token")));
+    const QString number = json::textFormOr(order.value(QLatin1String("order_number")));
+    const QString token = json::textFormOr(order.value(QLatin1String("token")));
     v.subtitle = !number.isEmpty() ? number
                  : !token.isEmpty() ? l10n()->waiterOrdersToken(token)
                                     : l10n()->waiterBillNoTicket();
@@ -665,12 +676,12 @@ BillValues billValues(const std::optional<QJsonObject> &maybeOrder)
 
 QString billSplitHint(const QJsonObject &order)
 {
-    const QJsonObject request = order.value(k("bill_request")).toObject();
-    const QString mode = json::textFormOr(request.value(k("mode")));
-    const QString note = json::textFormOr(request.value(k("note")));
+    const QJsonObject request = order.value(QLatin1String("bill_request")).toObject();
+    const QString mode = json::textFormOr(request.value(QLatin1String("mode")));
+    const QString note = json::textFormOr(request.value(QLatin1String("note")));
     QString hint;
     if (mode == u"equal")
-        hint = l10n()->registerSplitBillEqualHint(parseJsonIntOrNull(request.value(k("parts"))).value_or(2));
+        hint = l10n()->registerSplitBillEqualHint(parseJsonIntOrNull(request.value(QLatin1String("parts"))).value_or(2));
     else if (mode == u"items")
         hint = l10n()->registerSplitBillItemsHint();
     else
