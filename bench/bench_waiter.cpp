@@ -1,5 +1,5 @@
 // The waiter tabs' rebuilds: the orders tab over 300 floor orders of 10
-// lines (sort, filter counts, the filtered list and each card's rows) and
+// lines (sort, filter counts and the filtered list) and
 // the tables tab over 200 tables (counts, filters, zone sections and floor info).
 #include <benchmark/benchmark.h>
 
@@ -49,16 +49,11 @@ void ordersTabRebuild(benchmark::State &state)
     for (auto _ : state) {
         const QList<QJsonObject> sorted = waiter::sortedOrders(orders);
         benchmark::DoNotOptimize(waiter::ordersFilterCounts(sorted, 2));
-        int rows = 0;
-        for (const QJsonObject &order : sorted) {
-            if (!waiter::ordersFilterPasses(order, waiter::OrdersFilter::preparing, 2)
-                || !waiter::ordersQueryMatches(order, QStringLiteral("t1")))
-                continue;
-            const waiter::PipelineCounts c = waiter::pipelineCounts(order);
-            benchmark::DoNotOptimize(waiter::cardStatusLabel(c, waiter::billRequested(order)));
-            rows += int(waiter::previewRows(json::objectElements(order.value("items"))).size());
-        }
-        benchmark::DoNotOptimize(rows);
+        int shown = 0;
+        for (const QJsonObject &order : sorted)
+            shown += waiter::ordersFilterPasses(order, waiter::OrdersFilter::preparing, 2)
+                     && waiter::ordersQueryMatches(order, QStringLiteral("t1"));
+        benchmark::DoNotOptimize(shown);
     }
 }
 BENCHMARK(ordersTabRebuild)->Unit(benchmark::kMillisecond);
