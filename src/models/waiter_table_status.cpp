@@ -42,12 +42,15 @@ WaiterTableStatusStyle waiterTableStatusStyle(WaiterTableStatus status, bool dar
 
 WaiterLinePipeline mapOrderStatusToPipeline(const QJsonValue &status)
 {
-    const QString text = json::textFormOr(status).trimmed().toLower();
-    if (text == u"preparing")
+    // Read for every line on every rebuild: compared in place, without a lower-cased copy.
+    const QString text = status.isString() ? status.toString() : json::textFormOr(status);
+    const QStringView word = QStringView(text).trimmed();
+    const auto is = [word](const char16_t *name) { return word.compare(QStringView(name), Qt::CaseInsensitive) == 0; };
+    if (is(u"preparing"))
         return WaiterLinePipeline::preparing;
-    if (text == u"ready")
+    if (is(u"ready"))
         return WaiterLinePipeline::ready;
-    if (text == u"delivered" || text == u"served" || text == u"completed")
+    if (is(u"delivered") || is(u"served") || is(u"completed"))
         return WaiterLinePipeline::served;
     return WaiterLinePipeline::sent;
 }
