@@ -3,6 +3,7 @@ import Kovra.Reports
 import "qrc:/screens"
 import "qrc:/screens/register"
 import "qrc:/screens/kitchen"
+import "qrc:/screens/waiter"
 import "qrc:/widgets"
 import Kovra.Admin
 
@@ -26,6 +27,7 @@ Item {
                        : Router.screen === "TerminalPickerScreen" ? terminalPickerScreen
                        : Router.screen === "PosShell" ? posShell
                        : Router.screen === "KitchenShell" ? kitchenShell
+                       : Router.screen === "WaiterShell" ? waiterShell
                        : placeholder
     }
 
@@ -84,6 +86,11 @@ Item {
     Component {
         id: kitchenShell
         KitchenShell {}
+    }
+    // Kept through ready and locked, like the register.
+    Component {
+        id: waiterShell
+        WaiterShell {}
     }
     Component {
         id: placeholder

@@ -4,6 +4,7 @@
 
 #include "providers/kitchen_controller.h"
 #include "screens/kitchen/kitchen_qml_types.h"
+#include "screens/waiter/waiter_qml_types.h"
 #include "screens/picker_qml_types.h"
 #include "screens/lock_screen_state.h"
 #include "screens/auth_hero_model.h"
@@ -29,6 +30,7 @@ PosRootRouter::PosRootRouter(QObject *parent)
     registerPickerQmlTypes();
     registerLockScreenQmlType();
     registerKitchenQmlTypes();
+    registerWaiterQmlTypes();
     registerShiftAndReportsQmlTypes();
 }
 

@@ -124,7 +124,9 @@ QDateTime NewOrderAlertBannerState::now() const
 void NewOrderAlertBannerState::refresh()
 {
     std::optional<WaiterAlert> alert;
-    if (m_controller && m_controller->registerBannerAlert() && m_controller->registerBannerAlert()->isOrderKind())
+    // Under the lock screen the queue waits: no timer files a banner nobody saw.
+    if (m_controller && !m_controller->isLocked() && m_controller->registerBannerAlert()
+        && m_controller->registerBannerAlert()->isOrderKind())
         alert = m_controller->registerBannerAlert();
     const QString previousId = alertId();
     const bool wasShown = shown();

@@ -91,11 +91,7 @@ private slots:
         QCOMPARE(hours.bannerTitle(), QStringLiteral("Guest ordering is paused"));
         QVERIFY(!c.bootstrap()->guestOrdering.acceptOnlineOrders);
 
-        app.root.reset();
-        BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
-        PosDatabase::setInstance(nullptr);
-        SecretStore::setShared(nullptr);
-        const QStringList unscripted = app.demo.unscriptedRequests();
+        const QStringList unscripted = app.stopAndListUnscripted();
         QVERIFY2(unscripted.isEmpty(), qPrintable(unscripted.join(u'\n')));
     }
 };

@@ -86,11 +86,7 @@ private slots:
         QVERIFY(posWait(close.submitAsync()));
         QVERIFY(c.bootstrap()->posBlocked);
 
-        app.root.reset();
-        BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
-        PosDatabase::setInstance(nullptr);
-        SecretStore::setShared(nullptr);
-        const QStringList unscripted = app.demo.unscriptedRequests();
+        const QStringList unscripted = app.stopAndListUnscripted();
         QVERIFY2(unscripted.isEmpty(), qPrintable(unscripted.join(u'\n')));
     }
 };

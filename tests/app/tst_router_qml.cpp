@@ -321,9 +321,12 @@ void TestRouterQml::kitchenStopsOnlyWhenLeavingSignedIn()
 
 void TestRouterQml::lockedBlocksPointerKeysShortcutsAndScanner()
 {
-    // A screen that takes no input itself (the waiter's, still a placeholder),
-    // so the probe under it hears everything until the lock.
+    // The screen is set aside, so the probe in its place hears everything
+    // until the lock.
     router->setInput(inputFor(PosAppPhase::ready, PosWorkMode::waiter));
+    QQuickItem *screen = find(QStringLiteral("screenLoader"));
+    QVERIFY(screen);
+    screen->setVisible(false);
     auto *shellLayer = find(QStringLiteral("shellLayer"));
     QQmlComponent component(engine);
     component.setData(probeQml, QUrl(QStringLiteral("qrc:/tests/Probe.qml")));
@@ -378,6 +381,7 @@ void TestRouterQml::lockedBlocksPointerKeysShortcutsAndScanner()
     QCOMPARE(probe->property("shortcuts").toInt(), 3);
 
     delete probe;
+    screen->setVisible(true);
     verifyNoWarnings();
 }
 

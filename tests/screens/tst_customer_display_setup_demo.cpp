@@ -34,11 +34,7 @@ private slots:
         QCOMPARE(page.ipAddressText(), QStringLiteral("127.0.0.1"));
         QCOMPARE(page.devicesHeader(), QStringLiteral("Connected Devices (0)"));
 
-        app.root.reset();
-        BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
-        PosDatabase::setInstance(nullptr);
-        SecretStore::setShared(nullptr);
-        const QStringList unscripted = app.demo.unscriptedRequests();
+        const QStringList unscripted = app.stopAndListUnscripted();
         QVERIFY2(unscripted.isEmpty(), qPrintable(unscripted.join(u'\n')));
     }
 };

@@ -273,6 +273,7 @@ void TestItemDialogs::tableGridLayout_data()
     QTest::addColumn<double>("width");
     QTest::addColumn<double>("gap");
     QTest::addColumn<int>("columns");
+    QTest::newRow("599") << 599.0 << 10.0 << 4;
     QTest::newRow("600") << 600.0 << 9.0 << 4;
     QTest::newRow("900") << 900.0 << 10.0 << 6;
     QTest::newRow("narrow") << 300.0 << 10.0 << 2;

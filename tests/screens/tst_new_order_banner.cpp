@@ -163,6 +163,31 @@ private slots:
         QVERIFY(!state.autoCloseRunning());
     }
 
+    // Under the lock screen the queue waits: no banner, no timer, nothing
+    // filed unseen; after unlocking the banners come in turn.
+    void lockHoldsTheQueue()
+    {
+        AlertsRig r;
+        NewOrderAlertBannerState state;
+        state.setClock([&r] { return r.now; });
+        state.setControllerObject(r.ctl);
+        r.ctl->lockSession();
+        QVERIFY(r.ctl->isLocked());
+        r.poll({newOrder(101, "web"), newOrder(102, "web")});
+        QVERIFY(!state.shown());
+        QVERIFY(!state.autoCloseRunning());
+        QTest::qWait(50);
+        QCOMPARE(r.ctl->waiterAlerts().size(), 0);
+
+        r.rig.server.setReply("POST", verifyPinPath, FakeReply::json(200, QJsonObject{{"valid", true}}));
+        QVERIFY(posWait(r.ctl->unlockWithPin(QStringLiteral("2468"))));
+        QVERIFY(state.shown());
+        QCOMPARE(state.alertId(), QStringLiteral("new-order-102"));
+        QVERIFY(state.autoCloseRunning());
+        state.dismiss();
+        QCOMPARE(state.alertId(), QStringLiteral("new-order-101"));
+    }
+
     // The demo server's on-demand marketplace order reaches the register's
     // banner through the real poll, and its dismissal reaches the inbox.
     void demoOrderReachesBannerAndInbox()

@@ -59,6 +59,16 @@ struct DemoAppRig
         QTRY_COMPARE(c.phase(), PosAppPhase::ready);
     }
 
+    // Ends the app and its database, and lists the requests the demo had no answer for.
+    QStringList stopAndListUnscripted()
+    {
+        root.reset();
+        BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
+        PosDatabase::setInstance(nullptr);
+        SecretStore::setShared(nullptr);
+        return demo.unscriptedRequests();
+    }
+
     // A new device opens on the sign-in screen; the demo's address is saved there.
     void saveDemoServer()
     {

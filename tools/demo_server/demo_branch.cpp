@@ -18,6 +18,7 @@
 #include "demo_server/demo_kitchen.h"
 #include "demo_server/demo_orders.h"
 #include "demo_server/demo_sample_data.h"
+#include "demo_server/demo_waiter.h"
 #include "models/cart.h"
 #include "models/menu.h"
 #include "models/venue.h"
@@ -207,6 +208,14 @@ struct DemoBranch::State
     QJsonObject guestOrderingJson() const;
     FakeReply newOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply tables(const RecordedRequest &request, const Caller &caller);
+    // The waiter's table statuses (PATCH .../tables/{id}/status) and rounds.
+    FakeReply setTableStatus(const RecordedRequest &request, const Caller &caller);
+    FakeReply sendToKitchen(const RecordedRequest &request, const Caller &caller, Order *appendTo);
+    std::optional<FakeReply> waiterOrderAction(const QStringList &parts, const RecordedRequest &request,
+                                               const Caller &caller);
+    void advanceKitchen();
+    QHash<QPair<qint64, qint64>, QString> tableStatuses; // by branch and table
+    qint64 lastWaiterTicket = 9000;
     FakeReply adminOrders(const RecordedRequest &request, const Caller &caller);
     // Day-end report slips, from demo_reports.
     FakeReply thermalReport(const RecordedRequest &request, const Caller &caller);
@@ -336,6 +345,7 @@ void DemoBranch::State::installRoutes()
     sessionRoute("PATCH", posBase + "/admin/guest-ordering", &State::guestOrdering);
     sessionRoute("GET", posBase + "/new-orders", &State::newOrders);
     sessionRoute("GET", posBase + "/tables", &State::tables);
+    sessionRoute("PATCH", posBase + "/tables/", &State::setTableStatus, FakePosServer::Match::Prefix);
     sessionRoute("GET", posBase + "/customers/search", &State::searchCustomers);
     sessionRoute("POST", posBase + "/customers", &State::createCustomer);
     sessionRoute("GET", posBase + "/reports/thermal-print", &State::thermalReport);
@@ -1119,6 +1129,8 @@ FakeReply DemoBranch::State::postOrderAction(const RecordedRequest &request, con
     const QStringList parts = request.decodedPath().mid(int(posBase.size()) + 8).split('/');
     if (parts == QStringList{QStringLiteral("park")})
         return placeOrder(request, caller, true);
+    if (std::optional<FakeReply> waiter = waiterOrderAction(parts, request, caller))
+        return *waiter;
     if (parts.size() == 2 && parts.at(1) == u"payments") {
         const std::optional<qint64> orderId = pathId(parts.at(0));
         Order *found = orderId ? findOrder(*orderId, caller.branchId) : nullptr;
@@ -1270,6 +1282,7 @@ FakeReply DemoBranch::State::openOrders(const RecordedRequest &, const Caller &c
 
 FakeReply DemoBranch::State::floorOrders(const RecordedRequest &, const Caller &caller)
 {
+    advanceKitchen();
     QList<QJsonObject> floor = branchOrders(caller.branchId);
     floor.removeIf([](const QJsonObject &order) { return !isOpenOrder(order) || order.value("table_id").isNull(); });
     return data(QJsonObject{{"orders", newestFirst(floor)}});
@@ -1379,7 +1392,10 @@ FakeReply DemoBranch::State::tables(const RecordedRequest &, const Caller &calle
         const bool occupied = std::any_of(open.cbegin(), open.cend(), [id](const QJsonObject &order) {
             return parseJsonIntOrNull(order.value("table_id")) == id;
         });
-        table.insert("status", occupied ? "occupied" : "available");
+        const auto chosen = tableStatuses.constFind({caller.branchId, id});
+        table.insert("status", demo_waiter::tableStatus(chosen == tableStatuses.cend() ? std::nullopt
+                                                                                        : std::optional(*chosen),
+                                                        occupied));
         all.append(table);
     }
     QJsonArray areas;
@@ -1394,6 +1410,81 @@ FakeReply DemoBranch::State::tables(const RecordedRequest &, const Caller &calle
         areas.append(area);
     }
     return data(QJsonObject{{"tables", all}, {"table_areas", areas}, {"tables_without_area", QJsonArray()}});
+}
+
+// ---------------------------------------------------------------- the waiter's floor
+
+FakeReply DemoBranch::State::setTableStatus(const RecordedRequest &request, const Caller &caller)
+{
+    const QStringList parts = request.decodedPath().mid(int(posBase.size()) + 8).split('/');
+    const std::optional<qint64> id = parts.size() == 2 && parts.at(1) == u"status" ? pathId(parts.at(0)) : std::nullopt;
+    const QString status = text(request.jsonBody(), "status");
+    if (!id)
+        return message(404, QStringLiteral("Not found."));
+    if (!demo_waiter::isTableStatus(status))
+        return invalid(QStringLiteral("status"), QStringLiteral("The selected status is invalid."));
+    tableStatuses.insert({caller.branchId, *id}, status);
+    return data(QJsonObject{{"table", QJsonObject{{"id", *id}, {"status", status}}}});
+}
+
+void DemoBranch::State::advanceKitchen()
+{
+    const demo_waiter::Timings timings{options.kitchenPreparingAfterMs, options.kitchenReadyAfterMs};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (Order &order : orders)
+        demo_waiter::advance(order.json, now, timings);
+}
+
+FakeReply DemoBranch::State::sendToKitchen(const RecordedRequest &request, const Caller &caller, Order *appendTo)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!appendTo) {
+        FakeReply placed = placeOrder(request, caller, true);
+        if (placed.status != 201)
+            return placed;
+        Order &order = orders.last();
+        demo_waiter::markRound(order.json, 0, ++lastWaiterTicket, now);
+        return data(QJsonObject{{"order", order.json}}, 201, QStringLiteral("Sent to kitchen."));
+    }
+    QJsonObject round;
+    if (const std::optional<FakeReply> refused = priceOrder(request.jsonBody(), caller.branchId, round))
+        return *refused;
+    const qsizetype first = appendTo->json.value("items").toArray().size();
+    demo_waiter::appendRound(appendTo->json, round);
+    demo_waiter::markRound(appendTo->json, first, ++lastWaiterTicket, now);
+    QJsonArray inputs = appendTo->input.value("items").toArray();
+    for (const QJsonValue &line : request.jsonBody().value("items").toArray())
+        inputs.append(line);
+    appendTo->input.insert("items", inputs);
+    return data(QJsonObject{{"order", appendTo->json}}, 201, QStringLiteral("Sent to kitchen."));
+}
+
+std::optional<FakeReply> DemoBranch::State::waiterOrderAction(const QStringList &parts, const RecordedRequest &request,
+                                                              const Caller &caller)
+{
+    if (parts == QStringList{QStringLiteral("send-to-kitchen")})
+        return sendToKitchen(request, caller, nullptr);
+    static const QStringList actions{"send-to-kitchen", "mark-served", "request-bill", "clear-bill-request"};
+    if (parts.size() != 2 || !actions.contains(parts.at(1)))
+        return std::nullopt;
+    const std::optional<qint64> id = pathId(parts.at(0));
+    Order *order = id ? findOrder(*id, caller.branchId) : nullptr;
+    if (!order)
+        return message(404, QStringLiteral("Order not found."));
+    const QString action = parts.at(1);
+    if (action == u"send-to-kitchen")
+        return sendToKitchen(request, caller, order);
+    advanceKitchen();
+    const QJsonObject body = request.jsonBody();
+    if (action == u"mark-served") {
+        const qint64 marked = demo_waiter::markServed(order->json, parseJsonIntOrNull(body.value("kitchen_ticket_id")));
+        return data(QJsonObject{{"marked", marked}, {"order", demo_orders::listed(order->json)}});
+    }
+    if (action == u"request-bill")
+        demo_waiter::requestBill(order->json, body);
+    else
+        demo_waiter::clearBill(order->json);
+    return data(QJsonObject{{"order", demo_orders::listed(order->json)}});
 }
 
 // ---------------------------------------------------------------- DemoBranch

@@ -28,6 +28,9 @@ public:
         bool requireShiftForPos = false;
         // Items on the menu; at or below the sample's size, the sample menu.
         int menuItems = 0;
+        // How long a round sent by a waiter takes to be preparing, then ready.
+        qint64 kitchenPreparingAfterMs = 8000;
+        qint64 kitchenReadyAfterMs = 20000;
     };
 
     explicit DemoBranch(QObject *parent = nullptr);

@@ -24,6 +24,7 @@
 #include "printing_health_gallery.h"
 #include "printing_gallery.h"
 #include "orders_gallery.h"
+#include "waiter_gallery.h"
 #include "kitchen_gallery.h"
 #include "admin_gallery.h"
 #include "register_gallery.h"
@@ -246,6 +247,20 @@ const Scene scenes[] = {
     {"AdminTimeSlotEditor", 1280, 900},
     {"AdminTableEditor", 700, 900},
     {"AdminHours", 1024, 1100},
+    {"WaiterShellPhone", 390, 844},
+    {"WaiterShellDesktop", 1280, 800},
+    {"WaiterTablesFiltered", 390, 844},
+    {"WaiterTableActionsSheet", 959, 800},
+    {"WaiterTableActionsPanel", 960, 800},
+    {"WaiterOpenTable", 390, 844},
+    {"WaiterOrderEntry", 390, 844},
+    {"WaiterOrderEntryDesktop", 1280, 800},
+    {"WaiterPreview", 390, 844},
+    {"WaiterKotSent", 390, 844},
+    {"WaiterOrders", 390, 844},
+    {"WaiterBillRequest", 390, 844},
+    {"WaiterBillRequested", 390, 844},
+    {"WaiterProfile", 390, 844},
 };
 
 // The shell scenes draw the router for one register state.
@@ -302,6 +317,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryUsbDisplay(engine, QLatin1String(scene.name));
     prepareGalleryAdmin(engine, QLatin1String(scene.name));
     prepareGalleryReports(engine, QLatin1String(scene.name));
+    prepareGalleryWaiter(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
     window.setColor(PosTheme::canvas());
@@ -362,6 +378,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "kitchen scenes: the sample kitchen board did not load\n");
     if (!startGalleryAdmin(engine))
         std::fprintf(stderr, "back-office scenes: the sample back office did not load\n");
+    if (!startGalleryWaiter(engine))
+        std::fprintf(stderr, "waiter scenes: the sample floor did not load\n");
 
     int failures = 0;
     for (const Scene &scene : scenes) {

@@ -37,67 +37,6 @@ std::optional<qint64> PosTableGridRules::tableId(const QJsonValue &id)
     return json::wholeNumber(id);
 }
 
-PosTableGridRules::Status PosTableGridRules::parseStatus(const QJsonValue &status, bool billRequested)
-{
-    if (billRequested)
-        return Status::billing;
-    const QString text = json::textFormOr(status, QStringLiteral("available")).trimmed().toLower();
-    if (text == u"billing")
-        return Status::billing;
-    if (text == u"occupied")
-        return Status::occupied;
-    if (text == u"reserved")
-        return Status::reserved;
-    if (text == u"cleaning")
-        return Status::cleaning;
-    return Status::available;
-}
-
-QString PosTableGridRules::statusKey(Status status)
-{
-    switch (status) {
-    case Status::available: return QStringLiteral("available");
-    case Status::occupied: return QStringLiteral("occupied");
-    case Status::billing: return QStringLiteral("billing");
-    case Status::reserved: return QStringLiteral("reserved");
-    case Status::cleaning: return QStringLiteral("cleaning");
-    }
-    return QStringLiteral("available");
-}
-
-QString PosTableGridRules::statusLabel(Status status)
-{
-    AppLocalizations *l = AppLocalizations::instance();
-    switch (status) {
-    case Status::available: return l->waiterStatusAvailable();
-    case Status::occupied: return l->waiterStatusOccupied();
-    case Status::billing: return l->waiterStatusBilling();
-    case Status::reserved: return l->waiterStatusReserved();
-    case Status::cleaning: return l->waiterStatusCleaning();
-    }
-    return QString();
-}
-
-PosTableGridRules::Style PosTableGridRules::statusStyle(Status status, bool dark)
-{
-    switch (status) {
-    case Status::available:
-        return dark ? Style{argb(0xFF34D399), argb(0xFF0B281F), argb(0xFFECFDF5), argb(0xFF059669)}
-                    : Style{argb(0xFF10B981), argb(0xFFECFDF5), argb(0xFF047857), argb(0xFFA7F3D0)};
-    case Status::occupied:
-        return dark ? Style{argb(0xFFF87171), argb(0xFF2A1012), argb(0xFFFFF1F2), argb(0xFFEF4444)}
-                    : Style{argb(0xFFEF4444), argb(0xFFFEF2F2), argb(0xFFB91C1C), argb(0xFFFECACA)};
-    case Status::billing:
-    case Status::reserved:
-        return dark ? Style{argb(0xFFFBBF24), argb(0xFF271A08), argb(0xFFFFFBEB), argb(0xFFF59E0B)}
-                    : Style{argb(0xFFF59E0B), argb(0xFFFFFBEB), argb(0xFFB45309), argb(0xFFFDE68A)};
-    case Status::cleaning:
-        return dark ? Style{argb(0xFF94A3B8), argb(0xFF151B28), argb(0xFFF1F5F9), argb(0xFF475569)}
-                    : Style{argb(0xFF94A3B8), argb(0xFFF1F5F9), argb(0xFF475569), argb(0xFFCBD5E1)};
-    }
-    return {};
-}
-
 PosTableGridRules::Layout PosTableGridRules::layoutFor(double width)
 {
     double maxCard = 176;
@@ -133,7 +72,8 @@ QVariantMap PosTableGridRules::tile(const QVariantMap &table, const QVariant &se
     const QJsonObject map = QJsonObject::fromVariantMap(table);
     const std::optional<qint64> id = tableId(map.value(QStringLiteral("id")));
     const std::optional<QString> nameText = json::textForm(map.value(QStringLiteral("name")));
-    const Status status = parseStatus(map.value(QStringLiteral("status")), containsId(billRequestedIds, id));
+    const WaiterTableStatus status =
+        parseWaiterTableStatus(map.value(QStringLiteral("status")), containsId(billRequestedIds, id));
     const std::optional<qint64> selectedId =
         selectedTableId.isValid() && !selectedTableId.isNull() ? tableId(QJsonValue::fromVariant(selectedTableId))
                                                                : std::nullopt;
@@ -143,8 +83,8 @@ QVariantMap PosTableGridRules::tile(const QVariantMap &table, const QVariant &se
     const QString amount = info.value(QStringLiteral("amountLabel")).toString().trimmed();
     const QString seated = info.value(QStringLiteral("seatedLabel")).toString();
     const bool liveTicket = !info.isEmpty() && (!amount.isEmpty() || !seated.isEmpty());
-    const bool noOrder = warnOccupiedWithoutOrder && status == Status::occupied && !highlighted && !liveTicket;
-    const Style style = statusStyle(status, dark);
+    const bool noOrder = warnOccupiedWithoutOrder && status == WaiterTableStatus::occupied && !highlighted && !liveTicket;
+    const WaiterTableStatusStyle style = waiterTableStatusStyle(status, dark);
     const QColor amber = dark ? argb(0xFFFBBF24) : argb(0xFFD97706);
 
     QString mark;
@@ -169,18 +109,18 @@ QVariantMap PosTableGridRules::tile(const QVariantMap &table, const QVariant &se
     else if (hint.isValid() && !hint.isNull() && !hint.toString().isEmpty())
         footer = hint.toString();
     else
-        footer = statusLabel(status);
+        footer = waiterTableStatusLabel(status);
 
-    const QColor ink = dark ? QColor(Qt::white) : style.foreground;
-    QColor pillFill = noOrder ? amber : (dark ? QColor(Qt::white) : style.accent);
+    const QColor ink = dark ? QColor(Qt::white) : argb(style.foreground);
+    QColor pillFill = noOrder ? amber : (dark ? QColor(Qt::white) : argb(style.accent));
     pillFill.setAlphaF(noOrder ? (dark ? 0.22 : 0.16) : (dark ? 0.10 : 0.14));
-    QColor border = selected ? QColor() : (noOrder ? argb(0xFFFCD34D) : style.border);
+    QColor border = selected ? QColor() : (noOrder ? argb(0xFFFCD34D) : argb(style.border));
     if (!selected && !noOrder && dark)
         border.setAlphaF(0.75);
 
     return {{QStringLiteral("id"), id ? QVariant(*id) : QVariant()},
             {QStringLiteral("name"), nameText.value_or(AppLocalizations::instance()->cartTable())},
-            {QStringLiteral("status"), statusKey(status)},
+            {QStringLiteral("status"), waiterTableStatusKey(status)},
             {QStringLiteral("selected"), selected},
             {QStringLiteral("highlighted"), highlighted},
             {QStringLiteral("noOrder"), noOrder},
@@ -189,10 +129,10 @@ QVariantMap PosTableGridRules::tile(const QVariantMap &table, const QVariant &se
             {QStringLiteral("meta"), meta.join(QStringLiteral(" · "))},
             {QStringLiteral("metaIcon"), hasCapacity ? QStringLiteral("person") : QStringLiteral("schedule")},
             {QStringLiteral("footer"), footer},
-            {QStringLiteral("dot"), noOrder ? amber : style.accent},
-            {QStringLiteral("background"), style.background},
+            {QStringLiteral("dot"), noOrder ? amber : argb(style.accent)},
+            {QStringLiteral("background"), argb(style.background)},
             {QStringLiteral("ink"), ink},
-            {QStringLiteral("metaInk"), dark ? QColor::fromRgbF(1, 1, 1, 0.82) : style.foreground},
+            {QStringLiteral("metaInk"), dark ? QColor::fromRgbF(1, 1, 1, 0.82) : argb(style.foreground)},
             {QStringLiteral("border"), border},
             {QStringLiteral("borderWidth"), selected || noOrder ? 2.0 : (dark ? 1.0 : 1.25)},
             {QStringLiteral("useAccentBorder"), selected},
@@ -212,15 +152,17 @@ QVariantMap PosTableGridRules::layout(qreal width) const
 
 QString PosTableGridRules::statusOf(const QVariantMap &table, bool billRequested) const
 {
-    return statusKey(parseStatus(QJsonValue::fromVariant(table.value(QStringLiteral("status"))), billRequested));
+    return waiterTableStatusKey(
+        parseWaiterTableStatus(QJsonValue::fromVariant(table.value(QStringLiteral("status"))), billRequested));
 }
 
 QVariantList PosTableGridRules::legend(bool dark) const
 {
     QVariantList out;
-    for (Status s : {Status::available, Status::occupied, Status::billing, Status::cleaning})
-        out << QVariantMap{{QStringLiteral("key"), statusKey(s)},
-                           {QStringLiteral("label"), statusLabel(s)},
-                           {QStringLiteral("accent"), statusStyle(s, dark).accent}};
+    for (WaiterTableStatus s : {WaiterTableStatus::available, WaiterTableStatus::occupied, WaiterTableStatus::billing,
+                                WaiterTableStatus::cleaning})
+        out << QVariantMap{{QStringLiteral("key"), waiterTableStatusKey(s)},
+                           {QStringLiteral("label"), waiterTableStatusLabel(s)},
+                           {QStringLiteral("accent"), argb(waiterTableStatusStyle(s, dark).accent)}};
     return out;
 }

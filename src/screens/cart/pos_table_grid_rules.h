@@ -10,23 +10,16 @@
 
 #include <optional>
 
+#include "models/waiter_table_status.h"
+
 // Rules of the table tiles and their grid, shared by the register's table
-// picker and the waiter's floor: status, colours, marks, footer and layout.
+// picker and the waiter's floor: marks, footer and layout; the status and its
+// colours are the floor's (waiter_table_status.h).
 class PosTableGridRules : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Status { available, occupied, billing, reserved, cleaning };
-
-    struct Style
-    {
-        QColor accent;
-        QColor background;
-        QColor foreground;
-        QColor border;
-    };
-
     struct Layout
     {
         int columns = 1;
@@ -37,10 +30,6 @@ public:
 
     using QObject::QObject;
 
-    static Status parseStatus(const QJsonValue &status, bool billRequested = false);
-    static QString statusKey(Status status);
-    static QString statusLabel(Status status);
-    static Style statusStyle(Status status, bool dark);
     static Layout layoutFor(double width);
     static std::optional<qint64> tableId(const QJsonValue &id);
 

@@ -12,10 +12,6 @@ const QUrl PosRegisterWorkspaceState::sheetUrl(QStringLiteral("qrc:/screens/regi
 
 PosRegisterWorkspaceState::PosRegisterWorkspaceState(QObject *parent) : QObject(parent)
 {
-    m_itemTap = [](MenuItem) -> QCoro::Task<void> {
-        showPosSnackBar(QStringLiteral("The waiter's item tap is not available yet."));
-        co_return;
-    };
     m_sheetOpener = [this]() -> QCoro::Task<void> {
         QPointer<PosRegisterWorkspaceState> self(this);
         std::function<void(std::function<void(bool)>)> start = [self](std::function<void(bool)> deliver) {

@@ -61,8 +61,8 @@ public:
     qreal rowWidth() const { return m_rowWidth; }
     void setRowWidth(qreal width);
 
-    // The host's item tap (the waiter's own rules); until a host gives one, a
-    // tap says that it is not available yet.
+    // The host's item tap (the waiter's order entry gives its own rules);
+    // without one a tap does nothing.
     void setItemTapHandler(ItemTap handler) { m_itemTap = std::move(handler); }
     // Without one, the ticket sheet opens in the window's overlay host.
     void setSheetOpener(SheetOpener opener) { m_sheetOpener = std::move(opener); }

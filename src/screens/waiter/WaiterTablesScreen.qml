@@ -1,0 +1,225 @@
+import QtQuick
+import QtQuick.Controls
+import Kovra.Kit
+import Kovra.Waiter
+import "qrc:/widgets"
+import "qrc:/screens/cart"
+import "qrc:/screens/register/header"
+
+// The Tables tab: the floor by zone with counts, status, zone and my-tables
+// filters and a name search. A tap opens the table's actions.
+Item {
+    id: root
+    objectName: "waiterTablesScreen"
+    property var controller: typeof PosController !== "undefined" ? PosController : null
+    readonly property alias tables: tablesState
+    signal openOrderEntry()
+
+    readonly property real margin: width >= 800 ? 24 : 16
+    readonly property real contentWidth: {
+        const w = root.Window.width
+        const max = w >= 1600 ? 1320 : w >= 1400 ? 1200 : w >= 1100 ? 1080 : width - 2 * margin
+        return Math.min(max, width - 2 * margin)
+    }
+
+    WaiterTablesState {
+        id: tablesState
+        controller: root.controller
+        onOpenOrderEntry: root.openOrderEntry()
+        onSearchCleared: search.text = ""
+    }
+    Component.onCompleted: Qt.callLater(tablesState.refresh)
+    Component.onDestruction: tablesState.dispose()
+
+    Flickable {
+        id: list
+        anchors.fill: parent
+        contentHeight: column.height + 32
+        clip: true
+        boundsBehavior: Flickable.DragOverBounds
+        onDragEnded: if (contentY < -72) tablesState.refresh()
+
+        Column {
+            id: column
+            x: (root.width - root.contentWidth) / 2
+            y: 16
+            width: root.contentWidth
+            spacing: 12
+
+            Item {
+                width: parent.width
+                height: 52
+                Column {
+                    anchors.left: parent.left
+                    anchors.right: actions.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    PosText { text: L10n.text("waiterNavTables", L10n.revision); font.pixelSize: 26; font.weight: Font.ExtraBold }
+                    PosText {
+                        objectName: "waiterTablesSummary"
+                        width: parent.width
+                        text: tablesState.summary
+                        color: Theme.inkMuted
+                        font.pixelSize: 13
+                        elide: Text.ElideRight
+                    }
+                }
+                Row {
+                    id: actions
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    OfflineStatusIndicator { controller: root.controller; compact: true; anchors.verticalCenter: parent.verticalCenter }
+                    PosAppBarThemeButton { anchors.verticalCenter: parent.verticalCenter }
+                    PosDialogButton {
+                        objectName: "waiterClearFilters"
+                        visible: tablesState.filterActive
+                        kind: "text"
+                        text: L10n.text("waiterClearFilters", L10n.revision)
+                        onClicked: tablesState.clearFilters()
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Item {
+                        width: 40; height: 40
+                        anchors.verticalCenter: parent.verticalCenter
+                        BusyIndicator { anchors.centerIn: parent; width: 22; height: 22; running: tablesState.loading; visible: running }
+                        PosIconButton {
+                            objectName: "waiterTablesRefresh"
+                            anchors.fill: parent
+                            visible: !tablesState.loading
+                            icon: "refresh"
+                            tooltip: L10n.text("commonRefresh", L10n.revision)
+                            onClicked: tablesState.refresh()
+                        }
+                    }
+                }
+            }
+
+            WaiterSearchField {
+                id: search
+                objectName: "waiterTablesSearch"
+                width: parent.width
+                placeholder: L10n.text("waiterSearchTables", L10n.revision)
+                onEdited: function(text) { tablesState.search = text }
+                onCleared: tablesState.search = ""
+            }
+
+            Flickable {
+                width: parent.width
+                height: 36
+                contentWidth: statusRow.width
+                flickableDirection: Flickable.HorizontalFlick
+                clip: true
+                Row {
+                    id: statusRow
+                    spacing: 8
+                    Repeater {
+                        model: tablesState.statusChips
+                        WaiterFilterChip {
+                            required property var modelData
+                            objectName: "waiterStatusChip_" + modelData.key
+                            label: modelData.label
+                            count: modelData.count
+                            accent: modelData.color
+                            selected: modelData.selected
+                            onTapped: modelData.key === "all" ? tablesState.tapAll()
+                                    : modelData.key === "mine" ? tablesState.tapMyTables()
+                                    : tablesState.tapStatus(modelData.key)
+                        }
+                    }
+                }
+            }
+
+            Flickable {
+                visible: tablesState.zoneChips.length > 0
+                width: parent.width
+                height: visible ? 36 : 0
+                contentWidth: zoneRow.width
+                flickableDirection: Flickable.HorizontalFlick
+                clip: true
+                Row {
+                    id: zoneRow
+                    spacing: 8
+                    Repeater {
+                        model: tablesState.zoneChips
+                        WaiterFilterChip {
+                            required property var modelData
+                            objectName: "waiterZoneChip_" + (modelData.key === "" ? "all" : modelData.key)
+                            label: modelData.label
+                            accent: Theme.primary
+                            selected: modelData.selected
+                            onTapped: tablesState.tapZone(modelData.key)
+                        }
+                    }
+                }
+            }
+
+            PosEmptyState {
+                objectName: "waiterTablesEmpty"
+                visible: tablesState.emptyKind !== ""
+                width: parent.width
+                icon: tablesState.emptyKind === "noTables" ? "table_restaurant" : "search_off"
+                title: tablesState.emptyKind === "noTables" ? L10n.text("cartNoTablesTitle", L10n.revision)
+                                                            : L10n.text("waiterNoFilterMatchesTitle", L10n.revision)
+                message: tablesState.emptyKind === "noTables" ? L10n.text("cartNoTablesSubtitle", L10n.revision)
+                                                              : L10n.text("waiterNoFilterMatchesSubtitle", L10n.revision)
+                action: tablesState.emptyKind === "noMatch" && tablesState.filterActive ? clearAction : null
+            }
+
+            Repeater {
+                model: tablesState.sections
+                Column {
+                    id: section
+                    required property var modelData
+                    width: column.width
+                    spacing: 10
+                    Row {
+                        width: parent.width
+                        spacing: 8
+                        PosText {
+                            id: sectionTitle
+                            text: section.modelData.title
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            font.weight: Font.ExtraBold
+                            font.letterSpacing: 0.8
+                            color: Theme.inkMuted
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Rectangle {
+                            width: Math.max(22, sectionCount.implicitWidth + 10); height: 20; radius: 10
+                            color: Theme.surfaceMuted
+                            anchors.verticalCenter: parent.verticalCenter
+                            PosText { id: sectionCount; anchors.centerIn: parent; text: String(section.modelData.count); font.pixelSize: 11; font.weight: Font.Bold; color: Theme.inkMuted }
+                        }
+                        Rectangle {
+                            visible: root.Window.width >= 700
+                            width: Math.max(0, parent.width - sectionTitle.width - 60)
+                            height: 1
+                            color: Theme.border
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    PosTableGrid {
+                        width: parent.width
+                        tables: section.modelData.tables
+                        billRequestedTableIds: tablesState.billRequestedIds
+                        highlightedTableIds: tablesState.openTicketIds
+                        warnOccupiedWithoutOrder: true
+                        floorInfoFor: function(table) { return tablesState.floorInfoFor(table) }
+                        statusHintFor: function(status) { return tablesState.statusHintFor(status) }
+                        onTableTapped: function(table) { tablesState.tapTable(table) }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: clearAction
+        PosDialogButton {
+            kind: "text"
+            text: L10n.text("waiterClearFilters", L10n.revision)
+            onClicked: tablesState.clearFilters()
+        }
+    }
+}

@@ -1,0 +1,694 @@
+#include "screens/waiter/waiter_floor_rules.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+#include <algorithm>
+
+#include "l10n/app_localizations.h"
+#include "utils/formatting.h"
+#include "utils/json_utils.h"
+#include "utils/totals.h"
+
+namespace waiter {
+
+namespace {
+
+QString k(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+AppLocalizations *l10n()
+{
+    return AppLocalizations::instance();
+}
+
+QString areaText(const QJsonValue &value)
+{
+    return json::textFormOr(value);
+}
+
+QList<QJsonObject> lines(const QJsonObject &order, const char *key)
+{
+    return json::objectElements(order.value(QLatin1String(key)));
+}
+
+int stageRank(WaiterLinePipeline stage)
+{
+    switch (stage) {
+    case WaiterLinePipeline::ready: return 0;
+    case WaiterLinePipeline::preparing: return 1;
+    case WaiterLinePipeline::sent: return 2;
+    case WaiterLinePipeline::served: return 3;
+    }
+    return 2;
+}
+
+// Serve buttons: one per kitchen ticket with ready food, on its first ready row.
+void placeServeButtons(QList<CardRow> &rows)
+{
+    QSet<qint64> served;
+    for (CardRow &row : rows) {
+        if (row.header || row.stage != WaiterLinePipeline::ready)
+            continue;
+        const std::optional<qint64> ticket = parseJsonIntOrNull(row.line.value(QLatin1String("kitchen_ticket_id")));
+        if (!ticket || served.contains(*ticket))
+            continue;
+        served.insert(*ticket);
+        row.serveButton = true;
+    }
+}
+
+CardRow lineRow(const QJsonObject &line)
+{
+    CardRow row;
+    row.line = line;
+    row.stage = mapOrderStatusToPipeline(line.value(QLatin1String("kitchen_status")));
+    return row;
+}
+
+} // namespace
+
+QDateTime localCreatedAt(const QJsonValue &createdAt)
+{
+    const QString text = json::textFormOr(createdAt).trimmed();
+    if (text.isEmpty())
+        return {};
+    QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!at.isValid())
+        at = QDateTime::fromString(text, Qt::ISODate);
+    if (!at.isValid())
+        return {};
+    // A zone designator gives UTC or an offset: the screens count in local time.
+    return at.timeSpec() == Qt::LocalTime ? at : at.toLocalTime();
+}
+
+QString seatedLabel(const QJsonValue &createdAt, const QDateTime &now)
+{
+    const QDateTime at = localCreatedAt(createdAt);
+    if (!at.isValid())
+        return {};
+    const qint64 seconds = at.secsTo(now);
+    if (seconds < 45)
+        return l10n()->timeJustNow();
+    if (seconds < 3600)
+        return l10n()->timeMinutesAgo(seconds / 60);
+    if (seconds < 86400)
+        return l10n()->timeHoursAgo(seconds / 3600);
+    return l10n()->timeDaysAgo(seconds / 86400);
+}
+
+QString lowerText(const QJsonValue &value)
+{
+    return json::textFormOr(value).trimmed().toLower();
+}
+
+std::optional<qint64> idOf(const QJsonObject &map, const QString &key)
+{
+    return parseJsonIntOrNull(map.value(key));
+}
+
+// --- tables ---
+
+WaiterTableStatus tableStatus(const QJsonObject &table, const QList<qint64> &billRequested)
+{
+    const std::optional<qint64> id = idOf(table);
+    return parseWaiterTableStatus(table.value(QLatin1String("status")), id && billRequested.contains(*id));
+}
+
+QList<qint64> myTables(const QList<QJsonObject> &floorOrders, std::optional<qint64> userId)
+{
+    QList<qint64> out;
+    if (!userId)
+        return out;
+    for (const QJsonObject &order : floorOrders) {
+        if (idOf(order, QStringLiteral("user_id")) != userId)
+            continue;
+        const QString status = lowerText(order.value(QLatin1String("status")));
+        if (status == u"cancelled" || status == u"abandoned" || status == u"delivered")
+            continue;
+        if (lowerText(order.value(QLatin1String("payment_status"))) == u"paid")
+            continue;
+        const std::optional<qint64> table = idOf(order, QStringLiteral("table_id"));
+        if (table && !out.contains(*table))
+            out << *table;
+    }
+    return out;
+}
+
+QList<qint64> openTicketTables(const QList<QJsonObject> &floorOrders, const QList<QJsonObject> &heldOrders,
+                               const QList<QJsonObject> &tables)
+{
+    QList<qint64> out;
+    auto add = [&out](const QJsonObject &row) {
+        const std::optional<qint64> table = idOf(row, QStringLiteral("table_id"));
+        if (table && !out.contains(*table))
+            out << *table;
+    };
+    for (const QJsonObject &order : floorOrders) {
+        const QString status = lowerText(order.value(QLatin1String("status")));
+        if (status == u"delivered" || status == u"cancelled" || status == u"abandoned")
+            continue;
+        if (lowerText(order.value(QLatin1String("payment_status"))) == u"paid")
+            continue;
+        add(order);
+    }
+    for (const QJsonObject &held : heldOrders) {
+        const QString status = lowerText(held.value(QLatin1String("status")));
+        if (status == u"draft" || status.isEmpty())
+            add(held);
+    }
+    // A free table's stale order is not a ticket to show.
+    for (const QJsonObject &table : tables) {
+        const std::optional<qint64> id = idOf(table);
+        if (!id || !out.contains(*id))
+            continue;
+        const WaiterTableStatus own = parseWaiterTableStatus(table.value(QLatin1String("status")));
+        if (own == WaiterTableStatus::available || own == WaiterTableStatus::cleaning)
+            out.removeAll(*id);
+    }
+    return out;
+}
+
+std::array<int, 5> statusCounts(const QList<QJsonObject> &tables, const QList<qint64> &billRequested)
+{
+    std::array<int, 5> counts{};
+    for (const QJsonObject &table : tables)
+        ++counts[size_t(tableStatus(table, billRequested))];
+    return counts;
+}
+
+bool tablePasses(const QJsonObject &table, const TablesFilter &filter, const QList<qint64> &billRequested,
+                 const QList<qint64> &mine)
+{
+    if (filter.status && tableStatus(table, billRequested) != *filter.status)
+        return false;
+    if (filter.mine) {
+        const std::optional<qint64> id = idOf(table);
+        if (!id || !mine.contains(*id))
+            return false;
+    }
+    if (filter.zone) {
+        const QString area = areaText(table.value(QLatin1String("table_area_id")));
+        if (*filter.zone == u"none" ? !area.isEmpty() : area != *filter.zone)
+            return false;
+    }
+    const QString query = filter.search.trimmed().toLower();
+    if (!query.isEmpty()) {
+        const std::optional<QString> name = json::textForm(table.value(QLatin1String("name")));
+        if (!name || !name->toLower().contains(query))
+            return false;
+    }
+    return true;
+}
+
+QList<TableSection> tableSections(const QList<QJsonObject> &passing, const QList<QJsonObject> &areas,
+                                  const TablesFilter &filter)
+{
+    const QString allTables = l10n()->waiterZoneAll();
+    auto areaName = [&allTables](const QJsonObject &area) {
+        return json::textForm(area.value(QLatin1String("name"))).value_or(allTables);
+    };
+    QList<TableSection> out;
+    if (!filter.zone && !areas.isEmpty()) {
+        for (const QJsonObject &area : areas) {
+            TableSection section{areaName(area), {}};
+            const QString id = areaText(area.value(QLatin1String("id")));
+            for (const QJsonObject &table : passing)
+                if (areaText(table.value(QLatin1String("table_area_id"))) == id)
+                    section.tables << table;
+            if (!section.tables.isEmpty())
+                out << section;
+        }
+        TableSection other{l10n()->waiterZoneOther(), {}};
+        for (const QJsonObject &table : passing)
+            if (areaText(table.value(QLatin1String("table_area_id"))).isEmpty())
+                other.tables << table;
+        if (!other.tables.isEmpty())
+            out << other;
+        return out;
+    }
+    TableSection one{allTables, passing};
+    if (filter.zone && *filter.zone == u"none") {
+        one.title = l10n()->waiterZoneOther();
+    } else if (filter.zone) {
+        for (const QJsonObject &area : areas) {
+            if (areaText(area.value(QLatin1String("id"))) == *filter.zone) {
+                one.title = areaName(area);
+                break;
+            }
+        }
+    }
+    if (!one.tables.isEmpty())
+        out << one;
+    return out;
+}
+
+QString statusHint(WaiterTableStatus status)
+{
+    switch (status) {
+    case WaiterTableStatus::available:
+    case WaiterTableStatus::reserved: return l10n()->waiterActionSeat();
+    case WaiterTableStatus::occupied: return l10n()->waiterActionOrder();
+    case WaiterTableStatus::billing: return l10n()->waiterActionBill();
+    case WaiterTableStatus::cleaning: return l10n()->waiterActionClean();
+    }
+    return {};
+}
+
+QString tableDisplayName(const QJsonObject &table)
+{
+    if (const std::optional<QString> name = json::textForm(table.value(QLatin1String("name"))))
+        return *name;
+    const std::optional<qint64> id = idOf(table);
+    return l10n()->cartTableNamed(id ? QString::number(*id) : QString());
+}
+
+QVariantMap floorInfo(const QJsonObject &table, const std::optional<QJsonObject> &activeOrder,
+                      const QString &currency, const QDateTime &now)
+{
+    const std::optional<qint64> capacity = parseJsonIntOrNull(table.value(QLatin1String("capacity")));
+    QVariantMap info;
+    if (capacity)
+        info.insert(k("capacity"), *capacity);
+    if (!activeOrder)
+        return info;
+    const QJsonValue due = activeOrder->value(k("amount_due"));
+    const double amount = parseJsonDouble(json::isAbsent(due) ? activeOrder->value(k("total")) : due);
+    if (amount > 0)
+        info.insert(k("amountLabel"), formatMoney(currency, amount));
+    const QString seated = seatedLabel(activeOrder->value(k("created_at")), now);
+    if (!seated.isEmpty())
+        info.insert(k("seatedLabel"), seated);
+    return info;
+}
+
+// --- table actions ---
+
+QString tableActionName(TableAction action)
+{
+    switch (action) {
+    case TableAction::seatGuests: return k("seatGuests");
+    case TableAction::addMore: return k("addMore");
+    case TableAction::viewBill: return k("viewBill");
+    case TableAction::clearBillRequest: return k("clearBillRequest");
+    case TableAction::markCleaning: return k("markCleaning");
+    case TableAction::markAvailable: return k("markAvailable");
+    case TableAction::markReserved: return k("markReserved");
+    }
+    return {};
+}
+
+std::optional<TableAction> tableActionFromName(const QString &name)
+{
+    for (TableAction a : {TableAction::seatGuests, TableAction::addMore, TableAction::viewBill,
+                          TableAction::clearBillRequest, TableAction::markCleaning, TableAction::markAvailable,
+                          TableAction::markReserved})
+        if (tableActionName(a) == name)
+            return a;
+    return std::nullopt;
+}
+
+QList<TableActionSpec> actionsForStatus(WaiterTableStatus status, bool hasTicket)
+{
+    AppLocalizations *l = l10n();
+    const TableActionSpec startSeat{TableAction::seatGuests, k("restaurant_menu"), l->waiterTableActionStartOrder(),
+                                    l->waiterTableActionStartOrderHint()};
+    const TableActionSpec startAdd{TableAction::addMore, k("restaurant_menu"), l->waiterTableActionStartOrder(),
+                                   l->waiterTableActionStartOrderHint()};
+    const TableActionSpec addMore{TableAction::addMore, k("add_circle_outline"), l->waiterAddMore(),
+                                  l->waiterTableActionAddMoreHint()};
+    const TableActionSpec requestBill{TableAction::viewBill, k("summarize"), l->waiterRequestBill(),
+                                      l->waiterTableActionRequestBillHint()};
+    const TableActionSpec viewBill{TableAction::viewBill, k("receipt"), l->waiterTableActionViewBill(),
+                                   l->waiterTableActionViewBillHint()};
+    const TableActionSpec clearBill{TableAction::clearBillRequest, k("highlight_off"), l->waiterTableActionClearBill(),
+                                    l->waiterTableActionClearBillHint()};
+    const TableActionSpec cleaning{TableAction::markCleaning, k("auto_awesome"),
+                                   l->waiterTableActionMarkCleaning(), l->waiterTableActionMarkCleaningHint()};
+    const TableActionSpec freeTable{TableAction::markAvailable, k("check_circle_outline"), l->waiterTableActionFreeTable(),
+                                    l->waiterTableActionFreeTableHint()};
+    const TableActionSpec reserve{TableAction::markReserved, k("schedule"), l->waiterTableActionReserve(),
+                                  l->waiterTableActionReserveHint()};
+    const TableActionSpec cancelReservation{TableAction::markAvailable, k("block"),
+                                            l->waiterTableActionCancelReservation(),
+                                            l->waiterTableActionCancelReservationHint()};
+    const TableActionSpec readyToSeat{TableAction::markAvailable, k("check_circle"), l->waiterTableActionReadyToSeat(),
+                                      l->waiterTableActionReadyToSeatHint()};
+    QList<TableActionSpec> out;
+    switch (status) {
+    case WaiterTableStatus::available: out = {startSeat, reserve, cleaning}; break;
+    case WaiterTableStatus::occupied: out = hasTicket ? QList{addMore, requestBill} : QList{startAdd, freeTable}; break;
+    case WaiterTableStatus::billing:
+        out = hasTicket ? QList{viewBill, clearBill, addMore, cleaning} : QList{cleaning, freeTable};
+        break;
+    case WaiterTableStatus::reserved: out = {startSeat, cancelReservation}; break;
+    case WaiterTableStatus::cleaning: out = {readyToSeat}; break;
+    }
+    if (!out.isEmpty())
+        out.first().primary = true;
+    return out;
+}
+
+QString tableStatusHint(WaiterTableStatus status, bool hasTicket)
+{
+    AppLocalizations *l = l10n();
+    switch (status) {
+    case WaiterTableStatus::available: return l->waiterTableStatusHintAvailable();
+    case WaiterTableStatus::occupied:
+        return hasTicket ? l->waiterTableStatusHintOccupied() : l->waiterTableStatusHintOccupiedEmpty();
+    case WaiterTableStatus::billing:
+        return hasTicket ? l->waiterTableStatusHintBilling() : l->waiterTableStatusHintBillingDone();
+    case WaiterTableStatus::reserved: return l->waiterTableStatusHintReserved();
+    case WaiterTableStatus::cleaning: return l->waiterTableStatusHintCleaning();
+    }
+    return {};
+}
+
+QColor primaryActionAccent(TableAction action, const QColor &statusAccent)
+{
+    switch (action) {
+    case TableAction::viewBill:
+    case TableAction::clearBillRequest: return QColor::fromRgba(0xFFD97706);
+    case TableAction::markCleaning: return QColor::fromRgba(0xFF64748B);
+    case TableAction::markAvailable:
+    case TableAction::seatGuests: return QColor::fromRgba(0xFF10B981);
+    default: return statusAccent;
+    }
+}
+
+QVariantList tableMetaChips(const std::optional<QJsonObject> &order, std::optional<qint64> capacity,
+                            const QString &currency, const QDateTime &now)
+{
+    QVariantList out;
+    auto chip = [&out](const char *icon, const QString &text) {
+        out << QVariantMap{{k("icon"), k(icon)}, {k("text"), text}};
+    };
+    if (order) {
+        QString label = json::textFormOr(order->value(k("order_number")));
+        if (label.isEmpty()) {
+            const QString token = json::textFormOr(order->value(k("token")));
+            if (!token.isEmpty())
+                label = k("T") + token;
+        }
+        if (!label.isEmpty())
+            chip("local_offer", label);
+    }
+    if (capacity)
+        chip("groups", l10n()->waiterTableSeatsCount(*capacity));
+    if (order) {
+        chip("shopping_bag", l10n()->waiterItemsCount(parseJsonInt(order->value(k("item_count")))));
+        const QJsonValue due = order->value(k("amount_due"));
+        chip("payments", formatMoney(currency, parseJsonDouble(json::isAbsent(due) ? order->value(k("total")) : due)));
+        const QString seated = seatedLabel(order->value(k("created_at")), now);
+        if (!seated.isEmpty())
+            chip("schedule", seated);
+        const QString captain = json::textFormOr(order->value(k("captain_name"))).trimmed();
+        if (!captain.isEmpty())
+            chip("room_service", captain);
+    }
+    return out;
+}
+
+// --- orders ---
+
+bool billRequested(const QJsonObject &order)
+{
+    return order.value(QLatin1String("bill_requested")).isBool() && order.value(QLatin1String("bill_requested")).toBool();
+}
+
+int lineQuantity(const QJsonValue &quantity)
+{
+    if (quantity.isDouble())
+        return int(quantity.toDouble());
+    if (quantity.isString()) {
+        bool ok = false;
+        const double v = quantity.toString().trimmed().toDouble(&ok);
+        return ok ? int(v) : 1;
+    }
+    return 1;
+}
+
+PipelineCounts pipelineCounts(const QJsonObject &order)
+{
+    PipelineCounts c;
+    auto add = [&c](WaiterLinePipeline stage, int n) {
+        switch (stage) {
+        case WaiterLinePipeline::sent: c.sent += n; break;
+        case WaiterLinePipeline::preparing: c.preparing += n; break;
+        case WaiterLinePipeline::ready: c.ready += n; break;
+        case WaiterLinePipeline::served: c.served += n; break;
+        }
+    };
+    const QList<QJsonObject> items = lines(order, "items");
+    const QList<QJsonObject> tickets = lines(order, "kitchen_tickets");
+    if (items.isEmpty() && tickets.isEmpty()) {
+        add(mapOrderStatusToPipeline(order.value(QLatin1String("status"))), 1);
+        return c;
+    }
+    if (!items.isEmpty()) {
+        for (const QJsonObject &line : items) {
+            QJsonValue status = line.value(QLatin1String("kitchen_status"));
+            if (json::textFormOr(status).trimmed().isEmpty())
+                status = idOf(line, QStringLiteral("kitchen_ticket_id")) ? order.value(QLatin1String("status")) : QJsonValue();
+            add(mapOrderStatusToPipeline(status), lineQuantity(line.value(QLatin1String("quantity"))));
+        }
+    } else {
+        for (const QJsonObject &ticket : tickets)
+            add(mapOrderStatusToPipeline(ticket.value(QLatin1String("status"))), 1);
+    }
+    if (c.ready == 0 && !tickets.isEmpty()) {
+        // Lines may lag behind a ticket the kitchen marked ready.
+        int ready = 0;
+        for (const QJsonObject &ticket : tickets)
+            if (mapOrderStatusToPipeline(ticket.value(QLatin1String("status"))) == WaiterLinePipeline::ready)
+                ++ready;
+        if (ready > 0)
+            c.ready = ready;
+    }
+    return c;
+}
+
+QList<QJsonObject> sortedOrders(const QList<QJsonObject> &orders)
+{
+    struct Keyed
+    {
+        QJsonObject order;
+        bool bill;
+        PipelineCounts counts;
+        QString created;
+    };
+    QList<Keyed> keyed;
+    keyed.reserve(orders.size());
+    for (const QJsonObject &o : orders)
+        keyed << Keyed{o, billRequested(o), pipelineCounts(o), json::textFormOr(o.value(QLatin1String("created_at")))};
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.bill != b.bill)
+            return a.bill;
+        if (a.counts.ready != b.counts.ready)
+            return a.counts.ready > b.counts.ready;
+        if (a.counts.preparing != b.counts.preparing)
+            return a.counts.preparing > b.counts.preparing;
+        return a.created > b.created;
+    });
+    QList<QJsonObject> out;
+    out.reserve(keyed.size());
+    for (const Keyed &e : keyed)
+        out << e.order;
+    return out;
+}
+
+bool ordersFilterPasses(const QJsonObject &order, OrdersFilter filter, std::optional<qint64> userId)
+{
+    switch (filter) {
+    case OrdersFilter::all: return true;
+    case OrdersFilter::billing: return billRequested(order);
+    case OrdersFilter::ready: return pipelineCounts(order).ready >= 1;
+    case OrdersFilter::preparing: return pipelineCounts(order).preparing >= 1;
+    case OrdersFilter::mine: return userId && idOf(order, QStringLiteral("user_id")) == userId;
+    }
+    return true;
+}
+
+bool ordersQueryMatches(const QJsonObject &order, const QString &query)
+{
+    const QString q = query.trimmed().toLower();
+    if (q.isEmpty())
+        return true;
+    for (const char *key : {"table_name", "order_number", "token", "captain_name"})
+        if (json::textFormOr(order.value(QLatin1String(key))).toLower().contains(q))
+            return true;
+    return false;
+}
+
+std::array<int, 5> ordersFilterCounts(const QList<QJsonObject> &sorted, std::optional<qint64> userId)
+{
+    std::array<int, 5> counts{};
+    for (const QJsonObject &order : sorted) {
+        const PipelineCounts c = pipelineCounts(order);
+        ++counts[size_t(OrdersFilter::all)];
+        counts[size_t(OrdersFilter::preparing)] += c.preparing >= 1;
+        counts[size_t(OrdersFilter::ready)] += c.ready >= 1;
+        counts[size_t(OrdersFilter::billing)] += billRequested(order);
+        counts[size_t(OrdersFilter::mine)] += userId && idOf(order, QStringLiteral("user_id")) == userId;
+    }
+    return counts;
+}
+
+// --- order card ---
+
+QString cardStatusLabel(const PipelineCounts &c, bool bill)
+{
+    if (bill)
+        return l10n()->waiterCardBillPending();
+    if (c.ready >= 1)
+        return l10n()->waiterCardNeedsYou();
+    if (c.preparing < 1 && c.sent < 1 && c.served > 0)
+        return l10n()->waiterCardDelivered();
+    return l10n()->waiterCardWaitingKitchen();
+}
+
+QColor cardAccent(const PipelineCounts &c, bool bill)
+{
+    if (bill)
+        return QColor::fromRgba(0xFFD97706);
+    if (c.ready > 0)
+        return QColor::fromRgba(0xFF059669);
+    if (c.preparing >= 1)
+        return QColor::fromRgba(0xFFD97706);
+    if (c.served < 1 || c.sent != 0)
+        return QColor::fromRgba(0xFF64748B);
+    return QColor::fromRgba(0xFFFF6200);
+}
+
+QList<QJsonObject> linesNewestFirst(const QList<QJsonObject> &input)
+{
+    struct Keyed
+    {
+        int rank;
+        qint64 round;
+        qint64 id;
+        const QJsonObject *line;
+    };
+    QList<Keyed> keyed;
+    keyed.reserve(input.size());
+    for (const QJsonObject &line : input)
+        keyed << Keyed{stageRank(mapOrderStatusToPipeline(line.value(QLatin1String("kitchen_status")))),
+                       parseJsonIntOrNull(line.value(QLatin1String("kot_round"))).value_or(0), idOf(line).value_or(0), &line};
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.round != b.round)
+            return a.round > b.round;
+        return a.id > b.id;
+    });
+    QList<QJsonObject> out;
+    out.reserve(keyed.size());
+    for (const Keyed &e : keyed)
+        out << *e.line;
+    return out;
+}
+
+QList<CardRow> fullTicketRows(const QList<QJsonObject> &input)
+{
+    const QList<QJsonObject> sorted = linesNewestFirst(input);
+    QSet<qint64> rounds;
+    for (const QJsonObject &line : sorted)
+        rounds.insert(parseJsonIntOrNull(line.value(QLatin1String("kot_round"))).value_or(1));
+    const bool headers = rounds.size() >= 2 || (rounds.size() == 1 && *rounds.begin() > 1);
+    QList<CardRow> rows;
+    std::optional<qint64> lastHeader;
+    for (const QJsonObject &line : sorted) {
+        const qint64 round = parseJsonIntOrNull(line.value(QLatin1String("kot_round"))).value_or(1);
+        if (headers && lastHeader != round) {
+            CardRow header;
+            header.header = true;
+            header.round = int(round);
+            rows << header;
+            lastHeader = round;
+        }
+        CardRow row = lineRow(line);
+        row.round = int(round);
+        rows << row;
+    }
+    placeServeButtons(rows);
+    return rows;
+}
+
+QList<CardRow> previewRows(const QList<QJsonObject> &input)
+{
+    const QList<QJsonObject> sorted = linesNewestFirst(input);
+    QList<CardRow> rows;
+    for (int i = 0; i < sorted.size() && i < 3; ++i)
+        rows << lineRow(sorted.at(i));
+    placeServeButtons(rows);
+    return rows;
+}
+
+QString previewMoreText(const QList<QJsonObject> &input, bool *ready)
+{
+    const QList<QJsonObject> sorted = linesNewestFirst(input);
+    int hiddenReady = 0;
+    for (int i = 3; i < sorted.size(); ++i)
+        if (mapOrderStatusToPipeline(sorted.at(i).value(QLatin1String("kitchen_status"))) == WaiterLinePipeline::ready)
+            hiddenReady += lineQuantity(sorted.at(i).value(QLatin1String("quantity")));
+    if (ready)
+        *ready = hiddenReady >= 1;
+    if (hiddenReady >= 1)
+        return l10n()->waiterCardMoreReady(hiddenReady);
+    if (sorted.size() > 3)
+        return l10n()->waiterOrdersMoreItems(sorted.size() - 3);
+    return {};
+}
+
+QString markServedToast(qint64 marked)
+{
+    return marked <= 1 ? l10n()->waiterMarkServedDone() : l10n()->waiterMarkServedDoneCount(marked);
+}
+
+// --- bill ---
+
+BillValues billValues(const std::optional<QJsonObject> &maybeOrder)
+{
+    const QJsonObject order = maybeOrder.value_or(QJsonObject());
+    double rate = 0;
+    for (const QJsonObject &tax : json::objectElements(order.value(QLatin1String("tax_breakdown")))) {
+        const double r = parseJsonDouble(tax.value(QLatin1String("rate")));
+        if (json::exactlyTrue(tax.value(QLatin1String("included"))) && r > 0)
+            rate += r;
+    }
+    const double subtotal = parseJsonDouble(order.value(QLatin1String("subtotal")));
+    const double total = parseJsonDouble(order.value(QLatin1String("total")));
+    const double due = order.contains(k("amount_due")) ? parseJsonDouble(order.value(QLatin1String("amount_due"))) : total;
+    BillValues v;
+    v.subtotal = exclusiveAmount(subtotal, rate);
+    v.discount = subtotal > 0 && subtotal > total ? exclusiveAmount(subtotal - total, rate) : 0;
+    v.tax = parseJsonDouble(order.value(QLatin1String("tax")));
+    v.total = due > 0 ? due : total;
+    const QString number = json::textFormOr(order.value(QLatin1String("order_number")));
+    const QString token = json::textFormOr(order.value(QLatin1String("token")));
+    v.subtitle = !number.isEmpty() ? number
+                 : !token.isEmpty() ? l10n()->waiterOrdersToken(token)
+                                    : l10n()->waiterBillNoTicket();
+    return v;
+}
+
+QString billSplitHint(const QJsonObject &order)
+{
+    const QJsonObject request = order.value(QLatin1String("bill_request")).toObject();
+    const QString mode = json::textFormOr(request.value(QLatin1String("mode")));
+    const QString note = json::textFormOr(request.value(QLatin1String("note")));
+    QString hint;
+    if (mode == u"equal")
+        hint = l10n()->registerSplitBillEqualHint(parseJsonIntOrNull(request.value(QLatin1String("parts"))).value_or(2));
+    else if (mode == u"items")
+        hint = l10n()->registerSplitBillItemsHint();
+    else
+        hint = l10n()->waiterBillAlreadyRequestedHint();
+    if (!note.isEmpty())
+        hint += k(" · ") + note;
+    return hint;
+}
+
+} // namespace waiter

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <array>
+#include <optional>
+
+#include "models/waiter_table_status.h"
+
+// The waiter screens' rules over the controller's floor maps, pure so that
+// they are tested without a screen. Maps are read leniently: they never fail.
+namespace waiter {
+
+// "created_at" as local time: a zone designator is honoured and converted,
+// a time without one is taken as local. Invalid when missing or no date.
+QDateTime localCreatedAt(const QJsonValue &createdAt);
+// "Just now", "{count}m ago", "{count}h ago", "{count}d ago"; empty when
+// there is no usable time. A time in the future is "Just now".
+QString seatedLabel(const QJsonValue &createdAt, const QDateTime &now);
+
+QString lowerText(const QJsonValue &value);
+std::optional<qint64> idOf(const QJsonObject &map, const QString &key = QStringLiteral("id"));
+
+// --- tables ---
+
+struct TablesFilter
+{
+    QString search;
+    std::optional<WaiterTableStatus> status;
+    std::optional<QString> zone; // an area id's text, or "none"
+    bool mine = false;
+    bool active() const { return !search.trimmed().isEmpty() || status || zone || mine; }
+};
+
+struct TableSection
+{
+    QString title;
+    QList<QJsonObject> tables;
+};
+
+WaiterTableStatus tableStatus(const QJsonObject &table, const QList<qint64> &billRequested);
+QList<qint64> myTables(const QList<QJsonObject> &floorOrders, std::optional<qint64> userId);
+QList<qint64> openTicketTables(const QList<QJsonObject> &floorOrders, const QList<QJsonObject> &heldOrders,
+                               const QList<QJsonObject> &tables);
+// Indexed by WaiterTableStatus.
+std::array<int, 5> statusCounts(const QList<QJsonObject> &tables, const QList<qint64> &billRequested);
+bool tablePasses(const QJsonObject &table, const TablesFilter &filter, const QList<qint64> &billRequested,
+                 const QList<qint64> &mine);
+QList<TableSection> tableSections(const QList<QJsonObject> &passing, const QList<QJsonObject> &areas,
+                                  const TablesFilter &filter);
+QString statusHint(WaiterTableStatus status);
+QString tableDisplayName(const QJsonObject &table);
+// {capacity, amountLabel, seatedLabel}, or an empty map for no floor info.
+QVariantMap floorInfo(const QJsonObject &table, const std::optional<QJsonObject> &activeOrder,
+                      const QString &currency, const QDateTime &now);
+
+// --- table actions ---
+
+enum class TableAction { seatGuests, addMore, viewBill, clearBillRequest, markCleaning, markAvailable, markReserved };
+
+struct TableActionSpec
+{
+    TableAction action;
+    QString icon;
+    QString label;
+    QString hint;
+    bool primary = false;
+};
+
+QString tableActionName(TableAction action);
+std::optional<TableAction> tableActionFromName(const QString &name);
+QList<TableActionSpec> actionsForStatus(WaiterTableStatus status, bool hasTicket);
+QString tableStatusHint(WaiterTableStatus status, bool hasTicket);
+QColor primaryActionAccent(TableAction action, const QColor &statusAccent);
+// {icon, text} chips of the sheet's head, only those that apply.
+QVariantList tableMetaChips(const std::optional<QJsonObject> &order, std::optional<qint64> capacity,
+                            const QString &currency, const QDateTime &now);
+
+// --- orders ---
+
+struct PipelineCounts
+{
+    int sent = 0;
+    int preparing = 0;
+    int ready = 0;
+    int served = 0;
+    bool operator==(const PipelineCounts &) const = default;
+};
+
+enum class OrdersFilter { all, preparing, ready, billing, mine };
+
+bool billRequested(const QJsonObject &order);
+// A quantity: missing or not numeric 1, a real truncated, a numeric text its value.
+int lineQuantity(const QJsonValue &quantity);
+PipelineCounts pipelineCounts(const QJsonObject &order);
+QList<QJsonObject> sortedOrders(const QList<QJsonObject> &orders);
+bool ordersFilterPasses(const QJsonObject &order, OrdersFilter filter, std::optional<qint64> userId);
+bool ordersQueryMatches(const QJsonObject &order, const QString &query);
+// Indexed by OrdersFilter; the search is not applied.
+std::array<int, 5> ordersFilterCounts(const QList<QJsonObject> &sorted, std::optional<qint64> userId);
+
+// --- order card ---
+
+QString cardStatusLabel(const PipelineCounts &counts, bool billRequested);
+QColor cardAccent(const PipelineCounts &counts, bool billRequested);
+QList<QJsonObject> linesNewestFirst(const QList<QJsonObject> &lines);
+
+struct CardRow
+{
+    bool header = false;
+    int round = 0;
+    QJsonObject line;
+    WaiterLinePipeline stage = WaiterLinePipeline::sent;
+    bool serveButton = false;
+};
+
+// The full ticket with its round headers, or the three-line preview.
+QList<CardRow> fullTicketRows(const QList<QJsonObject> &lines);
+QList<CardRow> previewRows(const QList<QJsonObject> &lines);
+// "+{count} more ready", "+{count} more" or empty, and its colour kind.
+QString previewMoreText(const QList<QJsonObject> &lines, bool *ready = nullptr);
+QString markServedToast(qint64 marked);
+
+// --- bill ---
+
+struct BillValues
+{
+    double subtotal = 0;
+    double discount = 0;
+    double tax = 0;
+    double total = 0;
+    QString subtitle;
+};
+
+BillValues billValues(const std::optional<QJsonObject> &order);
+QString billSplitHint(const QJsonObject &order);
+
+} // namespace waiter

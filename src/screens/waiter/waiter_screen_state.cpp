@@ -1,0 +1,84 @@
+#include "screens/waiter/waiter_screen_state.h"
+
+
+#include "providers/pos_controller.h"
+#include "widgets/pos_toast_host.h"
+
+WaiterScreenState::WaiterScreenState(QObject *parent) : QObject(parent) {}
+
+WaiterScreenState::~WaiterScreenState()
+{
+    m_disposed = true;
+}
+
+PosController *WaiterScreenState::controller() const
+{
+    return m_controller.data();
+}
+
+void WaiterScreenState::setController(PosController *controller)
+{
+    if (m_controller == controller)
+        return;
+    disconnect(m_connection);
+    m_controller = controller;
+    if (controller)
+        m_connection = connect(controller, &PosController::changed, this, &WaiterScreenState::changed);
+    controllerChanged();
+    emit changed();
+}
+
+QString WaiterScreenState::currency() const
+{
+    if (m_controller && m_controller->bootstrap())
+        return m_controller->bootstrap()->restaurant.defaultCurrency;
+    return QStringLiteral("USD");
+}
+
+std::optional<qint64> WaiterScreenState::userId() const
+{
+    if (!m_controller)
+        return std::nullopt;
+    if (m_controller->staffProfile())
+        return m_controller->staffProfile()->user.id;
+    if (m_controller->session())
+        return m_controller->session()->userId;
+    return std::nullopt;
+}
+
+void WaiterScreenState::dispose()
+{
+    m_disposed = true;
+}
+
+void WaiterScreenState::runDetached(QCoro::Task<void> task)
+{
+    QPointer<WaiterScreenState> self(this);
+    auto run = [](QCoro::Task<void> work, QPointer<WaiterScreenState> self) -> QCoro::Task<void> {
+        try {
+            co_await std::move(work);
+        } catch (...) {
+            if (self && !self->disposed())
+                showPosErrorSnackBar(std::current_exception());
+        }
+    };
+    run(std::move(task), self);
+}
+
+QList<QJsonObject> waiterRows(const QVariantList &rows)
+{
+    QList<QJsonObject> out;
+    out.reserve(rows.size());
+    for (const QVariant &row : rows)
+        out << QJsonObject::fromVariantMap(row.toMap());
+    return out;
+}
+
+QVariantList waiterVariantRows(const QList<QJsonObject> &rows)
+{
+    QVariantList out;
+    out.reserve(rows.size());
+    for (const QJsonObject &row : rows)
+        out << row.toVariantMap();
+    return out;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class PosController;
+
+// What the waiter screens share: the register controller they observe (and
+// rebuild on), the clock of their ages, the currency, and detached work whose
+// failure becomes an error toast and whose end is dropped once the screen is gone.
+class WaiterScreenState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(PosController *controller READ controller WRITE setController NOTIFY changed)
+    Q_PROPERTY(QString currency READ currency NOTIFY changed)
+
+public:
+    explicit WaiterScreenState(QObject *parent = nullptr);
+    ~WaiterScreenState() override;
+
+    PosController *controller() const;
+    void setController(PosController *controller);
+    // "now" of the ages; empty restores the wall clock.
+    void setClock(std::function<QDateTime()> now) { m_clock = std::move(now); }
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+    QString currency() const;
+    // The signed-in user: the staff profile's id, else the session's.
+    std::optional<qint64> userId() const;
+    // The screen has gone (QML destroyed it, or dispose ran): late steps stop.
+    bool disposed() const { return m_disposed; }
+    Q_INVOKABLE void dispose();
+
+signals:
+    void changed();
+
+protected:
+    // Started now; a failure is shown as an error toast unless the screen is gone.
+    void runDetached(QCoro::Task<void> task);
+    virtual void controllerChanged() {}
+
+private:
+    QPointer<PosController> m_controller;
+    QMetaObject::Connection m_connection;
+    std::function<QDateTime()> m_clock;
+    bool m_disposed = false;
+};
+
+// JSON maps to QML and back.
+QList<QJsonObject> waiterRows(const QVariantList &rows);
+QVariantList waiterVariantRows(const QList<QJsonObject> &rows);

@@ -1,0 +1,131 @@
+#include "screens/waiter/waiter_sheets_state.h"
+
+#include <QJsonObject>
+
+#include "l10n/app_localizations.h"
+#include "screens/cart/pos_haptics.h"
+#include "screens/waiter/waiter_floor_rules.h"
+#include "theme/pos_theme.h"
+
+namespace {
+
+QString k(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QVariantMap styleMap(WaiterTableStatus status)
+{
+    const WaiterTableStatusStyle s = waiterTableStatusStyle(status, PosTheme::isDark());
+    return {{k("accent"), QColor::fromRgba(s.accent)},
+            {k("background"), QColor::fromRgba(s.background)},
+            {k("foreground"), QColor::fromRgba(s.foreground)},
+            {k("border"), QColor::fromRgba(s.border)}};
+}
+
+} // namespace
+
+WaiterTableActionsState::WaiterTableActionsState(QObject *parent) : QObject(parent)
+{
+    connect(PosTheme::instance(), &PosTheme::changed, this, &WaiterTableActionsState::changed);
+}
+
+QString WaiterTableActionsState::statusLabel() const
+{
+    return waiterTableStatusLabel(waiterTableStatusFromKey(m_status));
+}
+
+QVariantMap WaiterTableActionsState::colors() const
+{
+    return styleMap(waiterTableStatusFromKey(m_status));
+}
+
+QString WaiterTableActionsState::statusHint() const
+{
+    return waiter::tableStatusHint(waiterTableStatusFromKey(m_status), hasTicket());
+}
+
+QVariantList WaiterTableActionsState::metaChips() const
+{
+    std::optional<QJsonObject> order;
+    if (hasTicket())
+        order = QJsonObject::fromVariantMap(m_order.toMap());
+    std::optional<qint64> capacity;
+    if (m_capacity.isValid() && !m_capacity.isNull())
+        capacity = m_capacity.toLongLong();
+    return waiter::tableMetaChips(order, capacity, m_currency,
+                                  m_clock ? m_clock() : QDateTime::currentDateTime());
+}
+
+QVariantList WaiterTableActionsState::specs() const
+{
+    const WaiterTableStatus status = waiterTableStatusFromKey(m_status);
+    const QColor accent = QColor::fromRgba(waiterTableStatusStyle(status, PosTheme::isDark()).accent);
+    QVariantList out;
+    for (const waiter::TableActionSpec &spec : waiter::actionsForStatus(status, hasTicket()))
+        out << QVariantMap{{k("action"), waiter::tableActionName(spec.action)},
+                           {k("icon"), spec.icon},
+                           {k("label"), spec.label},
+                           {k("hint"), spec.hint},
+                           {k("primary"), spec.primary},
+                           {k("accent"), waiter::primaryActionAccent(spec.action, accent)}};
+    return out;
+}
+
+QVariantMap WaiterTableActionsState::primary() const
+{
+    const QVariantList all = specs();
+    for (const QVariant &spec : all)
+        if (spec.toMap().value(k("primary")).toBool())
+            return spec.toMap();
+    return all.isEmpty() ? QVariantMap() : all.first().toMap();
+}
+
+QVariantList WaiterTableActionsState::more() const
+{
+    QVariantList out = specs();
+    const QVariantMap first = primary();
+    out.removeOne(first);
+    return out;
+}
+
+void WaiterOpenTableState::setGuests(int guests)
+{
+    PosHaptics::selectionTick();
+    const int next = qBound(1, guests, maxGuests);
+    if (next == m_guests)
+        return;
+    m_guests = next;
+    emit changed();
+}
+
+QVariantList WaiterOpenTableState::quickPicks() const
+{
+    QVariantList out;
+    for (int n : {1, 2, 3, 4, 6, 8})
+        if (n <= maxGuests)
+            out << n;
+    return out;
+}
+
+QVariantMap WaiterOpenTableState::availableColors() const
+{
+    return styleMap(WaiterTableStatus::available);
+}
+
+QString WaiterKotSentState::headline() const
+{
+    const QString token = m_token.trimmed();
+    return token.isEmpty() ? m_orderNumber : AppLocalizations::instance()->ordersTokenLabel(token);
+}
+
+QString WaiterKotSentState::detail() const
+{
+    if (m_token.trimmed().isEmpty())
+        return {};
+    QStringList parts;
+    if (!m_tableLabel.trimmed().isEmpty())
+        parts << m_tableLabel.trimmed();
+    parts << m_orderNumber;
+    return parts.join(k(" · "));
+}

@@ -1,0 +1,218 @@
+#include "screens/waiter/waiter_shell_state.h"
+
+#include <QGuiApplication>
+
+#include "l10n/app_localizations.h"
+#include "providers/pos_controller.h"
+#include "providers/pos_idle_lock_controller.h"
+#include "providers/pos_locale_controller.h"
+#include "providers/pos_theme_controller.h"
+#include "screens/register/catalog/outside_schedule.h"
+#include "screens/waiter/waiter_overlays.h"
+#include "widgets/pos_appearance_pickers.h"
+
+namespace {
+
+QString k(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+WaiterShellState::WaiterShellState(QObject *parent) : WaiterScreenState(parent)
+{
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        m_appState = app->applicationState();
+        connect(app, &QGuiApplication::applicationStateChanged, this, &WaiterShellState::handleApplicationState);
+    }
+}
+
+void WaiterShellState::setTab(int tab)
+{
+    tab = qBound(0, tab, 3);
+    if (m_tab == tab)
+        return;
+    m_tab = tab;
+    emit changed();
+}
+
+QVariantList WaiterShellState::tabs() const
+{
+    AppLocalizations *l = AppLocalizations::instance();
+    const int orders = controller() ? int(controller()->floorOrders().size()) : 0;
+    const int alerts = controller() ? controller()->waiterUnreadAlertCount() : 0;
+    const QString labels[] = {l->waiterNavTables(), l->waiterNavOrders(), l->waiterNavAlerts(), l->waiterNavProfile()};
+    const char *icons[] = {"table_restaurant", "receipt", "notifications", "person"};
+    const int badges[] = {0, orders, alerts, 0};
+    QVariantList out;
+    for (int i = 0; i < 4; ++i)
+        out << QVariantMap{{k("label"), labels[i]},
+                           {k("icon"), k(icons[i])},
+                           {k("badge"), badges[i] > 0 ? QString::number(badges[i]) : QString()},
+                           {k("showLabel"), allLabels() || i == m_tab},
+                           {k("selected"), i == m_tab}};
+    return out;
+}
+
+void WaiterShellState::openOrderEntry()
+{
+    m_orderEntry = true;
+    m_tab = 0;
+    emit changed();
+}
+
+void WaiterShellState::closeOrderEntry()
+{
+    m_orderEntry = false;
+    ++m_generation;
+    emit changed();
+}
+
+void WaiterShellState::switchToRegister()
+{
+    if (controller())
+        runDetached(controller()->switchWorkMode(PosWorkMode::register_));
+}
+
+void WaiterShellState::handleApplicationState(Qt::ApplicationState state)
+{
+    const bool wasAway = m_appState == Qt::ApplicationHidden || m_appState == Qt::ApplicationSuspended;
+    // Inactive means only that another window has focus: it neither leaves nor returns.
+    if (state == Qt::ApplicationInactive)
+        return;
+    m_appState = state;
+    if (wasAway && state == Qt::ApplicationActive && !disposed() && controller())
+        controller()->refreshAlertsOnResume();
+}
+
+// --- profile ---
+
+WaiterProfileState::WaiterProfileState(QObject *parent) : WaiterScreenState(parent) {}
+
+void WaiterProfileState::setIdleLock(PosIdleLockController *idleLock)
+{
+    if (m_idleLock == idleLock)
+        return;
+    if (m_idleLock)
+        disconnect(m_idleLock, nullptr, this, nullptr);
+    m_idleLock = idleLock;
+    if (idleLock)
+        connect(idleLock, &PosIdleLockController::changed, this, &WaiterScreenState::changed);
+    emit changed();
+}
+
+void WaiterProfileState::setThemeController(PosThemeController *theme)
+{
+    if (m_theme == theme)
+        return;
+    if (m_theme)
+        disconnect(m_theme, nullptr, this, nullptr);
+    m_theme = theme;
+    if (theme)
+        connect(theme, &PosThemeController::changed, this, &WaiterScreenState::changed);
+    emit changed();
+}
+
+QString WaiterProfileState::name() const
+{
+    if (!controller() || !controller()->session() || !controller()->session()->userName)
+        return AppLocalizations::instance()->waiterNavProfile();
+    return controller()->session()->userName->trimmed();
+}
+
+QString WaiterProfileState::avatar() const
+{
+    const QString n = name();
+    return n.isEmpty() ? k("?") : n.left(1).toUpper();
+}
+
+QString WaiterProfileState::venue() const
+{
+    if (!controller() || !controller()->bootstrap())
+        return {};
+    QStringList parts;
+    for (const QString &part : {controller()->bootstrap()->restaurant.name, controller()->bootstrap()->branch.name})
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    return parts.join(k(" · "));
+}
+
+QVariantList WaiterProfileState::tiles() const
+{
+    AppLocalizations *l = AppLocalizations::instance();
+    PosController *c = controller();
+    QVariantList out;
+    auto tile = [&out](const char *key, const char *icon, const QString &title, const QString &subtitle,
+                       bool enabled = true) {
+        out << QVariantMap{{k("key"), k(key)}, {k("icon"), k(icon)}, {k("title"), title},
+                           {k("subtitle"), subtitle}, {k("enabled"), enabled}};
+    };
+    if (!c)
+        return out;
+    const bool pin = c->session() && c->session()->hasPosPin;
+    if (c->staffAdminCapabilities().canAccessAdmin)
+        tile("admin", "admin_panel_settings", l->posText(k("adminManage"), k("Manage")),
+             l->posText(k("adminManageSubtitle"), k("Menu, tables, and orders")));
+    if (c->canUseRegister())
+        tile("switchRegister", "point_of_sale", l->waiterSwitchToRegister(), l->waiterSwitchToRegisterSubtitle());
+    if (c->allowedWorkModeCount() > 1)
+        tile("changeMode", "sync", l->waiterChangeMode(), l->waiterChangeModeSubtitle());
+    if (c->canChangeLocation())
+        tile("location", "storefront", l->shellChangeLocation(), l->contextSubtitle());
+    tile("lock", "lock", l->shellLockRegister(), l->shortcutsLockRegisterDesc(), pin);
+    if (pin)
+        tile("autoLock", "timer", l->shellAutoLock(),
+             m_idleLock && m_idleLock->enabled() ? l->autoLockEnabled() : l->autoLockDisabled());
+    QString mode = l->themeModeSystem();
+    if (m_theme && m_theme->mode() == PosThemeController::Mode::Light)
+        mode = l->themeModeLight();
+    else if (m_theme && m_theme->mode() == PosThemeController::Mode::Dark)
+        mode = l->themeModeDark();
+    tile("appearance", "palette", l->shellAppearance(), mode);
+    tile("language", "language", l->languagePickerTitle(), QString());
+    return out;
+}
+
+void WaiterProfileState::activate(const QString &key)
+{
+    runDetached(activateAsync(key));
+}
+
+QCoro::Task<void> WaiterProfileState::activateAsync(QString key)
+{
+    QPointer<WaiterProfileState> self(this);
+    PosController *c = controller();
+    if (!c)
+        co_return;
+    AppLocalizations *l = AppLocalizations::instance();
+    if (key == u"admin") {
+        emit openAdmin();
+    } else if (key == u"switchRegister") {
+        PosConfirmRequest ask{l->waiterSwitchToRegister(), l->waiterSwitchToRegisterConfirm(), l->commonContinue()};
+        const bool yes = co_await posConfirmWithDialog(ask);
+        if (yes && self && !disposed() && controller())
+            co_await controller()->switchWorkMode(PosWorkMode::register_);
+    } else if (key == u"changeMode") {
+        co_await c->clearWorkModeAndPick();
+    } else if (key == u"location") {
+        co_await c->openLocationPicker();
+    } else if (key == u"lock") {
+        c->lockSession();
+    } else if (key == u"autoLock") {
+        const QUrl picker(QStringLiteral("qrc:/screens/register/more/PosAutoLockPickerDialog.qml"));
+        const QVariantMap none;
+        QCoro::Task<std::optional<QVariant>> shown = waiter_overlays::open(PosOverlayForm::dialog, picker, none);
+        co_await std::move(shown);
+    } else if (key == u"appearance") {
+        co_await showPosAppearancePicker(self.data(), m_theme.data(), nullptr);
+    } else if (key == u"language") {
+        co_await showPosLanguagePicker(self.data(), qobject_cast<PosLocaleController *>(m_locale.data()));
+    } else if (key == u"signOut") {
+        PosConfirmRequest ask{l->commonSignOut(), l->authSignOutFromLock(), l->commonSignOut()};
+        ask.destructive = true;
+        const bool yes = co_await posConfirmWithDialog(ask);
+        if (yes && self && !disposed() && controller())
+            co_await controller()->logout();
+    }
+}

@@ -1,0 +1,322 @@
+#include "screens/waiter/waiter_tables_state.h"
+
+#include "l10n/app_localizations.h"
+#include "providers/pos_controller.h"
+#include "screens/waiter/waiter_overlays.h"
+#include "theme/pos_theme.h"
+#include "utils/json_utils.h"
+#include "widgets/pos_toast_host.h"
+
+namespace {
+
+QString k(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QVariantList idList(const QList<qint64> &ids)
+{
+    QVariantList out;
+    for (qint64 id : ids)
+        out << id;
+    return out;
+}
+
+constexpr WaiterTableStatus allStatuses[] = {WaiterTableStatus::available, WaiterTableStatus::occupied,
+                                             WaiterTableStatus::billing, WaiterTableStatus::reserved,
+                                             WaiterTableStatus::cleaning};
+
+} // namespace
+
+WaiterTablesState::WaiterTablesState(QObject *parent) : WaiterScreenState(parent)
+{
+    m_actionsOpener = waiter_overlays::tableActions;
+    m_openTableOpener = waiter_overlays::openTable;
+    m_billOpener = waiter_overlays::billPreview;
+    connect(PosTheme::instance(), &PosTheme::changed, this, &WaiterScreenState::changed);
+}
+
+void WaiterTablesState::setSearch(const QString &text)
+{
+    if (m_filter.search == text)
+        return;
+    m_filter.search = text;
+    emit changed();
+}
+
+QList<qint64> WaiterTablesState::mine() const
+{
+    return controller() ? waiter::myTables(controller()->floorOrders(), userId()) : QList<qint64>();
+}
+
+QString WaiterTablesState::summary() const
+{
+    AppLocalizations *l = AppLocalizations::instance();
+    QStringList parts{l->waiterTablesSummary(controller() ? controller()->waiterTables().size() : 0)};
+    if (filterActive())
+        parts << l->waiterTablesShowing(passingIds().size());
+    parts << (controller() && !controller()->isOffline() ? l->waiterConnectionLive() : l->waiterConnectionOffline());
+    return parts.join(k(" · "));
+}
+
+QVariantList WaiterTablesState::statusChips() const
+{
+    AppLocalizations *l = AppLocalizations::instance();
+    const QList<QJsonObject> tables = controller() ? controller()->waiterTables() : QList<QJsonObject>();
+    const QList<qint64> bills = controller() ? controller()->billRequestedTableIds() : QList<qint64>();
+    const std::array<int, 5> counts = waiter::statusCounts(tables, bills);
+    QVariantList out;
+    out << QVariantMap{{k("key"), k("all")}, {k("label"), l->waiterFilterAll()}, {k("count"), tables.size()},
+                       {k("color"), PosTheme::brand()},
+                       {k("selected"), !m_filter.status && !m_filter.mine}};
+    out << QVariantMap{{k("key"), k("mine")}, {k("label"), l->waiterFilterMyTables()}, {k("count"), mine().size()},
+                       {k("color"), QColor::fromRgba(0xFFFF6200)}, {k("selected"), m_filter.mine}};
+    for (WaiterTableStatus s : allStatuses)
+        out << QVariantMap{{k("key"), waiterTableStatusKey(s)},
+                           {k("label"), waiterTableStatusLabel(s)},
+                           {k("count"), counts[size_t(s)]},
+                           {k("color"), QColor::fromRgba(waiterTableStatusStyle(s, PosTheme::isDark()).accent)},
+                           {k("selected"), !m_filter.mine && m_filter.status == s}};
+    return out;
+}
+
+QVariantList WaiterTablesState::zoneChips() const
+{
+    QVariantList out;
+    if (!controller() || controller()->tableAreas().isEmpty())
+        return out;
+    AppLocalizations *l = AppLocalizations::instance();
+    out << QVariantMap{{k("key"), QString()}, {k("label"), l->waiterFilterZones()}, {k("selected"), !m_filter.zone}};
+    for (const QJsonObject &area : controller()->tableAreas()) {
+        const QString id = json::textFormOr(area.value(k("id")));
+        out << QVariantMap{{k("key"), id},
+                           {k("label"), json::textForm(area.value(k("name"))).value_or(l->waiterZoneAll())},
+                           {k("selected"), m_filter.zone == id}};
+    }
+    if (!controller()->tablesWithoutArea().isEmpty())
+        out << QVariantMap{{k("key"), k("none")}, {k("label"), l->waiterZoneOther()},
+                           {k("selected"), m_filter.zone == k("none")}};
+    return out;
+}
+
+QList<waiter::TableSection> WaiterTablesState::sections() const
+{
+    if (!controller())
+        return {};
+    const QList<qint64> bills = controller()->billRequestedTableIds();
+    const QList<qint64> my = m_filter.mine ? mine() : QList<qint64>();
+    QList<QJsonObject> passing;
+    for (const QJsonObject &table : controller()->waiterTables())
+        if (waiter::tablePasses(table, m_filter, bills, my))
+            passing << table;
+    return waiter::tableSections(passing, controller()->tableAreas(), m_filter);
+}
+
+QVariantList WaiterTablesState::sectionList() const
+{
+    QVariantList out;
+    for (const waiter::TableSection &s : sections())
+        out << QVariantMap{{k("title"), s.title.toUpper()},
+                           {k("count"), s.tables.size()},
+                           {k("tables"), waiterVariantRows(s.tables)}};
+    return out;
+}
+
+QList<qint64> WaiterTablesState::passingIds() const
+{
+    QList<qint64> out;
+    for (const waiter::TableSection &s : sections())
+        for (const QJsonObject &t : s.tables)
+            out << waiter::idOf(t).value_or(-1);
+    return out;
+}
+
+QVariantList WaiterTablesState::billRequestedIds() const
+{
+    return controller() ? idList(controller()->billRequestedTableIds()) : QVariantList();
+}
+
+QVariantList WaiterTablesState::openTicketIds() const
+{
+    if (!controller())
+        return {};
+    return idList(waiter::openTicketTables(controller()->floorOrders(), controller()->heldOrders(),
+                                           controller()->waiterTables()));
+}
+
+bool WaiterTablesState::loading() const
+{
+    return controller() && controller()->isLoadingFloor();
+}
+
+QString WaiterTablesState::emptyKind() const
+{
+    if (!controller() || (controller()->waiterTables().isEmpty() && !loading()))
+        return k("noTables");
+    return sections().isEmpty() ? k("noMatch") : QString();
+}
+
+void WaiterTablesState::tapAll()
+{
+    m_filter.status.reset();
+    m_filter.mine = false;
+    emit changed();
+}
+
+void WaiterTablesState::tapMyTables()
+{
+    m_filter.mine = !m_filter.mine;
+    if (m_filter.mine)
+        m_filter.status.reset();
+    emit changed();
+}
+
+void WaiterTablesState::tapStatus(const QString &statusKey)
+{
+    const WaiterTableStatus s = waiterTableStatusFromKey(statusKey);
+    const bool wasSelected = !m_filter.mine && m_filter.status == s;
+    m_filter.mine = false;
+    if (wasSelected)
+        m_filter.status.reset();
+    else
+        m_filter.status = s;
+    emit changed();
+}
+
+void WaiterTablesState::tapZone(const QString &zone)
+{
+    if (zone.isEmpty() || m_filter.zone == zone)
+        m_filter.zone.reset();
+    else
+        m_filter.zone = zone;
+    emit changed();
+}
+
+void WaiterTablesState::clearFilters()
+{
+    m_filter = waiter::TablesFilter();
+    emit searchCleared();
+    emit changed();
+}
+
+QVariant WaiterTablesState::floorInfoFor(const QVariantMap &table) const
+{
+    if (!controller())
+        return {};
+    const QJsonObject map = QJsonObject::fromVariantMap(table);
+    const std::optional<qint64> id = waiter::idOf(map);
+    const std::optional<QJsonObject> order = id ? controller()->activeOrderForTable(*id) : std::nullopt;
+    const QVariantMap info = waiter::floorInfo(map, order, currency(), now());
+    if (info.isEmpty() && !order)
+        return {};
+    return info;
+}
+
+QString WaiterTablesState::statusHintFor(const QString &statusKey) const
+{
+    return waiter::statusHint(waiterTableStatusFromKey(statusKey));
+}
+
+void WaiterTablesState::refresh()
+{
+    if (controller())
+        controller()->requestRefreshWaiterFloor(false);
+}
+
+void WaiterTablesState::tapTable(const QVariantMap &table)
+{
+    runDetached(tapTableAsync(QJsonObject::fromVariantMap(table)));
+}
+
+QCoro::Task<void> WaiterTablesState::tapTableAsync(QJsonObject table)
+{
+    QPointer<WaiterTablesState> self(this);
+    const std::optional<qint64> id = waiter::idOf(table);
+    if (!id || !controller())
+        co_return;
+    const QString name = waiter::tableDisplayName(table);
+    const WaiterTableStatus status = waiter::tableStatus(table, controller()->billRequestedTableIds());
+    const std::optional<QJsonObject> order = controller()->activeOrderForTable(*id);
+    const std::optional<qint64> capacity = parseJsonIntOrNull(table.value(k("capacity")));
+    QVariantMap props{{k("currency"), currency()},
+                      {k("order"), order ? QVariant(order->toVariantMap()) : QVariant()},
+                      {k("capacity"), capacity ? QVariant(*capacity) : QVariant()},
+                      {k("status"), waiterTableStatusKey(status)},
+                      {k("tableName"), name}};
+    const std::optional<QString> answer = co_await m_actionsOpener(props);
+    if (!self || disposed() || !answer)
+        co_return;
+    const std::optional<waiter::TableAction> action = waiter::tableActionFromName(*answer);
+    if (!action)
+        co_return;
+    AppLocalizations *l = AppLocalizations::instance();
+    switch (*action) {
+    case waiter::TableAction::seatGuests: co_await seatGuests(*id, name); break;
+    case waiter::TableAction::addMore: co_await openTicket(*id, order); break;
+    case waiter::TableAction::viewBill: co_await m_billOpener(order, *id, name); break;
+    case waiter::TableAction::clearBillRequest: {
+        co_await controller()->clearBillRequest(*id);
+        if (self && !disposed())
+            showPosSnackBar(l->waiterTableActionClearBillDone());
+        break;
+    }
+    case waiter::TableAction::markCleaning:
+    case waiter::TableAction::markAvailable:
+    case waiter::TableAction::markReserved: {
+        const QString status = *action == waiter::TableAction::markCleaning    ? k("cleaning")
+                               : *action == waiter::TableAction::markAvailable ? k("available")
+                                                                               : k("reserved");
+        const QString toast = *action == waiter::TableAction::markCleaning    ? l->waiterTableActionMarkedCleaning()
+                              : *action == waiter::TableAction::markAvailable ? l->waiterTableActionMarkedAvailable()
+                                                                              : l->waiterTableActionMarkedReserved();
+        co_await setStatus(status, *id, toast);
+        break;
+    }
+    }
+}
+
+QCoro::Task<void> WaiterTablesState::setStatus(QString status, qint64 tableId, QString toast)
+{
+    QPointer<WaiterTablesState> self(this);
+    co_await controller()->updateWaiterTableStatus(status, tableId);
+    if (self && !disposed())
+        showPosSnackBar(toast);
+}
+
+QCoro::Task<void> WaiterTablesState::seatGuests(qint64 tableId, QString name)
+{
+    QPointer<WaiterTablesState> self(this);
+    const std::optional<int> guests = co_await m_openTableOpener(name);
+    if (!self || disposed() || !guests || !controller())
+        co_return;
+    PosController *c = controller();
+    if (!c->cart().isEmpty() && c->tableId() != tableId)
+        c->clearCart();
+    c->startWaiterTableSession(tableId, *guests);
+    try {
+        const QString occupied = k("occupied");
+        co_await c->updateWaiterTableStatus(occupied, tableId);
+    } catch (...) {
+        // The ticket stands; the floor shows the server's status.
+    }
+    if (self && !disposed())
+        emit openOrderEntry();
+}
+
+QCoro::Task<void> WaiterTablesState::openTicket(qint64 tableId, std::optional<QJsonObject> order)
+{
+    QPointer<WaiterTablesState> self(this);
+    PosController *c = controller();
+    const int guests = c->guestCount().value_or(2);
+    if (!order) {
+        if (!c->cart().isEmpty() && c->tableId() != tableId)
+            c->clearCart();
+        c->startWaiterTableSession(tableId, c->guestCount().value_or(2));
+    } else {
+        const std::optional<QString> uuid = json::textForm(order->value(k("local_uuid")));
+        const std::optional<qint64> orderId = waiter::idOf(*order);
+        co_await c->beginWaiterAppendSession(tableId, uuid, orderId, guests);
+    }
+    if (self && !disposed())
+        emit openOrderEntry();
+}

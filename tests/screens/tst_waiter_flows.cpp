@@ -1,0 +1,390 @@
+// The waiter screens' states over the real register controller against the
+// loopback server: seating into order entry, the send flow through the
+// preview to the kitchen, hold, mark served, bill requests and their
+// refusals, the shell's tabs and return to the foreground, and screens that
+// close while their call runs.
+#include <QtTest>
+
+#include <QJsonArray>
+
+#include "providers/pos_controller_sale_helpers.h"
+#include "screens/waiter/waiter_bill_state.h"
+#include "screens/waiter/waiter_order_entry_state.h"
+#include "screens/waiter/waiter_orders_state.h"
+#include "screens/waiter/waiter_shell_state.h"
+#include "screens/waiter/waiter_tables_state.h"
+#include "services/pos_work_mode_storage.h"
+#include "support/pos_wait.h"
+#include "widgets/pos_toast_host.h"
+
+using namespace sale_fixture;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray posBase = "/api/v1/pos";
+
+QJsonArray toArray(const QList<QJsonObject> &rows)
+{
+    QJsonArray a;
+    for (const QJsonObject &r : rows)
+        a.append(r);
+    return a;
+}
+
+// The floor as the server keeps it; the waiter's requests change it.
+struct Floor
+{
+    QList<QJsonObject> tables{QJsonObject{{"id", 1}, {"name", "T1"}, {"status", "available"}, {"capacity", 4}},
+                              QJsonObject{{"id", 2}, {"name", "T2"}, {"status", "occupied"}}};
+    QList<QJsonObject> orders;
+    qint64 nextId = 500;
+    int delayMs = 0;
+    bool refuseStatus = false;
+
+    void serve(FakePosServer &server)
+    {
+        server.setHandler("GET", posBase + "/tables", [this](const RecordedRequest &) {
+            return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"tables", toArray(tables)}}}});
+        });
+        server.setHandler("GET", posBase + "/floor-orders", [this](const RecordedRequest &) {
+            return FakeReply::json(200, QJsonObject{{"orders", toArray(orders)}});
+        });
+        server.setHandler("PATCH", posBase + "/tables/", [this](const RecordedRequest &request) {
+            if (refuseStatus)
+                return FakeReply::json(422, QJsonObject{{"message", "Table is locked"}});
+            const qint64 id = request.path.split('/').value(5).toLongLong();
+            for (QJsonObject &t : tables)
+                if (t.value("id").toInteger() == id)
+                    t.insert("status", request.jsonBody().value("status"));
+            return FakeReply::json(200, QJsonObject{{"ok", true}});
+        }, FakePosServer::Match::Prefix);
+        server.setHandler("POST", posBase + "/orders/send-to-kitchen", [this](const RecordedRequest &request) {
+            const qint64 id = nextId++;
+            QJsonObject o{{"id", id}, {"order_number", QStringLiteral("A-%1").arg(id)}, {"token", "17"},
+                          {"table_id", request.jsonBody().value("table_id")}, {"status", "confirmed"}};
+            orders << o;
+            return FakeReply::json(201, QJsonObject{{"order", o}});
+        });
+        server.setHandler("POST", posBase + "/orders/", [this](const RecordedRequest &request) {
+            const QList<QByteArray> parts = request.path.split('/');
+            const qint64 id = parts.value(5).toLongLong();
+            const QByteArray action = parts.value(6);
+            for (QJsonObject &row : orders) {
+                if (row.value("id").toInteger() != id)
+                    continue;
+                if (action == "mark-served") {
+                    row.insert("status", "served");
+                    row.insert("items", QJsonArray{QJsonObject{{"id", 1}, {"kitchen_status", "served"}, {"quantity", 2}}});
+                    return FakeReply::json(200, QJsonObject{{"marked", 2}, {"order", row}}).delayed(delayMs);
+                }
+                if (action == "request-bill")
+                    row.insert("bill_requested", true);
+                if (action == "clear-bill-request")
+                    row.insert("bill_requested", false);
+                return FakeReply::json(200, QJsonObject{{"ok", true}}).delayed(delayMs);
+            }
+            return FakeReply::json(404, QJsonObject{{"message", "No such order"}});
+        }, FakePosServer::Match::Prefix);
+    }
+};
+
+// A waiter signed in over the menu, the floor loaded once.
+void startWaiter(Rig &rig, Floor &floor)
+{
+    PosWorkModeStorage::write(9, PosWorkMode::waiter);
+    floor.serve(rig.server);
+    rig.connectivity->updateServerUrl(rig.server.url());
+    rig.goOnline();
+    PosControllerTimings t = saleTimings();
+    t.revisionPoll = 1h;
+    t.newOrderPoll = 1h;
+    t.registerAlertPoll = 1h;
+    t.waiterPoll = 1h;
+    rig.make(t);
+    signInWithMenu(rig, {"access_pos", "access_pos_captain"});
+    posWait(rig.controller->refreshWaiterFloor());
+}
+
+MenuItem menuItem(const PosController &c, qint64 id)
+{
+    return menuLine(c, id).item;
+}
+
+} // namespace
+
+class TestWaiterFlows : public QObject
+{
+    Q_OBJECT
+
+private:
+    QObject toastLayer;
+    std::unique_ptr<Rig> rig;
+    Floor floor;
+
+    QString toast() const { return PosToastHost::instance()->message(); }
+
+private slots:
+    void initTestCase() { PosToastHost::instance()->attachLayer(&toastLayer); }
+    void init()
+    {
+        rig.reset();
+        PosApi::resetProcessStateForTesting();
+        floor = Floor();
+        PosToastHost::instance()->show(QString());
+        rig = std::make_unique<Rig>();
+        startWaiter(*rig, floor);
+    }
+    void cleanup() { rig.reset(); }
+
+    // Seat 4 at T1, order, review, send: the round's POST, the KOT-sent
+    // confirmation with the token and the table, then back to the tables.
+    void seatOrderAndSend()
+    {
+        PosController &c = *rig->controller;
+        WaiterTablesState tables;
+        tables.setController(&c);
+        QVariantMap sheetArgs;
+        tables.setActionsOpener([&](QVariantMap args) -> QCoro::Task<std::optional<QString>> {
+            sheetArgs = args;
+            co_return QStringLiteral("seatGuests");
+        });
+        tables.setOpenTableOpener([](QString name) -> QCoro::Task<std::optional<int>> {
+            co_return name == u"T1" ? std::optional(4) : std::nullopt;
+        });
+        QSignalSpy entry(&tables, &WaiterTablesState::openOrderEntry);
+        posWait(tables.tapTableAsync(c.waiterTables().first()));
+        QCOMPARE(sheetArgs.value("status").toString(), QStringLiteral("available"));
+        QCOMPARE(sheetArgs.value("capacity").toInt(), 4);
+        QCOMPARE(entry.size(), 1);
+        QCOMPARE(c.tableId(), std::optional<qint64>(1));
+        QCOMPARE(c.guestCount(), std::optional<int>(4));
+        QCOMPARE(rig->server.requestsTo("PATCH", posBase + "/tables/1/status").last().jsonBody().value("status"),
+                 QJsonValue("occupied"));
+
+        WaiterOrderEntryState order;
+        order.setController(&c);
+        order.setConfirm([](PosConfirmRequest) -> QCoro::Task<bool> { co_return true; });
+        QCOMPARE(order.title(), QStringLiteral("T1"));
+        QCOMPARE(order.subtitle(), QStringLiteral("4 guests · Order"));
+        posWait(order.tapItemAsync(menuItem(c, 13)));
+        posWait(order.tapItemAsync(menuItem(c, 13)));
+        QCOMPARE(c.cart().size(), 1);
+        QCOMPARE(c.cart().first().quantity, 2);
+        QCOMPARE(order.itemCount(), 2);
+
+        QVariantMap preview;
+        order.setPreviewOpener([&](QVariantMap data) -> QCoro::Task<std::optional<QString>> {
+            preview = data;
+            co_return QStringLiteral("sentToKitchen");
+        });
+        QStringList confirmation;
+        order.setKotSentOpener([&](QString number, QString table, QString token) -> QCoro::Task<void> {
+            confirmation = {number, table, token};
+            co_return;
+        });
+        QSignalSpy closed(&order, &WaiterOrderEntryState::closeRequested);
+        posWait(order.sendKotAsync());
+        QCOMPARE(preview.value("heading").toString(), QStringLiteral("T1 · dine in"));
+        QCOMPARE(preview.value("items").toList().first().toMap().value("quantity").toString(), QStringLiteral("2×"));
+        const QJsonObject body = rig->server.requestsTo("POST", posBase + "/orders/send-to-kitchen").last().jsonBody();
+        QCOMPARE(body.value("table_id").toInteger(), 1);
+        QCOMPARE(body.value("items").toArray().first().toObject().value("quantity").toInt(), 2);
+        QCOMPARE(confirmation, (QStringList{"A-500", "T1", "17"}));
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(c.cart().isEmpty());
+    }
+
+    // Offline the round is refused with the offline text and the cart stays;
+    // a hold shows its label; dine-in without a table asks for one.
+    void sendRefusedHoldAndNoTable()
+    {
+        PosController &c = *rig->controller;
+        c.startWaiterTableSession(2, 2);
+        c.addToCart(menuLine(c, 13));
+        WaiterOrderEntryState order;
+        order.setController(&c);
+        int previews = 0;
+        QString answer = QStringLiteral("sentToKitchen");
+        order.setPreviewOpener([&](QVariantMap) -> QCoro::Task<std::optional<QString>> {
+            ++previews;
+            co_return answer;
+        });
+        order.setKotSentOpener([](QString, QString, QString) -> QCoro::Task<void> { co_return; });
+        rig->goOffline();
+        order.sendKot();
+        QTRY_COMPARE(toast(), QStringLiteral("Server held tickets need a network connection to settle."));
+        QCOMPARE(c.cart().size(), 1);
+
+        rig->goOnline();
+        rig->server.setReply("POST", parkPath,
+                             FakeReply::json(201, QJsonObject{{"order", QJsonObject{{"id", 77}, {"order_number", "H-77"}}}}));
+        answer = QStringLiteral("saveOrder");
+        QSignalSpy closed(&order, &WaiterOrderEntryState::closeRequested);
+        posWait(order.sendKotAsync());
+        QCOMPARE(toast(), QStringLiteral("Ticket H-77 held — open Orders → Held to resume"));
+        QCOMPARE(closed.size(), 1);
+
+        answer = QStringLiteral("editOrder");
+        c.startWaiterTableSession(2, 2);
+        c.addToCart(menuLine(c, 13));
+        c.setTableId(std::nullopt);
+        const int before = previews;
+        posWait(order.sendKotAsync());
+        QCOMPARE(previews, before);
+        QCOMPARE(toast(), QStringLiteral("Select table"));
+        QCOMPARE(order.title(), QStringLiteral("Order"));
+    }
+
+    // Mark served posts the ticket, replaces the card and toasts the count.
+    void markServedReplacesTheCard()
+    {
+        floor.orders = {QJsonObject{{"id", 9}, {"table_id", 2}, {"table_name", "T2"}, {"status", "ready"},
+                                    {"items", QJsonArray{QJsonObject{{"id", 1}, {"kitchen_status", "ready"},
+                                                                     {"kitchen_ticket_id", 40}, {"quantity", 2}}}}}};
+        PosController &c = *rig->controller;
+        posWait(c.refreshWaiterFloor());
+        WaiterOrdersState orders;
+        orders.setController(&c);
+        QVariantMap card = orders.cards().first().toMap();
+        QCOMPARE(card.value("statusLabel").toString(), QStringLiteral("Needs you"));
+        QVERIFY(card.value("expanded").toBool()); // ready food opens by itself
+        QVERIFY(card.value("rows").toList().first().toMap().value("serve").toBool());
+        posWait(orders.markServedAsync(QJsonObject::fromVariantMap(card.value("order").toMap()), 40));
+        QCOMPARE(rig->server.requestsTo("POST", posBase + "/orders/9/mark-served").last().jsonBody(),
+                 (QJsonObject{{"kitchen_ticket_id", 40}}));
+        QCOMPARE(toast(), QStringLiteral("Marked 2 ready as served"));
+        card = orders.cards().first().toMap();
+        QCOMPARE(card.value("statusLabel").toString(), QStringLiteral("Delivered"));
+
+        orders.setFilter(QStringLiteral("ready"));
+        QVERIFY(orders.cards().isEmpty());
+        orders.setFilter(QStringLiteral("ready"));
+        QCOMPARE(orders.filterName(), QStringLiteral("all"));
+    }
+
+    // The bill: items, parts and a trimmed note as asked; offline, or with no
+    // ticket, the refusal stays in the dialog; cancelling works offline.
+    void billRequests()
+    {
+        floor.orders = {QJsonObject{{"id", 9}, {"table_id", 2}, {"status", "confirmed"}, {"subtotal", 118},
+                                    {"total", 108}, {"tax_breakdown", QJsonArray{QJsonObject{{"included", true}, {"rate", 18}}}},
+                                    {"items", QJsonArray{QJsonObject{{"id", 71}, {"name", "Naan"}, {"line_total", 60}},
+                                                         QJsonObject{{"id", 72}, {"name", "Dal"}, {"line_total", 48}},
+                                                         QJsonObject{{"name", "Water"}, {"line_total", 0}}}}}};
+        PosController &c = *rig->controller;
+        posWait(c.refreshWaiterFloor());
+        WaiterBillState bill;
+        bill.setController(&c);
+        bill.setOrder(c.activeOrderForTable(2));
+        bill.setProperty("tableId", 2);
+        bill.setProperty("tableName", "T2");
+        QCOMPARE(bill.subtotalText(), QStringLiteral("$100.00"));
+        QCOMPARE(bill.discountText(), QStringLiteral("- $8.47"));
+        QVERIFY(!bill.items().at(2).toMap().value("selectable").toBool());
+
+        bill.setMode(QStringLiteral("items"));
+        posWait(bill.requestAsync());
+        QCOMPARE(toast(), QStringLiteral("Select at least one item to split"));
+        QVERIFY(rig->server.requestsTo("POST", posBase + "/orders/9/request-bill").isEmpty());
+        bill.toggleItem(72);
+        bill.toggleItem(71);
+        QCOMPARE(bill.selectedText(), QStringLiteral("2 items selected · $108.00"));
+        bill.setMode(QStringLiteral("equal"));
+        bill.stepParts(1);
+        QCOMPARE(bill.equalPreview(), QStringLiteral("3 ways · ~$36.00 each"));
+        bill.setMode(QStringLiteral("items"));
+        bill.setNote(QStringLiteral("  Guest A pays drinks "));
+
+        rig->goOffline();
+        QSignalSpy closed(&bill, &WaiterBillState::closeRequested);
+        posWait(bill.requestAsync());
+        QCOMPARE(toast(), QStringLiteral("Server held tickets need a network connection to settle."));
+        QCOMPARE(closed.size(), 0);
+        QVERIFY(!bill.busy());
+
+        rig->goOnline();
+        posWait(bill.requestAsync());
+        QCOMPARE(rig->server.requestsTo("POST", posBase + "/orders/9/request-bill").last().jsonBody(),
+                 (QJsonObject{{"mode", "items"}, {"order_item_ids", QJsonArray{72, 71}}, {"note", "Guest A pays drinks"}}));
+        QCOMPARE(toast(), QStringLiteral("Checkout requested for this table"));
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(bill.requested());
+
+        WaiterBillState none;
+        none.setController(&c);
+        none.setProperty("tableId", 1);
+        posWait(none.requestAsync());
+        QCOMPARE(toast(), QStringLiteral("No open ticket on this table yet"));
+        QVERIFY(!c.isBillRequested(1));
+
+        rig->goOffline();
+        posWait(bill.clearAsync());
+        QCOMPARE(toast(), QStringLiteral("Bill request cleared"));
+        QVERIFY(!c.isBillRequested(2));
+    }
+
+    // A screen gone while its call runs shows nothing.
+    void closedScreenShowsNothing()
+    {
+        floor.orders = {QJsonObject{{"id", 9}, {"table_id", 2}, {"status", "ready"}}};
+        floor.delayMs = 150;
+        PosController &c = *rig->controller;
+        posWait(c.refreshWaiterFloor());
+        auto orders = std::make_unique<WaiterOrdersState>();
+        orders->setController(&c);
+        orders->markServed(c.floorOrders().first().toVariantMap(), QVariant());
+        auto bill = std::make_unique<WaiterBillState>();
+        bill->setController(&c);
+        bill->setProperty("tableId", 2);
+        bill->setOrder(c.floorOrders().first());
+        bill->request();
+        orders.reset();
+        bill->dispose();
+        QTRY_COMPARE_WITH_TIMEOUT(rig->server.requestsTo("POST", posBase + "/orders/9/request-bill").size(), qsizetype(1), 5000);
+        QTest::qWait(300);
+        QCOMPARE(toast(), QString());
+        QVERIFY(c.isBillRequested(2)); // the controller's work stands
+    }
+
+    // Tabs and badges; order entry returns to Tables; back from the background.
+    void shellTabsAndResume()
+    {
+        floor.orders = {QJsonObject{{"id", 9}, {"table_id", 2}, {"status", "confirmed"}},
+                        QJsonObject{{"id", 10}, {"table_id", 1}, {"status", "confirmed"}}};
+        PosController &c = *rig->controller;
+        posWait(c.refreshWaiterFloor());
+        WaiterShellState shell;
+        shell.setController(&c);
+        shell.setProperty("windowWidth", 400);
+        QVariantList tabs = shell.tabs();
+        QCOMPARE(tabs.at(0).toMap().value("badge").toString(), QString());
+        QCOMPARE(tabs.at(1).toMap().value("badge").toString(), QStringLiteral("2"));
+        QVERIFY(tabs.at(0).toMap().value("showLabel").toBool());
+        QVERIFY(!tabs.at(1).toMap().value("showLabel").toBool());
+        shell.setProperty("windowWidth", 420);
+        QVERIFY(shell.tabs().at(1).toMap().value("showLabel").toBool());
+
+        shell.setTab(1);
+        shell.openOrderEntry();
+        QVERIFY(shell.orderEntry());
+        const int generation = shell.generation();
+        shell.closeOrderEntry();
+        QCOMPARE(shell.tab(), 0);
+        QCOMPARE(shell.generation(), generation + 1);
+
+        // A focused dialog of another program (inactive) is no return.
+        const auto polls = [this] { return rig->server.requestsTo("GET", posBase + "/new-orders").size(); };
+        const qsizetype before = polls();
+        shell.handleApplicationState(Qt::ApplicationInactive);
+        shell.handleApplicationState(Qt::ApplicationActive);
+        QTest::qWait(50);
+        QCOMPARE(polls(), before);
+        shell.handleApplicationState(Qt::ApplicationHidden);
+        shell.handleApplicationState(Qt::ApplicationActive);
+        QTRY_VERIFY_WITH_TIMEOUT(polls() > before, 5000);
+    }
+};
+
+QTEST_MAIN(TestWaiterFlows)
+#include "tst_waiter_flows.moc"

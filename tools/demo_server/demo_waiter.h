@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// The waiter's side of the demo restaurant: rounds sent to the kitchen with
+// their ticket and round on every line, lines that the kitchen moves from
+// sent to preparing to ready as time passes, food marked served, bill
+// requests, and the table statuses the waiter sets.
+namespace demo_waiter {
+
+struct Timings
+{
+    qint64 preparingAfterMs = 8000;
+    qint64 readyAfterMs = 20000;
+};
+
+// The lines from `firstLine` on are one round: a kitchen ticket of its own,
+// the next round number, sent now.
+void markRound(QJsonObject &order, qsizetype firstLine, qint64 ticketId, const QDateTime &now);
+// A further round: the priced lines and totals of `round` added to the order.
+void appendRound(QJsonObject &order, const QJsonObject &round);
+// Sent lines move on with the time since their round went out.
+void advance(QJsonObject &order, const QDateTime &now, const Timings &timings);
+// Ready food served (of one ticket, or all); the quantity marked.
+qint64 markServed(QJsonObject &order, std::optional<qint64> ticketId);
+void requestBill(QJsonObject &order, const QJsonObject &body);
+void clearBill(QJsonObject &order);
+// The table's status: the waiter's choice, except that a table with an open
+// order is occupied unless it is being billed or cleaned.
+QString tableStatus(const std::optional<QString> &chosen, bool hasOpenOrder);
+bool isTableStatus(const QString &status);
+
+} // namespace demo_waiter

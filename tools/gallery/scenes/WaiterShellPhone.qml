@@ -1,0 +1,5 @@
+import QtQuick
+import "qrc:/screens/waiter"
+
+// The waiter app on a phone: the Tables tab over the sample floor.
+WaiterShell { anchors.fill: parent }
