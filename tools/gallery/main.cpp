@@ -25,6 +25,7 @@
 #include "orders_gallery.h"
 #include "kitchen_gallery.h"
 #include "admin_gallery.h"
+#include "menu_editor_gallery.h"
 #include "register_gallery.h"
 #include "settings_gallery.h"
 #include "reports_gallery.h"
@@ -235,6 +236,19 @@ const Scene scenes[] = {
     {"AdminTimeSlotEditor", 1280, 900},
     {"AdminTableEditor", 700, 900},
     {"AdminHours", 1024, 1100},
+    {"MenuEditor", 1280, 800},
+    {"MenuEditorHandheld", 390, 844},
+    {"MenuGuideWide", 1400, 900},
+    {"MenuGuideNarrow", 700, 1000},
+    {"MenuItemForm", 1280, 900},
+    {"MenuCategoryForm", 1280, 900},
+    {"MenuPhotoEmpty", 600, 700},
+    {"MenuWebcamNoCamera", 1024, 720},
+    {"MenuWebcamLive", 1024, 720},
+    {"MenuModifiers", 1280, 800},
+    {"MenuModifierForm", 1280, 900},
+    {"MenuReorderWide", 1280, 800},
+    {"MenuReorderNarrow", 390, 844},
 };
 
 // The shell scenes draw the router for one register state.
@@ -289,6 +303,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryCustomerDisplay(engine, QLatin1String(scene.name));
     prepareGalleryUsbDisplay(engine, QLatin1String(scene.name));
     prepareGalleryAdmin(engine, QLatin1String(scene.name));
+    prepareGalleryMenuEditor(engine, QLatin1String(scene.name));
     prepareGalleryReports(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);
@@ -350,6 +365,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "kitchen scenes: the sample kitchen board did not load\n");
     if (!startGalleryAdmin(engine))
         std::fprintf(stderr, "back-office scenes: the sample back office did not load\n");
+    if (!startGalleryMenuEditor(engine))
+        std::fprintf(stderr, "menu editor scenes: the sample menu did not load\n");
 
     int failures = 0;
     for (const Scene &scene : scenes) {

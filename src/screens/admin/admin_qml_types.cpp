@@ -14,6 +14,7 @@
 #include "screens/admin/admin_shell_state.h"
 #include "screens/admin/admin_tables_state.h"
 #include "screens/admin/admin_time_slots_state.h"
+#include "screens/register/catalog/catalog_qml_types.h"
 
 void registerAdminQmlTypes()
 {
@@ -21,6 +22,7 @@ void registerAdminQmlTypes()
     if (done)
         return;
     done = true;
+    registerCatalogQmlTypes(); // the item type badge of the menu tables
     const char *uri = "Kovra.Admin";
     QQmlEngine::setObjectOwnership(AdminKit::instance(), QQmlEngine::CppOwnership);
     qmlRegisterSingletonInstance(uri, 1, 0, "AdminKit", AdminKit::instance());
