@@ -141,8 +141,9 @@ bool startGalleryMenuEditor(QQmlEngine &engine)
     settleLoad(*gallery->emptyAdmin);
     PosAdminController::resetMenuCacheForTesting();
     gallery->empty = std::make_unique<AdminMenuScreenState>(gallery->emptyAdmin.get());
+    server->setReply("GET", route, FakeReply::json(200, menuReply(menuText)));
 
-    const AdminMenuPayload payload = AdminMenuPayload::fromJson(parse(menuText));
+    const AdminMenuPayload payload = AdminMenuPayload::fromJson(menuReply(menuText).value("data").toObject());
     AdminMenuItemEditRequest request;
     request.categories = payload.categories;
     request.modifiers = payload.modifiers;
