@@ -519,6 +519,22 @@ PosJsonBody &PosJsonBody::add(const QString &key, const PosJsonBody &nested)
     return *this;
 }
 
+PosJsonBody &PosJsonBody::add(const QString &key, const QList<PosJsonBody> &array)
+{
+    QJsonArray values;
+    QByteArray text("[");
+    for (const PosJsonBody &entry : array) {
+        if (values.size() > 0)
+            text += ',';
+        values.append(entry.toObject());
+        text += entry.toJson();
+    }
+    text += ']';
+    add(key, QJsonValue(values));
+    m_nestedText.insert(key, text);
+    return *this;
+}
+
 PosJsonBody &PosJsonBody::add(const QString &key, const QJsonValue &value)
 {
     m_nestedText.remove(key);

@@ -107,6 +107,8 @@ public:
     PosJsonBody &add(const QString &key, const QJsonValue &value);
     // A nested object that keeps its own key order on the wire.
     PosJsonBody &add(const QString &key, const PosJsonBody &nested);
+    // An array of objects, each keeping its own key order on the wire.
+    PosJsonBody &add(const QString &key, const QList<PosJsonBody> &array);
     // Left out when the value is none ("when given").
     PosJsonBody &addIfGiven(const QString &key, const std::optional<QJsonValue> &value);
     PosJsonBody &addIfGiven(const QString &key, const std::optional<qint64> &value);

@@ -60,6 +60,12 @@ QJsonObject withLive(QJsonObject slot)
     return slot;
 }
 
+// A 2×2 orange PNG.
+QString demoPhotoBase64()
+{
+    return QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP8z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==");
+}
+
 } // namespace
 
 DemoAdmin::DemoAdmin(FakePosServer &server, Authenticate authenticate, GuestOrdering guest)
@@ -98,6 +104,20 @@ void DemoAdmin::installRoutes()
     route("POST", "/menu-time-slots", &DemoAdmin::slotWrite, M::Exact, manageSlots);
     route("PATCH", "/menu-time-slots/", &DemoAdmin::slotWrite, M::Prefix, manageSlots);
     route("DELETE", "/menu-time-slots/", &DemoAdmin::slotWrite, M::Prefix, manageSlots);
+    const QStringList editMenu{"manage_menu", "manage_menu_items", "manage_menu_categories", "toggle_menu_availability"};
+    for (const char *path : {"/menu-items", "/menu-categories"}) {
+        route("POST", path, &DemoAdmin::menuWrite, M::Prefix, editMenu);
+        route("PATCH", QByteArray(path) + "/", &DemoAdmin::menuWrite, M::Prefix, editMenu);
+        route("DELETE", QByteArray(path) + "/", &DemoAdmin::menuWrite, M::Prefix, editMenu);
+    }
+    const QStringList editModifiers{"manage_menu", "manage_menu_modifiers"};
+    route("POST", "/modifiers", &DemoAdmin::modifierWrite, M::Exact, editModifiers);
+    route("PATCH", "/modifiers/", &DemoAdmin::modifierWrite, M::Prefix, editModifiers);
+    route("DELETE", "/modifiers/", &DemoAdmin::modifierWrite, M::Prefix, editModifiers);
+    // Generated photos: a small PNG as a data address, whatever the style.
+    m_server.setHandler("POST", "/ai/menu/generate-image", [](const RecordedRequest &) {
+        return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"image_url", "data:image/png;base64," + demoPhotoBase64()}}}});
+    });
     route("GET", "/tables", &DemoAdmin::tables, M::Exact, viewTables);
     route("POST", "/tables", &DemoAdmin::tableWrite, M::Exact, manageTables);
     route("PATCH", "/tables/", &DemoAdmin::tableWrite, M::Prefix, manageTables);
@@ -133,6 +153,28 @@ DemoAdmin::Branch &DemoAdmin::branch(qint64 id)
         QJsonObject{{"id", 4}, {"name", "Holiday brunch"}, {"start_time", "10:00"}, {"end_time", "14:00"},
                     {"days_of_week", QJsonArray{0}}, {"is_active", false}},
     };
+    bool emptyMenu = false;
+    for (const demo::BranchInfo &info : demo::branches())
+        emptyMenu = emptyMenu || (info.id == id && info.emptyMenu);
+    for (const QJsonValue &value : emptyMenu ? demo::emptyMenuCategories() : demo::menuCategories()) {
+        const QJsonObject category = value.toObject();
+        QJsonArray items;
+        for (const QJsonValue &item : category.value("menu_items").toArray()) {
+            const QJsonObject source = item.toObject();
+            items.append(QJsonObject{{"id", source["id"]},
+                                     {"name", source["name"]},
+                                     {"price", source["price"]},
+                                     {"is_available", source["is_available"]},
+                                     {"item_type", source["item_type"]},
+                                     {"image_url", source["image_url"]}});
+        }
+        b.categories.append(QJsonObject{{"id", category["id"]}, {"name", category["name"]}, {"is_active", true},
+                                        {"items", items}});
+    }
+    b.modifiers = {QJsonObject{{"id", 1}, {"name", "Size"}, {"is_required", true}, {"min_selections", 1},
+                               {"max_selections", 1},
+                               {"options", QJsonArray{QJsonObject{{"id", 11}, {"name", "Regular"}, {"price_adjustment", 0}},
+                                                      QJsonObject{{"id", 12}, {"name", "Large"}, {"price_adjustment", 1.5}}}}}};
     const QJsonArray dayShift{"11:00-22:00"};
     b.schedule = QJsonObject{{"mon", dayShift}, {"tue", dayShift}, {"wed", dayShift}, {"thu", dayShift},
                              {"fri", QJsonArray{"11:00-15:00", "17:00-24:00"}}, {"sat", QJsonArray{"10:00-24:00"}},
@@ -146,25 +188,200 @@ DemoAdmin::Branch &DemoAdmin::branch(qint64 id)
 FakeReply DemoAdmin::menu(const RecordedRequest &, const Caller &, Branch &branch)
 {
     QJsonArray categories;
-    for (const QJsonValue &value : demo::menuCategories()) {
-        const QJsonObject category = value.toObject();
-        QJsonArray items;
-        for (const QJsonValue &item : category.value("menu_items").toArray()) {
-            const QJsonObject source = item.toObject();
-            items.append(QJsonObject{{"id", source["id"]},
-                                     {"name", source["name"]},
-                                     {"price", source["price"]},
-                                     {"is_available", source["is_available"]},
-                                     {"item_type", source["item_type"]},
-                                     {"image_url", source["image_url"]}});
-        }
-        categories.append(QJsonObject{{"id", category["id"]}, {"name", category["name"]}, {"is_active", true},
-                                      {"items", items}});
-    }
+    for (const QJsonObject &category : std::as_const(branch.categories))
+        categories.append(category);
+    QJsonArray modifiers;
+    for (const QJsonObject &group : std::as_const(branch.modifiers))
+        modifiers.append(group);
     QJsonArray slotList;
     for (const QJsonObject &slot : std::as_const(branch.timeSlots))
         slotList.append(withLive(slot));
-    return data(QJsonObject{{"categories", categories}, {"time_slots", slotList}, {"modifiers", QJsonArray()}});
+    return data(QJsonObject{{"categories", categories}, {"time_slots", slotList}, {"modifiers", modifiers}});
+}
+
+namespace {
+
+// The fields of a JSON body, or of a multipart form ("ids[0]" parts gathered into lists).
+QJsonObject formFields(const RecordedRequest &request)
+{
+    const QByteArray type = request.header("content-type");
+    if (!type.startsWith("multipart/form-data"))
+        return request.jsonBody();
+    const QByteArray boundary = "--" + type.mid(type.indexOf("boundary=") + 9).replace("\"", "");
+    QJsonObject fields;
+    QList<QByteArray> parts;
+    for (qsizetype at = request.body.indexOf(boundary); at >= 0;) {
+        const qsizetype next = request.body.indexOf(boundary, at + boundary.size());
+        parts.append(request.body.mid(at + boundary.size(), next < 0 ? -1 : next - at - boundary.size()));
+        at = next;
+    }
+    for (const QByteArray &part : std::as_const(parts)) {
+        const qsizetype nameAt = part.indexOf("name=\"");
+        const qsizetype bodyAt = part.indexOf("\r\n\r\n");
+        if (nameAt < 0 || bodyAt < 0 || part.contains("filename="))
+            continue;
+        const QString name = QString::fromUtf8(part.mid(nameAt + 6, part.indexOf('"', nameAt + 6) - nameAt - 6));
+        const QString value = QString::fromUtf8(part.mid(bodyAt + 4)).chopped(2);
+        const qsizetype bracket = name.indexOf(u'[');
+        if (bracket > 0) {
+            QJsonArray list = fields.value(name.left(bracket)).toArray();
+            list.append(value.toLongLong());
+            fields.insert(name.left(bracket), list);
+        } else if (name == u"price") {
+            fields.insert(name, value.toDouble());
+        } else if (name.startsWith(u"is_") || name.startsWith(u"menu_category")) {
+            fields.insert(name, name.startsWith(u"is_") ? QJsonValue(value == u"1" || value == u"true") : QJsonValue(value.toLongLong()));
+        } else {
+            fields.insert(name, value);
+        }
+    }
+    if (request.body.contains("filename="))
+        fields.insert("image_url", QJsonValue::Null); // kept by the client's own preview until the next load
+    return fields;
+}
+
+void merge(QJsonObject &target, const QJsonObject &fields)
+{
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (it.key() != u"image_url")
+            target.insert(it.key(), it.value());
+    }
+}
+
+QList<qint64> idList(const QJsonValue &value)
+{
+    QList<qint64> ids;
+    for (const QJsonValue &id : value.toArray())
+        ids.append(parseJsonInt(id));
+    return ids;
+}
+
+template <typename Get>
+QJsonArray ordered(const QJsonArray &entries, const QList<qint64> &order, Get id)
+{
+    QJsonArray out;
+    for (const qint64 wanted : order) {
+        for (const QJsonValue &entry : entries) {
+            if (id(entry.toObject()) == wanted)
+                out.append(entry);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+FakeReply DemoAdmin::menuWrite(const RecordedRequest &request, const Caller &, Branch &branch)
+{
+    const bool items = request.path.startsWith(adminBase + "/menu-items");
+    const QByteArray base = adminBase + (items ? "/menu-items" : "/menu-categories");
+    const QJsonObject fields = formFields(request);
+    const auto idOf = [](const QJsonObject &o) { return parseJsonInt(o.value("id")); };
+    if (request.path == base + "/reorder") {
+        const QList<qint64> order = idList(fields.value("order"));
+        if (!items) {
+            QJsonArray all;
+            for (const QJsonObject &c : std::as_const(branch.categories))
+                all.append(c);
+            branch.categories.clear();
+            for (const QJsonValue &c : ordered(all, order, idOf))
+                branch.categories.append(c.toObject());
+        } else {
+            for (QJsonObject &c : branch.categories) {
+                if (idOf(c) == parseJsonInt(fields.value("menu_category_id")))
+                    c.insert("items", ordered(c.value("items").toArray(), order, idOf));
+            }
+        }
+        return data(QJsonObject());
+    }
+    if (request.method == "POST" && request.path == base) {
+        if (fields.value("name").toString().trimmed().isEmpty())
+            return invalid("name", QStringLiteral("The name field is required."));
+        QJsonObject created{{"id", ++m_nextId}};
+        merge(created, fields);
+        if (!items) {
+            created.insert("items", QJsonArray());
+            branch.categories.append(created);
+            return data(created, 201);
+        }
+        for (QJsonObject &c : branch.categories) {
+            if (idOf(c) == parseJsonInt(fields.value("menu_category_id"))) {
+                QJsonArray list = c.value("items").toArray();
+                list.append(created);
+                c.insert("items", list);
+                return data(created, 201);
+            }
+        }
+        return invalid("menu_category_id", QStringLiteral("Choose a category."));
+    }
+    const qint64 id = idAfter(request.path, base + "/");
+    const bool toggle = request.path.endsWith("/toggle-available") || request.path.endsWith("/toggle-active");
+    for (qsizetype ci = 0; ci < branch.categories.size(); ++ci) {
+        QJsonObject &category = branch.categories[ci];
+        if (!items && idOf(category) == id) {
+            if (request.method == "DELETE") {
+                branch.categories.removeAt(ci);
+                return data(QJsonObject());
+            }
+            if (toggle)
+                category.insert("is_active", !category.value("is_active").toBool(true));
+            else
+                merge(category, fields);
+            return data(QJsonObject{{"id", id}, {"is_active", category.value("is_active").toBool(true)}});
+        }
+        QJsonArray list = category.value("items").toArray();
+        for (qsizetype ii = 0; items && ii < list.size(); ++ii) {
+            QJsonObject item = list[ii].toObject();
+            if (idOf(item) != id)
+                continue;
+            if (request.method == "DELETE") {
+                list.removeAt(ii);
+            } else {
+                if (toggle)
+                    item.insert("is_available", !item.value("is_available").toBool(true));
+                else
+                    merge(item, fields);
+                list[ii] = item;
+            }
+            category.insert("items", list);
+            return data(QJsonObject{{"id", id}, {"is_available", item.value("is_available").toBool(true)}});
+        }
+    }
+    return message(404, items ? QStringLiteral("Menu item not found.") : QStringLiteral("Category not found."));
+}
+
+FakeReply DemoAdmin::modifierWrite(const RecordedRequest &request, const Caller &, Branch &branch)
+{
+    QJsonObject body = request.jsonBody();
+    if (request.method != "DELETE" && body.value("name").toString().trimmed().isEmpty())
+        return invalid("name", QStringLiteral("The name field is required."));
+    // New options get ids of their own.
+    QJsonArray options = body.value("options").toArray();
+    for (QJsonValueRef option : options) {
+        QJsonObject o = option.toObject();
+        if (!o.contains("id"))
+            o.insert("id", ++m_nextId);
+        option = o;
+    }
+    body.insert("options", options);
+    if (request.method == "POST") {
+        body.insert("id", ++m_nextId);
+        branch.modifiers.append(body);
+        return data(body, 201);
+    }
+    const qint64 id = idAfter(request.path, adminBase + "/modifiers/");
+    for (qsizetype i = 0; i < branch.modifiers.size(); ++i) {
+        if (parseJsonInt(branch.modifiers[i].value("id")) != id)
+            continue;
+        if (request.method == "DELETE") {
+            branch.modifiers.removeAt(i);
+            return data(QJsonObject());
+        }
+        body.insert("id", id);
+        branch.modifiers[i] = body;
+        return data(body);
+    }
+    return message(404, QStringLiteral("Modifier not found."));
 }
 
 FakeReply DemoAdmin::slotWrite(const RecordedRequest &request, const Caller &, Branch &branch)

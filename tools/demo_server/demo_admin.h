@@ -42,6 +42,8 @@ private:
         QList<QJsonObject> areas;  // {"id", "name"}
         QList<QJsonObject> tables; // {"id", "table_area_id", "name", "capacity", "status"}
         QList<QJsonObject> timeSlots;
+        QList<QJsonObject> categories; // each with its "items"
+        QList<QJsonObject> modifiers;
         bool hoursEnabled = true;
         QString timezone = QStringLiteral("America/New_York");
         QJsonObject schedule;
@@ -56,6 +58,8 @@ private:
 
     FakeReply menu(const RecordedRequest &request, const Caller &caller, Branch &branch);
     FakeReply slotWrite(const RecordedRequest &request, const Caller &caller, Branch &branch);
+    FakeReply menuWrite(const RecordedRequest &request, const Caller &caller, Branch &branch);
+    FakeReply modifierWrite(const RecordedRequest &request, const Caller &caller, Branch &branch);
     FakeReply tables(const RecordedRequest &request, const Caller &caller, Branch &branch);
     FakeReply tableWrite(const RecordedRequest &request, const Caller &caller, Branch &branch);
     FakeReply areaWrite(const RecordedRequest &request, const Caller &caller, Branch &branch);

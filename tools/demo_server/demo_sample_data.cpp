@@ -247,7 +247,7 @@ QList<StaffMember> staffMembers()
         {2, "Sam Rivera", "cashier", "cashier@kovra-demo.test", "demo1234", "246802",
          {"access_pos", "access_pos_captain", "manage_shifts", "view_orders"}, {1}},
         {3, "Lee Chen", "manager", "kiosk@kovra-demo.test", "demo1234", "",
-         {"access_pos", "manage_shifts", "view_orders", "view_reports"}, {3}},
+         {"access_pos", "manage_shifts", "view_orders", "view_reports", "view_menu", "manage_menu"}, {3}},
     };
 }
 

@@ -153,6 +153,21 @@ bool startGalleryAdmin(QQmlEngine &engine)
     return gallery->admin->tablesPayload().has_value() && !gallery->admin->timeSlots().isEmpty();
 }
 
+FakePosServer *galleryAdminServer()
+{
+    return gallery ? &gallery->server : nullptr;
+}
+
+PosApi *galleryAdminApi()
+{
+    return gallery ? gallery->api.get() : nullptr;
+}
+
+PosController *galleryAdminController()
+{
+    return gallery && gallery->controller && gallery->controller->session() ? gallery->controller.get() : nullptr;
+}
+
 void prepareGalleryAdmin(QQmlEngine &engine, const QString &scene)
 {
     const bool shown = scene.startsWith(u"Admin") && gallery;
@@ -181,6 +196,21 @@ bool startGalleryAdmin(QQmlEngine &)
 {
     registerAdminQmlTypes();
     return false;
+}
+
+FakePosServer *galleryAdminServer()
+{
+    return nullptr;
+}
+
+PosApi *galleryAdminApi()
+{
+    return nullptr;
+}
+
+PosController *galleryAdminController()
+{
+    return nullptr;
 }
 
 void prepareGalleryAdmin(QQmlEngine &engine, const QString &)

@@ -11,3 +11,12 @@ bool startGalleryAdmin(QQmlEngine &engine);
 // Before every scene: an "Admin…" scene gets the shell, tables, time slot
 // and hours states as "adminShell", "adminTables", "adminSlots", "adminHours".
 void prepareGalleryAdmin(QQmlEngine &engine, const QString &scene);
+
+class FakePosServer;
+class PosApi;
+class PosController;
+// The signed-in manager's parts, for other back-office pictures; null before
+// startGalleryAdmin or when it failed.
+FakePosServer *galleryAdminServer();
+PosApi *galleryAdminApi();
+PosController *galleryAdminController();

@@ -27,6 +27,7 @@
 #include "waiter_gallery.h"
 #include "kitchen_gallery.h"
 #include "admin_gallery.h"
+#include "menu_editor_gallery.h"
 #include "register_gallery.h"
 #include "settings_gallery.h"
 #include "reports_gallery.h"
@@ -261,6 +262,19 @@ const Scene scenes[] = {
     {"WaiterBillRequest", 390, 844},
     {"WaiterBillRequested", 390, 844},
     {"WaiterProfile", 390, 844},
+    {"MenuEditor", 1280, 800},
+    {"MenuEditorHandheld", 390, 844},
+    {"MenuGuideWide", 1400, 900},
+    {"MenuGuideNarrow", 700, 1000},
+    {"MenuItemForm", 1280, 900},
+    {"MenuCategoryForm", 1280, 900},
+    {"MenuPhotoEmpty", 600, 700},
+    {"MenuWebcamNoCamera", 1024, 720},
+    {"MenuWebcamLive", 1024, 720},
+    {"MenuModifiers", 1280, 800},
+    {"MenuModifierForm", 1280, 900},
+    {"MenuReorderWide", 1280, 800},
+    {"MenuReorderNarrow", 390, 844},
 };
 
 // The shell scenes draw the router for one register state.
@@ -316,6 +330,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryCustomerPages(engine, QLatin1String(scene.name));
     prepareGalleryUsbDisplay(engine, QLatin1String(scene.name));
     prepareGalleryAdmin(engine, QLatin1String(scene.name));
+    prepareGalleryMenuEditor(engine, QLatin1String(scene.name));
     prepareGalleryReports(engine, QLatin1String(scene.name));
     prepareGalleryWaiter(engine, QLatin1String(scene.name));
     QQuickWindow window;
@@ -380,6 +395,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "back-office scenes: the sample back office did not load\n");
     if (!startGalleryWaiter(engine))
         std::fprintf(stderr, "waiter scenes: the sample floor did not load\n");
+    if (!startGalleryMenuEditor(engine))
+        std::fprintf(stderr, "menu editor scenes: the sample menu did not load\n");
 
     int failures = 0;
     for (const Scene &scene : scenes) {

@@ -57,11 +57,12 @@ Item {
             onClicked: Overlays.dismissFrom(root)
         }
         Rectangle { id: divider; y: 68; width: parent.width; height: 1; color: Theme.border }
-        AdminUnavailableBody {
+        AdminMenuScreen {
             anchors.top: divider.bottom
             anchors.bottom: parent.bottom
             width: parent.width
-            message: "The menu editor is not in this build."
+            state: menuHost.state
+            AdminMenuHost { id: menuHost; controller: root.controller }
         }
     }
 }

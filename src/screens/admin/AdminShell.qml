@@ -1,5 +1,6 @@
 import QtQuick
 import Kovra.Kit
+import Kovra.Admin
 import "qrc:/widgets"
 
 // The back office as a full page: the hub and the sections it opens.
@@ -49,11 +50,16 @@ Rectangle {
                 active: root.section === "tables" && root.state !== null
                 sourceComponent: Component { AdminTablesScreen { state: root.state.tablesState } }
             }
-            AdminUnavailableBody {
+            Loader {
                 objectName: "menuSection"
-                visible: root.section === "menu"
                 anchors.fill: parent
-                message: "The menu editor is not in this build."
+                active: root.section === "menu" && root.state !== null
+                sourceComponent: Component {
+                    AdminMenuScreen {
+                        state: menuHost.state
+                        AdminMenuHost { id: menuHost; controller: root.state.controller }
+                    }
+                }
             }
             AdminUnavailableBody {
                 objectName: "ordersSection"

@@ -40,7 +40,17 @@ Item {
         width: root.width - 24
         spacing: 8
         Item { id: stackLead; width: parent.width; height: childrenRect.height }
-        Row { id: stackActions; spacing: 6 }
+        Item {
+            width: parent.width
+            height: stackActions.implicitHeight * stackActions.scale
+            // Scaled down, never up, so every action stays on the one row.
+            Row {
+                id: stackActions
+                spacing: 6
+                transformOrigin: Item.TopLeft
+                scale: Math.min(1, parent.width / Math.max(1, implicitWidth))
+            }
+        }
     }
 
     // The leading control first, then the actions: the flow keeps the order children arrive in.

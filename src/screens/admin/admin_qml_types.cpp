@@ -4,10 +4,17 @@
 
 #include "providers/pos_admin_controller.h"
 #include "screens/admin/admin_kit.h"
+#include "screens/admin/admin_menu_edit_form.h"
+#include "screens/admin/admin_menu_reorder_state.h"
+#include "screens/admin/admin_menu_rules.h"
+#include "screens/admin/admin_menu_screen_state.h"
+#include "screens/admin/admin_modifiers_state.h"
+#include "screens/admin/admin_photo_camera.h"
 #include "screens/admin/admin_opening_hours_state.h"
 #include "screens/admin/admin_shell_state.h"
 #include "screens/admin/admin_tables_state.h"
 #include "screens/admin/admin_time_slots_state.h"
+#include "screens/register/catalog/catalog_qml_types.h"
 
 void registerAdminQmlTypes()
 {
@@ -15,6 +22,7 @@ void registerAdminQmlTypes()
     if (done)
         return;
     done = true;
+    registerCatalogQmlTypes(); // the item type badge of the menu tables
     const char *uri = "Kovra.Admin";
     QQmlEngine::setObjectOwnership(AdminKit::instance(), QQmlEngine::CppOwnership);
     qmlRegisterSingletonInstance(uri, 1, 0, "AdminKit", AdminKit::instance());
@@ -26,4 +34,13 @@ void registerAdminQmlTypes()
     qmlRegisterUncreatableType<AdminTablesState>(uri, 1, 0, "AdminTablesState", made);
     qmlRegisterUncreatableType<AdminTimeSlotsState>(uri, 1, 0, "AdminTimeSlotsState", made);
     qmlRegisterUncreatableType<AdminOpeningHoursState>(uri, 1, 0, "AdminOpeningHoursState", made);
+    QQmlEngine::setObjectOwnership(AdminMenuKit::instance(), QQmlEngine::CppOwnership);
+    qmlRegisterSingletonInstance(uri, 1, 0, "AdminMenuKit", AdminMenuKit::instance());
+    qmlRegisterType<AdminMenuHost>(uri, 1, 0, "AdminMenuHost");
+    qmlRegisterUncreatableType<AdminMenuScreenState>(uri, 1, 0, "AdminMenuScreenState", made);
+    qmlRegisterUncreatableType<AdminMenuEditForm>(uri, 1, 0, "AdminMenuEditForm", made);
+    qmlRegisterUncreatableType<AdminModifiersState>(uri, 1, 0, "AdminModifiersState", made);
+    qmlRegisterUncreatableType<AdminModifierEditForm>(uri, 1, 0, "AdminModifierEditForm", made);
+    qmlRegisterUncreatableType<AdminMenuReorderState>(uri, 1, 0, "AdminMenuReorderState", made);
+    qmlRegisterUncreatableType<AdminPhotoCameraState>(uri, 1, 0, "AdminPhotoCameraState", made);
 }

@@ -11,6 +11,7 @@
 #include "providers/pos_admin_controller.h"
 #include "providers/pos_controller.h"
 #include "services/pos_user_facing_error.h"
+#include "screens/admin/admin_modifiers_state.h"
 #include "screens/admin/admin_opening_hours_state.h"
 #include "screens/admin/admin_tables_state.h"
 #include "screens/admin/admin_time_slots_state.h"
@@ -49,6 +50,17 @@ QCoro::Task<void> openTimeSlotsPage(PosAdminController *controller)
     auto *state = new AdminTimeSlotsState(controller);
     QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
     const QUrl url(QStringLiteral("qrc:/screens/admin/AdminTimeSlotsScreen.qml"));
+    const QVariantMap properties{{QStringLiteral("state"), QVariant::fromValue<QObject *>(state)}};
+    co_await openPage(url, properties);
+    state->dispose();
+    state->deleteLater();
+}
+
+QCoro::Task<void> openModifiersPage(PosAdminController *controller)
+{
+    auto *state = new AdminModifiersState(controller);
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    const QUrl url(QStringLiteral("qrc:/screens/admin/AdminModifiersScreen.qml"));
     const QVariantMap properties{{QStringLiteral("state"), QVariant::fromValue<QObject *>(state)}};
     co_await openPage(url, properties);
     state->dispose();
@@ -146,6 +158,7 @@ AdminShellState::Neighbours AdminShellState::Neighbours::standard()
 {
     Neighbours n;
     n.openTimeSlots = openTimeSlotsPage;
+    n.openModifiers = openModifiersPage;
     n.openHours = openHoursPage;
     n.openNotInBuild = [](QString what) {
         return openUnavailablePage(what, what + QStringLiteral(" is not in this build."));
@@ -291,8 +304,8 @@ QCoro::Task<void> AdminShellState::runTile(QString key)
         co_await m_neighbours.openHours(m_pos, m_controller ? m_controller->api() : nullptr);
     } else if (key == u"time_slots" && m_neighbours.openTimeSlots) {
         co_await m_neighbours.openTimeSlots(m_controller);
-    } else if (key == u"modifiers" && m_neighbours.openNotInBuild) {
-        co_await m_neighbours.openNotInBuild(QStringLiteral("Modifier group editing"));
+    } else if (key == u"modifiers" && m_neighbours.openModifiers) {
+        co_await m_neighbours.openModifiers(m_controller);
     } else if (key == u"ai_menu" && m_neighbours.openNotInBuild) {
         co_await m_neighbours.openNotInBuild(QStringLiteral("AI menu upload"));
     } else if (key == u"reports" && m_neighbours.openReports) {

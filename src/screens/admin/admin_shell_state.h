@@ -68,6 +68,7 @@ public:
     struct Neighbours
     {
         std::function<QCoro::Task<void>(PosAdminController *)> openTimeSlots;
+        std::function<QCoro::Task<void>(PosAdminController *)> openModifiers;
         std::function<QCoro::Task<void>(PosController *, PosApi *)> openHours;
         // A part of the back office that is not in this build, by its name.
         std::function<QCoro::Task<void>(QString what)> openNotInBuild;

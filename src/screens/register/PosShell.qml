@@ -391,13 +391,22 @@ Item {
                     active: shellState.presentTabs[index] === true
                     visible: shellState.shownMobileTab === index
                     sourceComponent: index === 0 ? phoneLayout : index === 5 ? settingsTab
-                                     : index === 1 ? ordersTab : index === 4 ? reportsTab : tabSlot
+                                     : index === 1 ? ordersTab : index === 4 ? reportsTab
+                                     : index === 3 && slotText.length === 0 ? menuTab : tabSlot
                     readonly property string slotText: index === 2 ? "The menu import is not available yet."
                                                       : index === 3 ? shellState.menuTabText
                                                       : ""
                     Component {
                         id: tabSlot
                         PosShellSlot { text: slotText }
+                    }
+                    Component {
+                        id: menuTab
+                        Loader {
+                            objectName: "handheldMenu"
+                            source: "qrc:/screens/admin/AdminMenuTab.qml"
+                            onLoaded: item.posController = Qt.binding(function() { return root.controller })
+                        }
                     }
                     Component {
                         id: reportsTab

@@ -199,7 +199,8 @@ QString PosShellState::menuTabText() const
 {
     if (!m_controller || !m_controller->staffAdminCapabilities().canAccessAdmin)
         return QStringLiteral("Menu access is not available for this account.");
-    return PosShellNeighbours::notAvailable(QStringLiteral("The menu editor"));
+    return {}; // the tab shows the menu editor
+
 }
 
 int PosShellState::orderCount() const

@@ -7,6 +7,7 @@
 #include "payments/payment_session_manager.h"
 #include "providers/pos_catalog_layout_settings.h"
 #include "providers/pos_controller.h"
+#include "screens/admin/admin_shell_state.h"
 #include "screens/cart/modifier_sheet.h"
 #include "utils/media_url.h"
 #include "utils/pos_layout.h"
@@ -366,7 +367,7 @@ void PosCatalogState::runSetupAction(const QString &action)
         return;
     // The menu editor and the import screen come with the back office.
     if (action == u"addItems")
-        showPosSnackBar(QStringLiteral("The menu editor is not available yet."));
+        runPosTaskShowingErrors(openPosAdminMenuSheet(m_controller, publishedPosApi()));
     else if (action == u"importMenu" || action == u"aiSetup" || action == u"importZomato")
         showPosSnackBar(QStringLiteral("Menu import is not available yet."));
 }

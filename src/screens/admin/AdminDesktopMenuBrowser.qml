@@ -1,0 +1,300 @@
+import QtQuick
+import QtQuick.Controls
+import Kovra.Kit
+import Kovra.Admin
+import "qrc:/widgets"
+import "qrc:/screens/register/catalog"
+
+// Categories on the left, the selected category's items as a table on the right.
+Item {
+    id: root
+    objectName: "adminDesktopMenuBrowser"
+    property QtObject state: null
+    readonly property var pane: state ? state.desktopPane : ({})
+    readonly property bool hasPane: pane.id !== undefined
+
+    Rectangle {
+        id: catPane
+        width: 268
+        height: parent.height
+        color: Theme.surfaceMuted
+        Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.border }
+
+        Row {
+            id: catTop
+            x: 10; y: 10
+            width: parent.width - 20
+            spacing: 6
+            AdminMenuSearchField {
+                objectName: "categorySearch"
+                width: parent.width - (newCat.visible ? newCat.width + 6 : 0)
+                hint: L10n.text("adminSearchCategory", L10n.revision)
+                text: root.state ? root.state.categorySearch : ""
+                onEdited: function(text) { root.state.categorySearch = text }
+            }
+            PosDialogButton {
+                id: newCat
+                objectName: "newCategoryButton"
+                visible: root.state !== null && root.state.canEditCategories
+                height: 44
+                icon: "add"
+                text: L10n.text("adminNewCategory", L10n.revision)
+                enabled: root.state !== null && !root.state.mutating
+                onClicked: root.state.newCategory()
+            }
+        }
+        ListView {
+            id: catList
+            objectName: "categoryList"
+            anchors.top: catTop.bottom
+            anchors.topMargin: 10
+            anchors.bottom: parent.bottom
+            x: 10
+            width: parent.width - 20
+            spacing: 8
+            clip: true
+            model: root.state ? root.state.desktopCategories : []
+            delegate: Item {
+                id: tile
+                required property var modelData
+                required property int index
+                width: catList.width
+                height: 60
+                property real dragY: 0
+                z: handleArea.pressed ? 2 : 1
+                transform: Translate { y: tile.dragY }
+                PosBox {
+                    anchors.fill: parent
+                    radius: 14
+                    color: modelData.selected ? Theme.softBackground(Theme.primary) : Theme.surface
+                    borderWidth: 1
+                    borderColor: modelData.selected ? Theme.primary : Theme.border
+                }
+                MouseArea { anchors.fill: parent; onClicked: root.state.selectCategory(modelData.id) }
+                Row {
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    Item {
+                        visible: root.state !== null && root.state.dragEnabled
+                        width: 20; height: 36
+                        PosIcon { anchors.centerIn: parent; width: 18; height: 18; name: "drag_indicator"; color: Theme.inkMuted }
+                        MouseArea {
+                            id: handleArea
+                            objectName: "dragHandle"
+                            anchors.fill: parent
+                            cursorShape: Qt.SizeVerCursor
+                            property real startY: 0
+                            onPressed: function(mouse) { startY = mapToItem(catList, 0, mouse.y).y }
+                            onPositionChanged: function(mouse) { tile.dragY = mapToItem(catList, 0, mouse.y).y - startY }
+                            onReleased: {
+                                const steps = Math.round(tile.dragY / (tile.height + catList.spacing))
+                                const to = Math.max(0, Math.min(catList.count - 1, tile.index + steps))
+                                tile.dragY = 0
+                                if (to !== tile.index)
+                                    root.state.moveCategory(tile.index, to > tile.index ? to + 1 : to)
+                            }
+                        }
+                    }
+                    AdminMenuThumb { edge: 36; source: modelData.imageUrl; fallbackIcon: "category"; anchors.verticalCenter: parent.verticalCenter }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: tile.width - 150
+                        PosText { width: parent.width; text: modelData.name; elide: Text.ElideRight; font.weight: Font.Bold; color: modelData.active ? Theme.ink : Theme.inkMuted }
+                        PosText { text: L10n.text("adminMenuItemCount", L10n.revision, { n: modelData.itemCount }); font.pixelSize: 12; color: Theme.inkMuted }
+                    }
+                }
+                AdminChip {
+                    anchors.right: parent.right; anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    look: AdminKit.statusChip(modelData.active ? "active" : "inactive")
+                }
+            }
+        }
+    }
+
+    Item {
+        id: itemSide
+        anchors.left: catPane.right
+        anchors.right: parent.right
+        height: parent.height
+
+        PosText {
+            objectName: "desktopNoMatch"
+            visible: !root.hasPane
+            anchors.centerIn: parent
+            text: L10n.text("adminMenuNoMatch", L10n.revision)
+            color: Theme.inkMuted
+        }
+        Flickable {
+            visible: root.hasPane
+            anchors.fill: parent
+            contentWidth: Math.max(width, 640)
+            flickableDirection: Flickable.HorizontalFlick
+            clip: true
+            ScrollBar.horizontal: ScrollBar {}
+
+            Column {
+                id: table
+                width: Math.max(itemSide.width, 640)
+                height: itemSide.height
+
+                Item {
+                    id: header
+                    width: parent.width
+                    height: 84
+                    AdminMenuThumb { x: 14; anchors.verticalCenter: parent.verticalCenter; edge: 42; source: root.pane.imageUrl || ""; fallbackIcon: "category" }
+                    Column {
+                        x: 66
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 66 - headerActions.width - 20
+                        spacing: 4
+                        PosText { width: parent.width; text: root.pane.name || ""; font.pixelSize: 20; font.weight: Font.ExtraBold; elide: Text.ElideRight }
+                        Flow {
+                            width: parent.width
+                            spacing: 8
+                            AdminChip { look: AdminKit.statusChip(root.pane.active ? "active" : "inactive") }
+                            PosText { text: L10n.text("adminMenuItemCount", L10n.revision, { n: root.pane.itemCount || 0 }); color: Theme.inkMuted; font.pixelSize: 12 }
+                            PosText { text: L10n.text("adminCategoryId", L10n.revision, { id: root.pane.id || 0 }); color: Theme.inkMuted; font.pixelSize: 12 }
+                        }
+                    }
+                    Row {
+                        id: headerActions
+                        anchors.right: parent.right; anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        AdminMenuSearchField {
+                            objectName: "itemSearch"
+                            width: 280
+                            hint: L10n.text("adminSearchItems", L10n.revision)
+                            text: root.state ? root.state.itemSearch : ""
+                            onEdited: function(text) { root.state.itemSearch = text }
+                        }
+                        PosDialogButton {
+                            objectName: "addItemButton"
+                            visible: root.state !== null && root.state.canManageItems
+                            height: 44
+                            icon: "add"
+                            text: L10n.posText("adminNewItem", "Add item", L10n.revision)
+                            enabled: !root.pane.busy
+                            onClicked: root.state.newItem(root.pane.id)
+                        }
+                        Switch {
+                            objectName: "categorySwitch"
+                            visible: root.state !== null && root.state.canToggle
+                            anchors.verticalCenter: parent.verticalCenter
+                            checked: root.pane.active === true
+                            enabled: !root.pane.busy
+                            onToggled: root.state.toggleCategory(root.pane.id)
+                        }
+                        PosIconButton {
+                            objectName: "categoryActions"
+                            visible: root.state !== null && root.state.canEditCategories
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 40; height: 40
+                            icon: "more_vert"
+                            tooltip: L10n.text("adminActions", L10n.revision)
+                            enabled: !root.pane.busy
+                            onClicked: actionsMenu.popup()
+                            Menu {
+                                id: actionsMenu
+                                MenuItem { height: 48; text: L10n.text("adminEdit", L10n.revision); onTriggered: root.state.editCategory(root.pane.id) }
+                                MenuItem { height: 48; text: L10n.text("adminDelete", L10n.revision); onTriggered: root.state.deleteCategory(root.pane.id) }
+                            }
+                        }
+                    }
+                }
+                Rectangle { width: parent.width; height: 1; color: Theme.border }
+                Row {
+                    id: columns
+                    x: 14
+                    height: 36
+                    readonly property real nameWidth: table.width - 28 - 52 - 50 - 18 - 84 - 20 - 76 - 20 - 100 - 20 - 72
+                    Repeater {
+                        model: [["adminColImage", 52], ["adminColItem", columns.nameWidth], ["adminColType", 68], ["adminColPrice", 104],
+                                ["adminColAvailable", 96], ["adminColSchedule", 120], ["adminColActions", 72]]
+                        delegate: PosText {
+                            required property var modelData
+                            width: modelData[1]
+                            height: 36
+                            verticalAlignment: Text.AlignVCenter
+                            text: L10n.text(modelData[0], L10n.revision)
+                            color: Theme.inkMuted
+                            font.pixelSize: 12
+                            font.weight: Font.Bold
+                        }
+                    }
+                }
+                Rectangle { width: parent.width; height: 1; color: Theme.border }
+                Item {
+                    width: parent.width
+                    height: table.height - header.height - columns.height - 2
+                    PosText {
+                        visible: rows.count === 0
+                        anchors.centerIn: parent
+                        text: L10n.text("adminNoItemsInCategory", L10n.revision)
+                        color: Theme.inkMuted
+                    }
+                    ListView {
+                        id: rows
+                        objectName: "itemRows"
+                        anchors.fill: parent
+                        clip: true
+                        model: root.state ? root.state.desktopItems : []
+                        delegate: Item {
+                            required property var modelData
+                            width: rows.width
+                            height: 60
+                            MouseArea {
+                                anchors.fill: parent
+                                enabled: root.state.canEditItems && !modelData.busy
+                                onClicked: root.state.editItem(modelData.id, root.pane.id)
+                            }
+                            Row {
+                                x: 14
+                                anchors.verticalCenter: parent.verticalCenter
+                                Item { width: 52; height: 40; AdminMenuThumb { edge: 40; source: modelData.imageUrl; fallbackIcon: "restaurant" } }
+                                PosText { width: columns.nameWidth; anchors.verticalCenter: parent.verticalCenter; text: modelData.name; elide: Text.ElideRight; font.weight: Font.Bold; color: modelData.available ? Theme.ink : Theme.inkMuted }
+                                Item {
+                                    width: 68; height: 40
+                                    PosItemTypeBadge { visible: modelData.itemType.length > 0; anchors.verticalCenter: parent.verticalCenter; itemType: modelData.itemType }
+                                    PosText { visible: modelData.itemType.length === 0; anchors.verticalCenter: parent.verticalCenter; text: "—"; color: Theme.inkMuted }
+                                }
+                                PosText { width: 104; anchors.verticalCenter: parent.verticalCenter; text: modelData.price; font.weight: Font.Bold }
+                                Item {
+                                    width: 96; height: 40
+                                    Switch {
+                                        visible: root.state.canToggle
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        checked: modelData.available
+                                        enabled: !modelData.busy
+                                        onToggled: root.state.toggleItem(modelData.id)
+                                    }
+                                    PosIcon {
+                                        visible: !root.state.canToggle
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: 20; height: 20
+                                        name: modelData.available ? "check_circle" : "remove_circle"
+                                        color: modelData.available ? "#16A34A" : Theme.inkMuted
+                                    }
+                                }
+                                Item {
+                                    width: 120; height: 40
+                                    PosBox { anchors.verticalCenter: parent.verticalCenter; width: Math.min(100, sched.implicitWidth + 16); height: 26; radius: 13; color: Theme.surfaceMuted }
+                                    PosText { id: sched; x: 8; width: 84; anchors.verticalCenter: parent.verticalCenter; text: modelData.schedule; elide: Text.ElideRight; font.pixelSize: 12 }
+                                }
+                                Row {
+                                    width: 72
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    PosIconButton { visible: root.state.canEditItems; width: 34; height: 34; icon: "edit"; tooltip: L10n.text("adminEdit", L10n.revision); enabled: !modelData.busy; onClicked: root.state.editItem(modelData.id, root.pane.id) }
+                                    PosIconButton { objectName: "deleteItem"; visible: root.state.canManageItems; width: 34; height: 34; icon: "delete"; color: "#DC2626"; tooltip: L10n.text("adminDelete", L10n.revision); enabled: !modelData.busy; onClicked: root.state.deleteItem(modelData.id) }
+                                }
+                            }
+                            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.border }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

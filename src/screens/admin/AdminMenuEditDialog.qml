@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls
+import Kovra.Kit
+import Kovra.Admin
+import "qrc:/widgets"
+
+// The category and item forms. Checks and results live in AdminMenuEditForm.
+AdminPanelFrame {
+    id: root
+    objectName: "adminMenuEditDialog"
+    property QtObject form: null
+    readonly property bool item: form ? form.isItem : false
+    readonly property bool create: form ? form.isCreate : true
+
+    PosDialogShell {
+        anchors.fill: parent
+        fullScreen: true
+        maxWidth: root.item ? 520 : 480
+        icon: root.item ? "restaurant_menu" : "category"
+        title: root.item ? (root.create ? "New item" : L10n.posText("adminEditItem", "Edit item", L10n.revision))
+                         : (root.create ? "New category" : L10n.posText("adminEditCategory", "Edit category", L10n.revision))
+        subtitle: root.item ? L10n.posText("adminItemEditHint", "Photo, price, modifiers, and schedule.", L10n.revision)
+                            : L10n.posText("adminCategoryEditHint", "Name, photo, and optional schedule windows.", L10n.revision)
+        closeAction: function() { Overlays.dismissFrom(root) }
+
+        Column {
+            width: parent.width
+            spacing: 14
+            AdminMenuImagePickerSection {
+                width: parent.width
+                label: root.item ? L10n.posText("adminProductImage", "Product image", L10n.revision)
+                                 : L10n.posText("adminCategoryImage", "Category image", L10n.revision)
+                imageUrl: root.form ? root.form.imageUrl : ""
+                preview: root.form ? root.form.imagePreview : ""
+                buttonText: root.form ? root.form.photoButtonText : ""
+                busy: root.form ? root.form.busy : false
+                wide: !root.item
+                placeholderIcon: root.item ? "restaurant" : "category"
+                onPick: root.form.pickPhoto()
+                onTakePhoto: root.form.takePhoto()
+                onGenerate: root.form.generate()
+            }
+            Column {
+                visible: root.item && root.create
+                width: parent.width
+                spacing: 4
+                PosText { text: L10n.posText("adminCategory", "Category", L10n.revision); font.pixelSize: 12; font.weight: 700; color: Theme.inkMuted }
+                ComboBox {
+                    objectName: "categoryChoice"
+                    width: parent.width
+                    model: root.form ? root.form.categoryChoices : []
+                    textRole: "name"
+                    valueRole: "id"
+                    Component.onCompleted: currentIndex = root.form ? indexOfValue(root.form.categoryId) : -1
+                    onActivated: root.form.categoryId = currentValue
+                }
+            }
+            Column {
+                width: parent.width
+                spacing: 4
+                PosText { text: L10n.posText("adminName", "Name", L10n.revision); font.pixelSize: 12; font.weight: 700; color: Theme.inkMuted }
+                TextField {
+                    objectName: "nameField"
+                    width: parent.width
+                    text: root.form ? root.form.name : ""
+                    onTextEdited: root.form.name = text
+                    Component.onCompleted: if (!root.item || !root.create) forceActiveFocus()
+                }
+            }
+            Column {
+                visible: root.item
+                width: parent.width
+                spacing: 4
+                PosText { text: L10n.posText("adminPrice", "Price", L10n.revision); font.pixelSize: 12; font.weight: 700; color: Theme.inkMuted }
+                TextField {
+                    objectName: "priceField"
+                    width: parent.width
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    text: root.form ? root.form.price : ""
+                    onTextEdited: root.form.price = text
+                }
+            }
+            Column {
+                width: parent.width
+                spacing: 4
+                PosText { text: L10n.posText("adminDescription", "Description", L10n.revision); font.pixelSize: 12; font.weight: 700; color: Theme.inkMuted }
+                TextArea {
+                    objectName: "descriptionField"
+                    width: parent.width
+                    height: Math.max(64, implicitHeight)
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    text: root.form ? root.form.description : ""
+                    onTextChanged: if (root.form && text !== root.form.description) root.form.description = text
+                }
+            }
+            AdminMenuOptionPicker {
+                visible: root.form !== null && root.form.slotsAllowed
+                width: parent.width
+                title: L10n.text("adminTimeSlots", L10n.revision)
+                help: root.item ? L10n.posText("adminItemSlotsHelp", "Leave empty to follow the category schedule. Select slots to override.", L10n.revision)
+                                : L10n.posText("adminCategorySlotsHelp", "Schedule windows for items in this category unless an item overrides them.", L10n.revision)
+                emptyText: L10n.posText("adminNoTimeSlotsYet", "No time slots yet. Create them under Manage → Time slots.", L10n.revision)
+                options: root.form ? root.form.slotOptions : []
+                count: root.form ? root.form.slotCount : 0
+                onTapped: function(id) { root.form.toggleSlot(id) }
+            }
+            AdminMenuOptionPicker {
+                visible: root.item && root.form !== null && root.form.modifiersAllowed
+                width: parent.width
+                title: L10n.text("adminModifiers", L10n.revision)
+                help: L10n.posText("adminItemModifiersHelp", "Attach option groups guests can choose when ordering this item.", L10n.revision)
+                emptyText: L10n.posText("adminNoModifiersYet", "No modifiers yet. Create them under Manage → Modifiers.", L10n.revision)
+                options: root.form ? root.form.modifierOptions : []
+                count: root.form ? root.form.modifierCount : 0
+                onTapped: function(id) { root.form.toggleModifier(id) }
+            }
+        }
+
+        footer: PosDialogActionFooter {
+            confirmLabel: root.create ? L10n.posText("adminCreate", "Create", L10n.revision) : L10n.text("commonSave", L10n.revision)
+            onCancelled: Overlays.dismissFrom(root)
+            onConfirmed: if (root.form.save()) Overlays.closeFrom(root, true)
+        }
+    }
+}

@@ -1,0 +1,165 @@
+import QtQuick
+import QtQuick.Controls
+import Kovra.Kit
+import Kovra.Admin
+import "qrc:/widgets"
+
+// The four steps of building a menu and "Get started", while the menu has no items.
+Item {
+    id: root
+    objectName: "adminMenuSetupGuide"
+    property bool hasAction: false
+    signal started()
+    readonly property color accent: "#FF6900"
+    readonly property var g: AdminMenuKit.guideLayout(width, 1.0)
+    readonly property var steps: [
+        { title: "Add category", text: "Create categories to organize your items.", preview: "Categories", marker: "add_circle",
+          tint: "#FFF1E6", rows: [["Beverages", "local_cafe", "chevron"], ["Snacks", "restaurant", "chevron"],
+                                  ["Main Course", "restaurant_menu", "chevron"], ["Desserts", "local_cafe", "chevron"]] },
+        { title: "Add menu item", text: "Add items under each category.", preview: "Beverages", marker: "add_circle",
+          tint: "#EAF4FF", rows: [["Tea", "local_cafe", "price"], ["Coffee", "local_cafe", "price"], ["Juice", "local_cafe", "price"]] },
+        { title: "Add variations (optional)", text: "Add sizes, flavors or other options.", preview: "Item variations", marker: "close",
+          tint: "#F3EEFF", rows: [["Small", "", "price"], ["Medium", "", "price"], ["Large", "", "price"]] },
+        { title: "Set availability", text: "Control when items are visible.", preview: "Coffee", marker: "toggle_on",
+          tint: "#EAFBF1", rows: [["Available all day", "schedule", "radio"], ["Set time range", "schedule", "radio"], ["Set days", "calendar_month", "radio"]] }
+    ]
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentHeight: content.height * content.scale + 40
+        interactive: !(root.g.columns === 4)
+        clip: true
+
+        Column {
+            id: content
+            width: scroller.width
+            spacing: 12
+            transformOrigin: Item.Top
+            scale: root.g.columns === 4 ? Math.min(1, scroller.height / Math.max(1, height)) : 1
+            topPadding: root.g.margin
+
+            PosText { anchors.horizontalCenter: parent.horizontalCenter; text: "Set up your menu"; font.pixelSize: 26; font.weight: Font.Black }
+            PosText {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width - 40, 560)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: "Follow these simple steps to build your menu and start taking orders."
+                color: Theme.inkMuted
+            }
+            Item { width: 1; height: root.g.columns === 4 ? 4 : 16 }
+            Flow {
+                x: root.g.margin
+                width: parent.width - 2 * root.g.margin
+                spacing: 20
+                Repeater {
+                    model: root.steps
+                    delegate: Item {
+                        required property var modelData
+                        required property int index
+                        objectName: "menu-setup-step-" + index
+                        width: root.g.cardWidth
+                        height: root.g.cardHeight
+                        PosBox { anchors.fill: parent; radius: 20; color: Theme.dark ? Theme.surfaceMuted : modelData.tint }
+                        Column {
+                            x: 16; y: 16
+                            width: parent.width - 32
+                            height: root.g.topHeight - 16
+                            spacing: 6
+                            Rectangle {
+                                width: 40; height: 40; radius: 20
+                                color: Theme.alpha(root.accent, 0.18)
+                                PosText { anchors.centerIn: parent; text: index + 1; font.weight: Font.Black; color: root.accent }
+                            }
+                            PosText { width: parent.width; text: modelData.title; font.pixelSize: 16; font.weight: Font.ExtraBold; elide: Text.ElideRight }
+                            PosText { width: parent.width; text: modelData.text; color: Theme.inkMuted; wrapMode: Text.Wrap; maximumLineCount: 2 }
+                        }
+                        Item {
+                            objectName: "menu-setup-preview-" + index
+                            x: 12
+                            y: root.g.topHeight + 16
+                            width: parent.width - 24
+                            height: parent.height - y - 12
+                            PosBox { anchors.fill: parent; radius: 14; color: Theme.surface }
+                            Column {
+                                x: 12; y: 12
+                                width: parent.width - 24
+                                spacing: 6
+                                Row {
+                                    spacing: 6
+                                    PosText { text: modelData.preview; font.weight: Font.Bold }
+                                    PosIcon { width: 18; height: 18; name: modelData.marker; color: modelData.marker === "close" ? Theme.inkMuted : root.accent }
+                                }
+                                Item { width: 1; height: 8 }
+                                Repeater {
+                                    model: modelData.rows
+                                    delegate: Item {
+                                        required property var modelData
+                                        required property int index
+                                        readonly property bool lit: parent.parent.parent.parent.index === 0 && index === 0
+                                        width: parent.width
+                                        height: 36
+                                        PosBox { anchors.fill: parent; radius: 10; color: lit ? Theme.alpha(root.accent, 0.12) : Theme.surfaceMuted }
+                                        Row {
+                                            x: 10
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            spacing: 8
+                                            PosIcon { visible: modelData[1].length > 0; width: 16; height: 16; name: modelData[1]; color: lit ? root.accent : Theme.inkMuted }
+                                            PosText { text: modelData[0]; font.pixelSize: 13; color: lit ? Qt.darker(root.accent, 1.4) : Theme.ink }
+                                        }
+                                        PosText {
+                                            visible: modelData[2] === "price"
+                                            anchors.right: parent.right; anchors.rightMargin: 10
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            text: "₹" + (20 + 10 * index)
+                                            color: root.accent
+                                            font.weight: Font.Bold
+                                        }
+                                        PosIcon {
+                                            visible: modelData[2] !== "price"
+                                            anchors.right: parent.right; anchors.rightMargin: 10
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            width: 16; height: 16
+                                            name: modelData[2] === "chevron" ? "chevron_right" : (index === 0 ? "radio_button_checked" : "radio_button_unchecked")
+                                            color: modelData[2] === "radio" && index === 0 ? root.accent : Theme.inkMuted
+                                        }
+                                    }
+                                }
+                                Rectangle {
+                                    visible: modelData.marker === "close"
+                                    width: parent.width; height: 36; radius: 10
+                                    color: "transparent"; border.color: root.accent; border.width: 1
+                                    Row {
+                                        anchors.centerIn: parent; spacing: 6
+                                        PosIcon { width: 16; height: 16; name: "add"; color: root.accent }
+                                        PosText { text: "Add variation"; color: root.accent; font.weight: Font.Bold }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+            Item { width: 1; height: root.g.columns === 4 ? 4 : 16 }
+            PosDialogButton {
+                objectName: "getStarted"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.max(210, implicitWidth)
+                height: 48
+                text: "Get started"
+                icon: "arrow_forward"
+                fill: root.accent
+                enabled: root.hasAction
+                opacity: enabled ? 1 : 0.5
+                onClicked: root.started()
+            }
+            PosText {
+                visible: !root.hasAction
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Ask your manager to set up the menu."
+                color: Theme.inkMuted
+            }
+        }
+    }
+}

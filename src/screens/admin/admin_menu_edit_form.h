@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+#include "screens/admin/admin_menu_photos.h"
+#include "screens/admin/admin_menu_rules.h"
+
+class PosAdminController;
+struct AdminMenuItemEditRequest;
+
+// The category and item forms of the menu editor: fields, choosers, the
+// photo section's pick, webcam and generation, and the checks of Save. The
+// form never saves: it ends with a result record.
+class AdminMenuEditForm : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isItem READ isItem CONSTANT)
+    Q_PROPERTY(bool isCreate READ isCreate CONSTANT)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
+    Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY changed)
+    Q_PROPERTY(QString price READ price WRITE setPrice NOTIFY changed)
+    Q_PROPERTY(int categoryId READ categoryIdOrNone WRITE setCategoryId NOTIFY changed)
+    Q_PROPERTY(QVariantList categoryChoices READ categoryChoices CONSTANT)
+    Q_PROPERTY(bool slotsAllowed READ slotsAllowed CONSTANT)
+    Q_PROPERTY(bool modifiersAllowed READ modifiersAllowed CONSTANT)
+    Q_PROPERTY(QVariantList slotOptions READ slotOptions NOTIFY changed)
+    Q_PROPERTY(QVariantList modifierOptions READ modifierOptions NOTIFY changed)
+    Q_PROPERTY(int slotCount READ slotCount NOTIFY changed)
+    Q_PROPERTY(int modifierCount READ modifierCount NOTIFY changed)
+    Q_PROPERTY(QString imageUrl READ imageUrl CONSTANT)
+    Q_PROPERTY(bool hasImage READ hasImage NOTIFY changed)
+    Q_PROPERTY(QString imagePreview READ imagePreview NOTIFY changed) // data: address of the new photo
+    Q_PROPERTY(QString photoButtonText READ photoButtonText NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QVariantList styles READ styles CONSTANT)
+
+public:
+    AdminMenuEditForm(PosAdminController *controller, bool slotsAllowed, std::optional<AdminMenuCategory> category,
+                      QList<AdminMenuTimeSlot> timeSlots, AdminMenuPhotoNeighbours photos = AdminMenuPhotoNeighbours::standard(),
+                      QObject *parent = nullptr);
+    AdminMenuEditForm(PosAdminController *controller, const AdminMenuItemEditRequest &request,
+                      AdminMenuPhotoNeighbours photos = AdminMenuPhotoNeighbours::standard(), QObject *parent = nullptr);
+    ~AdminMenuEditForm() override;
+
+    // The form has closed: work still running changes nothing.
+    void close();
+    bool isOpen() const { return m_open; }
+
+    bool isItem() const { return m_item; }
+    bool isCreate() const { return m_create; }
+    QString name() const { return m_name; }
+    void setName(const QString &text);
+    QString description() const { return m_description; }
+    void setDescription(const QString &text);
+    QString price() const { return m_price; }
+    void setPrice(const QString &text);
+    std::optional<qint64> categoryId() const { return m_categoryId; }
+    int categoryIdOrNone() const { return m_categoryId ? int(*m_categoryId) : -1; }
+    void setCategoryId(int id);
+    QVariantList categoryChoices() const;
+    bool slotsAllowed() const { return m_slotsAllowed; }
+    bool modifiersAllowed() const { return m_modifiersAllowed; }
+    QList<qint64> slotIds() const { return m_slotIds; }
+    QList<qint64> modifierIds() const { return m_modifierIds; }
+    QVariantList slotOptions() const;
+    QVariantList modifierOptions() const;
+    int slotCount() const { return int(m_slotIds.size()); }
+    int modifierCount() const { return int(m_modifierIds.size()); }
+    QString imageUrl() const { return m_imageUrl; }
+    bool hasImage() const { return m_image.has_value(); }
+    const std::optional<PosMemoryFile> &image() const { return m_image; }
+    QString imagePreview() const;
+    QString photoButtonText() const;
+    bool busy() const { return m_busy; }
+    QVariantList styles() const;
+
+    Q_INVOKABLE void toggleSlot(int id);
+    Q_INVOKABLE void toggleModifier(int id);
+    Q_INVOKABLE void pickPhoto();
+    Q_INVOKABLE void takePhoto();
+    Q_INVOKABLE void generate();
+    // Checks the fields; true when the form may close with result().
+    Q_INVOKABLE bool save();
+
+    QCoro::Task<void> pickImage(bool camera);
+    QCoro::Task<void> generateImage();
+    std::optional<AdminMenuCategoryEditResult> categoryResult() const { return m_categoryResult; }
+    std::optional<AdminMenuItemEditResult> itemResult() const { return m_itemResult; }
+
+signals:
+    void changed();
+
+private:
+    void toast(const QString &message);
+
+    QPointer<PosAdminController> m_controller;
+    AdminMenuPhotoNeighbours m_photos;
+    bool m_item = false;
+    bool m_create = true;
+    bool m_open = true;
+    bool m_slotsAllowed = false;
+    bool m_modifiersAllowed = false;
+    QString m_name;
+    QString m_description;
+    QString m_price;
+    std::optional<qint64> m_categoryId;
+    std::optional<QString> m_itemType;
+    QList<AdminMenuCategory> m_categories;
+    QList<AdminMenuTimeSlot> m_slots;
+    QList<AdminMenuModifier> m_modifiers;
+    QList<qint64> m_slotIds;
+    QList<qint64> m_modifierIds;
+    QString m_imageUrl;
+    std::optional<PosMemoryFile> m_image;
+    bool m_busy = false;
+    std::optional<AdminMenuCategoryEditResult> m_categoryResult;
+    std::optional<AdminMenuItemEditResult> m_itemResult;
+};
+
+// The two forms in a back-office panel (480 and 520 wide); none when closed without saving.
+QCoro::Task<std::optional<AdminMenuCategoryEditResult>> showAdminMenuCategoryEditDialog(
+    PosAdminController *controller, bool slotsAllowed, std::optional<AdminMenuCategory> category,
+    QList<AdminMenuTimeSlot> timeSlots);
+QCoro::Task<std::optional<AdminMenuItemEditResult>> showAdminMenuItemEditDialog(PosAdminController *controller,
+                                                                                AdminMenuItemEditRequest request);

@@ -1,0 +1,388 @@
+#include "screens/admin/admin_menu_rules.h"
+
+#include <QJsonArray>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+#include "l10n/pos_translation_store.h"
+#include "screens/admin/admin_menu_photos.h"
+
+namespace {
+
+QString t(const char *key, const char *english, const QMap<QString, QString> &params = {})
+{
+    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(english), params);
+}
+
+QString n(qsizetype value)
+{
+    return QString::number(value);
+}
+
+QJsonArray idArray(const QList<qint64> &ids)
+{
+    QJsonArray out;
+    for (const qint64 id : ids)
+        out.append(id);
+    return out;
+}
+
+QJsonValue orNull(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+} // namespace
+
+AdminMenuPickerOption AdminMenuPickerOption::fromTimeSlot(const AdminMenuTimeSlot &slot)
+{
+    static const char *const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    QString days;
+    if (slot.daysOfWeek.isEmpty()) {
+        days = QStringLiteral("Every day");
+    } else {
+        QStringList picked;
+        for (const qint64 day : slot.daysOfWeek) {
+            if (day >= 0 && day <= 6)
+                picked.append(QString::fromLatin1(names[day]));
+        }
+        days = picked.join(QStringLiteral(", "));
+    }
+    return {slot.id, slot.name, slot.windowLabel() + QStringLiteral(" · ") + days, slot.isLive};
+}
+
+AdminMenuPickerOption AdminMenuPickerOption::fromModifier(const AdminMenuModifier &group)
+{
+    QString detail = group.summaryLabel();
+    QStringList names;
+    for (const AdminMenuModifierOption &option : group.options) {
+        if (!option.name.trimmed().isEmpty())
+            names.append(option.name.trimmed());
+    }
+    if (!names.isEmpty())
+        detail += QStringLiteral("\nOptions: ") + names.join(QStringLiteral(", "));
+    return {group.id, group.name, detail, false};
+}
+
+QList<qint64> AdminMenuPickerOption::tap(QList<qint64> selected, qint64 id)
+{
+    const qsizetype at = selected.indexOf(id);
+    if (at >= 0)
+        selected.removeAt(at);
+    else
+        selected.append(id);
+    return selected;
+}
+
+PosJsonBody AdminModifierEditResult::toBody() const
+{
+    QList<PosJsonBody> optionBodies;
+    for (const AdminModifierOptionEditResult &option : options) {
+        PosJsonBody body;
+        body.addIfGiven(QStringLiteral("id"), option.id)
+            .add(QStringLiteral("name"), option.name)
+            .add(QStringLiteral("price_adjustment"), option.priceAdjustment)
+            .add(QStringLiteral("is_available"), option.isAvailable);
+        optionBodies.append(body);
+    }
+    return PosJsonBody()
+        .add(QStringLiteral("name"), name)
+        .add(QStringLiteral("is_required"), isRequired)
+        .add(QStringLiteral("min_selections"), minSelections)
+        .add(QStringLiteral("max_selections"),
+             maxSelections ? QJsonValue(*maxSelections) : QJsonValue(QJsonValue::Null))
+        .add(QStringLiteral("options"), optionBodies);
+}
+
+namespace admin_menu {
+
+QString query(const QString &text)
+{
+    return text.trimmed().toLower();
+}
+
+bool textMatches(const QString &name, const std::optional<QString> &description, const QString &q)
+{
+    return name.toLower().contains(q) || (description && description->toLower().contains(q));
+}
+
+QList<AdminMenuCategory> handheldFilter(const QList<AdminMenuCategory> &categories, const QString &search)
+{
+    const QString q = query(search);
+    if (q.isEmpty())
+        return categories;
+    QList<AdminMenuCategory> out;
+    for (const AdminMenuCategory &category : categories) {
+        if (textMatches(category.name, category.description, q)) {
+            out.append(category);
+            continue;
+        }
+        QList<AdminMenuItem> items;
+        for (const AdminMenuItem &item : category.items) {
+            if (textMatches(item.name, item.description, q))
+                items.append(item);
+        }
+        if (items.isEmpty())
+            continue;
+        AdminMenuCategory kept = category;
+        kept.items = items;
+        out.append(kept);
+    }
+    return out;
+}
+
+QList<AdminMenuCategory> desktopVisible(const QList<AdminMenuCategory> &categories, const QString &categorySearch,
+                                        const QString &itemSearch)
+{
+    const QString cq = query(categorySearch);
+    const QString iq = query(itemSearch);
+    QList<AdminMenuCategory> out;
+    for (const AdminMenuCategory &category : categories) {
+        if (!cq.isEmpty() && !textMatches(category.name, category.description, cq))
+            continue;
+        if (!iq.isEmpty()
+            && std::none_of(category.items.cbegin(), category.items.cend(),
+                            [&](const AdminMenuItem &item) { return textMatches(item.name, item.description, iq); }))
+            continue;
+        out.append(category);
+    }
+    return out;
+}
+
+std::optional<qsizetype> desktopSelection(const QList<AdminMenuCategory> &visible, std::optional<qint64> selectedId)
+{
+    if (visible.isEmpty())
+        return std::nullopt;
+    if (selectedId) {
+        for (qsizetype i = 0; i < visible.size(); ++i) {
+            if (visible[i].id == *selectedId)
+                return i;
+        }
+    }
+    return 0;
+}
+
+QList<AdminMenuItem> desktopItems(const AdminMenuCategory &category, const QString &itemSearch)
+{
+    const QString q = query(itemSearch);
+    if (q.isEmpty())
+        return category.items;
+    QList<AdminMenuItem> out;
+    for (const AdminMenuItem &item : category.items) {
+        if (textMatches(item.name, item.description, q))
+            out.append(item);
+    }
+    return out;
+}
+
+QString summary(const QList<AdminMenuCategory> &all, const QString &handheldSearch)
+{
+    if (!handheldSearch.trimmed().isEmpty()) {
+        const QList<AdminMenuCategory> shown = handheldFilter(all, handheldSearch);
+        qsizetype items = 0;
+        for (const AdminMenuCategory &category : shown)
+            items += category.items.size();
+        return t("adminMenuShowing", "Showing {cats} categories · {items} items",
+                 {{QStringLiteral("cats"), n(shown.size())}, {QStringLiteral("items"), n(items)}});
+    }
+    qsizetype items = 0;
+    qsizetype unavailable = 0;
+    qsizetype inactive = 0;
+    for (const AdminMenuCategory &category : all) {
+        items += category.items.size();
+        if (!category.isActive)
+            ++inactive;
+        for (const AdminMenuItem &item : category.items) {
+            if (!item.isAvailable)
+                ++unavailable;
+        }
+    }
+    QStringList parts{t("adminMenuCategoryCount", "{n} categories", {{QStringLiteral("n"), n(all.size())}}),
+                      t("adminMenuItemCount", "{n} items", {{QStringLiteral("n"), n(items)}})};
+    if (unavailable > 0)
+        parts.append(t("adminMenuUnavailableCount", "{n} unavailable", {{QStringLiteral("n"), n(unavailable)}}));
+    if (inactive > 0)
+        parts.append(t("adminMenuInactiveCount", "{n} inactive", {{QStringLiteral("n"), n(inactive)}}));
+    return parts.join(QStringLiteral("  ·  "));
+}
+
+QString scheduleLabel(const QList<qint64> &slotIds, const QList<AdminMenuTimeSlot> &timeSlots)
+{
+    QStringList names;
+    for (const AdminMenuTimeSlot &slot : timeSlots) {
+        if (slotIds.contains(slot.id))
+            names.append(slot.name);
+    }
+    return names.isEmpty() ? t("adminScheduleAllDay", "All day") : names.join(QStringLiteral(", "));
+}
+
+PosJsonBody itemBody(const AdminMenuItemEditResult &result, bool create, bool slotsAllowed, bool modifiersAllowed)
+{
+    PosJsonBody body;
+    if (create && result.chosenCategoryId)
+        body.add(QStringLiteral("menu_category_id"), *result.chosenCategoryId);
+    body.add(QStringLiteral("name"), result.name)
+        .add(QStringLiteral("price"), result.price)
+        .add(QStringLiteral("description"), orNull(result.description));
+    if (slotsAllowed)
+        body.add(QStringLiteral("time_slot_ids"), idArray(result.chosenSlotIds));
+    if (modifiersAllowed)
+        body.add(QStringLiteral("modifier_ids"), idArray(result.chosenModifierIds));
+    return body;
+}
+
+PosJsonBody categoryBody(const AdminMenuCategoryEditResult &result, bool slotsAllowed)
+{
+    PosJsonBody body;
+    body.add(QStringLiteral("name"), result.name).add(QStringLiteral("description"), orNull(result.description));
+    if (slotsAllowed)
+        body.add(QStringLiteral("time_slot_ids"), idArray(result.chosenSlotIds));
+    return body;
+}
+
+namespace {
+
+std::optional<double> readDecimal(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const QString trimmed = text.trimmed();
+    if (!pattern.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<double> parsePrice(const QString &text)
+{
+    return readDecimal(text);
+}
+
+double parseAdjustment(const QString &text)
+{
+    return readDecimal(text).value_or(0.0);
+}
+
+std::optional<qint64> parseWhole(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?\\d+$"));
+    const QString trimmed = text.trimmed();
+    if (!pattern.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = trimmed.startsWith(u'+') ? trimmed.mid(1).toLongLong(&ok) : trimmed.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QString priceText(double price)
+{
+    return QString::number(price, 'f', 2);
+}
+
+QString adjustmentText(double value)
+{
+    if (value == 0.0)
+        return QStringLiteral("0");
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.') && !text.contains(u'e'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString rulesLabel(bool required, qint64 minSelections, std::optional<qint64> maxSelections)
+{
+    QStringList parts;
+    if (required)
+        parts.append(t("adminRequired", "Required"));
+    if (maxSelections && *maxSelections == 1)
+        parts.append(t("adminModifiersPickOne", "Pick one"));
+    else if (maxSelections && *maxSelections > 0)
+        parts.append(minSelections > 0 && minSelections == *maxSelections
+                         ? t("adminModifiersPickExactly", "Pick exactly {n}", {{QStringLiteral("n"), n(*maxSelections)}})
+                         : t("adminModifiersPickUpTo", "Pick up to {n}", {{QStringLiteral("n"), n(*maxSelections)}}));
+    else
+        parts.append(minSelections < 1
+                         ? t("adminModifiersPickAny", "Pick any")
+                         : t("adminModifiersPickAtLeast", "Pick at least {n}", {{QStringLiteral("n"), n(minSelections)}}));
+    return parts.join(QStringLiteral(" · "));
+}
+
+int modifierColumns(qreal width)
+{
+    return width >= 1100 ? 3 : width >= 720 ? 2 : 1;
+}
+
+QList<AdminMenuModifier> filterModifiers(const QList<AdminMenuModifier> &groups, const QString &search)
+{
+    const QString q = query(search);
+    if (q.isEmpty())
+        return groups;
+    QList<AdminMenuModifier> out;
+    for (const AdminMenuModifier &group : groups) {
+        const bool optionMatch = std::any_of(group.options.cbegin(), group.options.cend(),
+                                             [&](const AdminMenuModifierOption &o) { return o.name.toLower().contains(q); });
+        if (group.name.toLower().contains(q) || optionMatch)
+            out.append(group);
+    }
+    return out;
+}
+
+QString modifierSummary(const QList<AdminMenuModifier> &all, const QString &search)
+{
+    if (!search.trimmed().isEmpty())
+        return t("adminModifiersShowing", "Showing {n} of {total}",
+                 {{QStringLiteral("n"), n(filterModifiers(all, search).size())}, {QStringLiteral("total"), n(all.size())}});
+    qsizetype required = 0;
+    qsizetype options = 0;
+    for (const AdminMenuModifier &group : all) {
+        required += group.isRequired ? 1 : 0;
+        options += group.options.size();
+    }
+    QStringList parts{t("adminModifiersCount", "{n} modifiers", {{QStringLiteral("n"), n(all.size())}})};
+    if (required > 0)
+        parts.append(t("adminModifiersRequiredCount", "{n} required", {{QStringLiteral("n"), n(required)}}));
+    parts.append(t("adminModifiersOptionsCount", "{n} options", {{QStringLiteral("n"), n(options)}}));
+    return parts.join(QStringLiteral("  ·  "));
+}
+
+GuideLayout guideLayout(qreal width, qreal textScale)
+{
+    GuideLayout g;
+    g.columns = width >= 1050 ? 4 : width >= 650 ? 2 : 1;
+    g.margin = g.columns == 4 ? 16 : 20;
+    g.cardWidth = std::max<qreal>(0, (width - 2 * g.margin - 20 * (g.columns - 1)) / g.columns);
+    g.compact = g.columns == 4 && g.cardWidth >= 300;
+    g.cardHeight = (g.compact ? 450 : 510) * textScale;
+    g.topHeight = (g.compact ? 100 : 160) * textScale;
+    return g;
+}
+
+} // namespace admin_menu
+
+AdminMenuKit *AdminMenuKit::instance()
+{
+    static AdminMenuKit *kit = new AdminMenuKit();
+    return kit;
+}
+
+QVariantMap AdminMenuKit::guideLayout(qreal width, qreal textScale) const
+{
+    const admin_menu::GuideLayout g = admin_menu::guideLayout(width, textScale);
+    return {{QStringLiteral("columns"), g.columns},       {QStringLiteral("margin"), g.margin},
+            {QStringLiteral("cardWidth"), g.cardWidth},   {QStringLiteral("compact"), g.compact},
+            {QStringLiteral("cardHeight"), g.cardHeight}, {QStringLiteral("topHeight"), g.topHeight}};
+}
+
+QString AdminMenuKit::styleRefusal(const QString &style, const QString &words) const
+{
+    QString refusal;
+    admin_photos::chooseStyle(style, words, &refusal);
+    return refusal;
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QVariantMap>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+#include "models/admin_models.h"
+#include "services/pos_api.h"
+
+// One candidate of the time-slot and modifier choosers of the menu forms.
+struct AdminMenuPickerOption
+{
+    qint64 id = 0;
+    QString title;
+    QString detail; // may hold one line break
+    bool live = false;
+
+    static AdminMenuPickerOption fromTimeSlot(const AdminMenuTimeSlot &slot);
+    static AdminMenuPickerOption fromModifier(const AdminMenuModifier &group);
+    // The selection after a tap on id: the first occurrence goes, else the id is appended.
+    static QList<qint64> tap(QList<qint64> selected, qint64 id);
+    bool operator==(const AdminMenuPickerOption &) const = default;
+};
+
+struct AdminModifierOptionEditResult
+{
+    std::optional<qint64> id;
+    QString name;
+    double priceAdjustment = 0.0;
+    bool isAvailable = true;
+};
+
+// What the modifier form closes with; the screen sends toBody().
+struct AdminModifierEditResult
+{
+    QString name;
+    bool isRequired = false;
+    qint64 minSelections = 0;
+    std::optional<qint64> maxSelections;
+    QList<AdminModifierOptionEditResult> options;
+
+    PosJsonBody toBody() const;
+};
+
+struct AdminMenuCategoryEditResult
+{
+    QString name;
+    QString description;
+    QList<qint64> chosenSlotIds;
+    std::optional<PosMemoryFile> image;
+};
+
+struct AdminMenuItemEditResult
+{
+    QString name;
+    double price = 0.0;
+    QString description;
+    QList<qint64> chosenSlotIds;
+    QList<qint64> chosenModifierIds;
+    std::optional<qint64> chosenCategoryId;
+    std::optional<PosMemoryFile> image;
+};
+
+// The menu editor's rules that need no screen.
+namespace admin_menu {
+
+// Full Unicode lower-casing of a trimmed query.
+QString query(const QString &text);
+bool textMatches(const QString &name, const std::optional<QString> &description, const QString &q);
+
+// The handheld search: a category matching keeps all its items, else only the matching ones.
+QList<AdminMenuCategory> handheldFilter(const QList<AdminMenuCategory> &categories, const QString &search);
+// The desktop category and item searches; kept categories keep all their items.
+QList<AdminMenuCategory> desktopVisible(const QList<AdminMenuCategory> &categories, const QString &categorySearch,
+                                        const QString &itemSearch);
+// The category the desktop pane shows: the selected one when visible, else the first.
+std::optional<qsizetype> desktopSelection(const QList<AdminMenuCategory> &visible, std::optional<qint64> selectedId);
+QList<AdminMenuItem> desktopItems(const AdminMenuCategory &category, const QString &itemSearch);
+QString summary(const QList<AdminMenuCategory> &all, const QString &handheldSearch);
+QString scheduleLabel(const QList<qint64> &slotIds, const QList<AdminMenuTimeSlot> &timeSlots);
+
+PosJsonBody itemBody(const AdminMenuItemEditResult &result, bool create, bool slotsAllowed, bool modifiersAllowed);
+PosJsonBody categoryBody(const AdminMenuCategoryEditResult &result, bool slotsAllowed);
+
+// A finite decimal number ("12.5", "1e3"); none for "12,5", "nan", "inf", "1e999".
+std::optional<double> parsePrice(const QString &text);
+// Signed decimal; unreadable or not finite: 0.
+double parseAdjustment(const QString &text);
+// Signed whole number; none when unreadable.
+std::optional<qint64> parseWhole(const QString &text);
+QString priceText(double price); // 7 -> "7.00"
+QString adjustmentText(double value); // 0 -> "0", 2 -> "2.0", -0.75 -> "-0.75"
+
+// The modifier groups screen.
+QString rulesLabel(bool required, qint64 minSelections, std::optional<qint64> maxSelections);
+int modifierColumns(qreal width);
+QList<AdminMenuModifier> filterModifiers(const QList<AdminMenuModifier> &groups, const QString &search);
+QString modifierSummary(const QList<AdminMenuModifier> &all, const QString &search);
+
+// The setup guide's layout.
+struct GuideLayout
+{
+    int columns = 1;
+    qreal margin = 20;
+    qreal cardWidth = 0;
+    bool compact = false;
+    qreal cardHeight = 510;
+    qreal topHeight = 160;
+};
+GuideLayout guideLayout(qreal width, qreal textScale = 1.0);
+
+// A drop in a reorderable list: newIndex counts the moved entry still in place.
+template <typename T>
+QList<T> moved(QList<T> list, int oldIndex, int newIndex)
+{
+    if (oldIndex < 0 || oldIndex >= list.size() || newIndex < 0 || newIndex > list.size())
+        return list;
+    T entry = list.takeAt(oldIndex);
+    list.insert(oldIndex < newIndex ? newIndex - 1 : newIndex, entry);
+    return list;
+}
+
+} // namespace admin_menu
+
+// The same rules for QML ("AdminMenuKit").
+class AdminMenuKit : public QObject
+{
+    Q_OBJECT
+
+public:
+    static AdminMenuKit *instance();
+
+    // {columns, margin, cardWidth, compact, cardHeight, topHeight}
+    Q_INVOKABLE QVariantMap guideLayout(qreal width, qreal textScale = 1.0) const;
+    Q_INVOKABLE int modifierColumns(qreal width) const { return admin_menu::modifierColumns(width); }
+    // The style sheet's Generate: "" when the choice stands, else the refusal.
+    Q_INVOKABLE QString styleRefusal(const QString &style, const QString &words) const;
+
+private:
+    using QObject::QObject;
+};

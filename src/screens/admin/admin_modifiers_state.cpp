@@ -1,0 +1,393 @@
+#include "screens/admin/admin_modifiers_state.h"
+
+#include <QQmlEngine>
+#include <QUrl>
+
+#include "l10n/pos_translation_store.h"
+#include "providers/pos_admin_controller.h"
+#include "providers/pos_controller.h"
+#include "screens/admin/admin_kit.h"
+#include "screens/payment/sheet_await.h"
+#include "screens/register/catalog/outside_schedule.h"
+#include "utils/formatting.h"
+#include "widgets/pos_toast_host.h"
+
+namespace {
+
+QString t(const char *key, const char *english, const QMap<QString, QString> &params = {})
+{
+    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(english), params);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- form
+
+AdminModifierEditForm::AdminModifierEditForm(std::optional<AdminMenuModifier> group,
+                                             std::function<void(QString)> errorToast, QObject *parent)
+    : QObject(parent), m_create(!group.has_value()), m_toast(std::move(errorToast))
+{
+    if (!m_toast)
+        m_toast = [](QString message) { showPosErrorSnackBar(message); };
+    if (group) {
+        m_name = group->name;
+        m_required = group->isRequired;
+        m_min = QString::number(group->minSelections);
+        m_max = group->maxSelections ? QString::number(*group->maxSelections) : QString();
+        for (const AdminMenuModifierOption &option : group->options)
+            m_options.append(Draft{option.id, option.name, admin_menu::adjustmentText(option.priceAdjustment),
+                                   option.isAvailable});
+    }
+    if (m_options.isEmpty())
+        m_options.append(Draft{});
+}
+
+void AdminModifierEditForm::setName(const QString &text)
+{
+    if (text != m_name) {
+        m_name = text;
+        emit changed();
+    }
+}
+
+void AdminModifierEditForm::setRequired(bool on)
+{
+    if (on != m_required) {
+        m_required = on;
+        emit changed();
+    }
+}
+
+void AdminModifierEditForm::setMinText(const QString &text)
+{
+    if (text != m_min) {
+        m_min = text;
+        emit changed();
+    }
+}
+
+void AdminModifierEditForm::setMaxText(const QString &text)
+{
+    if (text != m_max) {
+        m_max = text;
+        emit changed();
+    }
+}
+
+QVariantList AdminModifierEditForm::optionList() const
+{
+    QVariantList out;
+    for (qsizetype i = 0; i < m_options.size(); ++i)
+        out.append(QVariantMap{{QStringLiteral("index"), i},
+                               {QStringLiteral("heading"), t("adminOptionN", "Option {n}",
+                                                             {{QStringLiteral("n"), QString::number(i + 1)}})},
+                               {QStringLiteral("name"), m_options[i].name},
+                               {QStringLiteral("price"), m_options[i].price},
+                               {QStringLiteral("available"), m_options[i].available},
+                               {QStringLiteral("removable"), m_options.size() > 1}});
+    return out;
+}
+
+void AdminModifierEditForm::addOption()
+{
+    m_options.append(Draft{});
+    emit optionsChanged();
+}
+
+void AdminModifierEditForm::removeOption(int index)
+{
+    if (m_options.size() < 2 || index < 0 || index >= m_options.size())
+        return;
+    m_options.removeAt(index);
+    emit optionsChanged();
+}
+
+void AdminModifierEditForm::setOptionName(int index, const QString &text)
+{
+    if (index >= 0 && index < m_options.size())
+        m_options[index].name = text;
+}
+
+void AdminModifierEditForm::setOptionPrice(int index, const QString &text)
+{
+    if (index >= 0 && index < m_options.size())
+        m_options[index].price = text;
+}
+
+void AdminModifierEditForm::setOptionAvailable(int index, bool on)
+{
+    if (index >= 0 && index < m_options.size()) {
+        m_options[index].available = on;
+        emit optionsChanged();
+    }
+}
+
+bool AdminModifierEditForm::save()
+{
+    AdminModifierEditResult result;
+    result.name = m_name.trimmed();
+    if (result.name.isEmpty()) {
+        m_toast(t("adminEnterName", "Enter a name"));
+        return false;
+    }
+    for (qsizetype i = 0; i < m_options.size(); ++i) {
+        const Draft &draft = m_options[i];
+        const QString name = draft.name.trimmed();
+        if (name.isEmpty()) {
+            m_toast(t("adminOptionNeedsName", "Option {n} needs a name", {{QStringLiteral("n"), QString::number(i + 1)}}));
+            return false;
+        }
+        result.options.append({draft.id, name, admin_menu::parseAdjustment(draft.price), draft.available});
+    }
+    result.isRequired = m_required;
+    result.minSelections = admin_menu::parseWhole(m_min).value_or(0);
+    result.maxSelections = m_max.trimmed().isEmpty() ? std::nullopt : admin_menu::parseWhole(m_max);
+    m_result = result;
+    return true;
+}
+
+QCoro::Task<std::optional<AdminModifierEditResult>> showAdminModifierEditDialog(std::optional<AdminMenuModifier> group)
+{
+    auto *form = new AdminModifierEditForm(std::move(group));
+    QQmlEngine::setObjectOwnership(form, QQmlEngine::CppOwnership);
+    const QVariantMap properties{{QStringLiteral("form"), QVariant::fromValue<QObject *>(form)}};
+    std::function<void(std::function<void(bool)>)> start = [properties](std::function<void(bool)> deliver) {
+        showAdminPanel(QUrl(QStringLiteral("qrc:/screens/admin/AdminModifierEditDialog.qml")), properties, 520,
+                       [deliver](const std::optional<QVariant> &) { deliver(true); });
+    };
+    co_await awaitSheetAnswer<bool>(std::move(start));
+    const std::optional<AdminModifierEditResult> result = form->result();
+    form->deleteLater();
+    co_return result;
+}
+
+// ---------------------------------------------------------------- screen
+
+AdminModifiersState::Neighbours AdminModifiersState::Neighbours::standard()
+{
+    Neighbours n;
+    n.edit = showAdminModifierEditDialog;
+    n.confirm = posConfirmWithDialog;
+    return n;
+}
+
+AdminModifiersState::AdminModifiersState(PosAdminController *controller, QObject *parent)
+    : AdminModifiersState(controller, Neighbours::standard(), parent)
+{
+}
+
+AdminModifiersState::AdminModifiersState(PosAdminController *controller, Neighbours neighbours, QObject *parent)
+    : QObject(parent), m_controller(controller), m_neighbours(std::move(neighbours))
+{
+    if (controller)
+        connect(controller, &PosAdminController::changed, this, [this] {
+            if (!m_disposed)
+                emit changed();
+        });
+}
+
+AdminModifiersState::~AdminModifiersState()
+{
+    m_disposed = true;
+}
+
+void AdminModifiersState::dispose()
+{
+    m_disposed = true;
+}
+
+QObject *AdminModifiersState::controllerObject() const
+{
+    return m_controller.data();
+}
+
+void AdminModifiersState::setQuery(const QString &text)
+{
+    if (text != m_query) {
+        m_query = text;
+        emit changed();
+    }
+}
+
+QString AdminModifiersState::view() const
+{
+    if (!m_controller)
+        return QStringLiteral("spinner");
+    const bool none = m_controller->modifiers().isEmpty();
+    if (m_controller->loadingMenu() && none)
+        return QStringLiteral("spinner");
+    if (m_controller->hasError() && none)
+        return QStringLiteral("error");
+    return QStringLiteral("list");
+}
+
+QString AdminModifiersState::emptyKind() const
+{
+    if (!m_controller || m_controller->modifiers().isEmpty())
+        return QStringLiteral("none");
+    return admin_menu::filterModifiers(m_controller->modifiers(), m_query).isEmpty() ? QStringLiteral("nomatch")
+                                                                                      : QString();
+}
+
+QString AdminModifiersState::summary() const
+{
+    if (!m_controller || m_controller->modifiers().isEmpty())
+        return {};
+    return admin_menu::modifierSummary(m_controller->modifiers(), m_query);
+}
+
+QString AdminModifiersState::currency() const
+{
+    PosController *pos = m_controller ? m_controller->posController() : nullptr;
+    if (!pos || !pos->bootstrap() || pos->bootstrap()->restaurant.defaultCurrency.isEmpty())
+        return QStringLiteral("USD");
+    return pos->bootstrap()->restaurant.defaultCurrency;
+}
+
+QVariantList AdminModifiersState::cards() const
+{
+    QVariantList out;
+    if (!m_controller)
+        return out;
+    const QString code = currency();
+    for (const AdminMenuModifier &group : admin_menu::filterModifiers(m_controller->modifiers(), m_query)) {
+        QVariantList chips;
+        qsizetype available = 0;
+        for (const AdminMenuModifierOption &option : group.options)
+            available += option.isAvailable ? 1 : 0;
+        for (qsizetype i = 0; i < std::min<qsizetype>(6, group.options.size()); ++i) {
+            const AdminMenuModifierOption &option = group.options[i];
+            QString price;
+            if (option.priceAdjustment > 0)
+                price = QStringLiteral("+") + formatMoney(code, option.priceAdjustment);
+            else if (option.priceAdjustment < 0)
+                price = QStringLiteral("-") + formatMoney(code, -option.priceAdjustment);
+            chips.append(QVariantMap{{QStringLiteral("name"), option.name},
+                                     {QStringLiteral("price"), price},
+                                     {QStringLiteral("available"), option.isAvailable}});
+        }
+        const QString n = QString::number(group.options.size());
+        out.append(QVariantMap{
+            {QStringLiteral("id"), group.id},
+            {QStringLiteral("name"), group.name},
+            {QStringLiteral("required"), group.isRequired},
+            {QStringLiteral("rules"), admin_menu::rulesLabel(group.isRequired, group.minSelections, group.maxSelections)},
+            {QStringLiteral("optionCount"), t("adminModifiersOptionsCount", "{n} options", {{QStringLiteral("n"), n}})},
+            {QStringLiteral("availableCount"),
+             group.options.isEmpty()
+                 ? QString()
+                 : t("adminModifiersAvailableCount", "{available}/{total} available",
+                     {{QStringLiteral("available"), QString::number(available)}, {QStringLiteral("total"), n}})},
+            {QStringLiteral("chips"), chips},
+            {QStringLiteral("more"), group.options.size() > 6
+                                         ? t("adminModifiersMoreOptions", "+{n} more",
+                                             {{QStringLiteral("n"), QString::number(group.options.size() - 6)}})
+                                         : QString()}});
+    }
+    return out;
+}
+
+bool AdminModifiersState::canEdit() const
+{
+    return m_controller && (m_controller->canManageMenuModifiers() || m_controller->canManageMenu());
+}
+
+bool AdminModifiersState::mutating() const
+{
+    return m_controller && m_controller->mutating();
+}
+
+bool AdminModifiersState::loading() const
+{
+    return m_controller && m_controller->loadingMenu();
+}
+
+QString AdminModifiersState::error() const
+{
+    return m_controller ? m_controller->errorText() : QString();
+}
+
+void AdminModifiersState::start()
+{
+    if (m_started || !m_controller)
+        return;
+    m_started = true;
+    if (m_controller->modifiers().isEmpty())
+        refresh();
+}
+
+void AdminModifiersState::refresh()
+{
+    if (m_controller)
+        runPosTaskShowingErrors(m_controller->loadMenu());
+}
+
+void AdminModifiersState::retry()
+{
+    if (!m_controller)
+        return;
+    m_controller->clearError();
+    refresh();
+}
+
+void AdminModifiersState::clearError()
+{
+    if (m_controller)
+        m_controller->clearError();
+}
+
+void AdminModifiersState::edit(int groupId)
+{
+    if (canEdit() && !mutating())
+        runPosTaskShowingErrors(editAsync(groupId >= 0 ? std::optional<qint64>(groupId) : std::nullopt));
+}
+
+void AdminModifiersState::remove(int groupId)
+{
+    if (canEdit() && !mutating())
+        runPosTaskShowingErrors(removeAsync(groupId));
+}
+
+std::optional<AdminMenuModifier> AdminModifiersState::findGroup(qint64 id) const
+{
+    if (!m_controller)
+        return std::nullopt;
+    for (const AdminMenuModifier &group : m_controller->modifiers()) {
+        if (group.id == id)
+            return group;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> AdminModifiersState::editAsync(std::optional<qint64> groupId)
+{
+    QPointer<AdminModifiersState> self(this);
+    std::optional<AdminMenuModifier> group;
+    if (groupId) {
+        group = findGroup(*groupId);
+        if (!group)
+            co_return;
+    }
+    const std::optional<AdminModifierEditResult> result = co_await m_neighbours.edit(group);
+    if (!self || !result || !m_controller)
+        co_return;
+    if (group)
+        co_await m_controller->updateModifier(group->id, result->toBody());
+    else
+        co_await m_controller->createModifier(result->toBody());
+}
+
+QCoro::Task<void> AdminModifiersState::removeAsync(qint64 groupId)
+{
+    QPointer<AdminModifiersState> self(this);
+    const std::optional<AdminMenuModifier> group = findGroup(groupId);
+    if (!group)
+        co_return;
+    PosConfirmRequest request;
+    request.title = t("adminDeleteModifier", "Delete modifier?");
+    request.message = group->name;
+    request.destructive = true;
+    const bool confirmed = co_await m_neighbours.confirm(request);
+    if (self && confirmed && m_controller)
+        co_await m_controller->deleteModifier(groupId);
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+#include "models/admin_models.h"
+#include "screens/admin/admin_menu_rules.h"
+#include "widgets/pos_standard_dialogs.h"
+
+class PosAdminController;
+
+// The modifier form's fields; Save ends with an AdminModifierEditResult.
+class AdminModifierEditForm : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isCreate READ isCreate CONSTANT)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
+    Q_PROPERTY(bool required READ required WRITE setRequired NOTIFY changed)
+    Q_PROPERTY(QString minText READ minText WRITE setMinText NOTIFY changed)
+    Q_PROPERTY(QString maxText READ maxText WRITE setMaxText NOTIFY changed)
+    Q_PROPERTY(QVariantList options READ optionList NOTIFY optionsChanged)
+
+public:
+    struct Draft
+    {
+        std::optional<qint64> id;
+        QString name;
+        QString price = QStringLiteral("0");
+        bool available = true;
+    };
+
+    explicit AdminModifierEditForm(std::optional<AdminMenuModifier> group = std::nullopt,
+                                   std::function<void(QString)> errorToast = {}, QObject *parent = nullptr);
+
+    bool isCreate() const { return m_create; }
+    QString name() const { return m_name; }
+    void setName(const QString &text);
+    bool required() const { return m_required; }
+    void setRequired(bool on);
+    QString minText() const { return m_min; }
+    void setMinText(const QString &text);
+    QString maxText() const { return m_max; }
+    void setMaxText(const QString &text);
+    const QList<Draft> &drafts() const { return m_options; }
+    QVariantList optionList() const;
+
+    Q_INVOKABLE void addOption();
+    Q_INVOKABLE void removeOption(int index);
+    Q_INVOKABLE void setOptionName(int index, const QString &text);
+    Q_INVOKABLE void setOptionPrice(int index, const QString &text);
+    Q_INVOKABLE void setOptionAvailable(int index, bool on);
+    Q_INVOKABLE bool save();
+    std::optional<AdminModifierEditResult> result() const { return m_result; }
+
+signals:
+    void changed();
+    void optionsChanged();
+
+private:
+    bool m_create = true;
+    QString m_name;
+    bool m_required = false;
+    QString m_min = QStringLiteral("0");
+    QString m_max;
+    QList<Draft> m_options;
+    std::function<void(QString)> m_toast;
+    std::optional<AdminModifierEditResult> m_result;
+};
+
+// The modifier groups page over the back office's controller.
+class AdminModifiersState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *controller READ controllerObject CONSTANT)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
+    Q_PROPERTY(QString view READ view NOTIFY changed) // spinner, error, list
+    Q_PROPERTY(QString emptyKind READ emptyKind NOTIFY changed) // "", none, nomatch
+    Q_PROPERTY(QString summary READ summary NOTIFY changed)
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
+    Q_PROPERTY(bool mutating READ mutating NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+
+public:
+    struct Neighbours
+    {
+        std::function<QCoro::Task<std::optional<AdminModifierEditResult>>(std::optional<AdminMenuModifier>)> edit;
+        std::function<QCoro::Task<bool>(PosConfirmRequest)> confirm;
+
+        static Neighbours standard();
+    };
+
+    explicit AdminModifiersState(PosAdminController *controller = nullptr, QObject *parent = nullptr);
+    AdminModifiersState(PosAdminController *controller, Neighbours neighbours, QObject *parent = nullptr);
+    ~AdminModifiersState() override;
+    void dispose();
+
+    QObject *controllerObject() const;
+    QString query() const { return m_query; }
+    void setQuery(const QString &text);
+    QString view() const;
+    QString emptyKind() const;
+    QString summary() const;
+    QVariantList cards() const;
+    bool canEdit() const;
+    bool mutating() const;
+    bool loading() const;
+    QString error() const;
+    QString currency() const;
+
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void refresh();
+    // The error pane's Retry: the error goes first, so a good reload shows the list again.
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void clearError();
+    Q_INVOKABLE void edit(int groupId); // -1: new
+    Q_INVOKABLE void remove(int groupId);
+
+    QCoro::Task<void> editAsync(std::optional<qint64> groupId);
+    QCoro::Task<void> removeAsync(qint64 groupId);
+
+signals:
+    void changed();
+
+private:
+    std::optional<AdminMenuModifier> findGroup(qint64 id) const;
+
+    QPointer<PosAdminController> m_controller;
+    Neighbours m_neighbours;
+    QString m_query;
+    bool m_started = false;
+    bool m_disposed = false;
+};
+
+QCoro::Task<std::optional<AdminModifierEditResult>> showAdminModifierEditDialog(std::optional<AdminMenuModifier> group);

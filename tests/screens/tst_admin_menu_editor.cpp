@@ -1,0 +1,881 @@
+// The menu editor's states offscreen: rules by tables, then the screens over a
+// real back-office controller against the loopback server.
+#include <QBuffer>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include "providers/pos_admin_controller.h"
+#include "providers/pos_controller_fixture.h"
+#include "screens/admin/admin_menu_edit_form.h"
+#include "screens/admin/admin_menu_photos.h"
+#include "screens/admin/admin_menu_reorder_state.h"
+#include "screens/admin/admin_menu_rules.h"
+#include "screens/admin/admin_menu_screen_state.h"
+#include "screens/admin/admin_modifiers_state.h"
+#include "screens/admin/admin_photo_camera.h"
+#include "screens/payment/sheet_await.h"
+
+using namespace ctl_fixture;
+
+namespace {
+
+const QByteArray admin = "/api/v1/pos/admin";
+
+QByteArray p(const char *path)
+{
+    return admin + path;
+}
+
+QJsonObject parse(const char *text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+// Two categories with items, a third without; two slots, one modifier group.
+QJsonObject menuJson()
+{
+    return parse(R"({
+      "categories":[
+        {"id":1,"name":"Drinks","description":"Cold and hot","items":[
+          {"id":10,"name":"Tea","price":2,"description":"Masala chai","time_slot_ids":[7]},
+          {"id":11,"name":"Lassi","price":3.5,"is_available":false,"modifier_ids":[5]}]},
+        {"id":2,"name":"Mains","is_active":false,"items":[
+          {"id":20,"name":"Biryani","price":12,"description":"Rice with tea leaves"}]},
+        {"id":3,"name":"Desserts","items":[]}],
+      "time_slots":[{"id":7,"name":"Lunch","start_time":"11:00","end_time":"15:00"},
+                    {"id":8,"name":"Dinner","start_time":"18:00","end_time":"23:00"}],
+      "modifiers":[{"id":5,"name":"Size","is_required":true,"min_selections":1,"max_selections":1,
+                    "options":[{"id":51,"name":"Small","price_adjustment":0},{"id":52,"name":"Large","price_adjustment":1.5}]}]
+    })");
+}
+
+AdminMenuPayload payload()
+{
+    return AdminMenuPayload::fromJson(menuJson());
+}
+
+QList<qint64> idsOf(const QList<AdminMenuCategory> &categories)
+{
+    QList<qint64> ids;
+    for (const AdminMenuCategory &c : categories)
+        ids << c.id;
+    return ids;
+}
+
+QList<qint64> itemIdsOf(const QList<AdminMenuItem> &items)
+{
+    QList<qint64> ids;
+    for (const AdminMenuItem &i : items)
+        ids << i.id;
+    return ids;
+}
+
+QJsonObject jsonOf(const RecordedRequest &request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+FakeReply webReply(const QJsonObject &body)
+{
+    FakeReply reply = FakeReply::json(200, body);
+    reply.withHeader("Set-Cookie", "XSRF-TOKEN=tok%3D1; path=/");
+    return reply;
+}
+
+QByteArray pngBytes()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+const QStringList manager{"access_pos", "view_menu", "manage_menu"};
+
+// Scripted webcams: each open waits until the test lets it finish.
+class ScriptedCamera : public MenuCameraController
+{
+public:
+    int *released = nullptr;
+    bool captureFails = false;
+    std::shared_ptr<PosSheetAnswer> captureGate = std::make_shared<PosSheetAnswer>();
+    QObject *previewSession() const override { return nullptr; }
+    QCoro::Task<PosMemoryFile> capture() override
+    {
+        auto gate = captureGate;
+        co_await qCoro(gate.get(), &PosSheetAnswer::arrived);
+        if (captureFails)
+            throw MenuCameraError(QStringLiteral("Capture"));
+        co_return PosMemoryFile{"JPEG", "webcam.jpg", "image/jpeg"};
+    }
+    QCoro::Task<void> release() override
+    {
+        ++*released;
+        co_return;
+    }
+};
+
+class ScriptedSource : public MenuCameraSource
+{
+public:
+    QStringList names;
+    int listed = 0;
+    int released = 0;
+    QList<int> opened; // camera index of every open asked for
+    QList<std::shared_ptr<PosSheetAnswer>> gates;
+    QList<std::shared_ptr<ScriptedCamera>> made;
+    bool gated = false;
+
+    QCoro::Task<QStringList> cameras() override
+    {
+        ++listed;
+        co_return names;
+    }
+    QCoro::Task<std::shared_ptr<MenuCameraController>> open(int index) override
+    {
+        opened << index;
+        auto camera = std::make_shared<ScriptedCamera>();
+        camera->released = &released;
+        made << camera;
+        if (gated) {
+            auto gate = std::make_shared<PosSheetAnswer>();
+            gates << gate;
+            co_await qCoro(gate.get(), &PosSheetAnswer::arrived);
+        }
+        co_return camera;
+    }
+};
+
+} // namespace
+
+class TestAdminMenuEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { PosAdminController::resetMenuCacheForTesting(); }
+
+    void pickerOptions_data();
+    void pickerOptions();
+    void pickerTapsMoveReselectedIdsToTheEnd();
+    void rulesLabel_data();
+    void rulesLabel();
+    void numberReading();
+    void guideLayout_data();
+    void guideLayout();
+    void searchesSelectionAndSummary();
+    void bodiesAndModifierForm();
+
+    void capabilities_data();
+    void capabilities();
+    void editorLoadsFailsRetriesAndShowsTheGuide();
+    void editorSavesDeletesTogglesAndDrags();
+    void itemFormChecksAndStartValues();
+    void reorderScreenSendsWholeListsAndRebuilds();
+    void modifiersScreenSearchWritesAndRetry();
+
+    void picturesAreScaledToJpeg();
+    void photoPickGenerateAndClosedForms();
+    void webcamTicketsLifecycleAndNoCamera();
+};
+
+void TestAdminMenuEditor::pickerOptions_data()
+{
+    QTest::addColumn<QJsonArray>("days");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("every day") << QJsonArray{} << "09:00 – 17:00 · Every day";
+    QTest::newRow("in order") << QJsonArray{1, 3, 5} << "09:00 – 17:00 · Mon, Wed, Fri";
+    QTest::newRow("stored order") << QJsonArray{5, 1} << "09:00 – 17:00 · Fri, Mon";
+    QTest::newRow("out of range") << QJsonArray{7} << "09:00 – 17:00 · ";
+}
+
+void TestAdminMenuEditor::pickerOptions()
+{
+    QFETCH(QJsonArray, days);
+    QFETCH(QString, detail);
+    const AdminMenuTimeSlot slot = AdminMenuTimeSlot::fromJson(QJsonObject{
+        {"id", 4}, {"name", "Day"}, {"start_time", "09:00"}, {"end_time", "17:00"}, {"days_of_week", days}, {"is_live", true}});
+    const AdminMenuPickerOption option = AdminMenuPickerOption::fromTimeSlot(slot);
+    QCOMPARE(option.detail, detail);
+    QVERIFY(option.live);
+
+    // Modifier groups: blank names count but are not listed; never live.
+    const auto group = [](const char *json) { return AdminMenuPickerOption::fromModifier(AdminMenuModifier::fromJson(parse(json))); };
+    QCOMPARE(group(R"({"id":1,"name":"S","options":[{"name":" Small"},{"name":""},{"name":"Large "}]})").detail,
+             QStringLiteral("Optional · 3 options\nOptions: Small, Large"));
+    QCOMPARE(group(R"({"id":1,"name":"S","is_required":true,"options":[{"name":"Regular"}]})").detail,
+             QStringLiteral("Required · 1 option\nOptions: Regular"));
+    QCOMPARE(group(R"({"id":1,"name":"S"})").detail, QStringLiteral("Optional · 0 options"));
+    QVERIFY(!group(R"({"id":1,"name":"S"})").live);
+}
+
+void TestAdminMenuEditor::pickerTapsMoveReselectedIdsToTheEnd()
+{
+    QList<qint64> selected{99}; // a slot deleted on the server stays
+    QList<QList<qint64>> seen;
+    for (const qint64 id : {1, 2, 1, 1}) {
+        selected = AdminMenuPickerOption::tap(selected, id);
+        seen << selected;
+    }
+    QCOMPARE(seen, (QList<QList<qint64>>{{99, 1}, {99, 1, 2}, {99, 2}, {99, 2, 1}}));
+}
+
+void TestAdminMenuEditor::rulesLabel_data()
+{
+    QTest::addColumn<bool>("required");
+    QTest::addColumn<int>("min");
+    QTest::addColumn<int>("max"); // -1: none
+    QTest::addColumn<QString>("label");
+    QTest::newRow("required one") << true << 1 << 1 << "Required · Pick one";
+    QTest::newRow("any") << false << 0 << -1 << "Pick any";
+    QTest::newRow("at least") << false << 2 << -1 << "Pick at least 2";
+    QTest::newRow("exactly") << true << 2 << 2 << "Required · Pick exactly 2";
+    QTest::newRow("up to") << false << 0 << 3 << "Pick up to 3";
+    QTest::newRow("min above max") << false << 3 << 2 << "Pick up to 2";
+    QTest::newRow("max zero") << false << 0 << 0 << "Pick any";
+    QTest::newRow("min 3 max 1") << false << 3 << 1 << "Pick one";
+}
+
+void TestAdminMenuEditor::rulesLabel()
+{
+    QFETCH(bool, required);
+    QFETCH(int, min);
+    QFETCH(int, max);
+    QFETCH(QString, label);
+    QCOMPARE(admin_menu::rulesLabel(required, min, max < 0 ? std::nullopt : std::optional<qint64>(max)), label);
+}
+
+void TestAdminMenuEditor::numberReading()
+{
+    using namespace admin_menu;
+    QCOMPARE(parsePrice(" 12.5 "), std::optional<double>(12.5));
+    QCOMPARE(parsePrice("1e3"), std::optional<double>(1000));
+    for (const char *refused : {"12,5", "nan", "inf", "Infinity", "1e999", "", "abc"})
+        QVERIFY2(!parsePrice(QString::fromLatin1(refused)), refused);
+    QCOMPARE(parseAdjustment("1.5"), 1.5);
+    QCOMPARE(parseAdjustment("+2"), 2.0);
+    QCOMPARE(parseAdjustment("-0.5"), -0.5);
+    QCOMPARE(parseAdjustment("1,5"), 0.0);
+    QCOMPARE(parseAdjustment("nan"), 0.0);
+    QCOMPARE(parseAdjustment("1e999"), 0.0);
+    QCOMPARE(parseWhole("abc"), std::nullopt);
+    QCOMPARE(parseWhole(" +3 "), std::optional<qint64>(3));
+    QCOMPARE(priceText(7), QStringLiteral("7.00"));
+    QCOMPARE(adjustmentText(0), QStringLiteral("0"));
+    QCOMPARE(adjustmentText(2), QStringLiteral("2.0"));
+    QCOMPARE(adjustmentText(1.5), QStringLiteral("1.5"));
+    QCOMPARE(adjustmentText(-0.75), QStringLiteral("-0.75"));
+}
+
+void TestAdminMenuEditor::guideLayout_data()
+{
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<qreal>("cardWidth");
+    QTest::addColumn<bool>("compact");
+    QTest::addColumn<qreal>("cardHeight");
+    QTest::newRow("649") << 649.0 << 1 << 609.0 << false << 510.0;
+    QTest::newRow("650") << 650.0 << 2 << 295.0 << false << 510.0;
+    QTest::newRow("1049") << 1049.0 << 2 << 494.5 << false << 510.0;
+    QTest::newRow("1050") << 1050.0 << 4 << 239.5 << false << 510.0;
+    QTest::newRow("1100") << 1100.0 << 4 << 252.0 << false << 510.0;
+    QTest::newRow("1400") << 1400.0 << 4 << 327.0 << true << 450.0;
+}
+
+void TestAdminMenuEditor::guideLayout()
+{
+    QFETCH(qreal, width);
+    QFETCH(int, columns);
+    QFETCH(qreal, cardWidth);
+    QFETCH(bool, compact);
+    QFETCH(qreal, cardHeight);
+    const admin_menu::GuideLayout g = admin_menu::guideLayout(width);
+    QCOMPARE(g.columns, columns);
+    QCOMPARE(g.cardWidth, cardWidth);
+    QCOMPARE(g.compact, compact);
+    QCOMPARE(g.cardHeight, cardHeight);
+    QCOMPARE(g.topHeight, compact ? 100.0 : 160.0);
+    QCOMPARE(admin_menu::guideLayout(width, 1.5).cardHeight, cardHeight * 1.5);
+}
+
+void TestAdminMenuEditor::searchesSelectionAndSummary()
+{
+    using namespace admin_menu;
+    const QList<AdminMenuCategory> all = payload().categories;
+    // A description-only match keeps its category with just that item; both counts 1.
+    const QList<AdminMenuCategory> chai = handheldFilter(all, "  CHAI ");
+    QCOMPARE(idsOf(chai), (QList<qint64>{1}));
+    QCOMPARE(itemIdsOf(chai.first().items), (QList<qint64>{10}));
+    QCOMPARE(summary(all, "chai"), QStringLiteral("Showing 1 categories · 1 items"));
+    // A category match keeps every item.
+    QCOMPARE(handheldFilter(all, "hot").first().items.size(), 2);
+    QCOMPARE(summary(all, "   "), QStringLiteral("3 categories  ·  3 items  ·  1 unavailable  ·  1 inactive"));
+
+    // Desktop: the item search hides categories none of whose items match.
+    QCOMPARE(idsOf(desktopVisible(all, "", "tea")), (QList<qint64>{1, 2}));
+    QCOMPARE(idsOf(desktopVisible(all, "mains", "lassi")), QList<qint64>{});
+    QCOMPARE(idsOf(desktopVisible(all, " ", "")), (QList<qint64>{1, 2, 3}));
+    QCOMPARE(itemIdsOf(desktopItems(all[0], "tea")), (QList<qint64>{10}));
+    // Selection falls back to the first visible category without changing the stored id.
+    QCOMPARE(desktopSelection(desktopVisible(all, "", "biryani"), 1), std::optional<qsizetype>(0));
+    QCOMPARE(desktopSelection(all, 3), std::optional<qsizetype>(2));
+    QCOMPARE(desktopSelection({}, 3), std::nullopt);
+    QCOMPARE(scheduleLabel({7, 99}, payload().timeSlots), QStringLiteral("Lunch"));
+    QCOMPARE(scheduleLabel({99}, payload().timeSlots), QStringLiteral("All day"));
+    // Drops: the moved entry counts in place.
+    QCOMPARE(moved(QList<int>{1, 2, 3, 4}, 0, 4), (QList<int>{2, 3, 4, 1}));
+    QCOMPARE(moved(QList<int>{1, 2, 3}, 0, 3), (QList<int>{2, 3, 1}));
+    QCOMPARE(moved(QList<int>{1, 2, 3}, 2, 0), (QList<int>{3, 1, 2}));
+}
+
+void TestAdminMenuEditor::bodiesAndModifierForm()
+{
+    QStringList toasts;
+    const auto toast = [&toasts](QString m) { toasts << m; };
+
+    // Create: one option left at "0", keys in order, null maximum, no option id.
+    AdminModifierEditForm create(std::nullopt, toast);
+    QCOMPARE(create.drafts().size(), 1);
+    QCOMPARE(create.optionList().first().toMap().value("removable").toBool(), false);
+    create.setName("Size");
+    create.setOptionName(0, "Small");
+    QVERIFY(create.save());
+    QCOMPARE(create.result()->toBody().toJson(),
+             QByteArray(R"({"name":"Size","is_required":false,"min_selections":0,"max_selections":null,)"
+                        R"("options":[{"name":"Small","price_adjustment":0,"is_available":true}]})"));
+
+    // Edit: ids kept, removed option gone, added one without id; numbers read leniently.
+    AdminModifierEditForm edit(payload().modifiers.first(), toast);
+    QCOMPARE(edit.maxText(), QStringLiteral("1"));
+    QCOMPARE(edit.drafts()[1].price, QStringLiteral("1.5"));
+    edit.addOption();
+    edit.addOption();
+    edit.removeOption(0);
+    QCOMPARE(edit.optionList()[1].toMap().value("heading").toString(), QStringLiteral("Option 2"));
+    edit.setOptionName(1, "  ");
+    QVERIFY(!edit.save());
+    QCOMPARE(toasts.takeLast(), QStringLiteral("Option 2 needs a name"));
+    edit.setOptionName(1, "Huge");
+    edit.setOptionPrice(1, "1,5");
+    edit.setOptionName(2, "Tiny");
+    edit.setOptionPrice(2, "-0.5");
+    edit.setMinText("abc");
+    edit.setMaxText(" ");
+    QVERIFY(edit.save());
+    QCOMPARE(edit.result()->toBody().toJson(),
+             QByteArray(R"({"name":"Size","is_required":true,"min_selections":0,"max_selections":null,"options":[)"
+                        R"({"id":52,"name":"Large","price_adjustment":1.5,"is_available":true},)"
+                        R"({"name":"Huge","price_adjustment":0,"is_available":true},)"
+                        R"({"name":"Tiny","price_adjustment":-0.5,"is_available":true}]})"));
+    edit.setMaxText("abc");
+    edit.setName("   ");
+    QVERIFY(!edit.save());
+    QCOMPARE(toasts.takeLast(), QStringLiteral("Enter a name"));
+
+    // Item and category bodies: description null when empty; ids only under their rights.
+    AdminMenuItemEditResult item{"Tea", 2.5, "", {7}, {5}, 1, std::nullopt};
+    QCOMPARE(admin_menu::itemBody(item, true, true, false).toJson(),
+             QByteArray(R"({"menu_category_id":1,"name":"Tea","price":2.5,"description":null,"time_slot_ids":[7]})"));
+    QCOMPARE(admin_menu::itemBody(item, false, false, true).toJson(),
+             QByteArray(R"({"name":"Tea","price":2.5,"description":null,"modifier_ids":[5]})"));
+    QCOMPARE(admin_menu::categoryBody({"Soups", "Warm", {8}, std::nullopt}, false).toJson(),
+             QByteArray(R"({"name":"Soups","description":"Warm"})"));
+}
+
+void TestAdminMenuEditor::capabilities_data()
+{
+    QTest::addColumn<QStringList>("permissions");
+    QTest::addColumn<QList<bool>>("shown"); // category editing, item management, item editing, toggles, reorder, drag
+    QTest::newRow("manage menu") << QStringList{"view_menu", "manage_menu"}
+                                 << QList<bool>{true, true, false, true, true, true};
+    QTest::newRow("items only") << QStringList{"view_menu", "manage_menu_items"}
+                                << QList<bool>{false, true, true, true, true, false};
+    QTest::newRow("categories only") << QStringList{"view_menu", "manage_menu_categories"}
+                                     << QList<bool>{true, false, false, false, true, true};
+    QTest::newRow("toggle only") << QStringList{"view_menu", "toggle_menu_availability"}
+                                 << QList<bool>{false, false, false, true, false, false};
+    QTest::newRow("view only") << QStringList{"view_menu"} << QList<bool>{false, false, false, false, false, false};
+}
+
+void TestAdminMenuEditor::capabilities()
+{
+    QFETCH(QStringList, permissions);
+    QFETCH(QList<bool>, shown);
+    Rig rig;
+    rig.startSignedIn(QStringList{"access_pos"} + permissions);
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(menuJson())));
+    rig.server.setReply("POST", p("/menu-items/10/toggle-available"), FakeReply::json(200, wrapped(parse(R"({"is_available":false})"))));
+    rig.server.setReply("DELETE", p("/menu-items/10"), FakeReply::json(200, wrapped(QJsonObject())));
+    PosAdminController controller(rig.api.get(), rig.controller.get());
+    int edits = 0;
+    AdminMenuScreenState::Neighbours n;
+    n.editItem = [&edits](PosAdminController *, AdminMenuItemEditRequest) -> QCoro::Task<std::optional<AdminMenuItemEditResult>> {
+        ++edits;
+        co_return std::nullopt;
+    };
+    n.confirm = [](PosConfirmRequest) -> QCoro::Task<bool> { co_return true; };
+    AdminMenuScreenState state(&controller, n);
+    state.start();
+    QTRY_COMPARE(controller.categories().size(), 3);
+    const QList<bool> got{state.canEditCategories(), state.canManageItems(), state.canEditItems(),
+                          state.canToggle(),        state.canOpenReorder(), state.dragEnabled()};
+    QCOMPARE(got, shown);
+
+    // Rows open only with item editing; Delete works with item management alone.
+    state.editItem(10, 1);
+    QCOMPARE(edits, state.canEditItems() ? 1 : 0);
+    posWait(state.deleteItemAsync(10));
+    QCOMPARE(rig.requestsTo("DELETE", p("/menu-items/10")), state.canManageItems() ? 1 : 0);
+
+    // The item right shows the switches, but the controller's toggle gate refuses it.
+    if (permissions.contains("manage_menu_items")) {
+        state.toggleItem(10);
+        QCOMPARE(state.error(), PosAdminController::permissionDeniedText());
+        QCOMPARE(rig.requestsTo("POST", p("/menu-items/10/toggle-available")), 0);
+    }
+}
+
+void TestAdminMenuEditor::editorLoadsFailsRetriesAndShowsTheGuide()
+{
+    Rig rig;
+    rig.startSignedIn(manager);
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(422, QJsonObject{{"message", "Menu is down"}}));
+    PosAdminController controller(rig.api.get(), rig.controller.get());
+    QList<std::optional<AdminMenuCategoryEditResult>> answers;
+    int categoryDialogs = 0;
+    AdminMenuScreenState::Neighbours n;
+    n.editCategory = [&](PosAdminController *, bool, std::optional<AdminMenuCategory>, QList<AdminMenuTimeSlot>)
+        -> QCoro::Task<std::optional<AdminMenuCategoryEditResult>> {
+        ++categoryDialogs;
+        co_return std::nullopt;
+    };
+    AdminMenuScreenState state(&controller, n);
+    state.start();
+    QTRY_COMPARE(state.view(), QStringLiteral("error"));
+    QCOMPARE(state.error(), QStringLiteral("Menu is down"));
+
+    // Retry: an empty menu (categories without items) gives the guide.
+    rig.server.setReply("GET", p("/menu"),
+                        FakeReply::json(200, wrapped(parse(R"({"categories":[],"time_slots":[],"modifiers":[]})"))));
+    state.refresh();
+    QTRY_COMPARE(state.view(), QStringLiteral("guide"));
+    QVERIFY(state.guideHasAction());
+    posWait(state.startGuideAsync());
+    QCOMPARE(categoryDialogs, 1);
+    QCOMPARE(state.view(), QStringLiteral("editor"));
+    QCOMPARE(state.body(), QStringLiteral("empty"));
+
+    // The guide's action is the new-item form once categories exist.
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(parse(
+        R"({"categories":[{"id":4,"name":"Soups","items":[]}],"time_slots":[],"modifiers":[]})"))));
+    AdminMenuScreenState fresh(&controller, n);
+    std::optional<qint64> preset;
+    AdminMenuScreenState::Neighbours n2 = n;
+    n2.editItem = [&preset](PosAdminController *, AdminMenuItemEditRequest r) -> QCoro::Task<std::optional<AdminMenuItemEditResult>> {
+        preset = r.presetCategoryId;
+        co_return std::nullopt;
+    };
+    AdminMenuScreenState second(&controller, n2);
+    second.refresh();
+    QTRY_COMPARE(controller.categories().size(), 1);
+    QCOMPARE(second.view(), QStringLiteral("guide"));
+    posWait(second.startGuideAsync());
+    QCOMPARE(preset, std::optional<qint64>(4));
+}
+
+void TestAdminMenuEditor::editorSavesDeletesTogglesAndDrags()
+{
+    Rig rig;
+    rig.startSignedIn({"access_pos", "view_menu", "manage_menu", "manage_menu_items"});
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(menuJson())));
+    rig.server.setReply("POST", p("/menu-categories"), FakeReply::json(200, wrapped(QJsonObject{{"id", 9}})));
+    rig.server.setReply("PATCH", p("/menu-items/10"), FakeReply::json(200, wrapped(QJsonObject{{"id", 10}})));
+    rig.server.setReply("DELETE", p("/menu-categories/3"), FakeReply::json(200, wrapped(QJsonObject())));
+    rig.server.setReply("POST", p("/menu-items/11/toggle-available"), FakeReply::json(422, QJsonObject{{"message", "No"}}));
+    rig.server.setReply("POST", p("/menu-categories/reorder"), FakeReply::json(200, wrapped(QJsonObject())).delayed(50));
+    PosAdminController controller(rig.api.get(), rig.controller.get());
+
+    QList<std::optional<AdminMenuCategoryEditResult>> categoryAnswers;
+    std::optional<AdminMenuItemEditRequest> itemRequest;
+    QList<bool> confirms{false, true};
+    AdminMenuScreenState::Neighbours n;
+    n.editCategory = [&](PosAdminController *, bool, std::optional<AdminMenuCategory>, QList<AdminMenuTimeSlot>)
+        -> QCoro::Task<std::optional<AdminMenuCategoryEditResult>> { co_return categoryAnswers.takeFirst(); };
+    n.editItem = [&](PosAdminController *, AdminMenuItemEditRequest r) -> QCoro::Task<std::optional<AdminMenuItemEditResult>> {
+        itemRequest = r;
+        co_return AdminMenuItemEditResult{"Chai", 2.25, "", {7}, {5}, 2, std::nullopt};
+    };
+    n.confirm = [&](PosConfirmRequest) -> QCoro::Task<bool> { co_return confirms.takeFirst(); };
+    AdminMenuScreenState state(&controller, n);
+    state.start();
+    QTRY_COMPARE(controller.categories().size(), 3);
+
+    // A category with a photo goes multipart, one without as JSON.
+    categoryAnswers << AdminMenuCategoryEditResult{"Soups", "", {8}, PosMemoryFile{"JPEGBYTES", "s.jpg", "image/jpeg"}}
+                    << AdminMenuCategoryEditResult{"Salads", "Green", {}, std::nullopt};
+    posWait(state.editCategoryAsync(std::nullopt));
+    posWait(state.editCategoryAsync(std::nullopt));
+    const QList<RecordedRequest> created = rig.server.requestsTo("POST", p("/menu-categories"));
+    QCOMPARE(created.size(), 2);
+    QVERIFY(created[0].header("content-type").startsWith("multipart/form-data"));
+    QVERIFY(created[0].body.contains("JPEGBYTES"));
+    QVERIFY(created[0].body.contains("name=\"time_slot_ids[0]\""));
+    QCOMPARE(created[1].body, QByteArray(R"({"is_active":true,"name":"Salads","description":"Green","time_slot_ids":[]})"));
+
+    // Editing an item: the list's category is passed, no category in the body, empty description as null.
+    posWait(state.editItemAsync(10, 1));
+    QCOMPARE(itemRequest->presetCategoryId, std::optional<qint64>(1));
+    QVERIFY(itemRequest->slotsAllowed && itemRequest->modifiersAllowed);
+    const QList<RecordedRequest> patched = rig.server.requestsTo("PATCH", p("/menu-items/10"));
+    QCOMPARE(patched.size(), 1);
+    QCOMPARE(patched[0].body, QByteArray(R"({"is_available":true,"name":"Chai","price":2.25,"description":null,)"
+                                         R"("time_slot_ids":[7],"modifier_ids":[5]})"));
+
+    // Delete only after a confirmed destructive dialog.
+    posWait(state.deleteCategoryAsync(3));
+    QCOMPARE(rig.requestsTo("DELETE", p("/menu-categories/3")), 0);
+    posWait(state.deleteCategoryAsync(3));
+    QCOMPARE(rig.requestsTo("DELETE", p("/menu-categories/3")), 1);
+
+    // A failed toggle puts the switch back and shows the error.
+    state.toggleItem(11);
+    QTRY_COMPARE(state.error(), QStringLiteral("No"));
+    QCOMPARE(controller.categories()[0].items[1].isAvailable, false);
+    state.clearError();
+
+    // A desktop drop stages the whole list before the POST.
+    state.moveCategory(0, 3);
+    QCOMPARE(idsOf(controller.categories()), (QList<qint64>{2, 3, 1}));
+    QTRY_COMPARE(rig.requestsTo("POST", p("/menu-categories/reorder")), 1);
+    QCOMPARE(rig.server.requestsTo("POST", p("/menu-categories/reorder")).first().body, QByteArray(R"({"order":[2,3,1]})"));
+    // A search turns dragging off, blanks included.
+    state.setCategorySearch(" ");
+    state.moveCategory(0, 2);
+    QCOMPARE(state.dragEnabled(), false);
+    QTRY_VERIFY(!controller.mutating());
+    QCOMPARE(rig.requestsTo("POST", p("/menu-categories/reorder")), 1);
+}
+
+void TestAdminMenuEditor::itemFormChecksAndStartValues()
+{
+    const AdminMenuPayload menu = payload();
+    QStringList toasts;
+    AdminMenuPhotoNeighbours photos;
+    photos.errorToast = [&toasts](QString m) { toasts << m; };
+
+    // Editing: the first category holding the item wins; the price shows two decimals.
+    AdminMenuItemEditRequest request;
+    request.categories = menu.categories;
+    request.categories[2].items << menu.categories[0].items[0];
+    request.presetCategoryId = 3;
+    request.item = menu.categories[0].items[0];
+    AdminMenuEditForm edit(nullptr, request, photos);
+    QCOMPARE(edit.categoryId(), std::optional<qint64>(1));
+    QCOMPARE(edit.price(), QStringLiteral("2.00"));
+    QCOMPARE(edit.photoButtonText(), QStringLiteral("Update photo"));
+    for (const char *bad : {"12,5", "nan", "inf", "1e999"}) {
+        edit.setPrice(QString::fromLatin1(bad));
+        QVERIFY(!edit.save());
+        QCOMPARE(toasts.takeLast(), QStringLiteral("Enter a valid price"));
+    }
+    edit.setPrice("12.5");
+    edit.toggleSlot(8);
+    QVERIFY(edit.save());
+    QCOMPARE(edit.itemResult()->price, 12.5);
+    QCOMPARE(edit.itemResult()->chosenSlotIds, (QList<qint64>{7, 8}));
+
+    // Creating without categories: name, then price, then category.
+    AdminMenuItemEditRequest empty;
+    AdminMenuEditForm create(nullptr, empty, photos);
+    QVERIFY(!create.save());
+    QCOMPARE(toasts.takeLast(), QStringLiteral("Enter a name"));
+    create.setName("Tea");
+    create.setPrice("3");
+    QVERIFY(!create.save());
+    QCOMPARE(toasts.takeLast(), QStringLiteral("Select a category"));
+    // Without a preset the first category is proposed.
+    AdminMenuItemEditRequest fresh;
+    fresh.categories = menu.categories;
+    QCOMPARE(AdminMenuEditForm(nullptr, fresh, photos).categoryId(), std::optional<qint64>(1));
+
+    // Category form: blank name refused; blank description trimmed away.
+    AdminMenuEditForm category(nullptr, false, menu.categories[0], menu.timeSlots, photos);
+    QCOMPARE(category.slotIds(), QList<qint64>{});
+    category.setName("  ");
+    QVERIFY(!category.save());
+    category.setName(" Drinks ");
+    category.setDescription("   ");
+    QVERIFY(category.save());
+    QCOMPARE(category.categoryResult()->name, QStringLiteral("Drinks"));
+    QCOMPARE(category.categoryResult()->description, QString());
+}
+
+void TestAdminMenuEditor::reorderScreenSendsWholeListsAndRebuilds()
+{
+    Rig rig;
+    rig.startSignedIn({"access_pos", "view_menu", "manage_menu_categories"});
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(menuJson())));
+    rig.server.setReply("POST", p("/menu-categories/reorder"), FakeReply::json(200, wrapped(QJsonObject())));
+    PosAdminController controller(rig.api.get(), rig.controller.get());
+    posWait(controller.loadMenu());
+
+    AdminMenuReorderState state(&controller);
+    QCOMPARE(state.selectedId(), std::optional<qint64>(1));
+    QCOMPARE(state.itemsTitle(), QStringLiteral("Items in Drinks"));
+    // Categories may move; items may not (no item right): moves are ignored, Save stays off.
+    state.moveItem(0, 2);
+    QVERIFY(!state.itemsChanged());
+    QVERIFY(!state.canSaveItems());
+    state.moveCategory(0, 3);
+    state.moveCategory(2, 0);
+    QVERIFY(state.categoriesChanged());
+    QVERIFY(state.canSaveCategories());
+    QCOMPARE(idsOf(state.categories()), (QList<qint64>{1, 2, 3}));
+
+    // The reload answers the server's new order; the page rebuilds from it.
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped([] {
+        QJsonObject menu = menuJson();
+        QJsonArray cats = menu.value("categories").toArray();
+        menu.insert("categories", QJsonArray{cats[2], cats[0], cats[1]});
+        return menu;
+    }())));
+    posWait(state.saveCategoriesAsync());
+    QCOMPARE(rig.server.requestsTo("POST", p("/menu-categories/reorder")).first().body, QByteArray(R"({"order":[1,2,3]})"));
+    QVERIFY(!state.categoriesChanged());
+    QCOMPARE(idsOf(state.categories()), (QList<qint64>{3, 1, 2}));
+    QCOMPARE(state.selectedId(), std::optional<qint64>(1));
+
+    state.selectCategory(3);
+    QCOMPARE(state.itemsBody(), QStringLiteral("No items in this category."));
+}
+
+void TestAdminMenuEditor::modifiersScreenSearchWritesAndRetry()
+{
+    Rig rig;
+    rig.startSignedIn(manager);
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(parse(R"({
+      "categories":[{"id":1,"name":"Drinks","items":[]}],"time_slots":[],
+      "modifiers":[{"id":1,"name":"Extra CHEESE","options":[{"name":"a"}]},
+                   {"id":2,"name":"Sauces","is_required":true,"options":[{"name":"cheese sauce","price_adjustment":-2,"is_available":false},{"name":"b","price_adjustment":1.5}]},
+                   {"id":3,"name":"Size","options":[{"name":"1"},{"name":"2"},{"name":"3"},{"name":"4"},{"name":"5"},{"name":"6"},{"name":"7"},{"name":"8"}]},
+                   {"id":4,"name":"Crust","options":[]},
+                   {"id":5,"name":"Spice","is_required":true,"options":[]}]})"))));
+    rig.server.setReply("POST", p("/modifiers"), FakeReply::json(422, QJsonObject{{"message", "Bad group"}}));
+    PosAdminController controller(rig.api.get(), rig.controller.get());
+    QList<std::optional<AdminModifierEditResult>> answers;
+    AdminModifiersState::Neighbours n;
+    n.edit = [&answers](std::optional<AdminMenuModifier>) -> QCoro::Task<std::optional<AdminModifierEditResult>> {
+        co_return answers.takeFirst();
+    };
+    n.confirm = [](PosConfirmRequest) -> QCoro::Task<bool> { co_return false; };
+    AdminModifiersState state(&controller, n);
+    state.start();
+    QTRY_COMPARE(controller.modifiers().size(), 5);
+
+    QCOMPARE(state.summary(), QStringLiteral("5 modifiers  ·  2 required  ·  11 options"));
+    state.setQuery("  Cheese ");
+    QCOMPARE(state.summary(), QStringLiteral("Showing 2 of 5"));
+    const QVariantMap sauces = state.cards()[1].toMap();
+    QCOMPARE(sauces.value("availableCount").toString(), QStringLiteral("1/2 available"));
+    QCOMPARE(sauces.value("rules").toString(), QStringLiteral("Required · Pick any"));
+    const QVariantList chips = sauces.value("chips").toList();
+    QVERIFY(chips[0].toMap().value("price").toString().startsWith("-"));
+    QVERIFY(chips[1].toMap().value("price").toString().startsWith("+"));
+    state.setQuery("size");
+    QCOMPARE(state.cards()[0].toMap().value("chips").toList().size(), 6);
+    QCOMPARE(state.cards()[0].toMap().value("more").toString(), QStringLiteral("+2 more"));
+    state.setQuery("zzz");
+    QCOMPARE(state.emptyKind(), QStringLiteral("nomatch"));
+    QCOMPARE(state.summary(), QStringLiteral("Showing 0 of 5"));
+    state.setQuery("");
+
+    // Cancelled dialogs and refused deletes send nothing.
+    answers << std::nullopt;
+    posWait(state.editAsync(std::nullopt));
+    posWait(state.removeAsync(1));
+    QCOMPARE(rig.requestsTo("POST", p("/modifiers")) + rig.requestsTo("DELETE", p("/modifiers/1")), 0);
+
+    // A failed write on a menu with categories but no groups: Retry clears the error, the list returns.
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(parse(
+        R"({"categories":[{"id":1,"name":"Drinks","items":[]}],"time_slots":[],"modifiers":[]})"))));
+    posWait(controller.loadMenu());
+    answers << AdminModifierEditResult{"Size", false, 0, std::nullopt, {}};
+    posWait(state.editAsync(std::nullopt));
+    QCOMPARE(state.view(), QStringLiteral("error"));
+    state.retry();
+    QTRY_COMPARE(state.view(), QStringLiteral("list"));
+    QCOMPARE(state.emptyKind(), QStringLiteral("none"));
+}
+
+void TestAdminMenuEditor::picturesAreScaledToJpeg()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.png");
+    QImage big(3000, 2000, QImage::Format_RGB32);
+    big.fill(Qt::darkGreen);
+    QVERIFY(big.save(path));
+    const PosMemoryFile file = admin_photos::pictureFileFromPath(path);
+    QCOMPARE(file.mimeType, QStringLiteral("image/jpeg"));
+    QCOMPARE(file.fileName, QStringLiteral("big.jpg"));
+    QBuffer buffer(const_cast<QByteArray *>(&file.bytes));
+    QImageReader reader(&buffer);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    QCOMPARE(reader.size(), QSize(1600, 1066));
+    // Small pictures keep their size.
+    QCOMPARE(QImage::fromData(admin_photos::pictureFile(QImage(40, 30, QImage::Format_RGB32), "s").bytes).size(), QSize(40, 30));
+    QVERIFY_THROWS_EXCEPTION(PosStateError, admin_photos::pictureFileFromPath(dir.filePath("missing.png")));
+}
+
+void TestAdminMenuEditor::photoPickGenerateAndClosedForms()
+{
+    Rig rig;
+    rig.startSignedIn(manager);
+    rig.server.setReply("GET", "/sanctum/csrf-cookie", webReply(QJsonObject()));
+    const QByteArray png = pngBytes();
+    rig.server.setReply("GET", "/media/dish.png", FakeReply::raw(200, png, "image/png"));
+    rig.server.setReply("POST", "/ai/menu/generate-image",
+                        webReply(QJsonObject{{"data", QJsonObject{{"image_url", "data:image/png;base64," + QString::fromLatin1(png.toBase64())}}}}));
+    PosAdminController controller(rig.api.get(), rig.controller.get());
+    const AdminMenuPayload menu = payload();
+
+    QStringList toasts;
+    QList<std::optional<AdminAiImageChoice>> choices;
+    auto pickGate = std::make_shared<PosSheetAnswer>();
+    AdminMenuPhotoNeighbours photos;
+    photos.errorToast = [&toasts](QString m) { toasts << m; };
+    photos.chooseStyle = [&choices](QString) -> QCoro::Task<std::optional<AdminAiImageChoice>> { co_return choices.takeFirst(); };
+    photos.pickFromGallery = [pickGate]() -> QCoro::Task<std::optional<PosMemoryFile>> {
+        co_await qCoro(pickGate.get(), &PosSheetAnswer::arrived);
+        co_return PosMemoryFile{"PICKED", "p.jpg", "image/jpeg"};
+    };
+    photos.takePhoto = []() -> QCoro::Task<std::optional<PosMemoryFile>> {
+        throw MenuCameraError(QStringLiteral("Broken"));
+        co_return std::nullopt;
+    };
+
+    // Item in its category: the category's name goes along; data: image lands in the form.
+    AdminMenuItemEditRequest request;
+    request.categories = menu.categories;
+    request.presetCategoryId = 2;
+    AdminMenuEditForm item(&controller, request, photos);
+    posWait(item.generateImage());
+    QCOMPARE(toasts.takeLast(), QStringLiteral("Enter a name"));
+    item.setName(" Korma ");
+    choices << AdminAiImageChoice{"hero", "silver bowl"};
+    posWait(item.generateImage());
+    const QJsonObject sent = jsonOf(rig.server.requestsTo("POST", "/ai/menu/generate-image").last());
+    QCOMPARE(sent.value("category_name").toString(), QStringLiteral("Mains"));
+    QCOMPARE(sent.value("keywords").toString(), QStringLiteral("silver bowl"));
+    QCOMPARE(sent.value("style").toString(), QStringLiteral("hero"));
+    QCOMPARE(item.image()->bytes, png);
+    QCOMPARE(item.photoButtonText(), QStringLiteral("Change photo"));
+
+    // Category: keywords get their prefix; a download address is fetched.
+    rig.server.setReply("POST", "/ai/menu/generate-image", webReply(QJsonObject{{"image_url", "/media/dish.png"}}));
+    AdminMenuEditForm category(&controller, true, std::nullopt, {}, photos);
+    category.setName("Curries");
+    choices << AdminAiImageChoice{"catalog", "dark"};
+    posWait(category.generateImage());
+    const QJsonObject sentCategory = jsonOf(rig.server.requestsTo("POST", "/ai/menu/generate-image").last());
+    QCOMPARE(sentCategory.value("keywords").toString(),
+             QStringLiteral("Representative food assortment for the Curries menu category. dark"));
+    QCOMPARE(sentCategory.value("category_name").toString(), QStringLiteral("Curries"));
+    QCOMPARE(category.image()->bytes, png);
+    QCOMPARE(category.image()->mimeType, QStringLiteral("image/png"));
+
+    // Custom style without words is refused in the sheet.
+    QCOMPARE(AdminMenuKit::instance()->styleRefusal("custom", "  "), QStringLiteral("Add a few words for a custom image."));
+    QCOMPARE(AdminMenuKit::instance()->styleRefusal("hero", ""), QString());
+
+    // Busy while a pick runs; a form closed meanwhile keeps nothing.
+    AdminMenuEditForm closing(&controller, request, photos);
+    closing.pickPhoto();
+    QVERIFY(closing.busy());
+    closing.close();
+    emit pickGate->arrived();
+    QCoreApplication::processEvents();
+    QVERIFY(!closing.hasImage());
+    // The camera failing ends in its toast; the earlier photo stays.
+    item.takePhoto();
+    QCOMPARE(toasts.takeLast(), QStringLiteral("Could not open the camera. Check camera permissions and try again."));
+    QCOMPARE(item.image()->bytes, png);
+    QVERIFY(!item.busy());
+}
+
+void TestAdminMenuEditor::webcamTicketsLifecycleAndNoCamera()
+{
+    auto source = std::make_shared<ScriptedSource>();
+    source->names = {"A", "B", "C"};
+    source->gated = true;
+    {
+        AdminPhotoCameraState state(source);
+        state.begin();
+        QCOMPARE(state.cameraLabels(), (QStringList{"Camera 1", "Camera 2", "Camera 3"}));
+        QVERIFY(state.showPicker());
+        // Two quick changes: only the second camera stays open.
+        state.selectCamera(1);
+        state.selectCamera(2);
+        QCOMPARE(source->gates.size(), 3);
+        for (const auto &gate : source->gates)
+            emit gate->arrived();
+        QTRY_VERIFY(state.hasController());
+        QCOMPARE(state.controller(), std::static_pointer_cast<MenuCameraController>(source->made.last()));
+        QCOMPARE(source->released, 2);
+
+        // A resume during a capture opens nothing; the capture still ends the dialog.
+        QSignalSpy done(&state, &AdminPhotoCameraState::captured);
+        state.capture();
+        QVERIFY(state.capturing());
+        QCOMPARE(state.captureText(), QStringLiteral("Taking photo…"));
+        state.applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(source->opened.size(), 3);
+        emit source->made.last()->captureGate->arrived();
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(state.result()->bytes, QByteArray("JPEG"));
+
+        // Another window in front releases the webcam; coming back reopens it.
+        state.applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(!state.hasController());
+        QCOMPARE(source->released, 3);
+        state.applicationStateChanged(Qt::ApplicationActive);
+        emit source->gates.last()->arrived();
+        QTRY_VERIFY(state.hasController());
+        state.end();
+        QCOMPARE(source->released, 4);
+    }
+
+    // A failed capture keeps the camera open with the error under it.
+    auto one = std::make_shared<ScriptedSource>();
+    one->names = {"Only"};
+    AdminPhotoCameraState single(one);
+    single.begin();
+    QVERIFY(!single.showPicker());
+    QVERIFY(single.hasController());
+    one->made.last()->captureFails = true;
+    single.capture();
+    emit one->made.last()->captureGate->arrived();
+    QTRY_COMPARE(single.error(), QStringLiteral("Could not take the photo. Please try again."));
+    QVERIFY(single.hasController());
+    QVERIFY(!single.showRetry());
+
+    // The real devices: no camera here; Retry asks the platform again.
+    AdminPhotoCameraState real;
+    real.begin();
+    QTRY_COMPARE(real.error(), QStringLiteral("No camera connected. Connect a webcam or use Update photo."));
+    QVERIFY(real.showRetry());
+    auto none = std::make_shared<ScriptedSource>();
+    AdminPhotoCameraState empty(none);
+    empty.begin();
+    QCOMPARE(none->listed, 1);
+    empty.retry();
+    QCOMPARE(none->listed, 2);
+    QVERIFY(empty.showRetry());
+}
+
+QTEST_MAIN(TestAdminMenuEditor)
+#include "tst_admin_menu_editor.moc"

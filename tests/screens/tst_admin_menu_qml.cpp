@@ -1,0 +1,160 @@
+// The menu editor's QML: every screen and dialog loads without a warning in
+// both themes, and the editor answers clicks.
+#include <QJsonDocument>
+#include <QQmlContext>
+#include <QtTest>
+
+#include "providers/pos_admin_controller.h"
+#include "providers/pos_controller_fixture.h"
+#include "screens/admin/admin_menu_edit_form.h"
+#include "screens/admin/admin_menu_reorder_state.h"
+#include "screens/admin/admin_menu_screen_state.h"
+#include "screens/admin/admin_modifiers_state.h"
+#include "screens/admin/admin_photo_camera.h"
+#include "screens/admin/admin_qml_types.h"
+#include "support/qml_screen_harness.h"
+
+using namespace ctl_fixture;
+
+namespace {
+
+const QByteArray admin = "/api/v1/pos/admin";
+
+QJsonObject parse(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+const char *menuText = R"({
+  "categories":[
+    {"id":1,"name":"Drinks","items":[
+      {"id":10,"name":"Tea","price":2,"item_type":"veg","time_slot_ids":[7]},
+      {"id":11,"name":"Lassi","price":3.5,"is_available":false}]},
+    {"id":2,"name":"Mains","is_active":false,"items":[{"id":20,"name":"Biryani","price":12}]}],
+  "time_slots":[{"id":7,"name":"Lunch","start_time":"11:00","end_time":"15:00","is_live":true}],
+  "modifiers":[{"id":5,"name":"Size","is_required":true,"min_selections":1,"max_selections":1,
+                "options":[{"id":51,"name":"Small"},{"id":52,"name":"Large","price_adjustment":1.5,"is_available":false}]}]})";
+
+} // namespace
+
+class TestAdminMenuQml : public QObject, public QmlScreenHarness
+{
+    Q_OBJECT
+
+    std::unique_ptr<Rig> rig;
+    std::unique_ptr<PosAdminController> controller;
+    std::unique_ptr<AdminMenuScreenState> menu;
+    std::unique_ptr<AdminModifiersState> modifiers;
+    std::unique_ptr<AdminMenuReorderState> reorder;
+    std::unique_ptr<AdminMenuEditForm> itemForm;
+    std::unique_ptr<AdminMenuEditForm> categoryForm;
+    std::unique_ptr<AdminModifierEditForm> modifierForm;
+    std::unique_ptr<AdminPhotoCameraState> camera;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startQml(this));
+        registerAdminQmlTypes();
+        PosAdminController::resetMenuCacheForTesting();
+        rig = std::make_unique<Rig>();
+        rig->startSignedIn({"access_pos", "view_menu", "manage_menu", "manage_menu_items"});
+        rig->server.setReply("GET", admin + "/menu", FakeReply::json(200, wrapped(parse(menuText))));
+        controller = std::make_unique<PosAdminController>(rig->api.get(), rig->controller.get());
+        posWait(controller->loadMenu());
+        menu = std::make_unique<AdminMenuScreenState>(controller.get());
+        modifiers = std::make_unique<AdminModifiersState>(controller.get());
+        reorder = std::make_unique<AdminMenuReorderState>(controller.get());
+        AdminMenuItemEditRequest request;
+        request.categories = controller->categories();
+        request.modifiers = controller->modifiers();
+        request.timeSlots = controller->timeSlots();
+        request.slotsAllowed = request.modifiersAllowed = true;
+        itemForm = std::make_unique<AdminMenuEditForm>(controller.get(), request);
+        categoryForm = std::make_unique<AdminMenuEditForm>(controller.get(), true, controller->categories().first(),
+                                                           controller->timeSlots());
+        modifierForm = std::make_unique<AdminModifierEditForm>(controller->modifiers().first());
+        camera = std::make_unique<AdminPhotoCameraState>();
+        QQmlContext *context = engine->rootContext();
+        context->setContextProperty("menuState", menu.get());
+        context->setContextProperty("modifiersState", modifiers.get());
+        context->setContextProperty("reorderState", reorder.get());
+        context->setContextProperty("itemForm", itemForm.get());
+        context->setContextProperty("categoryForm", categoryForm.get());
+        context->setContextProperty("modifierForm", modifierForm.get());
+        context->setContextProperty("cameraState", camera.get());
+        context->setContextProperty("adminController", controller.get());
+    }
+
+    void cleanupTestCase()
+    {
+        stopQml();
+        camera.reset();
+        modifierForm.reset();
+        categoryForm.reset();
+        itemForm.reset();
+        reorder.reset();
+        modifiers.reset();
+        menu.reset();
+        controller.reset();
+        rig.reset();
+    }
+
+    void init() { resetScreens(); }
+
+    void screensLoadClean_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QSize>("size");
+        const QByteArray head = "import Kovra.Admin\nimport \"qrc:/screens/admin\"\n";
+        const QList<std::tuple<const char *, QByteArray, QSize>> screens{
+            {"editor wide", "AdminMenuScreen { state: menuState }", QSize(1280, 800)},
+            {"editor handheld", "AdminMenuScreen { state: menuState }", QSize(390, 844)},
+            {"guide wide", "AdminMenuSetupGuide { hasAction: true }", QSize(1400, 900)},
+            {"guide narrow", "AdminMenuSetupGuide { hasAction: false }", QSize(700, 900)},
+            {"item form", "AdminMenuEditDialog { form: itemForm }", QSize(1280, 800)},
+            {"category form", "AdminMenuEditDialog { form: categoryForm; sidePanel: false }", QSize(500, 800)},
+            {"style sheet", "AdminAiImageStyleSheet { itemName: \"Tea\" }", QSize(600, 800)},
+            {"file dialog", "AdminPictureFileDialog { autoOpen: false }", QSize(600, 800)},
+            {"webcam", "AdminPhotoCameraDialog { state: cameraState }", QSize(1280, 800)},
+            {"modifiers", "AdminModifiersScreen { state: modifiersState }", QSize(1280, 800)},
+            {"modifier form", "AdminModifierEditDialog { form: modifierForm }", QSize(1280, 800)},
+            {"reorder wide", "AdminMenuReorderScreen { state: reorderState }", QSize(1280, 800)},
+            {"reorder narrow", "AdminMenuReorderScreen { state: reorderState }", QSize(390, 844)},
+            {"menu sheet", "AdminMenuSheet { controller: adminController }", QSize(1280, 800)},
+        };
+        for (const auto &[name, body, size] : screens) {
+            QTest::newRow((QByteArray(name) + ", light").constData()) << head + body << size;
+            QTest::newRow((QByteArray(name) + ", dark").constData()) << head + body << size;
+        }
+    }
+
+    void screensLoadClean()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QSize, size);
+        const bool dark = QByteArray(QTest::currentDataTag()).endsWith("dark");
+        expectCleanLoad(body, size, dark);
+    }
+
+    void editorSwitchesLayoutsAndSelects()
+    {
+        QQuickItem *view = load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminMenuScreen { state: menuState }",
+                                QSize(1280, 800));
+        QVERIFY(view);
+        QTRY_VERIFY2(find("adminDesktopMenuBrowser"), qPrintable(menu->view() + " " + menu->body() + " " + QString::number(menu->handheld()) + " " + QString::number(window->width()) + "x" + QString::number(window->height())));
+        QVERIFY(find("addItemButton"));
+        QVERIFY(!find("menuSummary"));
+        window->resize(390, 844);
+        view->setSize(QSize(390, 844));
+        QTRY_VERIFY(find("adminMobileMenuBrowser"));
+        QVERIFY(find("menuSummary"));
+        QCOMPARE(find("menuSummary")->property("text").toString(),
+                 QStringLiteral("2 categories  ·  3 items  ·  1 unavailable  ·  1 inactive"));
+        menu->setSearch("");
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+};
+
+QTEST_MAIN(TestAdminMenuQml)
+#include "tst_admin_menu_qml.moc"
