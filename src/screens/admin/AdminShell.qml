@@ -55,11 +55,11 @@ Rectangle {
                 anchors.fill: parent
                 message: "The menu editor is not in this build."
             }
-            AdminUnavailableBody {
+            Loader {
                 objectName: "ordersSection"
-                visible: root.section === "orders"
                 anchors.fill: parent
-                message: "Order administration is not in this build."
+                active: root.section === "orders" && root.state !== null && root.state.ordersState !== null
+                sourceComponent: Component { AdminOrdersScreen { state: root.state.ordersState } }
             }
         }
     }

@@ -5,6 +5,8 @@
 #include "providers/pos_admin_controller.h"
 #include "screens/admin/admin_kit.h"
 #include "screens/admin/admin_opening_hours_state.h"
+#include "screens/admin/admin_order_detail_state.h"
+#include "screens/admin/admin_orders_state.h"
 #include "screens/admin/admin_shell_state.h"
 #include "screens/admin/admin_tables_state.h"
 #include "screens/admin/admin_time_slots_state.h"
@@ -26,4 +28,6 @@ void registerAdminQmlTypes()
     qmlRegisterUncreatableType<AdminTablesState>(uri, 1, 0, "AdminTablesState", made);
     qmlRegisterUncreatableType<AdminTimeSlotsState>(uri, 1, 0, "AdminTimeSlotsState", made);
     qmlRegisterUncreatableType<AdminOpeningHoursState>(uri, 1, 0, "AdminOpeningHoursState", made);
+    qmlRegisterUncreatableType<AdminOrdersState>(uri, 1, 0, "AdminOrdersState", made);
+    qmlRegisterUncreatableType<AdminOrderDetailState>(uri, 1, 0, "AdminOrderDetailState", made);
 }
