@@ -786,6 +786,7 @@ void TestAdminOrders::paymentChangeAndCheck()
     posWait(state.fetch());
     QVERIFY(state.canCheckPayment());
     QCOMPARE(state.paymentValue(), QStringLiteral("timed_out"));
+    QCOMPARE(state.paymentIndex(), 4);
 
     // The timed-out PhonePe order is asked again: the server's words, error-styled.
     posWait(state.checkPaymentAsync());

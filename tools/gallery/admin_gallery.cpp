@@ -82,7 +82,12 @@ void answerRoutes(FakePosServer &server)
     const QJsonObject bootstrap{{"restaurant", QJsonObject{{"id", 1}, {"name", "Harbour Kitchen"}}},
                                 {"branch", QJsonObject{{"id", 1}, {"name", "Main Street"}}},
                                 {"permissions", QJsonArray::fromStringList(permissions)},
-                                {"pos_terminals", QJsonArray()}};
+                                {"pos_terminals", QJsonArray()},
+                                {"marketplace_platforms",
+                                 QJsonArray{QJsonObject{{"provider", "zomato"}, {"label", "Zomato"}},
+                                            QJsonObject{{"provider", "swiggy"}, {"label", "Swiggy"}},
+                                            QJsonObject{{"provider", "magicpin"}, {"label", "magicpin"}}}},
+                                {"payment_gateways", QJsonArray{QJsonObject{{"slug", "phonepe"}, {"label", "PhonePe"}}}}};
     server.setReply("GET", "/api/v1/auth/me", FakeReply::json(200, wrapped(profile)));
     server.setReply("GET", "/api/v1/pos/bootstrap", FakeReply::json(200, wrapped(bootstrap)));
     server.setReply("GET", "/api/v1/health", FakeReply::json(200, QJsonObject{{"status", "ok"}}));
@@ -153,6 +158,21 @@ bool startGalleryAdmin(QQmlEngine &engine)
     return gallery->admin->tablesPayload().has_value() && !gallery->admin->timeSlots().isEmpty();
 }
 
+FakePosServer *galleryAdminServer()
+{
+    return gallery ? &gallery->server : nullptr;
+}
+
+PosApi *galleryAdminApi()
+{
+    return gallery ? gallery->api.get() : nullptr;
+}
+
+PosController *galleryAdminRegister()
+{
+    return gallery && gallery->controller->session() ? gallery->controller.get() : nullptr;
+}
+
 void prepareGalleryAdmin(QQmlEngine &engine, const QString &scene)
 {
     const bool shown = scene.startsWith(u"Admin") && gallery;
@@ -181,6 +201,21 @@ bool startGalleryAdmin(QQmlEngine &)
 {
     registerAdminQmlTypes();
     return false;
+}
+
+FakePosServer *galleryAdminServer()
+{
+    return nullptr;
+}
+
+PosApi *galleryAdminApi()
+{
+    return nullptr;
+}
+
+PosController *galleryAdminRegister()
+{
+    return nullptr;
 }
 
 void prepareGalleryAdmin(QQmlEngine &engine, const QString &)

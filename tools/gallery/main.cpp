@@ -25,6 +25,7 @@
 #include "orders_gallery.h"
 #include "kitchen_gallery.h"
 #include "admin_gallery.h"
+#include "admin_orders_gallery.h"
 #include "register_gallery.h"
 #include "settings_gallery.h"
 #include "reports_gallery.h"
@@ -235,6 +236,10 @@ const Scene scenes[] = {
     {"AdminTimeSlotEditor", 1280, 900},
     {"AdminTableEditor", 700, 900},
     {"AdminHours", 1024, 1100},
+    {"AdminOrders", 1280, 800},
+    {"AdminOrderPending", 560, 1900},
+    {"AdminOrderCancelled", 420, 1400},
+    {"AdminOrderDelivered", 560, 1100},
 };
 
 // The shell scenes draw the router for one register state.
@@ -289,6 +294,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryCustomerDisplay(engine, QLatin1String(scene.name));
     prepareGalleryUsbDisplay(engine, QLatin1String(scene.name));
     prepareGalleryAdmin(engine, QLatin1String(scene.name));
+    prepareGalleryAdminOrders(engine, QLatin1String(scene.name));
     prepareGalleryReports(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);

@@ -225,7 +225,7 @@ AdminPanelFrame {
                             textRole: "label"
                             valueRole: "value"
                             enabled: !root.busy
-                            currentIndex: root.state ? indexOfValue(root.state.paymentValue) : -1
+                            currentIndex: root.state ? root.state.paymentIndex : -1
                             onActivated: function(index) { root.state.changePaymentStatus(valueAt(index)) }
                         }
                         AdminChip {

@@ -247,6 +247,11 @@ QString AdminOrderDetailState::paymentValue() const
     return admin_orders::paymentDropDownValue(current());
 }
 
+int AdminOrderDetailState::paymentIndex() const
+{
+    return int(admin_orders::paymentStatusOptions().indexOf(paymentValue()));
+}
+
 QVariantList AdminOrderDetailState::paymentOptions() const
 {
     QVariantList out;

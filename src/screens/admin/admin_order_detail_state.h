@@ -41,6 +41,7 @@ class AdminOrderDetailState : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool canManage READ canManage NOTIFY changed)
     Q_PROPERTY(QString paymentValue READ paymentValue NOTIFY changed)
+    Q_PROPERTY(int paymentIndex READ paymentIndex NOTIFY changed)
     Q_PROPERTY(QVariantList paymentOptions READ paymentOptions NOTIFY changed)
     Q_PROPERTY(QString paymentStatus READ paymentStatus NOTIFY changed)
     Q_PROPERTY(QString methodLine READ methodLine NOTIFY changed)
@@ -90,6 +91,7 @@ public:
     bool busy() const;
     bool canManage() const;
     QString paymentValue() const;
+    int paymentIndex() const;
     QVariantList paymentOptions() const;
     QString paymentStatus() const;
     QString methodLine() const;

@@ -197,7 +197,7 @@ QString AdminOrdersState::autoRefreshText() const
     if (!m_lastRefreshed)
         return {};
     return t("adminOrdersAutoRefresh", "Auto-refresh · {time}",
-             {{QStringLiteral("time"), QLocale().toString(m_lastRefreshed->time(), QLocale::ShortFormat)}});
+             {{QStringLiteral("time"), QLocale().toString(m_lastRefreshed->time(), QStringLiteral("h:mm AP"))}});
 }
 
 QString AdminOrdersState::error() const
