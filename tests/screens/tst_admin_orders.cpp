@@ -13,6 +13,7 @@
 #include "screens/admin/admin_orders_state.h"
 #include "screens/admin/admin_payment_history.h"
 #include "screens/payment/sheet_await.h"
+#include "support/scripted_print_queue.h"
 #include "widgets/status_change_timeline.h"
 
 using namespace ctl_fixture;
@@ -149,6 +150,7 @@ private slots:
     void detailEndToEnd();
     void detailFieldsFallBackToTheSummary();
     void printingMarksOnlyWhileShown();
+    void handPrintedKotSettlesTheQueuedFailure();
     void paymentChangeAndCheck();
     void laterOrderStaysOnShow();
     void temporaryControllerIsDisposedAlsoOnFailure();
@@ -765,6 +767,36 @@ void TestAdminOrders::printingMarksOnlyWhileShown()
     const int before = int(script->toasts.size());
     posWait(noNumber.print(PrintJobKind::kot));
     QCOMPARE(int(script->toasts.size()), before);
+}
+
+void TestAdminOrders::handPrintedKotSettlesTheQueuedFailure()
+{
+    Rig rig;
+    rig.startSignedIn(manager);
+    rig.server.setReply("GET", p("/orders/5"), FakeReply::json(200, wrapped(row(5, "ready"))));
+    // The queue's own try at the ticket failed; it waits for a hand-printed slip.
+    QueuedPrintJobCoordinator jobs(scriptedPrintQueue([](const QString &) {
+        throw PosStateError(QStringLiteral("printer write failed"));
+    }));
+    attachSignedIn(jobs, nullptr);
+    posWait(jobs.enqueueKot(5, QStringLiteral("N5"), QStringLiteral("online")));
+    QTRY_COMPARE(jobs.failedKeys().size(), 1);
+
+    PosAdminController controller(rig.api.get(), rig.controller.get());
+    AdminOrderDetailState::Neighbours n = AdminOrderDetailState::Neighbours::standard(&jobs);
+    auto printed = std::make_shared<QStringList>();
+    n.printKot = [printed](QString number, PosSession) -> QCoro::Task<void> {
+        printed->append(number);
+        co_return;
+    };
+    n.toast = [](QString, bool) {};
+    AdminOrderDetailState state(&controller, rig.controller.get(), "5", {}, n);
+    posWait(state.fetch());
+    posWait(state.print(PrintJobKind::kot));
+    QCOMPARE(*printed, QStringList{"N5"});
+    QVERIFY(jobs.failedKeys().isEmpty());
+    QVERIFY(jobs.pendingKotFailures().isEmpty());
+    jobs.dispose();
 }
 
 void TestAdminOrders::paymentChangeAndCheck()
