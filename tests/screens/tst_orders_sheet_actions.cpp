@@ -431,9 +431,6 @@ void TestOrdersSheetActions::detailsFallBackToAPlaceholderSummary()
     QVERIFY(!posWait(state.openOrderDetailsTask(noId)));
     QCOMPARE(s.script->detailSummaries.size(), 1);
 
-    // The panel itself is not built yet, and says so.
-    QVERIFY(!posWait(AdminOrderDetailSheet::open(strange, 21, summary)));
-    QCOMPARE(s.toasts.message(), QStringLiteral("The order detail panel is not available yet."));
 }
 
 void TestOrdersSheetActions::labelAndDetailLine_data()

@@ -35,6 +35,10 @@ const Snippet snippets[] = {
     {"PosText", "PosText { text: '<b>plain</b>' }"},
     {"PosSpinner", "PosSpinner {}"},
     {"PosTimePickerDialog", "PosTimePickerDialog { hour: 7; minute: 30; title: 'Start' }"},
+    {"StatusChangeChip", "StatusChangeChip { label: 'Confirmed'; icon: 'devices'; strong: true }"},
+    {"StatusChangeTimeline", "StatusChangeTimeline { width: 360; rows: [{ from: 'Pending', to: 'Confirmed', note: 'ok',"
+                             " actor: 'By Asha', channel: 'POS', date: 'Mar 5 · 2:07 PM', last: false },"
+                             " { from: '—', to: 'Ready', note: '', actor: 'System', channel: '', date: '—', last: true }] }"},
     {"PosPrimaryButton",
      "Column { spacing: 8; width: 300\n"
      "  PosPrimaryButton { width: 300; text: 'Charge'; icon: 'payments'; badge: 'F9'; shadow: true; action: function() {} }\n"

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
@@ -199,6 +200,9 @@ struct DemoBranch::State
     // POST /demo/new-order?source=online|zomato|swiggy[&branch=id]: an order
     // from another channel arrives, as a guest or a marketplace would place it.
     FakeReply addChannelOrder(const RecordedRequest &request);
+    // The back office's order detail and its status, payment-status, reopen
+    // and check-payment routes (orders/{id}/...).
+    FakeReply adminOrderChange(const RecordedRequest &request, const Caller &caller);
     FakeReply media(const RecordedRequest &request);
     FakeReply openOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply floorOrders(const RecordedRequest &request, const Caller &caller);
@@ -1498,13 +1502,65 @@ void DemoBranch::State::installBackOfficeListRoutes()
     sessionRoute("GET", posBase + "/admin/orders", &State::adminOrders);
     // The reports page's staff scan and the insights card.
     sessionRoute("GET", posBase + "/admin/orders/", &State::adminOrderDetail, FakePosServer::Match::Prefix);
+    sessionRoute("PATCH", posBase + "/admin/orders/", &State::adminOrderChange, FakePosServer::Match::Prefix);
+    sessionRoute("POST", posBase + "/admin/orders/", &State::adminOrderChange, FakePosServer::Match::Prefix);
     server.setHandler("GET", "/sanctum/csrf-cookie", guarded([](const RecordedRequest &) { return demo::csrfCookie(); }));
     sessionRoute("POST", "/ai/insights/generate", &State::salesInsights);
 }
 
 FakeReply DemoBranch::State::adminOrderDetail(const RecordedRequest &request, const Caller &caller)
 {
-    return demo::adminOrderDetail(request, branchOrders(caller.branchId));
+    FakeReply scanned = demo::adminOrderDetail(request, branchOrders(caller.branchId));
+    const std::optional<qint64> id = pathId(request.decodedPath().section(u'/', -1));
+    Order *order = id ? findOrder(*id, caller.branchId) : nullptr;
+    if (!order)
+        return scanned;
+    QJsonObject detail = demo_orders::adminDetail(order->json, order->payments);
+    // Without a log of its own, the line that names who took the order (the reports page's staff scan).
+    const QJsonArray taken = QJsonDocument::fromJson(scanned.body).object().value("data").toObject().value("status_logs").toArray();
+    if (detail.value("status_logs").toArray().isEmpty() && !taken.isEmpty())
+        detail.insert("status_logs", taken);
+    return data(detail);
+}
+
+FakeReply DemoBranch::State::adminOrderChange(const RecordedRequest &request, const Caller &caller)
+{
+    const QStringList parts = request.decodedPath().mid(int(posBase.size()) + 14).split('/');
+    if (parts.size() != 2)
+        return message(404, QStringLiteral("Not found."));
+    if (!caller.staff->permissions.contains(QStringLiteral("manage_orders")))
+        return message(403, QStringLiteral("You do not have permission to manage orders."));
+    const std::optional<qint64> id = pathId(parts.at(0));
+    Order *order = id ? findOrder(*id, caller.branchId) : nullptr;
+    if (!order)
+        return message(404, QStringLiteral("Order not found."));
+    const QString action = parts.at(1);
+    const QJsonObject body = request.jsonBody();
+    const QString by = caller.staff->name;
+    if (request.method == "PATCH" && action == u"status") {
+        const QString status = text(body, "status");
+        if (const std::optional<QString> refused = demo_orders::refusedAdminStatus(order->json, status))
+            return invalid(QStringLiteral("status"), *refused);
+        order->json = demo_orders::withAdminStatus(order->json, status, text(body, "cancel_reason"),
+                                                   text(body, "cancel_note"), by);
+    } else if (request.method == "PATCH" && action == u"payment-status") {
+        const QString status = text(body, "payment_status");
+        static const QStringList allowed{"pending", "paid", "partial", "failed", "timed_out", "refunded"};
+        if (!allowed.contains(status))
+            return invalid(QStringLiteral("payment_status"), QStringLiteral("The payment status is invalid."));
+        order->json = demo_orders::withPaymentStatus(order->json, status, text(body, "payment_method"), by);
+    } else if (request.method == "POST" && action == u"reopen") {
+        if (order->json.value("status").toString() != u"cancelled")
+            return invalid(QStringLiteral("status"), QStringLiteral("Only a cancelled order can be reopened."));
+        order->json = demo_orders::reopened(order->json, by);
+    } else if (request.method == "POST" && action == u"check-payment") {
+        QJsonObject result = demo_orders::checkedPayment(order->json);
+        result.insert("order", demo_orders::adminDetail(order->json, order->payments));
+        return data(result);
+    } else {
+        return message(404, QStringLiteral("Not found."));
+    }
+    return data(demo_orders::adminDetail(order->json, order->payments));
 }
 
 FakeReply DemoBranch::State::salesInsights(const RecordedRequest &request, const Caller &caller)
@@ -1518,9 +1574,19 @@ FakeReply DemoBranch::State::adminOrders(const RecordedRequest &request, const C
     QList<QJsonObject> rows = branchOrders(caller.branchId);
     if (!status.isEmpty())
         rows.removeIf([&status](const QJsonObject &order) { return order.value("status").toString() != status; });
+    // The back office's list filters.
+    const QString period = request.queryValue(QStringLiteral("period"));
+    rows.removeIf([&request, &period](const QJsonObject &order) {
+        return !demo_orders::matchesAdminFilters(order, period, request.queryValue(QStringLiteral("payment")),
+                                                 request.queryValue(QStringLiteral("source")),
+                                                 request.queryValue(QStringLiteral("q")));
+    });
     const QJsonArray all = newestFirst(rows);
-    // Paged when a page size is asked for (the reports page's scans).
-    const int perPage = request.queryValue(QStringLiteral("per_page")).toInt();
+    // Paged when a page size is asked for (the reports page's scans), and
+    // ten to a page for the back office's list.
+    int perPage = request.queryValue(QStringLiteral("per_page")).toInt();
+    if (perPage <= 0 && !period.isEmpty())
+        perPage = 10;
     const int page = std::max(1, request.queryValue(QStringLiteral("page")).toInt());
     QJsonArray listed = all;
     if (perPage > 0) {

@@ -1,5 +1,6 @@
 #include "demo_server/demo_orders.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -124,6 +125,162 @@ QJsonObject stampChannel(QJsonObject order, const QString &source, qint64 serial
         order.insert("external_id", QStringLiteral("%1-%2").arg(source.left(3).toUpper()).arg(70000 + serial));
     }
     return order;
+}
+
+// ---------------------------------------------------------------- back office
+
+namespace {
+
+QString nowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+QJsonObject logLine(const QString &from, const QString &to, const QString &by, const QString &note = {})
+{
+    QJsonObject line{{"from_status", from}, {"to_status", to}, {"channel", "admin"}, {"created_at", nowText()},
+                     {"user", QJsonObject{{"name", by}}}};
+    if (!note.isEmpty())
+        line.insert("note", note);
+    return line;
+}
+
+void appendTo(QJsonObject &order, const char *key, const QJsonObject &line)
+{
+    QJsonArray list = order.value(QLatin1String(key)).toArray();
+    list.append(line);
+    order.insert(QLatin1String(key), list);
+}
+
+const QStringList adminPath{"pending", "confirmed", "preparing", "ready", "delivered"};
+
+} // namespace
+
+bool matchesAdminFilters(const QJsonObject &order, const QString &period, const QString &payment,
+                         const QString &source, const QString &search)
+{
+    const QDate day = QDateTime::fromString(order.value("created_at").toString(), Qt::ISODate).toLocalTime().date();
+    const QDate today = QDate::currentDate();
+    if (period == u"today" && day != today)
+        return false;
+    if (period == u"yesterday" && day != today.addDays(-1))
+        return false;
+    if (period == u"last_7_days" && (day < today.addDays(-6) || day > today))
+        return false;
+    const bool paid = order.value("payment_status").toString() == u"paid";
+    if ((payment == u"paid" && !paid) || (payment == u"unpaid" && paid))
+        return false;
+    if (!source.isEmpty() && order.value("source").toString() != source)
+        return false;
+    const QString q = search.trimmed().toLower();
+    if (q.isEmpty())
+        return true;
+    for (const char *key : {"order_number", "token", "customer_name"}) {
+        if (json::textFormOr(order.value(QLatin1String(key))).toLower().contains(q))
+            return true;
+    }
+    return false;
+}
+
+QJsonObject adminDetail(const QJsonObject &order, const QList<QJsonObject> &payments)
+{
+    QJsonObject out = listed(order);
+    QJsonArray paid;
+    double total = 0;
+    for (const QJsonObject &payment : payments) {
+        QJsonObject entry{{"method", payment.value("method")}, {"amount", payment.value("amount")},
+                          {"created_at", payment.value("created_at").toString(order.value("updated_at").toString())}};
+        if (payment.contains("cash_tendered"))
+            entry.insert("cash_tendered", payment.value("cash_tendered"));
+        if (payment.contains("change_given"))
+            entry.insert("change_given", payment.value("change_given"));
+        paid.append(entry);
+        total += parseJsonDouble(payment.value("amount"));
+    }
+    if (paid.isEmpty() && order.value("payment_status").toString() == u"paid") {
+        total = parseJsonDouble(order.value("total"));
+        paid.append(QJsonObject{{"method", order.value("payment_method")}, {"amount", total},
+                                {"created_at", order.value("updated_at")}});
+    }
+    out.insert("payments", paid);
+    out.insert("total_paid", total);
+    out.insert("remaining", std::max(0.0, parseJsonDouble(order.value("total")) - total));
+    for (const char *key : {"status_logs", "payment_attempts", "payment_status_logs"}) {
+        if (!out.value(QLatin1String(key)).isArray())
+            out.insert(QLatin1String(key), QJsonArray());
+    }
+    out.insert("can_reopen", order.value("status").toString() == u"cancelled"
+                                 && order.value("payment_status").toString() != u"refunded");
+    return out;
+}
+
+std::optional<QString> refusedAdminStatus(const QJsonObject &order, const QString &status)
+{
+    const QString now = order.value("status").toString();
+    if (status == u"cancelled")
+        return now == u"cancelled" || now == u"delivered" ? std::optional(QStringLiteral("This order is closed."))
+                                                          : std::nullopt;
+    const qsizetype from = adminPath.indexOf(now);
+    const qsizetype to = adminPath.indexOf(status);
+    if (from < 0 || to < 0 || (to != from + 1 && to != from - 1) || now == u"delivered")
+        return QStringLiteral("This order cannot move to %1.").arg(status);
+    return std::nullopt;
+}
+
+QJsonObject withAdminStatus(QJsonObject order, const QString &status, const QString &reason, const QString &note,
+                            const QString &by)
+{
+    const QString from = order.value("status").toString();
+    order = withStatus(order, status, false, reason, note);
+    if (status == u"cancelled")
+        order.insert("status_before_cancel", from);
+    appendTo(order, "status_logs", logLine(from, status, by, note));
+    order.insert("updated_at", nowText());
+    return order;
+}
+
+QJsonObject withPaymentStatus(QJsonObject order, const QString &paymentStatus, const QString &method,
+                              const QString &by)
+{
+    const QString from = order.value("payment_status").toString();
+    order.insert("payment_status", paymentStatus);
+    if (!method.isEmpty())
+        order.insert("payment_method", method);
+    const double total = parseJsonDouble(order.value("total"));
+    order.insert("amount_paid", paymentStatus == u"paid" ? total : 0.0);
+    order.insert("amount_due", paymentStatus == u"paid" ? 0.0 : total);
+    appendTo(order, "payment_status_logs", logLine(from, paymentStatus, by));
+    order.insert("updated_at", nowText());
+    return order;
+}
+
+QJsonObject reopened(QJsonObject order, const QString &by)
+{
+    const QString back = order.value("status_before_cancel").toString(QStringLiteral("pending"));
+    appendTo(order, "status_logs", logLine(QStringLiteral("cancelled"), back, by));
+    order.insert("status", back);
+    order.insert("cancel_reason", QJsonValue());
+    order.insert("cancel_note", QJsonValue());
+    order.insert("updated_at", nowText());
+    return order;
+}
+
+QJsonObject checkedPayment(QJsonObject &order)
+{
+    const QString method = order.value("payment_method").toString().toLower();
+    const QString status = order.value("payment_status").toString();
+    if (status == u"paid" || (method != u"phonepe" && method != u"paytm" && method != u"upi"))
+        return QJsonObject{{"failed", false}, {"timed_out", false}, {"message", "Nothing to check for this order."}};
+    const QJsonObject attempt{{"status", "attempted"}, {"method", method}, {"amount", order.value("total")},
+                              {"source", "gateway_check"}, {"created_at", nowText()}};
+    appendTo(order, "payment_attempts", attempt);
+    if (status != u"timed_out") {
+        order = withPaymentStatus(order, QStringLiteral("timed_out"), QString(), QStringLiteral("Gateway"));
+        return QJsonObject{{"failed", false}, {"timed_out", true},
+                           {"message", "The gateway has no answer yet. Try again in a moment."}};
+    }
+    order = withPaymentStatus(order, QStringLiteral("paid"), QString(), QStringLiteral("Gateway"));
+    return QJsonObject{{"failed", false}, {"timed_out", false}, {"message", "Payment received."}};
 }
 
 } // namespace demo_orders

@@ -37,4 +37,28 @@ QJsonObject channelOrderInput(const QString &source, const QList<MenuItem> &menu
 // it and delivers the order, an online guest pays at the counter).
 QJsonObject stampChannel(QJsonObject order, const QString &source, qint64 serial);
 
+// ---- the back office's orders
+
+// Whether the order passes the list's filters: period ("today", "yesterday",
+// "last_7_days", "all", by its local day of creation), payment ("paid",
+// "unpaid", "all"), source and a search of number, token and guest name.
+bool matchesAdminFilters(const QJsonObject &order, const QString &period, const QString &payment,
+                         const QString &source, const QString &search);
+// The order as the back office's detail shows it: its lines, status log,
+// payments with their totals, and the payment attempts and their log.
+QJsonObject adminDetail(const QJsonObject &order, const QList<QJsonObject> &payments);
+// Why the back office cannot move the order to that status, or none.
+std::optional<QString> refusedAdminStatus(const QJsonObject &order, const QString &status);
+// The order moved on, with a line in its status log by that staff member.
+QJsonObject withAdminStatus(QJsonObject order, const QString &status, const QString &reason, const QString &note,
+                            const QString &by);
+// The payment status changed, logged; a method given is recorded.
+QJsonObject withPaymentStatus(QJsonObject order, const QString &paymentStatus, const QString &method,
+                              const QString &by);
+// A cancelled order back at the status it had before.
+QJsonObject reopened(QJsonObject order, const QString &by);
+// The gateway asked again: a UPI order still waiting times out the first
+// time and counts as paid the second; anything else has nothing to check.
+QJsonObject checkedPayment(QJsonObject &order);
+
 } // namespace demo_orders

@@ -242,7 +242,8 @@ QList<StaffMember> staffMembers()
     return {
         {1, "Maya Patel", "manager", "manager@kovra-demo.test", "demo1234", "123456",
          {"access_pos", "access_pos_captain", "access_kitchen", "manage_shifts", "view_orders", "view_reports",
-          "manage_settings", "view_menu", "manage_menu", "manage_menu_time_slots", "view_tables", "manage_tables"},
+          "manage_settings", "view_menu", "manage_menu", "manage_menu_time_slots", "view_tables", "manage_tables",
+          "manage_orders"},
          {1, 2}},
         {2, "Sam Rivera", "cashier", "cashier@kovra-demo.test", "demo1234", "246802",
          {"access_pos", "access_pos_captain", "manage_shifts", "view_orders"}, {1}},

@@ -82,7 +82,12 @@ void answerRoutes(FakePosServer &server)
     const QJsonObject bootstrap{{"restaurant", QJsonObject{{"id", 1}, {"name", "Harbour Kitchen"}}},
                                 {"branch", QJsonObject{{"id", 1}, {"name", "Main Street"}}},
                                 {"permissions", QJsonArray::fromStringList(permissions)},
-                                {"pos_terminals", QJsonArray()}};
+                                {"pos_terminals", QJsonArray()},
+                                {"marketplace_platforms",
+                                 QJsonArray{QJsonObject{{"provider", "zomato"}, {"label", "Zomato"}},
+                                            QJsonObject{{"provider", "swiggy"}, {"label", "Swiggy"}},
+                                            QJsonObject{{"provider", "magicpin"}, {"label", "magicpin"}}}},
+                                {"payment_gateways", QJsonArray{QJsonObject{{"slug", "phonepe"}, {"label", "PhonePe"}}}}};
     server.setReply("GET", "/api/v1/auth/me", FakeReply::json(200, wrapped(profile)));
     server.setReply("GET", "/api/v1/pos/bootstrap", FakeReply::json(200, wrapped(bootstrap)));
     server.setReply("GET", "/api/v1/health", FakeReply::json(200, QJsonObject{{"status", "ok"}}));

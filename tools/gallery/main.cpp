@@ -28,6 +28,7 @@
 #include "kitchen_gallery.h"
 #include "admin_gallery.h"
 #include "menu_editor_gallery.h"
+#include "admin_orders_gallery.h"
 #include "register_gallery.h"
 #include "settings_gallery.h"
 #include "reports_gallery.h"
@@ -275,6 +276,10 @@ const Scene scenes[] = {
     {"MenuModifierForm", 1280, 900},
     {"MenuReorderWide", 1280, 800},
     {"MenuReorderNarrow", 390, 844},
+    {"AdminOrders", 1280, 800},
+    {"AdminOrderPending", 560, 1900},
+    {"AdminOrderCancelled", 420, 1400},
+    {"AdminOrderDelivered", 560, 1100},
 };
 
 // The shell scenes draw the router for one register state.
@@ -331,6 +336,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryUsbDisplay(engine, QLatin1String(scene.name));
     prepareGalleryAdmin(engine, QLatin1String(scene.name));
     prepareGalleryMenuEditor(engine, QLatin1String(scene.name));
+    prepareGalleryAdminOrders(engine, QLatin1String(scene.name));
     prepareGalleryReports(engine, QLatin1String(scene.name));
     prepareGalleryWaiter(engine, QLatin1String(scene.name));
     QQuickWindow window;

@@ -61,11 +61,11 @@ Rectangle {
                     }
                 }
             }
-            AdminUnavailableBody {
+            Loader {
                 objectName: "ordersSection"
-                visible: root.section === "orders"
                 anchors.fill: parent
-                message: "Order administration is not in this build."
+                active: root.section === "orders" && root.state !== null && root.state.ordersState !== null
+                sourceComponent: Component { AdminOrdersScreen { state: root.state.ordersState } }
             }
         }
     }

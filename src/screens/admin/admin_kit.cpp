@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <QWindow>
 
+#include "l10n/app_localizations.h"
+#include "providers/pos_admin_controller.h"
+#include "providers/pos_controller.h"
 #include "theme/pos_theme.h"
 
 QString admin_kit::titleCase(const QString &text)
@@ -131,4 +134,14 @@ QVariantMap AdminKit::statusChip(const QString &status) const
 QVariantMap AdminKit::paymentChip(const QString &paymentStatus) const
 {
     return chipColours(admin_kit::paymentChip(paymentStatus));
+}
+
+void adminRedrawOn(QObject *owner, PosAdminController *controller, PosController *posController,
+                   std::function<void()> redraw)
+{
+    if (controller)
+        QObject::connect(controller, &PosAdminController::changed, owner, redraw);
+    if (posController)
+        QObject::connect(posController, &PosController::changed, owner, redraw);
+    QObject::connect(AppLocalizations::instance(), &AppLocalizations::revisionChanged, owner, redraw);
 }

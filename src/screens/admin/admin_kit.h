@@ -66,5 +66,13 @@ private:
     static QVariantMap chipColours(const AdminChipLook &look);
 };
 
+class PosAdminController;
+class PosController;
+
+// Calls redraw, in owner's context, whenever the back-office controller, the
+// register controller or the language changes.
+void adminRedrawOn(QObject *owner, PosAdminController *controller, PosController *posController,
+                   std::function<void()> redraw);
+
 // The current window's width (0 without a window).
 qreal adminWindowWidth();

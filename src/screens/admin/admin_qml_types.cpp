@@ -11,6 +11,8 @@
 #include "screens/admin/admin_modifiers_state.h"
 #include "screens/admin/admin_photo_camera.h"
 #include "screens/admin/admin_opening_hours_state.h"
+#include "screens/admin/admin_order_detail_state.h"
+#include "screens/admin/admin_orders_state.h"
 #include "screens/admin/admin_shell_state.h"
 #include "screens/admin/admin_tables_state.h"
 #include "screens/admin/admin_time_slots_state.h"
@@ -43,4 +45,6 @@ void registerAdminQmlTypes()
     qmlRegisterUncreatableType<AdminModifierEditForm>(uri, 1, 0, "AdminModifierEditForm", made);
     qmlRegisterUncreatableType<AdminMenuReorderState>(uri, 1, 0, "AdminMenuReorderState", made);
     qmlRegisterUncreatableType<AdminPhotoCameraState>(uri, 1, 0, "AdminPhotoCameraState", made);
+    qmlRegisterUncreatableType<AdminOrdersState>(uri, 1, 0, "AdminOrdersState", made);
+    qmlRegisterUncreatableType<AdminOrderDetailState>(uri, 1, 0, "AdminOrderDetailState", made);
 }

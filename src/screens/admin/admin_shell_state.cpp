@@ -13,10 +13,12 @@
 #include "services/pos_user_facing_error.h"
 #include "screens/admin/admin_modifiers_state.h"
 #include "screens/admin/admin_opening_hours_state.h"
+#include "screens/admin/admin_orders_state.h"
 #include "screens/admin/admin_tables_state.h"
 #include "screens/admin/admin_time_slots_state.h"
 #include "screens/payment/sheet_await.h"
 #include "services/printing/pos_receipt_printer.h"
+#include "services/printing/print_job_coordinator.h"
 #include "utils/pos_errors.h"
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_toast_host.h"
@@ -181,6 +183,7 @@ AdminShellState::AdminShellState(PosAdminController *controller, PosController *
       m_neighbours(std::move(neighbours))
 {
     m_tables = new AdminTablesState(controller, this);
+    renewOrdersState(initial == AdminShellSection::orders);
     if (controller)
         connect(controller, &PosAdminController::changed, this, [this] {
             if (!m_disposed)
@@ -201,6 +204,7 @@ void AdminShellState::dispose()
 {
     m_disposed = true;
     m_tables->dispose();
+    renewOrdersState(false);
 }
 
 AdminHubFlags AdminShellState::flags() const
@@ -274,8 +278,25 @@ QObject *AdminShellState::tablesStateObject() const
     return m_tables;
 }
 
+QObject *AdminShellState::ordersStateObject() const
+{
+    return m_orders;
+}
+
+void AdminShellState::renewOrdersState(bool open)
+{
+    if (m_orders) {
+        m_orders->dispose();
+        m_orders->deleteLater();
+        m_orders = nullptr;
+    }
+    if (open)
+        m_orders = new AdminOrdersState(m_controller, m_pos, this);
+}
+
 void AdminShellState::openSection(AdminShellSection section)
 {
+    renewOrdersState(section == AdminShellSection::orders);
     m_section = section;
     emit changed();
 }
@@ -453,4 +474,14 @@ void AdminOpeners::openMenuSheet()
 PosApi *publishedPosApi()
 {
     return published<PosApi>("PosApi");
+}
+
+PosController *publishedPosController()
+{
+    return published<PosController>("PosController");
+}
+
+PrintJobCoordinator *publishedPrintJobs()
+{
+    return published<PrintJobCoordinator>("PrintJobCoordinator");
 }

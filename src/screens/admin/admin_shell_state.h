@@ -16,7 +16,9 @@
 class PosAdminController;
 class PosApi;
 class PosController;
+class PrintJobCoordinator;
 class AdminTablesState;
+class AdminOrdersState;
 
 enum class AdminShellSection { hub, menu, tables, orders };
 
@@ -61,6 +63,7 @@ class AdminShellState : public QObject
     Q_PROPERTY(QVariantList tiles READ tileList NOTIFY changed)
     Q_PROPERTY(QObject *controller READ controllerObject CONSTANT)
     Q_PROPERTY(QObject *tablesState READ tablesStateObject CONSTANT)
+    Q_PROPERTY(QObject *ordersState READ ordersStateObject NOTIFY changed)
 
 public:
     using PrintReport = std::function<QCoro::Task<void>(QString from, QString to, QString serverUrl,
@@ -99,6 +102,8 @@ public:
     QVariantList tileList() const;
     QObject *controllerObject() const;
     QObject *tablesStateObject() const;
+    // A fresh one each time the orders section opens: its filters start again.
+    QObject *ordersStateObject() const;
 
     Q_INVOKABLE void openTile(const QString &key);
     Q_INVOKABLE void back();
@@ -111,6 +116,7 @@ signals:
 
 private:
     void openSection(AdminShellSection section);
+    void renewOrdersState(bool open);
     QCoro::Task<void> runTile(QString key);
     void runDetached(QCoro::Task<void> task);
 
@@ -120,6 +126,7 @@ private:
     AdminShellSection m_section;
     Neighbours m_neighbours;
     AdminTablesState *m_tables = nullptr;
+    AdminOrdersState *m_orders = nullptr;
     bool m_disposed = false;
 };
 
@@ -153,3 +160,6 @@ private:
 
 // The server client published to the window's QML engine, or null.
 PosApi *publishedPosApi();
+// The register controller and print queue published there, or null.
+PosController *publishedPosController();
+PrintJobCoordinator *publishedPrintJobs();

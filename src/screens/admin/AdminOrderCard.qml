@@ -1,0 +1,151 @@
+import QtQuick
+import Kovra.Kit
+import Kovra.Admin
+import "qrc:/widgets"
+
+// One row of the back-office orders list. card: AdminOrdersState's map.
+AdminSurfaceCard {
+    id: root
+    property var card: ({})
+    readonly property color channel: card.channelColour || "#64748B"
+    signal tapped()
+
+    padding: 12
+    implicitHeight: Math.max(avatar.height, body.implicitHeight) + 24
+    tapAction: function() { root.tapped() }
+
+    // The avatar: the token on the channel's gradient, else the logo, else the icon tile.
+    Item {
+        id: avatar
+        width: root.card.token ? Math.max(46, tokenText.implicitWidth + 12) : 46
+        height: 46
+        Rectangle {
+            objectName: "tokenAvatar"
+            visible: !!root.card.token
+            anchors.fill: parent
+            radius: 12
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: root.channel }
+                GradientStop { position: 1; color: Qt.tint(root.channel, Qt.rgba(0, 0, 0, 0.18)) }
+            }
+            Column {
+                anchors.centerIn: parent
+                PosText {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: L10n.text("adminTokenShort", L10n.revision)
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    font.pixelSize: 8
+                    font.weight: Font.Bold
+                    font.letterSpacing: 0.4
+                }
+                PosText {
+                    id: tokenText
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: root.card.token || ""
+                    color: "white"
+                    font.pixelSize: 16
+                    font.weight: Font.Black
+                    maximumLineCount: 1
+                }
+            }
+        }
+        Image {
+            visible: !root.card.token && !!root.card.channelLogo
+            anchors.fill: parent
+            source: !root.card.token && root.card.channelLogo ? root.card.channelLogo : ""
+            fillMode: Image.PreserveAspectCrop
+            layer.enabled: false
+        }
+        PosBox {
+            visible: !root.card.token && !root.card.channelLogo
+            anchors.fill: parent
+            radius: 12
+            color: Theme.softBackground(root.channel)
+            borderWidth: 1
+            borderColor: Theme.alpha(Theme.softForeground(root.channel), Theme.dark ? 0.28 : 0.22)
+            PosIcon {
+                anchors.centerIn: parent
+                width: 22
+                height: 22
+                name: root.card.channelIcon || "receipt"
+                color: Theme.softForeground(root.channel)
+            }
+        }
+    }
+
+    Column {
+        id: body
+        x: avatar.width + 12
+        width: parent.width - x - 22
+        spacing: 6
+        Item {
+            width: parent.width
+            height: title.implicitHeight
+            PosText {
+                id: title
+                width: parent.width - amount.implicitWidth - 8
+                text: root.card.title || ""
+                font.pixelSize: 16
+                font.weight: Font.ExtraBold
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            PosText {
+                id: amount
+                anchors.right: parent.right
+                text: root.card.total || ""
+                font.pixelSize: 16
+                font.weight: Font.ExtraBold
+            }
+        }
+        Flow {
+            width: parent.width
+            spacing: 6
+            AdminOrderMetaChip {
+                label: root.card.channelLabel || ""
+                colour: root.channel
+                icon: root.card.channelIcon || ""
+                logo: root.card.channelLogo || ""
+            }
+            AdminOrderMetaChip {
+                visible: (root.card.typeLabel || "").length > 0
+                label: root.card.typeLabel || ""
+                colour: "#0F766E"
+                icon: root.card.typeIcon || ""
+            }
+            AdminChip { look: AdminKit.statusChip(root.card.status || "") }
+            AdminChip { look: AdminKit.paymentChip(root.card.paymentStatus || "") }
+        }
+        PosText {
+            visible: text.length > 0
+            width: parent.width
+            text: root.card.facts || ""
+            color: Theme.inkMuted
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        PosText {
+            objectName: "paymentHint"
+            visible: text.length > 0
+            width: parent.width
+            text: root.card.hint || ""
+            color: "#D97706"
+            font.pixelSize: 13
+            font.weight: Font.Bold
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+    }
+    PosIcon {
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        width: 20
+        height: 20
+        name: "chevron_right"
+        color: Theme.inkMuted
+    }
+}

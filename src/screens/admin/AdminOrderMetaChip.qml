@@ -1,0 +1,51 @@
+import QtQuick
+import Kovra.Kit
+import "qrc:/widgets"
+
+// A soft pill of an order card: a small logo or icon and a label.
+Item {
+    id: root
+    property string label: ""
+    property color colour: "#64748B"
+    property string icon: ""
+    property string logo: ""
+
+    implicitWidth: row.implicitWidth + 16
+    implicitHeight: 24
+
+    PosBox {
+        anchors.fill: parent
+        radius: height / 2
+        color: Theme.softBackground(root.colour)
+        borderWidth: 1
+        borderColor: Theme.alpha(Theme.softForeground(root.colour), Theme.dark ? 0.28 : 0.22)
+    }
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 4
+        Image {
+            visible: root.logo.length > 0
+            width: 14
+            height: 14
+            anchors.verticalCenter: parent.verticalCenter
+            source: root.logo
+            fillMode: Image.PreserveAspectFit
+        }
+        PosIcon {
+            visible: root.logo.length === 0 && root.icon.length > 0
+            width: 13
+            height: 13
+            anchors.verticalCenter: parent.verticalCenter
+            name: root.icon.length > 0 ? root.icon : "receipt"
+            color: Theme.softForeground(root.colour)
+        }
+        PosText {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.label
+            color: Theme.softForeground(root.colour)
+            font.pixelSize: 11
+            font.weight: Font.Bold
+        }
+    }
+}

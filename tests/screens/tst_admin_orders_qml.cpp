@@ -1,0 +1,215 @@
+// The back office's orders screens in QML: clean loads in both themes, the
+// list and panel clicked through, the register's view-details opening the
+// same panel, and a KOT printed from it reaching a loopback printer.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQmlContext>
+#include <QtTest>
+
+#include "providers/pos_admin_controller.h"
+#include "providers/pos_controller_fixture.h"
+#include "screens/admin/admin_order_detail_sheet.h"
+#include "screens/admin/admin_order_detail_state.h"
+#include "screens/admin/admin_orders_state.h"
+#include "screens/admin/admin_qml_types.h"
+#include "screens/pos_orders_sheet/pos_orders_sheet_state.h"
+#include "services/printing/pos_channel_print_policy.h"
+#include "services/printing/usb_printer_config.h"
+#include "support/loopback_printer.h"
+#include "support/qml_screen_harness.h"
+#include "widgets/pos_overlay_presenter.h"
+
+using namespace ctl_fixture;
+
+namespace {
+
+const QByteArray admin = "/api/v1/pos/admin";
+
+QJsonObject parse(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+const QStringList manager{"access_pos", "view_orders", "manage_orders"};
+
+const char *listJson = R"({"data":[
+    {"id":5,"order_number":"1005","status":"pending","payment_status":"pending","source":"zomato","token":12,
+     "type":"delivery","customer_name":"Ravi","total":21,"payment_hint":"Collect on delivery","created_at":"2026-03-05T14:07:00Z"},
+    {"id":6,"order_number":"1006","status":"delivered","payment_status":"paid","source":"pos","pos_channel":"captain",
+     "type":"dine_in","table_name":"T4","payment_method":"card","total":8.5}],
+    "meta":{"current_page":1,"last_page":2,"total":14}})";
+
+const char *pendingJson = R"({"id":5,"order_number":"1005","status":"pending","payment_status":"timed_out",
+    "payment_method":"phonepe","token":12,"total":21,"customer_name":"Ravi","type":"delivery",
+    "created_at":"2026-03-05T14:07:00Z",
+    "items":[{"name":"Masala dosa","quantity":2,"line_total":14,"notes":"No onion"},{"name":"Tea","quantity":1,"line_total":7}],
+    "status_logs":[{"from_status":"draft","to_status":"pending","user":{"name":"Asha"},"channel":"pos","created_at":"2026-03-05T14:07:00Z"}],
+    "payment_attempts":[{"status":"failed","method":"phonepe","amount":21,"failure_reason":"Timed out","created_at":"2026-03-05T14:08:00Z"}],
+    "payment_status_logs":[{"from_status":"pending","to_status":"timed_out","channel":"system","created_at":"2026-03-05T14:09:00Z"}]})";
+
+} // namespace
+
+class TestAdminOrdersQml : public QObject, public QmlScreenHarness
+{
+    Q_OBJECT
+
+    std::unique_ptr<Rig> rig;
+    std::unique_ptr<PosAdminController> controller;
+    std::unique_ptr<AdminOrdersState> list;
+    std::unique_ptr<AdminOrderDetailState> pending;
+    std::unique_ptr<AdminOrderDetailState> cancelled;
+    QList<qint64> opened;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startQml(this));
+        registerAdminQmlTypes();
+        PosAdminController::resetMenuCacheForTesting();
+        rig = std::make_unique<Rig>();
+        rig->startSignedIn(manager);
+        QJsonObject boot = bootstrapJson(manager);
+        boot.insert("marketplace_platforms", QJsonArray{QJsonObject{{"provider", "zomato"}, {"label", "Zomato"}},
+                                                        QJsonObject{{"provider", "magicpin"}, {"label", "magicpin"}}});
+        rig->answerBootstrap(boot);
+        posWait(rig->controller->refreshBootstrap());
+        rig->server.setReply("GET", admin + "/orders", FakeReply::json(200, wrapped(parse(listJson))));
+        rig->server.setReply("GET", admin + "/orders/5", FakeReply::json(200, wrapped(parse(pendingJson))));
+        rig->server.setReply("GET", admin + "/orders/7", FakeReply::json(200, wrapped(parse(R"({"id":7,"order_number":"1007",
+            "status":"cancelled","payment_status":"refunded","can_reopen":true,"cancel_reason":"item_unavailable",
+            "cancel_note":"Out of paneer","total":12,"payments":[{"method":"upi","amount":12},{"method":"refund","amount":12}]})"))));
+        QJsonObject confirmed = parse(pendingJson);
+        confirmed.insert("status", "confirmed");
+        rig->server.setReply("PATCH", admin + "/orders/5/status", FakeReply::json(200, wrapped(confirmed)));
+        controller = std::make_unique<PosAdminController>(rig->api.get(), rig->controller.get());
+        AdminOrdersState::Neighbours n = AdminOrdersState::Neighbours::standard();
+        n.openDetail = [this](PosAdminController *, qint64 id, AdminOrderSummary) -> QCoro::Task<void> {
+            opened << id;
+            co_return;
+        };
+        list = std::make_unique<AdminOrdersState>(controller.get(), rig->controller.get(), n);
+        posWait(list->reload());
+        // Each panel over its own controller, so both stay loaded.
+        auto *second = new PosAdminController(rig->api.get(), rig->controller.get(), this);
+        pending = std::make_unique<AdminOrderDetailState>(controller.get(), rig->controller.get(), "5", AdminOrderSummary{},
+                                                          AdminOrderDetailState::Neighbours::standard(nullptr));
+        cancelled = std::make_unique<AdminOrderDetailState>(second, rig->controller.get(), "7", AdminOrderSummary{},
+                                                            AdminOrderDetailState::Neighbours::standard(nullptr));
+        posWait(pending->fetch());
+        posWait(cancelled->fetch());
+        QQmlContext *context = engine->rootContext();
+        context->setContextProperty("ordersState", list.get());
+        context->setContextProperty("pendingState", pending.get());
+        context->setContextProperty("cancelledState", cancelled.get());
+    }
+
+    void cleanupTestCase()
+    {
+        stopQml();
+        pending.reset();
+        cancelled.reset();
+        list.reset();
+        controller.reset();
+        rig.reset();
+    }
+
+    void init() { resetScreens(); }
+
+    void screensLoadClean_data()
+    {
+        const QByteArray head = "import Kovra.Admin\nimport \"qrc:/screens/admin\"\n";
+        addCleanLoadRows({
+            {head + "AdminOrdersScreen { state: ordersState }", QSize(1280, 800)},
+            {head + "AdminOrdersScreen { state: ordersState }", QSize(390, 760)},
+            {head + "AdminOrderDetailSheet { sidePanel: true; state: pendingState }", QSize(520, 900)},
+            {head + "AdminOrderDetailSheet { sidePanel: false; state: cancelledState }", QSize(390, 800)},
+        });
+    }
+    void screensLoadClean() { runCleanLoadRow(); }
+
+    void listChipsCardsAndPager()
+    {
+        QVERIFY(load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminOrdersScreen { state: ordersState }",
+                     QSize(1280, 800)));
+        QTRY_VERIFY(find("orderCard_5"));
+        QVERIFY(find("partnerRow"));
+        QVERIFY(find("ordersPager"));
+        QCOMPARE(find("pageLabel")->property("text").toString(), QStringLiteral("Page 1 of 2 · 14 orders"));
+        QTRY_VERIFY(find("autoRefresh")->property("text").toString().startsWith("Auto-refresh"));
+        QVERIFY(find("paymentHint")); // the unpaid order's hint
+
+        QTRY_VERIFY(!list->loading()); // the screen's own first load
+        const int before = int(rig->server.requestsTo("GET", admin + "/orders").size());
+        tap(find("status_pending"));
+        QTRY_VERIFY(rig->server.requestsTo("GET", admin + "/orders").size() > before);
+        QCOMPARE(rig->server.requestsTo("GET", admin + "/orders").last().queryValue("status"), QStringLiteral("pending"));
+        QTRY_COMPARE(find("ordersSummary")->property("text").toString(),
+                     QStringLiteral("14 orders  ·  Today  ·  Pending"));
+        QTRY_VERIFY(!list->loading());
+        tap(find("status_all"));
+        QTRY_VERIFY(find("orderCard_5"));
+        tap(find("orderCard_5"));
+        QTRY_COMPARE(opened, QList<qint64>{5});
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    void panelShowsTheOrderAndMovesIt()
+    {
+        QVERIFY(load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\n"
+                     "AdminOrderDetailSheet { sidePanel: true; state: pendingState }",
+                     QSize(520, 1600)));
+        QTRY_VERIFY(find("detailNumber"));
+        QCOMPARE(find("detailNumber")->property("text").toString(), QStringLiteral("#1005"));
+        QVERIFY(find("checkPayment"));
+        QVERIFY(find("statusTimeline"));
+        QVERIFY(find("paymentTimeline"));
+        QVERIFY(find("paymentRow_0"));
+        QVERIFY(find("printRow"));
+        tap(find("forwardButton"));
+        QTRY_COMPARE(rig->requestsTo("PATCH", admin + "/orders/5/status"), 1);
+        QTRY_COMPARE(pending->workflow().value("index").toInt(), 1);
+        QTRY_VERIFY(find("backwardButton"));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    void registerViewDetailsOpensThePanelAndPrintsKot()
+    {
+        PosChannelPrintPolicy::setResolver([]() { return std::optional(PosChannelPrintPolicy{true, true}); });
+        LoopbackPrinter printer;
+        UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
+        rig->server.setReply("GET", "/api/v1/pos/orders/1005/kot",
+                             FakeReply::json(200, QJsonObject{{"slips", QJsonArray{textPrintObject("kot", "KITCHEN 2x Masala dosa")}}}),
+                             FakePosServer::Match::Prefix);
+        rig->server.setReply("GET", admin + "/orders/5", FakeReply::json(200, wrapped(parse(pendingJson))));
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 1400)));
+        engine->rootContext()->setContextProperty("PosController", rig->controller.get());
+        engine->rootContext()->setContextProperty("PrintJobCoordinator", &rig->printJobs);
+
+        auto answer = std::make_shared<std::optional<std::optional<QJsonObject>>>();
+        const QJsonObject row = parse(listJson).value("data").toArray().first().toObject();
+        auto opening = [](std::shared_ptr<std::optional<std::optional<QJsonObject>>> out,
+                          QJsonObject order) -> QCoro::Task<void> {
+            const PosOrdersSheetNeighbours neighbours = PosOrdersSheetNeighbours::standard();
+            const AdminOrderSummary summary = AdminOrderDetailSheet::summaryOf(order, 5);
+            std::optional<QJsonObject> latest = co_await neighbours.orderDetail(order, 5, summary);
+            *out = latest;
+        }(answer, row);
+        QTRY_VERIFY(find("adminOrderDetail"));
+        QTRY_VERIFY(find("printKot"));
+        QTest::qWait(350); // the panel's entrance
+        tap(find("printKot"));
+        QTRY_COMPARE(printer.jobs().size(), 1);
+        QVERIFY(printer.jobs().first().contains("KITCHEN 2x Masala dosa"));
+        QTRY_COMPARE(rig->printJobs.handPrinted, QStringList{"kot 1005"});
+        tap(find("closeDetail"));
+        QTRY_VERIFY(answer->has_value());
+        QCOMPARE(answer->value()->value("id").toInt(), 5);
+        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+        engine->rootContext()->setContextProperty("PosController", nullptr);
+        engine->rootContext()->setContextProperty("PrintJobCoordinator", nullptr);
+        PosChannelPrintPolicy::setResolver({});
+    }
+};
+
+QTEST_MAIN(TestAdminOrdersQml)
+#include "tst_admin_orders_qml.moc"
