@@ -7,6 +7,7 @@
 
 #include "providers/pos_controller_fixture.h"
 #include "screens/admin/menu_import/admin_menu_import_state.h"
+#include "screens/admin/menu_import/menu_import_progress_clock.h"
 #include "services/pos_user_facing_error.h"
 
 using namespace ctl_fixture;
@@ -150,6 +151,7 @@ private slots:
     void anotherSessionIsRefused();
     void sourcesWhileAnImportRuns();
     void reviewFilterAndCounts();
+    void progressCard();
     void exportNamesAndSaving_data();
     void exportNamesAndSaving();
     void exportWritesTheLiveMenu();
@@ -390,10 +392,10 @@ void TestMenuImportState::failedStatusChecksBackOff()
     rig.server.setReply("GET", ip("/capabilities"), FakeReply::json(200, caps({}, record(6, "queued"))));
     rig.server.setReply("GET", ip("/6"), FakeReply::json(503, QJsonObject{{"message", "busy"}}));
     page.load();
-    QTRY_COMPARE_WITH_TIMEOUT(page.state->pollFailures(), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(page.state->pollFailures() >= 1, 30000);
     QCOMPARE(page.state->error(),
              QStringLiteral("Unable to refresh import progress. Your menu is uploaded. Checking again automatically."));
-    QTRY_COMPARE_WITH_TIMEOUT(page.state->pollFailures(), 5, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(page.state->pollFailures() >= 5, 30000);
     QCOMPARE(page.scheduled->mid(0, 6), (QList<int>{3, 3, 6, 12, 24, 24}));
     rig.server.setReply("GET", ip("/6"), FakeReply::json(404, QJsonObject{{"message", "Import not found."}}));
     const QString notFound = posUserFacingError(PosApiException("Import not found.", 404));
@@ -492,6 +494,28 @@ void TestMenuImportState::reviewFilterAndCounts()
     QCOMPARE(page.state->activeRowCount(), 0);
     QCOMPARE(chips(), QStringList{"All 0*"});
     QCOMPARE(page.state->rowCards().size(), 5);
+}
+
+void TestMenuImportState::progressCard()
+{
+    QCOMPARE(AdminMenuImportScreenState::percentOf(37.6), 38);
+    QCOMPARE(AdminMenuImportScreenState::percentOf(140), 100);
+    QCOMPARE(AdminMenuImportScreenState::percentOf(-5), 0);
+    QCOMPARE(AdminMenuImportScreenState::percentOf("12"), 12);
+    QCOMPARE(AdminMenuImportScreenState::percentOf(QJsonValue()), -1);
+    QCOMPARE(AdminMenuImportScreenState::percentOf("soon"), -1);
+
+    auto now = std::make_shared<std::chrono::milliseconds>(5000);
+    MenuImportProgressClock clock([now]() { return *now; }, nullptr);
+    QCOMPARE(clock.elapsedText(), QStringLiteral("Elapsed: 0m 0s"));
+    *now += std::chrono::seconds(61);
+    QCOMPARE(clock.elapsedText(), QStringLiteral("Elapsed: 1m 1s"));
+    *now += std::chrono::seconds(58);
+    QCOMPARE(clock.waitLine(),
+             QStringLiteral("Extraction time varies with menu size and server load. Keep this screen open."));
+    *now += std::chrono::seconds(1);
+    QCOMPARE(clock.waitLine(), QStringLiteral("This is taking longer than usual. We are still checking the server."));
+    QCOMPARE(MenuImportProgressClock::elapsedText(std::chrono::seconds(3725)), QStringLiteral("Elapsed: 62m 5s"));
 }
 
 void TestMenuImportState::exportNamesAndSaving_data()

@@ -12,6 +12,7 @@
 #include "services/menu_import/voice_menu.h"
 #include "services/menu_import/zomato_menu.h"
 #include "services/pos_api.h"
+#include "services/speech/pos_speech.h"
 #include "support/fake_pos_server.h"
 #include "support/pos_wait.h"
 #include "utils/menu_import_file_rule.h"
@@ -106,6 +107,37 @@ QString describe(const QList<ZomatoDish> &dishes)
     return parts.join(QStringLiteral("; "));
 }
 
+// A recogniser that answers as the test scripts it.
+class ScriptedRecognizer : public SpeechRecognizer
+{
+public:
+    bool ready = true;
+    bool listening = false;
+    int stops = 0;
+    ResultHandler onResult;
+    ErrorHandler onError;
+
+    QCoro::Task<bool> initialize(ErrorHandler errors, StatusHandler) override
+    {
+        onError = std::move(errors);
+        const bool answer = ready;
+        co_return answer;
+    }
+    QCoro::Task<void> listen(SpeechListenOptions, ResultHandler results) override
+    {
+        onResult = std::move(results);
+        listening = true;
+        co_return;
+    }
+    QCoro::Task<void> stop() override
+    {
+        ++stops;
+        listening = false;
+        co_return;
+    }
+    bool isListening() const override { return listening; }
+};
+
 } // namespace
 
 class TestMenuImportFormats : public QObject
@@ -127,6 +159,7 @@ private slots:
     void dictation_data();
     void dictation();
     void dictationCsv();
+    void dictationDeliversOnce();
 
     void outletTarget_data();
     void outletTarget();
@@ -369,6 +402,49 @@ void TestMenuImportFormats::dictationCsv()
                                  ""}));
     QVERIFY(VoiceMenuLine({"G", "Tea", 0.0}).isReady());
     QVERIFY(!VoiceMenuLine({"G", "Tea", std::nullopt}).isReady());
+}
+
+void TestMenuImportFormats::dictationDeliversOnce()
+{
+    auto owned = std::make_unique<ScriptedRecognizer>();
+    ScriptedRecognizer *recognizer = owned.get();
+    PosSpeech speech(std::move(owned), nullptr);
+    QList<SpokenMenuResult> results;
+    SpokenMenuCapture capture(speech, [&results](SpokenMenuResult result) { results.append(result); });
+    capture.start();
+    QTRY_VERIFY(recognizer->listening);
+    recognizer->onResult(QStringLiteral("Tea"), false);
+    QCOMPARE(capture.transcript(), QStringLiteral("Tea"));
+    QVERIFY(results.isEmpty());
+    // A final result and the pause button in the same turn give one result.
+    recognizer->onResult(QStringLiteral("Tea 10"), true);
+    capture.finishFromTranscript();
+    QCOMPARE(results.size(), 1);
+    QVERIFY(results[0].csv->contains("General,,,Tea,,10,"));
+    QVERIFY(recognizer->stops >= 1);
+
+    // A line without a price gives the notice; closing it gives an empty result.
+    auto second = std::make_unique<ScriptedRecognizer>();
+    ScriptedRecognizer *other = second.get();
+    PosSpeech speech2(std::move(second), nullptr);
+    QList<SpokenMenuResult> more;
+    SpokenMenuCapture noPrice(speech2, [&more](SpokenMenuResult result) { more.append(result); });
+    noPrice.start();
+    QTRY_VERIFY(other->listening);
+    other->onResult(QStringLiteral("dosa a hundred"), true);
+    QCOMPARE(noPrice.notice(), SpokenMenuCapture::noLinesNotice);
+    QVERIFY(more.isEmpty());
+    noPrice.finishFromTranscript();
+    QCOMPARE(more.size(), 1);
+    QVERIFY(!more[0].csv);
+
+    // A recogniser that cannot start asks for the microphone.
+    auto refused = std::make_unique<ScriptedRecognizer>();
+    refused->ready = false;
+    PosSpeech speech3(std::move(refused), nullptr);
+    SpokenMenuCapture denied(speech3, [](SpokenMenuResult) {});
+    denied.start();
+    QTRY_COMPARE(denied.notice(), SpokenMenuCapture::refusedNotice);
 }
 
 void TestMenuImportFormats::outletTarget_data()

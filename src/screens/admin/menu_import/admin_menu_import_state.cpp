@@ -404,7 +404,12 @@ QVariantList AdminMenuImportScreenState::resultTiles() const
 
 int AdminMenuImportScreenState::progressPercent() const
 {
-    const std::optional<double> progress = m_record ? numberOf(m_record->value(u"progress")) : std::nullopt;
+    return percentOf(m_record ? m_record->value(u"progress") : QJsonValue());
+}
+
+int AdminMenuImportScreenState::percentOf(const QJsonValue &value)
+{
+    const std::optional<double> progress = numberOf(value);
     if (!progress || !std::isfinite(*progress))
         return -1;
     return int(std::lround(std::clamp(*progress, 0.0, 100.0)));

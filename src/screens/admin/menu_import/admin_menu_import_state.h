@@ -153,6 +153,8 @@ public:
     QVariantList resultTiles() const;
     bool publishing() const;
     int progressPercent() const;
+    // The server's "progress" as a whole percentage 0..100, or -1 when it is no number.
+    static int percentOf(const QJsonValue &progress);
     int activeRowCount() const;
     std::optional<qint64> importId() const;
     bool importInProgress() const { return m_record && !terminal(); }
