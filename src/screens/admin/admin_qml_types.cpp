@@ -8,6 +8,7 @@
 #include "screens/admin/admin_shell_state.h"
 #include "screens/admin/admin_tables_state.h"
 #include "screens/admin/admin_time_slots_state.h"
+#include "screens/admin/menu_import/admin_menu_import_state.h"
 
 void registerAdminQmlTypes()
 {
@@ -26,4 +27,5 @@ void registerAdminQmlTypes()
     qmlRegisterUncreatableType<AdminTablesState>(uri, 1, 0, "AdminTablesState", made);
     qmlRegisterUncreatableType<AdminTimeSlotsState>(uri, 1, 0, "AdminTimeSlotsState", made);
     qmlRegisterUncreatableType<AdminOpeningHoursState>(uri, 1, 0, "AdminOpeningHoursState", made);
+    registerMenuImportQmlTypes(uri);
 }

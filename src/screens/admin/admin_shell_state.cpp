@@ -14,6 +14,7 @@
 #include "screens/admin/admin_opening_hours_state.h"
 #include "screens/admin/admin_tables_state.h"
 #include "screens/admin/admin_time_slots_state.h"
+#include "screens/admin/menu_import/admin_menu_import_state.h"
 #include "screens/payment/sheet_await.h"
 #include "services/printing/pos_receipt_printer.h"
 #include "utils/pos_errors.h"
@@ -293,8 +294,9 @@ QCoro::Task<void> AdminShellState::runTile(QString key)
         co_await m_neighbours.openTimeSlots(m_controller);
     } else if (key == u"modifiers" && m_neighbours.openNotInBuild) {
         co_await m_neighbours.openNotInBuild(QStringLiteral("Modifier group editing"));
-    } else if (key == u"ai_menu" && m_neighbours.openNotInBuild) {
-        co_await m_neighbours.openNotInBuild(QStringLiteral("AI menu upload"));
+    } else if (key == u"ai_menu") {
+        const MenuImportConfig hub;
+        co_await openMenuImportPage(m_pos, m_controller ? m_controller->api() : nullptr, hub);
     } else if (key == u"reports" && m_neighbours.openReports) {
         std::function<QCoro::Task<void>(QString)> print = [self](QString kind) -> QCoro::Task<void> {
             if (!self)

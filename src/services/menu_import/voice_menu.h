@@ -41,6 +41,7 @@ class SpokenMenuCapture : public QObject
     Q_PROPERTY(QString transcript READ transcript NOTIFY changed)
     Q_PROPERTY(QString notice READ notice NOTIFY changed)
     Q_PROPERTY(bool hasNotice READ hasNotice NOTIFY changed)
+    Q_PROPERTY(bool isDone READ isDone NOTIFY changed)
 
 public:
     static inline const QString refusedNotice =

@@ -2,10 +2,15 @@
 #include "screens/admin/menu_import/admin_menu_import_state.h"
 
 #include <QDesktopServices>
+#include <QQmlEngine>
 #include <QUrl>
 
+#include "providers/pos_controller.h"
 #include "screens/admin/admin_shell_state.h"
+#include "screens/admin/menu_import/menu_import_progress_clock.h"
 #include "screens/payment/sheet_await.h"
+#include "services/menu_import/voice_menu.h"
+#include "services/speech/pos_speech.h"
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_toast_host.h"
 
@@ -77,11 +82,13 @@ QCoro::Task<std::optional<MenuFilePick>> openFileSheet()
 
 QCoro::Task<std::optional<QByteArray>> spokenMenu()
 {
-    const std::optional<QVariant> answer =
-        co_await openSurface(PosOverlayForm::dialog, QStringLiteral("SpokenMenuOverlay.qml"), {});
-    if (!answer || answer->toByteArray().isEmpty())
-        co_return std::nullopt;
-    const QByteArray csv = answer->toByteArray();
+    auto result = std::make_shared<std::optional<QByteArray>>();
+    auto *capture = new SpokenMenuCapture(PosSpeech::instance(), [result](SpokenMenuResult done) { *result = done.csv; });
+    QQmlEngine::setObjectOwnership(capture, QQmlEngine::CppOwnership);
+    const QVariantMap properties{{QStringLiteral("capture"), QVariant::fromValue<QObject *>(capture)}};
+    co_await openSurface(PosOverlayForm::dialog, QStringLiteral("SpokenMenuOverlay.qml"), properties);
+    capture->deleteLater(); // a card closed without a result stops the recogniser
+    const std::optional<QByteArray> csv = *result;
     co_return csv;
 }
 
@@ -124,4 +131,46 @@ MenuImportPlatform MenuImportPlatform::standard()
     platform.today = []() { return QDate::currentDate(); };
     platform.zomatoHosts = ZomatoHosts::fromSettings();
     return platform;
+}
+
+QCoro::Task<void> openMenuImportPage(PosController *pos, PosApi *api, MenuImportConfig config)
+{
+    auto *state = new AdminMenuImportScreenState(pos, api, std::move(config));
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    const QVariantMap properties{{QStringLiteral("state"), QVariant::fromValue<QObject *>(state)},
+                                 {QStringLiteral("objectName"), QStringLiteral("ai-menu")}};
+    co_await openSurface(PosOverlayForm::dialog, QStringLiteral("AdminMenuImportScreen.qml"), properties);
+    state->dispose();
+    state->deleteLater();
+}
+
+QCoro::Task<void> openMenuImportForSetup(QPointer<PosController> pos, MenuImportConfig config)
+{
+    PosApi *api = publishedPosApi();
+    co_await openMenuImportPage(pos.data(), api, std::move(config));
+    if (pos)
+        co_await pos->refreshBootstrap();
+}
+
+MenuImportOpeners *MenuImportOpeners::instance()
+{
+    static MenuImportOpeners *openers = new MenuImportOpeners();
+    return openers;
+}
+
+QObject *MenuImportOpeners::embeddedState(QObject *controller)
+{
+    auto *state = new AdminMenuImportScreenState(qobject_cast<PosController *>(controller), publishedPosApi());
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::JavaScriptOwnership);
+    return state;
+}
+
+void registerMenuImportQmlTypes(const char *uri)
+{
+    QQmlEngine::setObjectOwnership(MenuImportOpeners::instance(), QQmlEngine::CppOwnership);
+    qmlRegisterSingletonInstance(uri, 1, 0, "MenuImportOpeners", MenuImportOpeners::instance());
+    const QString made = QStringLiteral("Made by the import page's openers");
+    qmlRegisterUncreatableType<AdminMenuImportScreenState>(uri, 1, 0, "AdminMenuImportScreenState", made);
+    qmlRegisterUncreatableType<SpokenMenuCapture>(uri, 1, 0, "SpokenMenuCapture", made);
+    qmlRegisterType<MenuImportProgressClock>(uri, 1, 0, "MenuImportProgressClock");
 }

@@ -277,3 +277,25 @@ private:
     QString m_searchText;
     MenuExportOptions m_exportOptions;
 };
+
+// Opens the import page as a full page over the window (the "ai-menu" route);
+// completes when it has closed.
+QCoro::Task<void> openMenuImportPage(PosController *pos, PosApi *api, MenuImportConfig config);
+// The same from the empty menu's setup; the register reloads its menu afterwards.
+QCoro::Task<void> openMenuImportForSetup(QPointer<PosController> pos, MenuImportConfig config);
+
+// The import page's entries for QML ("MenuImportOpeners").
+class MenuImportOpeners : public QObject
+{
+    Q_OBJECT
+
+public:
+    static MenuImportOpeners *instance();
+    // A state for the handheld tab's embedded page; the caller's item owns it.
+    Q_INVOKABLE QObject *embeddedState(QObject *controller);
+
+private:
+    using QObject::QObject;
+};
+
+void registerMenuImportQmlTypes(const char *uri);

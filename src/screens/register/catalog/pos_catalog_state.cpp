@@ -7,6 +7,7 @@
 #include "payments/payment_session_manager.h"
 #include "providers/pos_catalog_layout_settings.h"
 #include "providers/pos_controller.h"
+#include "screens/admin/menu_import/admin_menu_import_state.h"
 #include "screens/cart/modifier_sheet.h"
 #include "utils/media_url.h"
 #include "utils/pos_layout.h"
@@ -368,7 +369,10 @@ void PosCatalogState::runSetupAction(const QString &action)
     if (action == u"addItems")
         showPosSnackBar(QStringLiteral("The menu editor is not available yet."));
     else if (action == u"importMenu" || action == u"aiSetup" || action == u"importZomato")
-        showPosSnackBar(QStringLiteral("Menu import is not available yet."));
+        runPosTaskShowingErrors(openMenuImportForSetup(
+            m_controller, MenuImportConfig::fromName(action == u"importZomato" ? QStringLiteral("zomato")
+                                                     : action == u"aiSetup"    ? QStringLiteral("ai")
+                                                                               : QStringLiteral("import"))));
 }
 
 int PosCatalogState::gridColumns(qreal bodyWidth, bool handheld)
