@@ -21,6 +21,34 @@ QString k(const char *name)
     return QString::fromLatin1(name);
 }
 
+// The columns in their order.
+enum Column : int {
+    c_category_name,
+    c_category_sort_order,
+    c_category_is_active,
+    c_item_name,
+    c_item_description,
+    c_price,
+    c_item_type,
+    c_preparation_time,
+    c_item_sort_order,
+    c_is_available,
+    c_variant_name,
+    c_variant_price,
+    c_variant_sort_order,
+    c_variant_is_available,
+    c_modifier_name,
+    c_modifier_type,
+    c_modifier_is_required,
+    c_modifier_min_selections,
+    c_modifier_max_selections,
+    c_modifier_sort_order,
+    c_option_name,
+    c_option_price_adjustment,
+    c_option_is_available,
+};
+
+
 QList<QJsonObject> mapsOf(const QJsonValue &value)
 {
     QList<QJsonObject> maps;
@@ -58,18 +86,18 @@ QString idText(const QJsonValue &value)
     return QString();
 }
 
-void put(MenuSheetRow &row, const char *column, const QJsonValue &value)
+void put(MenuSheetRow &row, Column column, const QJsonValue &value)
 {
     if (!value.isUndefined() && !value.isNull())
-        row.insert(k(column), value.toVariant());
+        row.set(column, value.toVariant());
 }
 
-void putOr(MenuSheetRow &row, const char *column, const QJsonValue &value, const QVariant &fallback)
+void putOr(MenuSheetRow &row, Column column, const QJsonValue &value, const QVariant &fallback)
 {
     if (value.isUndefined() || value.isNull())
-        row.insert(k(column), fallback);
+        row.set(column, fallback);
     else
-        row.insert(k(column), value.toVariant());
+        row.set(column, value.toVariant());
 }
 
 struct ModifierWriter
@@ -81,13 +109,13 @@ struct ModifierWriter
     {
         written.insert(idText(modifier.value(u"id")));
         MenuSheetRow row = base;
-        put(row, "modifier_name", modifier.value(u"name"));
+        put(row, c_modifier_name, modifier.value(u"name"));
         const QJsonValue type = modifier.value(u"type");
-        put(row, "modifier_type", type.isUndefined() || type.isNull() ? modifier.value(u"modifier_type") : type);
-        put(row, "modifier_is_required", modifier.value(u"is_required"));
-        put(row, "modifier_min_selections", modifier.value(u"min_selections"));
-        put(row, "modifier_max_selections", modifier.value(u"max_selections"));
-        put(row, "modifier_sort_order", modifier.value(u"sort_order"));
+        put(row, c_modifier_type, type.isUndefined() || type.isNull() ? modifier.value(u"modifier_type") : type);
+        put(row, c_modifier_is_required, modifier.value(u"is_required"));
+        put(row, c_modifier_min_selections, modifier.value(u"min_selections"));
+        put(row, c_modifier_max_selections, modifier.value(u"max_selections"));
+        put(row, c_modifier_sort_order, modifier.value(u"sort_order"));
         const QList<QJsonObject> options = mapsOf(modifier.value(u"options"));
         if (options.isEmpty()) {
             out.append(row);
@@ -95,9 +123,9 @@ struct ModifierWriter
         }
         for (const QJsonObject &option : options) {
             MenuSheetRow optionRow = row;
-            put(optionRow, "option_name", option.value(u"name"));
-            put(optionRow, "option_price_adjustment", option.value(u"price_adjustment"));
-            putOr(optionRow, "option_is_available", option.value(u"is_available"), true);
+            put(optionRow, c_option_name, option.value(u"name"));
+            put(optionRow, c_option_price_adjustment, option.value(u"price_adjustment"));
+            putOr(optionRow, c_option_is_available, option.value(u"is_available"), true);
             out.append(optionRow);
         }
     }
@@ -170,17 +198,38 @@ std::optional<QString> numberCell(const QVariant &value)
     return MenuSpreadsheetExport::cellText(*number);
 }
 
-QString csvCell(const QVariant &value)
+// Leading white space, then one of = + @ -.
+bool looksLikeFormula(const QString &text)
 {
-    QString text = MenuSpreadsheetExport::cellText(value);
-    if (value.typeId() == QMetaType::QString) {
-        static const QRegularExpression formula(QStringLiteral("^\\s*[=+@-]"));
-        if (formula.match(text).hasMatch() && !numberIn(text))
-            text.prepend(u'\'');
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        return c == u'=' || c == u'+' || c == u'@' || c == u'-';
     }
-    if (text.contains(u'"') || text.contains(u',') || text.contains(u'\r') || text.contains(u'\n'))
-        return u'"' + QString(text).replace(u"\""_qs, u"\"\""_qs) + u'"';
-    return text;
+    return false;
+}
+
+void appendCsvCell(QString &out, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return;
+    QString text = MenuSpreadsheetExport::cellText(value);
+    if (value.typeId() == QMetaType::QString && looksLikeFormula(text) && !numberIn(text))
+        text.prepend(u'\'');
+    bool quote = false;
+    for (const QChar c : text) {
+        if (c == u'"' || c == u',' || c == u'\r' || c == u'\n') {
+            quote = true;
+            break;
+        }
+    }
+    if (!quote) {
+        out += text;
+        return;
+    }
+    out += u'"';
+    out += QString(text).replace(u"\""_qs, u"\"\""_qs);
+    out += u'"';
 }
 
 // XML 1.0 keeps tab, line feed and carriage return; other controls, the two
@@ -313,6 +362,36 @@ struct ZipArchive
 
 } // namespace
 
+int MenuSpreadsheetExport::columnIndex(const QString &column)
+{
+    static const QHash<QString, int> indices = []() {
+        QHash<QString, int> map;
+        for (int i = 0; i < columns().size(); ++i)
+            map.insert(columns().at(i), i);
+        return map;
+    }();
+    return indices.value(column, -1);
+}
+
+MenuSheetRow::MenuSheetRow(std::initializer_list<std::pair<QString, QVariant>> values)
+{
+    for (const auto &[column, value] : values)
+        insert(column, value);
+}
+
+QVariant MenuSheetRow::value(const QString &column) const
+{
+    const int index = MenuSpreadsheetExport::columnIndex(column);
+    return index < 0 ? QVariant() : m_cells[size_t(index)];
+}
+
+void MenuSheetRow::insert(const QString &column, const QVariant &value)
+{
+    const int index = MenuSpreadsheetExport::columnIndex(column);
+    if (index >= 0)
+        m_cells[size_t(index)] = value;
+}
+
 const QStringList &MenuSpreadsheetExport::columns()
 {
     static const QStringList list{
@@ -398,9 +477,9 @@ QList<MenuSheetRow> MenuSpreadsheetExport::rows(const QJsonObject &menu, const M
         if (!options.includeInactiveCategories && !isOn(category.value(u"is_active")))
             continue;
         MenuSheetRow categoryRow;
-        put(categoryRow, "category_name", category.value(u"name"));
-        putOr(categoryRow, "category_sort_order", category.value(u"sort_order"), 0);
-        putOr(categoryRow, "category_is_active", category.value(u"is_active"), true);
+        put(categoryRow, c_category_name, category.value(u"name"));
+        putOr(categoryRow, c_category_sort_order, category.value(u"sort_order"), 0);
+        putOr(categoryRow, c_category_is_active, category.value(u"is_active"), true);
 
         QList<QJsonObject> items;
         for (const QJsonObject &item : mapsOf(category.value(u"items"))) {
@@ -412,13 +491,13 @@ QList<MenuSheetRow> MenuSpreadsheetExport::rows(const QJsonObject &menu, const M
 
         for (const QJsonObject &item : items) {
             MenuSheetRow itemRow = categoryRow;
-            put(itemRow, "item_name", item.value(u"name"));
-            put(itemRow, "item_description", item.value(u"description"));
-            put(itemRow, "price", item.value(u"price"));
-            put(itemRow, "item_type", item.value(u"item_type"));
-            put(itemRow, "preparation_time", item.value(u"preparation_time"));
-            putOr(itemRow, "item_sort_order", item.value(u"sort_order"), 0);
-            putOr(itemRow, "is_available", item.value(u"is_available"), true);
+            put(itemRow, c_item_name, item.value(u"name"));
+            put(itemRow, c_item_description, item.value(u"description"));
+            put(itemRow, c_price, item.value(u"price"));
+            put(itemRow, c_item_type, item.value(u"item_type"));
+            put(itemRow, c_preparation_time, item.value(u"preparation_time"));
+            putOr(itemRow, c_item_sort_order, item.value(u"sort_order"), 0);
+            putOr(itemRow, c_is_available, item.value(u"is_available"), true);
             out.append(itemRow);
 
             if (options.includeVariants) {
@@ -426,10 +505,10 @@ QList<MenuSheetRow> MenuSpreadsheetExport::rows(const QJsonObject &menu, const M
                     if (!options.includeUnavailableItems && !isOn(variant.value(u"is_available")))
                         continue;
                     MenuSheetRow variantRow = itemRow;
-                    put(variantRow, "variant_name", variant.value(u"name"));
-                    put(variantRow, "variant_price", variant.value(u"price"));
-                    putOr(variantRow, "variant_sort_order", variant.value(u"sort_order"), 0);
-                    putOr(variantRow, "variant_is_available", variant.value(u"is_available"), true);
+                    put(variantRow, c_variant_name, variant.value(u"name"));
+                    put(variantRow, c_variant_price, variant.value(u"price"));
+                    putOr(variantRow, c_variant_sort_order, variant.value(u"sort_order"), 0);
+                    putOr(variantRow, c_variant_is_available, variant.value(u"is_available"), true);
                     out.append(variantRow);
                 }
             }
@@ -467,12 +546,10 @@ QByteArray MenuSpreadsheetExport::csv(const QList<MenuSheetRow> &rows)
     text += names.join(u',');
     text += u"\r\n";
     for (const MenuSheetRow &row : rows) {
-        for (qsizetype i = 0; i < names.size(); ++i) {
+        for (int i = 0; i < MenuSheetRow::columnCount; ++i) {
             if (i > 0)
                 text += u',';
-            const auto found = row.constFind(names.at(i));
-            if (found != row.cend())
-                text += csvCell(*found);
+            appendCsvCell(text, row.at(i));
         }
         text += u"\r\n";
     }
@@ -546,7 +623,7 @@ QByteArray MenuSpreadsheetExport::excel(const QList<MenuSheetRow> &rows)
                             writeText(ref, names.at(column));
                             continue;
                         }
-                        const QVariant value = rows.at(line - 1).value(names.at(column));
+                        const QVariant &value = rows.at(line - 1).at(column);
                         const std::optional<QString> cell =
                             isNumberColumn(names.at(column)) ? numberCell(value) : std::nullopt;
                         if (cell) {

@@ -17,8 +17,28 @@ struct MenuExportOptions
     bool includeEmptyCategories = false;
 };
 
-// One spreadsheet row: column name to a text, a number, a boolean or nothing.
-using MenuSheetRow = QVariantMap;
+#include <array>
+#include <initializer_list>
+#include <utility>
+
+// One spreadsheet row: per column a text, a number, a boolean or nothing.
+// Read and written by column name; names that are no column are ignored.
+class MenuSheetRow
+{
+public:
+    static constexpr int columnCount = 23;
+
+    MenuSheetRow() = default;
+    MenuSheetRow(std::initializer_list<std::pair<QString, QVariant>> values);
+
+    QVariant value(const QString &column) const;
+    void insert(const QString &column, const QVariant &value);
+    const QVariant &at(int column) const { return m_cells[size_t(column)]; }
+    void set(int column, QVariant value) { m_cells[size_t(column)] = std::move(value); }
+
+private:
+    std::array<QVariant, columnCount> m_cells;
+};
 
 // The one spreadsheet layout of a menu: 23 columns, one row per category,
 // item, variant or modifier option; written as CSV or as an XLSX workbook.
@@ -27,6 +47,7 @@ class MenuSpreadsheetExport
 public:
     static const QStringList &columns();
     static bool isNumberColumn(const QString &column);
+    static int columnIndex(const QString &column); // -1: no column
 
     // Throws JsonFormatError when the menu has no "categories" list.
     static QList<MenuSheetRow> rows(const QJsonObject &menu, const MenuExportOptions &options);
