@@ -86,18 +86,52 @@ QString idText(const QJsonValue &value)
     return QString();
 }
 
+MenuCell cellOf(const QJsonValue &value)
+{
+    MenuCell cell;
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        cell.kind = MenuCell::Kind::boolean;
+        cell.flag = value.toBool();
+        break;
+    case QJsonValue::Double: {
+        // Qt's reader keeps whole numbers as integers.
+        const double number = value.toDouble();
+        if (number == std::trunc(number) && std::fabs(number) < 9007199254740992.0) {
+            cell.kind = MenuCell::Kind::integer;
+            cell.integer = qint64(number);
+        } else {
+            cell.kind = MenuCell::Kind::decimal;
+            cell.decimal = number;
+        }
+        break;
+    }
+    case QJsonValue::String:
+        cell.kind = MenuCell::Kind::text;
+        cell.text = value.toString();
+        break;
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        cell = MenuCell::fromVariant(value.toVariant());
+        break;
+    default:
+        break;
+    }
+    return cell;
+}
+
 void put(MenuSheetRow &row, Column column, const QJsonValue &value)
 {
     if (!value.isUndefined() && !value.isNull())
-        row.set(column, value.toVariant());
+        row.set(column, cellOf(value));
 }
 
 void putOr(MenuSheetRow &row, Column column, const QJsonValue &value, const QVariant &fallback)
 {
     if (value.isUndefined() || value.isNull())
-        row.set(column, fallback);
+        row.set(column, MenuCell::fromVariant(fallback));
     else
-        row.set(column, value.toVariant());
+        row.set(column, cellOf(value));
 }
 
 struct ModifierWriter
@@ -126,7 +160,7 @@ struct ModifierWriter
             put(optionRow, c_option_name, option.value(u"name"));
             put(optionRow, c_option_price_adjustment, option.value(u"price_adjustment"));
             putOr(optionRow, c_option_is_available, option.value(u"is_available"), true);
-            out.append(optionRow);
+            out.append(std::move(optionRow));
         }
     }
 };
@@ -168,29 +202,17 @@ std::optional<QVariant> numberIn(const QString &text)
     return std::nullopt;
 }
 
-bool isNumericType(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The value as a finite number cell, or none.
-std::optional<QString> numberCell(const QVariant &value)
+std::optional<QString> numberCell(const MenuCell &cell)
 {
+    if (cell.kind == MenuCell::Kind::integer)
+        return QString::number(cell.integer);
+    if (cell.kind == MenuCell::Kind::decimal)
+        return std::isfinite(cell.decimal) ? std::optional<QString>(MenuSpreadsheetExport::decimalText(cell.decimal))
+                                           : std::nullopt;
     std::optional<QVariant> number;
-    if (value.typeId() == QMetaType::QString)
-        number = numberIn(value.toString());
-    else if (isNumericType(value))
-        number = numberIn(MenuSpreadsheetExport::cellText(value));
+    if (cell.kind == MenuCell::Kind::text)
+        number = numberIn(cell.text);
     if (!number)
         return std::nullopt;
     if (number->typeId() == QMetaType::Double && !std::isfinite(number->toDouble()))
@@ -209,12 +231,16 @@ bool looksLikeFormula(const QString &text)
     return false;
 }
 
-void appendCsvCell(QString &out, const QVariant &value)
+void appendCsvCell(QString &out, const MenuCell &cell)
 {
-    if (!value.isValid() || value.isNull())
+    if (cell.kind == MenuCell::Kind::none)
         return;
-    QString text = MenuSpreadsheetExport::cellText(value);
-    if (value.typeId() == QMetaType::QString && looksLikeFormula(text) && !numberIn(text))
+    if (cell.kind == MenuCell::Kind::integer) {
+        out += QString::number(cell.integer);
+        return;
+    }
+    QString text = MenuSpreadsheetExport::cellText(cell);
+    if (cell.kind == MenuCell::Kind::text && looksLikeFormula(text) && !numberIn(text))
         text.prepend(u'\'');
     bool quote = false;
     for (const QChar c : text) {
@@ -263,9 +289,10 @@ QString columnLetter(int index)
 
 using XmlBody = std::function<void(QXmlStreamWriter &)>;
 
-QByteArray xmlPart(const XmlBody &body)
+QByteArray xmlPart(const XmlBody &body, qsizetype expected = 512)
 {
     QByteArray bytes;
+    bytes.reserve(expected);
     QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(false);
     xml.writeStartDocument(QStringLiteral("1.0"), true);
@@ -336,7 +363,8 @@ struct ZipArchive
                 zip_source_free(part);
             throw PosStateError(QStringLiteral("The workbook could not be written."));
         }
-        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+        // The fastest Deflate level: the workbook is written while the user waits.
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     }
 
     QByteArray finish()
@@ -382,14 +410,62 @@ MenuSheetRow::MenuSheetRow(std::initializer_list<std::pair<QString, QVariant>> v
 QVariant MenuSheetRow::value(const QString &column) const
 {
     const int index = MenuSpreadsheetExport::columnIndex(column);
-    return index < 0 ? QVariant() : m_cells[size_t(index)];
+    return index < 0 ? QVariant() : m_cells[size_t(index)].toVariant();
 }
 
 void MenuSheetRow::insert(const QString &column, const QVariant &value)
 {
     const int index = MenuSpreadsheetExport::columnIndex(column);
     if (index >= 0)
-        m_cells[size_t(index)] = value;
+        m_cells[size_t(index)] = MenuCell::fromVariant(value);
+}
+
+MenuCell MenuCell::fromVariant(const QVariant &value)
+{
+    MenuCell cell;
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        break;
+    case QMetaType::Bool:
+        cell.kind = Kind::boolean;
+        cell.flag = value.toBool();
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        cell.kind = Kind::integer;
+        cell.integer = value.toLongLong();
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        cell.kind = Kind::decimal;
+        cell.decimal = value.toDouble();
+        break;
+    default:
+        cell.kind = Kind::text;
+        cell.text = value.toString();
+        break;
+    }
+    return cell;
+}
+
+QVariant MenuCell::toVariant() const
+{
+    switch (kind) {
+    case Kind::none:
+        return QVariant();
+    case Kind::text:
+        return text;
+    case Kind::integer:
+        return QVariant(integer);
+    case Kind::decimal:
+        return QVariant(decimal);
+    case Kind::boolean:
+        return QVariant(flag);
+    }
+    return QVariant();
 }
 
 const QStringList &MenuSpreadsheetExport::columns()
@@ -453,6 +529,23 @@ QString MenuSpreadsheetExport::cellText(const QVariant &value)
     }
 }
 
+QString MenuSpreadsheetExport::cellText(const MenuCell &cell)
+{
+    switch (cell.kind) {
+    case MenuCell::Kind::none:
+        return QString();
+    case MenuCell::Kind::text:
+        return cell.text;
+    case MenuCell::Kind::integer:
+        return QString::number(cell.integer);
+    case MenuCell::Kind::decimal:
+        return decimalText(cell.decimal);
+    case MenuCell::Kind::boolean:
+        return cell.flag ? k("true") : k("false");
+    }
+    return QString();
+}
+
 QList<MenuSheetRow> MenuSpreadsheetExport::rows(const QJsonObject &menu, const MenuExportOptions &options)
 {
     const QJsonValue categoriesValue = menu.value(u"categories");
@@ -509,7 +602,7 @@ QList<MenuSheetRow> MenuSpreadsheetExport::rows(const QJsonObject &menu, const M
                     put(variantRow, c_variant_price, variant.value(u"price"));
                     putOr(variantRow, c_variant_sort_order, variant.value(u"sort_order"), 0);
                     putOr(variantRow, c_variant_is_available, variant.value(u"is_available"), true);
-                    out.append(variantRow);
+                    out.append(std::move(variantRow));
                 }
             }
             if (options.includeModifiers) {
@@ -623,7 +716,7 @@ QByteArray MenuSpreadsheetExport::excel(const QList<MenuSheetRow> &rows)
                             writeText(ref, names.at(column));
                             continue;
                         }
-                        const QVariant &value = rows.at(line - 1).at(column);
+                        const MenuCell &value = rows.at(line - 1).at(column);
                         const std::optional<QString> cell =
                             isNumberColumn(names.at(column)) ? numberCell(value) : std::nullopt;
                         if (cell) {
@@ -639,6 +732,6 @@ QByteArray MenuSpreadsheetExport::excel(const QList<MenuSheetRow> &rows)
                 }
                 xml.writeEndElement();
                 xml.writeEndElement();
-            }));
+            }, 256 + (rows.size() + 1) * MenuSheetRow::columnCount * 64));
     return zip.finish();
 }

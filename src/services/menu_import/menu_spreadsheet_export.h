@@ -21,6 +21,20 @@ struct MenuExportOptions
 #include <initializer_list>
 #include <utility>
 
+// One cell: nothing, a text, a whole number, a decimal or a boolean.
+struct MenuCell
+{
+    enum class Kind : quint8 { none, text, integer, decimal, boolean };
+    Kind kind = Kind::none;
+    bool flag = false;
+    qint64 integer = 0;
+    double decimal = 0;
+    QString text;
+
+    static MenuCell fromVariant(const QVariant &value);
+    QVariant toVariant() const;
+};
+
 // One spreadsheet row: per column a text, a number, a boolean or nothing.
 // Read and written by column name; names that are no column are ignored.
 class MenuSheetRow
@@ -33,12 +47,14 @@ public:
 
     QVariant value(const QString &column) const;
     void insert(const QString &column, const QVariant &value);
-    const QVariant &at(int column) const { return m_cells[size_t(column)]; }
-    void set(int column, QVariant value) { m_cells[size_t(column)] = std::move(value); }
+    const MenuCell &at(int column) const { return m_cells[size_t(column)]; }
+    void set(int column, MenuCell cell) { m_cells[size_t(column)] = std::move(cell); }
 
 private:
-    std::array<QVariant, columnCount> m_cells;
+    std::array<MenuCell, columnCount> m_cells;
 };
+Q_DECLARE_TYPEINFO(MenuCell, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(MenuSheetRow, Q_RELOCATABLE_TYPE);
 
 // The one spreadsheet layout of a menu: 23 columns, one row per category,
 // item, variant or modifier option; written as CSV or as an XLSX workbook.
@@ -56,6 +72,7 @@ public:
 
     // A value as a cell's text; decimals keep ".0" on whole values (20.0).
     static QString cellText(const QVariant &value);
+    static QString cellText(const MenuCell &cell);
     // The shortest form of a decimal that reads back the same, "20.0", "12.5", "1e+21".
     static QString decimalText(double value);
 };
