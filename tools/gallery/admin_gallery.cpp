@@ -153,6 +153,13 @@ bool startGalleryAdmin(QQmlEngine &engine)
     return gallery->admin->tablesPayload().has_value() && !gallery->admin->timeSlots().isEmpty();
 }
 
+GalleryAdminParts galleryAdminParts()
+{
+    if (!gallery || !gallery->controller)
+        return {};
+    return GalleryAdminParts{&gallery->server, gallery->controller.get(), gallery->api.get()};
+}
+
 void prepareGalleryAdmin(QQmlEngine &engine, const QString &scene)
 {
     const bool shown = scene.startsWith(u"Admin") && gallery;
@@ -181,6 +188,11 @@ bool startGalleryAdmin(QQmlEngine &)
 {
     registerAdminQmlTypes();
     return false;
+}
+
+GalleryAdminParts galleryAdminParts()
+{
+    return {};
 }
 
 void prepareGalleryAdmin(QQmlEngine &engine, const QString &)

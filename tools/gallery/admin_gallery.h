@@ -11,3 +11,16 @@ bool startGalleryAdmin(QQmlEngine &engine);
 // Before every scene: an "Admin…" scene gets the shell, tables, time slot
 // and hours states as "adminShell", "adminTables", "adminSlots", "adminHours".
 void prepareGalleryAdmin(QQmlEngine &engine, const QString &scene);
+
+class FakePosServer;
+class PosController;
+class PosApi;
+// The signed-in manager's loopback server, controller and server client, for
+// other back-office pictures; all null when the back office did not start.
+struct GalleryAdminParts
+{
+    FakePosServer *server = nullptr;
+    PosController *controller = nullptr;
+    PosApi *api = nullptr;
+};
+GalleryAdminParts galleryAdminParts();

@@ -25,6 +25,7 @@
 #include "orders_gallery.h"
 #include "kitchen_gallery.h"
 #include "admin_gallery.h"
+#include "menu_import_gallery.h"
 #include "register_gallery.h"
 #include "settings_gallery.h"
 #include "reports_gallery.h"
@@ -235,6 +236,16 @@ const Scene scenes[] = {
     {"AdminTimeSlotEditor", 1280, 900},
     {"AdminTableEditor", 700, 900},
     {"AdminHours", 1024, 1100},
+    {"MenuImportSources", 1280, 900},
+    {"MenuImportFileSheet", 700, 600},
+    {"MenuImportOutlet", 1280, 800},
+    {"MenuImportUpload", 1280, 1000},
+    {"MenuImportReading", 1280, 1000},
+    {"MenuImportReview", 1280, 1300},
+    {"MenuImportReviewNarrow", 390, 1300},
+    {"MenuImportPublishing", 1280, 1000},
+    {"MenuImportPublished", 1280, 700},
+    {"MenuImportFailed", 1280, 700},
 };
 
 // The shell scenes draw the router for one register state.
@@ -289,6 +300,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryCustomerDisplay(engine, QLatin1String(scene.name));
     prepareGalleryUsbDisplay(engine, QLatin1String(scene.name));
     prepareGalleryAdmin(engine, QLatin1String(scene.name));
+    prepareGalleryMenuImport(engine, QLatin1String(scene.name));
     prepareGalleryReports(engine, QLatin1String(scene.name));
     QQuickWindow window;
     window.resize(scene.width, scene.height);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Kovra.Kit
 import Kovra.Admin
 import "qrc:/widgets"
@@ -104,7 +105,7 @@ Rectangle {
                         height: 30; width: stepText.implicitWidth + 28; radius: 15
                         color: current ? Theme.primary : done ? "#D1FADF" : Theme.surfaceMuted
                         PosText { id: stepText; anchors.centerIn: parent; text: (index + 1) + ". " + modelData
-                                  color: current ? "#FFFFFF" : Theme.ink; font.pixelSize: 13; font.bold: current }
+                                  color: current ? "#FFFFFF" : done ? "#054F31" : Theme.ink; font.pixelSize: 13; font.bold: current }
                     }
                 }
             }
@@ -207,6 +208,8 @@ Rectangle {
                 radius: 18
                 color: "#FFFFFF"
                 border.color: "#E4E7EC"
+                Material.theme: Material.Light
+                Material.accent: "#E23744"
                 Column {
                     id: outletColumn
                     x: 16; y: 16
@@ -246,6 +249,7 @@ Rectangle {
                         width: parent.width
                         height: 46
                         flat: true
+                        Material.foreground: "#E23744"
                         enabled: !root.busy
                         text: "Open Zomato Partner app"
                         onClicked: root.state.openPartnerApp()
@@ -701,15 +705,18 @@ Rectangle {
             width: parent.width - 24
             spacing: 8
             PosText {
-                width: actionBar.width >= 720 ? barFlow.width - buttons.implicitWidth - 8 : barFlow.width
+                width: actionBar.width >= 720 ? barFlow.width - buttons.width - 8 : barFlow.width
                 height: 40
                 verticalAlignment: Text.AlignVCenter
                 text: (root.state ? root.state.activeRowCount : 0) + " items ready"
                 font.bold: true
             }
-            Row {
+            Flow {
                 id: buttons
+                width: Math.min(implicitButtons.width, barFlow.width)
                 spacing: 8
+                // The buttons' natural width, for the one-line layout.
+                Item { id: implicitButtons; visible: false; width: 430; height: 0 }
                 Button { objectName: "reviewDiscard"; text: "Discard draft"; flat: true; enabled: !root.busy; onClicked: root.state.cancelImport() }
                 Button { objectName: "reviewSave"; text: "Save edits"; enabled: !root.busy; onClicked: root.state.saveDraft() }
                 Button { objectName: "reviewConfirm"; text: "Confirm and go live"; highlighted: true
