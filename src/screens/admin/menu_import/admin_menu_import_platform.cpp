@@ -108,6 +108,11 @@ QCoro::Task<void> openMenuSection()
     co_await openPosAdminShellPublished(AdminShellSection::menu);
 }
 
+int surfaceAt(PosOverlayPresenter *overlays, int row)
+{
+    return overlays->data(overlays->index(row), PosOverlayPresenter::SurfaceIdRole).toInt();
+}
+
 } // namespace
 
 MenuImportPlatform MenuImportPlatform::standard()
@@ -125,9 +130,16 @@ MenuImportPlatform MenuImportPlatform::standard()
     platform.openPos = []() {
         PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
         for (int i = overlays->count() - 1; i >= 0; --i)
-            overlays->dismiss(overlays->data(overlays->index(i), PosOverlayPresenter::SurfaceIdRole).toInt());
+            overlays->dismiss(surfaceAt(overlays, i));
     };
-    platform.closeTopDialog = []() {};
+    // Only the handheld tab changes its reset token, and it is no overlay itself:
+    // whatever overlay is on top belongs to the page.
+    platform.closeTopDialog = []() {
+        PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+        const int top = overlays->count() - 1;
+        if (top >= 0)
+            overlays->dismiss(surfaceAt(overlays, top));
+    };
     platform.today = []() { return QDate::currentDate(); };
     platform.zomatoHosts = ZomatoHosts::fromSettings();
     return platform;
