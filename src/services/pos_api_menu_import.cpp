@@ -2,6 +2,7 @@
 #include "services/pos_api.h"
 
 #include "utils/json_utils.h"
+#include "utils/menu_import_file_rule.h"
 #include "utils/pos_errors.h"
 
 using namespace std::chrono_literals;
@@ -66,21 +67,7 @@ QByteArray PosApi::menuImportContentType(const QString &fileName, const QString 
 {
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
-    if (extension == u"csv")
-        return "text/csv";
-    if (extension == u"xlsx")
-        return "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-    if (extension == u"jpg" || extension == u"jpeg")
-        return "image/jpeg";
-    if (extension == u"png")
-        return "image/png";
-    if (extension == u"webp")
-        return "image/webp";
-    if (extension == u"gif")
-        return "image/gif";
-    if (extension == u"pdf")
-        return "application/pdf";
-    return declaredMimeType.toUtf8();
+    return menuImportMimeType(extension).value_or(declaredMimeType).toUtf8();
 }
 
 // ---------------------------------------------------------------- menu import and export

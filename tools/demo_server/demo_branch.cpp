@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "demo_server/demo_admin.h"
+#include "demo_server/demo_menu_import.h"
 #include "demo_server/demo_print_slips.h"
 #include "demo_server/demo_displays.h"
 #include "demo_server/demo_kitchen.h"
@@ -258,6 +259,7 @@ struct DemoBranch::State
     std::unique_ptr<DemoKitchen> kitchen;
     std::unique_ptr<DemoAdmin> backOffice;
     std::unique_ptr<DemoDisplays> displays;
+    std::unique_ptr<DemoMenuImport> menuImport;
 
     // A token of its own for the kitchen display, for staff with the kitchen right.
     FakeReply scopedToken(const RecordedRequest &request, const Caller &caller);
@@ -403,6 +405,18 @@ void DemoBranch::State::installBackOfficeRoutes()
             ++state.revision; // every bootstrap carries the switch
     };
     guest.state = [this]() { return guestOrderingJson(); };
+    // The back office's menu: categories with their "items".
+    std::function<QJsonArray()> adminMenu = [this]() {
+        QJsonArray out;
+        for (const QJsonValue &value : categories) {
+            QJsonObject category = value.toObject();
+            category.insert(QStringLiteral("items"), category.take(QStringLiteral("menu_items")));
+            out.append(category);
+        }
+        return out;
+    };
+    menuImport = std::make_unique<DemoMenuImport>(server, authenticateAdmin, std::move(adminMenu));
+    menuImport->installRoutes();
     backOffice = std::make_unique<DemoAdmin>(server, std::move(authenticateAdmin), std::move(guest));
     backOffice->installRoutes();
 }
@@ -410,9 +424,9 @@ void DemoBranch::State::installBackOfficeRoutes()
 FakeReply DemoBranch::State::scopedToken(const RecordedRequest &request, const Caller &caller)
 {
     const QString ability = text(request.jsonBody(), "token_ability");
-    if (ability != u"kitchen")
+    if (ability != u"kitchen" && ability != u"admin")
         return invalid(QStringLiteral("token_ability"), QStringLiteral("The token ability is invalid."));
-    if (!caller.staff->permissions.contains(QStringLiteral("access_kitchen")))
+    if (ability == u"kitchen" && !caller.staff->permissions.contains(QStringLiteral("access_kitchen")))
         return message(403, QStringLiteral("Kitchen access is not permitted."));
     const QByteArray token = QByteArray::number(++lastTokenSerial) + "|kitchen-"
                              + QUuid::createUuid().toByteArray(QUuid::Id128);

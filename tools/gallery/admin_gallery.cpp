@@ -173,6 +173,13 @@ PosController *galleryAdminController()
     return gallery && gallery->controller && gallery->controller->session() ? gallery->controller.get() : nullptr;
 }
 
+GalleryAdminParts galleryAdminParts()
+{
+    if (!gallery || !gallery->controller)
+        return {};
+    return GalleryAdminParts{&gallery->server, gallery->controller.get(), gallery->api.get()};
+}
+
 void prepareGalleryAdmin(QQmlEngine &engine, const QString &scene)
 {
     const bool shown = scene.startsWith(u"Admin") && gallery;
@@ -216,6 +223,11 @@ PosApi *galleryAdminApi()
 PosController *galleryAdminController()
 {
     return nullptr;
+}
+
+GalleryAdminParts galleryAdminParts()
+{
+    return {};
 }
 
 void prepareGalleryAdmin(QQmlEngine &engine, const QString &)

@@ -20,3 +20,14 @@ class PosController;
 FakePosServer *galleryAdminServer();
 PosApi *galleryAdminApi();
 PosController *galleryAdminController();
+class PosController;
+class PosApi;
+// The signed-in manager's loopback server, controller and server client, for
+// other back-office pictures; all null when the back office did not start.
+struct GalleryAdminParts
+{
+    FakePosServer *server = nullptr;
+    PosController *controller = nullptr;
+    PosApi *api = nullptr;
+};
+GalleryAdminParts galleryAdminParts();

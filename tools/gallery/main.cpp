@@ -29,6 +29,7 @@
 #include "admin_gallery.h"
 #include "menu_editor_gallery.h"
 #include "admin_orders_gallery.h"
+#include "menu_import_gallery.h"
 #include "register_gallery.h"
 #include "settings_gallery.h"
 #include "reports_gallery.h"
@@ -280,6 +281,16 @@ const Scene scenes[] = {
     {"AdminOrderPending", 560, 1900},
     {"AdminOrderCancelled", 420, 1400},
     {"AdminOrderDelivered", 560, 1100},
+    {"MenuImportSources", 1280, 900},
+    {"MenuImportFileSheet", 700, 600},
+    {"MenuImportOutlet", 1280, 800},
+    {"MenuImportUpload", 1280, 1000},
+    {"MenuImportReading", 1280, 1000},
+    {"MenuImportReview", 1280, 1300},
+    {"MenuImportReviewNarrow", 390, 1300},
+    {"MenuImportPublishing", 1280, 1000},
+    {"MenuImportPublished", 1280, 700},
+    {"MenuImportFailed", 1280, 700},
 };
 
 // The shell scenes draw the router for one register state.
@@ -337,6 +348,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryAdmin(engine, QLatin1String(scene.name));
     prepareGalleryMenuEditor(engine, QLatin1String(scene.name));
     prepareGalleryAdminOrders(engine, QLatin1String(scene.name));
+    prepareGalleryMenuImport(engine, QLatin1String(scene.name));
     prepareGalleryReports(engine, QLatin1String(scene.name));
     prepareGalleryWaiter(engine, QLatin1String(scene.name));
     QQuickWindow window;

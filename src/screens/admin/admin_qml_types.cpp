@@ -17,6 +17,7 @@
 #include "screens/admin/admin_tables_state.h"
 #include "screens/admin/admin_time_slots_state.h"
 #include "screens/register/catalog/catalog_qml_types.h"
+#include "screens/admin/menu_import/admin_menu_import_state.h"
 
 void registerAdminQmlTypes()
 {
@@ -47,4 +48,5 @@ void registerAdminQmlTypes()
     qmlRegisterUncreatableType<AdminPhotoCameraState>(uri, 1, 0, "AdminPhotoCameraState", made);
     qmlRegisterUncreatableType<AdminOrdersState>(uri, 1, 0, "AdminOrdersState", made);
     qmlRegisterUncreatableType<AdminOrderDetailState>(uri, 1, 0, "AdminOrderDetailState", made);
+    registerMenuImportQmlTypes(uri);
 }

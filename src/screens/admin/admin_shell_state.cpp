@@ -16,6 +16,7 @@
 #include "screens/admin/admin_orders_state.h"
 #include "screens/admin/admin_tables_state.h"
 #include "screens/admin/admin_time_slots_state.h"
+#include "screens/admin/menu_import/admin_menu_import_state.h"
 #include "screens/payment/sheet_await.h"
 #include "services/printing/pos_receipt_printer.h"
 #include "services/printing/print_job_coordinator.h"
@@ -327,8 +328,9 @@ QCoro::Task<void> AdminShellState::runTile(QString key)
         co_await m_neighbours.openTimeSlots(m_controller);
     } else if (key == u"modifiers" && m_neighbours.openModifiers) {
         co_await m_neighbours.openModifiers(m_controller);
-    } else if (key == u"ai_menu" && m_neighbours.openNotInBuild) {
-        co_await m_neighbours.openNotInBuild(QStringLiteral("AI menu upload"));
+    } else if (key == u"ai_menu") {
+        const MenuImportConfig hub;
+        co_await openMenuImportPage(m_pos, m_controller ? m_controller->api() : nullptr, hub);
     } else if (key == u"reports" && m_neighbours.openReports) {
         std::function<QCoro::Task<void>(QString)> print = [self](QString kind) -> QCoro::Task<void> {
             if (!self)

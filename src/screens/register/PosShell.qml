@@ -392,10 +392,9 @@ Item {
                     visible: shellState.shownMobileTab === index
                     sourceComponent: index === 0 ? phoneLayout : index === 5 ? settingsTab
                                      : index === 1 ? ordersTab : index === 4 ? reportsTab
+                                     : index === 2 ? menuImportTab
                                      : index === 3 && slotText.length === 0 ? menuTab : tabSlot
-                    readonly property string slotText: index === 2 ? "The menu import is not available yet."
-                                                      : index === 3 ? shellState.menuTabText
-                                                      : ""
+                    readonly property string slotText: index === 3 ? shellState.menuTabText : ""
                     Component {
                         id: tabSlot
                         PosShellSlot { text: slotText }
@@ -406,6 +405,29 @@ Item {
                             objectName: "handheldMenu"
                             source: "qrc:/screens/admin/AdminMenuTab.qml"
                             onLoaded: item.posController = Qt.binding(function() { return root.controller })
+                        }
+                    }
+                    Component {
+                        id: menuImportTab
+                        Loader {
+                            objectName: "handheldMenuImport"
+                            // Raised each time the AI tab is selected: the page goes back to its sources.
+                            property int visits: 0
+                            property int lastTab: 2
+                            source: "qrc:/screens/admin/menu_import/AdminMenuImportScreen.qml"
+                            onLoaded: {
+                                item.showAppBar = false
+                                item.controller = root.controller
+                            }
+                            Connections {
+                                target: shellState
+                                function onChanged() {
+                                    const tab = shellState.shownMobileTab
+                                    if (tab === 2 && lastTab !== 2 && item && item.state)
+                                        item.state.setResetToken(++visits)
+                                    lastTab = tab
+                                }
+                            }
                         }
                     }
                     Component {

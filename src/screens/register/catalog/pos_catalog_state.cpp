@@ -8,6 +8,7 @@
 #include "providers/pos_catalog_layout_settings.h"
 #include "providers/pos_controller.h"
 #include "screens/admin/admin_shell_state.h"
+#include "screens/admin/menu_import/admin_menu_import_state.h"
 #include "screens/cart/modifier_sheet.h"
 #include "utils/media_url.h"
 #include "utils/pos_layout.h"
@@ -369,7 +370,10 @@ void PosCatalogState::runSetupAction(const QString &action)
     if (action == u"addItems")
         runPosTaskShowingErrors(openPosAdminMenuSheet(m_controller, publishedPosApi()));
     else if (action == u"importMenu" || action == u"aiSetup" || action == u"importZomato")
-        showPosSnackBar(QStringLiteral("Menu import is not available yet."));
+        runPosTaskShowingErrors(openMenuImportForSetup(
+            m_controller, MenuImportConfig::fromName(action == u"importZomato" ? QStringLiteral("zomato")
+                                                     : action == u"aiSetup"    ? QStringLiteral("ai")
+                                                                               : QStringLiteral("import"))));
 }
 
 int PosCatalogState::gridColumns(qreal bodyWidth, bool handheld)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+
+#include <functional>
+
+#include "demo_server/demo_admin.h"
+#include "support/fake_pos_server.h"
+
+// The menu import routes of the demo: an upload is read in two status checks
+// (its CSV rows, or a sample menu for a picture or PDF), reviewed as a draft,
+// and published in one more check. The live menu of the branch is exported.
+class DemoMenuImport
+{
+public:
+    DemoMenuImport(FakePosServer &server, DemoAdmin::Authenticate authenticate, std::function<QJsonArray()> menu);
+    void installRoutes();
+
+private:
+    struct Import
+    {
+        qint64 id = 0;
+        QString status;
+        QString filename;
+        int checks = 0;
+        QJsonArray rows;
+        QJsonObject result;
+    };
+    using Handler = std::function<FakeReply(const RecordedRequest &)>;
+    void route(const QByteArray &method, const QByteArray &path, Handler handler,
+               FakePosServer::Match match = FakePosServer::Match::Exact);
+    FakeReply upload(const RecordedRequest &request);
+    FakeReply importRoute(const RecordedRequest &request);
+    QJsonObject recordOf(const Import &import) const;
+
+    FakePosServer &m_server;
+    DemoAdmin::Authenticate m_authenticate;
+    std::function<QJsonArray()> m_menu;
+    QMap<qint64, Import> m_imports;
+    qint64 m_lastId = 40;
+};

@@ -1,0 +1,5 @@
+import QtQuick
+import "qrc:/screens/admin/menu_import"
+
+// The menu import page: Sources.
+AdminMenuImportScreen { anchors.fill: parent; state: menuImport }
