@@ -28,6 +28,8 @@ public:
         bool requireShiftForPos = false;
         // Items on the menu; at or below the sample's size, the sample menu.
         int menuItems = 0;
+        // The bootstrap and sync replies announce a newer build (demo_updates).
+        bool announceUpdate = false;
     };
 
     explicit DemoBranch(QObject *parent = nullptr);
