@@ -8,10 +8,12 @@ Item {
     id: root
     objectName: "optionalUpdateBanner"
     property QtObject controller: null
-    readonly property alias bannerState: banner
+    // The gallery's pictures give a state of their own.
+    property QtObject preview: null
+    readonly property QtObject banner: preview ? preview : ownBanner
 
     PosOptionalUpdateBannerState {
-        id: banner
+        id: ownBanner
         controller: root.controller
     }
 

@@ -9,10 +9,12 @@ PosDialogShell {
     id: root
     objectName: "updateCheckDialog"
     property QtObject controller: null
-    readonly property alias checkState: check
+    // The gallery's pictures give a state of their own.
+    property QtObject preview: null
+    readonly property QtObject check: preview ? preview : ownCheck
 
     PosUpdateCheckState {
-        id: check
+        id: ownCheck
         controller: root.controller
     }
     // After the first frame, and only while the dialog is still open.

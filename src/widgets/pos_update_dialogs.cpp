@@ -58,7 +58,15 @@ void PosUpdateNoticeView::setControllerObject(QObject *object)
 
 PosAppUpdate PosUpdateNoticeView::update() const
 {
+    if (m_preview)
+        return *m_preview;
     return m_controller ? m_controller->appUpdate() : PosAppUpdate();
+}
+
+void PosUpdateNoticeView::setPreview(const PosAppUpdate &notice)
+{
+    m_preview = notice;
+    emit changed();
 }
 
 bool PosUpdateNoticeView::canDownload() const
@@ -94,7 +102,14 @@ PosUpdateCheckState::~PosUpdateCheckState()
 
 bool PosUpdateCheckState::checking() const
 {
-    return controller() && controller()->isCheckingForUpdates();
+    return m_previewChecking || (controller() && controller()->isCheckingForUpdates());
+}
+
+void PosUpdateCheckState::setPreviewCheck(bool checking, std::optional<PosUpdateCheckResult> result)
+{
+    m_previewChecking = checking;
+    m_lastResult = result;
+    emit changed();
 }
 
 QString PosUpdateCheckState::view() const
@@ -230,6 +245,8 @@ QCoro::Task<void> PosUpdateCheckState::runCheck()
 
 bool PosOptionalUpdateBannerState::shown() const
 {
+    if (m_preview)
+        return m_preview->installsNewerBuild();
     return controller() && controller()->showOptionalUpdateBanner();
 }
 
@@ -347,6 +364,13 @@ QString PosUpdateDownloadState::byteLine() const
     if (!busy() || !m_report.totalBytes || *m_report.totalBytes <= 0)
         return {};
     return formatUpdateBytes(m_report.receivedBytes) + QStringLiteral(" / ") + formatUpdateBytes(*m_report.totalBytes);
+}
+
+void PosUpdateDownloadState::setPreviewReport(const PosUpdateInstallProgress &report)
+{
+    m_begun = true;
+    m_report = report;
+    emit changed();
 }
 
 void PosUpdateDownloadState::begin()

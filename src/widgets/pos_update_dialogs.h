@@ -32,6 +32,8 @@ public:
 
     PosAppUpdate update() const;
     bool canDownload() const;
+    // The gallery's pictures: this notice instead of the controller's.
+    void setPreview(const PosAppUpdate &notice);
 
     // The notice's download dialog; the browser for the link (http/https only).
     Q_INVOKABLE void download();
@@ -46,6 +48,9 @@ signals:
 
 protected:
     QString text(const char *key, const char *english, const QMap<QString, QString> &params = {}) const;
+
+protected:
+    std::optional<PosAppUpdate> m_preview;
 
 private:
     QPointer<PosController> m_controller;
@@ -88,9 +93,12 @@ public:
     Q_INVOKABLE void start();
     Q_INVOKABLE void checkAgain();
     QCoro::Task<void> runCheck();
+    // The gallery's pictures: a check running, or the last one's answer.
+    void setPreviewCheck(bool checking, std::optional<PosUpdateCheckResult> result);
 
 private:
     bool m_started = false;
+    bool m_previewChecking = false;
     std::optional<PosUpdateCheckResult> m_lastResult;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
@@ -153,6 +161,8 @@ public:
     double progress() const;
     QString byteLine() const;
     const PosUpdateInstallProgress &report() const { return m_report; }
+    // The gallery's pictures: a report as the installer would give it.
+    void setPreviewReport(const PosUpdateInstallProgress &report);
 
     Q_INVOKABLE void begin();
     QCoro::Task<PosUpdateInstallProgress> run();

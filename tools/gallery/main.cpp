@@ -19,6 +19,7 @@
 #include "app/pos_root_router.h"
 #include "controls_gallery.h"
 #include "customer_display_gallery.h"
+#include "updates_status_gallery.h"
 #include "usb_display_gallery.h"
 #include "printing_health_gallery.h"
 #include "printing_gallery.h"
@@ -227,6 +228,15 @@ const Scene scenes[] = {
     {"DisplayPairingNarrow", 700, 1100},
     {"DisplayPairingUnavailable", 1100, 760},
     {"DisplayPairingConnected", 1280, 900},
+    {"UpdateCheckOptional", 900, 760},
+    {"UpdateCheckNoLink", 900, 700},
+    {"UpdateCheckRequired", 900, 700},
+    {"UpdateCheckChecking", 900, 600},
+    {"UpdateCheckFailed", 900, 600},
+    {"UpdateCheckUpToDate", 900, 600},
+    {"UpdateDownloading", 700, 520},
+    {"UpdateDownloadFailed", 700, 520},
+    {"UpdateDownloadDone", 700, 520},
     {"AdminHub", 1280, 800},
     {"AdminHubNarrow", 700, 900},
     {"AdminHubLocked", 1024, 640},
@@ -287,6 +297,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGalleryKitchen(engine, QLatin1String(scene.name));
     prepareGallerySettings(engine, QLatin1String(scene.name));
     prepareGalleryCustomerDisplay(engine, QLatin1String(scene.name));
+    prepareGalleryUpdates(engine, QLatin1String(scene.name));
     prepareGalleryUsbDisplay(engine, QLatin1String(scene.name));
     prepareGalleryAdmin(engine, QLatin1String(scene.name));
     prepareGalleryReports(engine, QLatin1String(scene.name));
