@@ -1,6 +1,5 @@
 #include "services/pos_update_installer.h"
 
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -14,8 +13,11 @@
 
 #include <QCoroSignal>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "l10n/pos_translation_store.h"
 #include "services/pos_time_limit.h"
@@ -149,7 +151,11 @@ QString posFileSha256Hex(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // OpenSSL's digest uses the processor's SHA instructions: a 256 MiB package
+    // is verified well inside the time a cashier waits.
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return {};
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 read = file.read(buffer.data(), buffer.size());
@@ -157,9 +163,14 @@ QString posFileSha256Hex(const QString &path)
             return {};
         if (read == 0)
             break;
-        hash.addData(QByteArrayView(buffer.constData(), read));
+        if (EVP_DigestUpdate(context.get(), buffer.constData(), size_t(read)) != 1)
+            return {};
     }
-    return QString::fromLatin1(hash.result().toHex());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        return {};
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
 PosUpdateInstaller::PosUpdateInstaller(Options options, QObject *parent)
