@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "support/demo_app_rig.h"
+#include "support/preference_sandbox.h"
 #include "theme/pos_qml_setup.h"
 #include "widgets/pos_update_dialogs.h"
 
@@ -11,11 +12,14 @@ class TestUpdatesDemoRoad : public QObject
 {
     Q_OBJECT
 
+    PreferenceSandbox preferences;
+
 private slots:
     void initTestCase() { posUseMaterialStyle(); }
 
     void theDemoUpdateDownloadsVerified()
     {
+        QVERIFY(preferences.renew());
         DemoBranch::Options options;
         options.announceUpdate = true;
         DemoAppRig app(options);
