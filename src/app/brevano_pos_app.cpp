@@ -55,6 +55,7 @@
 #include "theme/pos_theme.h"
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/staff_alert_qml_types.h"
+#include "widgets/pos_update_dialogs.h"
 #include "screens/help/help_qml_types.h"
 
 namespace {
@@ -195,6 +196,12 @@ void BrevanoPosApp::start()
             self->confirmWindowClose(std::move(answer));
         },
         this);
+    // An update installer may close the window without the question.
+    setPosStandardInstallerOptions([] {
+        PosUpdateInstaller::Options options;
+        options.allowWindowClose = WindowCloseGuard::allowWindowCloseForUpdate;
+        return options;
+    });
 
     m_router = new PosRootRouter(this);
     m_router->attach(m_posController, m_kitchenController);

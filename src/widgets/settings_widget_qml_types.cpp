@@ -6,6 +6,7 @@
 #include "widgets/pos_brand_logos.h"
 #include "widgets/pos_shortcuts_help.h"
 #include "widgets/pos_sound_settings.h"
+#include "widgets/pos_update_dialogs.h"
 
 void registerSettingsWidgetQmlTypes(QQmlEngine &engine)
 {
@@ -23,4 +24,8 @@ void registerSettingsWidgetQmlTypes(QQmlEngine &engine)
     qmlRegisterType<PosNetworkLogoState>(uri, 1, 0, "PosNetworkLogoState");
     qmlRegisterType<PosBrandingLook>(uri, 1, 0, "PosBrandingLook");
     qmlRegisterType<PosBrandingSource>(uri, 1, 0, "PosBrandingSource");
+    qmlRegisterType<PosUpdateCheckState>(uri, 1, 0, "PosUpdateCheckState");
+    qmlRegisterType<PosOptionalUpdateBannerState>(uri, 1, 0, "PosOptionalUpdateBannerState");
+    qmlRegisterUncreatableType<PosUpdateDownloadState>(uri, 1, 0, "PosUpdateDownloadState",
+                                                       QStringLiteral("Made by startPosUpdateInstall"));
 }

@@ -170,6 +170,14 @@ FakeReply &FakeReply::streamed(qsizetype bytes, int intervalMs)
     return *this;
 }
 
+FakeReply &FakeReply::chunked(qsizetype bytes, int intervalMs)
+{
+    chunkBytes = bytes;
+    chunkIntervalMs = intervalMs;
+    chunkedTransfer = true;
+    return *this;
+}
+
 FakeReply &FakeReply::dropped()
 {
     delivery = Delivery::Drop;
@@ -412,18 +420,23 @@ private:
                 continue;
             out += name + ": " + value + "\r\n";
         }
-        out += "Content-Length: "
-               + QByteArray::number(reply.status == 204 || reply.status == 304 ? 0 : reply.body.size())
-               + "\r\n";
+        const bool chunkedWire = reply.chunkedTransfer && !noBody;
+        if (chunkedWire)
+            out += "Transfer-Encoding: chunked\r\n";
+        else
+            out += "Content-Length: "
+                   + QByteArray::number(reply.status == 204 || reply.status == 304 ? 0 : reply.body.size())
+                   + "\r\n";
         out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
         out += "\r\n";
         keepAliveAfter = keepAlive;
         socket->write(out);
-        if (!noBody && reply.chunkBytes > 0 && reply.body.size() > reply.chunkBytes) {
+        if (chunkedWire || (!noBody && reply.chunkBytes > 0 && reply.body.size() > reply.chunkBytes)) {
             streaming = true;
+            chunkFraming = chunkedWire;
             streamBody = reply.body;
             streamPos = 0;
-            chunkBytes = reply.chunkBytes;
+            chunkBytes = reply.chunkBytes > 0 ? reply.chunkBytes : std::max<qsizetype>(1, reply.body.size());
             chunkIntervalMs = reply.chunkIntervalMs;
             pump();
             return;
@@ -441,7 +454,11 @@ private:
             return;
         while (streamPos < streamBody.size() && socket->bytesToWrite() < chunkBytes) {
             const qsizetype size = std::min(chunkBytes, streamBody.size() - streamPos);
+            if (chunkFraming)
+                socket->write(QByteArray::number(size, 16) + "\r\n");
             socket->write(streamBody.constData() + streamPos, size);
+            if (chunkFraming)
+                socket->write("\r\n");
             streamPos += size;
             if (chunkIntervalMs > 0 && streamPos < streamBody.size()) {
                 pumpTimer.start(chunkIntervalMs);
@@ -449,7 +466,10 @@ private:
             }
         }
         if (streamPos >= streamBody.size()) {
+            if (chunkFraming)
+                socket->write("0\r\n\r\n");
             streaming = false;
+            chunkFraming = false;
             streamBody.clear();
             finishReply();
         }
@@ -478,6 +498,7 @@ private:
     bool keepAliveAfter = true;
 
     bool streaming = false;
+    bool chunkFraming = false;
     QByteArray streamBody;
     qsizetype streamPos = 0;
     qsizetype chunkBytes = 0;

@@ -63,6 +63,9 @@ struct FakeReply
     // reports download progress at most every 100 ms, so pace a body to last longer.
     qsizetype chunkBytes = 0;
     int chunkIntervalMs = 0;
+    // The body goes out with "Transfer-Encoding: chunked" and no length (one
+    // chunk per piece above, else one chunk).
+    bool chunkedTransfer = false;
     // Only for queued replies: take status, headers and body from the route's standing
     // answer (which runs, so a handler's effect is applied) and keep this entry's delivery.
     bool useRouteAnswer = false;
@@ -78,6 +81,7 @@ struct FakeReply
     FakeReply &withHeader(const QByteArray &name, const QByteArray &value);
     FakeReply &delayed(int ms);
     FakeReply &streamed(qsizetype chunkBytes, int intervalMs = 0);
+    FakeReply &chunked(qsizetype chunkBytes, int intervalMs = 0); // streamed, with no length announced
     FakeReply &dropped(); // same content, but the connection is closed instead
     FakeReply &neverSent();
 };

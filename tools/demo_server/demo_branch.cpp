@@ -27,6 +27,7 @@
 #include "utils/json_utils.h"
 #include "utils/totals.h"
 #include "demo_branding.h"
+#include "demo_updates.h"
 
 namespace {
 
@@ -757,7 +758,7 @@ FakeReply DemoBranch::State::pairingStatus(const RecordedRequest &request)
 
 // ---------------------------------------------------------------- bootstrap, sync, shifts
 
-FakeReply DemoBranch::State::bootstrap(const RecordedRequest &, const Caller &caller)
+FakeReply DemoBranch::State::bootstrap(const RecordedRequest &request, const Caller &caller)
 {
     const demo::BranchInfo info = branch(caller.branchId);
     const auto shift = openShifts.constFind(caller.branchId);
@@ -784,12 +785,17 @@ FakeReply DemoBranch::State::bootstrap(const RecordedRequest &, const Caller &ca
     };
     if (shiftOpen)
         reply.insert("current_shift", shiftJson(*shift));
+    if (options.announceUpdate)
+        reply.insert("app_update", demo::appUpdate(request.header("Host")));
     return data(reply);
 }
 
-FakeReply DemoBranch::State::sync(const RecordedRequest &, const Caller &caller)
+FakeReply DemoBranch::State::sync(const RecordedRequest &request, const Caller &caller)
 {
-    return data(QJsonObject{{"sync", syncJson(caller.branchId)}});
+    QJsonObject reply{{"sync", syncJson(caller.branchId)}};
+    if (options.announceUpdate)
+        reply.insert("app_update", demo::appUpdate(request.header("Host")));
+    return data(reply);
 }
 
 FakeReply DemoBranch::State::openShift(const RecordedRequest &request, const Caller &caller)
@@ -1280,6 +1286,8 @@ FakeReply DemoBranch::State::media(const RecordedRequest &request)
     QString name = request.decodedPath().mid(int(qstrlen("/media/demo/")));
     if (name.startsWith(u"brand/"))
         return demo::brandLogo(name.mid(6));
+    if (name.startsWith(u"updates/"))
+        return demo::updatePackage(name.mid(8));
     if (!name.endsWith(u".svg"))
         return FakeReply::raw(404, "Not found", "text/plain");
     name.chop(4);

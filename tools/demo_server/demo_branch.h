@@ -31,6 +31,8 @@ public:
         // How long a round sent by a waiter takes to be preparing, then ready.
         qint64 kitchenPreparingAfterMs = 8000;
         qint64 kitchenReadyAfterMs = 20000;
+        // The bootstrap and sync replies announce a newer build (demo_updates).
+        bool announceUpdate = false;
     };
 
     explicit DemoBranch(QObject *parent = nullptr);

@@ -2,7 +2,7 @@
 // so that KOVRA POS can be tried without a real server (see scripts/demo).
 //   kovra-demo-server [--port N] [--pairing-polls N] [--require-shift] [--sessions FILE]
 //                     [--state FILE] [--printer-port N] [--printer-jobs DIR] [--menu-items N]
-//                     [--dqr222-log FILE] [--verbose]
+//                     [--dqr222-log FILE] [--announce-update] [--verbose]
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -78,6 +78,8 @@ int main(int argc, char *argv[])
                                            QStringLiteral("count"), QStringLiteral("3"));
     const QCommandLineOption shiftOption(QStringLiteral("require-shift"),
                                          QStringLiteral("Block the register until a shift is opened."));
+    const QCommandLineOption updateOption(QStringLiteral("announce-update"),
+                                          QStringLiteral("Announce a newer build with a small verified package."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Print every request."));
     const QCommandLineOption sessionsOption(
         QStringLiteral("sessions"),
@@ -103,7 +105,7 @@ int main(int argc, char *argv[])
         QStringLiteral("Grow the sample menu to this many items, in generated categories of 100 (default: the sample)."),
         QStringLiteral("count"), QStringLiteral("0"));
     parser.addOptions({portOption, pairingOption, shiftOption, sessionsOption, stateOption, printerPortOption,
-                       printerJobsOption, menuItemsOption, dqr222LogOption, verboseOption});
+                       printerJobsOption, menuItemsOption, dqr222LogOption, updateOption, verboseOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -126,6 +128,7 @@ int main(int argc, char *argv[])
     options.pairingApprovalPolls = polls;
     options.requireShiftForPos = parser.isSet(shiftOption);
     options.menuItems = menuItems;
+    options.announceUpdate = parser.isSet(updateOption);
     DemoBranch branch(options);
     const QString sessionsPath = parser.value(sessionsOption);
     if (!sessionsPath.isEmpty()) {

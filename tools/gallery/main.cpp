@@ -20,6 +20,7 @@
 #include "controls_gallery.h"
 #include "customer_display_gallery.h"
 #include "customer_pages_gallery.h"
+#include "updates_status_gallery.h"
 #include "usb_display_gallery.h"
 #include "printing_health_gallery.h"
 #include "printing_gallery.h"
@@ -242,6 +243,15 @@ const Scene scenes[] = {
     {"DqrImages", 1280, 1000},
     {"DqrImagesNarrow", 700, 1200},
     {"DqrImagesEmpty", 1280, 900},
+    {"UpdateCheckOptional", 900, 760},
+    {"UpdateCheckNoLink", 900, 700},
+    {"UpdateCheckRequired", 900, 700},
+    {"UpdateCheckChecking", 900, 600},
+    {"UpdateCheckFailed", 900, 600},
+    {"UpdateCheckUpToDate", 900, 600},
+    {"UpdateDownloading", 700, 520},
+    {"UpdateDownloadFailed", 700, 520},
+    {"UpdateDownloadDone", 700, 520},
     {"AdminHub", 1280, 800},
     {"AdminHubNarrow", 700, 900},
     {"AdminHubLocked", 1024, 640},
@@ -344,6 +354,7 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     prepareGallerySettings(engine, QLatin1String(scene.name));
     prepareGalleryCustomerDisplay(engine, QLatin1String(scene.name));
     prepareGalleryCustomerPages(engine, QLatin1String(scene.name));
+    prepareGalleryUpdates(engine, QLatin1String(scene.name));
     prepareGalleryUsbDisplay(engine, QLatin1String(scene.name));
     prepareGalleryAdmin(engine, QLatin1String(scene.name));
     prepareGalleryMenuEditor(engine, QLatin1String(scene.name));

@@ -21,16 +21,7 @@
 #include "widgets/pos_toast_host.h"
 #include "widgets/pos_appearance_pickers.h"
 #include "widgets/pos_sound_settings.h"
-
-namespace {
-
-QCoro::Task<void> notAvailable(QString what)
-{
-    showPosSnackBar(what + QStringLiteral(" is not available yet."));
-    co_return;
-}
-
-} // namespace
+#include "widgets/pos_update_dialogs.h"
 
 QCoro::Task<void> showKotFilterOrderDialog(KitchenKotFilterOrder *filterOrder)
 {
@@ -86,7 +77,10 @@ KitchenShellState::Neighbours KitchenShellState::standardNeighbours()
         co_await showPosLanguagePicker(QPointer<QObject>(self.data()), locale, true);
     };
     n.openSounds = []() { return showKitchenSoundSettingsDialog(); };
-    n.openUpdates = []() { return notAvailable(QStringLiteral("The update check")); };
+    n.openUpdates = [self]() -> QCoro::Task<void> {
+        QPointer<PosController> pos = self ? self->m_pos : nullptr;
+        co_await openPosUpdateCheckScreen(pos);
+    };
     n.openFilterOrder = [self]() -> QCoro::Task<void> {
         if (self)
             co_await showKotFilterOrderDialog(self->m_filterOrder);

@@ -116,6 +116,10 @@ Item {
         id: banners
         anchors.top: header.bottom
         width: parent.width
+        PosOptionalUpdateBanner {
+            width: parent.width
+            controller: root.controller
+        }
         PosPinBanner {
             id: pinBanner
             width: parent.width

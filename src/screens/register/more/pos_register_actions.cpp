@@ -28,6 +28,7 @@
 #include "widgets/pos_shortcuts_help.h"
 #include "widgets/pos_sound_settings.h"
 #include "widgets/pos_toast_host.h"
+#include "widgets/pos_update_dialogs.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ namespace {
 const QHash<QString, QString> &interimNames()
 {
     static const QHash<QString, QString> names = {
-        {QStringLiteral("update_check"), QStringLiteral("The update check")},
         {QStringLiteral("system_status"), QStringLiteral("The system status")},
     };
     return names;
@@ -137,6 +137,12 @@ QCoro::Task<void> standardOpen(PosRegisterSettingsObjects objects, QString name,
     }
     if (name == u"auto_lock_picker") {
         co_await showDialogAndWait(QStringLiteral("qrc:/screens/register/more/PosAutoLockPickerDialog.qml"), {});
+        co_return;
+    }
+    if (name == u"update_check") {
+        QPointer<PosController> controller =
+            qobject_cast<PosController *>(args.value(QStringLiteral("controller")).value<QObject *>());
+        co_await openPosUpdateCheckScreen(controller);
         co_return;
     }
     if (name == u"customer_display_status") {
@@ -426,7 +432,8 @@ QCoro::Task<void> PosRegisterActions::handleMoreAction(QString key)
     } else if (key == u"sync") {
         co_await syncOfflineOrders();
     } else if (key == u"updates") {
-        co_await open(QStringLiteral("update_check"));
+        QVariantMap args{{QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller.data())}};
+        co_await open(QStringLiteral("update_check"), std::move(args));
     } else if (key == u"shortcuts") {
         co_await open(QStringLiteral("shortcuts"));
     } else if (key == u"language") {
