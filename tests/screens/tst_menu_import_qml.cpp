@@ -41,7 +41,8 @@ class TestMenuImportQml : public QObject, public QmlScreenHarness
         auto state = std::make_shared<AdminMenuImportScreenState>(rig->controller.get(), rig->api.get(), config,
                                                                   platform);
         state->load();
-        QTest::qWaitFor([&state]() { return state->loaded() && !state->busy(); }, 30000);
+        if (!QTest::qWaitFor([&state]() { return state->loaded() && !state->busy(); }, 30000))
+            qWarning("the import page did not finish loading");
         states.append(state);
         engine->rootContext()->setContextProperty(name, state.get());
         return state.get();

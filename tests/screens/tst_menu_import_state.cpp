@@ -274,7 +274,7 @@ void TestMenuImportState::saveValidatesThenSendsEveryRow()
     page.load();
     QVERIFY(page.state->reviewing());
 
-    for (const QString &bad : {"-1", "", "12,50", "abc"}) {
+    for (const char *bad : {"-1", "", "12,50", "abc"}) {
         page.state->setRowValue(0, "price", bad);
         page.state->saveDraft();
         page.settle();
