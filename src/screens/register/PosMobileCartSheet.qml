@@ -77,7 +77,7 @@ PosMobileSheetFrame {
             width: parent.width
             shell: root.shell
             url: "qrc:/screens/cart/PosCartPanel.qml"
-            missingText: "The cart panel is not available yet."
+            missingText: "The cart panel is not in this build."
             props: ({ "compact": true, "split": false, "lockServiceContext": false })
         }
         Connections {

@@ -287,7 +287,7 @@ Item {
                 active: shellState.railOnLeft
                 shell: shellState
                 url: root.railUrl
-                missingText: "The category rail is not available yet."
+                missingText: "The category rail is not in this build."
                 props: ({ "vertical": true, "accentColor": root.accent })
             }
             PosShellHostedView {
@@ -297,7 +297,7 @@ Item {
                 height: parent.height
                 shell: shellState
                 url: root.catalogUrl
-                missingText: "The catalog is not available yet."
+                missingText: "The catalog is not in this build."
                 props: ({ "categoriesOnTop": !shellState.railOnLeft, "accentColor": root.accent })
             }
             Connections {
@@ -320,7 +320,7 @@ Item {
                 height: parent.height
                 shell: shellState
                 url: root.cartUrl
-                missingText: "The cart panel is not available yet."
+                missingText: "The cart panel is not in this build."
                 props: ({ "compact": shellState.compactCart, "split": shellState.split, "lockServiceContext": false })
             }
             Connections {
@@ -345,7 +345,7 @@ Item {
                 visible: active
                 shell: shellState
                 url: root.railUrl
-                missingText: "The category rail is not available yet."
+                missingText: "The category rail is not in this build."
                 props: ({ "vertical": false, "accentColor": root.accent })
             }
             PosShellHostedView {
@@ -357,7 +357,7 @@ Item {
                 visible: active
                 shell: shellState
                 url: root.railUrl
-                missingText: "The category rail is not available yet."
+                missingText: "The category rail is not in this build."
                 props: ({ "vertical": true, "accentColor": root.accent })
             }
             PosShellHostedView {
@@ -369,7 +369,7 @@ Item {
                 height: parent.height - y
                 shell: shellState
                 url: root.catalogUrl
-                missingText: "The catalog is not available yet."
+                missingText: "The catalog is not in this build."
                 props: ({ "categoriesOnTop": false, "accentColor": root.accent })
             }
             Connections {

@@ -35,11 +35,6 @@ QCoro::Task<void> openKitchenDockOverlay(bool overlay)
 
 } // namespace
 
-QString PosShellNeighbours::notAvailable(const QString &what)
-{
-    return what + QStringLiteral(" is not available yet.");
-}
-
 PosShellNeighbours PosShellNeighbours::standard(PrintJobCoordinator *printJobs)
 {
     PosShellNeighbours n;

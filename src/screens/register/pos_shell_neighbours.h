@@ -46,6 +46,4 @@ struct PosShellNeighbours
     PrintJobCoordinator *printJobs = nullptr;
 
     static PosShellNeighbours standard(PrintJobCoordinator *printJobs);
-    // The interim text of a neighbour that is not built yet.
-    static QString notAvailable(const QString &what);
 };

@@ -20,7 +20,7 @@ PosScanNeighbours PosScanNeighbours::standard()
     PosScanNeighbours neighbours;
     neighbours.confirm = posConfirmWithDialog;
     neighbours.itemTap = [](MenuItem) -> QCoro::Task<void> {
-        showPosSnackBar(QStringLiteral("The menu is not available yet."));
+        showPosSnackBar(QStringLiteral("The menu is not in this build."));
         co_return;
     };
     neighbours.printOrderByNumber = [](QString number, PosSession session, bool handoff) -> QCoro::Task<void> {
