@@ -12,7 +12,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <string>
 
 #include "utils/pos_errors.h"
 
@@ -403,42 +405,79 @@ void relationships(QXmlStreamWriter &xml, const QString &type, const QString &ta
     xml.writeEndElement();
 }
 
-// The sheet written straight into bytes: a part's cells are encoded once,
-// with a zero byte where each cell's row number goes.
-QByteArray sheetXml(const QList<MenuSheetRow> &rows)
+// The sheet XML, handed to the archive a slice of rows at a time so that the
+// whole part never sits in memory. A part's cells are encoded once, with a
+// zero byte where each cell's row number goes.
+class SheetXml
 {
-    const QStringList &names = MenuSpreadsheetExport::columns();
-    std::array<bool, MenuSheetRow::columnCount> numberColumn{};
-    for (int column = 0; column < MenuSheetRow::columnCount; ++column)
-        numberColumn[size_t(column)] = MenuSpreadsheetExport::isNumberColumn(names.at(column));
-    const auto textCell = [](QByteArray &out, int column, const QString &text) {
+public:
+    explicit SheetXml(const QList<MenuSheetRow> &rows)
+        : m_rows(rows)
+    {
+        const QStringList &names = MenuSpreadsheetExport::columns();
+        QByteArray header;
+        for (int column = 0; column < MenuSheetRow::columnCount; ++column) {
+            m_numberColumn[size_t(column)] = MenuSpreadsheetExport::isNumberColumn(names.at(column));
+            textCell(header, column, names.at(column));
+        }
+        m_head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><worksheet xmlns=\"";
+        m_head += mainNs.toUtf8();
+        m_head += "\"><sheetData><row r=\"1\">";
+        withRowNumber(m_head, header, "1", 1);
+        m_head += "</row>";
+        // Measuring encodes every part once; writing then reuses them.
+        m_size = m_head.size() + qsizetype(sizeof tail - 1);
+        for (qsizetype line = 0; line < rows.size(); ++line) {
+            const qsizetype digits = qsizetype(std::to_string(line + 2).size());
+            m_size += qsizetype(sizeof "<row r=\"\"></row>" - 1) + digits
+                      + MenuSheetRow::columnCount * (digits - 1);
+            for (int part = 0; part < MenuSheetRow::partCount; ++part)
+                m_size += partBytes(line, part).size();
+        }
+    }
+
+    qsizetype size() const { return m_size; }
+
+    // Starts again from the first byte.
+    void rewind()
+    {
+        m_chunk = m_head;
+        m_offset = 0;
+        m_line = 0;
+        m_ended = false;
+    }
+
+    // Up to capacity bytes; 0 at the end.
+    qsizetype read(char *to, qsizetype capacity)
+    {
+        qsizetype done = 0;
+        while (done < capacity) {
+            if (m_offset == m_chunk.size() && !refill())
+                break;
+            const qsizetype count = std::min(capacity - done, m_chunk.size() - m_offset);
+            std::memcpy(to + done, m_chunk.constData() + m_offset, size_t(count));
+            done += count;
+            m_offset += count;
+        }
+        return done;
+    }
+
+private:
+    static constexpr char tail[] = "</sheetData></worksheet>";
+    static constexpr qsizetype rowsPerChunk = 256;
+
+    static void textCell(QByteArray &out, int column, const QString &text)
+    {
         out += "<c r=\"";
         out += char('A' + column);
         out += '\0';
         out += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
         out += xmlEscaped(xmlSafeText(text));
         out += "</t></is></c>";
-    };
-    const auto partXml = [&numberColumn, &textCell](const MenuSheetRow &row, int part) {
-        QByteArray out;
-        for (int column = MenuSheetRow::partStart[size_t(part)]; column < MenuSheetRow::partStart[size_t(part) + 1];
-             ++column) {
-            const MenuCell &value = row.at(column);
-            const std::optional<QString> number = numberColumn[size_t(column)] ? numberCell(value) : std::nullopt;
-            if (!number) {
-                textCell(out, column, MenuSpreadsheetExport::cellText(value));
-                continue;
-            }
-            out += "<c r=\"";
-            out += char('A' + column);
-            out += '\0';
-            out += "\"><v>";
-            out += number->toUtf8();
-            out += "</v></c>";
-        }
-        return out;
-    };
-    const auto withRowNumber = [](QByteArray &out, const QByteArray &cells, const char *number, qsizetype length) {
+    }
+
+    static void withRowNumber(QByteArray &out, const QByteArray &cells, const char *number, qsizetype length)
+    {
         const char *at = cells.constData();
         const char *end = at + cells.size();
         while (at < end) {
@@ -451,34 +490,108 @@ QByteArray sheetXml(const QList<MenuSheetRow> &rows)
             out.append(number, length);
             at = gap + 1;
         }
-    };
-
-    QByteArray out;
-    out.reserve(256 + (rows.size() + 1) * qsizetype(MenuSheetRow::columnCount) * 60);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><worksheet xmlns=\"";
-    out += mainNs.toUtf8();
-    out += "\"><sheetData>";
-    QByteArray header;
-    for (int column = 0; column < MenuSheetRow::columnCount; ++column)
-        textCell(header, column, names.at(column));
-    out += "<row r=\"1\">";
-    withRowNumber(out, header, "1", 1);
-    out += "</row>";
-
-    PartCache cache;
-    char number[24];
-    for (qsizetype line = 0; line < rows.size(); ++line) {
-        const auto written = std::to_chars(number, number + sizeof number, line + 2);
-        const qsizetype length = written.ptr - number;
-        out += "<row r=\"";
-        out.append(number, length);
-        out += "\">";
-        for (int part = 0; part < MenuSheetRow::partCount; ++part)
-            withRowNumber(out, cache.bytes(rows.at(line), part, partXml), number, length);
-        out += "</row>";
     }
-    out += "</sheetData></worksheet>";
-    return out;
+
+    const QByteArray &partBytes(qsizetype line, int part)
+    {
+        return m_cache.bytes(m_rows.at(line), part, [this](const MenuSheetRow &row, int part) {
+            QByteArray out;
+            for (int column = MenuSheetRow::partStart[size_t(part)];
+                 column < MenuSheetRow::partStart[size_t(part) + 1]; ++column) {
+                const MenuCell &value = row.at(column);
+                const std::optional<QString> number =
+                    m_numberColumn[size_t(column)] ? numberCell(value) : std::nullopt;
+                if (!number) {
+                    textCell(out, column, MenuSpreadsheetExport::cellText(value));
+                    continue;
+                }
+                out += "<c r=\"";
+                out += char('A' + column);
+                out += '\0';
+                out += "\"><v>";
+                out += number->toUtf8();
+                out += "</v></c>";
+            }
+            return out;
+        });
+    }
+
+    bool refill()
+    {
+        if (m_ended)
+            return false;
+        m_chunk.clear();
+        m_offset = 0;
+        const qsizetype end = std::min(m_rows.size(), m_line + rowsPerChunk);
+        char number[24];
+        for (; m_line < end; ++m_line) {
+            const auto written = std::to_chars(number, number + sizeof number, m_line + 2);
+            const qsizetype length = written.ptr - number;
+            m_chunk += "<row r=\"";
+            m_chunk.append(number, length);
+            m_chunk += "\">";
+            for (int part = 0; part < MenuSheetRow::partCount; ++part)
+                withRowNumber(m_chunk, partBytes(m_line, part), number, length);
+            m_chunk += "</row>";
+        }
+        if (m_line == m_rows.size()) {
+            m_chunk += tail;
+            m_ended = true;
+        }
+        return true;
+    }
+
+    const QList<MenuSheetRow> &m_rows;
+    std::array<bool, MenuSheetRow::columnCount> m_numberColumn{};
+    PartCache m_cache;
+    QByteArray m_head; // declaration, sheet start and the header row
+    qsizetype m_size = 0;
+
+    // Where reading stands: the slice written last, the next row.
+    QByteArray m_chunk;
+    qsizetype m_offset = 0;
+    qsizetype m_line = 0;
+    bool m_ended = false;
+};
+
+// libzip reads the sheet through this; it stats like a memory buffer.
+zip_int64_t readSheet(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *sheet = static_cast<SheetXml *>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        sheet->rewind();
+        return 0;
+    case ZIP_SOURCE_READ:
+        return sheet->read(static_cast<char *>(data), qsizetype(std::min<zip_uint64_t>(length, 1 << 30)));
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *stat = static_cast<zip_stat_t *>(data);
+        zip_stat_init(stat);
+        stat->mtime = time(nullptr);
+        stat->size = zip_uint64_t(sheet->size());
+        stat->comp_size = stat->size;
+        stat->comp_method = ZIP_CM_STORE;
+        stat->encryption_method = ZIP_EM_NONE;
+        stat->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD
+                      | ZIP_STAT_ENCRYPTION_METHOD;
+        return sizeof(*stat);
+    }
+    case ZIP_SOURCE_ERROR: {
+        zip_error_t none;
+        zip_error_init(&none);
+        const zip_int64_t size = zip_error_to_data(&none, data, length);
+        zip_error_fini(&none);
+        return size;
+    }
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        return -1;
+    }
 }
 
 struct ZipArchive
@@ -514,7 +627,13 @@ struct ZipArchive
     {
         keep.append(std::move(bytes));
         const QByteArray &data = keep.constLast();
-        zip_source_t *part = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        add(name, zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0));
+    }
+
+    void add(const char *name, SheetXml &sheet) { add(name, zip_source_function(archive, readSheet, &sheet)); }
+
+    void add(const char *name, zip_source_t *part)
+    {
         const zip_int64_t index = part ? zip_file_add(archive, name, part, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
             if (part)
@@ -850,6 +969,7 @@ QByteArray MenuSpreadsheetExport::csv(const QList<MenuSheetRow> &rows)
 
 QByteArray MenuSpreadsheetExport::excel(const QList<MenuSheetRow> &rows)
 {
+    SheetXml sheet(rows); // read by the archive until it closes
     ZipArchive zip;
     zip.add("[Content_Types].xml", xmlPart([](QXmlStreamWriter &xml) {
                 xml.writeStartElement(k("Types"));
@@ -888,6 +1008,6 @@ QByteArray MenuSpreadsheetExport::excel(const QList<MenuSheetRow> &rows)
     zip.add("xl/_rels/workbook.xml.rels", xmlPart([](QXmlStreamWriter &xml) {
                 relationships(xml, k("worksheet"), k("worksheets/sheet1.xml"));
             }));
-    zip.add("xl/worksheets/sheet1.xml", sheetXml(rows));
+    zip.add("xl/worksheets/sheet1.xml", sheet);
     return zip.finish();
 }
