@@ -155,6 +155,7 @@ private slots:
     void rowsNeedCategories();
     void csvBytes();
     void excelReadBack();
+    void changedCopyKeepsItsOwnCells();
 
     void dictation_data();
     void dictation();
@@ -361,6 +362,23 @@ void TestMenuImportFormats::excelReadBack()
 
     // Header only for no rows.
     QCOMPARE(sheetCells(readZip(MenuSpreadsheetExport::excel({}))[4].bytes).size(), 23);
+}
+
+void TestMenuImportFormats::changedCopyKeepsItsOwnCells()
+{
+    // Copies share their cells until one is changed; both writers must see each row's own cells.
+    const MenuSheetRow first{{"category_name", "Tea"}, {"item_name", "Chai"}, {"option_name", "Hot"}};
+    MenuSheetRow second = first;
+    second.insert("item_name", "Coffee");
+    second.insert("option_name", QVariant());
+    QCOMPARE(first.value("item_name"), QVariant("Chai"));
+    QCOMPARE(first.value("option_name"), QVariant("Hot"));
+    QCOMPARE(csvLines(MenuSpreadsheetExport::csv({first, second, first})).mid(1, 3),
+             (QStringList{"Tea,,,Chai,,,,,,,,,,,,,,,,,Hot,,", "Tea,,,Coffee,,,,,,,,,,,,,,,,,,,", "Tea,,,Chai,,,,,,,,,,,,,,,,,Hot,,"}));
+    const QStringList cells = sheetCells(readZip(MenuSpreadsheetExport::excel({first, second, first}))[4].bytes);
+    QCOMPARE(cells.size(), 4 * 23);
+    QCOMPARE((QStringList{cells[26], cells[43], cells[49], cells[66], cells[72], cells[89]}),
+             (QStringList{"D2=s:Chai", "U2=s:Hot", "D3=s:Coffee", "U3=s:", "D4=s:Chai", "U4=s:Hot"}));
 }
 
 void TestMenuImportFormats::dictation_data()

@@ -9,8 +9,12 @@
 
 #include <zip.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <ctime>
 #include <memory>
+#include <string>
 
 #include "utils/pos_errors.h"
 
@@ -134,15 +138,20 @@ void putOr(MenuSheetRow &row, Column column, const QJsonValue &value, const QVar
         row.set(column, cellOf(value));
 }
 
+constexpr int modifierPart = 3;
+constexpr int optionPart = 4;
+
 struct ModifierWriter
 {
     QList<MenuSheetRow> &out;
     QSet<QString> written;
+    // Per menu-level modifier: its rows holding only the modifier and option
+    // parts, built once and shared by every item that names it.
+    QHash<qsizetype, QList<MenuSheetRow>> shared;
 
-    void write(const MenuSheetRow &base, const QJsonObject &modifier)
+    static QList<MenuSheetRow> tailsOf(const QJsonObject &modifier)
     {
-        written.insert(idText(modifier.value(u"id")));
-        MenuSheetRow row = base;
+        MenuSheetRow row;
         put(row, c_modifier_name, modifier.value(u"name"));
         const QJsonValue type = modifier.value(u"type");
         put(row, c_modifier_type, type.isUndefined() || type.isNull() ? modifier.value(u"modifier_type") : type);
@@ -151,17 +160,42 @@ struct ModifierWriter
         put(row, c_modifier_max_selections, modifier.value(u"max_selections"));
         put(row, c_modifier_sort_order, modifier.value(u"sort_order"));
         const QList<QJsonObject> options = mapsOf(modifier.value(u"options"));
-        if (options.isEmpty()) {
-            out.append(row);
-            return;
-        }
+        if (options.isEmpty())
+            return {row};
+        QList<MenuSheetRow> tails;
+        tails.reserve(options.size());
         for (const QJsonObject &option : options) {
             MenuSheetRow optionRow = row;
             put(optionRow, c_option_name, option.value(u"name"));
             put(optionRow, c_option_price_adjustment, option.value(u"price_adjustment"));
             putOr(optionRow, c_option_is_available, option.value(u"is_available"), true);
-            out.append(std::move(optionRow));
+            tails.append(std::move(optionRow));
         }
+        return tails;
+    }
+
+    void append(const MenuSheetRow &base, const QList<MenuSheetRow> &tails)
+    {
+        for (const MenuSheetRow &tail : tails) {
+            MenuSheetRow row = base;
+            row.sharePart(modifierPart, tail);
+            row.sharePart(optionPart, tail);
+            out.append(std::move(row));
+        }
+    }
+
+    // index: the modifier's place in the menu's own list, or -1.
+    void write(const MenuSheetRow &base, const QJsonObject &modifier, const QString &id, qsizetype index = -1)
+    {
+        written.insert(id);
+        if (index < 0) {
+            append(base, tailsOf(modifier));
+            return;
+        }
+        auto found = shared.find(index);
+        if (found == shared.end())
+            found = shared.insert(index, tailsOf(modifier));
+        append(base, *found);
     }
 };
 
@@ -282,9 +316,57 @@ QString xmlSafeText(const QString &text)
     return out;
 }
 
-QString columnLetter(int index)
+// Encoded parts by part id: the last one of each part first (rows of one
+// item follow each other), then every part met so far.
+struct PartCache
 {
-    return QString(QChar(u'A' + index));
+    std::array<const void *, MenuSheetRow::partCount> lastId{};
+    std::array<QByteArray, MenuSheetRow::partCount> last;
+    std::array<bool, MenuSheetRow::partCount> hasLast{};
+    std::array<QHash<const void *, QByteArray>, MenuSheetRow::partCount> seen;
+
+    template<typename Encode>
+    const QByteArray &bytes(const MenuSheetRow &row, int part, const Encode &encode)
+    {
+        const void *id = row.partId(part);
+        const size_t p = size_t(part);
+        if (hasLast[p] && lastId[p] == id)
+            return last[p];
+        QHash<const void *, QByteArray> &known = seen[p];
+        auto found = known.constFind(id);
+        if (found == known.constEnd())
+            found = known.insert(id, encode(row, part));
+        lastId[p] = id;
+        last[p] = *found;
+        hasLast[p] = true;
+        return last[p];
+    }
+};
+
+QStringView entityOf(QChar c)
+{
+    switch (c.unicode()) {
+    case u'<': return u"&lt;";
+    case u'>': return u"&gt;";
+    case u'&': return u"&amp;";
+    case u'"': return u"&quot;";
+    default: return {};
+    }
+}
+
+// Character data as the XML writer escapes it.
+QByteArray xmlEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const QStringView entity = entityOf(c);
+        if (entity.isNull())
+            out += c;
+        else
+            out += entity;
+    }
+    return out.toUtf8();
 }
 
 using XmlBody = std::function<void(QXmlStreamWriter &)>;
@@ -323,6 +405,195 @@ void relationships(QXmlStreamWriter &xml, const QString &type, const QString &ta
     xml.writeEndElement();
 }
 
+// The sheet XML, handed to the archive a slice of rows at a time so that the
+// whole part never sits in memory. A part's cells are encoded once, with a
+// zero byte where each cell's row number goes.
+class SheetXml
+{
+public:
+    explicit SheetXml(const QList<MenuSheetRow> &rows)
+        : m_rows(rows)
+    {
+        const QStringList &names = MenuSpreadsheetExport::columns();
+        QByteArray header;
+        for (int column = 0; column < MenuSheetRow::columnCount; ++column) {
+            m_numberColumn[size_t(column)] = MenuSpreadsheetExport::isNumberColumn(names.at(column));
+            textCell(header, column, names.at(column));
+        }
+        m_head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><worksheet xmlns=\"";
+        m_head += mainNs.toUtf8();
+        m_head += "\"><sheetData><row r=\"1\">";
+        withRowNumber(m_head, header, "1", 1);
+        m_head += "</row>";
+        // Measuring encodes every part once; writing then reuses them.
+        m_size = m_head.size() + qsizetype(sizeof tail - 1);
+        for (qsizetype line = 0; line < rows.size(); ++line) {
+            const qsizetype digits = qsizetype(std::to_string(line + 2).size());
+            m_size += qsizetype(sizeof "<row r=\"\"></row>" - 1) + digits
+                      + MenuSheetRow::columnCount * (digits - 1);
+            for (int part = 0; part < MenuSheetRow::partCount; ++part)
+                m_size += partBytes(line, part).size();
+        }
+    }
+
+    qsizetype size() const { return m_size; }
+
+    // Starts again from the first byte.
+    void rewind()
+    {
+        m_chunk = m_head;
+        m_offset = 0;
+        m_line = 0;
+        m_ended = false;
+    }
+
+    // Up to capacity bytes; 0 at the end.
+    qsizetype read(char *to, qsizetype capacity)
+    {
+        qsizetype done = 0;
+        while (done < capacity) {
+            if (m_offset == m_chunk.size() && !refill())
+                break;
+            const qsizetype count = std::min(capacity - done, m_chunk.size() - m_offset);
+            std::memcpy(to + done, m_chunk.constData() + m_offset, size_t(count));
+            done += count;
+            m_offset += count;
+        }
+        return done;
+    }
+
+private:
+    static constexpr char tail[] = "</sheetData></worksheet>";
+    static constexpr qsizetype rowsPerChunk = 256;
+
+    static void textCell(QByteArray &out, int column, const QString &text)
+    {
+        out += "<c r=\"";
+        out += char('A' + column);
+        out += '\0';
+        out += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+        out += xmlEscaped(xmlSafeText(text));
+        out += "</t></is></c>";
+    }
+
+    static void withRowNumber(QByteArray &out, const QByteArray &cells, const char *number, qsizetype length)
+    {
+        const char *at = cells.constData();
+        const char *end = at + cells.size();
+        while (at < end) {
+            const char *gap = static_cast<const char *>(std::memchr(at, '\0', size_t(end - at)));
+            if (!gap) {
+                out.append(at, end - at);
+                break;
+            }
+            out.append(at, gap - at);
+            out.append(number, length);
+            at = gap + 1;
+        }
+    }
+
+    const QByteArray &partBytes(qsizetype line, int part)
+    {
+        return m_cache.bytes(m_rows.at(line), part, [this](const MenuSheetRow &row, int part) {
+            QByteArray out;
+            for (int column = MenuSheetRow::partStart[size_t(part)];
+                 column < MenuSheetRow::partStart[size_t(part) + 1]; ++column) {
+                const MenuCell &value = row.at(column);
+                const std::optional<QString> number =
+                    m_numberColumn[size_t(column)] ? numberCell(value) : std::nullopt;
+                if (!number) {
+                    textCell(out, column, MenuSpreadsheetExport::cellText(value));
+                    continue;
+                }
+                out += "<c r=\"";
+                out += char('A' + column);
+                out += '\0';
+                out += "\"><v>";
+                out += number->toUtf8();
+                out += "</v></c>";
+            }
+            return out;
+        });
+    }
+
+    bool refill()
+    {
+        if (m_ended)
+            return false;
+        m_chunk.clear();
+        m_offset = 0;
+        const qsizetype end = std::min(m_rows.size(), m_line + rowsPerChunk);
+        char number[24];
+        for (; m_line < end; ++m_line) {
+            const auto written = std::to_chars(number, number + sizeof number, m_line + 2);
+            const qsizetype length = written.ptr - number;
+            m_chunk += "<row r=\"";
+            m_chunk.append(number, length);
+            m_chunk += "\">";
+            for (int part = 0; part < MenuSheetRow::partCount; ++part)
+                withRowNumber(m_chunk, partBytes(m_line, part), number, length);
+            m_chunk += "</row>";
+        }
+        if (m_line == m_rows.size()) {
+            m_chunk += tail;
+            m_ended = true;
+        }
+        return true;
+    }
+
+    const QList<MenuSheetRow> &m_rows;
+    std::array<bool, MenuSheetRow::columnCount> m_numberColumn{};
+    PartCache m_cache;
+    QByteArray m_head; // declaration, sheet start and the header row
+    qsizetype m_size = 0;
+
+    // Where reading stands: the slice written last, the next row.
+    QByteArray m_chunk;
+    qsizetype m_offset = 0;
+    qsizetype m_line = 0;
+    bool m_ended = false;
+};
+
+// libzip reads the sheet through this; it stats like a memory buffer.
+zip_int64_t readSheet(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *sheet = static_cast<SheetXml *>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        sheet->rewind();
+        return 0;
+    case ZIP_SOURCE_READ:
+        return sheet->read(static_cast<char *>(data), qsizetype(std::min<zip_uint64_t>(length, 1 << 30)));
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *stat = static_cast<zip_stat_t *>(data);
+        zip_stat_init(stat);
+        stat->mtime = time(nullptr);
+        stat->size = zip_uint64_t(sheet->size());
+        stat->comp_size = stat->size;
+        stat->comp_method = ZIP_CM_STORE;
+        stat->encryption_method = ZIP_EM_NONE;
+        stat->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD
+                      | ZIP_STAT_ENCRYPTION_METHOD;
+        return sizeof(*stat);
+    }
+    case ZIP_SOURCE_ERROR: {
+        zip_error_t none;
+        zip_error_init(&none);
+        const zip_int64_t size = zip_error_to_data(&none, data, length);
+        zip_error_fini(&none);
+        return size;
+    }
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        return -1;
+    }
+}
+
 struct ZipArchive
 {
     zip_source_t *source = nullptr;
@@ -356,7 +627,13 @@ struct ZipArchive
     {
         keep.append(std::move(bytes));
         const QByteArray &data = keep.constLast();
-        zip_source_t *part = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        add(name, zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0));
+    }
+
+    void add(const char *name, SheetXml &sheet) { add(name, zip_source_function(archive, readSheet, &sheet)); }
+
+    void add(const char *name, zip_source_t *part)
+    {
         const zip_int64_t index = part ? zip_file_add(archive, name, part, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
             if (part)
@@ -410,14 +687,40 @@ MenuSheetRow::MenuSheetRow(std::initializer_list<std::pair<QString, QVariant>> v
 QVariant MenuSheetRow::value(const QString &column) const
 {
     const int index = MenuSpreadsheetExport::columnIndex(column);
-    return index < 0 ? QVariant() : m_cells[size_t(index)].toVariant();
+    return index < 0 ? QVariant() : at(index).toVariant();
 }
 
 void MenuSheetRow::insert(const QString &column, const QVariant &value)
 {
     const int index = MenuSpreadsheetExport::columnIndex(column);
     if (index >= 0)
-        m_cells[size_t(index)] = MenuCell::fromVariant(value);
+        set(index, MenuCell::fromVariant(value));
+}
+
+int MenuSheetRow::partOf(int column)
+{
+    static constexpr std::array<quint8, columnCount> parts{0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+                                                           2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4};
+    return parts[size_t(column)];
+}
+
+const MenuCell &MenuSheetRow::at(int column) const
+{
+    static const MenuCell none;
+    const int part = partOf(column);
+    const Part *cells = m_parts[size_t(part)].get();
+    return cells ? cells->cells[size_t(column - partStart[size_t(part)])] : none;
+}
+
+void MenuSheetRow::set(int column, MenuCell cell)
+{
+    const int part = partOf(column);
+    std::shared_ptr<Part> &cells = m_parts[size_t(part)];
+    if (!cells)
+        cells = std::make_shared<Part>();
+    else if (cells.use_count() > 1)
+        cells = std::make_shared<Part>(*cells);
+    cells->cells[size_t(column - partStart[size_t(part)])] = std::move(cell);
 }
 
 MenuCell MenuCell::fromVariant(const QVariant &value)
@@ -553,6 +856,10 @@ QList<MenuSheetRow> MenuSpreadsheetExport::rows(const QJsonObject &menu, const M
         throw JsonFormatError(QStringLiteral("Menu response does not contain exportable categories."));
     const QList<QJsonObject> categories = mapsOf(categoriesValue);
     const QList<QJsonObject> modifiers = mapsOf(menu.value(u"modifiers"));
+    QStringList modifierIds;
+    modifierIds.reserve(modifiers.size());
+    for (const QJsonObject &modifier : modifiers)
+        modifierIds.append(idText(modifier.value(u"id")));
 
     QSet<QString> used;
     for (const QJsonObject &category : categories) {
@@ -565,7 +872,7 @@ QList<MenuSheetRow> MenuSpreadsheetExport::rows(const QJsonObject &menu, const M
     }
 
     QList<MenuSheetRow> out;
-    ModifierWriter writer{out, {}};
+    ModifierWriter writer{out, {}, {}};
     for (const QJsonObject &category : categories) {
         if (!options.includeInactiveCategories && !isOn(category.value(u"is_active")))
             continue;
@@ -606,26 +913,26 @@ QList<MenuSheetRow> MenuSpreadsheetExport::rows(const QJsonObject &menu, const M
                 }
             }
             if (options.includeModifiers) {
-                QList<QJsonObject> attached = mapsOf(item.value(u"modifiers"));
+                const QList<QJsonObject> attached = mapsOf(item.value(u"modifiers"));
                 if (attached.isEmpty()) {
                     QSet<QString> ids;
                     for (const QJsonValue &id : item.value(u"modifier_ids").toArray())
                         ids.insert(idText(id));
-                    for (const QJsonObject &modifier : modifiers) {
-                        if (ids.contains(idText(modifier.value(u"id"))))
-                            attached.append(modifier);
+                    for (qsizetype m = 0; m < modifiers.size(); ++m) {
+                        if (ids.contains(modifierIds.at(m)))
+                            writer.write(itemRow, modifiers.at(m), modifierIds.at(m), m);
                     }
                 }
                 for (const QJsonObject &modifier : attached)
-                    writer.write(itemRow, modifier);
+                    writer.write(itemRow, modifier, idText(modifier.value(u"id")));
             }
         }
     }
     if (options.includeModifiers) {
-        for (const QJsonObject &modifier : modifiers) {
-            const QString id = idText(modifier.value(u"id"));
+        for (qsizetype m = 0; m < modifiers.size(); ++m) {
+            const QString &id = modifierIds.at(m);
             if (!used.contains(id) && !writer.written.contains(id))
-                writer.write(MenuSheetRow(), modifier);
+                writer.write(MenuSheetRow(), modifiers.at(m), id, m);
         }
     }
     return out;
@@ -633,25 +940,36 @@ QList<MenuSheetRow> MenuSpreadsheetExport::rows(const QJsonObject &menu, const M
 
 QByteArray MenuSpreadsheetExport::csv(const QList<MenuSheetRow> &rows)
 {
-    const QStringList &names = columns();
-    QString text;
-    text.reserve(64 + rows.size() * 96);
-    text += names.join(u',');
-    text += u"\r\n";
-    for (const MenuSheetRow &row : rows) {
-        for (int i = 0; i < MenuSheetRow::columnCount; ++i) {
-            if (i > 0)
+    QByteArray out;
+    out.reserve(512 + rows.size() * 144);
+    out += columns().join(u',').toUtf8();
+    out += "\r\n";
+    // A part's cells are written once and reused by every row sharing it.
+    const auto partText = [](const MenuSheetRow &row, int part) {
+        QString text;
+        for (int column = MenuSheetRow::partStart[size_t(part)]; column < MenuSheetRow::partStart[size_t(part) + 1];
+             ++column) {
+            if (column > MenuSheetRow::partStart[size_t(part)])
                 text += u',';
-            appendCsvCell(text, row.at(i));
+            appendCsvCell(text, row.at(column));
         }
-        text += u"\r\n";
+        return text.toUtf8();
+    };
+    PartCache cache;
+    for (const MenuSheetRow &row : rows) {
+        for (int part = 0; part < MenuSheetRow::partCount; ++part) {
+            if (part > 0)
+                out += ',';
+            out += cache.bytes(row, part, partText);
+        }
+        out += "\r\n";
     }
-    return text.toUtf8();
+    return out;
 }
 
 QByteArray MenuSpreadsheetExport::excel(const QList<MenuSheetRow> &rows)
 {
-    const QStringList &names = columns();
+    SheetXml sheet(rows); // read by the archive until it closes
     ZipArchive zip;
     zip.add("[Content_Types].xml", xmlPart([](QXmlStreamWriter &xml) {
                 xml.writeStartElement(k("Types"));
@@ -690,48 +1008,6 @@ QByteArray MenuSpreadsheetExport::excel(const QList<MenuSheetRow> &rows)
     zip.add("xl/_rels/workbook.xml.rels", xmlPart([](QXmlStreamWriter &xml) {
                 relationships(xml, k("worksheet"), k("worksheets/sheet1.xml"));
             }));
-    zip.add("xl/worksheets/sheet1.xml", xmlPart([&rows, &names](QXmlStreamWriter &xml) {
-                xml.writeStartElement(k("worksheet"));
-                xml.writeDefaultNamespace(mainNs);
-                xml.writeStartElement(k("sheetData"));
-                const auto writeText = [&xml](const QString &ref, const QString &text) {
-                    xml.writeStartElement(k("c"));
-                    xml.writeAttribute(k("r"), ref);
-                    xml.writeAttribute(k("t"), k("inlineStr"));
-                    xml.writeStartElement(k("is"));
-                    xml.writeStartElement(k("t"));
-                    xml.writeAttribute(k("xml:space"), k("preserve"));
-                    xml.writeCharacters(xmlSafeText(text));
-                    xml.writeEndElement();
-                    xml.writeEndElement();
-                    xml.writeEndElement();
-                };
-                for (qsizetype line = 0; line <= rows.size(); ++line) {
-                    const QString number = QString::number(line + 1);
-                    xml.writeStartElement(k("row"));
-                    xml.writeAttribute(k("r"), number);
-                    for (int column = 0; column < names.size(); ++column) {
-                        const QString ref = columnLetter(column) + number;
-                        if (line == 0) {
-                            writeText(ref, names.at(column));
-                            continue;
-                        }
-                        const MenuCell &value = rows.at(line - 1).at(column);
-                        const std::optional<QString> cell =
-                            isNumberColumn(names.at(column)) ? numberCell(value) : std::nullopt;
-                        if (cell) {
-                            xml.writeStartElement(k("c"));
-                            xml.writeAttribute(k("r"), ref);
-                            xml.writeTextElement(k("v"), *cell);
-                            xml.writeEndElement();
-                        } else {
-                            writeText(ref, cellText(value));
-                        }
-                    }
-                    xml.writeEndElement();
-                }
-                xml.writeEndElement();
-                xml.writeEndElement();
-            }, 256 + (rows.size() + 1) * MenuSheetRow::columnCount * 64));
+    zip.add("xl/worksheets/sheet1.xml", sheet);
     return zip.finish();
 }

@@ -18,6 +18,7 @@ struct MenuExportOptions
 };
 
 #include <array>
+#include <memory>
 #include <initializer_list>
 #include <utility>
 
@@ -37,21 +38,36 @@ struct MenuCell
 
 // One spreadsheet row: per column a text, a number, a boolean or nothing.
 // Read and written by column name; names that are no column are ignored.
+// The cells sit in five parts (category, item, variant, modifier, option):
+// rows of one item share its category and item parts instead of copying them,
+// and a part is copied only when a row sharing it is changed.
 class MenuSheetRow
 {
 public:
     static constexpr int columnCount = 23;
+    static constexpr int partCount = 5;
+    // First column of each part, and the end.
+    static constexpr std::array<int, partCount + 1> partStart{0, 3, 10, 14, 20, columnCount};
 
     MenuSheetRow() = default;
     MenuSheetRow(std::initializer_list<std::pair<QString, QVariant>> values);
 
     QVariant value(const QString &column) const;
     void insert(const QString &column, const QVariant &value);
-    const MenuCell &at(int column) const { return m_cells[size_t(column)]; }
-    void set(int column, MenuCell cell) { m_cells[size_t(column)] = std::move(cell); }
+    const MenuCell &at(int column) const;
+    void set(int column, MenuCell cell);
+
+    static int partOf(int column);
+    // Rows holding the same part have the same id; null when all its cells are empty.
+    const void *partId(int part) const { return m_parts[size_t(part)].get(); }
+    void sharePart(int part, const MenuSheetRow &from) { m_parts[size_t(part)] = from.m_parts[size_t(part)]; }
 
 private:
-    std::array<MenuCell, columnCount> m_cells;
+    struct Part
+    {
+        std::array<MenuCell, 7> cells;
+    };
+    std::array<std::shared_ptr<Part>, partCount> m_parts;
 };
 Q_DECLARE_TYPEINFO(MenuCell, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(MenuSheetRow, Q_RELOCATABLE_TYPE);
