@@ -312,8 +312,13 @@ void TestAdminMenuEditor::searchesSelectionAndSummary()
     QCOMPARE(idsOf(chai), (QList<qint64>{1}));
     QCOMPARE(itemIdsOf(chai.first().items), (QList<qint64>{10}));
     QCOMPARE(summary(all, "chai"), QStringLiteral("Showing 1 categories · 1 items"));
-    // A category match keeps every item.
+    // A category match keeps every item; so does a category all of whose items match.
     QCOMPARE(handheldFilter(all, "hot").first().items.size(), 2);
+    QCOMPARE(itemIdsOf(handheldFilter(all, "BIRYANI").first().items), QList<qint64>{20});
+    // Lower-casing holds beyond ASCII on either side.
+    QVERIFY(textMatches("Crème BRÛLÉE", std::nullopt, query("brûlé")));
+    QVERIFY(textMatches("Tea", QStringLiteral("ÇAY SICAK"), query("çay")));
+    QVERIFY(!textMatches("Tea", std::nullopt, query("té")));
     QCOMPARE(summary(all, "   "), QStringLiteral("3 categories  ·  3 items  ·  1 unavailable  ·  1 inactive"));
 
     // Desktop: the item search hides categories none of whose items match.
