@@ -59,6 +59,30 @@ struct DemoAppRig
         QTRY_COMPARE(c.phase(), PosAppPhase::ready);
     }
 
+    // From sign-in to the register on the first branch's first terminal, as the manager.
+    void enterRegisterAsManager()
+    {
+        PosController &c = controller();
+        saveDemoServer();
+        posWait(login.signIn(QStringLiteral("manager@kovra-demo.test"), QStringLiteral("demo1234")));
+        posWait(c.selectWorkMode(PosWorkMode::register_));
+        QTRY_COMPARE(c.phase(), PosAppPhase::contextPicker);
+        posWait(c.selectBranch(1));
+        QTRY_COMPARE(c.phase(), PosAppPhase::terminalPicker);
+        posWait(c.selectTerminal(c.bootstrap()->posTerminals.first()));
+        QTRY_COMPARE(c.phase(), PosAppPhase::ready);
+    }
+
+    // The app gone and its writes drained; the requests no route answered.
+    QStringList stopAndListUnscripted()
+    {
+        root.reset();
+        BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
+        PosDatabase::setInstance(nullptr);
+        SecretStore::setShared(nullptr);
+        return demo.unscriptedRequests();
+    }
+
     // A new device opens on the sign-in screen; the demo's address is saved there.
     void saveDemoServer()
     {
