@@ -22,7 +22,8 @@ struct BenchRegister
 
 // Signed in and ready; stops the program otherwise. The flat item list is
 // left unbuilt, so a caller can time its first use.
-inline void startBenchRegister(BenchRegister &made, int itemCount = kItems)
+inline void startBenchRegister(BenchRegister &made, int itemCount = kItems,
+                               const QStringList &permissions = {"access_pos"})
 {
     ctl_fixture::Rig &rig = *made.rig;
     QJsonObject bootstrap = bootstrapObject(itemCount);
@@ -36,7 +37,7 @@ inline void startBenchRegister(BenchRegister &made, int itemCount = kItems)
 
     rig.storeServer(rig.server.url());
     rig.storeSession(rig.session(42, true));
-    rig.answerMe(ctl_fixture::profileJson({"access_pos"}, true));
+    rig.answerMe(ctl_fixture::profileJson(permissions, true));
     rig.answerBootstrap(bootstrap);
     made.ctl = &rig.make(PosControllerTimings{});
     posWait(made.ctl->initialize());

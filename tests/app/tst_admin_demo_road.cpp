@@ -28,14 +28,7 @@ private slots:
         DemoAppRig app;
         QVERIFY(app.start());
         PosController &c = app.controller();
-        app.saveDemoServer();
-        posWait(app.login.signIn(QStringLiteral("manager@kovra-demo.test"), QStringLiteral("demo1234")));
-        posWait(c.selectWorkMode(PosWorkMode::register_));
-        QTRY_COMPARE(c.phase(), PosAppPhase::contextPicker);
-        posWait(c.selectBranch(1));
-        QTRY_COMPARE(c.phase(), PosAppPhase::terminalPicker);
-        posWait(c.selectTerminal(c.bootstrap()->posTerminals.first()));
-        QTRY_COMPARE(c.phase(), PosAppPhase::ready);
+        app.enterRegisterAsManager();
 
         PosAdminController admin(app.root->api(), &c);
         AdminShellState::Neighbours quiet = AdminShellState::Neighbours::standard();

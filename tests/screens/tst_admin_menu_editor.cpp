@@ -312,8 +312,13 @@ void TestAdminMenuEditor::searchesSelectionAndSummary()
     QCOMPARE(idsOf(chai), (QList<qint64>{1}));
     QCOMPARE(itemIdsOf(chai.first().items), (QList<qint64>{10}));
     QCOMPARE(summary(all, "chai"), QStringLiteral("Showing 1 categories · 1 items"));
-    // A category match keeps every item.
+    // A category match keeps every item; so does a category all of whose items match.
     QCOMPARE(handheldFilter(all, "hot").first().items.size(), 2);
+    QCOMPARE(itemIdsOf(handheldFilter(all, "BIRYANI").first().items), QList<qint64>{20});
+    // Lower-casing holds beyond ASCII on either side.
+    QVERIFY(textMatches("Crème BRÛLÉE", std::nullopt, query("brûlé")));
+    QVERIFY(textMatches("Tea", QStringLiteral("ÇAY SICAK"), query("çay")));
+    QVERIFY(!textMatches("Tea", std::nullopt, query("té")));
     QCOMPARE(summary(all, "   "), QStringLiteral("3 categories  ·  3 items  ·  1 unavailable  ·  1 inactive"));
 
     // Desktop: the item search hides categories none of whose items match.
@@ -665,7 +670,7 @@ void TestAdminMenuEditor::modifiersScreenSearchWritesAndRetry()
                    {"id":3,"name":"Size","options":[{"name":"1"},{"name":"2"},{"name":"3"},{"name":"4"},{"name":"5"},{"name":"6"},{"name":"7"},{"name":"8"}]},
                    {"id":4,"name":"Crust","options":[]},
                    {"id":5,"name":"Spice","is_required":true,"options":[]}]})"))));
-    rig.server.setReply("POST", p("/modifiers"), FakeReply::json(422, QJsonObject{{"message", "Bad group"}}));
+    rig.server.setReply("POST", p("/menu-modifiers"), FakeReply::json(422, QJsonObject{{"message", "Bad group"}}));
     PosAdminController controller(rig.api.get(), rig.controller.get());
     QList<std::optional<AdminModifierEditResult>> answers;
     AdminModifiersState::Neighbours n;
@@ -698,7 +703,7 @@ void TestAdminMenuEditor::modifiersScreenSearchWritesAndRetry()
     answers << std::nullopt;
     posWait(state.editAsync(std::nullopt));
     posWait(state.removeAsync(1));
-    QCOMPARE(rig.requestsTo("POST", p("/modifiers")) + rig.requestsTo("DELETE", p("/modifiers/1")), 0);
+    QCOMPARE(rig.requestsTo("POST", p("/menu-modifiers")) + rig.requestsTo("DELETE", p("/menu-modifiers/1")), 0);
 
     // A failed write on a menu with categories but no groups: Retry clears the error, the list returns.
     rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(parse(

@@ -59,7 +59,21 @@ struct DemoAppRig
         QTRY_COMPARE(c.phase(), PosAppPhase::ready);
     }
 
-    // Ends the app and its database, and lists the requests the demo had no answer for.
+    // From sign-in to the register on the first branch's first terminal, as the manager.
+    void enterRegisterAsManager()
+    {
+        PosController &c = controller();
+        saveDemoServer();
+        posWait(login.signIn(QStringLiteral("manager@kovra-demo.test"), QStringLiteral("demo1234")));
+        posWait(c.selectWorkMode(PosWorkMode::register_));
+        QTRY_COMPARE(c.phase(), PosAppPhase::contextPicker);
+        posWait(c.selectBranch(1));
+        QTRY_COMPARE(c.phase(), PosAppPhase::terminalPicker);
+        posWait(c.selectTerminal(c.bootstrap()->posTerminals.first()));
+        QTRY_COMPARE(c.phase(), PosAppPhase::ready);
+    }
+
+    // The app gone and its writes drained; the requests no route answered.
     QStringList stopAndListUnscripted()
     {
         root.reset();

@@ -111,9 +111,9 @@ void DemoAdmin::installRoutes()
         route("DELETE", QByteArray(path) + "/", &DemoAdmin::menuWrite, M::Prefix, editMenu);
     }
     const QStringList editModifiers{"manage_menu", "manage_menu_modifiers"};
-    route("POST", "/modifiers", &DemoAdmin::modifierWrite, M::Exact, editModifiers);
-    route("PATCH", "/modifiers/", &DemoAdmin::modifierWrite, M::Prefix, editModifiers);
-    route("DELETE", "/modifiers/", &DemoAdmin::modifierWrite, M::Prefix, editModifiers);
+    route("POST", "/menu-modifiers", &DemoAdmin::modifierWrite, M::Exact, editModifiers);
+    route("PATCH", "/menu-modifiers/", &DemoAdmin::modifierWrite, M::Prefix, editModifiers);
+    route("DELETE", "/menu-modifiers/", &DemoAdmin::modifierWrite, M::Prefix, editModifiers);
     // Generated photos: a small PNG as a data address, whatever the style.
     m_server.setHandler("POST", "/ai/menu/generate-image", [](const RecordedRequest &) {
         return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"image_url", "data:image/png;base64," + demoPhotoBase64()}}}});
@@ -369,7 +369,7 @@ FakeReply DemoAdmin::modifierWrite(const RecordedRequest &request, const Caller 
         branch.modifiers.append(body);
         return data(body, 201);
     }
-    const qint64 id = idAfter(request.path, adminBase + "/modifiers/");
+    const qint64 id = idAfter(request.path, adminBase + "/menu-modifiers/");
     for (qsizetype i = 0; i < branch.modifiers.size(); ++i) {
         if (parseJsonInt(branch.modifiers[i].value("id")) != id)
             continue;

@@ -104,9 +104,28 @@ QString query(const QString &text)
     return text.trimmed().toLower();
 }
 
+namespace {
+
+bool ascii(QStringView text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Lower-casing all of a 20,000-item menu per keystroke is too slow; for ASCII
+// on both sides a case-insensitive test is the same and allocates nothing.
+bool lowerContains(const QString &text, const QString &q, bool asciiQuery)
+{
+    if (asciiQuery && ascii(text))
+        return text.contains(q, Qt::CaseInsensitive);
+    return text.toLower().contains(q);
+}
+
+} // namespace
+
 bool textMatches(const QString &name, const std::optional<QString> &description, const QString &q)
 {
-    return name.toLower().contains(q) || (description && description->toLower().contains(q));
+    const bool asciiQuery = ascii(q);
+    return lowerContains(name, q, asciiQuery) || (description && lowerContains(*description, q, asciiQuery));
 }
 
 QList<AdminMenuCategory> handheldFilter(const QList<AdminMenuCategory> &categories, const QString &search)
@@ -120,15 +139,25 @@ QList<AdminMenuCategory> handheldFilter(const QList<AdminMenuCategory> &categori
             out.append(category);
             continue;
         }
-        QList<AdminMenuItem> items;
-        for (const AdminMenuItem &item : category.items) {
-            if (textMatches(item.name, item.description, q))
-                items.append(item);
+        // Copy items only once one is dropped: a broad query keeps most of the menu.
+        std::optional<QList<AdminMenuItem>> items;
+        for (qsizetype i = 0; i < category.items.size(); ++i) {
+            const AdminMenuItem &item = category.items[i];
+            const bool match = textMatches(item.name, item.description, q);
+            if (!match && !items)
+                items = category.items.first(i);
+            else if (match && items)
+                items->append(item);
         }
-        if (items.isEmpty())
+        if (!items) {
+            if (!category.items.isEmpty())
+                out.append(category);
+            continue;
+        }
+        if (items->isEmpty())
             continue;
         AdminMenuCategory kept = category;
-        kept.items = items;
+        kept.items = *items;
         out.append(kept);
     }
     return out;
