@@ -26,6 +26,7 @@
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_shortcuts_help.h"
 #include "widgets/pos_sound_settings.h"
+#include "widgets/pos_system_status.h"
 #include "widgets/pos_toast_host.h"
 #include "widgets/pos_update_dialogs.h"
 
@@ -38,7 +39,6 @@ const QHash<QString, QString> &interimNames()
         {QStringLiteral("token_display_page"), QStringLiteral("The token display")},
         {QStringLiteral("cart_display_page"), QStringLiteral("The cart display")},
         {QStringLiteral("dqr_images_page"), QStringLiteral("DQR images")},
-        {QStringLiteral("system_status"), QStringLiteral("The system status")},
     };
     return names;
 }
@@ -126,6 +126,10 @@ QCoro::Task<void> standardOpen(PosRegisterSettingsObjects objects, QString name,
         QPointer<PosController> controller =
             qobject_cast<PosController *>(args.value(QStringLiteral("controller")).value<QObject *>());
         co_await openPosUpdateCheckScreen(controller);
+        co_return;
+    }
+    if (name == u"system_status") {
+        co_await showPosSystemStatusDialog();
         co_return;
     }
     if (name == u"customer_display_status") {
