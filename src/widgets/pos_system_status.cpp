@@ -153,19 +153,38 @@ void PosSystemStatusSources::watchLan()
     watch(m_hooks.lanNotifier ? m_hooks.lanNotifier() : nullptr, m_lanWatch);
 }
 
+void PosSystemStatusSources::setPreview(const Preview &preview)
+{
+    m_preview = preview;
+    emit changed();
+}
+
 ConnectionStatus PosSystemStatusSources::connectionStatus() const
 {
+    if (m_preview)
+        return m_preview->connectivity;
     return m_connectivity ? m_connectivity->status() : ConnectionStatus::checking;
 }
 
 PrinterHealth PosSystemStatusSources::printerHealth() const
 {
+    if (m_preview)
+        return m_preview->printer;
     return m_printer ? m_printer->health() : PrinterHealth();
 }
 
 bool PosSystemStatusSources::scannerConnected() const
 {
+    if (m_preview)
+        return m_preview->scannerConnected;
     return m_scanner && m_scanner->connected();
+}
+
+QString PosSystemStatusSources::scannerDetail() const
+{
+    if (m_preview)
+        return m_preview->scannerDetail;
+    return m_scanner ? m_scanner->detail() : ScannerConnectionService::notConnectedMessage;
 }
 
 int PosSystemStatusSources::lanDeviceCount() const
@@ -259,16 +278,16 @@ QVariantList PosSystemStatusDialogState::rows() const
                   false),
         statusRow(QStringLiteral("print_outline"), QStringLiteral("Printer"), health.state == PrinterHealthState::ready,
                   printerChecking() ? QStringLiteral("Checking…") : posPrinterStatusDetail(health), true),
-        statusRow(QStringLiteral("qr_code"), QStringLiteral("QR display"), qrDisplayIsConnected(lan, m_display),
-                  posQrDisplayDetail(lan, m_display), false),
+        statusRow(QStringLiteral("qr_code"), QStringLiteral("QR display"), qrDisplayIsConnected(lan, lastDisplayStatus()),
+                  posQrDisplayDetail(lan, lastDisplayStatus()), false),
         statusRow(QStringLiteral("qr_code_scanner"), QStringLiteral("Scanner"), scannerConnected(),
-                  scanner() ? scanner()->detail() : ScannerConnectionService::notConnectedMessage, false),
+                  scannerDetail(), false),
     };
 }
 
 PosStatusSummary PosSystemStatusDialogState::statusSummary() const
 {
-    return posStatusSummary(connectionStatus(), qrDisplayIsConnected(lanDeviceCount(), m_display), printerHealth(),
+    return posStatusSummary(connectionStatus(), qrDisplayIsConnected(lanDeviceCount(), lastDisplayStatus()), printerHealth(),
                             scannerConnected(), printerChecking());
 }
 
@@ -369,7 +388,7 @@ PosSystemStatusButtonState::~PosSystemStatusButtonState() = default;
 
 PosStatusSummary PosSystemStatusButtonState::statusSummary() const
 {
-    return posStatusSummary(connectionStatus(), qrDisplayIsConnected(lanDeviceCount(), m_display), printerHealth(),
+    return posStatusSummary(connectionStatus(), qrDisplayIsConnected(lanDeviceCount(), lastDisplayStatus()), printerHealth(),
                             scannerConnected(), false);
 }
 

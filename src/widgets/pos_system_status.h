@@ -75,7 +75,19 @@ public:
     ConnectionStatus connectionStatus() const;
     PrinterHealth printerHealth() const;
     bool scannerConnected() const;
+    QString scannerDetail() const;
     int lanDeviceCount() const;
+
+    // The gallery's pictures: these readings instead of the services'.
+    struct Preview
+    {
+        ConnectionStatus connectivity = ConnectionStatus::online;
+        PrinterHealth printer;
+        bool scannerConnected = false;
+        QString scannerDetail;
+        std::optional<CustomerDisplayStatus> display;
+    };
+    void setPreview(const Preview &preview);
 
 signals:
     void changed();
@@ -88,6 +100,7 @@ protected:
     void watchLan();
 
     PosSystemStatusHooks m_hooks;
+    std::optional<Preview> m_preview;
 
 private:
     QPointer<ConnectivityService> m_connectivity;
@@ -119,7 +132,7 @@ public:
     bool refreshing() const { return m_refreshing; }
     bool busy() const { return m_busy; }
     bool shown() const { return m_shown; }
-    std::optional<CustomerDisplayStatus> lastDisplayStatus() const { return m_display; }
+    std::optional<CustomerDisplayStatus> lastDisplayStatus() const { return m_preview ? m_preview->display : m_display; }
 
     // Opening: a full pass and the silent timer. Closing stops both.
     Q_INVOKABLE void start();
@@ -161,7 +174,7 @@ public:
     QString icon() const;
     QString tone() const;
     QString tooltip() const;
-    std::optional<CustomerDisplayStatus> lastDisplayStatus() const { return m_display; }
+    std::optional<CustomerDisplayStatus> lastDisplayStatus() const { return m_preview ? m_preview->display : m_display; }
 
     Q_INVOKABLE void start();
     Q_INVOKABLE void open();

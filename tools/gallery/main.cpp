@@ -237,6 +237,8 @@ const Scene scenes[] = {
     {"UpdateDownloading", 700, 520},
     {"UpdateDownloadFailed", 700, 520},
     {"UpdateDownloadDone", 700, 520},
+    {"SystemStatusReady", 760, 640},
+    {"SystemStatusAttention", 760, 640},
     {"AdminHub", 1280, 800},
     {"AdminHubNarrow", 700, 900},
     {"AdminHubLocked", 1024, 640},

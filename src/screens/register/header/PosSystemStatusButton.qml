@@ -10,7 +10,9 @@ PosHeaderIconButton {
     objectName: "systemStatusButton"
     property bool showLabel: false
     property QtObject actions: null
-    readonly property alias buttonState: status
+    // The gallery's pictures give a state of their own.
+    property QtObject preview: null
+    readonly property QtObject buttonState: preview ? preview : status
 
     PosSystemStatusButtonState {
         id: status
@@ -18,11 +20,11 @@ PosHeaderIconButton {
         printerStatus: typeof PrinterStatusService !== "undefined" ? PrinterStatusService : null
         scanner: typeof ScannerConnectionService !== "undefined" ? ScannerConnectionService : null
     }
-    Component.onCompleted: status.start()
+    Component.onCompleted: if (!preview) status.start()
 
-    tooltip: status.tooltip
+    tooltip: buttonState.tooltip
     label: showLabel ? "Status" : ""
-    icon: status.icon
-    iconColor: (Theme.dark, Theme.statusColors(status.tone).fg)
-    onTapped: status.open()
+    icon: buttonState.icon
+    iconColor: (Theme.dark, Theme.statusColors(buttonState.tone).fg)
+    onTapped: buttonState.open()
 }
