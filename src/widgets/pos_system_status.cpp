@@ -11,6 +11,7 @@
 #include "services/pos_time_limit.h"
 #include "services/printing/printer_status_service.h"
 #include "services/scanner_connection_service.h"
+#include "widgets/pos_offline_status.h"
 #include "widgets/pos_overlay_await.h"
 
 bool qrDisplayIsConnected(int lanDevices, const std::optional<CustomerDisplayStatus> &status)
@@ -108,32 +109,23 @@ void PosSystemStatusSources::watch(QObject *sender, QMetaObject::Connection &slo
 
 void PosSystemStatusSources::setConnectivity(QObject *service)
 {
-    auto *typed = qobject_cast<ConnectivityService *>(service);
-    if (m_connectivity == typed)
-        return;
-    m_connectivity = typed;
-    disconnect(m_connectivityWatch);
-    if (typed)
-        m_connectivityWatch = connect(typed, &ConnectivityService::statusChanged, this, &PosSystemStatusSources::changed);
-    emit changed();
+    if (posFollowService(this, m_connectivity, m_connectivityWatch, service, &ConnectivityService::statusChanged,
+                         &PosSystemStatusSources::changed))
+        emit changed();
 }
 
 void PosSystemStatusSources::setPrinterStatus(QObject *service)
 {
-    auto *typed = qobject_cast<PrinterStatusService *>(service);
-    if (m_printer == typed)
-        return;
-    m_printer = typed;
-    watch(typed, m_printerWatch);
+    if (posFollowService(this, m_printer, m_printerWatch, service, &PrinterStatusService::changed,
+                         &PosSystemStatusSources::changed))
+        emit changed();
 }
 
 void PosSystemStatusSources::setScanner(QObject *service)
 {
-    auto *typed = qobject_cast<ScannerConnectionService *>(service);
-    if (m_scanner == typed)
-        return;
-    m_scanner = typed;
-    watch(typed, m_scannerWatch);
+    if (posFollowService(this, m_scanner, m_scannerWatch, service, &ScannerConnectionService::changed,
+                         &PosSystemStatusSources::changed))
+        emit changed();
 }
 
 void PosSystemStatusSources::setHooks(PosSystemStatusHooks hooks)

@@ -6,6 +6,7 @@
 #include "widgets/pos_brand_logos.h"
 #include "widgets/pos_shortcuts_help.h"
 #include "widgets/pos_sound_settings.h"
+#include "widgets/pos_offline_status.h"
 #include "widgets/pos_system_status.h"
 #include "widgets/pos_update_dialogs.h"
 
@@ -29,6 +30,7 @@ void registerSettingsWidgetQmlTypes(QQmlEngine &engine)
     qmlRegisterType<PosOptionalUpdateBannerState>(uri, 1, 0, "PosOptionalUpdateBannerState");
     qmlRegisterType<PosSystemStatusDialogState>(uri, 1, 0, "PosSystemStatusDialogState");
     qmlRegisterType<PosSystemStatusButtonState>(uri, 1, 0, "PosSystemStatusButtonState");
+    qmlRegisterType<PosOfflineStatusState>(uri, 1, 0, "PosOfflineStatusState");
     qmlRegisterUncreatableType<PosUpdateDownloadState>(uri, 1, 0, "PosUpdateDownloadState",
                                                        QStringLiteral("Made by startPosUpdateInstall"));
 }

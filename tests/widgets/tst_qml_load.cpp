@@ -67,6 +67,7 @@ const Snippet snippets[] = {
     {"PosUpdateDownloadDialog", "PosUpdateDownloadDialog { anchors.fill: parent }"},
     {"PosOptionalUpdateBanner", "PosOptionalUpdateBanner { width: parent.width }"},
     {"PosSystemStatusDialog", "PosSystemStatusDialog { anchors.fill: parent }"},
+    {"OfflineBanner", "OfflineBanner { width: parent.width }"},
     {"PosKeyBadge", "Row { PosKeyBadge { label: 'F2' } PosKeyBadge { label: '⇧ Enter' } }"},
     {"PosToolTip", "Item { PosToolTip { text: 'Tip'; hovered: true } }"},
     {"PosIconButton", "PosIconButton { icon: 'close'; tooltip: 'Close' }"},
