@@ -239,6 +239,7 @@ const Scene scenes[] = {
     {"UpdateDownloadDone", 700, 520},
     {"SystemStatusReady", 760, 640},
     {"SystemStatusAttention", 760, 640},
+    {"OfflineStatus", 900, 420},
     {"AdminHub", 1280, 800},
     {"AdminHubNarrow", 700, 900},
     {"AdminHubLocked", 1024, 640},

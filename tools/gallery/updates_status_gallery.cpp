@@ -4,6 +4,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 
+#include "widgets/pos_offline_status.h"
 #include "widgets/pos_system_status.h"
 #include "widgets/pos_update_dialogs.h"
 
@@ -39,8 +40,39 @@ PosSystemStatusSources::Preview statusPreview(int level)
     return p;
 }
 
+QList<QPointer<PosOfflineStatusState>> offlineStates;
+
+// Five views side by side: offline and empty, offline with sales waiting,
+// online with sales waiting, sending, and failed sales.
+void prepareOfflineScene(QQmlEngine &engine, const QString &scene)
+{
+    for (const auto &old : offlineStates) {
+        if (old)
+            old->deleteLater();
+    }
+    offlineStates.clear();
+    const PosOfflineInputs cases[] = {
+        {true, false, 0, 0, {}},
+        {true, false, 5, 2, {}},
+        {false, false, 3, 0, {}},
+        {false, true, 3, 0, {}},
+        {false, false, 2, 2, QStringLiteral("The server refused the order (item no longer sold).")},
+    };
+    for (int i = 0; i < 5; ++i) {
+        QObject *state = nullptr;
+        if (scene == u"OfflineStatus") {
+            auto *made = new PosOfflineStatusState(&engine);
+            made->setPreview(cases[i]);
+            offlineStates << made;
+            state = made;
+        }
+        engine.rootContext()->setContextProperty(QStringLiteral("offlineCase%1").arg(i), state);
+    }
+}
+
 void prepareStatusScene(QQmlEngine &engine, const QString &scene)
 {
+    prepareOfflineScene(engine, scene);
     for (const auto &old : statusStates) {
         if (old)
             old->deleteLater();
