@@ -6,6 +6,8 @@
 #include "widgets/pos_brand_logos.h"
 #include "widgets/pos_shortcuts_help.h"
 #include "widgets/pos_sound_settings.h"
+#include "widgets/pos_offline_status.h"
+#include "widgets/pos_system_status.h"
 #include "widgets/pos_update_dialogs.h"
 
 void registerSettingsWidgetQmlTypes(QQmlEngine &engine)
@@ -26,6 +28,9 @@ void registerSettingsWidgetQmlTypes(QQmlEngine &engine)
     qmlRegisterType<PosBrandingSource>(uri, 1, 0, "PosBrandingSource");
     qmlRegisterType<PosUpdateCheckState>(uri, 1, 0, "PosUpdateCheckState");
     qmlRegisterType<PosOptionalUpdateBannerState>(uri, 1, 0, "PosOptionalUpdateBannerState");
+    qmlRegisterType<PosSystemStatusDialogState>(uri, 1, 0, "PosSystemStatusDialogState");
+    qmlRegisterType<PosSystemStatusButtonState>(uri, 1, 0, "PosSystemStatusButtonState");
+    qmlRegisterType<PosOfflineStatusState>(uri, 1, 0, "PosOfflineStatusState");
     qmlRegisterUncreatableType<PosUpdateDownloadState>(uri, 1, 0, "PosUpdateDownloadState",
                                                        QStringLiteral("Made by startPosUpdateInstall"));
 }

@@ -399,6 +399,24 @@ private slots:
         posWait(filterOrder->resetToDefault());
     }
 
+    // A newer build known to the register shows its banner above the kitchen header.
+    void updateBannerAtTheTop()
+    {
+        QQuickItem *shell = load("import \"qrc:/screens/kitchen\"\nKitchenShell {}", QSize(1366, 768));
+        QVERIFY(shell);
+        QVERIFY(!find(QStringLiteral("optionalUpdateBanner")));
+        const QJsonObject update{{"latest_version", "9.0.0"}, {"status", "optional"}};
+        rig->server.setReply("GET", syncPath,
+                             FakeReply::json(200, wrapped(QJsonObject{{"sync", QJsonObject{}}, {"app_update", update}})));
+        posWait(rig->controller->checkForUpdates());
+        QQuickItem *banner = nullptr;
+        QTRY_VERIFY((banner = find(QStringLiteral("optionalUpdateBanner"))));
+        QTRY_VERIFY(banner->height() > 0);
+        QQuickItem *title = find(QStringLiteral("kitchenTitle"));
+        QVERIFY(title);
+        QVERIFY(title->mapToScene(QPointF()).y() >= banner->mapToScene(QPointF(0, banner->height())).y());
+    }
+
     // A card keeps its expanded items across polls.
     void cardsSurviveARefresh()
     {

@@ -16,6 +16,7 @@
 #include "theme/pos_theme.h"
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_standard_dialogs.h"
+#include "widgets/pos_system_status.h"
 #include "widgets/pos_toast_host.h"
 #include "widgets/staff_alert_qml_types.h"
 
@@ -69,6 +70,8 @@ const Snippet snippets[] = {
     {"PosUpdateCheckDialog", "PosUpdateCheckDialog { anchors.fill: parent }"},
     {"PosUpdateDownloadDialog", "PosUpdateDownloadDialog { anchors.fill: parent }"},
     {"PosOptionalUpdateBanner", "PosOptionalUpdateBanner { width: parent.width }"},
+    {"PosSystemStatusDialog", "PosSystemStatusDialog { anchors.fill: parent }"},
+    {"OfflineBanner", "OfflineBanner { width: parent.width }"},
     {"PosKeyBadge", "Row { PosKeyBadge { label: 'F2' } PosKeyBadge { label: '⇧ Enter' } }"},
     {"PosToolTip", "Item { PosToolTip { text: 'Tip'; hovered: true } }"},
     {"PosIconButton", "PosIconButton { icon: 'close'; tooltip: 'Close' }"},
@@ -165,6 +168,12 @@ void TestQmlLoad::initTestCase()
     engine = new QQmlEngine(this);
     installPosQml(*engine);
     registerStaffAlertQmlTypes();
+    // The status dialog probes no real display here.
+    PosSystemStatusHooks::setStandard([]() {
+        PosSystemStatusHooks hooks;
+        hooks.hardwareStatus = []() -> QCoro::Task<CustomerDisplayStatus> { co_return CustomerDisplayStatus(); };
+        return hooks;
+    });
     connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError> &errors) {
         for (const QQmlError &e : errors)
             capturedWarnings << e.toString();

@@ -4,6 +4,8 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 
+#include "widgets/pos_offline_status.h"
+#include "widgets/pos_system_status.h"
 #include "widgets/pos_update_dialogs.h"
 
 namespace {
@@ -11,6 +13,91 @@ namespace {
 QPointer<PosUpdateCheckState> check;
 QPointer<PosOptionalUpdateBannerState> banner;
 QPointer<PosUpdateDownloadState> download;
+QList<QPointer<PosSystemStatusSources>> statusStates;
+
+PosSystemStatusSources::Preview statusPreview(int level)
+{
+    // 0 all ready, 1 needs attention, 2 error
+    PosSystemStatusSources::Preview p;
+    UsbPrinterConfig config;
+    config.name = QStringLiteral("Counter TM-80");
+    p.printer.config = config;
+    p.printer.state = level == 0 ? PrinterHealthState::ready : PrinterHealthState::error;
+    if (level != 0)
+        p.printer.message = QStringLiteral("Printer is out of paper.");
+    if (level == 1)
+        p.printer.state = PrinterHealthState::attention;
+    p.connectivity = level == 2 ? ConnectionStatus::offline : ConnectionStatus::online;
+    p.scannerConnected = level == 0;
+    p.scannerDetail = level == 0 ? QStringLiteral("Scanner connected.") : QStringLiteral("Scanner is not connected.");
+    if (level == 0) {
+        CustomerDisplayStatus display;
+        display.connected = true;
+        display.device = QStringLiteral("dqr222");
+        display.message = QStringLiteral("DQR-222 connected on COM4.");
+        p.display = display;
+    }
+    return p;
+}
+
+QList<QPointer<PosOfflineStatusState>> offlineStates;
+
+// Five views side by side: offline and empty, offline with sales waiting,
+// online with sales waiting, sending, and failed sales.
+void prepareOfflineScene(QQmlEngine &engine, const QString &scene)
+{
+    for (const auto &old : offlineStates) {
+        if (old)
+            old->deleteLater();
+    }
+    offlineStates.clear();
+    const PosOfflineInputs cases[] = {
+        {true, false, 0, 0, {}},
+        {true, false, 5, 2, {}},
+        {false, false, 3, 0, {}},
+        {false, true, 3, 0, {}},
+        {false, false, 2, 2, QStringLiteral("The server refused the order (item no longer sold).")},
+    };
+    for (int i = 0; i < 5; ++i) {
+        QObject *state = nullptr;
+        if (scene == u"OfflineStatus") {
+            auto *made = new PosOfflineStatusState(&engine);
+            made->setPreview(cases[i]);
+            offlineStates << made;
+            state = made;
+        }
+        engine.rootContext()->setContextProperty(QStringLiteral("offlineCase%1").arg(i), state);
+    }
+}
+
+void prepareStatusScene(QQmlEngine &engine, const QString &scene)
+{
+    prepareOfflineScene(engine, scene);
+    for (const auto &old : statusStates) {
+        if (old)
+            old->deleteLater();
+    }
+    statusStates.clear();
+    QQmlContext *context = engine.rootContext();
+    for (const char *name : {"statusScene", "statusReadyButton", "statusAttentionButton", "statusErrorButton"})
+        context->setContextProperty(QString::fromLatin1(name), nullptr);
+    if (!scene.startsWith(QLatin1String("SystemStatus")))
+        return;
+    PosSystemStatusHooks quiet;
+    auto *dialog = new PosSystemStatusDialogState(&engine);
+    dialog->setHooks(quiet);
+    dialog->setPreview(statusPreview(scene.contains(u"Ready") ? 0 : 2));
+    statusStates << dialog;
+    context->setContextProperty(QStringLiteral("statusScene"), dialog);
+    const char *names[] = {"statusReadyButton", "statusAttentionButton", "statusErrorButton"};
+    for (int level = 0; level < 3; ++level) {
+        auto *button = new PosSystemStatusButtonState(&engine);
+        button->setHooks(quiet);
+        button->setPreview(statusPreview(level));
+        statusStates << button;
+        context->setContextProperty(QString::fromLatin1(names[level]), button);
+    }
+}
 
 PosAppUpdate notice(const QString &status, bool link)
 {
@@ -33,6 +120,7 @@ PosAppUpdate notice(const QString &status, bool link)
 
 void prepareGalleryUpdates(QQmlEngine &engine, const QString &scene)
 {
+    prepareStatusScene(engine, scene);
     for (QObject *old : {static_cast<QObject *>(check.data()), static_cast<QObject *>(banner.data()),
                          static_cast<QObject *>(download.data())}) {
         if (old)

@@ -40,11 +40,18 @@ Rectangle {
 
     readonly property real margin: shellState.narrow ? 12 : 20
 
+    // A newer build is known: the same banner as the register's, at the top.
+    PosOptionalUpdateBanner {
+        id: updateBanner
+        width: parent.width
+        controller: root.controller
+    }
+
     // --- header ---------------------------------------------------------------
     Item {
         id: header
         x: root.margin
-        y: root.margin
+        y: updateBanner.height + root.margin
         width: parent.width - 2 * root.margin
         height: 56
 

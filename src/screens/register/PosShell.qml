@@ -116,6 +116,9 @@ Item {
         id: banners
         anchors.top: header.bottom
         width: parent.width
+        OfflineBanner {
+            width: parent.width
+        }
         PosOptionalUpdateBanner {
             width: parent.width
             controller: root.controller

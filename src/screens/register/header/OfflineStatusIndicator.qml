@@ -1,47 +1,60 @@
 import QtQuick
 import Kovra.Kit
+import Kovra.SettingsKit
 import "qrc:/widgets"
 
 // Offline and sync state: shown while the register is offline or sales wait
-// to be sent. The compact form is the icon and the waiting count only.
+// to be sent. The compact form is the mark and a number only.
 Item {
     id: root
     objectName: "offlineStatusIndicator"
-    property var controller: typeof PosController !== "undefined" ? PosController : null
     property bool compact: false
-    // Sales queued on this device and not sent yet (the bar's state counts them).
-    property int pending: 0
-    readonly property bool offline: controller ? controller.isOffline : false
+    // The gallery's pictures give a state of their own.
+    property QtObject preview: null
+    readonly property QtObject look: preview ? preview : own
 
-    visible: offline || pending > 0
-    implicitWidth: visible ? row.implicitWidth + 16 : 0
+    PosOfflineStatusState {
+        id: own
+        connectivity: typeof ConnectivityService !== "undefined" ? ConnectivityService : null
+        sync: typeof OrderSyncService !== "undefined" ? OrderSyncService : null
+    }
+
+    visible: look.chipShown
+    implicitWidth: visible ? row.implicitWidth + (compact ? 14 : 20) : 0
     implicitHeight: 30
 
     Rectangle {
         anchors.fill: parent
-        radius: 8
-        color: root.offline ? (Theme.dark ? "#451A03" : "#FFFBEB") : Theme.softBackground(Theme.primary)
-        border.width: 1
-        border.color: root.offline ? "#F59E0B" : Theme.border
+        radius: root.compact ? 10 : 20
+        color: root.look.fill
     }
     Row {
         id: row
         anchors.centerIn: parent
         spacing: 6
+        PosSpinner {
+            visible: root.look.mark === "spinner"
+            width: 14; height: 14
+            anchors.verticalCenter: parent.verticalCenter
+            color: root.look.ink
+        }
         PosIcon {
+            visible: root.look.mark !== "spinner"
             width: 16; height: 16
             anchors.verticalCenter: parent.verticalCenter
-            name: root.offline ? "cloud_off" : "sync"
-            color: root.offline ? "#B45309" : Theme.softForeground(Theme.primary)
+            name: visible ? root.look.mark : "cloud_off"
+            color: root.look.ink
         }
         PosText {
+            objectName: "offlineChipText"
             anchors.verticalCenter: parent.verticalCenter
             visible: text.length > 0
-            text: root.compact ? (root.pending > 0 ? String(root.pending) : "")
-                               : (root.offline ? "Offline" : "Syncing") + (root.pending > 0 ? " · " + root.pending : "")
-            font.pixelSize: 12
-            font.weight: Font.Bold
-            color: root.offline ? "#B45309" : Theme.softForeground(Theme.primary)
+            text: root.compact ? root.look.number : root.look.label
+            font.pixelSize: root.compact ? 11 : 12
+            font.weight: root.compact ? Font.Black : Font.Medium
+            color: root.look.ink
         }
     }
+    HoverHandler { id: hover }
+    PosToolTip { text: root.look.tooltip; hovered: hover.hovered && text.length > 0 }
 }

@@ -156,10 +156,8 @@ Rectangle {
             }
         }
         OfflineStatusIndicator {
-            visible: bar.showOfflineAndPrinter && (offline || pending > 0)
+            visible: bar.showOfflineAndPrinter && look.chipShown
             anchors.verticalCenter: parent.verticalCenter
-            controller: root.controller
-            pending: bar.pendingOfflineSales
             compact: true
         }
         PosPrinterWarningButton {

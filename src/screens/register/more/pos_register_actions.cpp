@@ -27,19 +27,11 @@
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_shortcuts_help.h"
 #include "widgets/pos_sound_settings.h"
+#include "widgets/pos_system_status.h"
 #include "widgets/pos_toast_host.h"
 #include "widgets/pos_update_dialogs.h"
 
 namespace {
-
-// Neighbours of the menu that other parts of the system will bring, by opener name.
-const QHash<QString, QString> &interimNames()
-{
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("system_status"), QStringLiteral("The system status")},
-    };
-    return names;
-}
 
 QCoro::Task<void> showDialogAndWait(QString url, QVariantMap properties)
 {
@@ -145,13 +137,17 @@ QCoro::Task<void> standardOpen(PosRegisterSettingsObjects objects, QString name,
         co_await openPosUpdateCheckScreen(controller);
         co_return;
     }
+    if (name == u"system_status") {
+        co_await showPosSystemStatusDialog();
+        co_return;
+    }
     if (name == u"customer_display_status") {
         co_await showDialogAndWait(QStringLiteral("qrc:/screens/register/more/CustomerDisplayStatusDialog.qml"),
                                    args);
         co_return;
     }
-    const QString what = interimNames().value(name, name);
-    showPosSnackBar(what + QStringLiteral(" is not available yet."));
+    // An opener this build does not know.
+    showPosSnackBar(name + QStringLiteral(" is not in this build."));
 }
 
 QCoro::Task<bool> standardConfirm(PosConfirmRequest request)

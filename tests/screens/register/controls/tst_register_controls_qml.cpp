@@ -68,7 +68,7 @@ private slots:
             {header + "PosRegisterAppBar { notificationCount: 12 }", QSize(390, 844)},
             {header + "PosShiftControl {}", QSize(300, 60)},
             {header + "PosSystemStatusButton { showLabel: true }", QSize(200, 60)},
-            {header + "OfflineStatusIndicator { pending: 3 }", QSize(200, 60)},
+            {header + "OfflineStatusIndicator { compact: true }", QSize(200, 60)},
             {header + "PosHeaderBrandMark { logoUrl: \"\" }", QSize(100, 60)},
             {more + "PosMobileSettingsPage {}", QSize(380, 800)},
             {more + "PosSettingsPanel {}", QSize(380, 800)},
