@@ -68,7 +68,7 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 4
-                    OfflineStatusIndicator { controller: root.controller; compact: true; anchors.verticalCenter: parent.verticalCenter }
+                    OfflineStatusIndicator { compact: true; anchors.verticalCenter: parent.verticalCenter }
                     PosAppBarThemeButton { anchors.verticalCenter: parent.verticalCenter }
                     PosDialogButton {
                         objectName: "waiterClearFilters"
