@@ -66,7 +66,18 @@ class TestDqr222MediaOperations : public QObject
 
     QStringList textsSince(int index) const { return display->texts().mid(index); }
 
+    // Media work folders live under the temporary folder; a folder of this
+    // program's own keeps other programs' uploads out of the count.
+    QTemporaryDir ownTemp;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(ownTemp.isValid());
+        qputenv("TMPDIR", ownTemp.path().toLocal8Bit());
+        QCOMPARE(QDir(QDir::tempPath()).canonicalPath(), QDir(ownTemp.path()).canonicalPath());
+    }
+
     void init()
     {
         QVERIFY(sandbox.renew());
