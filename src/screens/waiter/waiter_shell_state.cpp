@@ -189,7 +189,7 @@ QCoro::Task<void> WaiterProfileState::activateAsync(QString key)
     if (key == u"admin") {
         emit openAdmin();
     } else if (key == u"switchRegister") {
-        PosConfirmRequest ask{l->waiterSwitchToRegister(), l->waiterSwitchToRegisterConfirm(), l->commonContinue()};
+        PosConfirmRequest ask{l->waiterSwitchToRegister(), l->waiterSwitchToRegisterConfirm(), l->commonContinue(), std::nullopt, std::nullopt};
         const bool yes = co_await posConfirmWithDialog(ask);
         if (yes && self && !disposed() && controller())
             co_await controller()->switchWorkMode(PosWorkMode::register_);
@@ -209,7 +209,7 @@ QCoro::Task<void> WaiterProfileState::activateAsync(QString key)
     } else if (key == u"language") {
         co_await showPosLanguagePicker(self.data(), qobject_cast<PosLocaleController *>(m_locale.data()));
     } else if (key == u"signOut") {
-        PosConfirmRequest ask{l->commonSignOut(), l->authSignOutFromLock(), l->commonSignOut()};
+        PosConfirmRequest ask{l->commonSignOut(), l->authSignOutFromLock(), l->commonSignOut(), std::nullopt, std::nullopt};
         ask.destructive = true;
         const bool yes = co_await posConfirmWithDialog(ask);
         if (yes && self && !disposed() && controller())
