@@ -241,16 +241,16 @@ private slots:
         QFETCH(QString, hint);
         QFETCH(QString, primaryAccent);
         const WaiterTableStatus s = waiterTableStatusFromKey(status);
-        const QList<TableActionSpec> specs = actionsForStatus(s, ticket);
+        const QList<TableActionChoice> choices = actionsForStatus(s, ticket);
         QStringList got;
-        for (const TableActionSpec &spec : specs)
-            got << tableActionName(spec.action) + ':' + spec.label;
+        for (const TableActionChoice &choice : choices)
+            got << tableActionName(choice.action) + ':' + choice.label;
         QCOMPARE(got.join(','), actions);
-        QVERIFY(specs.first().primary);
-        QCOMPARE(std::count_if(specs.begin(), specs.end(), [](const TableActionSpec &a) { return a.primary; }), 1);
+        QVERIFY(choices.first().primary);
+        QCOMPARE(std::count_if(choices.begin(), choices.end(), [](const TableActionChoice &a) { return a.primary; }), 1);
         QCOMPARE(tableStatusHint(s, ticket), hint);
         const QColor accent = QColor::fromRgba(waiterTableStatusStyle(s, false).accent);
-        QCOMPARE(primaryActionAccent(specs.first().action, accent).name(), primaryAccent);
+        QCOMPARE(primaryActionAccent(choices.first().action, accent).name(), primaryAccent);
     }
 
     void tableMetaChips_data()

@@ -310,33 +310,33 @@ std::optional<TableAction> tableActionFromName(const QString &name)
     return std::nullopt;
 }
 
-QList<TableActionSpec> actionsForStatus(WaiterTableStatus status, bool hasTicket)
+QList<TableActionChoice> actionsForStatus(WaiterTableStatus status, bool hasTicket)
 {
     AppLocalizations *l = l10n();
-    const TableActionSpec startSeat{TableAction::seatGuests, k("restaurant_menu"), l->waiterTableActionStartOrder(),
+    const TableActionChoice startSeat{TableAction::seatGuests, k("restaurant_menu"), l->waiterTableActionStartOrder(),
                                     l->waiterTableActionStartOrderHint()};
-    const TableActionSpec startAdd{TableAction::addMore, k("restaurant_menu"), l->waiterTableActionStartOrder(),
+    const TableActionChoice startAdd{TableAction::addMore, k("restaurant_menu"), l->waiterTableActionStartOrder(),
                                    l->waiterTableActionStartOrderHint()};
-    const TableActionSpec addMore{TableAction::addMore, k("add_circle_outline"), l->waiterAddMore(),
+    const TableActionChoice addMore{TableAction::addMore, k("add_circle_outline"), l->waiterAddMore(),
                                   l->waiterTableActionAddMoreHint()};
-    const TableActionSpec requestBill{TableAction::viewBill, k("summarize"), l->waiterRequestBill(),
+    const TableActionChoice requestBill{TableAction::viewBill, k("summarize"), l->waiterRequestBill(),
                                       l->waiterTableActionRequestBillHint()};
-    const TableActionSpec viewBill{TableAction::viewBill, k("receipt"), l->waiterTableActionViewBill(),
+    const TableActionChoice viewBill{TableAction::viewBill, k("receipt"), l->waiterTableActionViewBill(),
                                    l->waiterTableActionViewBillHint()};
-    const TableActionSpec clearBill{TableAction::clearBillRequest, k("highlight_off"), l->waiterTableActionClearBill(),
+    const TableActionChoice clearBill{TableAction::clearBillRequest, k("highlight_off"), l->waiterTableActionClearBill(),
                                     l->waiterTableActionClearBillHint()};
-    const TableActionSpec cleaning{TableAction::markCleaning, k("auto_awesome"),
+    const TableActionChoice cleaning{TableAction::markCleaning, k("auto_awesome"),
                                    l->waiterTableActionMarkCleaning(), l->waiterTableActionMarkCleaningHint()};
-    const TableActionSpec freeTable{TableAction::markAvailable, k("check_circle_outline"), l->waiterTableActionFreeTable(),
+    const TableActionChoice freeTable{TableAction::markAvailable, k("check_circle_outline"), l->waiterTableActionFreeTable(),
                                     l->waiterTableActionFreeTableHint()};
-    const TableActionSpec reserve{TableAction::markReserved, k("schedule"), l->waiterTableActionReserve(),
+    const TableActionChoice reserve{TableAction::markReserved, k("schedule"), l->waiterTableActionReserve(),
                                   l->waiterTableActionReserveHint()};
-    const TableActionSpec cancelReservation{TableAction::markAvailable, k("block"),
+    const TableActionChoice cancelReservation{TableAction::markAvailable, k("block"),
                                             l->waiterTableActionCancelReservation(),
                                             l->waiterTableActionCancelReservationHint()};
-    const TableActionSpec readyToSeat{TableAction::markAvailable, k("check_circle"), l->waiterTableActionReadyToSeat(),
+    const TableActionChoice readyToSeat{TableAction::markAvailable, k("check_circle"), l->waiterTableActionReadyToSeat(),
                                       l->waiterTableActionReadyToSeatHint()};
-    QList<TableActionSpec> out;
+    QList<TableActionChoice> out;
     switch (status) {
     case WaiterTableStatus::available: out = {startSeat, reserve, cleaning}; break;
     case WaiterTableStatus::occupied: out = hasTicket ? QList{addMore, requestBill} : QList{startAdd, freeTable}; break;

@@ -63,7 +63,7 @@ QVariantMap floorInfo(const QJsonObject &table, const std::optional<QJsonObject>
 
 enum class TableAction { seatGuests, addMore, viewBill, clearBillRequest, markCleaning, markAvailable, markReserved };
 
-struct TableActionSpec
+struct TableActionChoice
 {
     TableAction action;
     QString icon;
@@ -74,7 +74,7 @@ struct TableActionSpec
 
 QString tableActionName(TableAction action);
 std::optional<TableAction> tableActionFromName(const QString &name);
-QList<TableActionSpec> actionsForStatus(WaiterTableStatus status, bool hasTicket);
+QList<TableActionChoice> actionsForStatus(WaiterTableStatus status, bool hasTicket);
 QString tableStatusHint(WaiterTableStatus status, bool hasTicket);
 QColor primaryActionAccent(TableAction action, const QColor &statusAccent);
 // {icon, text} chips of the sheet's head, only those that apply.

@@ -57,33 +57,33 @@ QVariantList WaiterTableActionsState::metaChips() const
                                   m_clock ? m_clock() : QDateTime::currentDateTime());
 }
 
-QVariantList WaiterTableActionsState::specs() const
+QVariantList WaiterTableActionsState::choices() const
 {
     const WaiterTableStatus status = waiterTableStatusFromKey(m_status);
     const QColor accent = QColor::fromRgba(waiterTableStatusStyle(status, PosTheme::isDark()).accent);
     QVariantList out;
-    for (const waiter::TableActionSpec &spec : waiter::actionsForStatus(status, hasTicket()))
-        out << QVariantMap{{k("action"), waiter::tableActionName(spec.action)},
-                           {k("icon"), spec.icon},
-                           {k("label"), spec.label},
-                           {k("hint"), spec.hint},
-                           {k("primary"), spec.primary},
-                           {k("accent"), waiter::primaryActionAccent(spec.action, accent)}};
+    for (const waiter::TableActionChoice &choice : waiter::actionsForStatus(status, hasTicket()))
+        out << QVariantMap{{k("action"), waiter::tableActionName(choice.action)},
+                           {k("icon"), choice.icon},
+                           {k("label"), choice.label},
+                           {k("hint"), choice.hint},
+                           {k("primary"), choice.primary},
+                           {k("accent"), waiter::primaryActionAccent(choice.action, accent)}};
     return out;
 }
 
 QVariantMap WaiterTableActionsState::primary() const
 {
-    const QVariantList all = specs();
-    for (const QVariant &spec : all)
-        if (spec.toMap().value(k("primary")).toBool())
-            return spec.toMap();
+    const QVariantList all = choices();
+    for (const QVariant &choice : all)
+        if (choice.toMap().value(k("primary")).toBool())
+            return choice.toMap();
     return all.isEmpty() ? QVariantMap() : all.first().toMap();
 }
 
 QVariantList WaiterTableActionsState::more() const
 {
-    QVariantList out = specs();
+    QVariantList out = choices();
     const QVariantMap first = primary();
     out.removeOne(first);
     return out;

@@ -39,7 +39,7 @@ signals:
     void changed();
 
 private:
-    QVariantList specs() const;
+    QVariantList choices() const;
 
     QString m_status = QStringLiteral("available");
     QVariant m_order;
