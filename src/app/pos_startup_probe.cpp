@@ -51,14 +51,19 @@ qint64 cpuTicks()
     return statField(14) + statField(15); // utime + stime
 }
 
-// What keeps drawing: every shown object whose "running" is set (animations,
-// animators, spinners, timers), with the names of its ancestors.
-void logRunning(QQuickWindow *window)
+// What keeps drawing: every shown object whose "running" or "playing" is set
+// (animations, animators, spinners, timers, animated images), with the names
+// of its ancestors.
+QStringList runningObjects(QQuickWindow *window)
 {
+    QStringList found;
     const QList<QObject *> objects = window->findChildren<QObject *>();
     for (QObject *object : objects) {
         const QVariant running = object->property("running");
-        if (running.typeId() != QMetaType::Bool || !running.toBool())
+        const QVariant playing = object->property("playing");
+        const bool on = (running.typeId() == QMetaType::Bool && running.toBool())
+                        || (playing.typeId() == QMetaType::Bool && playing.toBool());
+        if (!on)
             continue;
         QStringList where;
         bool shown = true;
@@ -72,10 +77,11 @@ void logRunning(QQuickWindow *window)
         }
         if (!shown)
             continue;
-        std::fprintf(stderr, "startup-probe: running %s %s in %s\n", object->metaObject()->className(),
-                     qPrintable(object->objectName()), qPrintable(where.mid(0, 8).join(QStringLiteral(" < "))));
+        found << QStringLiteral("%1 %2 in %3")
+                     .arg(QString::fromLatin1(object->metaObject()->className()), object->objectName(),
+                          where.mid(0, 8).join(QStringLiteral(" < ")));
     }
-    std::fflush(stderr);
+    return found;
 }
 
 } // namespace
@@ -109,37 +115,56 @@ qint64 PosStartupProbe::msSinceExec() const
     return nowMs - statField(22) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
-void PosStartupProbe::log(const char *event) const
+void PosStartupProbe::log(const char *event, qint64 ms) const
 {
     std::fprintf(stderr, "startup-probe: %s ms=%lld rss_kb=%lld hwm_kb=%lld\n", event,
-                 static_cast<long long>(msSinceExec()), static_cast<long long>(statusKb("VmRSS")),
+                 static_cast<long long>(ms), static_cast<long long>(statusKb("VmRSS")),
                  static_cast<long long>(statusKb("VmHWM")));
     std::fflush(stderr);
 }
 
-// Frames are swapped on the render thread: hand the event to this object's thread.
+// Frames are swapped on the render thread: hand the event to this object's
+// thread, with the time of the swap (a busy main thread handles it late, and
+// frames swapped before ready are not idle ones).
 void PosStartupProbe::onFrame()
 {
-    QMetaObject::invokeMethod(this, [this] {
+    const qint64 swappedAt = msSinceExec();
+    QMetaObject::invokeMethod(this, [this, swappedAt] {
         if (!m_firstFrame) {
             m_firstFrame = true;
-            log("first_frame");
+            log("first_frame", swappedAt);
         }
-        if (m_ready && !m_readyFrame) {
+        if (m_ready && !m_readyFrame && swappedAt >= m_readyAt) {
             m_readyFrame = true;
-            log("ready_frame");
+            m_readyFrameAt = swappedAt;
+            log("ready_frame", swappedAt);
             m_idleCpuTicks = cpuTicks();
-            QTimer::singleShot(kIdleMs, this, [this] {
+            // Sampled through the idle seconds: an animation may stop before they end.
+            auto *sampler = new QTimer(this);
+            connect(sampler, &QTimer::timeout, this, [this] {
+                for (const QString &object : runningObjects(m_window)) {
+                    if (!m_runningSeen.contains(object))
+                        m_runningSeen << object;
+                }
+            });
+            sampler->start(kIdleMs / 12);
+            QTimer::singleShot(kIdleMs, this, [this, sampler] {
                 m_idleDone = true;
+                delete sampler;
                 const double cpuMs = double(cpuTicks() - m_idleCpuTicks) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-                if (m_idleFrames > 0)
-                    logRunning(m_window);
-                std::fprintf(stderr, "startup-probe: idle frames=%d seconds=%d cpu_percent=%.1f\n", m_idleFrames,
-                             kIdleMs / 1000, cpuMs * 100.0 / kIdleMs);
+                if (m_idleFrames > 0) {
+                    for (const QString &object : std::as_const(m_runningSeen))
+                        std::fprintf(stderr, "startup-probe: running %s\n", qPrintable(object));
+                }
+                // When the last of them came: what settles after ready (a logo fading in) ends early.
+                const qint64 lastMs = m_idleFrames > 0 ? m_lastIdleFrameAt - m_readyFrameAt : 0;
+                std::fprintf(stderr, "startup-probe: idle frames=%d seconds=%d cpu_percent=%.1f last_frame_ms=%lld\n",
+                             m_idleFrames, kIdleMs / 1000, cpuMs * 100.0 / kIdleMs, static_cast<long long>(lastMs));
                 std::fflush(stderr);
             });
-        } else if (m_readyFrame && !m_idleDone) {
+        } else if (m_readyFrame && swappedAt > m_readyFrameAt && swappedAt <= m_readyFrameAt + kIdleMs) {
             ++m_idleFrames;
+            m_lastIdleFrameAt = swappedAt;
         }
     }, Qt::QueuedConnection);
 }
@@ -149,6 +174,7 @@ void PosStartupProbe::onControllerChanged()
     if (m_ready || !m_controller || m_controller->phase() != PosAppPhase::ready)
         return;
     m_ready = true;
-    log("ready");
+    m_readyAt = msSinceExec();
+    log("ready", m_readyAt);
     m_window->update(); // the frame after ready is timed even when nothing else asks for one
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 class PosController;
 class QQuickWindow;
@@ -9,7 +10,7 @@ class QQuickWindow;
 // once, to stderr, the first frame, the register reaching ready, the first
 // frame after that, and the frames drawn in the three idle seconds after it,
 // each with the time since exec and VmRSS / VmHWM; when frames were drawn
-// there, the shown objects still running. A number in the variable
+// there, the shown objects seen running in them. A number in the variable
 // is taken as the exec time in milliseconds since the epoch.
 class PosStartupProbe : public QObject
 {
@@ -24,7 +25,7 @@ private:
 
     void onFrame();
     void onControllerChanged();
-    void log(const char *event) const;
+    void log(const char *event, qint64 ms) const;
     qint64 msSinceExec() const;
 
     QQuickWindow *m_window;
@@ -33,7 +34,11 @@ private:
     bool m_firstFrame = false;
     bool m_ready = false;
     bool m_readyFrame = false;
+    qint64 m_readyAt = 0;
+    qint64 m_readyFrameAt = 0;
+    qint64 m_lastIdleFrameAt = 0;
     bool m_idleDone = false;
     int m_idleFrames = 0;
     qint64 m_idleCpuTicks = 0;
+    QStringList m_runningSeen; // during the idle seconds
 };

@@ -387,6 +387,17 @@ private:
     bool m_isCheckingForUpdates = false;
     // Raised on every replacement of m_bootstrap; identifies the menu caches' source.
     qint64 m_bootstrapGeneration = 0;
+    // Set while m_bootstrap is just what the cache row held when read: a refresh
+    // that fails then keeps it instead of parsing the same row a second time.
+    struct CacheRead
+    {
+        QString serverUrl;
+        std::optional<qint64> userId;
+        qint64 branchId = 0;
+        quint64 cacheWrites = 0; // BootstrapCache::writes() before the read
+    };
+    std::optional<CacheRead> m_bootstrapReadFromCache;
+    bool holdsCachedBootstrapFor(const PosSession &session) const;
     // --- end of bootstrap, cache, revision poll, updates, guest ordering and shifts ---
 
 public:

@@ -66,6 +66,7 @@ QCoro::Task<void> PosController::loadBootstrap()
         if (!g.valid())
             co_return;
         m_bootstrap = std::move(fetched);
+        m_bootstrapReadFromCache.reset();
         ++m_bootstrapGeneration;
         applyAppUpdate(m_bootstrap->appUpdate, false);
         ensureOrderTypeAllowed();
@@ -89,6 +90,10 @@ QCoro::Task<void> PosController::loadBootstrap()
 
     if (!g.valid())
         co_return;
+    if (holdsCachedBootstrapFor(session)) {
+        ensureOrderTypeAllowed();
+        co_return;
+    }
     const bool cached = co_await loadCachedBootstrap();
     if (!g.valid())
         co_return;
@@ -104,10 +109,12 @@ QCoro::Task<bool> PosController::loadCachedBootstrap()
     const Guard g = guard();
     const PosSession session = *m_session;
     try {
+        const quint64 writesBefore = BootstrapCache::writes();
         std::optional<CachedBootstrap> row = co_await BootstrapCache::load(session.branchId);
         if (!g.valid() || !row || !cacheBelongsTo(row->data, session))
             co_return false;
         m_bootstrap = PosBootstrap::fromJson(row->data);
+        m_bootstrapReadFromCache = CacheRead{session.serverUrl, session.userId, session.branchId, writesBefore};
         // The records are built: the parsed document goes at once, not after the notices.
         row.reset();
         ++m_bootstrapGeneration;
@@ -118,6 +125,13 @@ QCoro::Task<bool> PosController::loadCachedBootstrap()
         qWarning().noquote() << "PosController cached bootstrap unusable:" << error.what();
     }
     co_return false;
+}
+
+bool PosController::holdsCachedBootstrapFor(const PosSession &session) const
+{
+    const std::optional<CacheRead> &read = m_bootstrapReadFromCache;
+    return m_bootstrap && read && read->cacheWrites == BootstrapCache::writes() && read->branchId == session.branchId
+           && read->userId && read->userId == session.userId && sameServerUrl(read->serverUrl, session.serverUrl);
 }
 
 QCoro::Task<void> PosController::refreshBootstrap()
@@ -550,6 +564,7 @@ void PosController::applyOpeningHoursPayload(const PosOpeningHoursPayload &paylo
     if (!m_bootstrap)
         return;
     m_bootstrap = m_bootstrap->copyWith(payload.guestOrdering);
+    m_bootstrapReadFromCache.reset();
     ++m_bootstrapGeneration;
     notify();
 }

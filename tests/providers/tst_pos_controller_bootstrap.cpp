@@ -357,6 +357,31 @@ private slots:
         }
     }
 
+    // Started offline from the cache, a refresh that fails again keeps what was
+    // read (a 20,000-item menu is not parsed twice); a row written since is read.
+    void failedRefreshAfterAnOfflineStartKeepsTheCachedRead()
+    {
+        Rig rig;
+        rig.storeServer(rig.server.url());
+        rig.storeSession(rig.session(42, true));
+        rig.cacheBootstrap(bootstrapJson(registerKeys, "Cached Menu"), rig.session(42, true));
+        rig.server.setReply("GET", mePath, FakeReply::droppedConnection());
+        rig.server.setReply("GET", bootstrapPath, FakeReply::droppedConnection());
+        PosController &controller = rig.make(slowPoll());
+        posWait(controller.initialize());
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        const qsizetype announced = rig.bootstraps->size();
+
+        posWait(controller.refreshBootstrap());
+        QCOMPARE(controller.bootstrap()->restaurant.name, QStringLiteral("Cached Menu"));
+        QCOMPARE(rig.bootstraps->size(), announced);
+
+        rig.cacheBootstrap(bootstrapJson(registerKeys, "Newer Cached Menu"), rig.session(42, true));
+        posWait(controller.refreshBootstrap());
+        QCOMPARE(controller.bootstrap()->restaurant.name, QStringLiteral("Newer Cached Menu"));
+        QCOMPARE(rig.bootstraps->size(), announced + 1);
+    }
+
     void loadingWhileSignedOutFails()
     {
         Rig rig;

@@ -1,4 +1,6 @@
+#include <QImage>
 #include <QJsonArray>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -116,6 +118,34 @@ private slots:
     }
 
     void cleanup() { branch.reset(); }
+
+#ifdef KOVRA_DEMO_SERVER_PROGRAM
+    // The program as scripts/demo runs it: its brand logos are drawn with text,
+    // and a request for one must not take the server down.
+    void theProgramServesItsBrandLogos()
+    {
+        QProcess server;
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(QStringLiteral(KOVRA_DEMO_SERVER_PROGRAM),
+                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--printer-port"), QStringLiteral("0")});
+        QVERIFY(server.waitForStarted());
+        QByteArray output;
+        QString address;
+        QTRY_VERIFY_WITH_TIMEOUT((output += server.readAll(), output.contains("Listening on ") && output.contains('\n')), 30000);
+        const qsizetype at = output.indexOf("Listening on ") + 13;
+        address = QString::fromUtf8(output.mid(at, output.indexOf('\n', at) - at)).trimmed();
+        QNetworkAccessManager net;
+        for (const char *name : {"restaurant.png", "admin.png", "powered.png"}) {
+            std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(QUrl(address + "/media/demo/brand/" + name))));
+            QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30000);
+            QCOMPARE(reply->error(), QNetworkReply::NoError);
+            QVERIFY2(!QImage::fromData(reply->readAll()).isNull(), name);
+        }
+        QCOMPARE(server.state(), QProcess::Running);
+        server.kill();
+        server.waitForFinished();
+    }
+#endif
 
     void signsInAndLoadsTheBranch()
     {

@@ -5,6 +5,7 @@
 //                     [--dqr222-log FILE] [--announce-update] [--verbose]
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,7 +65,10 @@ void loadState(DemoBranch &branch, const QString &path)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The brand logos it serves are drawn with text, which needs the GUI
+    // application; the server shows no window, wherever it runs.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kovra-demo-server"));
 
     QCommandLineParser parser;

@@ -2,6 +2,8 @@
 // Takes the register, with the app's own storage, from a fresh home through
 // server address, sign-in, work mode and terminal to ready, waits until the
 // bootstrap is cached, and exits 0. Exits 1 when ready is not reached in time.
+// The header's restaurant logo goes into the logo cache as well, as a register
+// that showed its window once has it.
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
@@ -15,6 +17,8 @@
 #include "app/brevano_pos_app.h"
 #include "providers/pos_controller.h"
 #include "services/offline/bootstrap_cache.h"
+#include "utils/media_url.h"
+#include "widgets/pos_brand_logos.h"
 
 namespace {
 
@@ -90,6 +94,15 @@ int main(int argc, char *argv[])
                 if (!row)
                     return;
                 poll->stop();
+                const std::optional<QString> &logo = ctl->bootstrap()->restaurant.logoUrl;
+                const QString logoUrl = resolveMediaUrl(logo, ctl->serverUrl()).value_or(QString());
+                if (posIsLogoUrl(logoUrl)) {
+                    try {
+                        QCoro::waitFor(PosLogoImageCache::instance().fetch(logoUrl));
+                    } catch (const std::exception &error) {
+                        err() << "kovra-startup-prep: the logo was not cached: " << error.what() << Qt::endl;
+                    }
+                }
                 status = 0;
                 app.quit();
             });

@@ -2,6 +2,7 @@
 
 #include <QConicalGradient>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QPen>
 #include <QtMath>
 #include <QPainterPath>
@@ -50,11 +51,30 @@ void PosAiOrb::componentComplete()
     follow();
 }
 
+void PosAiOrb::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange) {
+        disconnect(m_windowShown);
+        if (value.window)
+            m_windowShown = connect(value.window, &QWindow::visibilityChanged, this, &PosAiOrb::follow);
+    }
+    if (change == ItemSceneChange || change == ItemVisibleHasChanged)
+        follow();
+}
+
+bool PosAiOrb::shown() const
+{
+    const QQuickWindow *shownIn = window();
+    return isVisible() && shownIn && shownIn->visibility() != QWindow::Hidden
+           && shownIn->visibility() != QWindow::Minimized;
+}
+
 void PosAiOrb::follow()
 {
     if (!m_complete)
         return;
-    if (m_reducedMotion) {
+    if (m_reducedMotion || !shown()) {
         if (m_animation.state() == QAbstractAnimation::Running)
             m_animation.pause();
     }

@@ -4,7 +4,9 @@
 #include <QVariantAnimation>
 
 // The handheld bar's "AI" mark: a small turning orb. Its 3.2 s loop runs
-// unless reduced motion is asked for, and follows that wish when it changes.
+// unless reduced motion is asked for, and follows that wish when it changes;
+// it stands still while hidden or its window is not on screen, so a bar that
+// is not shown draws no frames.
 class PosAiOrb : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -34,13 +36,16 @@ signals:
 
 protected:
     void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     void follow();
+    bool shown() const;
 
     QVariantAnimation m_animation;
     qreal m_phase = 0;
     bool m_active = false;
     bool m_reducedMotion = false;
     bool m_complete = false;
+    QMetaObject::Connection m_windowShown;
 };

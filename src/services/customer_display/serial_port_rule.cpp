@@ -1,6 +1,9 @@
 #include "services/customer_display/serial_port_rule.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 #include <QSerialPortInfo>
 
 #include <sys/stat.h>
@@ -39,7 +42,9 @@ QString normalized(const QString &port)
     return trimmed;
 }
 
-QList<SerialPortRecord> listPorts()
+namespace {
+
+QList<SerialPortRecord> scanPorts()
 {
     QList<SerialPortRecord> records;
     const auto ports = QSerialPortInfo::availablePorts();
@@ -60,6 +65,24 @@ QList<SerialPortRecord> listPorts()
         records.append(record);
     }
     return records;
+}
+
+} // namespace
+
+QList<SerialPortRecord> listPorts()
+{
+    // A display sync asks several times in one go, and each scan takes the
+    // system's device list (tens of ms); on the main thread one scan serves
+    // the rest of the event-loop turn, so a plugged display is seen next turn.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return scanPorts();
+    static std::optional<QList<SerialPortRecord>> thisTurn;
+    if (!thisTurn) {
+        thisTurn = scanPorts();
+        QTimer::singleShot(0, app, [] { thisTurn.reset(); });
+    }
+    return *thisTurn;
 }
 
 } // namespace serial_port_rule

@@ -5,12 +5,24 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <atomic>
+
 #include "services/offline/pos_database.h"
+
+namespace {
+std::atomic<quint64> cacheWrites{0};
+} // namespace
+
+quint64 BootstrapCache::writes()
+{
+    return cacheWrites.load();
+}
 
 QCoro::Task<void> BootstrapCache::save(qint64 branchId, QJsonObject data,
                                        std::optional<QString> menuRevision,
                                        std::optional<QString> bootstrapRevision)
 {
+    ++cacheWrites;
     try {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         // Stored as a BLOB of its UTF-8: read back without a detour through UTF-16.

@@ -27,4 +27,7 @@ public:
                                   std::optional<QString> bootstrapRevision);
     // None when the branch has no row or its data does not read as a JSON object.
     static QCoro::Task<std::optional<CachedBootstrap>> load(qint64 branchId);
+    // Raised by every save of this process: a reader holding what it read can
+    // tell that no row changed since.
+    static quint64 writes();
 };
