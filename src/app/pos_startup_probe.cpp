@@ -161,10 +161,21 @@ void PosStartupProbe::onFrame()
                 std::fprintf(stderr, "startup-probe: idle frames=%d seconds=%d cpu_percent=%.1f last_frame_ms=%lld\n",
                              m_idleFrames, kIdleMs / 1000, cpuMs * 100.0 / kIdleMs, static_cast<long long>(lastMs));
                 std::fflush(stderr);
+                // The same length again, once what came with ready has settled.
+                m_idleCpuTicks = cpuTicks();
+                QTimer::singleShot(kIdleMs, this, [this] {
+                    const double settledCpuMs =
+                        double(cpuTicks() - m_idleCpuTicks) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+                    std::fprintf(stderr, "startup-probe: settled frames=%d seconds=%d cpu_percent=%.1f\n",
+                                 m_settledFrames, kIdleMs / 1000, settledCpuMs * 100.0 / kIdleMs);
+                    std::fflush(stderr);
+                });
             });
         } else if (m_readyFrame && swappedAt > m_readyFrameAt && swappedAt <= m_readyFrameAt + kIdleMs) {
             ++m_idleFrames;
             m_lastIdleFrameAt = swappedAt;
+        } else if (m_readyFrame && swappedAt > m_readyFrameAt + kIdleMs && swappedAt <= m_readyFrameAt + 2 * kIdleMs) {
+            ++m_settledFrames;
         }
     }, Qt::QueuedConnection);
 }

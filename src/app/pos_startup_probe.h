@@ -10,7 +10,8 @@ class QQuickWindow;
 // once, to stderr, the first frame, the register reaching ready, the first
 // frame after that, and the frames drawn in the three idle seconds after it,
 // each with the time since exec and VmRSS / VmHWM; when frames were drawn
-// there, the shown objects seen running in them. A number in the variable
+// there, the shown objects seen running in them; then the frames and CPU of
+// the next three seconds, once what came with ready has settled. A number in the variable
 // is taken as the exec time in milliseconds since the epoch.
 class PosStartupProbe : public QObject
 {
@@ -39,6 +40,7 @@ private:
     qint64 m_lastIdleFrameAt = 0;
     bool m_idleDone = false;
     int m_idleFrames = 0;
+    int m_settledFrames = 0; // in the three seconds after those
     qint64 m_idleCpuTicks = 0;
     QStringList m_runningSeen; // during the idle seconds
 };
