@@ -108,7 +108,7 @@ namespace {
 
 bool ascii(QStringView text)
 {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return QtPrivate::isAscii(text); // Qt's vectorised scan
 }
 
 // Lower-casing all of a 20,000-item menu per keystroke is too slow; for ASCII
@@ -207,16 +207,19 @@ QList<AdminMenuItem> desktopItems(const AdminMenuCategory &category, const QStri
     return out;
 }
 
+QString showingSummary(const QList<AdminMenuCategory> &shown)
+{
+    qsizetype items = 0;
+    for (const AdminMenuCategory &category : shown)
+        items += category.items.size();
+    return t("adminMenuShowing", "Showing {cats} categories · {items} items",
+             {{QStringLiteral("cats"), n(shown.size())}, {QStringLiteral("items"), n(items)}});
+}
+
 QString summary(const QList<AdminMenuCategory> &all, const QString &handheldSearch)
 {
-    if (!handheldSearch.trimmed().isEmpty()) {
-        const QList<AdminMenuCategory> shown = handheldFilter(all, handheldSearch);
-        qsizetype items = 0;
-        for (const AdminMenuCategory &category : shown)
-            items += category.items.size();
-        return t("adminMenuShowing", "Showing {cats} categories · {items} items",
-                 {{QStringLiteral("cats"), n(shown.size())}, {QStringLiteral("items"), n(items)}});
-    }
+    if (!handheldSearch.trimmed().isEmpty())
+        return showingSummary(handheldFilter(all, handheldSearch));
     qsizetype items = 0;
     qsizetype unavailable = 0;
     qsizetype inactive = 0;

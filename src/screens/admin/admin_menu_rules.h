@@ -82,6 +82,8 @@ QList<AdminMenuCategory> desktopVisible(const QList<AdminMenuCategory> &categori
 std::optional<qsizetype> desktopSelection(const QList<AdminMenuCategory> &visible, std::optional<qint64> selectedId);
 QList<AdminMenuItem> desktopItems(const AdminMenuCategory &category, const QString &itemSearch);
 QString summary(const QList<AdminMenuCategory> &all, const QString &handheldSearch);
+// The line under a handheld search: what it shows.
+QString showingSummary(const QList<AdminMenuCategory> &shown);
 QString scheduleLabel(const QList<qint64> &slotIds, const QList<AdminMenuTimeSlot> &timeSlots);
 
 PosJsonBody itemBody(const AdminMenuItemEditResult &result, bool create, bool slotsAllowed, bool modifiersAllowed);

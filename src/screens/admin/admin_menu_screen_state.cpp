@@ -209,15 +209,32 @@ QString AdminMenuScreenState::currency() const
     return pos->bootstrap()->restaurant.defaultCurrency;
 }
 
+template <typename Result, typename Make>
+const Result &AdminMenuScreenState::filtered(std::optional<Filtered<Result>> &memo,
+                                             const QList<AdminMenuCategory> &menu, const QStringList &searches,
+                                             Make make)
+{
+    if (!memo || memo->menu.constData() != menu.constData() || memo->menu.size() != menu.size()
+        || memo->searches != searches)
+        memo = Filtered<Result>{menu, searches, make()};
+    return memo->result;
+}
+
 QList<AdminMenuCategory> AdminMenuScreenState::handheldCategories() const
 {
-    return m_controller ? admin_menu::handheldFilter(m_controller->categories(), m_search) : QList<AdminMenuCategory>{};
+    if (!m_controller)
+        return {};
+    const QList<AdminMenuCategory> &menu = m_controller->categories();
+    return filtered(m_handheldFiltered, menu, {m_search}, [&] { return admin_menu::handheldFilter(menu, m_search); });
 }
 
 QList<AdminMenuCategory> AdminMenuScreenState::visibleDesktopCategories() const
 {
-    return m_controller ? admin_menu::desktopVisible(m_controller->categories(), m_categorySearch, m_itemSearch)
-                        : QList<AdminMenuCategory>{};
+    if (!m_controller)
+        return {};
+    const QList<AdminMenuCategory> &menu = m_controller->categories();
+    return filtered(m_desktopFiltered, menu, {m_categorySearch, m_itemSearch},
+                    [&] { return admin_menu::desktopVisible(menu, m_categorySearch, m_itemSearch); });
 }
 
 std::optional<AdminMenuCategory> AdminMenuScreenState::desktopSelected() const
@@ -229,7 +246,13 @@ std::optional<AdminMenuCategory> AdminMenuScreenState::desktopSelected() const
 
 QString AdminMenuScreenState::summary() const
 {
-    return m_controller ? admin_menu::summary(m_controller->categories(), m_search) : QString();
+    if (!m_controller)
+        return {};
+    const QList<AdminMenuCategory> &menu = m_controller->categories();
+    return filtered(m_summaryFiltered, menu, {m_search}, [&] {
+        return m_search.trimmed().isEmpty() ? admin_menu::summary(menu, m_search)
+                                            : admin_menu::showingSummary(handheldCategories());
+    });
 }
 
 bool AdminMenuScreenState::categoryBusy(qint64 id) const

@@ -164,6 +164,22 @@ private:
     QString m_search;
     QString m_categorySearch;
     QString m_itemSearch;
+    // One filtering per menu and search text: a keystroke's page reads the
+    // filtered menu several times. The menu list is held (shared), so a change
+    // to it detaches and shows as another list.
+    template <typename Result>
+    struct Filtered
+    {
+        QList<AdminMenuCategory> menu;
+        QStringList searches;
+        Result result;
+    };
+    mutable std::optional<Filtered<QList<AdminMenuCategory>>> m_handheldFiltered;
+    mutable std::optional<Filtered<QList<AdminMenuCategory>>> m_desktopFiltered;
+    mutable std::optional<Filtered<QString>> m_summaryFiltered;
+    template <typename Result, typename Make>
+    static const Result &filtered(std::optional<Filtered<Result>> &memo, const QList<AdminMenuCategory> &menu,
+                                  const QStringList &searches, Make make);
     std::optional<qint64> m_selected;
     bool m_guideDismissed = false;
     bool m_started = false;
