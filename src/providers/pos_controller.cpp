@@ -1,5 +1,9 @@
 #include "providers/pos_controller.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QDebug>
 
 #include <utility>
@@ -410,6 +414,11 @@ QCoro::Task<bool> PosController::tryOfflineRecovery()
         const bool loaded = co_await loadCachedBootstrap();
         if (!loaded || !g.valid())
             co_return false;
+#ifdef __GLIBC__
+        // Reading a large cached menu leaves tens of MB of freed parse buffers
+        // with the allocator; a register kept running for days gives them back.
+        malloc_trim(0);
+#endif
         co_await applyResolvedPhase(resolvePostBootstrapPhase(), true);
         co_return true;
     } catch (const std::exception &error) {
