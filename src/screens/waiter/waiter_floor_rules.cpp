@@ -441,28 +441,43 @@ PipelineCounts pipelineCounts(const QJsonObject &order)
         case WaiterLinePipeline::served: c.served += n; break;
         }
     };
-    const QList<QJsonObject> items = lines(order, "items");
-    const QList<QJsonObject> tickets = lines(order, "kitchen_tickets");
-    if (items.isEmpty() && tickets.isEmpty()) {
+    // Read for every order on every rebuild of the orders tab (several times):
+    // the arrays are walked in place, not copied into lists of objects.
+    const QJsonValue itemsValue = order.value(QLatin1String("items"));
+    const QJsonValue ticketsValue = order.value(QLatin1String("kitchen_tickets"));
+    const QJsonArray items = itemsValue.isArray() ? itemsValue.toArray() : QJsonArray();
+    const QJsonArray tickets = ticketsValue.isArray() ? ticketsValue.toArray() : QJsonArray();
+    const auto hasObject = [](const QJsonArray &list) {
+        return std::any_of(list.begin(), list.end(), [](const QJsonValueConstRef &entry) { return entry.isObject(); });
+    };
+    const bool anyItem = hasObject(items);
+    const bool anyTicket = hasObject(tickets);
+    if (!anyItem && !anyTicket) {
         add(mapOrderStatusToPipeline(order.value(QLatin1String("status"))), 1);
         return c;
     }
-    if (!items.isEmpty()) {
-        for (const QJsonObject &line : items) {
+    if (anyItem) {
+        for (const QJsonValueConstRef entry : items) {
+            if (!entry.isObject())
+                continue;
+            const QJsonObject line = entry.toObject();
             QJsonValue status = line.value(QLatin1String("kitchen_status"));
             if (json::textFormOr(status).trimmed().isEmpty())
                 status = idOf(line, QStringLiteral("kitchen_ticket_id")) ? order.value(QLatin1String("status")) : QJsonValue();
             add(mapOrderStatusToPipeline(status), lineQuantity(line.value(QLatin1String("quantity"))));
         }
     } else {
-        for (const QJsonObject &ticket : tickets)
-            add(mapOrderStatusToPipeline(ticket.value(QLatin1String("status"))), 1);
+        for (const QJsonValueConstRef entry : tickets) {
+            if (entry.isObject())
+                add(mapOrderStatusToPipeline(entry.toObject().value(QLatin1String("status"))), 1);
+        }
     }
-    if (c.ready == 0 && !tickets.isEmpty()) {
+    if (c.ready == 0 && anyTicket) {
         // Lines may lag behind a ticket the kitchen marked ready.
         int ready = 0;
-        for (const QJsonObject &ticket : tickets)
-            if (mapOrderStatusToPipeline(ticket.value(QLatin1String("status"))) == WaiterLinePipeline::ready)
+        for (const QJsonValueConstRef entry : tickets)
+            if (entry.isObject()
+                && mapOrderStatusToPipeline(entry.toObject().value(QLatin1String("status"))) == WaiterLinePipeline::ready)
                 ++ready;
         if (ready > 0)
             c.ready = ready;
