@@ -25,9 +25,9 @@ Item {
                        : Router.screen === "ContextPickerScreen" ? contextPickerScreen
                        : Router.screen === "ModePickerScreen" ? modePickerScreen
                        : Router.screen === "TerminalPickerScreen" ? terminalPickerScreen
-                       : Router.screen === "PosShell" ? posShell
-                       : Router.screen === "KitchenShell" ? kitchenShell
-                       : Router.screen === "WaiterShell" ? waiterShell
+                       : Router.screen === "PosShell" ? root.shell("qrc:/screens/register/PosShell.qml")
+                       : Router.screen === "KitchenShell" ? root.shell("qrc:/screens/kitchen/KitchenShell.qml")
+                       : Router.screen === "WaiterShell" ? root.shell("qrc:/screens/waiter/WaiterShell.qml")
                        : placeholder
     }
 
@@ -77,20 +77,14 @@ Item {
         id: terminalPickerScreen
         TerminalPickerScreen {}
     }
-    // Kept through ready and locked: the lock lies over it.
-    Component {
-        id: posShell
-        PosShell {}
-    }
-    // Kept through ready and locked, like the register.
-    Component {
-        id: kitchenShell
-        KitchenShell {}
-    }
-    // Kept through ready and locked, like the register.
-    Component {
-        id: waiterShell
-        WaiterShell {}
+    // The three shells (kept through ready and locked: the lock lies over
+    // them) and all their parts are compiled when one is first shown, not
+    // before the first screen.
+    property var shells: ({})
+    function shell(url) {
+        if (!shells[url])
+            shells[url] = Qt.createComponent(url)
+        return shells[url]
     }
     Component {
         id: placeholder

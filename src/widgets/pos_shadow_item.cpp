@@ -46,19 +46,69 @@ std::vector<int> boxesForGauss(double sigma)
     return sizes;
 }
 
-void boxBlurLine(const uchar *src, uchar *dst, int count, int stride, int r)
+// sum / window for every sum a window of bytes can reach: a table lookup in
+// place of a division per channel and pixel.
+std::vector<uchar> quotients(int window)
 {
-    // Running sums per channel over a window of 2r+1 samples, edges clamped to 0.
-    const int window = 2 * r + 1;
-    int sum[4] = {0, 0, 0, 0};
-    auto at = [&](int i, int c) -> int { return (i < 0 || i >= count) ? 0 : src[i * stride + c]; };
-    for (int i = -r; i <= r; ++i)
-        for (int c = 0; c < 4; ++c)
-            sum[c] += at(i, c);
-    for (int i = 0; i < count; ++i) {
-        for (int c = 0; c < 4; ++c) {
-            dst[i * stride + c] = static_cast<uchar>(sum[c] / window);
-            sum[c] += at(i + r + 1, c) - at(i - r, c);
+    std::vector<uchar> table(static_cast<size_t>(255 * window + 1));
+    for (size_t sum = 0; sum < table.size(); ++sum)
+        table[sum] = static_cast<uchar>(sum / static_cast<size_t>(window));
+    return table;
+}
+
+// One box pass along each row: running sums per channel over a window of
+// 2r+1 pixels, edges counted as 0. The row is read from a copy with r zero
+// pixels on each side, so the sums need no edge tests.
+void boxBlurRows(uchar *bits, qsizetype bytesPerLine, int w, int h, int r, const std::vector<uchar> &quotient)
+{
+    std::vector<uchar> padded(static_cast<size_t>(w + 2 * r + 1) * 4, 0);
+    for (int y = 0; y < h; ++y) {
+        uchar *row = bits + y * bytesPerLine;
+        std::copy(row, row + w * 4, padded.begin() + r * 4);
+        const uchar *at = padded.data(); // at[(i + r) * 4 + c] is pixel i, channel c
+        int sum[4] = {0, 0, 0, 0};
+        for (int i = 0; i <= 2 * r; ++i)
+            for (int c = 0; c < 4; ++c)
+                sum[c] += at[i * 4 + c];
+        for (int i = 0; i < w; ++i) {
+            const uchar *enter = at + (i + 2 * r + 1) * 4;
+            const uchar *leave = at + i * 4;
+            for (int c = 0; c < 4; ++c) {
+                row[i * 4 + c] = quotient[static_cast<size_t>(sum[c])];
+                sum[c] += enter[c] - leave[c];
+            }
+        }
+    }
+}
+
+// The same pass down the columns, all columns at once row by row, reading
+// from a copy of the image.
+void boxBlurColumns(uchar *bits, qsizetype bytesPerLine, int w, int h, int r, const std::vector<uchar> &quotient)
+{
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    std::vector<uchar> source(rowBytes * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        std::copy_n(bits + y * bytesPerLine, rowBytes, source.begin() + y * rowBytes);
+    auto sourceRow = [&](int y) { return source.data() + static_cast<size_t>(y) * rowBytes; };
+    std::vector<int> sum(rowBytes, 0);
+    for (int y = 0; y <= std::min(r, h - 1); ++y) {
+        const uchar *row = sourceRow(y);
+        for (size_t k = 0; k < rowBytes; ++k)
+            sum[k] += row[k];
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar *out = bits + y * bytesPerLine;
+        for (size_t k = 0; k < rowBytes; ++k)
+            out[k] = quotient[static_cast<size_t>(sum[k])];
+        if (y + r + 1 < h) {
+            const uchar *enter = sourceRow(y + r + 1);
+            for (size_t k = 0; k < rowBytes; ++k)
+                sum[k] += enter[k];
+        }
+        if (y - r >= 0) {
+            const uchar *leave = sourceRow(y - r);
+            for (size_t k = 0; k < rowBytes; ++k)
+                sum[k] -= leave[k];
         }
     }
 }
@@ -77,24 +127,15 @@ void posBlurImage(QImage &image, double sigma)
     Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
     const int w = image.width();
     const int h = image.height();
-    std::vector<uchar> line(static_cast<size_t>(std::max(w, h)) * 4);
-    std::vector<uchar> out(static_cast<size_t>(h) * 4);
+    uchar *bits = image.bits(); // detaches once, not per line
+    const qsizetype bytesPerLine = image.bytesPerLine();
     for (int box : boxesForGauss(sigma)) {
         const int r = (box - 1) / 2;
         if (r <= 0)
             continue;
-        for (int y = 0; y < h; ++y) {
-            uchar *row = image.scanLine(y);
-            std::copy(row, row + w * 4, line.begin());
-            boxBlurLine(line.data(), row, w, 4, r);
-        }
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y)
-                std::copy_n(image.constScanLine(y) + x * 4, 4, line.begin() + y * 4);
-            boxBlurLine(line.data(), out.data(), h, 4, r);
-            for (int y = 0; y < h; ++y)
-                std::copy_n(out.begin() + y * 4, 4, image.scanLine(y) + x * 4);
-        }
+        const std::vector<uchar> quotient = quotients(2 * r + 1);
+        boxBlurRows(bits, bytesPerLine, w, h, r, quotient);
+        boxBlurColumns(bits, bytesPerLine, w, h, r, quotient);
     }
 }
 

@@ -1,11 +1,40 @@
 #include <QtTest>
 
 #include "theme/pos_theme.h"
+#include "widgets/pos_shadow_item.h"
+
+#include <cmath>
 
 Q_DECLARE_METATYPE(PosBrightness)
 
 namespace {
 QColor rgba(QRgb v) { return QColor::fromRgba(v); }
+
+// The box blur written plainly: each pixel the mean of the 2r+1 pixels around
+// it along a row, then along a column, pixels outside counting as 0.
+void referenceBoxPass(QImage &image, int r)
+{
+    const int w = image.width();
+    const int h = image.height();
+    const int window = 2 * r + 1;
+    for (int direction = 0; direction < 2; ++direction) {
+        const QImage source = image.copy();
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                for (int c = 0; c < 4; ++c) {
+                    int sum = 0;
+                    for (int k = -r; k <= r; ++k) {
+                        const int sx = direction == 0 ? x + k : x;
+                        const int sy = direction == 0 ? y : y + k;
+                        if (sx >= 0 && sx < w && sy >= 0 && sy < h)
+                            sum += source.constScanLine(sy)[sx * 4 + c];
+                    }
+                    image.scanLine(y)[x * 4 + c] = static_cast<uchar>(sum / window);
+                }
+            }
+        }
+    }
+}
 
 struct BrightnessScope
 {
@@ -31,6 +60,8 @@ private slots:
     void accentSoftAndTintedChip();
     void modalHeaderGradient();
     void shadowsAndGradients();
+    void shadowBlurMatchesPlainBoxBlur_data();
+    void shadowBlurMatchesPlainBoxBlur();
     void buildGivesTheShellTheme();
     void breakpoints_data();
     void breakpoints();
@@ -204,6 +235,41 @@ void TestTheme::shadowsAndGradients()
         QCOMPARE(PosTheme::buttonShadow(brand)[0], (PosShadow{0, 8, 18, posWithAlpha(brand, 0.40)}));
         QCOMPARE(PosTheme::brandGradient(brand).colors.last(), posBlend(brand, Qt::white, 0.08));
     }
+}
+
+void TestTheme::shadowBlurMatchesPlainBoxBlur_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("blur");
+    QTest::newRow("card") << QSize(41, 29) << 16.0;
+    QTest::newRow("window wider than the image") << QSize(7, 5) << 18.0;
+    QTest::newRow("one pixel high") << QSize(23, 1) << 4.0;
+    QTest::newRow("too small to blur") << QSize(9, 9) << 0.5;
+}
+
+// Three box passes whose sizes approximate the gaussian, as the shadow paints.
+void TestTheme::shadowBlurMatchesPlainBoxBlur()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, blur);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qPremultiply(qRgba((x * 37 + y * 11) % 256, (x * y) % 256, 255 - x % 256, (x + y * 7) % 256)));
+    QImage expected = image.copy();
+    const double sigma = posShadowSigma(blur);
+    if (sigma > 0.5) {
+        // The sizes of the three boxes for this sigma, as a box-blur gaussian takes them.
+        const double wIdeal = std::sqrt(12 * sigma * sigma / 3 + 1);
+        int wl = static_cast<int>(std::floor(wIdeal));
+        if (wl % 2 == 0)
+            --wl;
+        const int m = static_cast<int>(std::lround((12 * sigma * sigma - 3 * wl * wl - 12 * wl - 9) / (-4.0 * wl - 4)));
+        for (int i = 0; i < 3; ++i)
+            referenceBoxPass(expected, ((i < m ? wl : wl + 2) - 1) / 2);
+    }
+    posBlurImage(image, sigma);
+    QCOMPARE(image, expected);
 }
 
 void TestTheme::buildGivesTheShellTheme()
