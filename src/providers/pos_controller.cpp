@@ -407,6 +407,15 @@ QCoro::Task<void> PosController::handleStartFailure(std::exception_ptr failure, 
     setPhase(PosAppPhase::login);
 }
 
+void PosController::releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    // Reading or caching a large menu leaves tens of MB of freed buffers with
+    // the allocator; a register kept running for days gives them back.
+    malloc_trim(0);
+#endif
+}
+
 QCoro::Task<bool> PosController::tryOfflineRecovery()
 {
     const Guard g = guard();
@@ -414,11 +423,7 @@ QCoro::Task<bool> PosController::tryOfflineRecovery()
         const bool loaded = co_await loadCachedBootstrap();
         if (!loaded || !g.valid())
             co_return false;
-#ifdef __GLIBC__
-        // Reading a large cached menu leaves tens of MB of freed parse buffers
-        // with the allocator; a register kept running for days gives them back.
-        malloc_trim(0);
-#endif
+        releaseFreedMemory();
         co_await applyResolvedPhase(resolvePostBootstrapPhase(), true);
         co_return true;
     } catch (const std::exception &error) {

@@ -398,6 +398,7 @@ private:
     };
     std::optional<CacheRead> m_bootstrapReadFromCache;
     bool holdsCachedBootstrapFor(const PosSession &session) const;
+    static void releaseFreedMemory();
     // --- end of bootstrap, cache, revision poll, updates, guest ordering and shifts ---
 
 public:

@@ -182,6 +182,7 @@ QCoro::Task<void> PosController::cacheBootstrap()
     } catch (const std::exception &error) {
         qWarning().noquote() << "PosController _cacheBootstrap skipped: " + QString::fromUtf8(error.what());
     }
+    releaseFreedMemory();
 }
 
 QJsonObject PosController::bootstrapToCacheJson(const PosBootstrap &bootstrap)
