@@ -104,11 +104,15 @@ QCoro::Task<bool> PosController::loadCachedBootstrap()
     const Guard g = guard();
     const PosSession session = *m_session;
     try {
-        std::optional<CachedBootstrap> row = co_await BootstrapCache::load(session.branchId);
-        if (!g.valid() || !row || !cacheBelongsTo(row->data, session))
+        // The owner is checked before the records are built, on the database thread.
+        std::function<bool(const QJsonObject &)> belongs = [session](const QJsonObject &topLevel) {
+            return cacheBelongsTo(topLevel, session);
+        };
+        std::optional<CachedBootstrapRecords> row =
+            co_await BootstrapCache::loadBootstrap(session.branchId, std::move(belongs));
+        if (!g.valid() || !row)
             co_return false;
-        m_bootstrap = PosBootstrap::fromJson(row->data);
-        // The records are built: the parsed document goes at once, not after the notices.
+        m_bootstrap = std::move(row->bootstrap);
         row.reset();
         ++m_bootstrapGeneration;
         refreshSelectedTerminalFromBootstrap();
