@@ -12,7 +12,7 @@ namespace {
 // A bootstrap text with the given top-level members after restaurant and branch.
 QByteArray boot(const QByteArray &members)
 {
-    QByteArray text = R"({"restaurant": {"id": 1, "name": "R"}, "branch": {"id": 2, "name": "B"})";
+    QByteArray text = R"({"restaurant": {"id": 1, "name": "R"}, "branch": {"id": 2, "name": "B"}})";
     if (!members.isEmpty())
         text.insert(text.size() - 1, ", " + members);
     return text;
@@ -168,6 +168,7 @@ void TestBootstrapText::readsAsTheDocumentDoes()
     QCOMPARE(reading.has_value(), expected.json);
     if (!reading)
         return;
+    QVERIFY(!inPlace || expected.boot); // a fixture meant to read in place is a bootstrap
     for (auto it = expected.object.begin(); it != expected.object.end(); ++it) {
         if (it.key() != u"categories" && it.key() != u"popular_items")
             QCOMPARE(reading->topLevel().value(it.key()), it.value());
