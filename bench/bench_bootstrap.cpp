@@ -15,6 +15,7 @@
 
 #include "bench_menu_fixture.h"
 #include "models/bootstrap.h"
+#include "models/bootstrap_text.h"
 
 namespace {
 
@@ -78,8 +79,7 @@ void BM_PeakExtraMemoryFromBytes(benchmark::State &state)
 {
     const QByteArray bytes = bootstrapBytes(int(state.range(0)));
     measurePeak(state, [&bytes](auto takeFigures) {
-        const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-        const PosBootstrap boot = PosBootstrap::fromJson(doc.object());
+        const PosBootstrap boot = PosBootstrapText(bytes).read();
         benchmark::DoNotOptimize(boot.categories.size());
         takeFigures();
     });
@@ -139,17 +139,11 @@ BENCHMARK(BM_FromParsedObject)
 void BM_FromBytes(benchmark::State &state)
 {
     const QByteArray bytes = bootstrapBytes(int(state.range(0)));
-    struct Built
-    {
-        QJsonDocument doc;
-        std::optional<PosBootstrap> boot;
-    };
+    // The offline start's path: the cached row's bytes to records.
     timeReading(state, [&bytes] {
-        auto built = std::make_unique<Built>();
-        built->doc = QJsonDocument::fromJson(bytes);
-        built->boot = PosBootstrap::fromJson(built->doc.object());
-        benchmark::DoNotOptimize(built->boot->categories.size());
-        return built;
+        auto boot = std::make_unique<PosBootstrap>(PosBootstrapText(bytes).read());
+        benchmark::DoNotOptimize(boot->categories.size());
+        return boot;
     });
 }
 BENCHMARK(BM_FromBytes)

@@ -172,11 +172,18 @@ PosOpeningHoursPayload PosOpeningHoursPayload::fromJson(const QJsonObject &json)
 
 PosBootstrap PosBootstrap::fromJson(const QJsonObject &json)
 {
+    return fromJson(json, PosBootstrapMenuLists());
+}
+
+PosBootstrap PosBootstrap::fromJson(const QJsonObject &json, const PosBootstrapMenuLists &lists)
+{
     PosBootstrap boot;
     boot.restaurant = PosRestaurantInfo::fromJson(requireObject(json, QStringLiteral("restaurant")));
     boot.branch = PosBranchInfo::fromJson(requireObject(json, QStringLiteral("branch")));
-    boot.categories = json::objectList<MenuCategory>(json, QStringLiteral("categories"));
-    boot.popularItems = json::objectList<MenuItem>(json, QStringLiteral("popular_items"));
+    boot.categories = lists.categories ? lists.categories()
+                                       : json::objectList<MenuCategory>(json, QStringLiteral("categories"));
+    boot.popularItems = lists.popularItems ? lists.popularItems()
+                                           : json::objectList<MenuItem>(json, QStringLiteral("popular_items"));
     boot.showPopularItems = parseJsonBool(json.value(QStringLiteral("show_popular_items")), true);
     boot.requireShiftForPos = parseJsonBool(json.value(QStringLiteral("require_shift_for_pos")), false);
     boot.posBlocked = parseJsonBool(json.value(QStringLiteral("pos_blocked")), false);

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -121,6 +122,14 @@ struct PosOpeningHoursPayload
 // Language code -> text key -> text.
 using PosTranslationCatalogs = QMap<QString, QMap<QString, QString>>;
 
+// Readers of a bootstrap's menu lists kept apart from its object (see
+// PosBootstrapText); an empty one leaves the list to the object.
+struct PosBootstrapMenuLists
+{
+    std::function<QList<MenuCategory>()> categories;
+    std::function<QList<MenuItem>()> popularItems;
+};
+
 // Everything the branch's register needs from the server.
 struct PosBootstrap
 {
@@ -154,6 +163,7 @@ struct PosBootstrap
     // Throws JsonFormatError without "restaurant" or "branch" objects or on
     // any strict field of the wrong kind.
     static PosBootstrap fromJson(const QJsonObject &json);
+    static PosBootstrap fromJson(const QJsonObject &json, const PosBootstrapMenuLists &lists);
 
     PosBootstrap copyWith(const PosGuestOrdering &guestOrdering) const;
 

@@ -32,6 +32,8 @@ struct ModifierOption
     double priceAdjustment = 0.0; // added to the unit price
 
     static ModifierOption fromJson(const QJsonObject &object);
+
+    bool operator==(const ModifierOption &) const = default;
 };
 
 struct MenuModifier
@@ -44,6 +46,8 @@ struct MenuModifier
     QList<ModifierOption> options;
 
     static MenuModifier fromJson(const QJsonObject &object);
+
+    bool operator==(const MenuModifier &) const = default;
 };
 
 struct MenuVariant
@@ -54,6 +58,8 @@ struct MenuVariant
     std::optional<QString> barcode;
 
     static MenuVariant fromJson(const QJsonObject &object);
+
+    bool operator==(const MenuVariant &) const = default;
 };
 
 struct MenuItem
@@ -85,6 +91,8 @@ struct MenuItem
     bool isOutsideSchedule() const;
     double baseUnitPrice(const std::optional<MenuVariant> &variant) const;
     bool matchesSearch(const QString &query) const;
+
+    bool operator==(const MenuItem &) const = default;
 };
 
 struct MenuCategory
@@ -98,6 +106,8 @@ struct MenuCategory
     static MenuCategory fromJson(const QJsonObject &object);
 
     QString localizedName(const QString &languageCode) const;
+
+    bool operator==(const MenuCategory &) const = default;
 };
 
 // A scanned code's item, with the variant when a variant's barcode matched.

@@ -110,12 +110,16 @@ QCoro::Task<bool> PosController::loadCachedBootstrap()
     const PosSession session = *m_session;
     try {
         const quint64 writesBefore = BootstrapCache::writes();
-        std::optional<CachedBootstrap> row = co_await BootstrapCache::load(session.branchId);
-        if (!g.valid() || !row || !cacheBelongsTo(row->data, session))
+        // The owner is checked before the records are built, on the database thread.
+        std::function<bool(const QJsonObject &)> belongs = [session](const QJsonObject &topLevel) {
+            return cacheBelongsTo(topLevel, session);
+        };
+        std::optional<CachedBootstrapRecords> row =
+            co_await BootstrapCache::loadBootstrap(session.branchId, std::move(belongs));
+        if (!g.valid() || !row)
             co_return false;
-        m_bootstrap = PosBootstrap::fromJson(row->data);
+        m_bootstrap = std::move(row->bootstrap);
         m_bootstrapReadFromCache = CacheRead{session.serverUrl, session.userId, session.branchId, writesBefore};
-        // The records are built: the parsed document goes at once, not after the notices.
         row.reset();
         ++m_bootstrapGeneration;
         refreshSelectedTerminalFromBootstrap();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "models/bootstrap.h"
 #include "services/offline/bootstrap_cache.h"
 #include "services/offline/pos_database.h"
 #include "services/offline/sqlite_database.h"
@@ -184,6 +185,7 @@ private slots:
     void bootstrapCacheKeepsOneRowPerBranch();
     void bootstrapCacheLoadGivesNothingForMissingOrBrokenData();
     void bootstrapCacheReadsTextRowsAndWritesBlobs();
+    void bootstrapCacheReadsRecordsFromTheRow();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -547,6 +549,51 @@ void TestPosDatabase::bootstrapCacheReadsTextRowsAndWritesBlobs()
     QVERIFY(fresh);
     QCOMPARE(fresh->data, data);
     QCOMPARE(fresh->menuRevision, std::optional<QString>(QStringLiteral("m1")));
+}
+
+// The records come from the row's bytes, as fromJson reads the whole data; the
+// owner check sees the top-level members; a row that does not read answers nothing.
+void TestPosDatabase::bootstrapCacheReadsRecordsFromTheRow()
+{
+    const QJsonObject data = QJsonDocument::fromJson(R"({"restaurant": {"id": 1, "name": "R"}, "branch": {"id": 2, "name": "B"},
+        "owner": "me", "categories": [{"id": 3, "name": "Mains", "menu_items": [{"id": 7, "name": "Dal \"x\" {",
+        "price": "4.5", "translations": {"hi": {"name": "दाल"}}, "variants": [{"id": 1, "name": "S", "price": 3}]}]}],
+        "popular_items": [{"id": 7, "name": "Dal"}], "sync": {"menu_revision": "m1"}})").object();
+    QVERIFY(!data.isEmpty());
+    const PosBootstrap expected = PosBootstrap::fromJson(data);
+    QCoro::waitFor(BootstrapCache::save(5, data, QStringLiteral("m1"), std::nullopt));
+
+    const auto cached = QCoro::waitFor(BootstrapCache::loadBootstrap(5));
+    QVERIFY(cached);
+    QCOMPARE(cached->bootstrap.categories, expected.categories);
+    QCOMPARE(cached->bootstrap.popularItems, expected.popularItems);
+    QCOMPARE(cached->bootstrap.sync, expected.sync);
+    QCOMPARE(cached->menuRevision, std::optional<QString>(QStringLiteral("m1")));
+    QVERIFY(cached->cachedAt > 0);
+
+    QJsonObject seen;
+    const auto refused = QCoro::waitFor(BootstrapCache::loadBootstrap(5, [&seen](const QJsonObject &topLevel) {
+        seen = topLevel;
+        return false;
+    }));
+    QVERIFY(!refused);
+    QCOMPARE(seen.value(QStringLiteral("owner")), QJsonValue(QStringLiteral("me")));
+    QVERIFY(!QCoro::waitFor(BootstrapCache::loadBootstrap(6)));
+
+    const QList<QByteArray> unusable = {
+        "{not json",
+        "[1, 2]",
+        R"({"restaurant": {"id": 1, "name": "R"}, "branch": {"id": 2, "name": "B"}, "categories": [{"menu_items": [{"modifiers": [{"id": 1}]}]}]})",
+    };
+    for (const QByteArray &bytes : unusable) {
+        auto job = [bytes](SqliteDatabase &c) {
+            c.execute(QStringLiteral("INSERT OR REPLACE INTO bootstrap_cache (branch_id, data, cached_at) VALUES (?, ?, ?)"),
+                      9, bytes, 1);
+        };
+        QCoro::waitFor(db->run(job));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^BootstrapCache load failed: ")));
+        QVERIFY(!QCoro::waitFor(BootstrapCache::loadBootstrap(9)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPosDatabase)

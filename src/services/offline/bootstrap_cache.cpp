@@ -7,10 +7,40 @@
 
 #include <atomic>
 
+#include "models/bootstrap_text.h"
 #include "services/offline/pos_database.h"
 
 namespace {
+
 std::atomic<quint64> cacheWrites{0};
+
+// The branch's row read by `read` on the database thread; none without a
+// row or when `read` gives none. Failures are logged and answer nothing.
+template <typename Cached, typename Read>
+QCoro::Task<std::optional<Cached>> loadRow(qint64 branchId, Read read)
+{
+    try {
+        auto job = [branchId, read](SqliteDatabase &db) {
+            SqliteStatement row = db.query(QStringLiteral("SELECT data, menu_revision, bootstrap_revision, cached_at "
+                                                          "FROM bootstrap_cache WHERE branch_id = ? LIMIT 1"),
+                                           branchId);
+            std::optional<Cached> cached;
+            if (row.step())
+                cached = read(row);
+            if (cached) {
+                cached->menuRevision = row.columnOptionalText(1);
+                cached->bootstrapRevision = row.columnOptionalText(2);
+                cached->cachedAt = row.columnInt64(3);
+            }
+            return cached;
+        };
+        co_return co_await PosDatabase::instance().run(job);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "BootstrapCache load failed: " + PosDatabase::errorText(error);
+        co_return std::nullopt;
+    }
+}
+
 } // namespace
 
 quint64 BootstrapCache::writes()
@@ -42,31 +72,30 @@ QCoro::Task<void> BootstrapCache::save(qint64 branchId, QJsonObject data,
 
 QCoro::Task<std::optional<CachedBootstrap>> BootstrapCache::load(qint64 branchId)
 {
-    try {
-        auto job = [branchId](SqliteDatabase &db) {
-            SqliteStatement row = db.query(
-                QStringLiteral("SELECT data, menu_revision, bootstrap_revision, cached_at "
-                               "FROM bootstrap_cache WHERE branch_id = ? LIMIT 1"),
-                branchId);
-            if (!row.step())
-                return std::optional<CachedBootstrap>();
-            // Rows written before the BLOB form hold TEXT: its bytes are the same UTF-8.
-            QJsonParseError parseError;
-            const QJsonDocument document = QJsonDocument::fromJson(row.columnBytes(0), &parseError);
-            if (parseError.error != QJsonParseError::NoError)
-                throw JsonFormatError(QStringLiteral("Cached bootstrap is not JSON: ") + parseError.errorString());
-            if (!document.isObject())
-                throw JsonFormatError(QStringLiteral("Cached bootstrap is not a JSON object"));
-            CachedBootstrap cached;
-            cached.data = document.object();
-            cached.menuRevision = row.columnOptionalText(1);
-            cached.bootstrapRevision = row.columnOptionalText(2);
-            cached.cachedAt = row.columnInt64(3);
-            return std::optional<CachedBootstrap>(std::move(cached));
-        };
-        co_return co_await PosDatabase::instance().run(job);
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "BootstrapCache load failed: " + PosDatabase::errorText(error);
-        co_return std::nullopt;
-    }
+    return loadRow<CachedBootstrap>(branchId, [](const SqliteStatement &row) {
+        // Rows written before the BLOB form hold TEXT: its bytes are the same UTF-8.
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(row.columnBytes(0), &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            throw JsonFormatError(QStringLiteral("Cached bootstrap is not JSON: ") + parseError.errorString());
+        if (!document.isObject())
+            throw JsonFormatError(QStringLiteral("Cached bootstrap is not a JSON object"));
+        CachedBootstrap cached;
+        cached.data = document.object();
+        return std::optional<CachedBootstrap>(std::move(cached));
+    });
+}
+
+QCoro::Task<std::optional<CachedBootstrapRecords>>
+BootstrapCache::loadBootstrap(qint64 branchId, std::function<bool(const QJsonObject &)> belongs)
+{
+    return loadRow<CachedBootstrapRecords>(branchId, [belongs = std::move(belongs)](const SqliteStatement &row) {
+        // Read in place from SQLite's copy; the menu never becomes one document.
+        const PosBootstrapText text(row.columnBytesView(0));
+        if (belongs && !belongs(text.topLevel()))
+            return std::optional<CachedBootstrapRecords>();
+        CachedBootstrapRecords cached;
+        cached.bootstrap = text.read();
+        return std::optional<CachedBootstrapRecords>(std::move(cached));
+    });
 }

@@ -149,11 +149,16 @@ QString SqliteStatement::columnText(int column) const
 
 QByteArray SqliteStatement::columnBytes(int column) const
 {
+    return columnBytesView(column).toByteArray();
+}
+
+QByteArrayView SqliteStatement::columnBytesView(int column) const
+{
     // sqlite3_column_blob reads TEXT too, without converting it.
     const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
     if (!bytes)
-        return QByteArray();
-    return QByteArray(bytes, sqlite3_column_bytes(stmt, column));
+        return QByteArrayView();
+    return QByteArrayView(bytes, sqlite3_column_bytes(stmt, column));
 }
 
 std::optional<qint64> SqliteStatement::columnOptionalInt64(int column) const

@@ -65,6 +65,8 @@ public:
     QString columnText(int column) const; // NULL reads as the null QString
     // The stored bytes of a TEXT (its UTF-8) or a BLOB, copied; NULL reads as empty.
     QByteArray columnBytes(int column) const;
+    // The same bytes in place: valid until the next step, reset or the statement's end.
+    QByteArrayView columnBytesView(int column) const;
     std::optional<qint64> columnOptionalInt64(int column) const;
     std::optional<QString> columnOptionalText(int column) const;
 

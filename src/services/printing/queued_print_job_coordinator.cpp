@@ -84,16 +84,10 @@ PrintJobQueueSetup PrintJobQueueSetup::standard()
         if (!sale)
             throw PrintSkipped(QStringLiteral("The offline sale is no longer on this device."));
         // Only the receipt settings' paper and font size are read: without a
-        // cached bootstrap the ticket prints on the defaults.
-        PosBootstrap bootstrap;
-        const std::optional<CachedBootstrap> cached = co_await BootstrapCache::load(session.branchId);
-        if (cached) {
-            try {
-                bootstrap = PosBootstrap::fromJson(cached->data);
-            } catch (const std::exception &error) {
-                qWarning().noquote() << "[PRINT] cached bootstrap unusable for an offline ticket:" << error.what();
-            }
-        }
+        // usable cached bootstrap (the cache logs why) the ticket prints on the defaults.
+        std::optional<CachedBootstrapRecords> cached = co_await BootstrapCache::loadBootstrap(session.branchId);
+        const PosBootstrap bootstrap = cached ? std::move(cached->bootstrap) : PosBootstrap();
+        cached.reset();
         co_await PosReceiptPrinterIo::printOfflineKot(bootstrap, *sale);
     };
     setup.warmUp = [] { return PosReceiptPrinterIo::warmUp(); };
