@@ -29,11 +29,6 @@ QString areaText(const QJsonValue &value)
     return json::textFormOr(value);
 }
 
-QList<QJsonObject> lines(const QJsonObject &order, const char *key)
-{
-    return json::objectElements(order.value(QLatin1String(key)));
-}
-
 int stageRank(WaiterLinePipeline stage)
 {
     switch (stage) {
