@@ -249,10 +249,9 @@ QString AdminMenuScreenState::summary() const
     if (!m_controller)
         return {};
     const QList<AdminMenuCategory> &menu = m_controller->categories();
-    return filtered(m_summaryFiltered, menu, {m_search}, [&] {
-        return m_search.trimmed().isEmpty() ? admin_menu::summary(menu, m_search)
-                                            : admin_menu::showingSummary(handheldCategories());
-    });
+    // Not kept: its words follow the language; the filtering under it is.
+    return m_search.trimmed().isEmpty() ? admin_menu::summary(menu, m_search)
+                                        : admin_menu::showingSummary(handheldCategories());
 }
 
 bool AdminMenuScreenState::categoryBusy(qint64 id) const

@@ -176,7 +176,6 @@ private:
     };
     mutable std::optional<Filtered<QList<AdminMenuCategory>>> m_handheldFiltered;
     mutable std::optional<Filtered<QList<AdminMenuCategory>>> m_desktopFiltered;
-    mutable std::optional<Filtered<QString>> m_summaryFiltered;
     template <typename Result, typename Make>
     static const Result &filtered(std::optional<Filtered<Result>> &memo, const QList<AdminMenuCategory> &menu,
                                   const QStringList &searches, Make make);
