@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QThread>
 #include <QTimer>
 
 #include <QCoroSignal>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -85,6 +87,39 @@ QCoro::Task<T> posWithTimeLimit(QCoro::Task<T> task, std::chrono::milliseconds l
         co_await qCoro(signal.get(), &PosTimeLimitSignal::finished, limit);
     if (!signal->settled)
         throw PosTimeoutError(message);
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (std::is_void_v<T>)
+        co_return;
+    else
+        co_return std::move(*outcome->value);
+}
+
+// Runs blocking `work` on a thread of its own and resumes on the caller's
+// thread with its result; an exception thrown by `work` is rethrown here.
+template <typename T>
+QCoro::Task<T> posOnWorkerThread(std::function<T()> work)
+{
+    auto outcome = std::make_shared<pos_time_limit_detail::Outcome<T>>();
+    std::unique_ptr<QThread> worker(QThread::create([outcome, work = std::move(work)]() {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                work();
+                outcome->value = true;
+            } else {
+                outcome->value.emplace(work());
+            }
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+    }));
+    // The end of the worker reaches this thread queued.
+    const auto done = std::make_shared<PosTimeLimitSignal>();
+    QObject::connect(worker.get(), &QThread::finished, done.get(), &PosTimeLimitSignal::settle, Qt::QueuedConnection);
+    worker->start();
+    if (!done->settled)
+        co_await qCoro(done.get(), &PosTimeLimitSignal::finished);
+    worker->wait();
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     if constexpr (std::is_void_v<T>)

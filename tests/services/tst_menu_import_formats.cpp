@@ -167,6 +167,7 @@ private slots:
     void outletWalk_data();
     void outletWalk();
     void outletFetch();
+    void outletDeepPage();
 };
 
 void TestMenuImportFormats::fileRule_data()
@@ -518,6 +519,10 @@ void TestMenuImportFormats::outletWalk_data()
               {"name":"Best restaurant","price":10},{"name":")" + QString(81, 'n') + R"(","price":10},
               {"name":"Ok","items":[],"price":10}])"
         << "";
+    QTest::newRow("a short object name is its text; an object category is no category")
+        << R"([{"category_name":{"x":1},"name":{"en":"Tea"},"price":10},
+              {"name":{"en":")" + QString(75, 'n') + R"("},"price":10}])"
+        << "General / {en: Tea} / 10";
     QTest::newRow("JSON-LD in a page")
         << R"(<html><script>var x = {"price":1};</script><SCRIPT type="application/ld+json">
               {"@type":"Restaurant","hasMenu":{"hasMenuSection":[{"name":"Rolls","hasMenuItem":[
@@ -577,6 +582,39 @@ void TestMenuImportFormats::outletFetch()
     server.close();
     QCOMPARE(failure("http://127.0.0.1:" + QString::number(server.port()) + "/page"),
              QStringLiteral("The Zomato menu could not be fetched. Check the link and try again."));
+}
+
+// A small page of deeply nested names once cost its depth squared times its
+// text (minutes for 54 KB) on the UI thread.
+void TestMenuImportFormats::outletDeepPage()
+{
+    QString page;
+    for (int i = 0; i < 500; ++i)
+        page += R"({"name":)";
+    page += u'"' + QString(50000, 'x') + u'"';
+    for (int i = 0; i < 500; ++i)
+        page += u'}';
+    page = R"({"category_name":)" + page + R"(,"menu_items":[{"name":"Tea","price":12}]})";
+    QVERIFY(page.size() > 54000);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(describe(zomatoDishesInPage(page)), QStringLiteral("General / Tea / 12"));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+
+    FakePosServer server;
+    QVERIFY(server.listen());
+    ZomatoHosts hosts;
+    hosts.webDomain = QStringLiteral("127.0.0.1");
+    hosts.maxPageBytes = 40000;
+    server.setReply("GET", "/big", FakeReply::raw(200, page.toUtf8(), "application/json"));
+    try {
+        posWait(fetchZomatoMenu(server.url() + "/big", hosts));
+        QFAIL("a page over the limit was read");
+    } catch (const ZomatoMenuException &error) {
+        QCOMPARE(error.message(), QStringLiteral("The Zomato menu could not be fetched. Check the link and try again."));
+    }
+    hosts.maxPageBytes = 1 << 20;
+    QCOMPARE(describe(posWait(fetchZomatoMenu(server.url() + "/big", hosts))), QStringLiteral("General / Tea / 12"));
 }
 
 QTEST_GUILESS_MAIN(TestMenuImportFormats)

@@ -11,12 +11,14 @@
 #include <QCoroNetworkReply>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "services/menu_import/menu_spreadsheet_export.h"
 #include "services/menu_import/voice_menu.h"
+#include "services/pos_time_limit.h"
 
 namespace {
 
@@ -264,43 +266,100 @@ QString numberText(const Node &node)
     return MenuSpreadsheetExport::decimalText(node.number);
 }
 
-QString textForm(const Node &node)
+// The text form of a value, white space runs made one blank and the ends
+// trimmed, written only up to `limit` characters: a name is a few words, and
+// rendering a whole subtree at every level of a deep page would cost its depth
+// squared times its text. Gives false when the text would be longer.
+class TextForm
 {
-    switch (node.kind) {
-    case Node::Kind::Null:
-        return QStringLiteral("null");
-    case Node::Kind::Bool:
-        return node.flag ? QStringLiteral("true") : QStringLiteral("false");
-    case Node::Kind::Number:
-        return numberText(node);
-    case Node::Kind::String:
-        return node.text;
-    case Node::Kind::Array: {
-        QStringList parts;
-        for (const Node &item : node.items)
-            parts << textForm(item);
-        return u'[' + parts.join(QStringLiteral(", ")) + u']';
-    }
-    case Node::Kind::Object: {
-        QStringList parts;
-        for (const auto &member : node.members)
-            parts << member.first + QStringLiteral(": ") + textForm(member.second);
-        return u'{' + parts.join(QStringLiteral(", ")) + u'}';
-    }
-    }
-    return QString();
-}
+public:
+    explicit TextForm(qsizetype limit) : limit(limit) {}
 
-std::optional<QString> clean(const Node *node)
+    bool write(const Node &node)
+    {
+        switch (node.kind) {
+        case Node::Kind::Null:
+            return put(u"null");
+        case Node::Kind::Bool:
+            return put(node.flag ? u"true" : u"false");
+        case Node::Kind::Number:
+            return put(numberText(node));
+        case Node::Kind::String:
+            return put(node.text);
+        case Node::Kind::Array: {
+            if (!put(u"["))
+                return false;
+            for (std::size_t i = 0; i < node.items.size(); ++i) {
+                if ((i > 0 && !put(u", ")) || !write(node.items[i]))
+                    return false;
+            }
+            return put(u"]");
+        }
+        case Node::Kind::Object: {
+            if (!put(u"{"))
+                return false;
+            for (std::size_t i = 0; i < node.members.size(); ++i) {
+                if ((i > 0 && !put(u", ")) || !put(node.members[i].first) || !put(u": ")
+                    || !write(node.members[i].second))
+                    return false;
+            }
+            return put(u"}");
+        }
+        }
+        return true;
+    }
+
+    // A blank is written only before the next letter, so the end is trimmed.
+    const QString &text() const { return out; }
+
+private:
+    qsizetype limit;
+    QString out;
+    bool blank = false;
+
+    bool put(QStringView part)
+    {
+        for (const QChar c : part) {
+            if (c.isSpace()) {
+                blank = !out.isEmpty();
+                continue;
+            }
+            if (blank) {
+                out.append(u' ');
+                blank = false;
+            }
+            out.append(c);
+            if (out.size() > limit)
+                return false;
+        }
+        return true;
+    }
+};
+
+constexpr qsizetype longestName = 80;
+
+// A value as display text of at most `limit` characters; none when empty,
+// "null" or longer.
+std::optional<QString> clean(const Node *node, qsizetype limit)
 {
     if (!node)
         return std::nullopt;
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    QString text = textForm(*node);
-    text = text.replace(blanks, QStringLiteral(" ")).trimmed();
+    TextForm form(limit);
+    if (!form.write(*node))
+        return std::nullopt;
+    const QString text = form.text();
     if (text.isEmpty() || text == u"null")
         return std::nullopt;
     return text;
+}
+
+// A category name: a scalar, cleaned whole. A list or an object under a name
+// key is page structure, not a name, and is never rendered.
+std::optional<QString> cleanScalar(const Node *node)
+{
+    if (!node || node->kind == Node::Kind::Array || node->kind == Node::Kind::Object)
+        return std::nullopt;
+    return clean(node, std::numeric_limits<qsizetype>::max());
 }
 
 bool hasAny(const Node &object, std::initializer_list<const char16_t *> keys)
@@ -344,17 +403,17 @@ std::optional<double> amount(const Node *node)
 std::optional<QString> categoryOf(const Node &object)
 {
     for (const char16_t *key : {u"category_name", u"categoryName", u"section_name"}) {
-        if (const std::optional<QString> name = clean(object.find(QStringView(key))))
+        if (const std::optional<QString> name = cleanScalar(object.find(QStringView(key))))
             return name;
     }
     if (const Node *category = object.find(u"category")) {
         if (category->kind == Node::Kind::Object)
-            return clean(category->find(u"name"));
+            return cleanScalar(category->find(u"name"));
         if (category->kind == Node::Kind::String)
-            return clean(category);
+            return cleanScalar(category);
     }
     if (hasAny(object, {u"items", u"dishes", u"hasMenuItem", u"menu_items"}))
-        return clean(object.find(u"name"));
+        return cleanScalar(object.find(u"name"));
     return std::nullopt;
 }
 
@@ -366,8 +425,8 @@ std::optional<QString> nameOf(const Node &object)
         const Node *value = object.value(QStringView(key));
         if (!value)
             continue;
-        const std::optional<QString> name = clean(value);
-        if (!name || name->size() < 2 || name->size() > 80)
+        const std::optional<QString> name = clean(value, longestName);
+        if (!name || name->size() < 2)
             return std::nullopt;
         const QString lower = name->toLower();
         if (lower == u"zomato" || lower == u"menu" || lower.contains(u"restaurant"))
@@ -523,9 +582,18 @@ QCoro::Task<QList<ZomatoDish>> fetchZomatoMenu(QString text, ZomatoHosts hosts)
         request.setTransferTimeout(int(hosts.timeout.count()));
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         std::unique_ptr<QNetworkReply> reply(network->get(request));
+        // A page past the limit is a failed read, not a menu: stop receiving it.
+        bool tooLarge = false;
+        QNetworkReply *raw = reply.get();
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, &tooLarge, &hosts](qint64 received, qint64 total) {
+            if (received > hosts.maxPageBytes || total > hosts.maxPageBytes) {
+                tooLarge = true;
+                raw->abort();
+            }
+        });
         co_await qCoro(reply.get()).waitForFinished();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
+        if (tooLarge || !status.isValid()) {
             lastMessage.reset();
             lastIsOurs = false;
             continue;
@@ -537,10 +605,13 @@ QCoro::Task<QList<ZomatoDish>> fetchZomatoMenu(QString text, ZomatoHosts hosts)
             continue;
         }
         try {
-            const QString body = decodeBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader)
-                                                                  .toString()
-                                                                  .toLatin1());
-            const QList<ZomatoDish> dishes = zomatoDishesInPage(body);
+            const QByteArray bytes = reply->readAll();
+            const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString().toLatin1();
+            // Reading a page is seconds of work on a slow machine: never on the UI thread.
+            std::function<QList<ZomatoDish>()> read = [bytes, contentType]() {
+                return zomatoDishesInPage(decodeBody(bytes, contentType));
+            };
+            const QList<ZomatoDish> dishes = co_await posOnWorkerThread<QList<ZomatoDish>>(std::move(read));
             if (!dishes.isEmpty())
                 co_return dishes;
             lastMessage = noMenuMessage;

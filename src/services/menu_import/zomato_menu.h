@@ -33,6 +33,8 @@ struct ZomatoHosts
     QString webDomain = QStringLiteral("zomato.com");
     QString shortLinkDomain = QStringLiteral("zoma.to");
     std::chrono::milliseconds timeout{25000};
+    // The largest page read; a bigger one fails as an unreadable page.
+    qint64 maxPageBytes = 8 * 1024 * 1024;
 
     // From the preferences, with the platform's own hosts as defaults.
     static ZomatoHosts fromSettings();

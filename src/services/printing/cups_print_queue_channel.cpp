@@ -106,18 +106,10 @@ CupsOutcome listQueues()
 // Blocking libcups work on a thread of its own, resuming on the caller's.
 QCoro::Task<QVariant> onWorkerThread(std::function<CupsOutcome()> work)
 {
-    auto outcome = std::make_shared<CupsOutcome>();
-    std::unique_ptr<QThread> worker(QThread::create([outcome, work]() { *outcome = work(); }));
-    // Resumes on this thread: the end of the worker reaches us queued.
-    const auto done = std::make_shared<PosTimeLimitSignal>();
-    QObject::connect(worker.get(), &QThread::finished, done.get(), &PosTimeLimitSignal::settle, Qt::QueuedConnection);
-    worker->start();
-    if (!done->settled)
-        co_await qCoro(done.get(), &PosTimeLimitSignal::finished);
-    worker->wait();
-    if (!outcome->errorCode.isEmpty())
-        throw HostChannelCallError(outcome->errorCode, outcome->errorMessage);
-    co_return outcome->value;
+    const CupsOutcome outcome = co_await posOnWorkerThread<CupsOutcome>(std::move(work));
+    if (!outcome.errorCode.isEmpty())
+        throw HostChannelCallError(outcome.errorCode, outcome.errorMessage);
+    co_return outcome.value;
 }
 
 CupsOutcome readStatus(const QString &queue)
