@@ -66,8 +66,10 @@ public:
         QString trustedDownloadHost;
         // Releases (true) or arms again (false) the window-close guard.
         std::function<void(bool)> allowWindowClose;
+        // A download stops past its Content-Length, and past this whatever it announced.
+        qint64 maxDownloadBytes = qint64(1) << 30;
         // Opens a package with its associated program: none on success, else
-        // the system's failure text (may be empty).
+        // the system's failure text (may be empty; never shown as it is).
         std::function<std::optional<QString>(const QString &path)> openFile;
     };
 
@@ -82,7 +84,7 @@ public:
     void cancel();
 
     static QString defaultUpdateFolder();
-    // The system's opener (xdg-open on Linux).
+    // The system's opener (xdg-open on Linux); a failure has no text of its own.
     static std::optional<QString> openWithSystem(const QString &path);
 
     // The three flags an installer program is started with.
@@ -94,6 +96,8 @@ private:
     QCoro::Task<std::optional<QString>> startInstaller(QString path);
 
     Options m_options;
+    // The "<name>.part" being written, removed when the installer goes first.
+    QString m_partPath;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<QNetworkReply> m_reply;
     bool m_cancelled = false;

@@ -169,7 +169,7 @@ Item {
                         width: 36
                         height: 36
                         radius: 10
-                        color: Theme.softBackground(root.accentColor)
+                        color: Theme.softBackground(root.accentColor, Theme.dark)
                         PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "grid_view"; color: root.accentColor }
                     }
                     Column {
@@ -234,7 +234,7 @@ Item {
                 width: parent.width - 32
                 height: popularColumn.implicitHeight + 24
                 radius: 20
-                color: Theme.alpha(Theme.softBackground(root.accentColor), 0.7)
+                color: Theme.alpha(Theme.softBackground(root.accentColor, Theme.dark), 0.7)
                 border.width: 1
                 border.color: Theme.alpha(root.accentColor, 0.14)
                 Column {
@@ -258,7 +258,7 @@ Item {
                                 text: L10n.text("menuPopularTitle", L10n.revision)
                                 font.pixelSize: 14
                                 font.weight: 700
-                                color: Theme.softForeground(root.accentColor)
+                                color: Theme.softForeground(root.accentColor, Theme.dark)
                             }
                             PosText {
                                 visible: !root.isShort
