@@ -279,7 +279,7 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
     bool untrustedRedirect = false;
     bool tooLarge = false;
     // Never more than the server announced; without a length a ceiling keeps the disk.
-    const qint64 ceiling = m_options.maxDownloadBytes;
+    const qint64 ceiling = m_options.maxDownloadBytes.value_or(defaultMaxDownloadBytes);
     auto sizeLimit = [&]() { return std::min(announced.value_or(ceiling), ceiling); };
 
     auto statusOk = [&]() {

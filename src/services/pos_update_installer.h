@@ -66,12 +66,15 @@ public:
         QString trustedDownloadHost;
         // Releases (true) or arms again (false) the window-close guard.
         std::function<void(bool)> allowWindowClose;
-        // A download stops past its Content-Length, and past this whatever it announced.
-        qint64 maxDownloadBytes = qint64(1) << 30;
+        // A download stops past its Content-Length, and past this whatever it
+        // announced (none: defaultMaxDownloadBytes).
+        std::optional<qint64> maxDownloadBytes;
         // Opens a package with its associated program: none on success, else
         // the system's failure text (may be empty; never shown as it is).
         std::function<std::optional<QString>(const QString &path)> openFile;
     };
+
+    static constexpr qint64 defaultMaxDownloadBytes = qint64(1) << 30;
 
     explicit PosUpdateInstaller(Options options = {}, QObject *parent = nullptr);
     ~PosUpdateInstaller() override;

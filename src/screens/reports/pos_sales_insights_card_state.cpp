@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QVariantMap>
 
+#include <string_view>
+
 #include "providers/pos_controller.h"
 #include "services/pos_api.h"
 #include "utils/formatting.h"

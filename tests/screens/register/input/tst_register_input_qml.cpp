@@ -421,11 +421,16 @@ private slots:
             body->forceActiveFocus();
             QTRY_VERIFY(body->hasActiveFocus());
         } else {
-            // The card's float field, not the register behind, has the keys.
+            // The card's float field takes the keys as it opens.
             QQuickItem *amount = find(QStringLiteral("shiftAmount"));
             QVERIFY(amount);
             QTRY_VERIFY(amount->hasActiveFocus());
-            shell->forceActiveFocus(); // a field that lost the focus
+            QCOMPARE(amount->property("selectedText").toString(), QStringLiteral("0"));
+            // The card itself, no field, holds the focus.
+            QQuickItem *card = find(QStringLiteral("shiftOpenOverlay"));
+            QVERIFY(card);
+            card->forceActiveFocus();
+            QTRY_VERIFY(card->hasActiveFocus());
         }
         expectNoScan();
     }
