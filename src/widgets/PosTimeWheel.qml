@@ -5,7 +5,7 @@ import Kovra.Kit
 // One wheel of the time picker: turned by a drag, the mouse wheel, the
 // arrow keys (while it has the focus) or a tap on a value.
 Tumbler {
-    id: wheel
+    id: spinner
     property int value: 0
     // The wheel the Left/Right keys move to.
     property Item previous: null
@@ -31,11 +31,11 @@ Tumbler {
     WheelHandler {
         acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
         onWheel: function(event) {
-            wheel.wheelRest += event.angleDelta.y
-            while (Math.abs(wheel.wheelRest) >= 120) {
-                const down = wheel.wheelRest < 0
-                wheel.step(down ? 1 : -1)
-                wheel.wheelRest += down ? 120 : -120
+            spinner.wheelRest += event.angleDelta.y
+            while (Math.abs(spinner.wheelRest) >= 120) {
+                const down = spinner.wheelRest < 0
+                spinner.step(down ? 1 : -1)
+                spinner.wheelRest += down ? 120 : -120
             }
         }
     }
@@ -46,12 +46,12 @@ Tumbler {
         color: "transparent"
         border.width: 2
         border.color: Theme.primary
-        visible: wheel.activeFocus
+        visible: spinner.activeFocus
     }
 
     delegate: PosText {
         required property int index
-        text: wheel.pad(index)
+        text: spinner.pad(index)
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 28
@@ -59,8 +59,8 @@ Tumbler {
         opacity: 1.0 - Math.abs(Tumbler.displacement) / 3
         TapHandler {
             onTapped: {
-                wheel.forceActiveFocus()
-                wheel.currentIndex = parent.index
+                spinner.forceActiveFocus()
+                spinner.currentIndex = parent.index
             }
         }
     }
