@@ -140,6 +140,12 @@ Item {
                 width: grid.width
                 topPadding: 12
                 spacing: 0
+                // A strip that arrives after the grid was laid out (the menu of a
+                // restart comes after the screen) would sit above the view's top.
+                onHeightChanged: Qt.callLater(function() {
+                    if (grid.contentY < grid.originY + height)
+                        grid.positionViewAtBeginning()
+                })
                 Loader {
                     width: parent.width
                     active: catalog.showPopularStrip && !root.handheld
