@@ -269,6 +269,7 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
+    const QPointer<QNetworkReply> replyGuard = reply;
     auto done = std::make_shared<PosTimeLimitSignal>();
     PosTimeLimitSignal *doneRaw = done.get();
     QFile part(partPath);
@@ -358,7 +359,9 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
     if (!reply->isFinished())
         co_await qCoro(doneRaw, &PosTimeLimitSignal::finished);
     if (!*alive) {
-        reply->deleteLater();
+        // The installer's network went with it, and the reply with the network.
+        if (replyGuard)
+            replyGuard->deleteLater();
         if (part.isOpen())
             part.close();
         QFile::remove(partPath);

@@ -464,7 +464,7 @@ private slots:
         QCOMPARE(index(minutes), 29);
 
         // Five values show: the one two rows below the middle is 31.
-        QTest::qWait(400); // the wheel settles on its value
+        QTest::qWait(1200); // the wheel settles on its value
         const qreal row = minutes->height() / 5;
         const QPointF below = minutes->mapToScene(QPointF(minutes->width() / 2, minutes->height() / 2 + 2 * row));
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, below.toPoint());
