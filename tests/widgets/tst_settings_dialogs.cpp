@@ -522,7 +522,7 @@ private slots:
                 paragraphs << int(s.paragraphs.size());
         }
         QCOMPARE(ids, (QStringList{"register", "payments", "printing", "displays", "kitchen", "register-care"}));
-        QCOMPARE(paragraphs, (QList<int>{3, 3, 3, 2, 2, 3, 3, 4, 6, 4, 4, 3, 2, 2, 5, 3}));
+        QCOMPARE(paragraphs, (QList<int>{3, 3, 3, 2, 2, 3, 3, 4, 6, 4, 4, 3, 2, 2, 6, 3}));
     }
 
     void helpPageNoMatchInBothLayouts()
