@@ -157,6 +157,7 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
     void expectNoScan()
     {
         const int quantity = c().cart().first().quantity;
+        toasts->toasts.clear();
         typeFast(QStringLiteral("4006381333931"));
         key(Qt::Key_Return);
         typeFast(QStringLiteral("Deluxe"));
