@@ -175,6 +175,9 @@ bool PosRegisterInputState::registerOnTop() const
         return false;
     if (m_shell && m_shell->setPinOpen())
         return false;
+    // Another screen in front (the register kept beneath it) keeps its keys.
+    if (m_searchRoot && !m_searchRoot->isVisible())
+        return false;
     PosOverlayPresenter *presenter = PosOverlayPresenter::instance();
     if (presenter && presenter->count() > 0)
         return false;
