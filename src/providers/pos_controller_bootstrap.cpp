@@ -7,6 +7,7 @@
 #include "providers/pos_controller_failures.h"
 #include "services/offline/bootstrap_cache.h"
 #include "services/pos_api.h"
+#include "services/pos_preference_values.h"
 #include "utils/json_utils.h"
 #include "utils/pos_errors.h"
 
@@ -465,11 +466,43 @@ QCoro::Task<void> PosController::checkForRemoteUpdates()
 
 // ---------------------------------------------------------------- updates
 
+namespace {
+// The version "Later" was pressed for, kept across restarts.
+const QString dismissedUpdateKey = QStringLiteral("pos_update_dismissed_version");
+
+QString storedUpdateDismissal()
+{
+    try {
+        return pos_preferences::text(dismissedUpdateKey).value_or(QString());
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController reading the update dismissal failed:" << error.what();
+        return {};
+    }
+}
+
+void storeUpdateDismissal(const QString &version)
+{
+    try {
+        if (version.isEmpty())
+            pos_preferences::remove(dismissedUpdateKey);
+        else
+            pos_preferences::write(dismissedUpdateKey, version);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController keeping the update dismissal failed:" << error.what();
+    }
+}
+} // namespace
+
 void PosController::applyAppUpdate(const PosAppUpdate &update, bool manual)
 {
     m_appUpdate = update.resolvedAgainstInstalled();
-    if (manual)
-        m_dismissedUpdateNoticeKey.reset();
+    // Read once per sign-in; empty means nothing was put off.
+    if (!m_dismissedUpdateNoticeKey)
+        m_dismissedUpdateNoticeKey = storedUpdateDismissal();
+    if (manual) {
+        m_dismissedUpdateNoticeKey = QString();
+        storeUpdateDismissal(QString());
+    }
 }
 
 QString PosController::updateNoticeKey() const
@@ -487,6 +520,7 @@ bool PosController::showOptionalUpdateBanner() const
 void PosController::dismissOptionalUpdate()
 {
     m_dismissedUpdateNoticeKey = updateNoticeKey();
+    storeUpdateDismissal(*m_dismissedUpdateNoticeKey);
     notify();
 }
 
@@ -506,7 +540,6 @@ QCoro::Task<PosUpdateCheckResult> PosController::checkForUpdates()
         const PosSession session = *m_session;
         const PosSyncStatus status = co_await api().fetchSync(session);
         if (g.valid()) {
-            m_dismissedUpdateNoticeKey.reset();
             applyAppUpdate(status.appUpdate, true);
             // Only the bootstrap revision reloads here; a menu change waits for the poll.
             if (isNonEmpty(status.bootstrapRevision) && status.bootstrapRevision != m_knownBootstrapRevision) {
@@ -578,8 +611,9 @@ void PosController::applyOpeningHoursPayload(const PosOpeningHoursPayload &paylo
 
 QCoro::Task<void> PosController::openShift(QString notes, double openingFloat)
 {
+    // A form would otherwise report a shift that was never sent.
     if (!m_session)
-        co_return;
+        throw PosStateError(QStringLiteral("Not signed in."));
     const Guard g = guard();
     const PosSession session = *m_session;
     co_await api().openShift(session, notes, openingFloat);
@@ -594,7 +628,7 @@ QCoro::Task<void> PosController::openShift(QString notes, double openingFloat)
 QCoro::Task<void> PosController::closeShift(QString notes, double closingCash)
 {
     if (!m_session)
-        co_return;
+        throw PosStateError(QStringLiteral("Not signed in."));
     const Guard g = guard();
     const PosSession session = *m_session;
     co_await api().closeShift(session, notes, closingCash);

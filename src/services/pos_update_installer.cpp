@@ -187,6 +187,9 @@ PosUpdateInstaller::~PosUpdateInstaller()
     *m_alive = false;
     if (m_reply)
         m_reply->abort();
+    // A download cut short leaves no half file behind.
+    if (!m_partPath.isEmpty())
+        QFile::remove(m_partPath);
 }
 
 QString PosUpdateInstaller::defaultUpdateFolder()
@@ -198,7 +201,7 @@ std::optional<QString> PosUpdateInstaller::openWithSystem(const QString &path)
 {
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return std::nullopt;
-    return QStringLiteral("there are some errors when open ") + path;
+    return QString();
 }
 
 QStringList PosUpdateInstaller::installerArguments()
@@ -257,6 +260,7 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
     const QString partPath = path + QStringLiteral(".part");
     QFile::remove(path);
     QFile::remove(partPath);
+    m_partPath = partPath;
     if (m_cancelled)
         co_return emitReport(finalReport(PosUpdateInstallPhase::cancelled, cancelledText()));
 
@@ -265,6 +269,7 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
+    const QPointer<QNetworkReply> replyGuard = reply;
     auto done = std::make_shared<PosTimeLimitSignal>();
     PosTimeLimitSignal *doneRaw = done.get();
     QFile part(partPath);
@@ -273,6 +278,10 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
     std::optional<int> badStatus;
     std::optional<QString> failure;
     bool untrustedRedirect = false;
+    bool tooLarge = false;
+    // Never more than the server announced; without a length a ceiling keeps the disk.
+    const qint64 ceiling = m_options.maxDownloadBytes.value_or(defaultMaxDownloadBytes);
+    auto sizeLimit = [&]() { return std::min(announced.value_or(ceiling), ceiling); };
 
     auto statusOk = [&]() {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -283,7 +292,7 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
         return true;
     };
     auto take = [&]() {
-        if (badStatus || failure || m_cancelled)
+        if (badStatus || failure || tooLarge || m_cancelled)
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 && status < 400) { // a redirect being followed
@@ -303,10 +312,20 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
             const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (length > 0)
                 announced = length;
+            if (announced && *announced > sizeLimit()) {
+                tooLarge = true;
+                reply->abort();
+                return;
+            }
         }
         const QByteArray chunk = reply->readAll();
         if (chunk.isEmpty())
             return;
+        if (received + chunk.size() > sizeLimit()) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
         if (part.write(chunk) != chunk.size()) {
             failure = part.errorString();
             reply->abort();
@@ -340,15 +359,21 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
     if (!reply->isFinished())
         co_await qCoro(doneRaw, &PosTimeLimitSignal::finished);
     if (!*alive) {
-        reply->deleteLater();
+        // The installer's network went with it, and the reply with the network.
+        if (replyGuard)
+            replyGuard->deleteLater();
+        if (part.isOpen())
+            part.close();
+        QFile::remove(partPath);
         co_return finalReport(PosUpdateInstallPhase::cancelled, cancelledText());
     }
     m_reply = nullptr;
-    if (!m_cancelled && !badStatus && !failure && !untrustedRedirect && reply->error() == QNetworkReply::NoError)
+    if (!m_cancelled && !badStatus && !failure && !tooLarge && !untrustedRedirect &&
+        reply->error() == QNetworkReply::NoError)
         take(); // whatever arrived with the end
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();
-    if (!badStatus && !untrustedRedirect && !m_cancelled && !failure)
+    if (!badStatus && !untrustedRedirect && !m_cancelled && !failure && !tooLarge)
         statusOk();
     reply->deleteLater();
 
@@ -356,6 +381,7 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
         if (part.isOpen())
             part.close();
         QFile::remove(partPath);
+        m_partPath.clear();
     };
     if (m_cancelled) {
         discard();
@@ -365,6 +391,11 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
         discard();
         co_return emitReport(finalReport(PosUpdateInstallPhase::failed,
                                          text("updateUntrustedUrl", "The update download URL is not a trusted HTTPS URL.")));
+    }
+    if (tooLarge) {
+        discard();
+        co_return emitReport(finalReport(PosUpdateInstallPhase::failed,
+                                         text("updateTooLarge", "The download was larger than expected, so it was stopped.")));
     }
     if (badStatus) {
         discard();
@@ -393,6 +424,7 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
 
     // Verified from what is on disk, before the file takes the package's name.
     const QString expected = update.sha256.value_or(QString()).trimmed().toLower();
+    m_partPath.clear();
     if (!expected.isEmpty() && posFileSha256Hex(partPath) != expected) {
         QFile::remove(partPath);
         co_return emitReport(finalReport(PosUpdateInstallPhase::failed,
@@ -421,9 +453,10 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
         if (openFailure)
             openFailure = text("updateFailed", "Update failed") + QStringLiteral(": ") + *openFailure;
     } else {
-        openFailure = m_options.openFile(path);
-        if (openFailure && openFailure->trimmed().isEmpty())
-            openFailure = text("updateFailed", "Update failed") + QStringLiteral(": ") + path;
+        // The opener's own words are not for the cashier.
+        if (m_options.openFile(path))
+            openFailure = text("updateOpenFailed", "The update was downloaded but could not be opened. Open {file} to install it.",
+                               {{QStringLiteral("file"), QDir::toNativeSeparators(path)}});
     }
     PosUpdateInstallProgress last = opening;
     if (openFailure) {

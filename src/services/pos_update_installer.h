@@ -66,10 +66,15 @@ public:
         QString trustedDownloadHost;
         // Releases (true) or arms again (false) the window-close guard.
         std::function<void(bool)> allowWindowClose;
+        // A download stops past its Content-Length, and past this whatever it
+        // announced (none: defaultMaxDownloadBytes).
+        std::optional<qint64> maxDownloadBytes;
         // Opens a package with its associated program: none on success, else
-        // the system's failure text (may be empty).
+        // the system's failure text (may be empty; never shown as it is).
         std::function<std::optional<QString>(const QString &path)> openFile;
     };
+
+    static constexpr qint64 defaultMaxDownloadBytes = qint64(1) << 30;
 
     explicit PosUpdateInstaller(Options options = {}, QObject *parent = nullptr);
     ~PosUpdateInstaller() override;
@@ -82,7 +87,7 @@ public:
     void cancel();
 
     static QString defaultUpdateFolder();
-    // The system's opener (xdg-open on Linux).
+    // The system's opener (xdg-open on Linux); a failure has no text of its own.
     static std::optional<QString> openWithSystem(const QString &path);
 
     // The three flags an installer program is started with.
@@ -94,6 +99,8 @@ private:
     QCoro::Task<std::optional<QString>> startInstaller(QString path);
 
     Options m_options;
+    // The "<name>.part" being written, removed when the installer goes first.
+    QString m_partPath;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<QNetworkReply> m_reply;
     bool m_cancelled = false;

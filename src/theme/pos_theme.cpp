@@ -128,7 +128,12 @@ double posRelativeLuminance(const QColor &color)
 
 PosAccentSoft posAccentSoft(const QColor &accent)
 {
-    if (PosTheme::isDark())
+    return posAccentSoft(accent, PosTheme::isDark());
+}
+
+PosAccentSoft posAccentSoft(const QColor &accent, bool dark)
+{
+    if (dark)
         return {posBlend(QColor::fromRgba(0xFF1E293B), accent, 0.32),
                 posBlend(accent, Qt::white, 0.62)};
     return {posBlend(Qt::white, accent, 0.12), posBlend(accent, QColor::fromRgba(slate900), 0.35)};
@@ -379,6 +384,8 @@ QColor PosTheme::alpha(const QColor &color, qreal opacity) const { return posWit
 QColor PosTheme::blend(const QColor &from, const QColor &to, qreal t) const { return posBlend(from, to, t); }
 QColor PosTheme::softBackground(const QColor &accent) const { return posAccentSoft(accent).background; }
 QColor PosTheme::softForeground(const QColor &accent) const { return posAccentSoft(accent).foreground; }
+QColor PosTheme::softBackground(const QColor &accent, bool dark) const { return posAccentSoft(accent, dark).background; }
+QColor PosTheme::softForeground(const QColor &accent, bool dark) const { return posAccentSoft(accent, dark).foreground; }
 
 QVariantMap PosTheme::tintedChip(const QColor &color, bool selected) const
 {

@@ -154,7 +154,9 @@ class PosTheme : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool dark READ qmlDark WRITE qmlSetDark NOTIFY changed)
-    Q_PROPERTY(QColor primary READ qmlPrimary CONSTANT)
+    // Notifies with the brightness although it keeps its value: bindings that
+    // pass it to softBackground() and the like then follow the theme.
+    Q_PROPERTY(QColor primary READ qmlPrimary NOTIFY changed)
     Q_PROPERTY(QColor canvas READ qmlCanvas NOTIFY changed)
     Q_PROPERTY(QColor surface READ qmlSurface NOTIFY changed)
     Q_PROPERTY(QColor surfaceMuted READ qmlSurfaceMuted NOTIFY changed)
@@ -215,6 +217,10 @@ public:
     Q_INVOKABLE QColor blend(const QColor &from, const QColor &to, qreal t) const;
     Q_INVOKABLE QColor softBackground(const QColor &accent) const;
     Q_INVOKABLE QColor softForeground(const QColor &accent) const;
+    // For the given brightness: a binding that passes Theme.dark redraws
+    // when the theme switches, whatever accent it was given.
+    Q_INVOKABLE QColor softBackground(const QColor &accent, bool dark) const;
+    Q_INVOKABLE QColor softForeground(const QColor &accent, bool dark) const;
     Q_INVOKABLE QVariantMap tintedChip(const QColor &color, bool selected) const;
     Q_INVOKABLE QColor onColor(const QColor &background) const;
     Q_INVOKABLE QVariantMap statusColors(const QString &status) const;
@@ -270,6 +276,7 @@ QColor posBlend(const QColor &from, const QColor &to, double t);
 QColor posWithAlpha(const QColor &color, double opacity);
 double posRelativeLuminance(const QColor &color);
 PosAccentSoft posAccentSoft(const QColor &accent);
+PosAccentSoft posAccentSoft(const QColor &accent, bool dark);
 PosTintedChip posTintedChip(const QColor &color, bool selected);
 QColor posOnColor(const QColor &background);
 PosStatusColors posStatusColors(const QString &status);

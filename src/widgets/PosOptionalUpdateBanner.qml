@@ -23,7 +23,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Theme.softBackground(Theme.primary)
+        color: Theme.softBackground(Theme.primary, Theme.dark)
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width

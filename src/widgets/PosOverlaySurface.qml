@@ -32,6 +32,8 @@ Item {
         MouseArea {
             anchors.fill: parent
             enabled: !root.closing
+            // Takes the hover too, so nothing beneath (a tooltip of the register) wakes under a surface.
+            hoverEnabled: true
             acceptedButtons: Qt.AllButtons
             onClicked: if (root.barrierDismissible) Overlays.dismiss(root.surfaceId)
             onWheel: function(wheel) { wheel.accepted = true }

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Kovra.Kit
 
 // The one time picker of the app (the toolkit has none): two wheels, hour
-// and minute, turned by touch. Closes with "HH:mm", or nothing when dismissed.
+// and minute. Closes with "HH:mm", or nothing when dismissed.
 PosDialogShell {
     id: root
     property int hour: 9
@@ -14,6 +14,7 @@ PosDialogShell {
     closeAction: function() { Overlays.dismissFrom(root) }
 
     function pad(n) { return n < 10 ? "0" + n : String(n) }
+    Component.onCompleted: Qt.callLater(function() { hours.forceActiveFocus() })
     function picked() { return pad(hours.currentIndex) + ":" + pad(minutes.currentIndex) }
 
     Item {
@@ -22,42 +23,21 @@ PosDialogShell {
         Row {
             anchors.centerIn: parent
             spacing: 18
-            Tumbler {
+            PosTimeWheel {
                 id: hours
                 objectName: "hourTumbler"
-                width: 90
-                height: 220
                 model: 24
-                currentIndex: root.hour
-                visibleItemCount: 5
-                delegate: PosText {
-                    required property int index
-                    text: root.pad(index)
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    font.pixelSize: 28
-                    font.weight: Font.ExtraBold
-                    opacity: 1.0 - Math.abs(Tumbler.displacement) / 3
-                }
+                value: root.hour
+                next: minutes
+                focus: true
             }
             PosText { anchors.verticalCenter: parent.verticalCenter; text: ":"; font.pixelSize: 30; font.weight: Font.Black }
-            Tumbler {
+            PosTimeWheel {
                 id: minutes
                 objectName: "minuteTumbler"
-                width: 90
-                height: 220
                 model: 60
-                currentIndex: root.minute
-                visibleItemCount: 5
-                delegate: PosText {
-                    required property int index
-                    text: root.pad(index)
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    font.pixelSize: 28
-                    font.weight: Font.ExtraBold
-                    opacity: 1.0 - Math.abs(Tumbler.displacement) / 3
-                }
+                value: root.minute
+                previous: hours
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QNetworkReply>
 #include <QQmlEngine>
@@ -45,7 +46,13 @@ QString cacheFile(const QString &folder, const QString &url)
     return QDir(folder).filePath(QString::fromLatin1(digest) + QStringLiteral(".img"));
 }
 
-std::optional<QByteArray> readCached(const QString &folder, const QString &url)
+struct CachedLogo
+{
+    QByteArray bytes;
+    bool fresh = false;
+};
+
+std::optional<CachedLogo> readCached(const QString &folder, const QString &url)
 {
     QFile file(cacheFile(folder, url));
     if (!file.open(QIODevice::ReadOnly))
@@ -53,16 +60,33 @@ std::optional<QByteArray> readCached(const QString &folder, const QString &url)
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return std::nullopt;
-    return bytes;
+    const QDateTime written = QFileInfo(file).lastModified();
+    return CachedLogo{bytes, written.isValid() && written.secsTo(QDateTime::currentDateTime()) <
+                                                     PosLogoImageCache::maxAgeSeconds};
+}
+
+// Oldest first, until the folder holds no more than the limit.
+void pruneCache(const QString &folder)
+{
+    QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.img")}, QDir::Files, QDir::Time | QDir::Reversed);
+    qint64 total = 0;
+    for (const QFileInfo &file : files)
+        total += file.size();
+    for (const QFileInfo &file : files) {
+        if (total <= PosLogoImageCache::maxCacheBytes)
+            break;
+        if (QFile::remove(file.filePath()))
+            total -= file.size();
+    }
 }
 
 void writeCached(const QString &folder, const QString &url, const QByteArray &bytes)
 {
-    if (!QDir().mkpath(folder))
+    if (bytes.size() > PosLogoImageCache::maxCacheBytes || !QDir().mkpath(folder))
         return;
     QSaveFile file(cacheFile(folder, url));
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-        file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        pruneCache(folder);
 }
 
 } // namespace
@@ -139,12 +163,17 @@ QCoro::Task<QByteArray> PosLogoImageCache::fetch(QString url)
     if (!posIsLogoUrl(url))
         throw PosStateError(QStringLiteral("A logo loads only over http or https."));
     const QString folder = cacheFolder();
-    if (std::optional<QByteArray> cached = readCached(folder, url))
-        co_return *cached;
+    const std::optional<CachedLogo> cached = readCached(folder, url);
+    if (cached && cached->fresh)
+        co_return cached->bytes;
     std::unique_ptr<QNetworkReply> reply(manager()->get(QNetworkRequest(QUrl(url))));
     co_await reply.get();
-    if (reply->error() != QNetworkReply::NoError)
+    // An expired copy still serves while the server cannot be reached.
+    if (reply->error() != QNetworkReply::NoError) {
+        if (cached)
+            co_return cached->bytes;
         throw PosStateError(reply->errorString());
+    }
     const QByteArray bytes = reply->readAll();
     writeCached(folder, url, bytes);
     co_return bytes;

@@ -31,6 +31,11 @@ bool posIsLogoUrl(const QString &url);
 class PosLogoImageCache
 {
 public:
+    // The disk copies: all together at most this size (oldest go first),
+    // each asked for again once this old.
+    static constexpr qint64 maxCacheBytes = 20LL * 1024 * 1024;
+    static constexpr qint64 maxAgeSeconds = 7LL * 24 * 3600;
+
     static PosLogoImageCache &instance();
     // Adds the "poslogo" provider to the engine (once per engine).
     static void install(QQmlEngine &engine);

@@ -28,7 +28,7 @@ const FamilyCount kFamilies[] = {
     {"pay", 39, 35, 4},
     {"printer", 38, 32, 6},
     {"shift", 36, 36, 0},
-    {"update", 37, 18, 19},
+    {"update", 39, 18, 21},
     {"shell", 33, 17, 16},
     {"store", 27, 27, 0},
     {"common", 25, 20, 5},
@@ -36,7 +36,7 @@ const FamilyCount kFamilies[] = {
     {"pin", 22, 22, 0},
     {"qr", 22, 18, 4},
     {"auth", 21, 16, 5},
-    {"shortcuts", 20, 20, 0},
+    {"shortcuts", 21, 20, 1},
     {"status", 20, 11, 9},
     {"split", 19, 19, 0},
     {"reports", 17, 17, 0},
@@ -290,8 +290,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1135));
-    QCOMPARE(kPosTextKeyCount, 1135);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1138));
+    QCOMPARE(kPosTextKeyCount, 1138);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -307,7 +307,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 678);
-    QCOMPARE(int(keys.size()) - getters, 457);
+    QCOMPARE(int(keys.size()) - getters, 460);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",

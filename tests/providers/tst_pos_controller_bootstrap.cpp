@@ -398,6 +398,17 @@ private slots:
                 QCOMPARE(error.statusCode(), std::nullopt);
             }
         }
+        // A shift form must not report a shift that was never sent.
+        for (int round = 0; round < 2; ++round) {
+            try {
+                if (round == 0)
+                    posWait(controller.openShift(QStringLiteral("morning"), 150.0));
+                else
+                    posWait(controller.closeShift(QStringLiteral("done"), 990.0));
+                QFAIL("signed out, yet the shift call succeeded");
+            } catch (const PosStateError &) {
+            }
+        }
         QCOMPARE(rig.server.requestCount(), 0);
     }
 
@@ -516,6 +527,26 @@ private slots:
         posWait(controller.logout());
         QVERIFY(controller.appUpdate().isNone());
         QVERIFY(!controller.showOptionalUpdateBanner());
+    }
+
+    // "Later" holds across a restart until another version is announced.
+    void laterSurvivesARestart()
+    {
+        Rig rig;
+        const QJsonObject optional{{"latest_version", "2.0.0"}, {"status", "optional"}, {"download_url", "https://d.example/a.exe"}};
+        rig.server.setReply("GET", syncPath, FakeReply::json(200, syncReply("m1", "b1", optional)));
+        PosController &first = startWith(rig, bootstrapWithRevisions("m1", "b1"));
+        QTRY_VERIFY(first.showOptionalUpdateBanner());
+        first.dismissOptionalUpdate();
+        rig.controller.reset();
+
+        PosController &restarted = startWith(rig, bootstrapWithRevisions("m1", "b1"));
+        QTRY_VERIFY(restarted.appUpdate().isOptional());
+        QVERIFY(!restarted.showOptionalUpdateBanner());
+        QJsonObject newer = optional;
+        newer.insert("latest_version", "2.1.0");
+        rig.server.setReply("GET", syncPath, FakeReply::json(200, syncReply("m1", "b1", newer)));
+        QTRY_VERIFY(restarted.showOptionalUpdateBanner());
     }
 
     void manualUpdateCheck_data()

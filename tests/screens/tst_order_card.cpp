@@ -280,6 +280,16 @@ private slots:
         QCOMPARE(card.items().first().toMap().value("quantity").toString(), QStringLiteral("1"));
         QCOMPARE(card.moreItemsText(), QStringLiteral("+2 more"));
 
+        // Options as the server sends them (maps) and as a held ticket keeps them, with the size first.
+        card.setOrder(orderOf("{'items':[{'name':'Pizza','variant_name':'Large','total':12,'modifiers':[{'modifier_id':506,"
+            "'modifier_option_id':9,'name':'Extra cheese','price_adjustment':1.5}]},{'menu_item_name':'Tea',"
+            "'modifiers':[{'modifier_option_id':3,'option_name':'No sugar'}]}]}"));
+        const QVariantMap pizza = card.items().first().toMap();
+        QCOMPARE(pizza.value("modifiers").toString(), QStringLiteral("Large · Extra cheese"));
+        QCOMPARE(pizza.value("amount").toString(), QStringLiteral("$12.00"));
+        QCOMPARE(card.items().at(1).toMap().value("name").toString(), QStringLiteral("Tea"));
+        QCOMPARE(card.items().at(1).toMap().value("modifiers").toString(), QStringLiteral("No sugar"));
+
         card.setOrder(orderOf("{'token':'  ','items':[1,'x'],'status':'cancelled','cancel_reason':'duplicate_order',"
             "'cancel_note':' Guest left ','type':'dine_in'}"));
         QCOMPARE(card.tokenText(), QStringLiteral("-"));
@@ -327,9 +337,36 @@ private slots:
         card.setHeld(true);
         QCOMPARE(card.statusTitle(), QStringLiteral("DRAFT (HELD)"));
         QCOMPARE(card.statusIcon(), QStringLiteral("pause"));
-        card.setOrder(orderOf("{'status':'confirmed'}"));
+        card.setOrder(orderOf("{'status':'held'}"));
         QCOMPARE(card.statusTitle(), QStringLiteral("HELD TICKET"));
         QCOMPARE(card.statusColor().name(), QStringLiteral("#d97706"));
+    }
+
+    // The held list also carries the branch's other open orders; only a
+    // parked ticket reads "HELD TICKET" and offers Clear held.
+    void heldListKnowsParkedTickets_data()
+    {
+        QTest::addColumn<QVariantMap>("order");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("local ticket") << orderOf("{'local_uuid':'u1','status':'draft'}") << true;
+        QTest::newRow("parked at the register") << orderOf("{'id':1,'status':'held','source':'pos'}") << true;
+        QTest::newRow("pending at the register") << orderOf("{'id':2,'status':'pending','source':'pos'}") << true;
+        QTest::newRow("sent to the kitchen")
+            << orderOf("{'id':3,'status':'confirmed','source':'pos','next_statuses':['cancelled']}") << false;
+        QTest::newRow("cooking") << orderOf("{'id':4,'status':'preparing','source':'pos'}") << false;
+        QTest::newRow("online order")
+            << orderOf("{'id':5,'status':'pending','source':'online','next_statuses':['cancelled']}") << false;
+    }
+    void heldListKnowsParkedTickets()
+    {
+        QFETCH(QVariantMap, order);
+        QFETCH(bool, held);
+        PosOrderCardState card;
+        apply(card, order, CardInputs{true, true, true, {}, false, false});
+        QCOMPARE(card.statusTitle() == QStringLiteral("HELD TICKET") || card.statusTitle() == QStringLiteral("DRAFT (HELD)"),
+                 held);
+        if (!held)
+            QVERIFY(!card.canClearHeld());
     }
 
     void copyNumber()

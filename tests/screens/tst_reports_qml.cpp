@@ -63,6 +63,7 @@ private slots:
     void init() { resetScreens(); PosViewReportsPageState::clearCache(); }
     void loadsCleanly_data();
     void loadsCleanly();
+    void insightsCardOutlivesNewFigures();
     void shiftDialogBarrierNeverCloses();
     void openShiftFromTheDialog();
     void dayEndListPrintsOneAtATime();
@@ -72,6 +73,8 @@ private slots:
     void insightsFailures();
 
 private:
+    // A reports page of this kind over a loopback server, loaded, as "preparedPage".
+    void preparePage(int kind);
     void click(const QString &name)
     {
         QQuickItem *item = find(name);
@@ -117,44 +120,73 @@ void TestReportsQml::loadsCleanly_data()
     }
 }
 
+void TestReportsQml::preparePage(int kind)
+{
+    pageServer = std::make_unique<FakePosServer>();
+    QVERIFY(pageServer->listen());
+    pageServer->setReply("GET", docPath, FakeReply::json(200, mixDocument()));
+    pageServer->setHandler("GET", ordersPath, [](const RecordedRequest &r) {
+        if (r.queryValue("page") != u"1")
+            return FakeReply::json(200, QJsonObject{{"data", QJsonArray()}});
+        return FakeReply::json(200, QJsonObject{
+            {"data", QJsonArray{QJsonObject{{"id", 4}, {"total", 25}, {"status", r.queryValue("status")}}}},
+            {"meta", QJsonObject{{"total", 3}}}});
+    });
+    pageServer->setReply("GET", ordersPath + "/4", FakeReply::json(200, QJsonObject{
+        {"status_logs", QJsonArray{QJsonObject{{"user", QJsonObject{{"name", "Meera"}}}}}}}));
+    prepared = std::make_unique<PosViewReportsPageState>();
+    FakePosServer *server = pageServer.get();
+    prepared->setSourceReader([server]() -> std::optional<PosReportSource> {
+        PosReportSource s;
+        s.serverUrl = server->url();
+        s.session.token = QStringLiteral("t");
+        return s;
+    });
+    prepared->selectKind(kind);
+    QTRY_VERIFY(!prepared->loading());
+    if (kind == PosViewReportsPageState::overview)
+        QTRY_COMPARE(prepared->statusCounts().size(), 6);
+    engine->rootContext()->setContextProperty("preparedPage", prepared.get());
+}
+
 void TestReportsQml::loadsCleanly()
 {
     QFETCH(QByteArray, qml);
     QFETCH(int, kind);
     QFETCH(bool, dark);
-    if (kind >= 0) {
-        pageServer = std::make_unique<FakePosServer>();
-        QVERIFY(pageServer->listen());
-        pageServer->setReply("GET", docPath, FakeReply::json(200, mixDocument()));
-        pageServer->setHandler("GET", ordersPath, [](const RecordedRequest &r) {
-            if (r.queryValue("page") != u"1")
-                return FakeReply::json(200, QJsonObject{{"data", QJsonArray()}});
-            return FakeReply::json(200, QJsonObject{
-                {"data", QJsonArray{QJsonObject{{"id", 4}, {"total", 25}, {"status", r.queryValue("status")}}}},
-                {"meta", QJsonObject{{"total", 3}}}});
-        });
-        pageServer->setReply("GET", ordersPath + "/4", FakeReply::json(200, QJsonObject{
-            {"status_logs", QJsonArray{QJsonObject{{"user", QJsonObject{{"name", "Meera"}}}}}}}));
-        prepared = std::make_unique<PosViewReportsPageState>();
-        FakePosServer *server = pageServer.get();
-        prepared->setSourceReader([server]() -> std::optional<PosReportSource> {
-            PosReportSource s;
-            s.serverUrl = server->url();
-            s.session.token = QStringLiteral("t");
-            return s;
-        });
-        prepared->selectKind(kind);
-        QTRY_VERIFY(!prepared->loading());
-        if (kind == PosViewReportsPageState::overview)
-            QTRY_COMPARE(prepared->statusCounts().size(), 6);
-        engine->rootContext()->setContextProperty("preparedPage", prepared.get());
-    }
+    if (kind >= 0)
+        preparePage(kind);
     expectCleanLoad("import \"qrc:/screens/reports\"\nimport \"qrc:/screens/shift\"\n" + qml, QSize(900, 1400), dark);
     if (kind == PosViewReportsPageState::overview) {
         QVERIFY(find("trendChart") && find("trendChart")->isVisible());
         QVERIFY(find("statusRing") && find("statusRing")->isVisible());
         QVERIFY(find("shareDonut"));
     }
+}
+
+// New series, another Mix tab and a Refresh leave the insights card (and
+// the result it holds) where it was.
+void TestReportsQml::insightsCardOutlivesNewFigures()
+{
+    preparePage(PosViewReportsPageState::overview);
+    QVERIFY(load("import \"qrc:/screens/reports\"\nPosViewReportsPage { anchors.fill: parent; pageState: preparedPage }",
+                 QSize(900, 1400)));
+    QPointer<QQuickItem> card = find("salesInsightsCard");
+    QVERIFY(card);
+    QObject *insights = card->property("insights").value<QObject *>();
+    QMetaObject::invokeMethod(insights, "showResult",
+                              Q_ARG(QVariantMap, (QVariantMap{{"headline", QStringLiteral("Tea leads")}})));
+    QVERIFY(insights->property("hasResult").toBool());
+
+    prepared->setMixTab(2);
+    prepared->showPreview(PosViewReportsPageState::overview, *prepared->report(),
+                          {PosDayRevenue{}, PosDayRevenue{}}, prepared->statusCounts());
+    prepared->refresh();
+    QTRY_VERIFY(!prepared->loading());
+    QTest::qWait(50);
+    QVERIFY(card);
+    QCOMPARE(find("salesInsightsCard"), card.data());
+    QVERIFY(insights->property("hasResult").toBool());
 }
 
 void TestReportsQml::shiftDialogBarrierNeverCloses()
@@ -279,7 +311,7 @@ void TestReportsQml::insightsAskAfterTheCookie()
     rig.server.setReply("GET", "/sanctum/csrf-cookie",
                         FakeReply::raw(204).withHeader("Set-Cookie", "XSRF-TOKEN=abc; Path=/"));
     rig.server.setReply("POST", "/ai/insights/generate", FakeReply::json(200, QJsonObject{{"report", QJsonObject{
-        {"stats", QJsonObject{{"orders", 42}, {"revenue", 1234.5}, {"timeframe_label", " "}}},
+        {"stats", QJsonObject{{"orders", 42}, {"revenue", 8123.3}, {"timeframe_label", " "}}},
         {"sections", QJsonArray{QStringLiteral("skipped"),
                                 QJsonObject{{"title", "Menu"}, {"bullets", QJsonArray{"  ", "Tea sells"}}}}}}}}));
     engine->rootContext()->setContextProperty("rigController", rig.controller.get());
@@ -304,7 +336,8 @@ void TestReportsQml::insightsAskAfterTheCookie()
     QStringList stats;
     for (const QVariant &s : insights->property("stats").toList())
         stats << s.toMap().value("label").toString() + "=" + s.toMap().value("value").toString();
-    QCOMPARE(stats, (QStringList{"Orders=42", "Revenue=1234.5"}));
+    // Money with its two decimals, not the double's seventeen digits.
+    QCOMPARE(stats, (QStringList{"Orders=42", "Revenue=$8,123.30"}));
     const QVariantList sections = insights->property("sections").toList();
     QCOMPARE(sections.size(), 1);
     // The second element keeps its position: the amber style.

@@ -50,6 +50,7 @@ private slots:
     void variance();
     void surfacesDiffer();
     void openFromTheDialogUnblocksTheRegister();
+    void theBlockingCardSaysTheShiftOpened();
     void refusalKeepsTheEntries();
     void secondSubmitWhileBusyDoesNothing();
     void closeDialogPrefillsAndShowsVariance_data();
@@ -168,6 +169,34 @@ void TestShiftForms::openFromTheDialogUnblocksTheRegister()
     // Blank notes are sent as nothing.
     QVERIFY(!body.contains("notes_opening"));
     QVERIFY(!controller.bootstrap()->posBlocked);
+    QCOMPARE(lastToast(), QStringLiteral("Shift opened"));
+}
+
+void TestShiftForms::theBlockingCardSaysTheShiftOpened()
+{
+    Rig rig;
+    QJsonObject blocked = bootstrapJson({"access_pos"});
+    blocked["pos_blocked"] = true;
+    rig.storeServer(rig.server.url());
+    rig.storeSession(rig.session(42, true));
+    rig.answerMe(profileJson({"access_pos"}, true));
+    rig.answerBootstrap(blocked);
+    PosController &controller = rig.make();
+    posWait(controller.initialize());
+
+    PosOpenShiftFormState form;
+    form.setController(&controller);
+    // The card leaves as soon as the register is no longer blocked, as the shell's loader does.
+    connect(&controller, &PosController::changed, &form, [&] {
+        if (controller.bootstrap() && !controller.bootstrap()->posBlocked)
+            form.dispose();
+    });
+    QJsonObject open = bootstrapJson({"access_pos"});
+    open["pos_blocked"] = false;
+    rig.server.setReply("POST", openPath, FakeReply::json(200, QJsonObject{{"shift", QJsonObject{{"id", 5}}}}));
+    rig.answerBootstrap(open);
+    PosToastHost::instance()->show(QStringLiteral("earlier"));
+    QVERIFY(posWait(form.submitAsync()));
     QCOMPARE(lastToast(), QStringLiteral("Shift opened"));
 }
 

@@ -354,21 +354,66 @@ private slots:
         QCOMPARE(folderFiles(), QStringList());
     }
 
-    void anOpenerFailureIsTheMessageAndTheFileStays()
+    // The cashier reads what to do, never the opener's own words.
+    void anOpenerFailureSaysWhereTheFileIs()
     {
         const QByteArray body = package(100);
         server->setReply("GET", "/pkg/pos.zip", FakeReply::raw(200, body));
         const QString path = QDir(folder()).filePath("pos.zip");
-        openerFailure = QStringLiteral("there are some errors when open ") + path;
-        PosUpdateInstallProgress last = install(notice(url("/pkg/pos.zip"), sha(body)));
-        QCOMPARE(last.phase, PosUpdateInstallPhase::failed);
-        QCOMPARE(last.message, openerFailure);
-        QCOMPARE(last.filePath, std::optional<QString>(path));
-        QCOMPARE(folderFiles(), QStringList{"pos.zip"});
+        const std::optional<QString> readable = QStringLiteral(
+            "The update was downloaded but could not be opened. Open %1 to install it.").arg(QDir::toNativeSeparators(path));
+        for (const QString &said : {QStringLiteral("there are some errors when open ") + path, QString()}) {
+            openerFailure = said;
+            const PosUpdateInstallProgress last = install(notice(url("/pkg/pos.zip"), sha(body)));
+            QCOMPARE(last.phase, PosUpdateInstallPhase::failed);
+            QCOMPARE(last.message, readable);
+            QCOMPARE(last.filePath, std::optional<QString>(path));
+            QCOMPARE(folderFiles(), QStringList{"pos.zip"});
+        }
+    }
 
-        openerFailure = QString(); // a failure without words
-        last = install(notice(url("/pkg/pos.zip"), sha(body)));
-        QCOMPARE(last.message, std::optional<QString>("Update failed: " + path));
+    // A download never grows past its ceiling, whether the server announces
+    // a larger length or sends on without one.
+    void aDownloadStopsPastItsCeiling_data()
+    {
+        QTest::addColumn<bool>("lengthSent");
+        QTest::newRow("announced larger") << true;
+        QTest::newRow("no length, sent larger") << false;
+    }
+    void aDownloadStopsPastItsCeiling()
+    {
+        QFETCH(bool, lengthSent);
+        PosUpdateInstaller::Options options;
+        options.updateFolder = folder();
+        options.maxDownloadBytes = 10000;
+        options.openFile = [this](const QString &path) {
+            opened << path;
+            return openerFailure;
+        };
+        installer = std::make_unique<PosUpdateInstaller>(options);
+        const QByteArray body = package(60000);
+        server->setReply("GET", "/pkg/pos.zip",
+                         lengthSent ? FakeReply::raw(200, body).streamed(5000, 10) : FakeReply::raw(200, body).chunked(5000, 10));
+        const PosUpdateInstallProgress last = install(notice(url("/pkg/pos.zip"), sha(body)));
+        QCOMPARE(last.phase, PosUpdateInstallPhase::failed);
+        QCOMPARE(last.message, std::optional<QString>("The download was larger than expected, so it was stopped."));
+        for (const auto &report : reports)
+            QVERIFY(report.receivedBytes <= 10000);
+        QCOMPARE(folderFiles(), QStringList());
+        QVERIFY(opened.isEmpty());
+    }
+
+    // An installer destroyed mid-download (the app closing) leaves no ".part" file.
+    void destroyedMidDownloadLeavesNoPart()
+    {
+        const QByteArray body = package(200000);
+        server->setReply("GET", "/pkg/pos.zip", FakeReply::raw(200, body).streamed(1000, 50));
+        QCoro::Task<PosUpdateInstallProgress> running =
+            installer->install(notice(url("/pkg/pos.zip"), sha(body)), [](const PosUpdateInstallProgress &) {});
+        QTRY_VERIFY(QFile::exists(QDir(folder()).filePath("pos.zip.part")));
+        installer.reset();
+        QTest::qWait(50);
+        QCOMPARE(folderFiles(), QStringList());
     }
 
     // A real child process gets exactly the three flags; the window closes

@@ -338,6 +338,31 @@ private slots:
         QVERIFY(hasQr);
     }
 
+    // The day's sales summary names the restaurant and branch and prints
+    // labels, never the order's raw keys.
+    void salesSummarySlipReadsAsWords()
+    {
+        const PosSession session = signIn(cashierEmail);
+        posWait(api.createOrder(session, order(burgersAndCoffee(), cash, "summary")));
+        const PosBootstrap boot = posWait(api.bootstrap(session));
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(branch->url() + QStringLiteral("/api/v1/pos/reports/thermal-print?type=summary")));
+        request.setRawHeader("Authorization", "Bearer " + session.token.toUtf8());
+        request.setRawHeader("Accept", "application/json");
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QStringList texts;
+        for (const QJsonValue &c : QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject()
+                                       .value("commands").toArray()) {
+            const QJsonObject command = c.toObject();
+            texts << (command.contains("left") ? command.value("left").toString() : command.value("text").toString());
+        }
+        QCOMPARE(texts.mid(1, 3), (QStringList{boot.restaurant.name, boot.branch.name, "SUMMARY"}));
+        QVERIFY2(texts.contains("Cash") && texts.contains("Dine in"), qPrintable(texts.join(" | ")));
+        QVERIFY(!texts.contains("cash") && !texts.contains("dine_in"));
+    }
+
     void paysAnOpenOrderOnTheFloor()
     {
         const PosSession session = signIn(cashierEmail);

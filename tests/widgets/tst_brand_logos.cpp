@@ -135,6 +135,41 @@ private slots:
         QCOMPARE(server->requestCount(), fetched);
     }
 
+    // A disk copy is asked for again after a week (while the server is away
+    // the old one still serves), and the folder stays under its limit.
+    void diskCacheExpiresAndStaysBounded()
+    {
+        PosLogoImageCache &cache = PosLogoImageCache::instance();
+        const QDir folder(cache.cacheFolder());
+        const auto age = [](const QString &path, int days) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
+        };
+        const QString wide = at("/logo/wide.png");
+        posWait(cache.fetch(wide));
+        posWait(cache.fetch(wide));
+        QCOMPARE(server->requestsTo("GET", "/logo/wide.png").size(), 1);
+        const QString copy = folder.entryInfoList({QStringLiteral("*.img")}).first().filePath();
+        age(copy, 8);
+        posWait(cache.fetch(wide));
+        QCOMPARE(server->requestsTo("GET", "/logo/wide.png").size(), 2);
+
+        // An old copy that fills the folder goes when a new logo arrives.
+        QFile big(folder.filePath(QStringLiteral("old.img")));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(PosLogoImageCache::maxCacheBytes));
+        big.close();
+        age(big.fileName(), 2);
+        posWait(cache.fetch(at("/logo/tall.png")));
+        QVERIFY(!big.exists());
+        QCOMPARE(folder.entryList({QStringLiteral("*.img")}).size(), 2);
+
+        age(copy, 8);
+        const QString address = wide; // the server goes, its port with it
+        server->close();
+        QCOMPARE(posWait(cache.fetch(address)), png(200, 100));
+    }
+
     void onlyHttpAddressesLoad()
     {
         QVERIFY(posIsLogoUrl(QStringLiteral("https://cdn.example.com/a.png")));

@@ -28,6 +28,7 @@
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_shortcuts_help.h"
 #include "widgets/pos_sound_settings.h"
+#include "widgets/pos_time_picker.h"
 #include "widgets/pos_toast_host.h"
 #include "widgets/settings_widget_qml_types.h"
 
@@ -405,7 +406,8 @@ private slots:
     void shortcutRows()
     {
         const QList<PosShortcutRow> rows = posShortcutRows();
-        QCOMPARE(rows.size(), 9);
+        QCOMPARE(rows.size(), 10);
+        QCOMPARE(rows.last().badges(), QStringList{"F1"});
         QCOMPARE(rows[4].badges(), (QStringList{"F4", "F5"}));
         QCOMPARE(rows[6].badges(), (QStringList{QStringLiteral("⌘ L"), "Ctrl L"}));
         QCOMPARE(rows[7].badges(), (QStringList{QStringLiteral("⇧ Delete"), QStringLiteral("⇧ ⌫")}));
@@ -423,15 +425,50 @@ private slots:
         QCOMPARE(translated[3].title, QStringLiteral("Cobrar"));
     }
 
-    void shortcutsDialogShowsNineRows()
+    void shortcutsDialogShowsEveryRow()
     {
         QVERIFY(loadWithHost());
         runPosTaskShowingErrors(showPosShortcutsDialog());
-        QTRY_VERIFY(find("shortcutRow8"));
+        QTRY_VERIFY(find("shortcutRow9"));
         QVERIFY(find("shortcutRow0"));
         tap(find("shortcutsGotIt"));
         QTRY_VERIFY(!find("shortcutsDialog"));
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    // --- Time picker --------------------------------------------------------
+
+    // Each wheel turns by the mouse wheel, the arrow keys and a tap on a value, not only by a drag.
+    void timeWheelsTurnByWheelKeysAndTaps()
+    {
+        QVERIFY(loadWithHost());
+        std::optional<QTime> answer;
+        showPosTimePicker(QTime(7, 30), QStringLiteral("Start"), [&answer](std::optional<QTime> time) { answer = time; });
+        QTRY_VERIFY(find("minuteTumbler"));
+        QQuickItem *hours = find("hourTumbler");
+        QQuickItem *minutes = find("minuteTumbler");
+        QTRY_VERIFY(hours->hasActiveFocus());
+        const auto index = [](QQuickItem *wheel) { return wheel->property("currentIndex").toInt(); };
+
+        const QPointF middle = hours->mapToScene(QPointF(hours->width() / 2, hours->height() / 2));
+        QWheelEvent notch(middle, window->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &notch);
+        QTRY_COMPARE(index(hours), 8);
+
+        QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(index(hours), 9);
+        QTest::keyClick(window, Qt::Key_Right);
+        QTRY_VERIFY(minutes->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Up);
+        QCOMPARE(index(minutes), 29);
+
+        // Five values show: the one two rows below the middle is 31.
+        QTest::qWait(1200); // the wheel settles on its value
+        const qreal row = minutes->height() / 5;
+        const QPointF below = minutes->mapToScene(QPointF(minutes->width() / 2, minutes->height() / 2 + 2 * row));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, below.toPoint());
+        QTRY_COMPARE(index(minutes), 31);
     }
 
     // --- Help ---------------------------------------------------------------
@@ -485,7 +522,7 @@ private slots:
                 paragraphs << int(s.paragraphs.size());
         }
         QCOMPARE(ids, (QStringList{"register", "payments", "printing", "displays", "kitchen", "register-care"}));
-        QCOMPARE(paragraphs, (QList<int>{3, 3, 3, 2, 2, 3, 3, 4, 6, 4, 4, 3, 2, 2, 5, 3}));
+        QCOMPARE(paragraphs, (QList<int>{3, 3, 3, 2, 2, 3, 3, 4, 6, 4, 4, 3, 2, 2, 6, 3}));
     }
 
     void helpPageNoMatchInBothLayouts()

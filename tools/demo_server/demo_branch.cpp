@@ -1625,7 +1625,8 @@ FakeReply DemoBranch::State::adminOrders(const RecordedRequest &request, const C
 
 FakeReply DemoBranch::State::thermalReport(const RecordedRequest &request, const Caller &caller)
 {
-    return demo::thermalReport(request, branchOrders(caller.branchId));
+    return demo::thermalReport(request, branchOrders(caller.branchId), demo::restaurantName(),
+                               branch(caller.branchId).name);
 }
 
 void DemoBranch::State::installUnscriptedCatch(DemoBranch &owner)

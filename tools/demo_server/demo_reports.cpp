@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "utils/formatting.h"
 #include "utils/json_utils.h"
 
 namespace demo {
@@ -39,11 +40,26 @@ QJsonObject row(const QString &left, const QString &right, const char *style = "
     return QJsonObject{{"type", "row"}, {"left", left}, {"right", right}, {"style", style}};
 }
 
-QJsonArray header(const QString &title, const QString &from, const QString &to)
+// The range a slip covers and whom it is for.
+struct SlipRange
 {
-    return QJsonArray{QJsonObject{{"type", "init"}}, text(title, "center", "bold"),
-                      text(from == to ? from : from + QStringLiteral(" to ") + to, "center"),
-                      QJsonObject{{"type", "divider"}}};
+    QString from;
+    QString to;
+    QString restaurant;
+    QString branch;
+};
+
+QJsonArray header(const QString &title, const SlipRange &range)
+{
+    QJsonArray commands{QJsonObject{{"type", "init"}}};
+    if (!range.restaurant.isEmpty())
+        commands.append(text(range.restaurant, "center", "bold"));
+    if (!range.branch.isEmpty())
+        commands.append(text(range.branch, "center"));
+    commands.append(text(title, "center", "bold"));
+    commands.append(text(range.from == range.to ? range.from : range.from + QStringLiteral(" to ") + range.to, "center"));
+    commands.append(QJsonObject{{"type", "divider"}});
+    return commands;
 }
 
 void finish(QJsonArray &commands)
@@ -59,7 +75,7 @@ bool isVoid(const QJsonObject &order)
 }
 
 // Each item once, by menu item and variant, in the order first sold.
-QJsonObject itemWise(const QList<QJsonObject> &orders, const QString &from, const QString &to)
+QJsonObject itemWise(const QList<QJsonObject> &orders, const SlipRange &range)
 {
     struct Sold
     {
@@ -89,7 +105,7 @@ QJsonObject itemWise(const QList<QJsonObject> &orders, const QString &from, cons
             entry.amount += number(line.value("total"));
         }
     }
-    QJsonArray commands = header(QStringLiteral("ITEM-WISE SALES"), from, to);
+    QJsonArray commands = header(QStringLiteral("ITEM-WISE SALES"), range);
     commands.append(text(QStringLiteral("Code").leftJustified(6) + QStringLiteral("Description").leftJustified(nameColumn)
                          + QStringLiteral("Qty").rightJustified(4) + QStringLiteral("Amount").rightJustified(10)));
     commands.append(QJsonObject{{"type", "divider"}});
@@ -146,11 +162,11 @@ QJsonObject voidRows(const QList<QJsonObject> &orders)
     return QJsonObject{{"title", "Voids & cancellations"}, {"voids", rows}};
 }
 
-QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const QString &from, const QString &to)
+QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const SlipRange &range)
 {
     QString title = type.toUpper();
     title.replace(u'_', u' ');
-    QJsonArray commands = header(title, from, to);
+    QJsonArray commands = header(title, range);
     int count = 0;
     double subtotal = 0, tax = 0, service = 0, total = 0;
     QMap<QString, double> byMethod;
@@ -199,10 +215,10 @@ QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const
     commands.append(QJsonObject{{"type", "divider"}});
     commands.append(text(QStringLiteral("By payment method"), "left", "bold"));
     for (auto it = byMethod.cbegin(); it != byMethod.cend(); ++it)
-        commands.append(row(it.key(), money(it.value())));
+        commands.append(row(formatPaymentMethod(it.key()), money(it.value())));
     commands.append(text(QStringLiteral("By order type"), "left", "bold"));
     for (auto it = byType.cbegin(); it != byType.cend(); ++it)
-        commands.append(row(it.key(), money(it.value())));
+        commands.append(row(formatOrderType(it.key()), money(it.value())));
     finish(commands);
     QJsonArray rows;
     if (type == u"summary") {
@@ -223,7 +239,8 @@ QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const
 
 } // namespace
 
-FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject> &branchOrders)
+FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject> &branchOrders,
+                        const QString &restaurant, const QString &branch)
 {
     const QString type = request.queryValue(QStringLiteral("type"));
     const QString today = QDate::currentDate().toString(Qt::ISODate);
@@ -236,19 +253,20 @@ FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject>
         if (day >= from && day <= to)
             orders.append(order);
     }
+    const SlipRange range{from, to, restaurant, branch};
     if (type.isEmpty())
         return FakeReply::json(422, QJsonObject{{"message", "The type field is required."}});
     if (type == u"staff") // the server knows it by another name
         return FakeReply::json(404, QJsonObject{{"message", "Unknown report type."}});
     QJsonObject document;
     if (type == u"item_wise" || type == u"item-wise" || type == u"items")
-        document = itemWise(orders, from, to);
+        document = itemWise(orders, range);
     else if (type == u"staff_wise")
         document = staffRows(orders);
     else if (type == u"voids")
         document = voidRows(orders);
     else
-        document = summary(type, orders, from, to);
+        document = summary(type, orders, range);
     return FakeReply::json(200, QJsonObject{{"data", document}});
 }
 

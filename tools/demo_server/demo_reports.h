@@ -11,8 +11,10 @@ namespace demo {
 // made from the branch's orders of those local days, in the server's print
 // shapes: print commands for most types, an item-wise list whose long names
 // are cut to their column (the rows keep them whole), staff sales known only
-// as "staff_wise" and voids as plain rows.
-FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject> &branchOrders);
+// as "staff_wise" and voids as plain rows. The slips' headers name the
+// restaurant and the branch.
+FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject> &branchOrders,
+                        const QString &restaurant, const QString &branch);
 
 // One order of the back-office list, with its status log naming the staff
 // member who took it (the reports page's staff scan reads it).

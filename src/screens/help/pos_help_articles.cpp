@@ -15,10 +15,10 @@ const QList<PosHelpArticle> &posHelpArticles()
                               "customers as you type, and can create a new one from that search."),
                QStringLiteral("Discount is the small control on the left, just above Subtotal.")}},
              {QStringLiteral("How to use it"),
-              {QStringLiteral("More → Item images shows an item's photo on its card when it has one, and a colour "
+              {QStringLiteral("Settings → Display → Item images shows an item's photo on its card when it has one, and a colour "
                               "tile when it does not. This choice holds for this register only."),
-               QStringLiteral("More → Refresh menu loads the categories and items from the server again."),
-               QStringLiteral("More → Menu edits categories, items and availability. More → Administration opens "
+               QStringLiteral("Settings → Register → Refresh menu loads the categories and items from the server again."),
+               QStringLiteral("Settings → Register → Menu edits categories, items and availability. Settings → Register → Administration opens "
                               "the rest of the back office that you are allowed to see.")}},
              {QStringLiteral("If something is wrong"),
               {QStringLiteral("An item without a photo can still be sold: it shows a colour tile with its initials."),
@@ -34,7 +34,7 @@ const QList<PosHelpArticle> &posHelpArticles()
          QStringLiteral("qr_code"),
          {
              {QStringLiteral("What it is for"),
-              {QStringLiteral("Quick pay takes cash, UPI, card or more tenders. More → Arrange quick pay changes the "
+              {QStringLiteral("Quick pay takes cash, UPI, card or more tenders. Settings → Device → Arrange quick pay changes the "
                               "order of those buttons on this register."),
                QStringLiteral("UPI shows a QR for the customer. Hold and new order saves that QR, clears it from the "
                               "customer screen and lets you start a new ticket.")}},
@@ -58,7 +58,7 @@ const QList<PosHelpArticle> &posHelpArticles()
          QStringLiteral("print_outline"),
          {
              {QStringLiteral("What it is for"),
-              {QStringLiteral("More → Printer setup chooses this register's printer. There are four connections: "
+              {QStringLiteral("Settings → Device → Printer setup chooses this register's printer. There are four connections: "
                               "USB, Bluetooth, Network / LAN and Built-in."),
                QStringLiteral("Built-in is the printer inside a TVS or SmartPOS terminal. It is not a USB cable, and "
                               "it is not used on Windows."),
@@ -77,7 +77,7 @@ const QList<PosHelpArticle> &posHelpArticles()
                               "longer between tries.")}},
              {QStringLiteral("If something is wrong"),
               {QStringLiteral("Nothing prints: open Printer setup, confirm the saved connection and press Test print. "
-                              "More → Status shows the last printer check; it does not replace a test page."),
+                              "Settings → Register → Status shows the last printer check; it does not replace a test page."),
                QStringLiteral("USB works on another PC but not here: this register is saved to a different printer. "
                               "Select it again."),
                QStringLiteral("Bluetooth drops: scan and select the printer again. A second scan while connected can "
@@ -98,12 +98,12 @@ const QList<PosHelpArticle> &posHelpArticles()
          QStringLiteral("tv"),
          {
              {QStringLiteral("What each one is"),
-              {QStringLiteral("More → Customer display is the status of a second screen on this terminal."),
-               QStringLiteral("More → QR display pairing links a phone or tablet on the same network, so the guest "
+              {QStringLiteral("Settings → Device → Customer display is the status of a second screen on this terminal."),
+               QStringLiteral("Settings → Device → QR display pairing links a phone or tablet on the same network, so the guest "
                               "sees the cart and the QR."),
-               QStringLiteral("More → Cart display and Token display open those boards on this device, or on a screen "
+               QStringLiteral("Settings → Device → Cart display and Token display open those boards on this device, or on a screen "
                               "they are sent to."),
-               QStringLiteral("More → DQR images changes the idle slides stored on a DQR-222. They are neither the "
+               QStringLiteral("Settings → Device → DQR images changes the idle slides stored on a DQR-222. They are neither the "
                               "cart nor the payment QR.")}},
              {QStringLiteral("How the DQR behaves"),
               {QStringLiteral("When idle, the DQR plays every JPEG stored on it in turn, about every 5 seconds, as "
@@ -117,7 +117,7 @@ const QList<PosHelpArticle> &posHelpArticles()
               {QStringLiteral("DQR images do not load while the display is unplugged or a payment QR is on it. Finish "
                               "the payment and keep the cable connected until the success message."),
                QStringLiteral("The cart or the QR does not show: confirm this register is the one paired to that "
-                              "screen, and check the connection in More → Customer display or QR display pairing."),
+                              "screen, and check the connection in Settings → Device → Customer display or QR display pairing."),
                QStringLiteral("Changing a slide never replaces the payment QR. A missing QR means the payment was not "
                               "started, was held, or expired.")}},
          },
@@ -144,8 +144,10 @@ const QList<PosHelpArticle> &posHelpArticles()
          QStringLiteral("Lock, staff, sync, updates, and where to look first."),
          QStringLiteral("admin_settings"),
          {
-             {QStringLiteral("What the More menu is for"),
-              {QStringLiteral("Store opens or pauses online ordering, when you are allowed to."),
+             {QStringLiteral("What Settings is for"),
+              {QStringLiteral("Settings is the gear in the header; each entry sits in a category (Register, Device, "
+                              "Account, …) that opens with a tap. F1 lists the register's keyboard shortcuts."),
+               QStringLiteral("Store opens or pauses online ordering, when you are allowed to."),
                QStringLiteral("Status is the last check of the internet, the printer, the scanner and the customer "
                               "display."),
                QStringLiteral("Lock, auto-lock and the PIN protect this register; Sign out signs you out."),
@@ -153,7 +155,7 @@ const QList<PosHelpArticle> &posHelpArticles()
                QStringLiteral("Check for updates looks for a newer POS build. Installing it replaces the app without "
                               "changing the menu or the selected printer.")}},
              {QStringLiteral("If something is wrong"),
-              {QStringLiteral("Start with More → Status, then the setup screen of the device that failed: Printer "
+              {QStringLiteral("Start with Settings → Register → Status, then the setup screen of the device that failed: Printer "
                               "setup, Customer display or DQR images."),
                QStringLiteral("Only this register is wrong and another terminal is fine: the setting is saved on this "
                               "device. Select the printer or display again here."),

@@ -35,9 +35,10 @@ const PosLegalText &posTermsAndConditions()
               {"Orders taken here are sent to the restaurant's server, which keeps the record of each sale.",
                "A payment is only complete when the register shows it as paid."}),
             s("4. Offline sales",
-              {"When the network is down, cash sales are saved on this device and sent when it comes back.",
+              {"When the network is down, cash, card and wallet sales are saved on this device and sent when it "
+               "comes back (a card is charged on its own terminal; the register records the payment).",
                "• Do not clear the app's data while sales wait to be sent.",
-               "• Card and UPI payments need the network."}),
+               "• UPI payments by QR code need the network."}),
             s("5. Prices, taxes and receipts",
               {"Prices, taxes and receipt texts come from the restaurant's menu and settings on the server.",
                "The restaurant is responsible for them being correct and lawful where it trades."}),

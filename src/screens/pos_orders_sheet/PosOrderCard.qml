@@ -234,7 +234,7 @@ Item {
                         Rectangle {
                             id: mark
                             objectName: "orderPrimaryMark"
-                            readonly property color tone: root.held ? "#D97706" : cardState.typeColor
+                            readonly property color tone: cardState.held ? "#D97706" : cardState.typeColor
                             width: root.compact ? 54 : 64
                             height: width
                             radius: 12
@@ -242,7 +242,7 @@ Item {
                             border.width: 1
                             border.color: Theme.alpha(tone, 0.3)
                             PosIcon {
-                                visible: root.held
+                                visible: cardState.held
                                 anchors.centerIn: parent
                                 width: 28
                                 height: 28
@@ -250,7 +250,7 @@ Item {
                                 color: mark.tone
                             }
                             Column {
-                                visible: !root.held
+                                visible: !cardState.held
                                 anchors.centerIn: parent
                                 PosText {
                                     anchors.horizontalCenter: parent.horizontalCenter

@@ -84,6 +84,55 @@ QString orderTypeIcon(const QString &type)
     return QStringLiteral("receipt");
 }
 
+// The held list also carries the branch's other open orders: only a ticket
+// parked at a register (local, a payment draft, or held before the kitchen)
+// is a held ticket.
+bool isParkedTicket(const QJsonObject &o, const QString &statusLower)
+{
+    if (flagOf(o, "is_local") || !trimmedOf(o, "local_uuid").isEmpty() || flagOf(o, "is_payment_draft"))
+        return true;
+    if (statusLower == u"held" || statusLower == u"draft" || statusLower == u"parked" || statusLower == u"on_hold")
+        return true;
+    const QString source = trimmedOf(o, "source").toLower();
+    if (!source.isEmpty() && source != u"pos")
+        return false;
+    return statusLower.isEmpty() || statusLower == u"pending";
+}
+
+// A modifier of an order line, a name or a map of the option (and its group).
+QString modifierText(const QJsonValue &modifier)
+{
+    if (!modifier.isObject())
+        return json::trimmedTextForm(modifier).value_or(QString());
+    const QJsonObject m = modifier.toObject();
+    for (const char *key : {"option_name", "name", "modifier_option_name", "modifier_name"}) {
+        const QString text = trimmedOf(m, key);
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+// The size, then the options, of an order line.
+QString lineOptionsText(const QJsonObject &item)
+{
+    QStringList parts;
+    QString size = trimmedOf(item, "variant_name");
+    if (size.isEmpty() && item.value(QLatin1String("variant")).isObject())
+        size = trimmedOf(item.value(QLatin1String("variant")).toObject(), "name");
+    if (!size.isEmpty())
+        parts << size;
+    const QJsonValue mods = item.value(QLatin1String("modifiers"));
+    if (mods.isArray()) {
+        for (const QJsonValue &m : mods.toArray()) {
+            const QString text = modifierText(m);
+            if (!text.isEmpty())
+                parts << text;
+        }
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
 } // namespace
 
 // --- vocabulary -------------------------------------------------------------
@@ -220,6 +269,7 @@ OrderCardFacts OrderCardFacts::of(const OrderCardFacts &inputs)
     f.isCancelled = f.statusLower == u"cancelled";
     f.hasNumber = !trimmedOf(o, "order_number").isEmpty();
     f.allowsCancel = listHas(o, "next_statuses", QStringLiteral("cancelled"));
+    f.held = f.inHeldList && isParkedTicket(o, f.statusLower);
     f.canCancel = !f.held && !f.isCancelled && f.allowsCancel;
     f.isLocalHeld = f.held && (flagOf(o, "is_local") || !trimmedOf(o, "local_uuid").isEmpty());
     f.canClearHeld = f.held && f.clearHeldGiven && (f.isLocalHeld || f.allowsCancel);
@@ -280,7 +330,7 @@ void PosOrderCardState::recompute()
     }
 
 KOVRA_CARD_SETTER(setOrder, order, const QVariantMap &)
-KOVRA_CARD_SETTER(setHeld, held, bool)
+KOVRA_CARD_SETTER(setHeld, inHeldList, bool)
 KOVRA_CARD_SETTER(setIsOnCart, onCart, bool)
 KOVRA_CARD_SETTER(setResuming, resuming, bool)
 KOVRA_CARD_SETTER(setNextStatus, nextStatus, const QString &)
@@ -439,18 +489,18 @@ QVariantList PosOrderCardState::items() const
     for (qsizetype i = 0; i < all.size() && i < 3; ++i) {
         const QJsonObject item = all.at(i);
         const QJsonValue quantity = item.value(QLatin1String("quantity"));
-        QStringList modifiers;
-        const QJsonValue mods = item.value(QLatin1String("modifiers"));
-        if (mods.isArray()) {
-            for (const QJsonValue &m : mods.toArray())
-                modifiers << json::textFormOr(m);
-        }
+        // A ticket held on this register names its lines as the cart does.
+        QString name = trimmedOf(item, "name");
+        if (name.isEmpty())
+            name = json::textFormOr(item.value(QLatin1String("menu_item_name")), QStringLiteral("Item"));
+        QJsonValue total = item.value(QLatin1String("line_total"));
+        if (json::isAbsent(total))
+            total = item.value(QLatin1String("total"));
         rows << QVariantMap{
             {QStringLiteral("quantity"), json::isAbsent(quantity) ? QStringLiteral("1") : json::textFormOr(quantity)},
-            {QStringLiteral("name"), json::textFormOr(item.value(QLatin1String("name")), QStringLiteral("Item"))},
-            {QStringLiteral("modifiers"), modifiers.join(QStringLiteral(" · "))},
-            {QStringLiteral("amount"), orderMoneyText(item.value(QLatin1String("line_total")).toVariant(),
-                                                      m_facts.currency)},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("modifiers"), lineOptionsText(item)},
+            {QStringLiteral("amount"), orderMoneyText(total.toVariant(), m_facts.currency)},
         };
     }
     return rows;

@@ -16,7 +16,7 @@ struct OrderCardFacts
 {
     // inputs
     QVariantMap order;
-    bool held = false;
+    bool inHeldList = false; // shown in the list of held tickets
     bool onCart = false;
     bool resuming = false;
     QString nextStatus;      // empty: none
@@ -26,6 +26,8 @@ struct OrderCardFacts
     bool clearHeldGiven = false;
 
     // derived flags
+    // In the held list and parked: not sent to the kitchen, not from another channel.
+    bool held = false;
     QString statusText;
     QString statusLower;
     bool isCancelled = false;

@@ -59,7 +59,12 @@ Item {
         if (!w || !root.visible || Overlays.count > 0 || (typeof Router !== "undefined" && Router.locked))
             return
         const f = w.activeFocusItem
-        if (f === null || f === w.contentItem || f.objectName === "keyboardDismissSink")
+        if (f !== null && f !== w.contentItem && f.objectName !== "keyboardDismissSink" && f !== root)
+            return
+        // While the shift is closed its card's float field takes them.
+        if (shellState.blocked && shiftCard.item)
+            shiftCard.item.focusFirstField()
+        else if (f !== root)
             root.forceActiveFocus()
     }
     Connections {
@@ -155,11 +160,15 @@ Item {
 
         // Covers the layout while no shift is open.
         Loader {
+            id: shiftCard
             objectName: "shiftOpenOverlayHost"
             anchors.fill: parent
             active: shellState.blocked
             source: "qrc:/screens/shift/ShiftOpenOverlay.qml"
-            onLoaded: item.controller = Qt.binding(function() { return root.controller })
+            onLoaded: {
+                item.controller = Qt.binding(function() { return root.controller })
+                Qt.callLater(root.reclaimKeys)
+            }
         }
 
         PosShellHostedView {

@@ -158,18 +158,19 @@ Item {
                 width: parent.width
                 spacing: 12
                 Repeater {
-                    model: root.pageState.sections
+                    objectName: "reportSections"
+                    model: root.pageState.sectionRows
                     delegate: Loader {
-                        required property var modelData
+                        required property string type
+                        required property var part
                         width: content.width
-                        sourceComponent: modelData.type === "kpis" ? kpisPart
-                                       : modelData.type === "trend" ? trendPart
-                                       : modelData.type === "status" ? statusPart
-                                       : modelData.type === "mix" ? mixPart
-                                       : modelData.type === "slices" ? slicesPart
-                                       : modelData.type === "rows" ? rowsPart
-                                       : modelData.type === "insights" ? insightsPart : textPart
-                        property var part: modelData
+                        sourceComponent: type === "kpis" ? kpisPart
+                                       : type === "trend" ? trendPart
+                                       : type === "status" ? statusPart
+                                       : type === "mix" ? mixPart
+                                       : type === "slices" ? slicesPart
+                                       : type === "rows" ? rowsPart
+                                       : type === "insights" ? insightsPart : textPart
                     }
                 }
             }

@@ -4,20 +4,20 @@
 #include <QJsonArray>
 #include <QVariantMap>
 
+#include <string_view>
+
 #include "providers/pos_controller.h"
 #include "services/pos_api.h"
+#include "utils/formatting.h"
 #include "utils/json_utils.h"
 #include "utils/pos_errors.h"
 
 namespace {
 const QStringList timeframes = {QStringLiteral("week"), QStringLiteral("month"), QStringLiteral("year")};
 
+// A figure in its shortest form ("8123.3", not the double's 17 digits).
 QString textForm(const QJsonValue &value)
 {
-    if (value.isDouble()) {
-        // The number's own digits, as sent.
-        return QString::number(value.toDouble(), 'g', 17);
-    }
     return json::textFormOr(value);
 }
 } // namespace
@@ -30,6 +30,13 @@ PosSalesInsightsCardState::PosSalesInsightsCardState(QObject *parent)
 PosSalesInsightsCardState::~PosSalesInsightsCardState()
 {
     m_disposed = true;
+}
+
+QString PosSalesInsightsCardState::currency() const
+{
+    if (m_controller && m_controller->bootstrap())
+        return m_controller->bootstrap()->restaurant.defaultCurrency;
+    return QStringLiteral("USD");
 }
 
 PosController *PosSalesInsightsCardState::controller() const
@@ -89,7 +96,11 @@ QVariantList PosSalesInsightsCardState::stats() const
         const QJsonValue v = stats.value(QString::fromLatin1(key));
         if (json::isAbsent(v))
             continue;
-        out << QVariantMap{{QStringLiteral("label"), QString::fromLatin1(label)}, {QStringLiteral("value"), textForm(v)}};
+        // Revenue is money: the restaurant's currency and its decimals.
+        const std::optional<double> amount =
+            key == std::string_view("revenue") ? parseJsonDoubleOrNull(v) : std::nullopt;
+        const QString value = amount ? formatMoney(currency(), *amount) : textForm(v);
+        out << QVariantMap{{QStringLiteral("label"), QString::fromLatin1(label)}, {QStringLiteral("value"), value}};
     }
     return out;
 }

@@ -1,4 +1,6 @@
 #include "screens/reports/pos_view_reports_page_state.h"
+
+#include "screens/cart/pos_row_model.h"
 #include "screens/reports/report_tasks.h"
 
 #include <QColor>
@@ -124,10 +126,30 @@ QString textOr(const QJsonObject &o, const char *key)
 
 } // namespace
 
-PosViewReportsPageState::PosViewReportsPageState(QObject *parent) : QObject(parent)
+PosViewReportsPageState::PosViewReportsPageState(QObject *parent)
+    : QObject(parent)
+    , m_sectionRows(new PosRowModel({QStringLiteral("type"), QStringLiteral("part")}, this))
 {
     m_today = [] { return QDate::currentDate(); };
     m_from = m_to = m_today();
+    connect(this, &PosViewReportsPageState::changed, this, &PosViewReportsPageState::updateSectionRows);
+    updateSectionRows();
+}
+
+QObject *PosViewReportsPageState::sectionRows() const
+{
+    return m_sectionRows;
+}
+
+void PosViewReportsPageState::updateSectionRows()
+{
+    QList<QVariantMap> rows;
+    for (const QVariant &section : sections()) {
+        const QVariantMap part = section.toMap();
+        rows << QVariantMap{{QStringLiteral("type"), part.value(QStringLiteral("type"))},
+                            {QStringLiteral("part"), part}};
+    }
+    m_sectionRows->setRows(rows);
 }
 
 PosViewReportsPageState::~PosViewReportsPageState()

@@ -14,6 +14,7 @@
 #include "services/pos_daily_report.h"
 
 class PosController;
+class PosRowModel;
 Q_MOC_INCLUDE("providers/pos_controller.h")
 
 // The reports page: one kind of figures over one date range, loaded through
@@ -32,6 +33,9 @@ class PosViewReportsPageState : public QObject
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(int mixTab READ mixTab WRITE setMixTab NOTIFY changed)
     Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+    // The sections as rows ("type", "part") updated in place, so a section's
+    // view (the insights card with its result) outlives new figures.
+    Q_PROPERTY(QObject *sectionRows READ sectionRows CONSTANT)
     Q_PROPERTY(QDate fromDate READ fromDate NOTIFY changed)
     Q_PROPERTY(QDate toDate READ toDate NOTIFY changed)
     Q_PROPERTY(QDate today READ today NOTIFY changed)
@@ -61,6 +65,7 @@ public:
     int mixTab() const { return m_mixTab; }
     void setMixTab(int tab);
     QVariantList sections() const;
+    QObject *sectionRows() const;
     QDate fromDate() const { return m_from; }
     QDate toDate() const { return m_to; }
     QDate today() const { return m_today(); }
@@ -101,7 +106,10 @@ private:
     QString currencyCode() const;
     std::optional<PosReportSource> source() const;
 
+    void updateSectionRows();
+
     QPointer<PosController> m_controller;
+    PosRowModel *m_sectionRows = nullptr;
     SourceReader m_source;
     Clock m_today;
     int m_kind = overview;

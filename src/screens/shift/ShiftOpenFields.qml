@@ -63,6 +63,8 @@ Column {
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         leftPadding: prefix.implicitWidth + 20
         onTextEdited: if (root.form) root.form.amountText = text
+        // The untouched "0" is replaced by what is typed, however the field got the focus.
+        onActiveFocusChanged: if (activeFocus && text === "0") Qt.callLater(function() { if (amount.text === "0") amount.selectAll() })
         onAccepted: if (root.form) root.form.submit()
         PosText {
             id: prefix

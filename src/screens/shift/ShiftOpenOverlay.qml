@@ -16,6 +16,7 @@ Item {
         controller: root.controller
         dialog: false
     }
+    function focusFirstField() { fields.focusAmount() }
     Component.onCompleted: Qt.callLater(function() { if (fields) fields.focusAmount() })
     Component.onDestruction: openForm.dispose()
 

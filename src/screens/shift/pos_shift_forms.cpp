@@ -157,9 +157,11 @@ QCoro::Task<bool> PosOpenShiftFormState::submitAsync()
         }
         co_return false;
     }
+    // The blocking card goes away as soon as the shift is open, before this
+    // line runs: the word is the register's, not the form's.
+    showPosSnackBar(shiftText("shiftOpenedSnack", "Shift opened"));
     if (!self || self->m_disposed)
         co_return true;
-    showPosSnackBar(shiftText("shiftOpenedSnack", "Shift opened"));
     if (dialog) {
         emit self->opened();
     } else {

@@ -131,8 +131,10 @@ QJsonArray cartRowsForHeldResume(const QList<CartLine> &lines)
         QJsonObject row;
         row.insert(QStringLiteral("menu_item_id"), line.item.id);
         row.insert(QStringLiteral("menu_item_name"), line.item.name);
-        if (line.variant)
+        if (line.variant) {
             row.insert(QStringLiteral("variant_id"), line.variant->id);
+            row.insert(QStringLiteral("variant_name"), line.variant->name);
+        }
         row.insert(QStringLiteral("unit_price"), line.unitPrice());
         row.insert(QStringLiteral("quantity"), line.quantity);
         if (line.notes && !line.notes->isEmpty())

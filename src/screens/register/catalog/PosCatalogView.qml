@@ -140,6 +140,12 @@ Item {
                 width: grid.width
                 topPadding: 12
                 spacing: 0
+                // A strip that arrives after the grid was laid out (the menu of a
+                // restart comes after the screen) would sit above the view's top.
+                onHeightChanged: Qt.callLater(function() {
+                    if (grid.contentY < grid.originY + height)
+                        grid.positionViewAtBeginning()
+                })
                 Loader {
                     width: parent.width
                     active: catalog.showPopularStrip && !root.handheld
@@ -169,7 +175,7 @@ Item {
                         width: 36
                         height: 36
                         radius: 10
-                        color: Theme.softBackground(root.accentColor)
+                        color: Theme.softBackground(root.accentColor, Theme.dark)
                         PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "grid_view"; color: root.accentColor }
                     }
                     Column {
@@ -234,7 +240,7 @@ Item {
                 width: parent.width - 32
                 height: popularColumn.implicitHeight + 24
                 radius: 20
-                color: Theme.alpha(Theme.softBackground(root.accentColor), 0.7)
+                color: Theme.alpha(Theme.softBackground(root.accentColor, Theme.dark), 0.7)
                 border.width: 1
                 border.color: Theme.alpha(root.accentColor, 0.14)
                 Column {
@@ -258,7 +264,7 @@ Item {
                                 text: L10n.text("menuPopularTitle", L10n.revision)
                                 font.pixelSize: 14
                                 font.weight: 700
-                                color: Theme.softForeground(root.accentColor)
+                                color: Theme.softForeground(root.accentColor, Theme.dark)
                             }
                             PosText {
                                 visible: !root.isShort

@@ -54,7 +54,7 @@ Item {
             height: avatar.edge
             radius: 0.28 * avatar.edge
             clip: true
-            color: avatar.selected ? Theme.softBackground(root.accentColor) : Theme.surfaceMuted
+            color: avatar.selected ? Theme.softBackground(root.accentColor, Theme.dark) : Theme.surfaceMuted
             PosIcon {
                 anchors.centerIn: parent
                 visible: photo.status !== Image.Ready
@@ -200,7 +200,7 @@ Item {
                 width: 112
                 height: root.handheld ? 48 : 112
                 radius: root.handheld ? 12 : 18
-                color: root.handheld ? (modelData.selected ? Theme.softBackground(root.accentColor) : Theme.surfaceMuted)
+                color: root.handheld ? (modelData.selected ? Theme.softBackground(root.accentColor, Theme.dark) : Theme.surfaceMuted)
                                      : (modelData.selected ? root.accentColor : Theme.alpha(Theme.ink, 0.04))
                 border.width: root.handheld ? 1 : 0
                 border.color: modelData.selected ? Theme.alpha(root.accentColor, 0.4) : Theme.border

@@ -49,8 +49,8 @@ Item {
     readonly property string statusText: unavailable ? L10n.posText("menuNotAvailableBadge", "Not available", L10n.revision)
                                                      : L10n.posText("menuOutsideScheduleBadge", "Outside schedule", L10n.revision)
     readonly property string handheldStatusText: unavailable ? "Not available" : "Outside schedule"
-    readonly property color softBackground: Theme.softBackground(accent)
-    readonly property color softForeground: Theme.softForeground(accent)
+    readonly property color softBackground: Theme.softBackground(accent, Theme.dark)
+    readonly property color softForeground: Theme.softForeground(accent, Theme.dark)
 
     implicitWidth: 160
     implicitHeight: presentation === "handheldRow" ? Math.max(76, loader.item ? loader.item.implicitHeight : 76) : 200

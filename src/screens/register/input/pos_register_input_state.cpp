@@ -1,6 +1,7 @@
 #include "screens/register/input/pos_register_input_state.h"
 
 #include <QDebug>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include "app/pos_display_mode.h"
@@ -16,6 +17,7 @@
 #include "services/printing/printer_status_service.h"
 #include "services/scanner_connection_service.h"
 #include "widgets/pos_overlay_presenter.h"
+#include "widgets/pos_shortcuts_help.h"
 #include "widgets/pos_toast_host.h"
 
 namespace {
@@ -173,8 +175,24 @@ bool PosRegisterInputState::registerOnTop() const
         return false;
     if (m_shell && m_shell->setPinOpen())
         return false;
+    // Another screen in front (the register kept beneath it) keeps its keys.
+    if (m_searchRoot && !m_searchRoot->isVisible())
+        return false;
     PosOverlayPresenter *presenter = PosOverlayPresenter::instance();
-    return !presenter || presenter->count() == 0;
+    if (presenter && presenter->count() > 0)
+        return false;
+    return !focusInPopup();
+}
+
+bool PosRegisterInputState::focusInPopup() const
+{
+    QQuickWindow *window = m_searchRoot ? m_searchRoot->window() : nullptr;
+    // A menu, list or dialog of the controls lives on the window's popup layer.
+    for (QQuickItem *item = window ? window->activeFocusItem() : nullptr; item; item = item->parentItem()) {
+        if (item->inherits("QQuickOverlay"))
+            return true;
+    }
+    return false;
 }
 
 // --- Keyboard-wide handlers ---
@@ -182,6 +200,10 @@ bool PosRegisterInputState::registerOnTop() const
 bool PosRegisterInputState::handleScannerKey(const PosKeyPress &press, bool textFieldFocused)
 {
     if (m_disposed || !m_scan)
+        return false;
+    // What is typed into a form over the register (a dialog, a sheet, the back
+    // office, the shift card) is never a scan, even while no field holds the focus.
+    if (!registerOnTop() || (m_shell && m_shell->blocked()))
         return false;
     return m_scan->handleKeyEvent(press, textFieldFocused);
 }
@@ -270,6 +292,9 @@ void PosRegisterInputState::runIntent(RegisterShortcutIntent intent)
         break;
     case RegisterShortcutIntent::fullscreen:
         runDetached(toggleFullscreen());
+        break;
+    case RegisterShortcutIntent::shortcutsHelp:
+        runDetached(showPosShortcutsDialog());
         break;
     }
 }

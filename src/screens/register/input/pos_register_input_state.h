@@ -19,7 +19,7 @@ class PosController;
 class PosShellState;
 class ScannerConnectionService;
 
-// The register screen's keyboard and scanner input: the thirteen key
+// The register screen's keyboard and scanner input: the fourteen key
 // bindings (focus-scoped: the screen hands its key presses to handleKey),
 // the screen-wide Shift+Delete/Backspace handler, the keyboard-wedge
 // listener with the scan dispatch, and Enter in the menu search.
@@ -81,7 +81,7 @@ public:
     // A code from the wedge buffer (false) or the device broadcast (true).
     void deliver(const QString &code, bool fromBroadcast);
 
-    // The actions of the seven intents.
+    // The actions of the eight intents.
     void runIntent(RegisterShortcutIntent intent);
     void focusSearch();
     QCoro::Task<void> openHeldOrders();
@@ -91,6 +91,8 @@ public:
 
     // Whether the register screen is the topmost thing (no sheet, dialog or page over it).
     bool registerOnTop() const;
+    // The focus sits in a popup of the controls (menu, combo list, dialog).
+    bool focusInPopup() const;
     bool locked() const;
 
 signals:

@@ -18,6 +18,7 @@ const QList<RegisterShortcutBinding> &registerShortcutBindings()
         {Qt::Key_Backspace, false, true, false, false, I::clearCart},
         {Qt::Key_F11, false, false, false, false, I::fullscreen},
         {Qt::Key_F, true, false, false, true, I::fullscreen},
+        {Qt::Key_F1, false, false, false, false, I::shortcutsHelp},
     };
     return bindings;
 }
@@ -53,6 +54,8 @@ QString registerShortcutIntentName(RegisterShortcutIntent intent)
         return QStringLiteral("lock");
     case RegisterShortcutIntent::clearCart:
         return QStringLiteral("clearCart");
+    case RegisterShortcutIntent::shortcutsHelp:
+        return QStringLiteral("shortcutsHelp");
     case RegisterShortcutIntent::fullscreen:
         break;
     }

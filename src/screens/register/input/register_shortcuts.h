@@ -8,7 +8,7 @@
 #include "screens/register/input/pos_key_press.h"
 
 // What a register key binding asks for.
-enum class RegisterShortcutIntent { focusSearch, park, pay, openHeld, lock, clearCart, fullscreen };
+enum class RegisterShortcutIntent { focusSearch, park, pay, openHeld, lock, clearCart, fullscreen, shortcutsHelp };
 
 struct RegisterShortcutBinding
 {
@@ -20,7 +20,7 @@ struct RegisterShortcutBinding
     RegisterShortcutIntent intent = RegisterShortcutIntent::focusSearch;
 };
 
-// The register's thirteen bindings, in order.
+// The register's fourteen bindings, in order.
 const QList<RegisterShortcutBinding> &registerShortcutBindings();
 
 // The intent of a key press (down or repeat) that matches a binding: the

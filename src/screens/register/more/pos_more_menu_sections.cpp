@@ -186,6 +186,9 @@ QList<PosMoreMenuSection> buildPosMoreMenuSections(const PosMoreMenuInputs &in)
         PosMoreMenuItem help = entry("help", "menu_book", QStringLiteral("Help & guide"));
         help.subtitle = QStringLiteral("Features, how to use them, and what to do if one fails");
         sections[5].items << help;
+        PosMoreMenuItem keys = entry("shortcuts", "keyboard", txt("shortcutsTitle", "Keyboard shortcuts"));
+        keys.subtitle = QStringLiteral("F1");
+        sections[5].items << keys;
     }
     // Account
     {

@@ -66,7 +66,7 @@ private slots:
                                   {"appearance", "item_images"},
                                   {"pin"},
                                   {"fullscreen", "quick_pay_layout", "sounds"},
-                                  {"help"},
+                                  {"help", "shortcuts"},
                                   {"updates", "about"},
                                   {"logout"}};
         QTest::newRow("platforms only: orders right, no settings right")
@@ -80,7 +80,7 @@ private slots:
                                   {"appearance", "item_images"},
                                   {"pin"},
                                   {"fullscreen", "quick_pay_layout", "sounds"},
-                                  {"help"},
+                                  {"help", "shortcuts"},
                                   {"updates", "about"},
                                   {"logout"}};
         QTest::newRow("manager with PIN, terminals, languages, locations, all modes")
@@ -96,7 +96,7 @@ private slots:
                                   {"lock", "auto_lock", "pin", "terminal", "location", "waiter_mode", "change_mode"},
                                   {"fullscreen", "printer", "quick_pay_layout", "sounds", "customer_display",
                                    "dqr_images", "token_display", "cart_display", "qr_pairing"},
-                                  {"help"},
+                                  {"help", "shortcuts"},
                                   {"updates", "about"},
                                   {"logout"}};
         QTest::newRow("one terminal: no change of register")
@@ -107,7 +107,7 @@ private slots:
                                   {"appearance", "item_images"},
                                   {"pin"},
                                   {"fullscreen", "quick_pay_layout", "sounds"},
-                                  {"help"},
+                                  {"help", "shortcuts"},
                                   {"updates", "about"},
                                   {"logout"}};
     }
@@ -211,6 +211,20 @@ private slots:
         QCOMPARE(sections[2].title.value_or(""), QStringLiteral("Register"));
         QVERIFY(!find(sections, "logout"));
         QCOMPARE(page.sections().size(), 8);
+    }
+
+    // A branch that takes no deliveries at the register offers no delivery list.
+    void quickActionsFollowTheBranchDelivery()
+    {
+        Rig rig;
+        const QStringList rights{"access_pos", "view_orders", "manage_shifts"};
+        QJsonObject restaurant = menuBootstrap(rights).value("restaurant").toObject();
+        restaurant.insert("ordering", QJsonObject{{"enable_delivery", true}, {"pos_order_types", QJsonArray{"dine_in"}}});
+        signIn(rig, rights, QJsonObject{{"restaurant", restaurant}});
+        QVERIFY(!rig.controller->bootstrap()->allowsPosDelivery());
+        PosMobileSettingsPageState page;
+        page.setController(rig.controller.get());
+        QCOMPARE(ids(page.pageSections().first()), (QStringList{"_notifications", "open_shift"}));
     }
 
     void everyKeyReachesItsOpener_data()

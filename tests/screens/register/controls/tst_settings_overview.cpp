@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(register_.first(), QStringLiteral("status"));
         QVERIFY(register_.contains("refresh"));
         QVERIFY(!register_.contains("reports"));
-        QCOMPARE(entryIds(category(overview, "Support")), QStringList{"help"});
+        QCOMPARE(entryIds(category(overview, "Support")), (QStringList{"help", "shortcuts"}));
         QVERIFY(entryIds(category(overview, "Account")).contains("about"));
         QCOMPARE(category(overview, "Display").value("subtitle").toString(),
                  QStringLiteral("Screen, themes and display options"));
@@ -157,7 +157,7 @@ private slots:
         PosMobileSettingsPageState page;
         page.setController(rig.controller.get());
         SlowStore store;
-        store.stored = {"help"};
+        store.stored = {"help", "shortcuts"};
         store.release.settle();
         PosSettingsOverviewState overview;
         overview.setStore(store.loader(), store.saver());
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(overview.customizing());
         const QVariantMap support = category(overview, "Support");
         QVERIFY(support.value("expanded").toBool());
-        QCOMPARE(entryIds(support), QStringList{"help"});
+        QCOMPARE(entryIds(support), (QStringList{"help", "shortcuts"}));
         QVERIFY(!entry(overview, "help").value("shown").toBool());
         QVERIFY(entry(overview, "status").value("shown").toBool());
 
@@ -186,7 +186,7 @@ private slots:
         overview.toggleCustomizing();
         QVERIFY(!entryIds(category(overview, "Register")).contains("status"));
         posWait(overview.savesSettled());
-        QCOMPARE(store.stored, (QSet<QString>{"help", "status"}));
+        QCOMPARE(store.stored, (QSet<QString>{"help", "shortcuts", "status"}));
     }
 
     // Rapid toggles: the writes run one after another in the order of the

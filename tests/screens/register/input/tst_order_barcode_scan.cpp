@@ -259,6 +259,7 @@ private slots:
         QTest::newRow("F11") << int(Qt::Key_F11) << 0 << registerShortcutIntentName(I::fullscreen);
         QTest::newRow("ctrl meta F") << int(Qt::Key_F) << (ctrl | meta) << registerShortcutIntentName(I::fullscreen);
         QTest::newRow("ctrl F") << int(Qt::Key_F) << ctrl << "";
+        QTest::newRow("F1") << int(Qt::Key_F1) << 0 << registerShortcutIntentName(I::shortcutsHelp);
         QTest::newRow("alt F3") << int(Qt::Key_F3) << alt << "";
         QTest::newRow("F3 on keypad flag") << int(Qt::Key_F3) << keypad << registerShortcutIntentName(I::pay);
     }

@@ -153,6 +153,19 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
 
     void addNaan() { c().addToCart(sale_fixture::menuLine(c(), 13)); }
 
+    // A known code with Enter, then a word left to the pause: neither is looked up.
+    void expectNoScan()
+    {
+        const int quantity = c().cart().first().quantity;
+        toasts->toasts.clear();
+        typeFast(QStringLiteral("4006381333931"));
+        key(Qt::Key_Return);
+        typeFast(QStringLiteral("Deluxe"));
+        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
+        QCOMPARE(c().cart().first().quantity, quantity);
+        QVERIFY2(toasts->messages().isEmpty(), qPrintable(toasts->messages().join('\n')));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -374,15 +387,64 @@ private slots:
         key(Qt::Key_F3);
         QTest::qWait(30);
         QCOMPARE(c().cart().size(), 1);
-        // Scanner keys still collect while no text field has the focus.
-        typeFast(QStringLiteral("4006381333931"));
-        key(Qt::Key_Return);
-        QTRY_COMPARE(c().cart().first().quantity, 2);
+        // Typed into the dialog with no field focused: no scan, neither by Enter nor by the pause.
+        expectNoScan();
         PosOverlayPresenter::instance()->dismiss(1);
         while (PosOverlayPresenter::instance()->count() > 0) {
             QModelIndex index = PosOverlayPresenter::instance()->index(0);
             PosOverlayPresenter::instance()->dismiss(
                 PosOverlayPresenter::instance()->data(index, PosOverlayPresenter::SurfaceIdRole).toInt());
+            QTest::qWait(20);
+        }
+    }
+
+    // A menu or list of the controls holds the focus on the window's popup
+    // layer; the shift card holds its float field: typing there is no scan.
+    void keysOverTheRegisterAreNoScan_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("controls popup") << false;
+        QTest::newRow("shift card") << true;
+    }
+    void keysOverTheRegisterAreNoScan()
+    {
+        QFETCH(bool, blocked);
+        loadShell(blocked);
+        addNaan();
+        if (!blocked) {
+            QQuickItem *host = load("import QtQuick.Controls\nItem { Popup { objectName: \"testPopup\"; "
+                                    "visible: true; focus: true; width: 80; height: 80\n"
+                                    "  Item { objectName: \"popupBody\"; focus: true; width: 10; height: 10 } } }",
+                                    QSize(1280, 800));
+            QVERIFY(host);
+            QQuickItem *body = find(QStringLiteral("popupBody"));
+            QVERIFY(body);
+            body->forceActiveFocus();
+            QTRY_VERIFY(body->hasActiveFocus());
+        } else {
+            // The card's float field takes the keys as it opens.
+            QQuickItem *amount = find(QStringLiteral("shiftAmount"));
+            QVERIFY(amount);
+            QTRY_VERIFY(amount->hasActiveFocus());
+            QCOMPARE(amount->property("selectedText").toString(), QStringLiteral("0"));
+            // The card itself, no field, holds the focus.
+            QQuickItem *card = find(QStringLiteral("shiftOpenOverlay"));
+            QVERIFY(card);
+            card->forceActiveFocus();
+            QTRY_VERIFY(card->hasActiveFocus());
+        }
+        expectNoScan();
+    }
+
+    void f1ShowsTheShortcuts()
+    {
+        loadShell();
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        key(Qt::Key_F1);
+        QTRY_VERIFY(find(QStringLiteral("shortcutsDialog")));
+        PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+        while (overlays->count() > 0) {
+            overlays->dismiss(overlays->data(overlays->index(0), PosOverlayPresenter::SurfaceIdRole).toInt());
             QTest::qWait(20);
         }
     }
