@@ -29,7 +29,7 @@ const FamilyCount kFamilies[] = {
     {"printer", 38, 32, 6},
     {"shift", 36, 36, 0},
     {"update", 37, 18, 19},
-    {"shell", 33, 17, 16},
+    {"shell", 34, 17, 17},
     {"store", 27, 27, 0},
     {"common", 25, 20, 5},
     {"menu", 23, 12, 11},
@@ -220,6 +220,7 @@ const Placeholders kPlaceholders[] = {
     {"printerConnectUsb", "name"},
     {"registerNotificationBillBody", "table"},
     {"registerNotificationNewOrderBody", "number"},
+    {"shellCustomerDisplaySoundOff", "name"},
     {"statusChangedBy", "name"},
     {"updateDownloadFailed", "code"},
     {"updateDownloadingPct", "pct"},
@@ -290,8 +291,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1135));
-    QCOMPARE(kPosTextKeyCount, 1135);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1136));
+    QCOMPARE(kPosTextKeyCount, 1136);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -307,7 +308,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 678);
-    QCOMPARE(int(keys.size()) - getters, 457);
+    QCOMPARE(int(keys.size()) - getters, 458);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -322,7 +323,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 145);
+    QCOMPARE(expected.size(), 146);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));
