@@ -29,7 +29,7 @@ const FamilyCount kFamilies[] = {
     {"printer", 38, 32, 6},
     {"shift", 36, 36, 0},
     {"update", 39, 18, 21},
-    {"shell", 33, 17, 16},
+    {"shell", 34, 17, 17},
     {"store", 27, 27, 0},
     {"common", 25, 20, 5},
     {"menu", 23, 12, 11},
@@ -290,8 +290,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1138));
-    QCOMPARE(kPosTextKeyCount, 1138);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1139));
+    QCOMPARE(kPosTextKeyCount, 1139);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -307,7 +307,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 678);
-    QCOMPARE(int(keys.size()) - getters, 460);
+    QCOMPARE(int(keys.size()) - getters, 461);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",

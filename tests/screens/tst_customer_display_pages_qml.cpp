@@ -124,6 +124,83 @@ private slots:
             {1000, true, 4}, {1000, false, 5}, {1500, true, 4}, {1500, false, 5}, {300, true, 2}, {300, false, 2}, {760, false, 4}};
         for (const auto &[width, ready, columns] : grid)
             QCOMPARE(OrderBoardPageState::gridColumns(width, ready), columns);
+
+        // Every tile in view, as large as that allows.
+        for (const QSizeF area : {QSizeF(603, 518), QSizeF(952, 300), QSizeF(320, 400)}) {
+            for (int count = 1; count <= 16; ++count) {
+                for (bool ready : {true, false}) {
+                    const QVariantMap grid = OrderBoardPageState::tileGrid(area.width(), area.height(), count, ready);
+                    const int columns = grid.value("columns").toInt();
+                    const int rows = (count + columns - 1) / columns;
+                    const qreal cellHeight = grid.value("cellHeight").toReal();
+                    const QString where = QStringLiteral("%1 tiles in %2 x %3").arg(count).arg(area.width()).arg(area.height());
+                    QVERIFY2(columns >= OrderBoardPageState::gridColumns(area.width(), ready), qPrintable(where));
+                    QVERIFY2(cellHeight >= 72, qPrintable(where));
+                    if (rows * 72 <= area.height())
+                        QVERIFY2(rows * cellHeight <= area.height() + 0.01, qPrintable(where));
+                }
+            }
+        }
+        // Five ready tokens in the column of a 1366 x 768 board: three across, two rows.
+        const QVariantMap five = OrderBoardPageState::tileGrid(603, 518, 5, true);
+        QCOMPARE(five.value("columns").toInt(), 3);
+        QCOMPARE(five.value("cellWidth").toReal(), 201.0);
+    }
+
+    void fiveReadyTokensAllShow()
+    {
+        QJsonArray ready;
+        for (int token = 1; token <= 5; ++token)
+            ready.append(QJsonObject{{"id", token}, {"token", QString::number(token)}});
+        server.setReply("GET", boardPath, FakeReply::json(200, QJsonObject{{"ready", ready}}));
+        auto state = board();
+        state->start();
+        QTRY_COMPARE(state->ready().size(), 5);
+        engine->rootContext()->setContextProperty(QStringLiteral("boardState"), state.get());
+        QQuickItem *page = load("import \"qrc:/screens/customer_display\"\nCustomerDisplayPage { state: boardState }",
+                                QSize(1366, 768));
+        QVERIFY(page);
+        QTRY_VERIFY(find(QStringLiteral("readyColumn")));
+        QQuickItem *column = find(QStringLiteral("readyColumn"));
+        QTest::qWait(50);
+        const QRectF inView = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
+        QStringList shown;
+        QList<QQuickItem *> queue{column};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == QLatin1String("tokenText") && item->isVisible()) {
+                const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                if (inView.contains(at))
+                    shown << item->property("text").toString();
+            }
+            queue << item->childItems();
+        }
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"1", "2", "3", "4", "5"}));
+        state->close();
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    void cartLinesReadLikeTheRegister()
+    {
+        answerCart(QJsonObject{{"items", QJsonArray{QJsonObject{
+                                             {"name", "Burger"}, {"quantity", 1}, {"price", 13.5},
+                                             {"modifiers", QJsonArray{QJsonObject{{"name", "Extra cheese"}},
+                                                                      QJsonObject{{"name", "No onion"}}}}}}},
+                               {"total", 13.5}, {"currency", "USD"}});
+        CartMirrorPageState state(inputs(), &CustomerVoiceService::instance(), std::nullopt, std::nullopt);
+        posWait(state.controller().showCartDisplay(std::nullopt, std::nullopt));
+        const QVariantMap line = state.lines().first().toMap();
+        QCOMPARE(line.value("amount").toString(), QStringLiteral("$13.50"));
+        QCOMPARE(line.value("options").toString(), QStringLiteral("Extra cheese, No onion"));
+        QCOMPARE(state.grandTotalText(), QStringLiteral("$13.50"));
+        QCOMPARE(state.subtotalText(), QStringLiteral("$13.50"));
+
+        engine->rootContext()->setContextProperty(QStringLiteral("cartState"), &state);
+        QVERIFY(load("import \"qrc:/screens/customer_display\"\nCustomerCartDisplayPage { state: cartState }", QSize(1280, 800)));
+        QTRY_VERIFY(find(QStringLiteral("lineOptions")));
+        QCOMPARE(find(QStringLiteral("lineOptions"))->property("text").toString(), QStringLiteral("Extra cheese, No onion"));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
     void boardShowsTokensAndMarksTheCustomerScreen()
@@ -334,6 +411,16 @@ private slots:
         posWait(state.playOnDeviceNow(QStringLiteral("Welcome.MP3")));
         QCOMPARE(state.statusMessage(), QStringLiteral("Welcome.MP3 is playing on the display."));
         QVERIFY(display.texts().contains(QStringLiteral("play**welcome.mp3")));
+        // With the customer display sound off nothing is sent, and the page says so.
+        posWait(CustomerVoiceService::instance().setEnabled(false));
+        display.clear();
+        posWait(state.playOnDeviceNow(QStringLiteral("Welcome.MP3")));
+        QVERIFY(state.statusIsError());
+        QCOMPARE(state.statusMessage(), QStringLiteral("Customer display sound is off, so Welcome.MP3 was not played. "
+                                                       "Turn the sound on to listen."));
+        QTest::qWait(50);
+        QVERIFY(display.texts().isEmpty());
+        posWait(CustomerVoiceService::instance().setEnabled(true));
 
         // A picture that is not 320 x 480 stays out; a picked sound drops a picked slide.
         posWait(state.takeSlide(file("wide.jpg", jpegBytes(480, 320)), std::nullopt));

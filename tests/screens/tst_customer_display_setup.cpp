@@ -59,9 +59,10 @@ void TestCustomerDisplaySetup::followsTheServer()
     makeState();
     QCOMPARE(state->scanArea(), QStringLiteral("progress"));
     QCOMPARE(state->ipAddressText(), QStringLiteral("Starting..."));
-    QCOMPARE(state->statusPillText(), QStringLiteral("Waiting for device"));
+    QCOMPARE(state->statusPillText(), QStringLiteral("Starting..."));
     state->start();
     QTRY_COMPARE(state->scanArea(), QStringLiteral("qr"));
+    QCOMPARE(state->statusPillText(), QStringLiteral("Waiting for device"));
     QCOMPARE(state->connectionTitle(), QStringLiteral("Ready to Pair"));
     QCOMPARE(state->connectionLine(), QStringLiteral("Waiting for Android device to connect..."));
     QCOMPARE(state->ipAddressText(), QStringLiteral("127.0.0.1"));
@@ -111,7 +112,14 @@ void TestCustomerDisplaySetup::unavailableWithoutPrivateAddress()
     QCOMPARE(state->errorText(), QStringLiteral("Could not start secure customer display server: No private LAN, Wi-Fi, "
                                                 "or USB tethering address found."));
     QCOMPARE(state->connectionLine(), state->errorText());
-    QCOMPARE(state->ipAddressText(), QStringLiteral("Starting..."));
+    // One state everywhere: nothing says it is starting or waiting.
+    QCOMPARE(state->statusPillText(), QStringLiteral("Pairing unavailable"));
+    QCOMPARE(state->ipAddressText(), QStringLiteral("—"));
+    QVERIFY(showPage(QSize(1366, 708)));
+    QTRY_VERIFY(find(QStringLiteral("pairingError")));
+    QVERIFY(!find(QStringLiteral("waitingForConnection")));
+    QCOMPARE(find(QStringLiteral("statusPillText"))->property("text").toString(), QStringLiteral("Pairing unavailable"));
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     // A later successful start clears it.
     rig->network->options = {{QStringLiteral("127.0.0.1"), QStringLiteral("lo-test"), QStringLiteral("lan")}};
     state->restart();

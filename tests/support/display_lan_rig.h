@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "services/customer_display/customer_display_lan_service.h"
 #include "services/customer_display/customer_display_security_store.h"
@@ -35,6 +36,7 @@ struct DisplayLanRig
     LoopbackDisplayNetwork *network = new LoopbackDisplayNetwork;
     std::unique_ptr<CustomerDisplayLanService> service;
     qint64 shift = 0;
+    std::optional<qint64> fixedMicros; // a stopped clock, to the microsecond
 
     explicit DisplayLanRig(bool seedMaterial = true)
     {
@@ -44,7 +46,7 @@ struct DisplayLanRig
         }
         service = std::make_unique<CustomerDisplayLanService>(
             store, std::unique_ptr<CustomerDisplayNetworkSource>(network), 0);
-        service->setClock([this] { return QDateTime::currentDateTimeUtc().addSecs(shift); });
+        service->setClock([this] { return fixedMicros ? *fixedMicros : protocolNowMicros() + shift * 1000000; });
     }
 
     void setTiming(const std::function<void(CustomerDisplayLanService::Timing &)> &change)

@@ -36,7 +36,7 @@ QObject *boardState(const QString &scene)
     shown.terminalCode = QStringLiteral("POS-11");
     for (const char *token : {"118", "119", "121", "122", "123", "125", "126"})
         shown.preparing << order(QString::fromLatin1(token));
-    for (const char *token : {"117", "114", "115", "116"})
+    for (const char *token : {"120", "117", "114", "115", "116"})
         shown.ready << order(QString::fromLatin1(token));
     if (scene.contains(u"Offline"))
         shown.errorMessage = QStringLiteral("Customer display is waiting for the server.");
@@ -59,7 +59,8 @@ QObject *cartState(const QString &scene)
     shown.branchName = QStringLiteral("Indiranagar");
     shown.terminalCode = QStringLiteral("POS-11");
     if (!scene.contains(u"Empty")) {
-        shown.cart.items = {CustomerCartItem{QStringLiteral("Paneer Tikka"), 2, 240, std::nullopt},
+        shown.cart.items = {CustomerCartItem{QStringLiteral("Paneer Tikka"), 2, 240, std::nullopt,
+                                             {QStringLiteral("Extra spicy"), QStringLiteral("Mint chutney")}},
                             CustomerCartItem{QStringLiteral("Garlic Naan with butter and a very long description that wraps"), 3, 60, std::nullopt},
                             CustomerCartItem{QStringLiteral("Masala Chai"), 1, 40, std::nullopt}};
         shown.cart.subtotal = 700;

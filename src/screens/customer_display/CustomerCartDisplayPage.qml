@@ -123,20 +123,33 @@ Item {
                         model: root.state ? root.state.lines : []
                         delegate: Item {
                             width: itemsColumn.width
-                            height: root.compact ? 46 : 56
+                            height: Math.max(root.compact ? 46 : 56, nameBlock.implicitHeight + 12)
                             Rectangle {
                                 width: 40; height: 40; radius: 10
                                 anchors.verticalCenter: parent.verticalCenter
                                 color: root.orange
                                 PosText { anchors.centerIn: parent; text: modelData.quantity; color: "white"; font.weight: Font.Bold; font.pixelSize: 16 }
                             }
-                            PosText {
+                            Column {
+                                id: nameBlock
                                 x: 64
                                 width: parent.width - 64 - 150
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: modelData.name
-                                color: "#18181B"; font.pixelSize: 16
-                                wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
+                                spacing: 2
+                                PosText {
+                                    width: parent.width
+                                    text: modelData.name
+                                    color: "#18181B"; font.pixelSize: 16
+                                    wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
+                                }
+                                PosText {
+                                    objectName: "lineOptions"
+                                    visible: modelData.options.length > 0
+                                    width: parent.width
+                                    text: modelData.options
+                                    color: "#52525B"; font.pixelSize: 13
+                                    wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
+                                }
                             }
                             PosText {
                                 anchors.right: parent.right

@@ -311,9 +311,12 @@ Item {
             width: parent.width - 48
             height: parent.height - y - 24
             clip: true
-            readonly property int columns: root.state ? root.state.gridColumns(column.width, column.readyColumn) : 2
-            cellWidth: width / columns
-            cellHeight: cellWidth / (column.readyColumn ? 1.05 : 1.3)
+            // Every token in view: a customer does not scroll the board.
+            readonly property var layout: root.state ? root.state.tileGrid(width, height, column.orders.length, column.readyColumn)
+                                                     : ({ columns: 2, cellWidth: width / 2, cellHeight: width / 2 })
+            interactive: contentHeight > height + 1
+            cellWidth: layout.cellWidth
+            cellHeight: layout.cellHeight
             model: column.orders
             delegate: Item {
                 width: grid.cellWidth; height: grid.cellHeight

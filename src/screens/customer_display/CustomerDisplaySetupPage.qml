@@ -274,6 +274,7 @@ Item {
                                         }
                                         PosText {
                                             objectName: "connectionLine"
+                                            visible: text.length > 0
                                             width: parent.width
                                             wrapMode: Text.Wrap
                                             color: "#3A4A40"
@@ -421,8 +422,10 @@ Item {
                                 width: parent.width
                                 spacing: 6
                                 PosText { anchors.horizontalCenter: parent.horizontalCenter; text: "No device connected"; font.weight: Font.Bold }
-                                PosText { anchors.horizontalCenter: parent.horizontalCenter; text: "Scan the pairing QR from the Android phone."; color: Theme.inkMuted }
+                                PosText { visible: root.state !== null && root.state.phase === "waiting"; anchors.horizontalCenter: parent.horizontalCenter; text: "Scan the pairing QR from the Android phone."; color: Theme.inkMuted }
                                 Row {
+                                    objectName: "waitingForConnection"
+                                    visible: root.state !== null && root.state.phase === "waiting"
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     spacing: 6
                                     PosIcon { width: 16; height: 16; name: "lan"; color: Theme.inkMuted }

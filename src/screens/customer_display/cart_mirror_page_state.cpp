@@ -1,12 +1,12 @@
 #include "screens/customer_display/cart_mirror_page_state.h"
 
-#include <QHash>
 #include <QLocale>
 
 #include "app/pos_display_mode.h"
 #include "screens/payment/sheet_await.h"
 #include "services/customer_display/customer_voice_service.h"
 #include "services/customer_display/display_tasks.h"
+#include "utils/formatting.h"
 #include "utils/totals.h"
 #include "widgets/pos_standard_dialogs.h"
 
@@ -89,24 +89,6 @@ double CartMirrorPageState::subtotal() const
     return cart.subtotal > 0 ? cart.subtotal : grandTotal();
 }
 
-QString CartMirrorPageState::money(double amount, const QString &currency)
-{
-    // The symbol a locale of that currency writes (₹ for INR), once per process.
-    static const QHash<QString, QString> symbols = []() {
-        QHash<QString, QString> out;
-        const auto all = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
-        for (const QLocale &locale : all) {
-            const QString iso = locale.currencySymbol(QLocale::CurrencyIsoCode);
-            if (!iso.isEmpty() && !out.contains(iso))
-                out.insert(iso, locale.currencySymbol(QLocale::CurrencySymbol));
-        }
-        out.insert(QStringLiteral("USD"), QStringLiteral("$"));
-        return out;
-    }();
-    const QString code = currency.trimmed().toUpper();
-    return QLocale().toCurrencyString(amount, symbols.value(code, code), 2);
-}
-
 QVariantList CartMirrorPageState::lines() const
 {
     const CustomerCart &cart = m_controller->state().cart;
@@ -114,7 +96,8 @@ QVariantList CartMirrorPageState::lines() const
     for (const CustomerCartItem &item : cart.items) {
         out.append(QVariantMap{{QStringLiteral("quantity"), item.quantity},
                                {QStringLiteral("name"), item.name},
-                               {QStringLiteral("amount"), money(lineAmount(item), cart.currency)}});
+                               {QStringLiteral("options"), item.options.join(QStringLiteral(", "))},
+                               {QStringLiteral("amount"), formatMoney(cart.currency, lineAmount(item))}});
     }
     return out;
 }
@@ -127,12 +110,12 @@ QString CartMirrorPageState::countText() const
 
 QString CartMirrorPageState::subtotalText() const
 {
-    return money(subtotal(), m_controller->state().cart.currency);
+    return formatMoney(m_controller->state().cart.currency, subtotal());
 }
 
 QString CartMirrorPageState::grandTotalText() const
 {
-    return money(grandTotal(), m_controller->state().cart.currency);
+    return formatMoney(m_controller->state().cart.currency, grandTotal());
 }
 
 QString CartMirrorPageState::closingLine() const

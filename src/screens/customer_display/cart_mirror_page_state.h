@@ -65,8 +65,6 @@ public:
     double grandTotal() const;
     double subtotal() const;
     static double lineAmount(const CustomerCartItem &item);
-    // The amount in the currency's own symbol and decimals.
-    static QString money(double amount, const QString &currency);
 
     Q_INVOKABLE static bool isCompact(qreal width) { return width < compactBelow; }
 

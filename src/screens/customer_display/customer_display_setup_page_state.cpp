@@ -39,19 +39,36 @@ bool CustomerDisplaySetupPageState::connected() const
     return server && !server->devices().isEmpty();
 }
 
+QString CustomerDisplaySetupPageState::phase() const
+{
+    return byPhase(QStringLiteral("connected"), QStringLiteral("failed"), QStringLiteral("waiting"),
+                   QStringLiteral("starting"));
+}
+
+template <typename T>
+T CustomerDisplaySetupPageState::byPhase(T connected, T failed, T waiting, T starting) const
+{
+    if (this->failed())
+        return failed;
+    if (this->connected())
+        return connected;
+    return server && server->isRunning() ? waiting : starting;
+}
+
 QString CustomerDisplaySetupPageState::statusPillText() const
 {
-    return connected() ? QStringLiteral("Connected") : QStringLiteral("Waiting for device");
+    return byPhase(QStringLiteral("Connected"), QStringLiteral("Pairing unavailable"),
+                   QStringLiteral("Waiting for device"), QStringLiteral("Starting..."));
 }
 
 QColor CustomerDisplaySetupPageState::statusDotColor() const
 {
-    return connected() ? QColor(0xFF079B35) : QColor(0xFFFF6500);
+    return byPhase(QColor(0xFF079B35), QColor(0xFFD32F2F), QColor(0xFFFF6500), QColor(0xFFFF6500));
 }
 
 QColor CustomerDisplaySetupPageState::statusPillColor() const
 {
-    return connected() ? QColor(0xFFEAF8EF) : QColor(0xFFFFF2E9);
+    return byPhase(QColor(0xFFEAF8EF), QColor(0xFFFFEEEE), QColor(0xFFFFF2E9), QColor(0xFFFFF2E9));
 }
 
 QString CustomerDisplaySetupPageState::scanArea() const
@@ -82,22 +99,21 @@ bool CustomerDisplaySetupPageState::failed() const
 
 QString CustomerDisplaySetupPageState::connectionTitle() const
 {
-    if (connected())
-        return QStringLiteral("QR Display Connected");
-    return failed() ? QStringLiteral("Pairing unavailable") : QStringLiteral("Ready to Pair");
+    return byPhase(QStringLiteral("QR Display Connected"), QStringLiteral("Pairing unavailable"),
+                   QStringLiteral("Ready to Pair"), QStringLiteral("Starting..."));
 }
 
 QString CustomerDisplaySetupPageState::connectionLine() const
 {
-    if (connected())
-        return QStringLiteral("Payment QR codes will appear automatically.");
-    if (failed())
-        return errorText();
-    return QStringLiteral("Waiting for Android device to connect...");
+    return byPhase(QStringLiteral("Payment QR codes will appear automatically."), errorText(),
+                   QStringLiteral("Waiting for Android device to connect..."), QString());
 }
 
 QString CustomerDisplaySetupPageState::ipAddressText() const
 {
+    // No address is offered while the server cannot start.
+    if (failed())
+        return QStringLiteral("—");
     if (!server)
         return QStringLiteral("Starting...");
     if (const auto address = server->listenAddress())

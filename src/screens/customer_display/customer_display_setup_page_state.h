@@ -18,6 +18,7 @@ class CustomerDisplaySetupPageState : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool connected READ connected NOTIFY changed)
+    Q_PROPERTY(QString phase READ phase NOTIFY changed)
     Q_PROPERTY(QString statusPillText READ statusPillText NOTIFY changed)
     Q_PROPERTY(QColor statusDotColor READ statusDotColor NOTIFY changed)
     Q_PROPERTY(QColor statusPillColor READ statusPillColor NOTIFY changed)
@@ -43,6 +44,9 @@ public:
     explicit CustomerDisplaySetupPageState(CustomerDisplayLanService *server, QObject *parent = nullptr);
 
     bool connected() const;
+    // The one state every part of the page tells: "failed", "starting",
+    // "waiting" (for a display) or "connected".
+    QString phase() const;
     QString statusPillText() const;
     QColor statusDotColor() const;
     QColor statusPillColor() const;
@@ -83,6 +87,9 @@ signals:
 
 private:
     QCoro::Task<void> forget(QString deviceId);
+    // The value for the phase the page is in.
+    template <typename T>
+    T byPhase(T connected, T failed, T waiting, T starting) const;
 
     QPointer<CustomerDisplayLanService> server;
     Confirm confirm;

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 #include "app/pos_display_mode.h"
 #include "services/customer_display/customer_voice_service.h"
 #include "services/customer_display/display_tasks.h"
@@ -137,6 +139,31 @@ int OrderBoardPageState::gridColumns(qreal columnWidth, bool readyColumn)
 {
     const int columns = int(columnWidth / (readyColumn ? 220.0 : 190.0));
     return std::clamp(columns, 2, readyColumn ? 4 : 5);
+}
+
+QVariantMap OrderBoardPageState::tileGrid(qreal width, qreal height, int count, bool readyColumn)
+{
+    const qreal aspect = readyColumn ? 1.05 : 1.3; // a tile's width over its height
+    constexpr qreal smallestHeight = 72;           // below this a token no longer reads across a room
+    const int first = gridColumns(width, readyColumn);
+    int columns = first;
+    qreal cellHeight = width / first / aspect;
+    if (width > 0 && height > 0) {
+        // The column count that gives the tallest tiles with every tile in view.
+        qreal best = -1;
+        for (int c = first; c <= std::max(first, count); ++c) {
+            const int rows = std::max(1, (count + c - 1) / c);
+            const qreal tall = std::min(width / c / aspect, height / rows);
+            if (tall > best) {
+                best = tall;
+                columns = c;
+            }
+        }
+        cellHeight = std::max(best, std::min(smallestHeight, width / columns / aspect));
+    }
+    return QVariantMap{{QStringLiteral("columns"), columns},
+                       {QStringLiteral("cellWidth"), width / columns},
+                       {QStringLiteral("cellHeight"), cellHeight}};
 }
 
 void OrderBoardPageState::start()

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <QCoroTask>
 
@@ -71,6 +72,11 @@ public:
     Q_INVOKABLE static bool isCompact(qreal width) { return width < compactBelow; }
     Q_INVOKABLE static bool stacked(qreal areaWidth) { return areaWidth < compactBelow; }
     Q_INVOKABLE static int gridColumns(qreal columnWidth, bool readyColumn);
+    // {columns, cellWidth, cellHeight} for `count` tiles in a grid of that
+    // size: every tile in view (nobody scrolls a customer screen), at least
+    // gridColumns across, tiles as large as fit. Only when even the smallest
+    // readable tiles cannot all fit does the grid run past its height.
+    Q_INVOKABLE static QVariantMap tileGrid(qreal width, qreal height, int count, bool readyColumn);
 
     // Not awaited by the page: the first load after the first frame.
     Q_INVOKABLE void start();

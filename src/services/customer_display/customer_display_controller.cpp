@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <algorithm>
+
 #include "services/customer_display/customer_voice_service.h"
 #include "services/customer_display/display_tasks.h"
 #include "services/pos_storage.h"
@@ -190,7 +192,6 @@ void CustomerDisplayController::applyBoard(const CustomerBoardSnapshot &snapshot
             continue;
         m_readyEntry.insert(key, current);
         storeChanged = true;
-        m_ready.prepend(order);
         if (m_announced.contains(key))
             continue;
         m_announced.insert(key);
@@ -201,17 +202,29 @@ void CustomerDisplayController::applyBoard(const CustomerBoardSnapshot &snapshot
         if (!spoken.isEmpty() && m_voice)
             m_voice->announceReadyToken(spoken);
     }
-    m_ready.removeIf([&](const CustomerDisplayOrder &order) { return !byKey.contains(orderKey(order)); });
-    QSet<QString> held;
-    for (const CustomerDisplayOrder &order : std::as_const(m_ready))
-        held.insert(orderKey(order));
-    for (const CustomerDisplayOrder &order : std::as_const(readyNow)) {
-        const QString key = orderKey(order);
-        if (!held.contains(key)) {
-            held.insert(key);
-            m_ready.append(order);
+    // One order on every opening of the board: newest first by the time each
+    // became ready (kept for the day), those of one poll in reverse reply order.
+    struct Placed
+    {
+        QString key;
+        QDateTime since;
+        int position = 0;
+    };
+    QList<Placed> placed;
+    QSet<QString> seen;
+    for (int i = 0; i < readyNow.size(); ++i) {
+        const QString key = orderKey(readyNow[i]);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            placed.append({key, m_readyEntry.value(key), i});
         }
     }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+        return a.since != b.since ? a.since > b.since : a.position > b.position;
+    });
+    m_ready.clear();
+    for (const Placed &entry : std::as_const(placed))
+        m_ready.append(byKey.value(entry.key));
     QSet<QString> expiredNow;
     for (auto it = m_readyEntry.begin(); it != m_readyEntry.end();) {
         if (it.value().msecsTo(current) < readyLifetimeMs) {

@@ -87,9 +87,14 @@ void CustomerDisplayLanService::setInstance(CustomerDisplayLanService *service)
     installedService = service;
 }
 
+qint64 CustomerDisplayLanService::nowMicros() const
+{
+    return clock ? clock() : protocolNowMicros();
+}
+
 QDateTime CustomerDisplayLanService::now() const
 {
-    return clock ? clock().toUTC() : QDateTime::currentDateTimeUtc();
+    return QDateTime::fromMSecsSinceEpoch(nowMicros() / 1000, Qt::UTC);
 }
 
 bool CustomerDisplayLanService::isRunning() const
@@ -500,8 +505,9 @@ void CustomerDisplayLanService::handleText(const QString &connectionId, const QS
         return closeSession(connectionId, QStringLiteral("Malformed message"));
     }
     const QJsonObject message = document.object();
-    const QDateTime current = now();
-    if (const auto invalid = validateProtocolEnvelope(message, s->lastSequence, current.toMSecsSinceEpoch() * 1000)) {
+    const qint64 currentMicros = nowMicros();
+    const QDateTime current = QDateTime::fromMSecsSinceEpoch(currentMicros / 1000, Qt::UTC);
+    if (const auto invalid = validateProtocolEnvelope(message, s->lastSequence, currentMicros)) {
         recordFailure(s->remoteAddress);
         return closeSession(connectionId, *invalid);
     }
@@ -709,7 +715,7 @@ void CustomerDisplayLanService::authenticateSession(Session &s, const PairedDisp
     emit changed();
 }
 
-void CustomerDisplayLanService::authenticationFailed(const QString &connectionId, const QString &reason)
+void CustomerDisplayLanService::authenticationFailed(QString connectionId, const QString &reason)
 {
     Session *s = session(connectionId);
     if (!s)
@@ -719,7 +725,7 @@ void CustomerDisplayLanService::authenticationFailed(const QString &connectionId
     closeSession(connectionId, reason);
 }
 
-void CustomerDisplayLanService::closeSession(const QString &connectionId, const QString &reason, int code)
+void CustomerDisplayLanService::closeSession(QString connectionId, const QString &reason, int code)
 {
     Session *s = session(connectionId);
     if (!s)
@@ -733,7 +739,7 @@ void CustomerDisplayLanService::closeSession(const QString &connectionId, const 
         socket->close(QWebSocketProtocol::CloseCode(code), reason);
 }
 
-void CustomerDisplayLanService::removeSession(const QString &connectionId)
+void CustomerDisplayLanService::removeSession(QString connectionId)
 {
     const auto it = sessions.find(connectionId);
     if (it == sessions.end())
@@ -845,8 +851,9 @@ void CustomerDisplayLanService::send(QWebSocket *socket, const QString &type, co
         return;
     const QByteArray text = orderedJsonText(protocolEnvelope(payload, outboundSequence, type, now()));
     if (text.size() > customer_display_protocol::maxMessageBytes) {
-        for (const auto &[id, s] : sessions) {
+        for (const auto &[key, s] : sessions) {
             if (s.socket == socket) {
+                const QString id = key; // the key dies with the session
                 closeSession(id, QStringLiteral("Message too large"), QWebSocketProtocol::CloseCodeTooMuchData);
                 return;
             }

@@ -93,7 +93,8 @@ public:
     static CustomerDisplayLanService &instance();
     static void setInstance(CustomerDisplayLanService *service);
 
-    void setClock(std::function<QDateTime()> clock) { this->clock = std::move(clock); }
+    // Microseconds since the epoch: message stamps carry microseconds.
+    void setClock(std::function<qint64()> clockMicros) { this->clock = std::move(clockMicros); }
     void setTiming(const Timing &timing) { this->timing = timing; }
 
     // Never fails: a failure becomes lastError(). A second call while one
@@ -166,6 +167,7 @@ private:
     };
 
     QDateTime now() const;
+    qint64 nowMicros() const;
     QCoro::Task<void> runStart();
     void stop();
     void issuePairingToken();
@@ -182,9 +184,10 @@ private:
     void handleAuthHello(Session &session, const QJsonObject &message);
     void handleAuthResponse(Session &session, const QJsonObject &message);
     void authenticateSession(Session &session, const PairedDisplayCredential &credential);
-    void authenticationFailed(const QString &connectionId, const QString &reason);
-    void closeSession(const QString &connectionId, const QString &reason, int code = 1008);
-    void removeSession(const QString &connectionId);
+    // By value: callers pass ids that live in the session these erase.
+    void authenticationFailed(QString connectionId, const QString &reason);
+    void closeSession(QString connectionId, const QString &reason, int code = 1008);
+    void removeSession(QString connectionId);
     void removeDevice(const QString &deviceId);
     void recordFailure(const QString &remoteAddress);
     bool isBlocked(const QString &remoteAddress) const;
@@ -205,7 +208,7 @@ private:
     CustomerDisplaySecurityStore securityStore;
     std::unique_ptr<CustomerDisplayNetworkSource> network;
     quint16 port;
-    std::function<QDateTime()> clock;
+    std::function<qint64()> clock;
     Timing timing;
 
     std::map<QString, Session> sessions;

@@ -8,8 +8,10 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <chrono>
 #include <cmath>
 
+#include "utils/json_utils.h"
 #include "utils/pos_errors.h"
 
 namespace {
@@ -67,12 +69,8 @@ std::optional<QJsonValue> orderedJsonValue(const OrderedJson &object, const QStr
 
 QString protocolFieldText(const QJsonValue &value)
 {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 17);
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.isString() || value.isDouble() || value.isBool())
+        return json::textFormOr(value);
     return {};
 }
 
@@ -119,8 +117,15 @@ std::optional<qint64> parseProtocolTimestampMicros(const QString &text)
 
 bool isProtocolIdentifier(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    // Anchored whole: "$" would also match before a final line break.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]+")));
     return text.size() >= 20 && text.size() <= 128 && pattern.match(text).hasMatch();
+}
+
+qint64 protocolNowMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 OrderedJson protocolEnvelope(const OrderedJson &payload, qint64 sequence, const QString &type, const QDateTime &now)
@@ -158,7 +163,7 @@ std::optional<QString> validateProtocolEnvelope(const QJsonObject &message, qint
 
 std::optional<QString> validateProtocolEnvelope(const QJsonObject &message, qint64 lastSequence)
 {
-    return validateProtocolEnvelope(message, lastSequence, QDateTime::currentMSecsSinceEpoch() * 1000);
+    return validateProtocolEnvelope(message, lastSequence, protocolNowMicros());
 }
 
 QString secureRandomBase64Url(int bytes)

@@ -16,6 +16,9 @@ namespace customer_display_protocol {
 
 inline constexpr int version = 2;
 inline constexpr int maxMessageBytes = 16384;
+// The longest QR text a payment message may carry: the envelope and the
+// message's other members, their texts shortened, fit in the rest.
+inline constexpr int maxQrDataBytes = maxMessageBytes - 2048;
 inline constexpr qint64 timestampToleranceMicros = 120LL * 1000 * 1000;
 inline constexpr char requestPath[] = "/customer-display";
 inline constexpr char rejectionBody[] = "Secure customer display connection rejected.";
@@ -42,6 +45,8 @@ QString protocolTimestamp(const QDateTime &time);
 std::optional<qint64> parseProtocolTimestampMicros(const QString &text);
 // 20 to 128 of A-Z, a-z, 0-9, "_" and "-".
 bool isProtocolIdentifier(const QString &text);
+// The system clock in microseconds since the epoch: stamps carry microseconds.
+qint64 protocolNowMicros();
 
 // Version 2, the type, the sequence, the time, then the payload's members.
 OrderedJson protocolEnvelope(const OrderedJson &payload, qint64 sequence, const QString &type,

@@ -191,6 +191,13 @@ CustomerCartItem CustomerCartItem::fromJson(const QJsonObject &json)
         item.unitPrice = *item.lineTotal / double(raw);
     else if (item.lineTotal)
         item.unitPrice = *item.lineTotal;
+    const QJsonValue options = first(json, {"modifiers", "options"});
+    for (const QJsonValue &option : options.toArray()) {
+        const std::optional<QString> name =
+            optionalText(option.isObject() ? first(option.toObject(), {"name", "modifier_name", "option_name"}) : option);
+        if (name && !name->isEmpty())
+            item.options.append(*name);
+    }
     return item;
 }
 

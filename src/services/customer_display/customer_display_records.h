@@ -37,6 +37,7 @@ struct CustomerCartItem
     int quantity = 1; // at least 1
     double unitPrice = 0;
     std::optional<double> lineTotal;
+    QStringList options; // the names of its modifiers, in order
 
     static CustomerCartItem fromJson(const QJsonObject &json);
 

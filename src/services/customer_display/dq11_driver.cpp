@@ -55,8 +55,10 @@ QCoro::Task<void> speakWithSystemVoice(QString sentence)
 Dq11Driver::Dq11Driver(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options))
 {
+    if (!m_options.listPorts)
+        m_options.listPorts = &serial_port_rule::listPorts;
     if (!m_options.discover)
-        m_options.discover = &Dq11Driver::discoverPort;
+        m_options.discover = [this] { return discoverPort(m_options.listPorts(), m_heldPort); };
     if (!m_options.speak)
         m_options.speak = speakWithSystemVoice;
     m_wallStart = QDateTime::currentDateTime();
@@ -116,13 +118,20 @@ QString Dq11Driver::homeKey(const QString &port) const
 
 std::optional<QString> Dq11Driver::discoverPort()
 {
-    const QList<SerialPortRecord> records = serial_port_rule::listPorts();
+    return discoverPort(serial_port_rule::listPorts(), std::nullopt);
+}
+
+std::optional<QString> Dq11Driver::discoverPort(const QList<SerialPortRecord> &records,
+                                                const std::optional<QString> &held)
+{
     for (const SerialPortRecord &record : records) {
         if (!record.hardwareFolder().startsWith(QLatin1String("VID_0483&PID_5740")))
             continue;
         if (!serial_port_rule::isAllowedPort(record.port))
             continue;
-        // "Started": listed and openable.
+        // "Started": listed and openable, or open here for a frame right now.
+        if (record.port == held)
+            return record.port;
         QSerialPort probe(record.port);
         if (probe.open(QIODevice::ReadWrite)) {
             probe.close();
@@ -150,6 +159,13 @@ QCoro::Task<void> Dq11Driver::writeFrame(QString port, QByteArray frame)
     auto serial = std::make_shared<QSerialPort>(port);
     if (!serial->open(QIODevice::ReadWrite))
         throw PosStateError(QStringLiteral("Could not open ") + port + QStringLiteral(": ") + serial->errorString());
+    QPointer<Dq11Driver> self(this);
+    m_heldPort = port;
+    const auto release = [&serial, &self] {
+        serial->close();
+        if (self)
+            self->m_heldPort.reset();
+    };
     serial->setBaudRate(baudRate);
     serial->setDataBits(QSerialPort::Data8);
     serial->setParity(QSerialPort::NoParity);
@@ -173,10 +189,10 @@ QCoro::Task<void> Dq11Driver::writeFrame(QString port, QByteArray frame)
             }
         }
     } catch (...) {
-        serial->close();
+        release();
         throw;
     }
-    serial->close();
+    release();
 }
 
 QCoro::Task<void> Dq11Driver::queueFrameWrite(QString port, QByteArray frame, int generation)

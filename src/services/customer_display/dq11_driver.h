@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "services/customer_display/customer_display_status.h"
+#include "services/customer_display/serial_port_rule.h"
 #include "services/printing/print_serial_chain.h"
 
 class Dq11Frames;
@@ -25,6 +26,8 @@ struct Dq11DriverOptions
     double timeScale = 1.0;
     // The display's port, or none; the real discovery by default.
     std::function<std::optional<QString>()> discover;
+    // The system's serial ports as the real discovery reads them.
+    std::function<QList<SerialPortRecord>()> listPorts;
     // Speaks the paid amount's sentence; QtTextToSpeech by default.
     std::function<QCoro::Task<void>(QString)> speak;
     // The frames; the process's own by default.
@@ -73,8 +76,11 @@ public:
     bool paymentActive() const { return m_paymentActive; }
     int generation() const { return m_generation; }
 
-    // The discovery over the system's ports: a listed DQ11 that opens.
+    // The discovery over the system's ports: a listed DQ11 that opens, or
+    // the one `held` open by this driver (a second open of it fails).
     static std::optional<QString> discoverPort();
+    static std::optional<QString> discoverPort(const QList<SerialPortRecord> &records,
+                                               const std::optional<QString> &held);
 
 private:
     QCoro::Task<void> queueFrameWrite(QString port, QByteArray frame, int generation);
@@ -105,4 +111,5 @@ private:
     std::optional<QString> m_restaurantLogoUrl;
     QTimer m_expiryTimer;
     QTimer m_countdownTimer;
+    std::optional<QString> m_heldPort; // open for a frame now
 };

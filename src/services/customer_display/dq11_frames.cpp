@@ -22,6 +22,7 @@
 #include "config/platform_config.h"
 #include "services/customer_display/display_canvas.h"
 #include "services/pos_time_limit.h"
+#include "utils/pos_errors.h"
 
 namespace {
 
@@ -109,14 +110,24 @@ void drawOrderLine(QPainter &painter, const std::optional<QString> &orderNumber,
         drawCentredText(painter, QStringLiteral("ORDER  ") + order, y, font(14), ink);
 }
 
-// Answers the bottom edge of the block.
-int drawQr(QPainter &painter, const QString &payload)
+using QrSymbol = std::unique_ptr<QRcode, void (*)(QRcode *)>;
+
+// A payload no QR version holds throws: a blank box must not pass for a code.
+QrSymbol encodeQr(const QString &payload)
 {
     const QByteArray data = payload.toUtf8();
-    std::unique_ptr<QRcode, void (*)(QRcode *)> code(
+    QrSymbol code(
         QRcode_encodeData(int(data.size()), reinterpret_cast<const unsigned char *>(data.constData()), 0, QR_ECLEVEL_M),
         QRcode_free);
-    const int n = code ? code->width : 21;
+    if (!code)
+        throw PosArgumentError(QStringLiteral("The payment QR could not be encoded."));
+    return code;
+}
+
+// Answers the bottom edge of the block.
+int drawQr(QPainter &painter, const QrSymbol &code)
+{
+    const int n = code->width;
     const int m = std::max(1, 238 / (n + 8));
     const int side = (n + 8) * m;
     const int left = (320 - side) / 2;
@@ -130,12 +141,10 @@ int drawQr(QPainter &painter, const QString &payload)
     painter.restore();
     fillInclusive(painter, left - 4, 117, left + side + 4, side + 124, qrFrame);
     fillInclusive(painter, left, 120, left + side - 1, side + 119, Qt::white);
-    if (code) {
-        for (int r = 0; r < n; ++r) {
-            for (int c = 0; c < n; ++c) {
-                if (code->data[r * n + c] & 1)
-                    painter.fillRect(left + (c + 4) * m, 120 + (r + 4) * m, m, m, navy);
-            }
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            if (code->data[r * n + c] & 1)
+                painter.fillRect(left + (c + 4) * m, 120 + (r + 4) * m, m, m, navy);
         }
     }
     return 120 + side;
@@ -406,6 +415,7 @@ QCoro::Task<QImage> Dq11Frames::readyImage(std::optional<QString> logoUrl, std::
 QImage Dq11Frames::paymentImage(std::optional<QDateTime> expiry, QDateTime now, std::optional<QString> orderNumber,
                                 QString qrPayload, std::optional<QString> name, double amount)
 {
+    const QrSymbol code = encodeQr(qrPayload);
     const std::optional<QImage> company = companyLogo();
     QImage image = display_canvas::canvas(pageBackground);
     QPainter painter(&image);
@@ -415,7 +425,7 @@ QImage Dq11Frames::paymentImage(std::optional<QDateTime> expiry, QDateTime now, 
     drawDivider(painter, 78);
     drawCentredText(painter, QStringLiteral("SCAN TO PAY"), 85, font(24), accent);
     drawDivider(painter, 111);
-    const int bottom = drawQr(painter, qrPayload);
+    const int bottom = drawQr(painter, code);
     drawCentredText(painter, amountText(amount), bottom + 6, font(24), accent);
     drawOrderLine(painter, orderNumber, 34, bottom + 37);
     if (expiry) {

@@ -35,7 +35,8 @@ public:
     static Dq11Frames &instance();
 
     QCoro::Task<QImage> readyImage(std::optional<QString> logoUrl, std::optional<QString> name);
-    // `now` gives the remaining time of the expiry line.
+    // `now` gives the remaining time of the expiry line. Throws PosArgumentError
+    // for a payload too long for any QR code.
     QImage paymentImage(std::optional<QDateTime> expiry, QDateTime now, std::optional<QString> orderNumber,
                         QString qrPayload, std::optional<QString> name, double amount);
     QCoro::Task<QImage> expiredImage(int secondsLeft, std::optional<QString> logoUrl, std::optional<QString> name);

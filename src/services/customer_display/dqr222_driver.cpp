@@ -62,7 +62,14 @@ milliseconds Dqr222Driver::scaled(milliseconds value) const
 
 QCoro::Task<void> Dqr222Driver::queueDqr222Operation(std::function<QCoro::Task<void>()> operation)
 {
-    co_await m_queue.run<void>(std::move(operation));
+    // Queued work reaches into the driver: once it is gone, the work is refused.
+    std::function<QCoro::Task<void>()> step = [self = QPointer<Dqr222Driver>(this),
+                                               operation = std::move(operation)]() -> QCoro::Task<void> {
+        if (!self)
+            throw PosStateError(QStringLiteral("The customer display was closed."));
+        co_await operation();
+    };
+    co_await m_queue.run<void>(std::move(step));
 }
 
 QCoro::Task<void> Dqr222Driver::waitForDisplayWrites()
@@ -75,8 +82,10 @@ QCoro::Task<void> Dqr222Driver::queueCommandWrite(QString port, QStringList comm
 {
     QElapsedTimer queued;
     queued.start();
-    std::function<QCoro::Task<void>()> step = [this, port, commands, generation, queued]() -> QCoro::Task<void> {
-        if (generation != m_displayGeneration)
+    std::function<QCoro::Task<void>()> step = [this, self = QPointer<Dqr222Driver>(this), port, commands, generation,
+                                               queued]() -> QCoro::Task<void> {
+        // A driver destroyed with writes queued drops them, like stale ones.
+        if (!self || generation != m_displayGeneration)
             co_return;
         if (m_paymentActive && (startsWithAny(commands, cmd::billPrefix) || startsWithAny(commands, cmd::cartImagePrefix)))
             co_return;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "utils/json_utils.h"
 #include "utils/pos_errors.h"
 
 Q_LOGGING_CATEGORY(lcDqr222Media, "KOVRA.DQR222.MEDIA")
@@ -247,12 +248,8 @@ QList<Dqr222AdvertisementImage> parseDqr222AdvertisementFileInfo(const QString &
         const QJsonObject file = entry.toObject();
         const QJsonValue rawName = file.value(QStringLiteral("filename"));
         QString name;
-        if (rawName.isString())
-            name = rawName.toString();
-        else if (rawName.isDouble())
-            name = QString::number(rawName.toDouble(), 'g', 17);
-        else if (rawName.isBool())
-            name = rawName.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        if (rawName.isString() || rawName.isDouble() || rawName.isBool())
+            name = json::textFormOr(rawName);
         name = name.trimmed();
         const QJsonValue rawSize = file.value(QStringLiteral("size"));
         std::optional<qint64> size;

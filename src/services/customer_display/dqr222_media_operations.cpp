@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "l10n/pos_translation_store.h"
+#include "services/customer_display/customer_voice_service.h"
 #include "services/customer_display/display_tasks.h"
 #include "services/customer_display/dqr222_commands.h"
 #include "services/customer_display/dqr222_driver.h"
@@ -259,6 +261,13 @@ QCoro::Task<QList<Dqr222AdvertisementImage>> Dqr222MediaOperations::deleteDqr222
 QCoro::Task<void> Dqr222MediaOperations::playDqr222Audio(QString fileName)
 {
     const QString name = playableDqr222AudioFileName(fileName);
+    // The driver drops every sound command then: nothing would play.
+    if (!CustomerVoiceService::instance().announcementsEnabled()) {
+        throw PosStateError(PosTranslationStore::text(
+            QStringLiteral("shellCustomerDisplaySoundOff"),
+            QStringLiteral("Customer display sound is off, so {name} was not played. Turn the sound on to listen."),
+            {{QStringLiteral("name"), fileName.trimmed()}}));
+    }
     const std::optional<QString> found = m_driver.findDqr222Port();
     if (!found)
         throw PosStateError(QStringLiteral("DQR-222 is disconnected."));

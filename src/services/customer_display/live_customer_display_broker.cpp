@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "services/customer_display/customer_display_lan_service.h"
+#include "services/customer_display/customer_display_protocol.h"
 #include "services/customer_display/customer_display_usb_dispatcher.h"
 #include "utils/pos_errors.h"
 
@@ -104,12 +105,22 @@ void LiveCustomerDisplayBroker::showPaymentQr(const QString &orderLabel, const Q
     m_paymentOnScreen = true;
     setOrderOnScreen(orderLabel.trimmed());
     const QString session = lanSessionId(orderLabel);
-    try {
-        const std::optional<QString> merchant =
-            payeeName.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(payeeName);
-        lan->showQr(amount, merchant, orderLabel, session, paymentLink, logoUrl(), restaurantName(), timeoutSeconds);
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("[CustomerDisplay] LAN QR skipped: ") + QString::fromUtf8(e.what());
+    const qsizetype qrBytes = paymentLink.toUtf8().size();
+    if (qrBytes > customer_display_protocol::maxQrDataBytes) {
+        // Sent, it would close every display at each send.
+        qDebug().noquote() << QStringLiteral("[CustomerDisplay] LAN QR skipped: the payment QR has %1 bytes, more than "
+                                             "the %2 a display takes.")
+                                  .arg(qrBytes)
+                                  .arg(customer_display_protocol::maxQrDataBytes);
+    } else {
+        try {
+            const std::optional<QString> merchant =
+                payeeName.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(payeeName);
+            lan->showQr(amount, merchant, orderLabel, session, paymentLink, logoUrl(), restaurantName(),
+                        timeoutSeconds);
+        } catch (const std::exception &e) {
+            qDebug().noquote() << QStringLiteral("[CustomerDisplay] LAN QR skipped: ") + QString::fromUtf8(e.what());
+        }
     }
     const std::optional<QString> upiId =
         displayUpiId.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(displayUpiId);

@@ -23,10 +23,11 @@ namespace serial_port_rule {
 bool isAllowedPort(const QString &port)
 {
 #ifdef Q_OS_WIN
-    static const QRegularExpression com(QStringLiteral("^COM\\d+$"));
+    static const QRegularExpression com(QRegularExpression::anchoredPattern(QStringLiteral("COM\\d+")));
     return com.match(port).hasMatch();
 #else
-    static const QRegularExpression device(QStringLiteral("^/dev/(ttyUSB\\d+|ttyACM\\d+|pts/\\d+)$"));
+    static const QRegularExpression device(
+        QRegularExpression::anchoredPattern(QStringLiteral("/dev/(ttyUSB\\d+|ttyACM\\d+|pts/\\d+)")));
     if (!device.match(port).hasMatch())
         return false;
     struct stat info {};

@@ -159,6 +159,22 @@ private slots:
         QCOMPARE(board->state().ready.size(), 1);
     }
 
+    void theBoardKeepsItsOrderWhenOpenedAgain()
+    {
+        ready = {readyOrder("1"), readyOrder("2"), readyOrder("3")};
+        {
+            auto board = makeBoard();
+            posWait(board->showOrderBoard());
+            QCOMPARE(tokens(board->state().ready), (QStringList{"3", "2", "1"}));
+        }
+        auto reopened = makeBoard();
+        clock = clock.addSecs(60);
+        posWait(reopened->showOrderBoard());
+        QCOMPARE(tokens(reopened->state().ready), (QStringList{"3", "2", "1"}));
+        ready = {readyOrder("1"), readyOrder("2"), readyOrder("3"), readyOrder("4")};
+        QCOMPARE(readyOn(*reopened, "12:02:00"), (QStringList{"4", "3", "2", "1"}));
+    }
+
     void aDamagedDayStoreIsLoggedAndReadUpToTheDamage()
     {
         {

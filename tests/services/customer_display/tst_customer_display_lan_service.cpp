@@ -29,6 +29,10 @@ private slots:
     void pairsReconnectsAndGetsTheMessageInForce();
     void refusedConnections_data();
     void refusedConnections();
+    void aClosedDisplayLeavesNoGhost_data();
+    void aClosedDisplayLeavesNoGhost();
+    void stampsAreFreshToTheMicrosecond_data();
+    void stampsAreFreshToTheMicrosecond();
     void headRefusalsAndBlocking();
     void blockLastsItsTimeWhateverFailsDuringIt();
     void thirdDisplayGetsServiceUnavailable();
@@ -148,6 +152,7 @@ void TestCustomerDisplayLanService::refusedConnections_data()
     QTest::newRow("wrong pairing token") << 13 << "Invalid pairing credential" << true;
     QTest::newRow("pairing on an authenticated connection") << 14 << "Pairing code expired or used" << true;
     QTest::newRow("client nonce not an identifier") << 15 << "Unknown paired display" << true;
+    QTest::newRow("client nonce of 19 letters and a line break") << 16 << "Unknown paired display" << true;
 }
 
 void TestCustomerDisplayLanService::refusedConnections()
@@ -254,8 +259,10 @@ void TestCustomerDisplayLanService::refusedConnections()
         break;
     }
     case 15:
-        client->send(QStringLiteral("AUTH_HELLO"), {{QStringLiteral("deviceId"), displayDeviceId(1)},
-                                                    {QStringLiteral("clientNonce"), QStringLiteral("short")}});
+    case 16:
+        client->send(QStringLiteral("AUTH_HELLO"),
+                     {{QStringLiteral("deviceId"), displayDeviceId(1)},
+                      {QStringLiteral("clientNonce"), step == 15 ? QStringLiteral("short") : pad(19) + QLatin1Char('\n')}});
         break;
     }
     QVERIFY(client->waitClosed());
@@ -267,6 +274,131 @@ void TestCustomerDisplayLanService::refusedConnections()
         const QJsonObject error = *client->waitFor(QStringLiteral("AUTH_ERROR"));
         QCOMPARE(error.value(QStringLiteral("message")).toString(), QStringLiteral("Authentication failed."));
     }
+}
+
+void TestCustomerDisplayLanService::aClosedDisplayLeavesNoGhost_data()
+{
+    // Each road closes the display's only authenticated connection (or, for
+    // the wrong proof, a second connection of the same display, after which
+    // the first one leaves): the list empties and a fresh pairing token is issued.
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("second hello") << "hello" << 1008 << "Invalid authentication state";
+    QTest::newRow("wrong proof for a paired device") << "proof" << 1008 << "Authentication proof rejected";
+    QTest::newRow("repeated response") << "response" << 1008 << "Invalid authentication challenge";
+    QTest::newRow("pairing again") << "pair" << 1008 << "Pairing code expired or used";
+    QTest::newRow("message too large") << "large" << 1009 << "Message too large";
+    QTest::newRow("replayed sequence") << "sequence" << 1008 << "Invalid or replayed sequence.";
+}
+
+void TestCustomerDisplayLanService::aClosedDisplayLeavesNoGhost()
+{
+    QFETCH(QString, road);
+    QFETCH(int, code);
+    QFETCH(QString, reason);
+    DisplayLanRig rig;
+    QVERIFY(rig.start());
+    const QString usedToken = rig.token();
+    QString secret;
+    auto pairedOnly = rig.paired(1, &secret);
+    QVERIFY(pairedOnly);
+    // Authenticated by challenge on a second connection; the first is replaced.
+    auto display = rig.connect();
+    QVERIFY(display && display->authenticate(displayDeviceId(1), secret));
+    QVERIFY(pairedOnly->waitClosed());
+    QCOMPARE(rig.service->devices().size(), 1);
+    QVERIFY(!rig.service->pairingData());
+    const QJsonObject challenge = *display->waitFor(QStringLiteral("AUTH_CHALLENGE"));
+    const auto response = [&](const QJsonObject &c, const QString &proof) -> OrderedJson {
+        return {{QStringLiteral("deviceId"), displayDeviceId(1)},
+                {QStringLiteral("clientNonce"), c.value(QStringLiteral("clientNonce"))},
+                {QStringLiteral("serverNonce"), c.value(QStringLiteral("serverNonce"))},
+                {QStringLiteral("challengeTimestamp"), c.value(QStringLiteral("challengeTimestamp"))},
+                {QStringLiteral("proof"), proof}};
+    };
+
+    DisplayTestClient *closing = display.get();
+    std::unique_ptr<DisplayTestClient> intruder;
+    if (road == QLatin1String("hello")) {
+        display->send(QStringLiteral("AUTH_HELLO"), {{QStringLiteral("deviceId"), displayDeviceId(1)},
+                                                     {QStringLiteral("clientNonce"), QStringLiteral("client-nonce-0000000002")}});
+    } else if (road == QLatin1String("proof")) {
+        intruder = rig.connect();
+        intruder->send(QStringLiteral("AUTH_HELLO"), {{QStringLiteral("deviceId"), displayDeviceId(1)},
+                                                      {QStringLiteral("clientNonce"), QStringLiteral("client-nonce-0000000003")}});
+        const auto second = intruder->waitFor(QStringLiteral("AUTH_CHALLENGE"));
+        QVERIFY(second);
+        intruder->send(QStringLiteral("AUTH_RESPONSE"), response(*second, QStringLiteral("not-the-proof")));
+        closing = intruder.get();
+    } else if (road == QLatin1String("response")) {
+        const QString proof = createDeviceAuthProof(challenge.value(QStringLiteral("challengeTimestamp")).toString(),
+                                                    challenge.value(QStringLiteral("clientNonce")).toString(),
+                                                    displayDeviceId(1), secret,
+                                                    challenge.value(QStringLiteral("serverNonce")).toString());
+        display->send(QStringLiteral("AUTH_RESPONSE"), response(challenge, proof));
+    } else if (road == QLatin1String("pair")) {
+        display->send(QStringLiteral("PAIR_REQUEST"), {{QStringLiteral("pairingToken"), usedToken},
+                                                       {QStringLiteral("deviceId"), displayDeviceId(1)},
+                                                       {QStringLiteral("deviceName"), QStringLiteral("Phone")}});
+    } else if (road == QLatin1String("large")) {
+        rig.service->showQr(10, std::nullopt, QStringLiteral("A-1"), QStringLiteral("A-1"), pad(17000), std::nullopt,
+                            std::nullopt, 60);
+    } else {
+        display->sendWith(QStringLiteral("PONG"), {}, display->sequence,
+                          protocolTimestamp(QDateTime::currentDateTimeUtc()));
+    }
+    QVERIFY(closing->waitClosed());
+    QCOMPARE(closing->closeCode, code);
+    QCOMPARE(closing->closeReason, reason);
+    if (intruder) {
+        // The display's own connection still owns it; its leaving removes it.
+        QCOMPARE(rig.service->devices().size(), 1);
+        QVERIFY(!rig.service->pairingData());
+        display->abort();
+    }
+    QTRY_VERIFY(rig.service->devices().isEmpty());
+    QVERIFY(rig.service->pairingData());
+    QVERIFY(rig.token() != usedToken);
+    // The device id is free again: the display comes back as itself.
+    rig.service->clear(QStringLiteral("idle"));
+    auto again = rig.connect();
+    QVERIFY(again->authenticate(displayDeviceId(1), secret));
+    QCOMPARE(rig.service->devices().size(), 1);
+}
+
+void TestCustomerDisplayLanService::stampsAreFreshToTheMicrosecond_data()
+{
+    QTest::addColumn<qint64>("ageMicros"); // how much older than the server's clock the stamp is
+    QTest::addColumn<bool>("fresh");
+    QTest::newRow("120 s old") << qint64(120000000) << true;
+    QTest::newRow("120 s and 1 µs old") << qint64(120000001) << false;
+    QTest::newRow("120 s ahead") << qint64(-120000000) << true;
+    QTest::newRow("120 s and 1 µs ahead") << qint64(-120000001) << false;
+}
+
+void TestCustomerDisplayLanService::stampsAreFreshToTheMicrosecond()
+{
+    QFETCH(qint64, ageMicros);
+    QFETCH(bool, fresh);
+    DisplayLanRig rig;
+    QVERIFY(rig.start());
+    // A clock standing 999 µs past a whole millisecond: reading it in whole
+    // milliseconds would shift the limit by almost a millisecond.
+    const qint64 now = (protocolNowMicros() / 1000) * 1000 + 999;
+    rig.fixedMicros = now;
+    const qint64 stamp = now - ageMicros;
+    const QDateTime second = QDateTime::fromSecsSinceEpoch(stamp / 1000000, Qt::UTC);
+    const QString text = second.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + QStringLiteral("%1Z").arg(stamp % 1000000, 6, 10, QLatin1Char('0'));
+    QCOMPARE(parseProtocolTimestampMicros(text), std::optional<qint64>(stamp));
+    auto client = rig.connect();
+    QVERIFY(client);
+    client->sendWith(QStringLiteral("AUTH_HELLO"), {{QStringLiteral("deviceId"), displayDeviceId(9)},
+                                                    {QStringLiteral("clientNonce"), QStringLiteral("client-nonce-0000000001")}},
+                     1, text);
+    QVERIFY(client->waitClosed());
+    // A fresh stamp reaches the hello, which knows no such display.
+    QCOMPARE(client->closeReason, fresh ? QStringLiteral("Unknown paired display") : QStringLiteral("Expired timestamp."));
 }
 
 void TestCustomerDisplayLanService::headRefusalsAndBlocking()

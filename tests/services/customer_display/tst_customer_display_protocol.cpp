@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QJsonArray>
+
 #include "services/customer_display/customer_display_network.h"
 #include "services/customer_display/customer_display_protocol.h"
 #include "utils/pos_errors.h"
@@ -15,6 +17,9 @@ private slots:
     void envelopeKeepsMemberOrder();
     void validation_data();
     void validation();
+    void identifiers_data();
+    void identifiers();
+    void fieldText();
     void tokensAndHashes();
     void constantTimeComparison_data();
     void constantTimeComparison();
@@ -77,6 +82,35 @@ void TestCustomerDisplayProtocol::validation()
     const qint64 now = QDateTime(QDate(2026, 12, 15), QTime(2, 0), Qt::UTC).toMSecsSinceEpoch() * 1000;
     const auto result = validateProtocolEnvelope(QJsonDocument::fromJson(json.toUtf8()).object(), lastSequence, now);
     QCOMPARE(result.value_or(QString()), error);
+}
+
+void TestCustomerDisplayProtocol::identifiers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("20 characters") << QString(20, QLatin1Char('a')) << true;
+    QTest::newRow("128 with _ and -") << QString(64, QLatin1Char('_')) + QString(64, QLatin1Char('-')) << true;
+    QTest::newRow("19") << QString(19, QLatin1Char('a')) << false;
+    QTest::newRow("129") << QString(129, QLatin1Char('a')) << false;
+    QTest::newRow("19 and a final line break") << QString(19, QLatin1Char('a')) + QLatin1Char('\n') << false;
+    QTest::newRow("20 and a final line break") << QString(20, QLatin1Char('a')) + QLatin1Char('\n') << false;
+    QTest::newRow("a blank inside") << QStringLiteral("aaaaaaaaaa aaaaaaaaaa") << false;
+}
+
+void TestCustomerDisplayProtocol::identifiers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QCOMPARE(isProtocolIdentifier(text), valid);
+}
+
+void TestCustomerDisplayProtocol::fieldText()
+{
+    QCOMPARE(protocolFieldText(QJsonValue(8123.3)), QStringLiteral("8123.3"));
+    QCOMPARE(protocolFieldText(QJsonValue(12)), QStringLiteral("12"));
+    QCOMPARE(protocolFieldText(QJsonValue(true)), QStringLiteral("true"));
+    QCOMPARE(protocolFieldText(QJsonValue(QJsonArray{1})), QString());
+    QCOMPARE(protocolFieldText(QJsonValue()), QString());
 }
 
 void TestCustomerDisplayProtocol::tokensAndHashes()

@@ -138,16 +138,21 @@ private slots:
         QTest::addColumn<int>("quantity");
         QTest::addColumn<double>("unit");
         QTest::addColumn<double>("lineTotal"); // -1: none
+        QTest::addColumn<QStringList>("options");
         QTest::newRow("total as text, qty as text")
-            << QByteArray(R"({"item_name":"Tea","total":"90","qty":"3"})") << "Tea" << 3 << 30.0 << 90.0;
+            << QByteArray(R"({"item_name":"Tea","total":"90","qty":"3"})") << "Tea" << 3 << 30.0 << 90.0 << QStringList();
         QTest::newRow("pushed line") << QByteArray(R"({"name":"Coffee","quantity":2,"price":4.5})") << "Coffee" << 2
-                                     << 4.5 << -1.0;
-        QTest::newRow("no price") << QByteArray(R"({"menu_item":{"name":" Soup "}})") << "Soup" << 1 << 0.0 << -1.0;
+                                     << 4.5 << -1.0 << QStringList();
+        QTest::newRow("pushed line with modifiers")
+            << QByteArray(R"({"name":"Pizza","quantity":1,"price":9,"modifiers":[{"name":"Extra cheese","price_adjustment":1},{"name":" "},"No onion"]})")
+            << "Pizza" << 1 << 9.0 << -1.0 << QStringList{"Extra cheese", "No onion"};
+        QTest::newRow("no price") << QByteArray(R"({"menu_item":{"name":" Soup "}})") << "Soup" << 1 << 0.0 << -1.0
+                                  << QStringList();
         // A quantity that is not a whole number counts 1, and the total stays the unit price.
         QTest::newRow("quantity zero") << QByteArray(R"({"title":"Cake","quantity":0,"lineTotal":12})") << "Cake" << 1
-                                       << 12.0 << 12.0;
+                                       << 12.0 << 12.0 << QStringList();
         QTest::newRow("quantity text") << QByteArray(R"({"name":"Pie","quantity":"two","amount_total":8})") << "Pie" << 1
-                                       << 8.0 << 8.0;
+                                       << 8.0 << 8.0 << QStringList();
     }
 
     void cartLinesPriceThemselves()
@@ -158,6 +163,7 @@ private slots:
         QTEST(item.name, "name");
         QTEST(item.quantity, "quantity");
         QTEST(item.unitPrice, "unit");
+        QTEST(item.options, "options");
         if (lineTotal < 0)
             QVERIFY(!item.lineTotal);
         else

@@ -199,6 +199,66 @@ private slots:
         QVERIFY(back.connected);
         QCOMPARE(back.message, "DQ11 QR display connected on " + display->port() + ".");
     }
+
+    void aPayloadNoQrHoldsIsReportedNotShown()
+    {
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+        const bool shown = posWait(driver->showDq11PaymentQr("F-1", QString(8000, QLatin1Char('x')), std::nullopt,
+                                                             std::nullopt, 30, 1));
+        qInstallMessageHandler(previous);
+        QVERIFY(!shown);
+        QVERIFY(!driver->paymentActive());
+        QVERIFY2(logged.filter(QStringLiteral("Display failed on ") + display->port()
+                               + QStringLiteral(": The payment QR could not be encoded."))
+                         .size()
+                     == 1,
+                 qPrintable(logged.join(u'\n')));
+        QTest::qWait(50);
+        QCOMPARE(display->pendingBytes(), 0);
+        QCOMPARE(display->frames().size(), 0);
+    }
+
+    void theSuccessFindsThePortItsCountdownHolds()
+    {
+        // The real discovery over a listed DQ11: only the list of ports is the test's.
+        Dq11DriverOptions options;
+        options.timeScale = 0.1;
+        options.frames = frames.get();
+        options.listPorts = [this] {
+            SerialPortRecord record;
+            record.port = display->port();
+            record.vendorId = 0x0483;
+            record.productId = 0x5740;
+            return QList<SerialPortRecord>{record};
+        };
+        options.speak = [this](QString sentence) -> QCoro::Task<void> {
+            spoken << sentence;
+            co_return;
+        };
+        Dq11Driver real(options);
+        QVERIFY(posWait(real.showDq11PaymentQr("G-1", "upi://pay?pa=a@b", std::nullopt, QStringLiteral("Cafe"), 60, 12.5)));
+
+        // Half a countdown frame through: its writer holds the port.
+        QElapsedTimer waited;
+        waited.start();
+        const auto midFrame = [this] {
+            return display->frames().size() >= 1 && display->pendingBytes() > 0
+                && display->pendingBytes() < Dq11Driver::frameLength / 2;
+        };
+        while (!midFrame() && waited.elapsed() < 10000)
+            QTest::qWait(1);
+        QVERIFY(midFrame());
+        const QDateTime paidAt(QDate(2026, 3, 9), QTime(16, 5));
+        auto success = real.showDq11PaymentSuccess("G-1", paidAt, std::nullopt, QStringLiteral("Cafe"), 12.5);
+
+        const QByteArray successFrame =
+            Dq11Frames::toRgb565(frames->successImage("G-1", paidAt, QStringLiteral("Cafe"), 12.5));
+        QTRY_VERIFY_WITH_TIMEOUT(display->frames().contains(successFrame), 5000);
+        QTRY_COMPARE(spoken, QStringList{QStringLiteral("Thank you, Boss! You paid 12 rupees and 50 paise. Enjoy your meal!")});
+        posWait(std::move(success));
+        QCOMPARE(display->frames().last(), ready(QStringLiteral("Cafe")));
+    }
 };
 
 QTEST_MAIN(TestDq11Driver)

@@ -6,6 +6,7 @@
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
 #include "support/pty_display.h"
+#include "utils/pos_errors.h"
 
 namespace {
 
@@ -244,6 +245,37 @@ private slots:
         display->clear();
         posWait(driver->getDqr222DisplayStatus());
         QTRY_VERIFY(display->texts().contains(QStringLiteral("play**welcome.mp3")));
+    }
+
+    void aDestroyedDriverRunsNothingItQueued()
+    {
+        // The first write is under way when the driver goes (a port change,
+        // the app's exit); what waits behind it must not reach into the driver.
+        const int g = driver->displayGeneration();
+        auto first = driver->queueCommandWrite(display->port(), {QStringLiteral("stoprotation")}, g);
+        auto second = driver->queueCommandWrite(display->port(), {QStringLiteral("startrotation")}, g);
+        bool ran = false;
+        std::function<QCoro::Task<void>()> operation = [&ran]() -> QCoro::Task<void> {
+            ran = true;
+            co_return;
+        };
+        auto third = driver->queueDqr222Operation(std::move(operation));
+        driver.reset();
+
+        try {
+            posWait(std::move(first));
+        } catch (const std::exception &) {
+            // the link closed under it
+        }
+        posWait(std::move(second));
+        try {
+            posWait(std::move(third));
+            QFAIL("work queued behind a destroyed driver ran");
+        } catch (const PosStateError &) {
+        }
+        QVERIFY(!ran);
+        QTest::qWait(100);
+        QVERIFY(!display->texts().contains(QStringLiteral("startrotation")));
     }
 };
 

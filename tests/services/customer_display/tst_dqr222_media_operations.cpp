@@ -249,7 +249,10 @@ private slots:
 
         display->clear();
         posWait(CustomerVoiceService::instance().setEnabled(false));
-        posWait(media->playDqr222Audio(QStringLiteral("jingle.mp3")));
+        // Sound off: nothing is sent, and the caller hears why.
+        QCOMPARE(failureOf(media->playDqr222Audio(QStringLiteral("jingle.mp3"))),
+                 QStringLiteral("Customer display sound is off, so jingle.mp3 was not played. Turn the sound on to listen."));
+        QTest::qWait(50);
         QVERIFY(display->texts().isEmpty());
         QCOMPARE(failureOf(media->playDqr222Audio(QStringLiteral("Jingle.MP3"))), QStringLiteral("Select a device audio file."));
     }

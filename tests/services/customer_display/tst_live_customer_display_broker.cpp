@@ -71,6 +71,7 @@ private slots:
     void secondInitializeShowsIdleOnce();
     void cartCopyGetsTheRestaurantName();
     void failuresStayInTheLog();
+    void anOversizedQrIsRefusedForTheLanDisplays();
     void cashSuccessEndsOnlyItsOwnPayment();
 
 private:
@@ -213,6 +214,26 @@ void TestLiveCustomerDisplayBroker::failuresStayInTheLog()
     QTest::ignoreMessage(QtDebugMsg, "[CustomerDisplay] payment QR skipped: Invalid argument (upiUrl)");
     broker->showPaymentQr(QStringLiteral("A-2"), QString(), QStringLiteral("upi://a"), 60, QString(), 40);
     QTRY_COMPARE(usb->pending, 0);
+}
+
+void TestLiveCustomerDisplayBroker::anOversizedQrIsRefusedForTheLanDisplays()
+{
+    const int limit = customer_display_protocol::maxQrDataBytes;
+    broker->showPaymentQr(QStringLiteral("A-1"), QString(), QString(limit, QLatin1Char('x')), 60, QString(), 40);
+    QCOMPARE(log.calls.size(), 2);
+    QVERIFY(log.calls.first().startsWith(QLatin1String("lan qr")));
+    log.calls.clear();
+
+    // "é" is two bytes: one character past the limit in bytes.
+    const QString oversized = QString(limit - 1, QLatin1Char('x')) + QStringLiteral("é");
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("[CustomerDisplay] LAN QR skipped: the payment QR has %1 "
+                                                               "bytes, more than the %2 a display takes.")
+                                                    .arg(limit + 1)
+                                                    .arg(limit)));
+    broker->showPaymentQr(QStringLiteral("A-2"), QString(), oversized, 60, QString(), 40);
+    QCOMPARE(log.calls.size(), 1);
+    QVERIFY(log.calls.first().startsWith(QLatin1String("usb qr"))); // the USB displays judge it themselves
+    QVERIFY(broker->displaysOrder(QStringLiteral("A-2")));
 }
 
 void TestLiveCustomerDisplayBroker::cashSuccessEndsOnlyItsOwnPayment()

@@ -33,10 +33,16 @@
 
 namespace {
 
-QCoro::Task<void> showDialogAndWait(QString url, QVariantMap properties)
+// form: none for the window's usual form (a side panel on wide windows).
+QCoro::Task<void> showDialogAndWait(QString url, QVariantMap properties,
+                                    std::optional<PosOverlayForm> form = std::nullopt)
 {
-    std::function<void(std::function<void(bool)>)> start = [url, properties](std::function<void(bool)> deliver) {
-        showPosOverlay(QUrl(url), properties, 0, [deliver](const std::optional<QVariant> &) { deliver(true); });
+    std::function<void(std::function<void(bool)>)> start = [url, properties, form](std::function<void(bool)> deliver) {
+        PosOverlayPresenter::Done done = [deliver](const std::optional<QVariant> &) { deliver(true); };
+        if (form)
+            PosOverlayPresenter::instance()->open(*form, QUrl(url), properties, 0, true, std::move(done));
+        else
+            showPosOverlay(QUrl(url), properties, 0, std::move(done));
     };
     co_await awaitSheetAnswer<bool>(std::move(start));
 }
@@ -142,8 +148,9 @@ QCoro::Task<void> standardOpen(PosRegisterSettingsObjects objects, QString name,
         co_return;
     }
     if (name == u"customer_display_status") {
+        // A small card: centred, not a panel at the window's edge.
         co_await showDialogAndWait(QStringLiteral("qrc:/screens/register/more/CustomerDisplayStatusDialog.qml"),
-                                   args);
+                                   args, PosOverlayForm::dialog);
         co_return;
     }
     // An opener this build does not know.
