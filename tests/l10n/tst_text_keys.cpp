@@ -21,7 +21,7 @@ struct FamilyCount
 // at the call.
 const FamilyCount kFamilies[] = {
     {"admin", 233, 8, 225},
-    {"waiter", 152, 146, 6},
+    {"waiter", 166, 157, 9},
     {"orders", 68, 52, 16},
     {"kitchen", 59, 0, 59},
     {"cart", 46, 30, 16},
@@ -151,6 +151,7 @@ const Placeholders kPlaceholders[] = {
     {"waiterBillTitle", "table"},
     {"waiterCardAge", "age"},
     {"waiterCardMoreReady", "count"},
+    {"waiterDropUnsentMessage", "items,table"},
     {"waiterGuestsCount", "count"},
     {"waiterItemsCount", "count"},
     {"waiterKitchenWorkingSubtitle", "prep,sent"},
@@ -165,7 +166,6 @@ const Placeholders kPlaceholders[] = {
     {"waiterOrdersSummaryBilling", "count"},
     {"waiterOrdersSummaryMine", "count"},
     {"waiterOrdersSummaryReady", "count"},
-    {"waiterOrdersToken", "token"},
     {"waiterRunFoodSubtitle", "count"},
     {"waiterTableSeatsCount", "count"},
     {"waiterTablesShowing", "count"},
@@ -290,8 +290,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1135));
-    QCOMPARE(kPosTextKeyCount, 1135);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1149));
+    QCOMPARE(kPosTextKeyCount, 1149);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -306,8 +306,8 @@ void TstTextKeys::totals()
     }
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
-    QCOMPARE(getters, 678);
-    QCOMPARE(int(keys.size()) - getters, 457);
+    QCOMPARE(getters, 689);
+    QCOMPARE(int(keys.size()) - getters, 460);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
