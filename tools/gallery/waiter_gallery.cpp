@@ -59,7 +59,6 @@ QJsonObject heldOrder()
 QJsonArray floorOrders()
 {
     return QJsonArray{
-        heldOrder(),
         QJsonObject{{"id", 1201}, {"table_id", 102}, {"table_name", "T2"}, {"order_number", "1201"}, {"token", "14"},
                     {"status", "preparing"}, {"user_id", 2}, {"captain_name", "Sam Rivera"}, {"created_at", ago(24)},
                     {"subtotal", 60.00}, {"total", 58.40}, {"amount_due", 58.40}, {"item_count", 5},
@@ -78,6 +77,7 @@ QJsonArray floorOrders()
         QJsonObject{{"id", 1190}, {"table_id", 105}, {"table_name", "Patio 1"}, {"order_number", "1190"},
                     {"status", "delivered"}, {"user_id", 2}, {"created_at", ago(95)}, {"total", 32.00},
                     {"item_count", 2}, {"items", QJsonArray{line(21, "Espresso", 2, "served", 55, 1)}}},
+        heldOrder(),
     };
 }
 
