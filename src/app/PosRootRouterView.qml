@@ -31,10 +31,11 @@ Item {
                        : placeholder
     }
 
-    // A new order from another channel, over the register and the waiter shells.
+    // A new order from another channel, over the register; the waiter shell
+    // holds its own over the tab content.
     NewOrderAlertBannerHost {
         anchors.fill: parent
-        active: Router.screen === "PosShell" || Router.screen === "WaiterShell"
+        active: Router.screen === "PosShell"
     }
 
     DayEndReportsOpener {

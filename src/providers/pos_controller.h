@@ -161,6 +161,8 @@ public:
     int loginErrorStatusValue() const { return m_loginErrorStatus.value_or(-1); }
     int loginRetryAfterSeconds() const;
     bool isOffline() const;
+    // The last check reached the server (false while the first check runs).
+    bool isOnline() const;
     QString workModeName() const;
 
     // --- Start, sign-out, disposal ---
@@ -432,7 +434,6 @@ private:
 
     // Pollers skip their turn while signed out, offline or rate-limited.
     bool pollerMayRun(bool needsSession = true) const;
-    bool isOnline() const;
     // The server client; PosStateError when it is gone.
     PosApi &api() const;
 
@@ -961,6 +962,9 @@ private:
 
     // Inserts into the inbox (no notify); false when an equal recent alert is unread.
     bool pushWaiterAlert(const WaiterAlert &alert, bool persist = true);
+    // Takes back the "waiting for checkout" alerts of an order or a table
+    // whose bill request is gone; true when one went.
+    bool dropBillAlerts(std::optional<qint64> orderId, std::optional<qint64> tableId);
     // Stores the inbox for the session's branch; not awaited by callers.
     void persistWaiterAlerts();
     // Today's payment drafts of other channels; empty on any failure.
@@ -1058,7 +1062,13 @@ public:
     QCoro::Task<void> clearBillRequest(qint64 tableId);
 
     // A fresh dine-in ticket for the table.
+    // Lines never sent for this table (and this server ticket, when it has
+    // one) stay on the cart; the guests are kept for the table across restarts.
     Q_INVOKABLE void startWaiterTableSession(qint64 tableId, int guests = 2);
+    // The guests given at "Open table" for the table, else 2.
+    int waiterGuestsFor(qint64 tableId) const;
+    // The cart holds lines for this table that the kitchen has not got.
+    bool hasUnsentLinesFor(qint64 tableId, std::optional<qint64> orderId) const;
     // Opens a held ticket (local uuid) or a server order so that items can be added.
     QCoro::Task<void> beginWaiterAppendSession(std::optional<qint64> tableId, std::optional<QString> localUuid,
                                                std::optional<qint64> orderId, int guests = 2);

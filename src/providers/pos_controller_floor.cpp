@@ -1,6 +1,7 @@
 #include "providers/pos_controller.h"
 
 #include <QDebug>
+#include <QJsonDocument>
 #include <QVariant>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "services/offline/local_held_order_store.h"
 #include "services/pos_api.h"
 #include "services/pos_bill_request_storage.h"
+#include "services/pos_preference_values.h"
 #include "utils/json_utils.h"
 #include "utils/pos_errors.h"
 
@@ -55,6 +57,32 @@ QString key(const char *name)
 QString text(const char *textKey, const char *english, const QMap<QString, QString> &params = {})
 {
     return PosTranslationStore::text(key(textKey), QString::fromUtf8(english), params);
+}
+
+// The guests seated at each table, so that a restart or a second visit keeps
+// the count given at "Open table": a JSON map of table id to count per branch.
+QString guestsKey(qint64 branchId)
+{
+    return key("waiter_table_guests_") + QString::number(branchId);
+}
+
+QJsonObject storedGuests(qint64 branchId)
+{
+    const std::optional<QString> stored = pos_preferences::text(guestsKey(branchId));
+    return stored ? QJsonDocument::fromJson(stored->toUtf8()).object() : QJsonObject();
+}
+
+void storeGuests(qint64 branchId, qint64 tableId, std::optional<int> guests)
+{
+    QJsonObject map = storedGuests(branchId);
+    const QString table = QString::number(tableId);
+    if (guests ? map.value(table).toInt() == *guests : !map.contains(table))
+        return;
+    if (guests)
+        map.insert(table, *guests);
+    else
+        map.remove(table);
+    pos_preferences::write(guestsKey(branchId), QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)));
 }
 
 PosApiException refusal(const char *textKey, const char *english)
@@ -364,8 +392,30 @@ void PosController::detectFloorAlerts(const QList<QJsonObject> &orders)
             inserted = pushWaiterAlert(bill, false) || inserted;
         }
     }
+    // A request cancelled (here or on another device) or settled takes its alert with it.
+    for (const QJsonObject &before : std::as_const(m_floorOrders)) {
+        if (!json::exactlyTrue(before.value(key("bill_requested"))))
+            continue;
+        const std::optional<qint64> id = parseJsonIntOrNull(before.value(key("id")));
+        const auto now = std::find_if(orders.begin(), orders.end(), [&](const QJsonObject &o) {
+            return parseJsonIntOrNull(o.value(key("id"))) == id;
+        });
+        if (now == orders.end() || !json::exactlyTrue(now->value(key("bill_requested"))))
+            inserted = dropBillAlerts(id, std::nullopt) || inserted;
+    }
     if (inserted)
         persistWaiterAlerts();
+}
+
+bool PosController::dropBillAlerts(std::optional<qint64> orderId, std::optional<qint64> tableId)
+{
+    if (!orderId && !tableId)
+        return false;
+    ensureWaiterAlertsLoaded();
+    return m_waiterAlerts.removeIf([&](const WaiterAlert &a) {
+        return a.type == WaiterAlertType::billRequested
+               && ((orderId && a.orderId == orderId) || (tableId && a.tableId == tableId));
+    }) > 0;
 }
 
 void PosController::reconcileBillRequestsFromServer(qint64 branchId)
@@ -427,7 +477,7 @@ QCoro::Task<void> PosController::requestBillForTable(qint64 tableId, QString mod
     // Marking a table the register never hears about would tell the waiter
     // the bill is on its way when it is not.
     if (!isOnline())
-        throw refusal("offlineHeldPayBlocked", "Server held tickets need a network connection to settle.");
+        throw refusal("waiterBillNeedsOnline", "Connect to the server to request the bill.");
     if (!orderId)
         throw refusal("waiterBillNoTicket", "No open ticket on this table yet");
 
@@ -487,6 +537,8 @@ QCoro::Task<void> PosController::clearBillRequest(qint64 tableId)
 
     PosBillRequestStorage::remove(session.branchId, tableId);
     m_billRequestedTableIds.removeAll(tableId);
+    if (dropBillAlerts(orderId, tableId))
+        persistWaiterAlerts();
 
     if (orderId) {
         for (QJsonObject &row : m_floorOrders) {
@@ -504,9 +556,27 @@ QCoro::Task<void> PosController::clearBillRequest(qint64 tableId)
 
 // --- The waiter's ticket ---
 
+int PosController::waiterGuestsFor(qint64 tableId) const
+{
+    if (m_guestCount && m_tableId == tableId)
+        return *m_guestCount;
+    const int stored = m_session ? storedGuests(m_session->branchId).value(QString::number(tableId)).toInt() : 0;
+    return stored >= 1 ? stored : 2;
+}
+
+bool PosController::hasUnsentLinesFor(qint64 tableId, std::optional<qint64> orderId) const
+{
+    if (m_cart.isEmpty() || m_tableId != tableId || m_localHeldUuid)
+        return false;
+    return !m_openOrderId || m_openOrderId == orderId;
+}
+
 void PosController::startWaiterTableSession(qint64 tableId, int guests)
 {
-    m_cart = QList<CartLine>();
+    // Lines taken for this table and never sent stay on its ticket.
+    const bool keepUnsent = !m_cart.isEmpty() && m_tableId == tableId && !m_localHeldUuid;
+    if (!keepUnsent)
+        m_cart = QList<CartLine>();
     m_waiterSentLines = QList<CartLine>();
     m_openOrderId.reset();
     m_localHeldUuid.reset();
@@ -520,6 +590,7 @@ void PosController::startWaiterTableSession(qint64 tableId, int guests)
 
     if (m_session) {
         try {
+            storeGuests(m_session->branchId, tableId, guests);
             PosBillRequestStorage::remove(m_session->branchId, tableId);
         } catch (const std::exception &error) {
             qWarning().noquote() << "PosController stored bill request not removed:" << error.what();
@@ -562,8 +633,11 @@ QCoro::Task<void> PosController::beginWaiterAppendSession(std::optional<qint64> 
     for (const QJsonObject &row : json::objectElements(reply.value(key("cart"))))
         sent.append(cartLineFromResumePayload(row));
 
+    // Lines taken for this table or ticket and never sent become its next round.
+    const bool keepUnsent = tableId && hasUnsentLinesFor(*tableId, orderId);
     m_waiterSentLines = sent;
-    m_cart = QList<CartLine>();
+    if (!keepUnsent)
+        m_cart = QList<CartLine>();
     markCartChanged();
 
     const std::optional<QString> type = nonEmptyString(form.value(key("type")));
@@ -639,7 +713,7 @@ QCoro::Task<PlacedPosOrder> PosController::sendWaiterKot()
     if (!m_session || m_cart.isEmpty())
         throw refusal("cartIsEmptyError", "Cart is empty.");
     if (!isOnline())
-        throw refusal("offlineHeldPayBlocked", "Server held tickets need a network connection to settle.");
+        throw refusal("waiterKotNeedsOnline", "Connect to the server to send to the kitchen.");
     // A second tap while the first send runs would send the same lines twice.
     if (m_busy)
         throw PosStateError(key("A kitchen ticket is already being sent."));
@@ -727,7 +801,7 @@ QCoro::Task<void> PosController::updateWaiterTableStatus(QString status, qint64 
     if (!m_session)
         throw refusal("authNotSignedIn", "Not signed in");
     if (!isOnline())
-        throw refusal("offlineHeldPayBlocked", "Server held tickets need a network connection to settle.");
+        throw refusal("waiterTableStatusNeedsOnline", "Connect to the server to change the table's status.");
 
     const Guard g = guard();
     QCoro::Task<QJsonObject> updating = api().updateTableStatus(*m_session, tableId, status);
@@ -735,6 +809,11 @@ QCoro::Task<void> PosController::updateWaiterTableStatus(QString status, qint64 
     if (!g.valid())
         co_return;
     if (status == u"available" || status == u"cleaning") {
+        try {
+            storeGuests(m_session->branchId, tableId, std::nullopt);
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "PosController stored guests not removed:" << error.what();
+        }
         QCoro::Task<void> clearing = clearBillRequest(tableId);
         co_await std::move(clearing);
         if (!g.valid())

@@ -21,7 +21,7 @@ struct FamilyCount
 // at the call.
 const FamilyCount kFamilies[] = {
     {"admin", 233, 8, 225},
-    {"waiter", 152, 146, 6},
+    {"waiter", 166, 157, 9},
     {"orders", 68, 52, 16},
     {"kitchen", 59, 0, 59},
     {"cart", 46, 30, 16},
@@ -290,8 +290,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1139));
-    QCOMPARE(kPosTextKeyCount, 1139);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1153));
+    QCOMPARE(kPosTextKeyCount, 1153);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -306,8 +306,8 @@ void TstTextKeys::totals()
     }
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
-    QCOMPARE(getters, 678);
-    QCOMPARE(int(keys.size()) - getters, 461);
+    QCOMPARE(getters, 689);
+    QCOMPARE(int(keys.size()) - getters, 464);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",

@@ -20,7 +20,10 @@ const QByteArray floorPath = posBase + "/floor-orders";
 const QByteArray recentPath = posBase + "/recent-orders";
 const QByteArray sendPath = posBase + "/orders/send-to-kitchen";
 
-const QString offlineText = QStringLiteral("Server held tickets need a network connection to settle.");
+// Each offline refusal names the action it refuses.
+const QString billOfflineText = QStringLiteral("Connect to the server to request the bill.");
+const QString kotOfflineText = QStringLiteral("Connect to the server to send to the kitchen.");
+const QString statusOfflineText = QStringLiteral("Connect to the server to change the table's status.");
 const QString noTicketText = QStringLiteral("No open ticket on this table yet");
 
 QByteArray orderPath(qint64 id, const char *rest)
@@ -285,6 +288,31 @@ private slots:
         QCOMPARE(controller.waiterAlerts().size(), 2);
     }
 
+    // A cancelled request takes its "waiting for checkout" alert away, here
+    // and on a device that only sees it in the poll.
+    void cancelledBillRequestTakesItsAlert()
+    {
+        Rig rig;
+        FakeFloor floor;
+        floor.orders = {order(4, 7, "confirmed"), order(5, 8, "confirmed")};
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+        floor.orders[0].insert("bill_requested", true);
+        floor.orders[1].insert("bill_requested", true);
+        posWait(controller.refreshWaiterFloor());
+        QCOMPARE(alertIds(controller), (QStringList{"bill-5", "bill-4"}));
+
+        floor.orders[0].insert("bill_requested", false); // cancelled on another device
+        posWait(controller.refreshWaiterFloor());
+        QCOMPARE(alertIds(controller), QStringList{"bill-5"});
+        QCOMPARE(PosWaiterAlertsStorage::read(9).size(), 1);
+
+        posWait(controller.clearBillRequest(8)); // cancelled here
+        QVERIFY(controller.waiterAlerts().isEmpty());
+        QVERIFY(PosWaiterAlertsStorage::read(9).isEmpty());
+    }
+
     void refreshWhileNotOnlineStillCountsAsTheBaseline()
     {
         Rig rig;
@@ -426,7 +454,7 @@ private slots:
         QTest::addColumn<bool>("heldTicket");
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("offline") << false << true << false << offlineText;
+        QTest::newRow("offline") << false << true << false << billOfflineText;
         QTest::newRow("no order on the table") << true << false << false << noTicketText;
         QTest::newRow("only a ticket held on this device") << true << false << true << noTicketText;
     }
@@ -459,6 +487,18 @@ private slots:
         QVERIFY(controller.billRequestedTableIds().isEmpty());
         QVERIFY(storedBillRequests().isEmpty());
         QVERIFY(controller.waiterAlerts().isEmpty());
+    }
+
+    void tableStatusOfflineIsRefusedByName()
+    {
+        Rig rig;
+        FakeFloor floor;
+        floor.tables = {table(2, "Patio 2", "available")};
+        floor.serve(rig.server);
+        startWaiter(rig);
+        rig.goOffline();
+        QCOMPARE(posWait(errorOf(rig.controller->updateWaiterTableStatus("reserved", 2))), statusOfflineText);
+        QVERIFY(rig.server.requestsTo("PATCH", tablesPath + "/2/status").isEmpty());
     }
 
     void tableStatusWithdrawsTheBillOnlyWhenFreed_data()
@@ -583,7 +623,7 @@ private slots:
         QTest::addColumn<QString>("error");
 
         QTest::newRow("empty cart") << false << true << "Cart is empty.";
-        QTest::newRow("offline") << true << false << offlineText;
+        QTest::newRow("offline") << true << false << kotOfflineText;
         QTest::newRow("server refuses") << true << true << "Kitchen is closed";
     }
 
@@ -680,6 +720,45 @@ private slots:
         QCOMPARE(rig.server.requestsTo("POST", sendPath).constLast().jsonBody().value("items").toArray(), sentItems);
         const std::optional<LocalHeldOrder> left = posWait(LocalHeldOrderStore::get(held.localUuid));
         QCOMPARE(left.has_value(), !serverTakesIt);
+    }
+
+    // Reopening a table keeps the lines never sent for it, its own order
+    // included; the guests given at "Open table" outlive the app.
+    void unsentLinesAndGuestsStayWithTheTable()
+    {
+        Rig rig;
+        FakeFloor floor;
+        floor.tables = {table(2, "Patio 2", "occupied"), table(3, "Patio 3", "available")};
+        floor.orders = {order(11, 2, "confirmed")};
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+
+        controller.startWaiterTableSession(2, 5);
+        controller.addToCart(line(100, 2));
+        controller.startWaiterTableSession(2, controller.waiterGuestsFor(2));
+        QCOMPARE(controller.cart().size(), 1);
+        QCOMPARE(controller.guestCount(), 5);
+
+        // The table's server order takes them as its next round, and keeps them on a second visit.
+        posWait(controller.beginWaiterAppendSession(2, std::nullopt, 11, controller.waiterGuestsFor(2)));
+        QCOMPARE(controller.cart().size(), 1);
+        QCOMPARE(controller.openOrderId(), 11);
+        QCOMPARE(controller.guestCount(), 5);
+        controller.addToCart(line(101, 1));
+        posWait(controller.beginWaiterAppendSession(2, std::nullopt, 11, controller.waiterGuestsFor(2)));
+        QCOMPARE(controller.cart().size(), 2);
+        QVERIFY(controller.hasUnsentLinesFor(2, 11));
+        QVERIFY(!controller.hasUnsentLinesFor(3, std::nullopt));
+        controller.startWaiterTableSession(3, 4); // another table: the screens ask before this
+        QVERIFY(controller.cart().isEmpty());
+
+        startWaiter(rig); // a new controller, as after a restart
+        QCOMPARE(rig.controller->waiterGuestsFor(2), 5);
+        QCOMPARE(rig.controller->waiterGuestsFor(3), 4);
+        QCOMPARE(rig.controller->waiterGuestsFor(99), 2); // never seated
+        posWait(rig.controller->updateWaiterTableStatus("available", 3));
+        QCOMPARE(rig.controller->waiterGuestsFor(3), 2);
     }
 
     void appendSessionWithoutAnOrder()

@@ -195,6 +195,131 @@ private slots:
         QVERIFY(c.cart().isEmpty());
     }
 
+    // Lines never sent stay with their table; another table's ticket takes
+    // the cart only when the waiter agrees to drop them.
+    void unsentLinesAskBeforeAnotherTable()
+    {
+        PosController &c = *rig->controller;
+        WaiterTablesState tables;
+        tables.setController(&c);
+        QString action = QStringLiteral("seatGuests");
+        tables.setActionsOpener([&](QVariantMap) -> QCoro::Task<std::optional<QString>> { co_return action; });
+        tables.setOpenTableOpener([](QString) -> QCoro::Task<std::optional<int>> { co_return 4; });
+        QStringList asked;
+        bool agree = false;
+        tables.setConfirm([&](PosConfirmRequest ask) -> QCoro::Task<bool> {
+            asked << ask.message;
+            co_return agree;
+        });
+        posWait(tables.tapTableAsync(c.waiterTables().at(0)));
+        c.addToCart(menuLine(c, 13));
+
+        action = QStringLiteral("addMore");
+        posWait(tables.tapTableAsync(c.waiterTables().at(0))); // the same table: kept, nothing asked
+        QCOMPARE(c.cart().size(), 1);
+        QCOMPARE(c.guestCount(), 4);
+        QVERIFY(asked.isEmpty());
+
+        posWait(tables.tapTableAsync(c.waiterTables().at(1)));
+        QCOMPARE(asked, QStringList{"1 item for T1 never reached the kitchen. Discard them and open this table?"});
+        QCOMPARE(c.tableId(), 1);
+        QCOMPARE(c.cart().size(), 1);
+
+        agree = true;
+        posWait(tables.tapTableAsync(c.waiterTables().at(1)));
+        QCOMPARE(c.tableId(), 2);
+        QVERIFY(c.cart().isEmpty());
+    }
+
+    // A closed register shift is told for as long as it lasts; only a waiter
+    // allowed to manage shifts gets the register's open-shift form.
+    void closedShiftIsToldAndOpenedWithTheRight()
+    {
+        PosController &c = *rig->controller;
+        WaiterShiftState shift;
+        shift.setController(&c);
+        int forms = 0;
+        shift.setShiftOpener([&](PosController *) -> QCoro::Task<bool> {
+            ++forms;
+            co_return true;
+        });
+        QVERIFY(!shift.shiftClosed());
+
+        const QStringList waiter{"access_pos", "access_pos_captain"};
+        QJsonObject boot = menuBootstrap(waiter);
+        boot.insert("require_shift_for_pos", true);
+        rig->answerBootstrap(boot);
+        posWait(c.refreshBootstrap());
+        QVERIFY(shift.shiftClosed());
+        QVERIFY(!shift.canOpenShift());
+        QVERIFY(shift.message().contains(QStringLiteral("Ask a manager")));
+        shift.openShift();
+        QCOMPARE(forms, 0);
+
+        const QStringList manager = waiter + QStringList{"manage_shifts"};
+        boot = menuBootstrap(manager);
+        boot.insert("require_shift_for_pos", true);
+        rig->answerMe(profileJson(manager, true));
+        rig->answerBootstrap(boot);
+        posWait(c.refreshBootstrap());
+        QVERIFY(shift.canOpenShift());
+        shift.openShift();
+        QTRY_COMPARE(forms, 1);
+
+        boot.insert("current_shift", QJsonObject{{"id", 5}, {"opened_at", "2024-05-01T09:00:00Z"}});
+        rig->answerBootstrap(boot);
+        posWait(c.refreshBootstrap());
+        QVERIFY(!shift.shiftClosed());
+    }
+
+    // "Live" only once the server answered.
+    void floorSummaryFollowsTheConnection()
+    {
+        rig.reset();
+        rig = std::make_unique<Rig>();
+        rig->make(saleTimings()); // the first check has not answered yet
+        {
+            WaiterTablesState checking;
+            checking.setController(rig->controller.get());
+            QCOMPARE(checking.summary(), QStringLiteral("0 tables · Connecting…"));
+        }
+        startWaiter(*rig, floor);
+        WaiterTablesState tables;
+        tables.setController(rig->controller.get());
+        QCOMPARE(tables.summary(), QStringLiteral("2 tables · Live · floor updating"));
+        rig->goOffline();
+        QCOMPARE(tables.summary(), QStringLiteral("2 tables · Offline · showing last floor"));
+    }
+
+    // A held ticket is held, not in the kitchen; an old order shows its date
+    // and time; the token is not a table; lines keep their size, options and note.
+    void heldCardAndMeta()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        floor.orders = {QJsonObject{
+            {"id", 8}, {"table_id", 2}, {"table_name", "T5"}, {"order_number", "1008"}, {"token", 8},
+            {"status", "held"}, {"item_count", 1}, {"created_at", now.addDays(-8).toString(Qt::ISODate)},
+            {"items", QJsonArray{QJsonObject{{"id", 1}, {"name", "Wrap"}, {"quantity", 1}, {"kitchen_status", "pending"},
+                                             {"variant_name", "Large"},
+                                             {"modifiers", QJsonArray{QJsonObject{{"modifier_id", 506}, {"name", "Extra cheese"}}}},
+                                             {"notes", "no onion"}}}}}};
+        PosController &c = *rig->controller;
+        posWait(c.refreshWaiterFloor());
+        WaiterOrdersState orders;
+        orders.setController(&c);
+        orders.setClock([now] { return now; });
+        const QVariantMap card = orders.cardFor(c.floorOrders().first());
+        const QString when = QLocale(QLocale::English, QLocale::UnitedStates)
+                                 .toString(now.addDays(-8), QStringLiteral("MMM d · h:mm AP"));
+        QCOMPARE(card.value("meta").toString(), "1008 · Token 8 · 1 item · Open " + when);
+        QCOMPARE(card.value("statusLabel").toString(), QStringLiteral("Held"));
+        QCOMPARE(card.value("banner").toMap().value("title").toString(), QStringLiteral("Held — not sent to the kitchen"));
+        const QVariantMap row = card.value("rows").toList().first().toMap();
+        QCOMPARE(row.value("stage").toString(), QStringLiteral("Held"));
+        QCOMPARE(row.value("detail").toString(), QStringLiteral("Large · Extra cheese · “no onion”"));
+        QCOMPARE(orders.chips().at(1).toMap().value("count").toInt(), 0); // not "preparing"
+    }
+
     // Offline the round is refused with the offline text and the cart stays;
     // a hold shows its label; dine-in without a table asks for one.
     void sendRefusedHoldAndNoTable()
@@ -213,7 +338,7 @@ private slots:
         order.setKotSentOpener([](QString, QString, QString) -> QCoro::Task<void> { co_return; });
         rig->goOffline();
         order.sendKot();
-        QTRY_COMPARE(toast(), QStringLiteral("Server held tickets need a network connection to settle."));
+        QTRY_COMPARE(toast(), QStringLiteral("Connect to the server to send to the kitchen."));
         QCOMPARE(c.cart().size(), 1);
 
         rig->goOnline();
@@ -299,7 +424,7 @@ private slots:
         rig->goOffline();
         QSignalSpy closed(&bill, &WaiterBillState::closeRequested);
         posWait(bill.requestAsync());
-        QCOMPARE(toast(), QStringLiteral("Server held tickets need a network connection to settle."));
+        QCOMPARE(toast(), QStringLiteral("Connect to the server to request the bill."));
         QCOMPARE(closed.size(), 0);
         QVERIFY(!bill.busy());
 

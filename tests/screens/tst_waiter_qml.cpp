@@ -3,6 +3,7 @@
 // table tiles and order cards take taps over the real controller.
 #include <QJsonArray>
 #include <QQmlContext>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include "providers/pos_controller_sale_helpers.h"
 #include "services/pos_work_mode_storage.h"
 #include "support/qml_screen_harness.h"
+#include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_toast_host.h"
 
 using namespace std::chrono_literals;
@@ -64,6 +66,11 @@ private slots:
                              FakeReply::json(200, QJsonObject{{"orders", QJsonArray{floorOrder()}}}));
         rig->server.setReply("POST", posBase + "/orders/9/mark-served",
                              FakeReply::json(200, QJsonObject{{"marked", 2}}));
+        rig->server.setReply("POST", posBase + "/orders/send-to-kitchen",
+                             FakeReply::json(201, QJsonObject{{"order", QJsonObject{{"id", 30}, {"order_number", "A-30"}}}}));
+        rig->server.setReply("POST", posBase + "/orders/park",
+                             FakeReply::json(201, QJsonObject{{"order", QJsonObject{{"id", 31}, {"order_number", "A-31"},
+                                                                                    {"status", "held"}}}}));
         rig->connectivity->updateServerUrl(rig->server.url());
         rig->goOnline();
         PosControllerTimings t = saleTimings();
@@ -104,8 +111,8 @@ private slots:
             {head + "BillPreviewDialog { tableId: 1; tableName: \"T1\" }", QSize(390, 844)},
             {head + "KotSentDialog { orderNumber: \"A-9\"; tableLabel: \"T2\"; token: \"17\" }", QSize(390, 844)},
             {head + "OrderPreviewScreen { preview: ({ heading: \"T1 · dine in\", notes: \"\", items: [{ quantity: \"2×\", "
-                    "name: \"Naan\", modifiers: \"\", notes: \"\", amount: \"$4.00\" }], subtotal: \"$4.00\", "
-                    "discount: \"\", total: \"$4.20\" }) }", QSize(390, 844)},
+                    "name: \"Naan\", modifiers: \"\", notes: \"\", amount: \"$4.00\" }], totals: [{ label: \"Subtotal\", "
+                    "value: \"$4.00\" }, { label: \"Tax\", value: \"$0.20\" }], total: \"$4.20\" }) }", QSize(390, 844)},
             {head + "WaiterOrderCard { width: 360; card: ({ title: \"T2\", rows: [] }) }", QSize(390, 400)},
         });
     }
@@ -146,6 +153,86 @@ private slots:
         QTRY_VERIFY(find(QStringLiteral("waiterAlertsScreen")));
         tap(find(QStringLiteral("waiterTab_3")));
         QTRY_VERIFY(find(QStringLiteral("profileSignOut")));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // The new-order banner lies over the tab content, clear of the tab bar,
+    // and never over order entry.
+    void newOrderBannerOverTheTabsOnly()
+    {
+        QQuickItem *shell = load("import \"qrc:/screens/waiter\"\nWaiterShell {}", QSize(390, 844));
+        QVERIFY(shell);
+        auto *host = shell->findChild<QQuickItem *>(QStringLiteral("newOrderAlertBannerHost"));
+        QVERIFY(host);
+        QVERIFY(host->property("active").toBool());
+        QQuickItem *nav = find(QStringLiteral("waiterNavBar"));
+        QVERIFY(nav);
+        QVERIFY(host->mapToScene(QPointF(0, host->height())).y() <= nav->mapToScene(QPointF(0, 0)).y() + 0.5);
+        QMetaObject::invokeMethod(shell->property("shell").value<QObject *>(), "openOrderEntry");
+        QTRY_VERIFY(!host->property("active").toBool());
+        QVERIFY(!host->isVisible());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // A floor refresh that changes an order updates its card and the tables
+    // in place: the same delegates, so nothing jumps or loses its state.
+    void refreshKeepsTheDelegates()
+    {
+        QVERIFY(load("import \"qrc:/screens/waiter\"\nItem { WaiterOrdersScreen { width: 390; height: 844 }\n"
+                     "WaiterTablesScreen { x: 400; width: 390; height: 844 } }",
+                     QSize(800, 844)));
+        QTRY_VERIFY(find(QStringLiteral("waiterOrderCard_9")));
+        QTRY_VERIFY(find(QStringLiteral("waiterTablesSection")));
+        const QPointer<QQuickItem> card = find(QStringLiteral("waiterOrderCard_9"));
+        const QPointer<QQuickItem> section = find(QStringLiteral("waiterTablesSection"));
+        QJsonObject served = floorOrder();
+        served.insert("status", "ready");
+        served.insert("items", QJsonArray{});
+        rig->server.setReply("GET", posBase + "/floor-orders",
+                             FakeReply::json(200, QJsonObject{{"orders", QJsonArray{served}}}));
+        posWait(rig->controller->refreshWaiterFloor());
+        QTRY_COMPARE(card->property("card").toMap().value("statusLabel").toString(), QStringLiteral("Needs you"));
+        QCOMPARE(find(QStringLiteral("waiterOrderCard_9")), card.data());
+        QCOMPARE(find(QStringLiteral("waiterTablesSection")), section.data());
+        rig->server.setReply("GET", posBase + "/floor-orders",
+                             FakeReply::json(200, QJsonObject{{"orders", QJsonArray{floorOrder()}}}));
+        posWait(rig->controller->refreshWaiterFloor());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // At desktop width the ticket panel's own button opens the review, whose
+    // Send and Hold reach the server.
+    void desktopPanelSendsAndHolds_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("send") << QStringLiteral("previewSend") << posBase + "/orders/send-to-kitchen";
+        QTest::newRow("hold") << QStringLiteral("previewHold") << posBase + "/orders/park";
+    }
+    void desktopPanelSendsAndHolds()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QByteArray, path);
+        PosController &c = *rig->controller;
+        c.startWaiterTableSession(1);
+        c.addToCart(menuLine(c, 13));
+        const qsizetype before = rig->server.requestsTo("POST", path).size();
+        QVERIFY(load("import \"qrc:/screens/waiter\"\nItem { WaiterOrderScreen { anchors.fill: parent }\n"
+                     "PosOverlayHost { anchors.fill: parent } }",
+                     QSize(1366, 768)));
+        QTRY_VERIFY(find(QStringLiteral("workspaceDesktop")));
+        QTRY_VERIFY(find(QStringLiteral("payButton")));
+        tap(find(QStringLiteral("payButton")));
+        QTRY_VERIFY(find(QStringLiteral("orderPreviewScreen")));
+        tap(find(answer));
+        QTRY_COMPARE(rig->server.requestsTo("POST", path).size(), before + 1);
+        QTRY_VERIFY(c.cart().isEmpty());
+        if (answer == u"previewSend") {
+            QTRY_VERIFY(find(QStringLiteral("kotSentDone")));
+            QTest::qWait(300); // the dialog's entrance
+            tap(find(QStringLiteral("kotSentDone")));
+        }
+        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 };

@@ -208,6 +208,29 @@ private slots:
         QCOMPARE(picker.value("footer").toString(), QStringLiteral("Occupied"));
     }
 
+    // The footer hint and the colours read a table's id by one rule.
+    void tileHintAndColoursAgree_data()
+    {
+        QTest::addColumn<QJsonValue>("id");
+        QTest::addColumn<QVariantList>("requested");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("id as text") << QJsonValue("4") << QVariantList{4} << "billing";
+        QTest::newRow("request as text") << QJsonValue(4) << QVariantList{"4"} << "billing";
+        QTest::newRow("whole real") << QJsonValue(4.0) << QVariantList{qint64(4)} << "billing";
+        QTest::newRow("another table") << QJsonValue("5") << QVariantList{4} << "occupied";
+    }
+    void tileHintAndColoursAgree()
+    {
+        QFETCH(QJsonValue, id);
+        QFETCH(QVariantList, requested);
+        QFETCH(QString, status);
+        const QVariantMap table = tableMap(id, "T4", "occupied").toVariantMap();
+        PosTableGridRules rules;
+        QCOMPARE(rules.statusOf(table, requested), status);
+        QCOMPARE(rules.tileFor(table, QVariant(), requested, {}, false, QVariant(), QVariant(), false)
+                     .value("status").toString(), status);
+    }
+
     void tableActions_data()
     {
         QTest::addColumn<QString>("status");
@@ -262,7 +285,9 @@ private slots:
         const QString created = now.addSecs(-50).toString(Qt::ISODate);
         QTest::newRow("token, total, captain")
             << obj({{"token", 12}, {"item_count", 3}, {"total", 8}, {"created_at", created}, {"captain_name", " Ravi "}})
-            << true << QJsonValue(4) << "T12|4 seats|3 items|$8.00|0m ago|Ravi";
+            << true << QJsonValue(4) << "Token 12|4 seats|3 items|$8.00|0m ago|Ravi";
+        QTest::newRow("one item") << obj({{"order_number", "1008"}, {"token", 8}, {"item_count", 1}}) << true
+                                  << QJsonValue() << "1008|1 item|$0.00";
         QTest::newRow("neither amount") << obj({{"order_number", "A-1"}}) << true << QJsonValue() << "A-1|0 items|$0.00";
         QTest::newRow("no ticket") << QJsonObject() << false << QJsonValue(2) << "2 seats";
     }
@@ -285,27 +310,34 @@ private slots:
     void pipelineCounts_data()
     {
         QTest::addColumn<QJsonObject>("order");
-        QTest::addColumn<QList<int>>("counts"); // sent, preparing, ready, served
-        QTest::newRow("no lines, status ready") << obj({{"status", "ready"}}) << QList<int>{0, 0, 1, 0};
+        QTest::addColumn<QList<int>>("counts"); // sent, preparing, ready, served, held
+        QTest::newRow("no lines, status ready") << obj({{"status", "ready"}}) << QList<int>{0, 0, 1, 0, 0};
+        // A held ticket's lines were priced "pending" but never reached the kitchen.
+        QTest::newRow("held ticket") << obj({{"status", "held"}, {"items", arr({line(1, "pending", {}, 1, 2), line(2, "")})}})
+                                     << QList<int>{0, 0, 0, 0, 3};
+        QTest::newRow("held, no lines") << obj({{"status", "Held"}}) << QList<int>{0, 0, 0, 0, 1};
+        QTest::newRow("held with a ticketed line")
+            << obj({{"status", "held"}, {"items", arr({line(1, "preparing", 7), line(2, "pending")})}})
+            << QList<int>{0, 1, 0, 0, 1};
         QTest::newRow("lines lag a ready ticket")
             << obj({{"items", arr({line(1, "preparing", 7)})},
                     {"kitchen_tickets", QJsonArray{obj({{"status", "ready"}}), obj({{"status", "ready"}})}}})
-            << QList<int>{0, 1, 2, 0};
+            << QList<int>{0, 1, 2, 0, 0};
         QTest::newRow("ticket id falls back to the order's status")
-            << obj({{"status", "ready"}, {"items", arr({line(1, "", 7), line(2, "")})}}) << QList<int>{1, 0, 1, 0};
+            << obj({{"status", "ready"}, {"items", arr({line(1, "", 7), line(2, "")})}}) << QList<int>{1, 0, 1, 0, 0};
         QTest::newRow("lenient quantities")
             << obj({{"items", arr({line(1, "preparing", {}, 1, "3"), line(2, "preparing", {}, 1, 2.9),
                                    line(3, "preparing", {}, 1, "x")})}})
-            << QList<int>{0, 6, 0, 0};
+            << QList<int>{0, 6, 0, 0, 0};
         QTest::newRow("tickets only") << obj({{"kitchen_tickets", QJsonArray{obj({{"status", "served"}}), 5}}})
-                                      << QList<int>{0, 0, 0, 1};
+                                      << QList<int>{0, 0, 0, 1, 0};
     }
     void pipelineCounts()
     {
         QFETCH(QJsonObject, order);
         QFETCH(QList<int>, counts);
         const PipelineCounts c = waiter::pipelineCounts(order);
-        QCOMPARE((QList<int>{c.sent, c.preparing, c.ready, c.served}), counts);
+        QCOMPARE((QList<int>{c.sent, c.preparing, c.ready, c.served, c.held}), counts);
     }
 
     void ordersSortFilterSearch()
@@ -347,6 +379,8 @@ private slots:
         QTest::newRow("preparing") << QList<int>{0, 2, 0, 1} << false << "In kitchen" << "#d97706";
         QTest::newRow("sent") << QList<int>{1, 0, 0, 1} << false << "In kitchen" << "#64748b";
         QTest::newRow("all served") << QList<int>{0, 0, 0, 3} << false << "Delivered" << "#ff6200";
+        QTest::newRow("held") << QList<int>{0, 0, 0, 0, 2} << false << "Held" << "#b45309";
+        QTest::newRow("held beside sent") << QList<int>{1, 0, 0, 0, 2} << false << "In kitchen" << "#64748b";
     }
     void cardLabelsAndAccent()
     {
@@ -354,7 +388,7 @@ private slots:
         QFETCH(bool, bill);
         QFETCH(QString, label);
         QFETCH(QString, accent);
-        const PipelineCounts c{counts[0], counts[1], counts[2], counts[3]};
+        const PipelineCounts c{counts[0], counts[1], counts[2], counts[3], counts.value(4)};
         QCOMPARE(cardStatusLabel(c, bill), label);
         QCOMPARE(cardAccent(c, bill).name(), accent);
     }
@@ -379,6 +413,15 @@ private slots:
         QCOMPARE(describe(fullTicketRows({line(1, "preparing", 1, 1)})), QStringLiteral("L1"));
         QCOMPARE(describe(fullTicketRows({line(1, "preparing", 1, 3)})), QStringLiteral("KOT3,L1"));
 
+        // Only a held order's unticketed lines are held.
+        const QList<QJsonObject> parked{line(1, "pending"), line(2, "ready", 4)};
+        for (bool heldOrder : {false, true}) {
+            const QList<CardRow> rows = fullTicketRows(parked, heldOrder);
+            QCOMPARE(rows.size(), 2);
+            QCOMPARE(rows.at(0).held, false); // the ready line sorts first
+            QCOMPARE(rows.at(1).held, heldOrder);
+        }
+
         QList<QJsonObject> ready, prep;
         for (int i = 1; i <= 5; ++i) {
             ready << line(i, "ready");
@@ -396,6 +439,25 @@ private slots:
         QCOMPARE(markServedToast(0), QStringLiteral("Marked served"));
     }
 
+    void lineDetails_data()
+    {
+        QTest::addColumn<QJsonObject>("line");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("size, options, note")
+            << obj({{"variant_name", "Large"},
+                    {"modifiers", QJsonArray{obj({{"modifier_id", 506}, {"name", "Extra cheese"}, {"quantity", 1}}),
+                                             obj({{"option_name", "Mint"}, {"quantity", 2}}), "Honey"}},
+                    {"notes", " no onion "}})
+            << "Large · Extra cheese, 2× Mint, Honey · “no onion”";
+        QTest::newRow("nothing") << obj({{"name", "Tea"}, {"modifiers", QJsonArray{obj({{"name", " "}})}}}) << "";
+    }
+    void lineDetails()
+    {
+        QFETCH(QJsonObject, line);
+        QFETCH(QString, detail);
+        QCOMPARE(lineDetail(line), detail);
+    }
+
     void billValues_data()
     {
         QTest::addColumn<QJsonObject>("order");
@@ -408,7 +470,7 @@ private slots:
                                         << QList<double>{100.00, 8.47, 108} << "A-9";
         QTest::newRow("nothing due falls back to total")
             << obj({{"subtotal", 50}, {"total", 60}, {"amount_due", 0}, {"token", 7}}) << QList<double>{50, 0, 60}
-            << "T7";
+            << "Token 7";
         QTest::newRow("amount due") << obj({{"subtotal", 50}, {"total", 60}, {"amount_due", 20}})
                                     << QList<double>{50, 0, 20} << "No open ticket on this table yet";
     }
@@ -425,6 +487,39 @@ private slots:
         const BillValues none = waiter::billValues(std::nullopt);
         QCOMPARE(none.total, 0.0);
         QCOMPARE(none.subtitle, QStringLiteral("No open ticket on this table yet"));
+    }
+
+    // Every amount between the subtotal and the total is on the bill, and the rows add up.
+    void billLinesAddUp_data()
+    {
+        QTest::addColumn<QJsonObject>("order");
+        QTest::addColumn<QString>("lines"); // charges, then tax, other, paid
+        QTest::newRow("service charge and tax")
+            << obj({{"subtotal", 22}, {"discount", 0}, {"service_charge", 2.2}, {"tax", 1.87}, {"total", 26.07}})
+            << "=2.20|tax 1.87|other 0.00|paid 0.00";
+        QTest::newRow("discount and extra charge, part paid")
+            << obj({{"subtotal", 20}, {"discount", 2}, {"tax", 0.9},
+                    {"extra_charges", QJsonArray{obj({{"label", "Packing"}, {"amount", 1}})}},
+                    {"total", 19.9}, {"amount_due", 9.9}})
+            << "Packing=1.00|tax 0.90|other 0.00|paid 10.00";
+        QTest::newRow("a charge the bill cannot name")
+            << obj({{"subtotal", 6.5}, {"total", 7.7}}) << "tax 0.00|other 1.20|paid 0.00";
+    }
+    void billLinesAddUp()
+    {
+        QFETCH(QJsonObject, order);
+        QFETCH(QString, lines);
+        const BillValues v = waiter::billValues(order);
+        QStringList got;
+        double sum = v.subtotal - v.discount + v.tax + v.other;
+        for (const BillCharge &c : v.charges) {
+            got << c.label + "=" + QString::number(c.amount, 'f', 2);
+            sum += c.amount;
+        }
+        got << "tax " + QString::number(v.tax, 'f', 2) << "other " + QString::number(v.other, 'f', 2)
+            << "paid " + QString::number(v.paid, 'f', 2);
+        QCOMPARE(got.join('|'), lines);
+        QCOMPARE(QString::number(sum - v.paid, 'f', 2), QString::number(v.total, 'f', 2));
     }
 
     void billSplitHints()

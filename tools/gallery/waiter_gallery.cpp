@@ -42,6 +42,20 @@ QJsonObject line(qint64 id, const char *name, int quantity, const char *status, 
                        {"kitchen_station_name", station}};
 }
 
+// A ticket held at the table, never sent: its lines have no kitchen ticket.
+QJsonObject heldOrder()
+{
+    QJsonObject wrap = line(31, "Chicken Wrap", 2, "pending", 0, 1, "", 9.5);
+    wrap.remove("kitchen_ticket_id");
+    wrap.insert("variant_name", "Large");
+    wrap.insert("modifiers", QJsonArray{QJsonObject{{"modifier_id", 506}, {"name", "Extra cheese"}}});
+    wrap.insert("notes", "No onion");
+    return QJsonObject{{"id", 1204}, {"table_id", 103}, {"table_name", "T3"}, {"order_number", "1204"},
+                       {"token", "8"}, {"status", "held"}, {"user_id", 2}, {"created_at", ago(60 * 24 * 9)},
+                       {"subtotal", 19.0}, {"service_charge", 1.9}, {"tax", 1.05}, {"total", 21.95},
+                       {"item_count", 2}, {"items", QJsonArray{wrap}}};
+}
+
 QJsonArray floorOrders()
 {
     return QJsonArray{
@@ -63,6 +77,7 @@ QJsonArray floorOrders()
         QJsonObject{{"id", 1190}, {"table_id", 105}, {"table_name", "Patio 1"}, {"order_number", "1190"},
                     {"status", "delivered"}, {"user_id", 2}, {"created_at", ago(95)}, {"total", 32.00},
                     {"item_count", 2}, {"items", QJsonArray{line(21, "Espresso", 2, "served", 55, 1)}}},
+        heldOrder(),
     };
 }
 

@@ -145,6 +145,10 @@ Item {
                                 objectName: "modifierNotes"
                                 anchors.fill: parent
                                 background: null
+                                leftPadding: 12
+                                rightPadding: 12
+                                topPadding: 10
+                                bottomPadding: 10
                                 wrapMode: TextEdit.Wrap
                                 textFormat: TextEdit.PlainText
                                 font.family: Theme.fontFamily

@@ -36,7 +36,7 @@ Item {
                                 root.warnOccupiedWithoutOrder,
                                 typeof root.floorInfoFor === "function" ? root.floorInfoFor(modelData) : undefined,
                                 typeof root.statusHintFor === "function"
-                                    ? root.statusHintFor(rules.statusOf(modelData, root.billRequestedTableIds.indexOf(modelData.id) >= 0))
+                                    ? root.statusHintFor(rules.statusOf(modelData, root.billRequestedTableIds))
                                     : undefined,
                                 Theme.dark)
             onTapped: root.tableTapped(modelData)

@@ -150,10 +150,11 @@ QVariantMap PosTableGridRules::layout(qreal width) const
             {QStringLiteral("cardHeight"), l.cardHeight}};
 }
 
-QString PosTableGridRules::statusOf(const QVariantMap &table, bool billRequested) const
+QString PosTableGridRules::statusOf(const QVariantMap &table, const QVariantList &billRequestedIds) const
 {
-    return waiterTableStatusKey(
-        parseWaiterTableStatus(QJsonValue::fromVariant(table.value(QStringLiteral("status"))), billRequested));
+    const std::optional<qint64> id = tableId(QJsonValue::fromVariant(table.value(QStringLiteral("id"))));
+    return waiterTableStatusKey(parseWaiterTableStatus(QJsonValue::fromVariant(table.value(QStringLiteral("status"))),
+                                                       containsId(billRequestedIds, id)));
 }
 
 QVariantList PosTableGridRules::legend(bool dark) const

@@ -48,8 +48,9 @@ public:
         return tile(table, selectedTableId, billRequestedIds, highlightedIds, warnOccupiedWithoutOrder, floorInfo, hint,
                     dark);
     }
-    // The statusKey of a table map (for callers' hint callbacks).
-    Q_INVOKABLE QString statusOf(const QVariantMap &table, bool billRequested) const;
+    // The statusKey of a table map (for callers' hint callbacks), matching the
+    // bill-requested ids by the same id rule as the tile's colours.
+    Q_INVOKABLE QString statusOf(const QVariantMap &table, const QVariantList &billRequestedIds) const;
     // Available, occupied, billing, cleaning: key, label, accent.
     Q_INVOKABLE QVariantList legend(bool dark) const;
 };

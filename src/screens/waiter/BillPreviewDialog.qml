@@ -85,10 +85,12 @@ PosDialogShell {
                             objectName: "billItem_" + index
                             readonly property bool checkable: !billState.requested && billState.mode === "items" && modelData.selectable
                             width: itemsColumn.width
-                            height: 40
+                            height: Math.max(40, itemLine.implicitHeight + 14)
                             Rectangle { visible: itemRow.index > 0; width: parent.width; height: 1; color: Theme.border }
                             Row {
+                                id: itemLine
                                 anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - itemAmount.implicitWidth - 12
                                 spacing: 8
                                 Rectangle {
                                     visible: itemRow.checkable
@@ -99,9 +101,14 @@ PosDialogShell {
                                     PosIcon { anchors.centerIn: parent; width: 14; height: 14; name: "check"; color: "white"; visible: itemRow.modelData.selected }
                                 }
                                 PosText { text: itemRow.modelData.quantity + "×"; font.weight: Font.Bold; color: Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
-                                PosText { text: itemRow.modelData.name; textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter }
+                                Column {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: parent.width - x
+                                    PosText { width: parent.width; text: itemRow.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight }
+                                    PosText { objectName: "billItemDetail"; visible: itemRow.modelData.detail.length > 0; width: parent.width; text: itemRow.modelData.detail; textFormat: Text.PlainText; font.pixelSize: 12; color: Theme.inkMuted; wrapMode: Text.WordWrap }
+                                }
                             }
-                            PosText { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: itemRow.modelData.amount; font.weight: Font.Bold }
+                            PosText { id: itemAmount; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: itemRow.modelData.amount; font.weight: Font.Bold }
                             MouseArea { anchors.fill: parent; enabled: itemRow.checkable; onClicked: billState.toggleItem(itemRow.modelData.id) }
                         }
                     }
@@ -170,8 +177,15 @@ PosDialogShell {
             width: parent.width
             spacing: 6
             TotalRow { label: L10n.text("commonSubtotal", L10n.revision); value: billState.subtotalText }
-            TotalRow { visible: billState.discountText.length > 0; label: L10n.text("waiterBillDiscount", L10n.revision); value: billState.discountText }
-            TotalRow { visible: billState.taxText.length > 0; label: L10n.text("waiterBillTax", L10n.revision); value: billState.taxText }
+            Repeater {
+                model: billState.totalsRows
+                TotalRow {
+                    required property var modelData
+                    objectName: "billTotalsRow"
+                    label: modelData.label
+                    value: modelData.value
+                }
+            }
             Rectangle { width: parent.width; height: 1; color: Theme.border }
             TotalRow { objectName: "billTotal"; label: L10n.text("commonTotal", L10n.revision); value: billState.totalText; strong: true }
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import Kovra.Kit
 import "qrc:/widgets"
+import "qrc:/screens/cart"
 
 // The round under review before it goes to the kitchen: answers
 // "sentToKitchen", "saveOrder", "cancelOrder" or "editOrder".
@@ -109,12 +110,7 @@ Rectangle {
                     x: 14; y: 12
                     width: parent.width - 28
                     spacing: 6
-                    Item { width: parent.width; height: 20
-                        PosText { text: L10n.text("commonSubtotal", L10n.revision); color: Theme.inkMuted }
-                        PosText { anchors.right: parent.right; text: root.preview.subtotal || "" } }
-                    Item { visible: (root.preview.discount || "").length > 0; width: parent.width; height: visible ? 20 : 0
-                        PosText { text: L10n.text("discountLabel", L10n.revision); color: Theme.inkMuted }
-                        PosText { anchors.right: parent.right; text: root.preview.discount || "" } }
+                    CartTotalsRows { objectName: "previewTotals"; width: parent.width; rows: root.preview.totals || [] }
                     Rectangle { width: parent.width; height: 1; color: Theme.border }
                     Item { width: parent.width; height: 28
                         PosText { text: L10n.text("commonTotal", L10n.revision); font.pixelSize: 18; font.weight: Font.ExtraBold }

@@ -136,7 +136,7 @@ Item {
                     objectName: "tableActionPrimary_" + (sheetState.primary.action || "")
                     readonly property color accent: sheetState.primary.accent || Theme.primary
                     width: parent.width
-                    height: 76
+                    height: Math.max(76, primaryText.implicitHeight + 24)
                     radius: 16
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
@@ -152,6 +152,7 @@ Item {
                         PosIcon { anchors.centerIn: parent; width: 24; height: 24; name: sheetState.primary.icon || "restaurant_menu"; color: "white" }
                     }
                     Column {
+                        id: primaryText
                         anchors.left: primaryIcon.right
                         anchors.leftMargin: 12
                         anchors.right: parent.right
@@ -176,7 +177,7 @@ Item {
                         required property var modelData
                         objectName: "tableAction_" + modelData.action
                         width: body.width
-                        height: 62
+                        height: Math.max(62, moreText.implicitHeight + 20)
                         radius: 14
                         color: Theme.surface
                         border.color: Theme.border
@@ -188,13 +189,14 @@ Item {
                             PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: modelData.icon; color: Theme.softForeground(Theme.primary) }
                         }
                         Column {
+                            id: moreText
                             anchors.left: moreIcon.right
                             anchors.leftMargin: 12
                             anchors.right: parent.right
                             anchors.rightMargin: 36
                             anchors.verticalCenter: parent.verticalCenter
                             PosText { text: modelData.label; font.pixelSize: 14; font.weight: Font.Bold }
-                            PosText { width: parent.width; text: modelData.hint; font.pixelSize: 12; color: Theme.inkMuted; elide: Text.ElideRight }
+                            PosText { width: parent.width; text: modelData.hint; font.pixelSize: 12; color: Theme.inkMuted; wrapMode: Text.WordWrap }
                         }
                         PosIcon { anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; width: 18; height: 18; name: "chevron_right"; color: Theme.inkFaint }
                         MouseArea { anchors.fill: parent; onClicked: root.choose(modelData.action) }

@@ -119,7 +119,7 @@ Rectangle {
                     required property var modelData
                     required property int index
                     width: parent.width
-                    height: modelData.header ? (index === 0 ? 18 : 26) : Math.max(40, lineText.implicitHeight + 16)
+                    height: modelData.header ? (index === 0 ? 18 : 26) : Math.max(40, lineColumn.implicitHeight + 16)
                     PosText {
                         visible: line.modelData.header
                         anchors.bottom: parent.bottom
@@ -137,10 +137,12 @@ Rectangle {
                         clip: true
                         Rectangle { width: 4; height: parent.height; color: line.modelData.stripe || "transparent" }
                         Column {
+                            id: lineColumn
                             x: 14
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 14 - trailing.width - 16
                             PosText { id: lineText; width: parent.width; text: line.modelData.text || ""; textFormat: Text.PlainText; font.pixelSize: 13; font.weight: Font.DemiBold; wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight }
+                            PosText { objectName: "lineDetail"; visible: (line.modelData.detail || "").length > 0; width: parent.width; text: line.modelData.detail || ""; textFormat: Text.PlainText; font.pixelSize: 12; color: Theme.inkMuted; wrapMode: Text.WordWrap }
                             PosText { visible: (line.modelData.station || "").length > 0; text: line.modelData.station || ""; textFormat: Text.PlainText; font.pixelSize: 11; color: Theme.inkMuted }
                         }
                         Item {

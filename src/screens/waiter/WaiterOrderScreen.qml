@@ -93,10 +93,19 @@ Rectangle {
         }
     }
 
+    WaiterShiftBanner {
+        id: shiftBanner
+        controller: root.controller
+        anchors.top: sentNotice.bottom
+        anchors.topMargin: visible ? 8 : 0
+        x: 12
+        width: parent.width - 24
+    }
+
     Rectangle {
         id: divider
-        anchors.top: sentNotice.bottom
-        anchors.topMargin: sentNotice.visible ? 8 : 0
+        anchors.top: shiftBanner.bottom
+        anchors.topMargin: sentNotice.visible || shiftBanner.visible ? 8 : 0
         width: parent.width
         height: 1
         color: Theme.border

@@ -128,7 +128,7 @@ Item {
 
             PosEmptyState {
                 objectName: "waiterOrdersEmpty"
-                visible: ordersState.cards.length === 0
+                visible: ordersState.cardModel.count === 0
                 width: parent.width
                 icon: ordersState.hasOrders ? "filter_alt" : "receipt"
                 title: ordersState.hasOrders ? L10n.text("waiterOrdersNoFilterMatchesTitle", L10n.revision) : L10n.text("waiterOrdersEmptyTitle", L10n.revision)
@@ -137,17 +137,16 @@ Item {
             }
 
             Repeater {
-                model: ordersState.cards
+                model: ordersState.cardModel
                 WaiterOrderCard {
-                    required property var modelData
                     width: column.width
-                    card: modelData
-                    onToggle: if (modelData.id !== null && modelData.id !== undefined) ordersState.toggleExpanded(modelData.id)
-                    onAddMore: ordersState.addMore(modelData.order)
-                    onRunFood: ordersState.markServed(modelData.order, null)
-                    onServeTicket: function(ticketId) { ordersState.markServed(modelData.order, ticketId) }
-                    onBill: ordersState.openBill(modelData.order)
-                    onClearBill: ordersState.clearBill(modelData.order)
+                    card: model.card
+                    onToggle: if (card.id !== null && card.id !== undefined) ordersState.toggleExpanded(card.id)
+                    onAddMore: ordersState.addMore(card.order)
+                    onRunFood: ordersState.markServed(card.order, null)
+                    onServeTicket: function(ticketId) { ordersState.markServed(card.order, ticketId) }
+                    onBill: ordersState.openBill(card.order)
+                    onClearBill: ordersState.clearBill(card.order)
                 }
             }
         }

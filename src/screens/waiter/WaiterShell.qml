@@ -4,7 +4,7 @@ import Kovra.Waiter
 import "qrc:/widgets"
 
 // The waiter ("captain") work mode: four tabs under a bottom bar, or order
-// entry in place of all of them. The new-order banner lies over it from the router.
+// entry in place of all of them. The new-order banner lies over the tab content.
 Rectangle {
     id: root
     objectName: "waiterShell"
@@ -35,11 +35,20 @@ Rectangle {
         anchors.fill: parent
         visible: !shellState.orderEntry
 
+        WaiterShiftBanner {
+            id: shiftBanner
+            controller: root.controller
+            x: 12
+            y: visible ? 8 : 0
+            width: parent.width - 24
+        }
+
         Loader {
             id: tabsLoader
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.top: parent.top
+            anchors.top: shiftBanner.bottom
+            anchors.topMargin: shiftBanner.visible ? 4 : 0
             anchors.bottom: navBar.top
             // Made afresh after order entry: filters start cleared.
             active: !shellState.orderEntry
@@ -73,6 +82,13 @@ Rectangle {
                     onSwitchToRegister: shellState.switchToRegister()
                 }
             }
+        }
+
+        // A new order from another channel, over the tab content only.
+        NewOrderAlertBannerHost {
+            anchors.fill: tabsLoader
+            active: !shellState.orderEntry
+            controller: root.controller
         }
 
         Rectangle {

@@ -37,7 +37,13 @@ Item {
         contentHeight: column.height + 32
         clip: true
         boundsBehavior: Flickable.DragOverBounds
-        onDragEnded: if (contentY < -72) tablesState.refresh()
+        // Set by a pull far enough to refresh; the indicator stays until the floor is in.
+        property bool pulled: false
+        onDragEnded: if (contentY < -72) { pulled = true; tablesState.refresh() }
+        Connections {
+            target: tablesState
+            function onChanged() { if (!tablesState.loading) list.pulled = false }
+        }
 
         Column {
             id: column
@@ -68,7 +74,7 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 4
-                    OfflineStatusIndicator { compact: true; anchors.verticalCenter: parent.verticalCenter }
+                    OfflineStatusIndicator { anchors.verticalCenter: parent.verticalCenter }
                     PosAppBarThemeButton { anchors.verticalCenter: parent.verticalCenter }
                     PosDialogButton {
                         objectName: "waiterClearFilters"
@@ -166,10 +172,12 @@ Item {
             }
 
             Repeater {
-                model: tablesState.sections
+                model: tablesState.sectionModel
                 Column {
-                    id: section
-                    required property var modelData
+                    id: sectionItem
+                    objectName: "waiterTablesSection"
+                    required property var section
+                    readonly property var modelData: section
                     width: column.width
                     spacing: 10
                     Row {
@@ -177,7 +185,7 @@ Item {
                         spacing: 8
                         PosText {
                             id: sectionTitle
-                            text: section.modelData.title
+                            text: sectionItem.modelData.title
                             textFormat: Text.PlainText
                             font.pixelSize: 12
                             font.weight: Font.ExtraBold
@@ -189,7 +197,7 @@ Item {
                             width: Math.max(22, sectionCount.implicitWidth + 10); height: 20; radius: 10
                             color: Theme.surfaceMuted
                             anchors.verticalCenter: parent.verticalCenter
-                            PosText { id: sectionCount; anchors.centerIn: parent; text: String(section.modelData.count); font.pixelSize: 11; font.weight: Font.Bold; color: Theme.inkMuted }
+                            PosText { id: sectionCount; anchors.centerIn: parent; text: String(sectionItem.modelData.count); font.pixelSize: 11; font.weight: Font.Bold; color: Theme.inkMuted }
                         }
                         Rectangle {
                             visible: root.Window.width >= 700
@@ -201,7 +209,7 @@ Item {
                     }
                     PosTableGrid {
                         width: parent.width
-                        tables: section.modelData.tables
+                        tables: sectionItem.modelData.tables
                         billRequestedTableIds: tablesState.billRequestedIds
                         highlightedTableIds: tablesState.openTicketIds
                         warnOccupiedWithoutOrder: true
@@ -212,6 +220,18 @@ Item {
                 }
             }
         }
+    }
+
+    // Pull to refresh: shown while pulling and while the pulled refresh runs.
+    Rectangle {
+        objectName: "waiterTablesPullIndicator"
+        visible: list.contentY < -24 || (list.pulled && tablesState.loading)
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: Math.max(8, Math.min(48, -list.contentY / 2))
+        width: 36; height: 36; radius: 18
+        color: Theme.surface
+        border.color: Theme.border
+        BusyIndicator { anchors.centerIn: parent; width: 24; height: 24; running: parent.visible }
     }
 
     Component {

@@ -14,6 +14,13 @@ QString k(const char *text)
     return QString::fromUtf8(text);
 }
 
+// "line_total", else the line's "total" as some servers name it.
+double lineTotal(const QJsonObject &item)
+{
+    const QJsonValue total = item.value(k("line_total"));
+    return parseJsonDouble(json::isAbsent(total) ? item.value(k("total")) : total);
+}
+
 } // namespace
 
 WaiterBillState::WaiterBillState(QObject *parent) : WaiterScreenState(parent) {}
@@ -81,7 +88,8 @@ QVariantList WaiterBillState::items() const
                            {k("selected"), id && m_selected.contains(*id)},
                            {k("quantity"), parseJsonIntOrNull(item.value(k("quantity"))).value_or(1)},
                            {k("name"), json::textForm(item.value(k("name"))).value_or(k("Item"))},
-                           {k("amount"), formatMoney(cur, parseJsonDouble(item.value(k("line_total"))))}};
+                           {k("detail"), waiter::lineDetail(item)},
+                           {k("amount"), formatMoney(cur, lineTotal(item))}};
     }
     return out;
 }
@@ -94,7 +102,7 @@ double WaiterBillState::selectedAmount() const
     for (const QJsonObject &item : json::objectElements(m_order->value(k("items")))) {
         const std::optional<qint64> id = waiter::idOf(item);
         if (id && m_selected.contains(*id))
-            sum += parseJsonDouble(item.value(k("line_total")));
+            sum += lineTotal(item);
     }
     return sum;
 }
@@ -135,6 +143,35 @@ QString WaiterBillState::taxText() const
 QString WaiterBillState::totalText() const
 {
     return formatMoney(currency(), waiter::billValues(m_order).total);
+}
+
+QVariantList WaiterBillState::totalsRows() const
+{
+    AppLocalizations *l = AppLocalizations::instance();
+    const waiter::BillValues v = waiter::billValues(m_order);
+    const QString cur = currency();
+    QVariantList rows;
+    auto row = [&rows](const QString &label, const QString &value, bool highlight = false) {
+        rows << QVariantMap{{k("label"), label}, {k("value"), value}, {k("highlight"), highlight}};
+    };
+    if (v.discount > 0)
+        row(l->waiterBillDiscount(), k("- ") + formatMoney(cur, v.discount), true);
+    const QString serviceLabel = controller() && controller()->bootstrap()
+                                     ? controller()->bootstrap()->restaurant.serviceCharge.label.trimmed()
+                                     : QString();
+    for (const waiter::BillCharge &charge : v.charges) {
+        const QString label = !charge.label.isEmpty() ? charge.label
+                              : !serviceLabel.isEmpty() ? serviceLabel
+                                                        : l->cartServiceCharge();
+        row(label, formatMoney(cur, charge.amount));
+    }
+    if (v.tax > 0)
+        row(l->waiterBillTax(), formatMoney(cur, v.tax));
+    if (v.other != 0)
+        row(l->waiterBillOtherCharges(), formatMoney(cur, v.other));
+    if (v.paid > 0)
+        row(l->posText(k("cartAlreadyPaid"), k("Already paid")), k("- ") + formatMoney(cur, v.paid), true);
+    return rows;
 }
 
 QString WaiterBillState::requestedHint() const

@@ -27,6 +27,8 @@ class WaiterBillState : public WaiterScreenState
     Q_PROPERTY(QString discountText READ discountText NOTIFY changed) // "" none
     Q_PROPERTY(QString taxText READ taxText NOTIFY changed)           // "" none
     Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
+    // Every line between the subtotal and the total: {label, value, highlight}.
+    Q_PROPERTY(QVariantList totalsRows READ totalsRows NOTIFY changed)
     Q_PROPERTY(QString requestedHint READ requestedHint NOTIFY changed)
 
 public:
@@ -56,6 +58,7 @@ public:
     QString discountText() const;
     QString taxText() const;
     QString totalText() const;
+    QVariantList totalsRows() const;
     QString requestedHint() const;
 
     Q_INVOKABLE void toggleItem(qint64 itemId);

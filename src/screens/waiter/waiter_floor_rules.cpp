@@ -55,11 +55,19 @@ void placeServeButtons(QList<CardRow> &rows)
     }
 }
 
-CardRow lineRow(const QJsonObject &line)
+// A line of a held order is held until the kitchen has a ticket for it,
+// whatever status the server gave it when it was priced.
+bool heldLine(const QJsonObject &line, bool heldOrder)
+{
+    return heldOrder && !parseJsonIntOrNull(line.value(QLatin1String("kitchen_ticket_id")));
+}
+
+CardRow lineRow(const QJsonObject &line, bool heldOrder)
 {
     CardRow row;
     row.line = line;
     row.stage = mapOrderStatusToPipeline(line.value(QLatin1String("kitchen_status")));
+    row.held = heldLine(line, heldOrder);
     return row;
 }
 
@@ -385,7 +393,7 @@ QVariantList tableMetaChips(const std::optional<QJsonObject> &order, std::option
         if (label.isEmpty()) {
             const QString token = json::textFormOr(order->value(k("token")));
             if (!token.isEmpty())
-                label = k("T") + token;
+                label = l10n()->ordersTokenLabel(token);
         }
         if (!label.isEmpty())
             chip("local_offer", label);
@@ -393,7 +401,7 @@ QVariantList tableMetaChips(const std::optional<QJsonObject> &order, std::option
     if (capacity)
         chip("groups", l10n()->waiterTableSeatsCount(*capacity));
     if (order) {
-        chip("shopping_bag", l10n()->waiterItemsCount(parseJsonInt(order->value(k("item_count")))));
+        chip("shopping_bag", itemsCountText(parseJsonInt(order->value(k("item_count")))));
         const QJsonValue due = order->value(k("amount_due"));
         chip("payments", formatMoney(currency, parseJsonDouble(json::isAbsent(due) ? order->value(k("total")) : due)));
         const QString seated = seatedLabel(order->value(k("created_at")), now);
@@ -411,6 +419,12 @@ QVariantList tableMetaChips(const std::optional<QJsonObject> &order, std::option
 bool billRequested(const QJsonObject &order)
 {
     return order.value(QLatin1String("bill_requested")).isBool() && order.value(QLatin1String("bill_requested")).toBool();
+}
+
+bool isHeldOrder(const QJsonObject &order)
+{
+    const QString status = lowerText(order.value(QLatin1String("status")));
+    return status == u"held" || status == u"parked" || status == u"draft";
 }
 
 int lineQuantity(const QJsonValue &quantity)
@@ -447,6 +461,11 @@ PipelineCounts pipelineCounts(const QJsonObject &order)
     };
     const bool anyItem = hasObject(items);
     const bool anyTicket = hasObject(tickets);
+    const bool held = isHeldOrder(order);
+    if (held && !anyItem && !anyTicket) {
+        c.held = 1;
+        return c;
+    }
     if (!anyItem && !anyTicket) {
         add(mapOrderStatusToPipeline(order.value(QLatin1String("status"))), 1);
         return c;
@@ -456,6 +475,10 @@ PipelineCounts pipelineCounts(const QJsonObject &order)
             if (!entry.isObject())
                 continue;
             const QJsonObject line = entry.toObject();
+            if (heldLine(line, held)) {
+                c.held += lineQuantity(line.value(QLatin1String("quantity")));
+                continue;
+            }
             QJsonValue status = line.value(QLatin1String("kitchen_status"));
             if (json::textFormOr(status).trimmed().isEmpty())
                 status = idOf(line, QStringLiteral("kitchen_ticket_id")) ? order.value(QLatin1String("status")) : QJsonValue();
@@ -554,6 +577,8 @@ QString cardStatusLabel(const PipelineCounts &c, bool bill)
         return l10n()->waiterCardBillPending();
     if (c.ready >= 1)
         return l10n()->waiterCardNeedsYou();
+    if (c.held > 0 && c.preparing < 1 && c.sent < 1)
+        return l10n()->waiterCardHeld();
     if (c.preparing < 1 && c.sent < 1 && c.served > 0)
         return l10n()->waiterCardDelivered();
     return l10n()->waiterCardWaitingKitchen();
@@ -567,6 +592,8 @@ QColor cardAccent(const PipelineCounts &c, bool bill)
         return QColor::fromRgba(0xFF059669);
     if (c.preparing >= 1)
         return QColor::fromRgba(0xFFD97706);
+    if (c.held > 0 && c.sent == 0)
+        return QColor::fromRgba(0xFFB45309);
     if (c.served < 1 || c.sent != 0)
         return QColor::fromRgba(0xFF64748B);
     return QColor::fromRgba(0xFFFF6200);
@@ -600,7 +627,38 @@ QList<QJsonObject> linesNewestFirst(const QList<QJsonObject> &input)
     return out;
 }
 
-QList<CardRow> fullTicketRows(const QList<QJsonObject> &input)
+QString lineDetail(const QJsonObject &line)
+{
+    QStringList parts;
+    const QString size = json::textFormOr(line.value(QLatin1String("variant_name"))).trimmed();
+    if (!size.isEmpty())
+        parts << size;
+    QStringList options;
+    for (const QJsonValueConstRef entry : line.value(QLatin1String("modifiers")).toArray()) {
+        QString name;
+        if (entry.isObject()) {
+            const QJsonObject option = entry.toObject();
+            name = json::textFormOr(option.value(QLatin1String("name"))).trimmed();
+            if (name.isEmpty())
+                name = json::textFormOr(option.value(QLatin1String("option_name"))).trimmed();
+            const int count = lineQuantity(option.value(QLatin1String("quantity")));
+            if (!name.isEmpty() && count > 1)
+                name = QString::number(count) + QStringLiteral("× ") + name;
+        } else if (entry.isString()) {
+            name = entry.toString().trimmed();
+        }
+        if (!name.isEmpty())
+            options << name;
+    }
+    if (!options.isEmpty())
+        parts << options.join(QStringLiteral(", "));
+    const QString note = json::textFormOr(line.value(QLatin1String("notes"))).trimmed();
+    if (!note.isEmpty())
+        parts << QStringLiteral("“") + note + QStringLiteral("”");
+    return parts.join(QStringLiteral(" · "));
+}
+
+QList<CardRow> fullTicketRows(const QList<QJsonObject> &input, bool heldOrder)
 {
     const QList<QJsonObject> sorted = linesNewestFirst(input);
     QSet<qint64> rounds;
@@ -618,7 +676,7 @@ QList<CardRow> fullTicketRows(const QList<QJsonObject> &input)
             rows << header;
             lastHeader = round;
         }
-        CardRow row = lineRow(line);
+        CardRow row = lineRow(line, heldOrder);
         row.round = int(round);
         rows << row;
     }
@@ -626,12 +684,12 @@ QList<CardRow> fullTicketRows(const QList<QJsonObject> &input)
     return rows;
 }
 
-QList<CardRow> previewRows(const QList<QJsonObject> &input)
+QList<CardRow> previewRows(const QList<QJsonObject> &input, bool heldOrder)
 {
     const QList<QJsonObject> sorted = linesNewestFirst(input);
     QList<CardRow> rows;
     for (int i = 0; i < sorted.size() && i < 3; ++i)
-        rows << lineRow(sorted.at(i));
+        rows << lineRow(sorted.at(i), heldOrder);
     placeServeButtons(rows);
     return rows;
 }
@@ -650,6 +708,11 @@ QString previewMoreText(const QList<QJsonObject> &input, bool *ready)
     if (sorted.size() > 3)
         return l10n()->waiterOrdersMoreItems(sorted.size() - 3);
     return {};
+}
+
+QString itemsCountText(qint64 count)
+{
+    return count == 1 ? l10n()->ordersItemCount(count) : l10n()->waiterItemsCount(count);
 }
 
 QString markServedToast(qint64 marked)
@@ -673,13 +736,33 @@ BillValues billValues(const std::optional<QJsonObject> &maybeOrder)
     const double due = order.contains(k("amount_due")) ? parseJsonDouble(order.value(QLatin1String("amount_due"))) : total;
     BillValues v;
     v.subtotal = exclusiveAmount(subtotal, rate);
-    v.discount = subtotal > 0 && subtotal > total ? exclusiveAmount(subtotal - total, rate) : 0;
+    // The server's own discount when it gives one; else whatever brings the subtotal down to the total.
+    const QJsonValue discount = order.value(QLatin1String("discount"));
+    if (discount.isDouble() || discount.isString())
+        v.discount = exclusiveAmount(std::max(0.0, parseJsonDouble(discount)), rate);
+    else
+        v.discount = subtotal > 0 && subtotal > total ? exclusiveAmount(subtotal - total, rate) : 0;
+    const double service = parseJsonDouble(order.value(QLatin1String("service_charge")));
+    if (service > 0.004)
+        v.charges << BillCharge{QString(), service};
+    for (const QJsonObject &charge : json::objectElements(order.value(QLatin1String("extra_charges")))) {
+        const double amount = parseJsonDouble(charge.value(QLatin1String("amount")));
+        if (std::abs(amount) > 0.004)
+            v.charges << BillCharge{json::textFormOr(charge.value(QLatin1String("label"))).trimmed(), amount};
+    }
     v.tax = parseJsonDouble(order.value(QLatin1String("tax")));
+    double lines = v.subtotal - v.discount + std::max(0.0, v.tax);
+    for (const BillCharge &charge : std::as_const(v.charges))
+        lines += charge.amount;
+    // Lines the server keeps that the bill does not name still show, so the rows add up.
+    if (total > 0 && std::abs(total - lines) >= 0.01)
+        v.other = roundMoney(total - lines);
+    v.paid = due > 0 && due < total - 0.004 ? roundMoney(total - due) : 0;
     v.total = due > 0 ? due : total;
     const QString number = json::textFormOr(order.value(QLatin1String("order_number")));
     const QString token = json::textFormOr(order.value(QLatin1String("token")));
     v.subtitle = !number.isEmpty() ? number
-                 : !token.isEmpty() ? l10n()->waiterOrdersToken(token)
+                 : !token.isEmpty() ? l10n()->ordersTokenLabel(token)
                                     : l10n()->waiterBillNoTicket();
     return v;
 }

@@ -89,12 +89,15 @@ struct PipelineCounts
     int preparing = 0;
     int ready = 0;
     int served = 0;
+    int held = 0; // lines of a held ticket: the kitchen never got them
     bool operator==(const PipelineCounts &) const = default;
 };
 
 enum class OrdersFilter { all, preparing, ready, billing, mine };
 
 bool billRequested(const QJsonObject &order);
+// A ticket parked without going to the kitchen.
+bool isHeldOrder(const QJsonObject &order);
 // A quantity: missing or not numeric 1, a real truncated, a numeric text its value.
 int lineQuantity(const QJsonValue &quantity);
 PipelineCounts pipelineCounts(const QJsonObject &order);
@@ -109,6 +112,8 @@ std::array<int, 5> ordersFilterCounts(const QList<QJsonObject> &sorted, std::opt
 QString cardStatusLabel(const PipelineCounts &counts, bool billRequested);
 QColor cardAccent(const PipelineCounts &counts, bool billRequested);
 QList<QJsonObject> linesNewestFirst(const QList<QJsonObject> &lines);
+// A line's size, options and note, " · " between them; empty when it has none.
+QString lineDetail(const QJsonObject &line);
 
 struct CardRow
 {
@@ -116,23 +121,36 @@ struct CardRow
     int round = 0;
     QJsonObject line;
     WaiterLinePipeline stage = WaiterLinePipeline::sent;
+    bool held = false; // not sent: the stage means nothing
     bool serveButton = false;
 };
 
 // The full ticket with its round headers, or the three-line preview.
-QList<CardRow> fullTicketRows(const QList<QJsonObject> &lines);
-QList<CardRow> previewRows(const QList<QJsonObject> &lines);
+// Lines of a held order without a kitchen ticket are held.
+QList<CardRow> fullTicketRows(const QList<QJsonObject> &lines, bool heldOrder = false);
+QList<CardRow> previewRows(const QList<QJsonObject> &lines, bool heldOrder = false);
 // "+{count} more ready", "+{count} more" or empty, and its colour kind.
 QString previewMoreText(const QList<QJsonObject> &lines, bool *ready = nullptr);
 QString markServedToast(qint64 marked);
+// "1 item", "{count} items".
+QString itemsCountText(qint64 count);
 
 // --- bill ---
+
+struct BillCharge
+{
+    QString label; // empty for the service charge, whose label is the restaurant's
+    double amount = 0;
+};
 
 struct BillValues
 {
     double subtotal = 0;
     double discount = 0;
+    QList<BillCharge> charges; // the service charge and the order's extra charges
     double tax = 0;
+    double other = 0; // what the server's total holds beyond the lines above
+    double paid = 0;  // taken already: the total less the amount due
     double total = 0;
     QString subtitle;
 };

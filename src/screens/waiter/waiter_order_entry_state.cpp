@@ -4,6 +4,7 @@
 
 #include "l10n/app_localizations.h"
 #include "providers/pos_controller.h"
+#include "screens/cart/cart_footer_pane_state.h"
 #include "screens/cart/modifier_sheet.h"
 #include "screens/cart/pos_haptics.h"
 #include "screens/register/workspace/pos_register_workspace_state.h"
@@ -34,7 +35,6 @@ WaiterOrderEntryState::WaiterOrderEntryState(QObject *parent) : WaiterScreenStat
 {
     m_previewOpener = [this](QVariantMap data) { return openPreviewPage(std::move(data)); };
     m_kotSentOpener = waiter_overlays::kotSent;
-    m_confirm = posConfirmWithDialog;
     m_optionsOpener = [this](MenuItem item) -> QCoro::Task<void> {
         if (controller())
             co_await ModifierSheet::showAsync(controller(), item);
@@ -106,12 +106,13 @@ QVariantMap WaiterOrderEntryState::previewData(const PosController &c)
     } catch (const std::exception &) {
         total = c.cartSubtotal() - c.discountAmount();
     }
-    const double discount = c.discountAmount();
+    // The ticket panel's own rows: subtotal, discount, charges, service and tax.
+    CartFooterPaneState footer;
+    footer.setController(const_cast<PosController *>(&c));
     return {{k("heading"), heading.isEmpty() ? k("Current ticket") : heading.join(k(" · "))},
             {k("notes"), c.orderNotes().value_or(QString()).trimmed()},
             {k("items"), items},
-            {k("subtotal"), formatMoney(cur, c.cartSubtotal())},
-            {k("discount"), discount > 0.001 ? k("-") + formatMoney(cur, discount) : QString()},
+            {k("totals"), footer.totalsRows()},
             {k("total"), formatMoney(cur, total)}};
 }
 
@@ -213,7 +214,15 @@ QCoro::Task<void> WaiterOrderEntryState::sendKotAsync()
     }
     if (*result != u"sentToKitchen")
         co_return;
-    const PlacedPosOrder sent = co_await c->sendWaiterKot();
+    PlacedPosOrder sent;
+    try {
+        sent = co_await c->sendWaiterKot();
+    } catch (...) {
+        // A refusal such as a closed shift: the banner reads the branch afresh.
+        if (self && !disposed() && controller())
+            controller()->requestRefreshBootstrap();
+        throw;
+    }
     if (!self || disposed())
         co_return;
     if (controller())

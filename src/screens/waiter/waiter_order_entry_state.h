@@ -50,7 +50,6 @@ public:
 
     void setPreviewOpener(PreviewOpener opener) { m_previewOpener = std::move(opener); }
     void setKotSentOpener(KotSentOpener opener) { m_kotSentOpener = std::move(opener); }
-    void setConfirm(PosConfirmFunction confirm) { m_confirm = std::move(confirm); }
     void setOptionsOpener(OptionsOpener opener) { m_optionsOpener = std::move(opener); }
 
 signals:
@@ -65,6 +64,5 @@ private:
     std::optional<QString> m_previewAnswer;
     PreviewOpener m_previewOpener;
     KotSentOpener m_kotSentOpener;
-    PosConfirmFunction m_confirm;
     OptionsOpener m_optionsOpener;
 };

@@ -61,14 +61,16 @@ QVariantList rowMaps(const QList<waiter::CardRow> &rows)
             continue;
         }
         const QString name = json::textForm(row.line.value(k("name"))).value_or(k("Item"));
+        const QColor heldColor = QColor::fromRgba(0xFFB45309);
         const std::optional<qint64> ticket = parseJsonIntOrNull(row.line.value(k("kitchen_ticket_id")));
         out << QVariantMap{{k("header"), false},
                            {k("text"), QString::number(waiter::lineQuantity(row.line.value(k("quantity")))) + k("× ")
                                            + name},
                            {k("station"), json::textFormOr(row.line.value(k("kitchen_station_name"))).trimmed()},
-                           {k("stage"), stageLabel(row.stage)},
-                           {k("stripe"), stageColor(row.stage, true)},
-                           {k("badge"), stageColor(row.stage, false)},
+                           {k("detail"), waiter::lineDetail(row.line)},
+                           {k("stage"), row.held ? l->waiterPipelineHeld() : stageLabel(row.stage)},
+                           {k("stripe"), row.held ? heldColor : stageColor(row.stage, true)},
+                           {k("badge"), row.held ? heldColor : stageColor(row.stage, false)},
                            {k("ready"), row.stage == WaiterLinePipeline::ready},
                            {k("serve"), row.serveButton},
                            {k("ticketId"), ticket ? QVariant(*ticket) : QVariant()}};
@@ -81,6 +83,12 @@ QVariantList rowMaps(const QList<waiter::CardRow> &rows)
 WaiterOrdersState::WaiterOrdersState(QObject *parent) : WaiterScreenState(parent)
 {
     m_billOpener = waiter_overlays::billPreview;
+    connect(this, &WaiterScreenState::changed, this, [this] {
+        QList<QVariantMap> rows;
+        for (const QVariant &card : cards())
+            rows << QVariantMap{{k("card"), card}};
+        m_cardModel.setRows(rows);
+    });
 }
 
 void WaiterOrdersState::setQuery(const QString &query)
@@ -170,6 +178,7 @@ QVariantMap WaiterOrdersState::cardFor(const QJsonObject &order) const
     AppLocalizations *l = AppLocalizations::instance();
     const waiter::PipelineCounts c = waiter::pipelineCounts(order);
     const bool bill = waiter::billRequested(order);
+    const bool held = waiter::isHeldOrder(order);
     const std::optional<qint64> id = waiter::idOf(order);
     const std::optional<qint64> tableId = waiter::idOf(order, k("table_id"));
     const QString number = json::textForm(order.value(k("order_number")))
@@ -178,10 +187,10 @@ QVariantMap WaiterOrdersState::cardFor(const QJsonObject &order) const
     QStringList meta{number};
     const QString token = json::textFormOr(order.value(k("token")));
     if (!token.isEmpty())
-        meta << l->waiterOrdersToken(token);
-    meta << l->waiterItemsCount(parseJsonInt(order.value(k("item_count"))));
+        meta << l->ordersTokenLabel(token);
+    meta << waiter::itemsCountText(parseJsonInt(order.value(k("item_count"))));
     const QString age = staffAgeText(waiter::localCreatedAt(order.value(k("created_at"))), now(),
-                                     StaffAgeForm::daysThenDate);
+                                     StaffAgeForm::daysThenDateAndClock);
     if (!age.isEmpty())
         meta << l->waiterCardAge(age);
     const QString captain = json::textFormOr(order.value(k("captain_name"))).trimmed();
@@ -197,6 +206,10 @@ QVariantMap WaiterOrdersState::cardFor(const QJsonObject &order) const
     else if (bill)
         banner = {{k("kind"), k("info")}, {k("icon"), k("receipt")}, {k("title"), l->waiterCardBillPending()},
                   {k("subtitle"), l->waiterBillAlreadyRequestedHint()}, {k("color"), QColor::fromRgba(0xFFD97706)},
+                  {k("muted"), false}};
+    else if (c.held > 0 && c.preparing < 1 && c.sent < 1)
+        banner = {{k("kind"), k("info")}, {k("icon"), k("pause")}, {k("title"), l->waiterHeldTitle()},
+                  {k("subtitle"), l->waiterHeldSubtitle()}, {k("color"), QColor::fromRgba(0xFFB45309)},
                   {k("muted"), false}};
     else if (c.preparing > 0 || c.sent > 0)
         banner = {{k("kind"), k("info")}, {k("icon"), k("soup_kitchen")}, {k("title"), l->waiterKitchenWorkingTitle()},
@@ -234,7 +247,7 @@ QVariantMap WaiterOrdersState::cardFor(const QJsonObject &order) const
             {k("itemsBadgeColor"), itemsBadgeColor},
             {k("expanded"), expanded},
             {k("canToggle"), id.has_value()},
-            {k("rows"), rowMaps(expanded ? waiter::fullTicketRows(items) : waiter::previewRows(items))},
+            {k("rows"), rowMaps(expanded ? waiter::fullTicketRows(items, held) : waiter::previewRows(items, held))},
             {k("more"), more},
             {k("moreReady"), moreReady},
             {k("billRequested"), bill},
@@ -305,10 +318,16 @@ QCoro::Task<void> WaiterOrdersState::addMoreAsync(QJsonObject order)
     const QString status = waiter::lowerText(order.value(k("status")));
     static const QStringList open{k("draft"), k("pending"), k("confirmed"), k("preparing"), k("ready")};
     const bool append = (uuid && !uuid->isEmpty()) || (id && open.contains(status));
+    if (tableId) {
+        const bool go = co_await confirmDroppingUnsent(*tableId, append ? id : std::nullopt);
+        if (!go || !self || disposed() || !controller())
+            co_return;
+    }
+    const int guests = tableId ? c->waiterGuestsFor(*tableId) : 2;
     if (append)
-        co_await c->beginWaiterAppendSession(tableId, uuid, id);
+        co_await c->beginWaiterAppendSession(tableId, uuid, id, guests);
     else if (tableId)
-        c->startWaiterTableSession(*tableId);
+        c->startWaiterTableSession(*tableId, guests);
     if (self && !disposed())
         emit openOrderEntry();
 }

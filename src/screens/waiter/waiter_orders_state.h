@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QVariantList>
 
+#include "screens/cart/pos_row_model.h"
 #include "screens/waiter/waiter_floor_rules.h"
 #include "screens/waiter/waiter_screen_state.h"
 
@@ -18,6 +19,8 @@ class WaiterOrdersState : public WaiterScreenState
     Q_PROPERTY(bool hasOrders READ hasOrders NOTIFY changed)
     Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    // The same cards as rows {card} updated in place, so a refresh keeps the delegates and the scroll.
+    Q_PROPERTY(QObject *cardModel READ cardModel CONSTANT)
     Q_PROPERTY(bool canClearFilters READ canClearFilters NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
 
@@ -35,6 +38,7 @@ public:
     QVariantList chips() const;
     QList<QJsonObject> shownOrders() const;
     QVariantList cards() const;
+    QObject *cardModel() { return &m_cardModel; }
     bool canClearFilters() const { return m_filter != waiter::OrdersFilter::all || !m_query.trimmed().isEmpty(); }
     bool loading() const;
     bool isExpanded(std::optional<qint64> orderId, const waiter::PipelineCounts &counts) const;
@@ -69,4 +73,5 @@ private:
     QSet<qint64> m_expandedByHand;
     QSet<qint64> m_collapsedByHand;
     BillOpener m_billOpener;
+    PosRowModel m_cardModel{{QStringLiteral("card")}};
 };

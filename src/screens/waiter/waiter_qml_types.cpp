@@ -22,6 +22,7 @@ void registerWaiterQmlTypes()
     qmlRegisterType<WaiterBillState>(uri, 1, 0, "WaiterBillState");
     qmlRegisterType<WaiterOrderEntryState>(uri, 1, 0, "WaiterOrderEntryState");
     qmlRegisterType<WaiterProfileState>(uri, 1, 0, "WaiterProfileState");
+    qmlRegisterType<WaiterShiftState>(uri, 1, 0, "WaiterShiftState");
     qmlRegisterType<WaiterTableActionsState>(uri, 1, 0, "WaiterTableActionsState");
     qmlRegisterType<WaiterOpenTableState>(uri, 1, 0, "WaiterOpenTableState");
     qmlRegisterType<WaiterKotSentState>(uri, 1, 0, "WaiterKotSentState");

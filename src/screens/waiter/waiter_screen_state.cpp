@@ -1,10 +1,12 @@
 #include "screens/waiter/waiter_screen_state.h"
 
 
+#include "l10n/app_localizations.h"
 #include "providers/pos_controller.h"
+#include "screens/waiter/waiter_floor_rules.h"
 #include "widgets/pos_toast_host.h"
 
-WaiterScreenState::WaiterScreenState(QObject *parent) : QObject(parent) {}
+WaiterScreenState::WaiterScreenState(QObject *parent) : QObject(parent), m_confirm(posConfirmWithDialog) {}
 
 WaiterScreenState::~WaiterScreenState()
 {
@@ -44,6 +46,27 @@ std::optional<qint64> WaiterScreenState::userId() const
     if (m_controller->session())
         return m_controller->session()->userId;
     return std::nullopt;
+}
+
+QCoro::Task<bool> WaiterScreenState::confirmDroppingUnsent(qint64 tableId, std::optional<qint64> orderId)
+{
+    PosController *c = controller();
+    if (!c || c->cart().isEmpty() || c->hasUnsentLinesFor(tableId, orderId) || !c->tableId())
+        co_return true;
+    QPointer<WaiterScreenState> self(this);
+    AppLocalizations *l = AppLocalizations::instance();
+    const qint64 count = c->cartItemCount();
+    QString table = l->cartTableNamed(QString::number(*c->tableId()));
+    for (const QJsonObject &t : c->waiterTables())
+        if (waiter::idOf(t) == c->tableId())
+            table = waiter::tableDisplayName(t);
+    PosConfirmRequest ask{l->waiterDropUnsentTitle(), l->waiterDropUnsentMessage(waiter::itemsCountText(count), table),
+                          l->waiterDropUnsentConfirm(), std::nullopt, std::nullopt, true};
+    const bool yes = co_await m_confirm(ask);
+    if (!yes || !self || disposed() || !controller())
+        co_return false;
+    controller()->clearCart();
+    co_return true;
 }
 
 void WaiterScreenState::dispose()

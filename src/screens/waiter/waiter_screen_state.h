@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+#include "screens/register/catalog/outside_schedule.h"
+
 class PosController;
 
 // What the waiter screens share: the register controller they observe (and
@@ -37,6 +39,8 @@ public:
     // The screen has gone (QML destroyed it, or dispose ran): late steps stop.
     bool disposed() const { return m_disposed; }
     Q_INVOKABLE void dispose();
+    // The question dialogs of the screen (tests answer them).
+    void setConfirm(PosConfirmFunction confirm) { m_confirm = std::move(confirm); }
 
 signals:
     void changed();
@@ -45,6 +49,11 @@ protected:
     // Started now; a failure is shown as an error toast unless the screen is gone.
     void runDetached(QCoro::Task<void> task);
     virtual void controllerChanged() {}
+    // Before another table's ticket replaces the cart: lines the kitchen has
+    // not got are dropped only when the waiter says so.
+    QCoro::Task<bool> confirmDroppingUnsent(qint64 tableId, std::optional<qint64> orderId);
+
+    PosConfirmFunction m_confirm;
 
 private:
     QPointer<PosController> m_controller;

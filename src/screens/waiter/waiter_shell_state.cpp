@@ -8,6 +8,7 @@
 #include "providers/pos_locale_controller.h"
 #include "providers/pos_theme_controller.h"
 #include "screens/register/catalog/outside_schedule.h"
+#include "screens/shift/shift_dialogs.h"
 #include "screens/waiter/waiter_overlays.h"
 #include "widgets/pos_appearance_pickers.h"
 
@@ -215,4 +216,42 @@ QCoro::Task<void> WaiterProfileState::activateAsync(QString key)
         if (yes && self && !disposed() && controller())
             co_await controller()->logout();
     }
+}
+
+WaiterShiftState::WaiterShiftState(QObject *parent) : WaiterScreenState(parent), m_opener(PosOpenShiftDialog::show) {}
+
+bool WaiterShiftState::shiftClosed() const
+{
+    const PosController *c = controller();
+    if (!c || !c->bootstrap())
+        return false;
+    const PosBootstrap &b = *c->bootstrap();
+    return b.posBlocked || (b.requireShiftForPos && !b.currentShift);
+}
+
+bool WaiterShiftState::canOpenShift() const
+{
+    return controller() && controller()->canOpenStaffAction(QStringLiteral("open_shift"));
+}
+
+QString WaiterShiftState::title() const
+{
+    return AppLocalizations::instance()->waiterShiftClosedTitle();
+}
+
+QString WaiterShiftState::message() const
+{
+    AppLocalizations *l = AppLocalizations::instance();
+    return canOpenShift() ? l->waiterShiftClosedOpenHint() : l->waiterShiftClosedAskHint();
+}
+
+void WaiterShiftState::openShift()
+{
+    if (!controller() || !canOpenShift())
+        return;
+    runDetached([](QPointer<WaiterShiftState> self, PosController *c) -> QCoro::Task<void> {
+        const bool opened = co_await self->m_opener(c);
+        if (opened && self && !self->disposed())
+            emit self->changed();
+    }(this, controller()));
 }

@@ -43,6 +43,32 @@ private:
     Qt::ApplicationState m_appState = Qt::ApplicationActive;
 };
 
+// The register's shift as the waiter meets it: while it is closed nothing
+// reaches the kitchen, so the waiter is told for as long as it lasts, and a
+// waiter allowed to open shifts opens it with the register's own form.
+class WaiterShiftState : public WaiterScreenState
+{
+    Q_OBJECT
+    Q_PROPERTY(bool shiftClosed READ shiftClosed NOTIFY changed)
+    Q_PROPERTY(bool canOpenShift READ canOpenShift NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+
+public:
+    explicit WaiterShiftState(QObject *parent = nullptr);
+
+    bool shiftClosed() const;
+    bool canOpenShift() const;
+    QString title() const;
+    QString message() const;
+
+    Q_INVOKABLE void openShift();
+    void setShiftOpener(std::function<QCoro::Task<bool>(PosController *)> opener) { m_opener = std::move(opener); }
+
+private:
+    std::function<QCoro::Task<bool>(PosController *)> m_opener;
+};
+
 // The Profile tab: who and where, and the account and device actions.
 class WaiterProfileState : public WaiterScreenState
 {

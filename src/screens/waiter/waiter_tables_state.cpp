@@ -34,6 +34,12 @@ WaiterTablesState::WaiterTablesState(QObject *parent) : WaiterScreenState(parent
     m_openTableOpener = waiter_overlays::openTable;
     m_billOpener = waiter_overlays::billPreview;
     connect(PosTheme::instance(), &PosTheme::changed, this, &WaiterScreenState::changed);
+    connect(this, &WaiterScreenState::changed, this, [this] {
+        QList<QVariantMap> rows;
+        for (const QVariant &section : sectionList())
+            rows << QVariantMap{{k("section"), section}};
+        m_sectionModel.setRows(rows);
+    });
 }
 
 void WaiterTablesState::setSearch(const QString &text)
@@ -55,7 +61,11 @@ QString WaiterTablesState::summary() const
     QStringList parts{l->waiterTablesSummary(controller() ? controller()->waiterTables().size() : 0)};
     if (filterActive())
         parts << l->waiterTablesShowing(passingIds().size());
-    parts << (controller() && !controller()->isOffline() ? l->waiterConnectionLive() : l->waiterConnectionOffline());
+    // "Live" only once the server answered; while the first check runs the floor is not live yet.
+    const PosController *c = controller();
+    parts << (c && c->isOnline() ? l->waiterConnectionLive()
+              : !c || c->isOffline() ? l->waiterConnectionOffline()
+                                     : l->waiterConnectionChecking());
     return parts.join(k(" · "));
 }
 
@@ -289,9 +299,10 @@ QCoro::Task<void> WaiterTablesState::seatGuests(qint64 tableId, QString name)
     const std::optional<int> guests = co_await m_openTableOpener(name);
     if (!self || disposed() || !guests || !controller())
         co_return;
+    const bool go = co_await confirmDroppingUnsent(tableId, std::nullopt);
+    if (!go || !self || disposed() || !controller())
+        co_return;
     PosController *c = controller();
-    if (!c->cart().isEmpty() && c->tableId() != tableId)
-        c->clearCart();
     c->startWaiterTableSession(tableId, *guests);
     try {
         const QString occupied = k("occupied");
@@ -306,15 +317,16 @@ QCoro::Task<void> WaiterTablesState::seatGuests(qint64 tableId, QString name)
 QCoro::Task<void> WaiterTablesState::openTicket(qint64 tableId, std::optional<QJsonObject> order)
 {
     QPointer<WaiterTablesState> self(this);
+    const std::optional<qint64> orderId = order ? waiter::idOf(*order) : std::nullopt;
+    const bool go = co_await confirmDroppingUnsent(tableId, orderId);
+    if (!go || !self || disposed() || !controller())
+        co_return;
     PosController *c = controller();
-    const int guests = c->guestCount().value_or(2);
+    const int guests = c->waiterGuestsFor(tableId);
     if (!order) {
-        if (!c->cart().isEmpty() && c->tableId() != tableId)
-            c->clearCart();
-        c->startWaiterTableSession(tableId, c->guestCount().value_or(2));
+        c->startWaiterTableSession(tableId, guests);
     } else {
         const std::optional<QString> uuid = json::textForm(order->value(k("local_uuid")));
-        const std::optional<qint64> orderId = waiter::idOf(*order);
         co_await c->beginWaiterAppendSession(tableId, uuid, orderId, guests);
     }
     if (self && !disposed())

@@ -3,6 +3,7 @@
 #include <QVariantList>
 
 #include "screens/waiter/waiter_floor_rules.h"
+#include "screens/cart/pos_row_model.h"
 #include "screens/waiter/waiter_screen_state.h"
 
 // The Tables tab: filters over the controller's floor, counts, zone sections
@@ -20,6 +21,8 @@ class WaiterTablesState : public WaiterScreenState
     Q_PROPERTY(QVariantList statusChips READ statusChips NOTIFY changed)
     Q_PROPERTY(QVariantList zoneChips READ zoneChips NOTIFY changed)
     Q_PROPERTY(QVariantList sections READ sectionList NOTIFY changed)
+    // The same sections as rows {section} updated in place, so a refresh keeps the delegates.
+    Q_PROPERTY(QObject *sectionModel READ sectionModel CONSTANT)
     Q_PROPERTY(QVariantList billRequestedIds READ billRequestedIds NOTIFY changed)
     Q_PROPERTY(QVariantList openTicketIds READ openTicketIds NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -46,6 +49,7 @@ public:
     QVariantList zoneChips() const;
     QList<waiter::TableSection> sections() const;
     QVariantList sectionList() const;
+    QObject *sectionModel() { return &m_sectionModel; }
     QList<qint64> passingIds() const;
     QVariantList billRequestedIds() const;
     QVariantList openTicketIds() const;
@@ -79,6 +83,7 @@ private:
     QList<qint64> mine() const;
 
     waiter::TablesFilter m_filter;
+    PosRowModel m_sectionModel{{QStringLiteral("section")}};
     ActionsOpener m_actionsOpener;
     OpenTableOpener m_openTableOpener;
     BillOpener m_billOpener;

@@ -81,7 +81,8 @@ Item {
                 primaryActionLabel: root.primaryLabel
                 primaryActionIcon: root.primaryIcon
                 primaryActionColor: root.primaryColor
-                onPay: root.primaryAction()
+                // The same road as the phone sheet's button, so the host's handler runs.
+                onPay: ws.sheetPrimaryAction()
             }
         }
     }
