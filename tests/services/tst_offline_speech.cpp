@@ -129,6 +129,14 @@ private slots:
         spelled.removeDuplicates();
         spelled.sort();
         QCOMPARE(spelled, (QStringList{"65", "chicken", "garlic", "naan"}));
+
+        // The same menu reuses its grammar; a changed one gets its own.
+        const QStringList menu{"garlic naan", "naan"};
+        const auto built = speechGrammarFor(menu);
+        QCOMPARE(speechGrammarFor(menu), built);
+        const auto changed = speechGrammarFor({"garlic naan", "masala dosa"});
+        QVERIFY(changed != built);
+        QCOMPARE(changed->alternatives.back(), (QStringList{"masala", "dosa"}));
     }
 
     void vocabularyHearsMenuNames()

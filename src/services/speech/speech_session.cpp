@@ -49,11 +49,13 @@ public:
         }
         m_decoder->startUtterance();
         if (m_options.listenFor.count() > 0) {
-            // The audio's own clock ends it; this one only when the audio stalls.
+            // The total time on the clock, also when the decoding falls behind
+            // the audio or the audio stalls.
             m_wallClock = std::make_unique<QTimer>();
             m_wallClock->setSingleShot(true);
+            m_wallClock->setTimerType(Qt::PreciseTimer);
             connect(m_wallClock.get(), &QTimer::timeout, this, &SpeechSessionWorker::finish);
-            m_wallClock->start(m_options.listenFor + std::chrono::seconds(1));
+            m_wallClock->start(m_options.listenFor);
         }
         emit started();
     }
