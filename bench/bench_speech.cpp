@@ -14,6 +14,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+
 #include "screens/register/input/menu_voice_matcher.h"
 #include "services/speech/speech_audio.h"
 #include "services/speech/speech_grammar.h"
@@ -79,7 +81,7 @@ void BM_ListenReadyFor20000Names(benchmark::State &state)
     for (auto _ : state) {
         const auto grammar = buildSpeechGrammar(vocabulary);
         QString error;
-        const auto decoder = SphinxDecoder::forGrammar(*grammar, &error);
+        const auto decoder = SphinxDecoder::forGrammar(grammar, &error);
         if (!decoder)
             state.SkipWithError(qPrintable(error));
     }
@@ -133,7 +135,7 @@ void BM_HearNameIn200(benchmark::State &state)
         session.stop();
         firstPartial = double(partialAt - audioZero - speechStart);
         final = double(finalAt - audioZero - speechEnd);
-        added = during - before;
+        added = std::max(added, during - before);
     }
     state.counters["first_partial_ms"] = firstPartial;
     state.counters["final_ms"] = final;

@@ -30,8 +30,7 @@ public:
         if (m_options.vocabulary.isEmpty()) {
             m_decoder = SphinxDecoder::forDictation(&error);
         } else {
-            const std::shared_ptr<const SpeechGrammar> grammar = speechGrammarFor(m_options.vocabulary);
-            m_decoder = SphinxDecoder::forGrammar(*grammar, &error);
+            m_decoder = SphinxDecoder::forGrammar(speechGrammarFor(m_options.vocabulary), &error);
         }
         if (m_decoder) {
             m_audio = makeSpeechAudioSource();

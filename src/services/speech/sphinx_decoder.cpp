@@ -62,8 +62,22 @@ SphinxDecoder::~SphinxDecoder()
     delete m_decoder;
 }
 
-std::unique_ptr<SphinxDecoder> SphinxDecoder::forGrammar(const SpeechGrammar &grammar, QString *error)
+namespace {
+
+std::mutex g_spareLock;
+std::unique_ptr<SphinxDecoder> g_spareDictation;
+std::unique_ptr<SphinxDecoder> g_spareGrammar;
+
+} // namespace
+
+std::unique_ptr<SphinxDecoder> SphinxDecoder::forGrammar(std::shared_ptr<const SpeechGrammar> shared, QString *error)
 {
+    {
+        const std::lock_guard guard(g_spareLock);
+        if (g_spareGrammar && g_spareGrammar->m_grammar == shared)
+            return std::move(g_spareGrammar);
+    }
+    const SpeechGrammar &grammar = *shared;
     if (!modelInstalled(error))
         return nullptr;
     if (grammar.alternatives.empty()) {
@@ -138,26 +152,24 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::forGrammar(const SpeechGrammar &gr
         *error = QStringLiteral("error_client: the speech grammar was refused");
         return nullptr;
     }
-    return std::unique_ptr<SphinxDecoder>(new SphinxDecoder(new Decoder{ps}));
+    std::unique_ptr<SphinxDecoder> decoder(new SphinxDecoder(new Decoder{ps}));
+    decoder->m_grammar = std::move(shared);
+    return decoder;
 }
-
-namespace {
-
-std::mutex g_spareLock;
-std::unique_ptr<SphinxDecoder> g_spareDictation;
-
-} // namespace
 
 void SphinxDecoder::recycle(std::unique_ptr<SphinxDecoder> decoder)
 {
-    if (!decoder || !decoder->m_dictation)
+    if (!decoder)
         return;
     if (decoder->m_inUtterance) {
         ps_end_utt(decoder->m_decoder->ps);
         decoder->m_inUtterance = false;
     }
     const std::lock_guard guard(g_spareLock);
-    g_spareDictation = std::move(decoder);
+    if (decoder->m_dictation)
+        g_spareDictation = std::move(decoder);
+    else
+        g_spareGrammar = std::move(decoder);
 }
 
 std::unique_ptr<SphinxDecoder> SphinxDecoder::forDictation(QString *error)

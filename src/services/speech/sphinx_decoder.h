@@ -13,10 +13,11 @@ class SphinxDecoder
 {
 public:
     // `error` receives why it could not be made.
-    static std::unique_ptr<SphinxDecoder> forGrammar(const SpeechGrammar &grammar, QString *error);
+    static std::unique_ptr<SphinxDecoder> forGrammar(std::shared_ptr<const SpeechGrammar> grammar, QString *error);
     static std::unique_ptr<SphinxDecoder> forDictation(QString *error);
-    // Loading the general model takes seconds: a dictation decoder handed back
-    // here serves the next dictation.
+    // Loading the general model takes seconds, a large grammar most of a
+    // second: a decoder handed back here serves the next dictation, or the
+    // next listening to the same grammar.
     static void recycle(std::unique_ptr<SphinxDecoder> decoder);
     ~SphinxDecoder();
 
@@ -34,4 +35,5 @@ private:
     Decoder *m_decoder;
     bool m_inUtterance = false;
     bool m_dictation = false;
+    std::shared_ptr<const SpeechGrammar> m_grammar;
 };
