@@ -145,8 +145,11 @@ void MicrophoneAudioSource::stop()
 {
     if (m_source) {
         m_source->disconnect(this);
+        if (m_input)
+            m_input->disconnect(this);
         m_source->stop();
-        m_source.reset();
+        // Stopping may come from inside the device's own signal.
+        m_source.release()->deleteLater();
     }
     m_input = nullptr;
 }
@@ -238,7 +241,10 @@ void WavFileAudioSource::deliver()
 
 void WavFileAudioSource::stop()
 {
-    m_timer.reset();
+    if (m_timer) {
+        m_timer->stop();
+        m_timer.release()->deleteLater();
+    }
 }
 
 QByteArray speechWav(const std::vector<int16_t> &samples)

@@ -65,7 +65,8 @@ public:
         if (m_audio) {
             m_audio->disconnect(this);
             m_audio->stop();
-            m_audio.reset();
+            // This may run inside the source's own signal: it goes once that returned.
+            m_audio.release()->deleteLater();
         }
         SphinxDecoder::recycle(std::move(m_decoder));
     }
