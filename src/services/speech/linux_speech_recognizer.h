@@ -1,14 +1,28 @@
 #pragma once
 
+#include <memory>
+
 #include "services/speech/speech_recognizer.h"
 
-// Linux has no speech recogniser of the platform: it initialises, and every
-// attempt to listen fails to start.
+class SpeechSession;
+
+// General English dictation with the offline recogniser and the default
+// microphone.
 class LinuxSpeechRecognizer : public SpeechRecognizer
 {
 public:
+    LinuxSpeechRecognizer();
+    ~LinuxSpeechRecognizer() override;
+
     QCoro::Task<bool> initialize(ErrorHandler onError, StatusHandler onStatus) override;
     QCoro::Task<void> listen(SpeechListenOptions options, ResultHandler onResult) override;
     QCoro::Task<void> stop() override;
-    bool isListening() const override { return false; }
+    bool isListening() const override;
+
+private:
+    void endSession();
+
+    ErrorHandler m_onError;
+    StatusHandler m_onStatus;
+    std::unique_ptr<SpeechSession> m_session;
 };

@@ -16,6 +16,11 @@
 #include "screens/payment/sheet_await.h"
 #include "screens/register/catalog/pos_catalog_state.h"
 #include "screens/register/input/pos_register_input_state.h"
+#include "screens/register/input/pos_voice_search_state.h"
+#include "screens/register/catalog/pos_catalog_grid_model.h"
+#include "services/speech/pos_speech.h"
+#include "services/speech/speech_audio.h"
+#include "support/spoken_audio.h"
 #include "services/pos_preference_values.h"
 #include "support/qml_screen_harness.h"
 #include "widgets/pos_overlay_presenter.h"
@@ -495,6 +500,33 @@ private slots:
         QVERIFY(!posWait(input->submitSearchAsync(QStringLiteral("paneer"), view)));
         QCOMPARE(search->property("text").toString(), QStringLiteral("paneer"));
         QVERIFY(toasts->errors().isEmpty());
+    }
+
+    // The microphone with real speech (a WAV file as the microphone): the
+    // spoken name fills the search and the grid shows that item.
+    void voiceSearchFiltersTheGrid()
+    {
+        QTemporaryDir dir;
+        const SpokenAudio audio = SpokenAudio::of({QStringLiteral("lassi")}, 400);
+        const QString path = dir.filePath(QStringLiteral("lassi.wav"));
+        QVERIFY(audio.save(path));
+        setSpeechAudioSourceFactory([path] { return std::make_unique<WavFileAudioSource>(path, 2.0); });
+        loadShell();
+        QObject *button = shell->findChild<QObject *>(QStringLiteral("voiceSearchButton"));
+        QVERIFY(button);
+        auto *voice = qobject_cast<PosVoiceSearchState *>(button->property("state").value<QObject *>());
+        QVERIFY(voice);
+        posWait(voice->toggleAsync());
+        QQuickItem *search = find(QStringLiteral("searchInput"));
+        QVERIFY(search);
+        QTRY_COMPARE_WITH_TIMEOUT(search->property("text").toString(), QStringLiteral("lassi"), 6000);
+        PosCatalogState *catalog = catalogView()->property("catalogState").value<PosCatalogState *>();
+        QVERIFY(catalog);
+        PosCatalogGridModel *grid = catalog->gridModel();
+        QTRY_COMPARE(grid->count(), 1);
+        QCOMPARE(grid->data(grid->index(0), PosCatalogGridModel::NameRole).toString(), QStringLiteral("Lassi"));
+        QTRY_VERIFY(!PosSpeech::instance().isListening());
+        setSpeechAudioSourceFactory({});
     }
 
     // The demo restaurant's cashier with a PIN: a scanned code, Enter in the

@@ -8,6 +8,8 @@
 #include "services/speech/linux_host_method_channel.h"
 #include "services/speech/linux_speech_recognizer.h"
 #include "services/speech/pos_speech.h"
+#include "services/speech/speech_audio.h"
+#include "support/spoken_audio.h"
 
 using namespace std::chrono_literals;
 using shell_fixture::ToastRecorder;
@@ -233,18 +235,41 @@ private slots:
         QVERIFY(voice->listening());
     }
 
-    void thisBuildsRecogniser()
+    // This build's dictation service over real speech: the spoken name is
+    // the final match.
+    void thisBuildsRecogniserHears()
     {
+        QTemporaryDir dir;
+        SpokenAudio audio = SpokenAudio::of({QStringLiteral("paneer tikka")}, 400);
+        const QString path = dir.filePath(QStringLiteral("name.wav"));
+        QVERIFY(audio.save(path));
+        setSpeechAudioSourceFactory([path] { return std::make_unique<WavFileAudioSource>(path, 2.0); });
+        PosSpeech linux(std::make_unique<LinuxSpeechRecognizer>(),
+                        std::make_unique<LinuxHostMethodChannel>(PosSpeech::channelName));
+        voice->setSpeech(&linux);
+        posWait(voice->toggleAsync());
+        QVERIFY(voice->listening());
+        QTRY_COMPARE_WITH_TIMEOUT(matches, QStringList{QStringLiteral("Paneer-Tikka")}, 5000);
+        QTRY_VERIFY(!linux.isListening());
+        QVERIFY(!voice->listening());
+        voice->setSpeech(speech.get());
+        setSpeechAudioSourceFactory({});
+    }
+
+    void thisBuildsRecogniserWithoutMicrophone()
+    {
+        setSpeechAudioSourceFactory([] { return std::make_unique<MicrophoneAudioSource>(QAudioDevice()); });
         PosSpeech linux(std::make_unique<LinuxSpeechRecognizer>(),
                         std::make_unique<LinuxHostMethodChannel>(PosSpeech::channelName));
         voice->setSpeech(&linux);
         posWait(voice->toggleAsync());
         QVERIFY(!voice->listening());
-        // No dictation host here: PosSpeech reports that through the error
-        // callback, whose text becomes the cashier's message.
-        QCOMPARE(toasts->errors(), QStringList{voiceSearchErrorMessage(PosSpeech::missingHostMessage)});
+        QVERIFY(!linux.isListening());
+        // The dictation service could not start: the cashier's message says so.
+        QCOMPARE(toasts->errors(), QStringList{voiceSearchErrorMessage(PosSpeech::hostStartFailedMessage)});
         QVERIFY(toasts->errors().first().startsWith(QStringLiteral("Voice recognition could not start.")));
         voice->setSpeech(speech.get());
+        setSpeechAudioSourceFactory({});
     }
 
     void closingWhileListeningStops()

@@ -1,0 +1,230 @@
+#include "services/speech/sphinx_decoder.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <mutex>
+#include <vector>
+
+#include <pocketsphinx.h>
+#include <fsg_model.h>
+
+#include "services/speech/speech_grammar.h"
+
+struct SphinxDecoder::Decoder
+{
+    ps_decoder_t *ps = nullptr;
+};
+
+namespace {
+
+constexpr char grammarSearch[] = "menu";
+
+// Frames are 10 ms: speech after 50 ms of voice, its end after 250 ms of
+// quiet, so that the final words come within half a second of the end.
+cmd_ln_t *baseConfig(const QByteArray &dictionary, const char *languageModel)
+{
+    const QByteArray model = QDir(speechModelDirectory()).filePath(QStringLiteral("en-us")).toUtf8();
+    // Live mean normalisation (the model asks for whole-utterance), dither so
+    // that digital silence is no trouble, and a fixed seed for the same
+    // hearing of the same sound.
+    cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.constData(), "-dict",
+                                   dictionary.constData(), "-logfn", "/dev/null", "-cmn", "live", "-dither", "yes",
+                                   "-seed", "1", "-vad_startspeech", "5", "-vad_postspeech", "25", nullptr);
+    if (config && languageModel)
+        cmd_ln_set_str_r(config, "-lm", languageModel);
+    return config;
+}
+
+bool modelInstalled(QString *error)
+{
+    if (QFile::exists(QDir(speechModelDirectory()).filePath(QStringLiteral("en-us/mdef"))))
+        return true;
+    *error = QStringLiteral("error_language: the offline English speech model is not installed");
+    return false;
+}
+
+} // namespace
+
+SphinxDecoder::SphinxDecoder(Decoder *decoder)
+    : m_decoder(decoder)
+{
+}
+
+SphinxDecoder::~SphinxDecoder()
+{
+    if (m_inUtterance)
+        ps_end_utt(m_decoder->ps);
+    ps_free(m_decoder->ps);
+    delete m_decoder;
+}
+
+namespace {
+
+std::mutex g_spareLock;
+std::unique_ptr<SphinxDecoder> g_spareDictation;
+std::unique_ptr<SphinxDecoder> g_spareGrammar;
+
+} // namespace
+
+std::unique_ptr<SphinxDecoder> SphinxDecoder::forGrammar(std::shared_ptr<const SpeechGrammar> shared, QString *error)
+{
+    {
+        const std::lock_guard guard(g_spareLock);
+        if (g_spareGrammar && g_spareGrammar->m_grammar == shared)
+            return std::move(g_spareGrammar);
+    }
+    const SpeechGrammar &grammar = *shared;
+    if (!modelInstalled(error))
+        return nullptr;
+    if (grammar.alternatives.empty()) {
+        *error = QStringLiteral("error_no_match: none of the expected words can be pronounced");
+        return nullptr;
+    }
+    // The decoder reads its words from a file: only the grammar's words.
+    QTemporaryFile dictionary(QDir::temp().filePath(QStringLiteral("kovra-speech-XXXXXX.dict")));
+    if (!dictionary.open() || dictionary.write(grammar.dictionary) != grammar.dictionary.size() ||
+        !dictionary.flush()) {
+        *error = QStringLiteral("error_client: the word list could not be written");
+        return nullptr;
+    }
+    cmd_ln_t *config = baseConfig(QFile::encodeName(dictionary.fileName()), nullptr);
+    ps_decoder_t *ps = config ? ps_init(config) : nullptr;
+    if (config)
+        cmd_ln_free_r(config);
+    if (!ps) {
+        *error = QStringLiteral("error_client: the speech recogniser could not load its model");
+        return nullptr;
+    }
+
+    // The alternatives as a tree of words from the start state, so that names
+    // sharing their first words share states: each name is one path to the end
+    // state, heard as the name, and the search has a few thousand transitions
+    // to follow rather than one per name.
+    struct Node
+    {
+        QHash<QString, int32> next;
+        QSet<QString> ending;
+    };
+    std::vector<Node> nodes(1);
+    for (const QStringList &words : grammar.alternatives) {
+        int32 at = 0;
+        for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+            auto found = nodes[size_t(at)].next.constFind(words[i]);
+            if (found == nodes[size_t(at)].next.constEnd()) {
+                nodes.emplace_back();
+                found = nodes[size_t(at)].next.insert(words[i], int32(nodes.size() - 1));
+            }
+            at = *found;
+        }
+        nodes[size_t(at)].ending.insert(words.last());
+    }
+    // Node 0 is the start state; state 1 the end; node n > 0 is state n + 1.
+    const auto stateOf = [](int32 node) { return node == 0 ? 0 : node + 1; };
+    logmath_t *logmath = ps_get_logmath(ps);
+    const float32 weight = cmd_ln_float32_r(ps_get_config(ps), "-lw");
+    fsg_model_t *fsg = fsg_model_init(grammarSearch, logmath, weight, int32(nodes.size()) + 1);
+    fsg->start_state = 0;
+    fsg->final_state = 1;
+    const auto choice = int32(logmath_log(logmath, 1.0 / double(grammar.alternatives.size())) * weight);
+    QHash<QString, int32> wordIds;
+    const auto wordId = [&](const QString &word) {
+        auto found = wordIds.constFind(word);
+        if (found == wordIds.constEnd())
+            found = wordIds.insert(word, fsg_model_word_add(fsg, word.toUtf8().constData()));
+        return *found;
+    };
+    for (size_t node = 0; node < nodes.size(); ++node) {
+        const int32 from = stateOf(int32(node));
+        const int32 logp = node == 0 ? choice : 0;
+        for (auto next = nodes[node].next.constBegin(); next != nodes[node].next.constEnd(); ++next)
+            fsg_model_trans_add(fsg, from, stateOf(next.value()), logp, wordId(next.key()));
+        for (const QString &last : nodes[node].ending)
+            fsg_model_trans_add(fsg, from, 1, logp, wordId(last));
+    }
+    const bool ready = ps_set_fsg(ps, grammarSearch, fsg) == 0 && ps_set_search(ps, grammarSearch) == 0;
+    fsg_model_free(fsg);
+    if (!ready) {
+        ps_free(ps);
+        *error = QStringLiteral("error_client: the speech grammar was refused");
+        return nullptr;
+    }
+    std::unique_ptr<SphinxDecoder> decoder(new SphinxDecoder(new Decoder{ps}));
+    decoder->m_grammar = std::move(shared);
+    return decoder;
+}
+
+void SphinxDecoder::recycle(std::unique_ptr<SphinxDecoder> decoder)
+{
+    if (!decoder)
+        return;
+    if (decoder->m_inUtterance) {
+        ps_end_utt(decoder->m_decoder->ps);
+        decoder->m_inUtterance = false;
+    }
+    const std::lock_guard guard(g_spareLock);
+    if (decoder->m_dictation)
+        g_spareDictation = std::move(decoder);
+    else
+        g_spareGrammar = std::move(decoder);
+}
+
+std::unique_ptr<SphinxDecoder> SphinxDecoder::forDictation(QString *error)
+{
+    {
+        const std::lock_guard guard(g_spareLock);
+        if (g_spareDictation)
+            return std::move(g_spareDictation);
+    }
+    if (!modelInstalled(error))
+        return nullptr;
+    const QDir model(speechModelDirectory());
+    cmd_ln_t *config = baseConfig(QFile::encodeName(model.filePath(QStringLiteral("cmudict-en-us.dict"))),
+                                  QFile::encodeName(model.filePath(QStringLiteral("en-us.lm.bin"))).constData());
+    ps_decoder_t *ps = config ? ps_init(config) : nullptr;
+    if (config)
+        cmd_ln_free_r(config);
+    if (!ps) {
+        *error = QStringLiteral("error_client: the speech recogniser could not load its model");
+        return nullptr;
+    }
+    std::unique_ptr<SphinxDecoder> decoder(new SphinxDecoder(new Decoder{ps}));
+    decoder->m_dictation = true;
+    return decoder;
+}
+
+void SphinxDecoder::startUtterance()
+{
+    if (!m_inUtterance)
+        m_inUtterance = ps_start_utt(m_decoder->ps) == 0;
+}
+
+void SphinxDecoder::process(const int16_t *samples, size_t count)
+{
+    if (m_inUtterance)
+        ps_process_raw(m_decoder->ps, samples, count, FALSE, FALSE);
+}
+
+bool SphinxDecoder::inSpeech() const
+{
+    return m_inUtterance && ps_get_in_speech(m_decoder->ps);
+}
+
+QString SphinxDecoder::hypothesis() const
+{
+    int32 score = 0;
+    const char *words = ps_get_hyp(m_decoder->ps, &score);
+    return words ? QString::fromUtf8(words).simplified() : QString();
+}
+
+QString SphinxDecoder::endUtterance()
+{
+    if (!m_inUtterance)
+        return {};
+    ps_end_utt(m_decoder->ps);
+    m_inUtterance = false;
+    return hypothesis();
+}

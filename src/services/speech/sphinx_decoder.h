@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+struct SpeechGrammar;
+
+// One pocketsphinx decoder: limited to a grammar, or general English
+// dictation with the model's language model. Used on one thread at a time.
+class SphinxDecoder
+{
+public:
+    // `error` receives why it could not be made.
+    static std::unique_ptr<SphinxDecoder> forGrammar(std::shared_ptr<const SpeechGrammar> grammar, QString *error);
+    static std::unique_ptr<SphinxDecoder> forDictation(QString *error);
+    // Loading the general model takes seconds, a large grammar most of a
+    // second: a decoder handed back here serves the next dictation, or the
+    // next listening to the same grammar.
+    static void recycle(std::unique_ptr<SphinxDecoder> decoder);
+    ~SphinxDecoder();
+
+    void startUtterance();
+    void process(const int16_t *samples, size_t count);
+    // Whether the voice activity detection hears speech in the last audio.
+    bool inSpeech() const;
+    QString hypothesis() const;
+    // Ends the utterance and answers its words.
+    QString endUtterance();
+
+private:
+    struct Decoder;
+    explicit SphinxDecoder(Decoder *decoder);
+    Decoder *m_decoder;
+    bool m_inUtterance = false;
+    bool m_dictation = false;
+    std::shared_ptr<const SpeechGrammar> m_grammar;
+};

@@ -1,0 +1,306 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariantMap>
+
+#include "screens/register/input/menu_voice_matcher.h"
+#include "services/menu_import/voice_menu.h"
+#include "services/speech/linux_host_method_channel.h"
+#include "services/speech/linux_speech_recognizer.h"
+#include "services/speech/pos_speech.h"
+#include "services/speech/speech_audio.h"
+#include "services/speech/speech_grammar.h"
+#include "support/pos_wait.h"
+#include "support/spoken_audio.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Threads of running listenings (they are named "speech").
+int speechThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "speech")
+            ++count;
+    }
+    return count;
+}
+
+QStringList menuOf200()
+{
+    const QStringList dishes{
+        "Paneer Tikka",    "Masala Dosa",   "Garlic Naan",    "Chicken Biryani", "Mango Lassi",   "Veg Spring Roll",
+        "Butter Chicken",  "Gulab Jamun",   "Fish Curry",     "Cold Coffee",     "Dal Makhani",   "Aloo Paratha",
+        "Chole Bhature",   "Idli Sambar",   "Rasmalai",       "Kulfi",           "Onion Rings",   "French Fries",
+        "Mutton Rogan Josh", "Egg Fried Rice", "Veg Manchurian", "Pav Bhaji",    "Vada Pav",      "Lemon Soda",
+        "Masala Chai",     "Tomato Soup",   "Caesar Salad",   "Chocolate Brownie", "Cheese Pizza", "Hakka Noodles",
+        "Tandoori Roti",   "Jeera Rice",    "Palak Paneer",   "Malai Kofta",     "Prawn Fry",     "Chicken Wings",
+        "Fish and Chips",  "Soup of the Day", "Sweet Lime Juice", "New York Cheesecake"};
+    const QStringList sizes{"", "Half ", "Jumbo ", "Kids ", "Family "};
+    QStringList names;
+    for (const QString &size : sizes) {
+        for (const QString &dish : dishes)
+            names << size + dish;
+    }
+    return names;
+}
+
+} // namespace
+
+// The offline recogniser over real speech: espeak-ng speaks, a WAV file is the
+// microphone.
+class TestOfflineSpeech : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    int files = 0;
+
+    void hear(const SpokenAudio &audio, double pace)
+    {
+        const QString path = dir.filePath(QStringLiteral("speech%1.wav").arg(++files));
+        QVERIFY(audio.save(path));
+        setSpeechAudioSourceFactory([path, pace] { return std::make_unique<WavFileAudioSource>(path, pace); });
+    }
+
+    struct Heard
+    {
+        QStringList errors;
+        QList<bool> statuses;
+        QList<QPair<QString, bool>> results;
+        QElapsedTimer clock;
+        qint64 endedAt = -1;
+        QStringList finals() const
+        {
+            QStringList out;
+            for (const auto &[words, isFinal] : results) {
+                if (isFinal)
+                    out << words;
+            }
+            return out;
+        }
+    };
+
+    QCoro::Task<bool> listen(PosSpeech &speech, Heard &heard, std::chrono::milliseconds total,
+                             std::chrono::milliseconds pause, QStringList vocabulary = {})
+    {
+        heard.clock.start();
+        return speech.listen(
+            total, [&heard](const QString &message) { heard.errors << message; },
+            [&heard](bool listening) {
+                heard.statuses << listening;
+                if (!listening && heard.endedAt < 0)
+                    heard.endedAt = heard.clock.elapsed();
+            },
+            [&heard](const QString &words, bool isFinal) { heard.results.append({words, isFinal}); }, pause,
+            std::move(vocabulary));
+    }
+
+    static std::unique_ptr<PosSpeech> offlineSpeech()
+    {
+        return std::make_unique<PosSpeech>(std::make_unique<LinuxSpeechRecognizer>(),
+                                           std::make_unique<LinuxHostMethodChannel>(PosSpeech::channelName));
+    }
+
+private slots:
+    void cleanup()
+    {
+        setSpeechAudioSourceFactory({});
+        QTRY_COMPARE(speechThreads(), 0);
+    }
+
+    void grammarHoldsOnlyItsWords()
+    {
+        const auto grammar = buildSpeechGrammar({"garlic naan", "garlic", "naan", "chicken 65", "पनीर टिक्का"});
+        // The script the recogniser cannot say is left out; the rest are one
+        // alternative each.
+        QCOMPARE(grammar->alternatives.size(), size_t(4));
+        QCOMPARE(grammar->alternatives[3], (QStringList{"chicken", "65"}));
+        QStringList spelled;
+        for (const QByteArray &line : grammar->dictionary.split('\n')) {
+            if (!line.isEmpty())
+                spelled << QString::fromUtf8(line.left(line.indexOf(' ')));
+        }
+        spelled.removeDuplicates();
+        spelled.sort();
+        QCOMPARE(spelled, (QStringList{"65", "chicken", "garlic", "naan"}));
+
+        // The same menu reuses its grammar; a changed one gets its own.
+        const QStringList menu{"garlic naan", "naan"};
+        const auto built = speechGrammarFor(menu);
+        QCOMPARE(speechGrammarFor(menu), built);
+        const auto changed = speechGrammarFor({"garlic naan", "masala dosa"});
+        QVERIFY(changed != built);
+        QCOMPARE(changed->alternatives.back(), (QStringList{"masala", "dosa"}));
+    }
+
+    void vocabularyHearsMenuNames()
+    {
+        const QStringList names = menuOf200();
+        const QStringList spoken{"Paneer Tikka",  "Masala Dosa",    "Garlic Naan",     "Chicken Biryani",
+                                 "Mango Lassi",   "Veg Spring Roll", "Half Butter Chicken", "Gulab Jamun",
+                                 "Jumbo Cold Coffee", "Fish and Chips"};
+        SpokenAudio audio = SpokenAudio::of(spoken, 900);
+        audio.silence(900);
+        const double pace = 6.0;
+        hear(audio, pace);
+
+        LinuxHostMethodChannel channel(PosSpeech::channelName);
+        QStringList finals;
+        int partials = 0;
+        channel.setCallHandler([&](const QString &method, const QVariant &argument) {
+            QCOMPARE(method, QStringLiteral("result"));
+            const QVariantMap result = argument.toMap();
+            if (result.value(QStringLiteral("final")).toBool())
+                finals << result.value(QStringLiteral("words")).toString();
+            else
+                ++partials;
+        });
+        const QVariant started = posWait(
+            channel.invokeMethod(QStringLiteral("listen"), QVariantMap{{"words", menuVoiceVocabulary(names)}}));
+        QCOMPARE(started, QVariant(true));
+        QTRY_VERIFY_WITH_TIMEOUT(finals.size() >= spoken.size(), int(audio.now() / pace) + 5000);
+        posWait(channel.invokeMethod(QStringLiteral("stop")));
+
+        int exact = 0;
+        for (const QString &name : spoken) {
+            const bool heard = std::any_of(finals.begin(), finals.end(), [&](const QString &words) {
+                return matchMenuVoice(words, names).value_or(QString()).compare(name, Qt::CaseInsensitive) == 0;
+            });
+            exact += heard ? 1 : 0;
+        }
+        QVERIFY2(exact >= 9, qPrintable(finals.join(QStringLiteral(" | "))));
+        QVERIFY(partials > 0);
+    }
+
+    // Listening on the dictation path ends by itself or by a stop, and leaves
+    // nothing running.
+    void endsOfListening_data()
+    {
+        QTest::addColumn<int>("totalMs");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<bool>("talkOn");
+        QTest::addColumn<int>("stopAtMs");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("pause after speech") << 10000 << 1000 << false << -1 << true;
+        QTest::newRow("total time while talking") << 1500 << 5000 << true << -1 << true;
+        QTest::newRow("stop while talking") << 10000 << 5000 << true << 700 << false;
+    }
+
+    void endsOfListening()
+    {
+        QFETCH(int, totalMs);
+        QFETCH(int, pauseMs);
+        QFETCH(bool, talkOn);
+        QFETCH(int, stopAtMs);
+        QFETCH(bool, done);
+        SpokenAudio audio;
+        audio.silence(300);
+        audio.say(QStringLiteral("two coffee and one tea"));
+        const int speechEnd = audio.now();
+        while (talkOn && audio.now() < 8000)
+            audio.say(QStringLiteral("the quick brown fox jumps over the lazy dog"));
+        hear(audio, 1.0);
+
+        auto speech = offlineSpeech();
+        Heard heard;
+        QVERIFY(posWait(listen(*speech, heard, std::chrono::milliseconds(totalMs), std::chrono::milliseconds(pauseMs))));
+        // The file plays from the moment listening started.
+        heard.clock.start();
+        QVERIFY(speech->isListening());
+        if (stopAtMs >= 0) {
+            QTest::qWait(stopAtMs);
+            posWait(speech->stop());
+            QVERIFY(!speech->isListening());
+            const qsizetype resultsAtStop = heard.results.size();
+            QTest::qWait(400);
+            QCOMPARE(heard.results.size(), resultsAtStop);
+        } else {
+            const int limit = talkOn ? totalMs : speechEnd + pauseMs;
+            QTRY_VERIFY_WITH_TIMEOUT(heard.endedAt >= 0, limit + 3000);
+            QVERIFY2(heard.endedAt <= limit + 1000, qPrintable(QString::number(heard.endedAt)));
+            QVERIFY(heard.endedAt >= std::min(totalMs, pauseMs) - 100);
+            QVERIFY(!speech->isListening());
+            // The transcript so far came as partials, then once as final.
+            QCOMPARE(heard.finals().size(), 1);
+            QVERIFY(!heard.finals().first().isEmpty());
+        }
+        QVERIFY(std::any_of(heard.results.begin(), heard.results.end(), [](const auto &r) { return !r.second; }) ||
+                stopAtMs >= 0);
+        QCOMPARE(heard.statuses.first(), true);
+        QCOMPARE(heard.statuses.last(), false);
+        QVERIFY(heard.errors.isEmpty());
+        Q_UNUSED(done);
+        QTRY_COMPARE(speechThreads(), 0);
+    }
+
+    void secondListenStopsFirst()
+    {
+        SpokenAudio audio;
+        while (audio.now() < 6000)
+            audio.say(QStringLiteral("one coffee and two tea"));
+        hear(audio, 1.0);
+        auto speech = offlineSpeech();
+        Heard first;
+        Heard second;
+        QVERIFY(posWait(listen(*speech, first, 20s, 5s)));
+        QVERIFY(posWait(listen(*speech, second, 20s, 5s, {"coffee", "tea"})));
+        QCOMPARE(speechThreads(), 1);
+        const qsizetype firstResults = first.results.size();
+        QTRY_VERIFY_WITH_TIMEOUT(!second.results.isEmpty(), 5000);
+        QCOMPARE(first.results.size(), firstResults);
+        posWait(speech->stop());
+    }
+
+    void noMicrophone_data()
+    {
+        QTest::addColumn<QStringList>("vocabulary");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("dictation") << QStringList() << QStringLiteral("error_audio: no microphone was found");
+        QTest::newRow("menu words") << QStringList{"masala dosa"} << PosSpeech::hostStartFailedMessage;
+    }
+
+    void noMicrophone()
+    {
+        QFETCH(QStringList, vocabulary);
+        QFETCH(QString, error);
+        setSpeechAudioSourceFactory([] { return std::make_unique<MicrophoneAudioSource>(QAudioDevice()); });
+        auto speech = offlineSpeech();
+        Heard heard;
+        QVERIFY(!posWait(listen(*speech, heard, 20s, 5s, vocabulary)));
+        QCOMPARE(heard.errors, QStringList{error});
+        QVERIFY(!speech->isListening());
+        QTRY_COMPARE(speechThreads(), 0);
+    }
+
+    void dictatedMenuBecomesCsv()
+    {
+        SpokenAudio audio;
+        audio.silence(300);
+        audio.say(QStringLiteral("coffee twenty"));
+        hear(audio, 1.0);
+        auto speech = offlineSpeech();
+        QList<SpokenMenuResult> results;
+        QStringList transcripts;
+        SpokenMenuCapture capture(*speech, [&results](SpokenMenuResult result) { results.append(result); });
+        connect(&capture, &SpokenMenuCapture::changed, this, [&] {
+            if (transcripts.isEmpty() || transcripts.last() != capture.transcript())
+                transcripts << capture.transcript();
+        });
+        capture.start();
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 8000);
+        QVERIFY2(!capture.hasNotice(), qPrintable(capture.notice() + " / " + transcripts.join(" | ")));
+        QVERIFY(transcripts.size() >= 2);
+        QVERIFY(results.first().csv.has_value());
+        QCOMPARE(*results.first().csv, voiceMenuCsv({{QStringLiteral("General"), QStringLiteral("coffee"), 20.0}}));
+        QVERIFY(!speech->isListening());
+    }
+};
+
+QTEST_MAIN(TestOfflineSpeech)
+#include "tst_offline_speech.moc"
