@@ -13,6 +13,9 @@ Item {
     id: root
     objectName: "rootRouter"
 
+    // A print failure dialog above: a new-order banner waits for it.
+    property bool printFailureShowing: false
+
     Loader {
         id: screenLoader
         objectName: "screenLoader"
@@ -34,7 +37,7 @@ Item {
     // A new order from another channel, over the register and the waiter shells.
     NewOrderAlertBannerHost {
         anchors.fill: parent
-        active: Router.screen === "PosShell" || Router.screen === "WaiterShell"
+        active: (Router.screen === "PosShell" || Router.screen === "WaiterShell") && !root.printFailureShowing
     }
 
     DayEndReportsOpener {
