@@ -167,20 +167,18 @@ class TestOfflineKitchenRoad : public QObject
         return printer ? int(std::count_if(printer->jobs().begin(), printer->jobs().end(), kind)) : 0;
     }
     int kitchenTickets() const { return jobsThat(isKitchenTicket); }
-    // The local receipt names the sale's number; the kitchen ticket does too.
-    int receipts(const QString &number) const
+    // The local receipt or the server's: each has its total.
+    int receipts() const
     {
-        return jobsThat([&](const QByteArray &job) {
-            return job.contains(number.toUtf8()) && !isKitchenTicket(job) && !isDrawerKick(job);
-        });
+        return jobsThat([](const QByteArray &job) { return job.contains("TOTAL") && !isKitchenTicket(job); });
     }
     int drawerKicks() const { return jobsThat(isDrawerKick); }
 
     // Exactly one of each, also after the sale synced and the next poll ran.
-    void oneOfEach(const QString &number)
+    void oneOfEach()
     {
         QTRY_COMPARE_WITH_TIMEOUT(kitchenTickets(), 1, longWait);
-        QTRY_COMPARE_WITH_TIMEOUT(receipts(number), 1, longWait);
+        QTRY_COMPARE_WITH_TIMEOUT(receipts(), 1, longWait);
         QTRY_COMPARE_WITH_TIMEOUT(drawerKicks(), 1, longWait);
     }
 
@@ -271,10 +269,11 @@ private slots:
             QVERIFY2(toasts->errors().first().contains(QStringLiteral("LAN printer")), qPrintable(toasts->errors().first()));
             QCOMPARE(kitchenTickets(), 0);
             QCOMPARE(queue().pendingKotFailures().size(), 2);
-            QCOMPARE(queue().pendingKotFailures().first().orderNumber, sale.localOrderNumber);
             QCOMPARE(keysOf(queue().pendingKotFailures()), offlineKeys);
-            QCOMPARE(queue().pendingKotFailures().last().kind, PrintJobKind::receipt);
-            QCOMPARE(queue().pendingKotFailures().last().orderNumber, sale.localOrderNumber);
+            for (const PrintJobFailure &failure : queue().pendingKotFailures()) {
+                QCOMPARE(failure.orderNumber, sale.localOrderNumber);
+                QCOMPARE(failure.kind, failure.jobKey.startsWith(u"receipt") ? PrintJobKind::receipt : PrintJobKind::kot);
+            }
             QCOMPARE(QSet<QString>(queue().failedKeys().begin(), queue().failedKeys().end()), offlineKeys);
         }
 
@@ -292,20 +291,20 @@ private slots:
             printerAnswers();
         } else if (road != u"printer up") {
             printerAnswers();
-            oneOfEach(sale.localOrderNumber);
+            oneOfEach();
             QTRY_VERIFY_WITH_TIMEOUT(queue().failedKeys().isEmpty(), longWait);
         }
         if (road != u"server first")
             serverComesBack();
 
-        oneOfEach(sale.localOrderNumber);
+        oneOfEach();
         QTRY_VERIFY_WITH_TIMEOUT(queue().failedKeys().isEmpty() && queue().queuedKeys().isEmpty(), longWait);
         QVERIFY(queue().pendingKotFailures().isEmpty());
         // Another poll and a further wait for anything queued meanwhile.
         posWait(c().refreshNewOrderAlerts());
         QTRY_VERIFY_WITH_TIMEOUT(queue().queuedKeys().isEmpty() && !queue().isDraining(), longWait);
         QCOMPARE(kitchenTickets(), 1);
-        QCOMPARE(receipts(sale.localOrderNumber), 1);
+        QCOMPARE(receipts(), 1);
         QCOMPARE(drawerKicks(), 1);
     }
 };

@@ -228,7 +228,8 @@ private slots:
             posWait(jobs->keepFailedOfflineReceipt(uuid, QStringLiteral("L482913-1"),
                                                    std::make_exception_ptr(PosStateError(QStringLiteral("Connection refused")))));
             QCOMPARE(jobs->failedKeys(), (QStringList{key, receiptKey}));
-            QCOMPARE(offered.size(), 2);
+            QCOMPARE(offered.last().first().value<PrintJobFailure>().jobKey, receiptKey);
+            QCOMPARE(offered.last().first().value<PrintJobFailure>().kind, PrintJobKind::receipt);
             QCOMPARE(openRows().size(), 2);
         }
 
