@@ -28,6 +28,7 @@ Rectangle {
 
             PosRootRouterView {
                 anchors.fill: parent
+                printFailureShowing: printFailureHost.visible
             }
 
             // Dialogs and sheets lie with the screens, under the lock.
@@ -79,6 +80,7 @@ Rectangle {
 
     // A failed kitchen ticket must be seen in every phase, locked or not.
     KotPrintFailureHost {
+        id: printFailureHost
         anchors.fill: parent
         z: 3000
     }

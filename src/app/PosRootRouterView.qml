@@ -13,6 +13,9 @@ Item {
     id: root
     objectName: "rootRouter"
 
+    // A print failure dialog above: a new-order banner waits for it.
+    property bool printFailureShowing: false
+
     Loader {
         id: screenLoader
         objectName: "screenLoader"
@@ -35,7 +38,7 @@ Item {
     // holds its own over the tab content.
     NewOrderAlertBannerHost {
         anchors.fill: parent
-        active: Router.screen === "PosShell"
+        active: Router.screen === "PosShell" && !root.printFailureShowing
     }
 
     DayEndReportsOpener {

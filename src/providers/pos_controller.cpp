@@ -339,6 +339,8 @@ QCoro::Task<void> PosController::initialize()
             notify();
             co_return;
         }
+        // Kept from the last run: printer setup was offered after its sign-in.
+        m_printerSetupClaimed = true;
 
         if (m_syncService)
             m_syncService->configure(m_session);

@@ -23,12 +23,14 @@ QString thermalPrinterConnectError(const QString &name, bool bluetooth)
         params);
 }
 
-QString thermalPrinterConnectNetworkError(const QString &name, const QString &endpoint)
+QString thermalPrinterConnectNetworkError(const QString &name, const QString &endpoint, int port)
 {
-    const QMap<QString, QString> params{{QStringLiteral("name"), name}, {QStringLiteral("endpoint"), endpoint}};
+    const QMap<QString, QString> params{{QStringLiteral("name"), name},
+                                        {QStringLiteral("endpoint"), endpoint},
+                                        {QStringLiteral("port"), QString::number(port)}};
     return PosTranslationStore::text(
         QStringLiteral("printerConnectLan"),
         QString::fromUtf8("Could not reach LAN printer \"{name}\" at {endpoint}. Check power, Wi\u2011Fi/Ethernet, "
-                          "and that raw TCP port 9100 is open."),
+                          "and that raw TCP port {port} is open."),
         params);
 }

@@ -6,4 +6,4 @@
 // texts, so their English wording is part of how printing behaves.
 QString thermalPrinterMissingMessage();
 QString thermalPrinterConnectError(const QString &name, bool bluetooth);
-QString thermalPrinterConnectNetworkError(const QString &name, const QString &endpoint);
+QString thermalPrinterConnectNetworkError(const QString &name, const QString &endpoint, int port);

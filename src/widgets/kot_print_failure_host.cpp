@@ -71,23 +71,26 @@ QString KotPrintFailureDialogState::title() const
         return QStringLiteral("Printer paper roll over");
     if (f == u"missingPrinter")
         return QStringLiteral("No printer selected");
-    return QStringLiteral("KOT printing failed");
+    return m_failure.kind == PrintJobKind::receipt ? QStringLiteral("Receipt printing failed")
+                                                   : QStringLiteral("KOT printing failed");
 }
 
 QString KotPrintFailureDialogState::message() const
 {
     const QString f = form();
     const QString number = m_failure.orderNumber;
+    const QString slip = m_failure.kind == PrintJobKind::receipt ? QStringLiteral("Receipt") : QStringLiteral("KOT");
     if (f == u"resumed")
-        return QStringLiteral("KOT for ") + number + QStringLiteral(" is printing again.");
+        return slip + QStringLiteral(" for ") + number + QStringLiteral(" is printing again.");
     if (f == u"paperOut")
         return QStringLiteral("The printer paper roll is finished or not detected.\n\n"
                               "Replace the roll. Printing continues automatically.");
     if (f == u"missingPrinter")
         return QStringLiteral("Select a receipt printer in Printer setup.\n\nOrder ") + number
-            + QStringLiteral(" is saved. KOT prints automatically once a printer is ready.");
+            + QStringLiteral(" is saved. ") + slip + QStringLiteral(" prints automatically once a printer is ready.");
     return QStringLiteral("The printer is disconnected or not responding.\n\nOrder ") + number
-        + QString::fromUtf8(" is saved. Reconnect the printer \u2014 KOT prints automatically.");
+        + QString::fromUtf8(" is saved. Reconnect the printer \u2014 ") + slip
+        + QStringLiteral(" prints automatically.");
 }
 
 QString KotPrintFailureDialogState::icon() const

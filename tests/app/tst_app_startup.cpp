@@ -29,6 +29,7 @@
 #include "support/loopback_printer.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
+#include "support/quick_items.h"
 #include "support/recording_printing.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
@@ -42,20 +43,6 @@ const QString &unreachableServerUrl()
 {
     static const QString url = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackPrinter::closedPort());
     return url;
-}
-
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 struct Doubles
@@ -127,14 +114,14 @@ void TestAppStartup::cleanup()
 std::unique_ptr<BrevanoPosApp> TestAppStartup::makeRoot(Doubles &doubles)
 {
     BrevanoPosApp::Factories factories;
-    BrevanoPosApp *rootSeen = nullptr;
     factories.printerStatus = [&doubles](QObject *parent) {
         doubles.status = new RecordingPrinterStatusService(doubles.journal, parent);
         return doubles.status.data();
     };
-    factories.printJobs = [&doubles, &rootSeen](QObject *parent) {
+    // Called from start(), after this function returned: nothing of its frame is captured.
+    factories.printJobs = [&doubles](QObject *parent) {
         // Made after the printer status and before the register controller.
-        rootSeen = qobject_cast<BrevanoPosApp *>(parent);
+        const BrevanoPosApp *rootSeen = qobject_cast<BrevanoPosApp *>(parent);
         doubles.journal->append(rootSeen && rootSeen->printerStatus() && !rootSeen->posController()
                                     ? QStringLiteral("printJobs.made")
                                     : QStringLiteral("printJobs.made out of order"));
@@ -506,7 +493,7 @@ void TestAppStartup::closeThroughTheConfirmDialog()
 
     const auto press = [&](const char *name) {
         QQuickItem *button = nullptr;
-        QTRY_VERIFY((button = findItem(window.contentItem(), QLatin1String(name))));
+        QTRY_VERIFY((button = findVisibleItem(window.contentItem(), QLatin1String(name))));
         QTest::qWait(250); // the dialog's entrance
         const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());

@@ -1,9 +1,12 @@
 // A cash sale made while the restaurant's server is away, through the whole
 // application object, the register shell, the real print queue and a raw TCP
 // printer: whatever the order in which the printer and the server come back,
-// and across a restart, the kitchen gets exactly one ticket.
+// and across a restart, the kitchen gets exactly one ticket, the customer one
+// receipt and the drawer one kick.
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "app/brevano_pos_app.h"
@@ -56,6 +59,11 @@ bool isKitchenTicket(const QByteArray &job)
     return job.contains("KITCHEN ORDER") || job.contains("KOT\n");
 }
 
+bool isDrawerKick(const QByteArray &job)
+{
+    return job.contains(QByteArray("\x1bp\x00", 3));
+}
+
 // Every toast shown, as "error: text" or "info: text".
 class ToastLog : public QObject
 {
@@ -78,6 +86,14 @@ public:
 private:
     int serial = 0;
 };
+
+QSet<QString> keysOf(const QList<PrintJobFailure> &failures)
+{
+    QSet<QString> keys;
+    for (const PrintJobFailure &failure : failures)
+        keys << failure.jobKey;
+    return keys;
+}
 
 } // namespace
 
@@ -146,14 +162,24 @@ class TestOfflineKitchenRoad : public QObject
         QVERIFY(queue().isDone(PrintJob::keyFor(PrintJobKind::kot, 0, order.value("order_number").toString())));
     }
 
-    int kitchenTickets() const
+    int jobsThat(const std::function<bool(const QByteArray &)> &kind) const
     {
-        if (!printer)
-            return 0;
-        int count = 0;
-        for (const QByteArray &job : printer->jobs())
-            count += isKitchenTicket(job) ? 1 : 0;
-        return count;
+        return printer ? int(std::count_if(printer->jobs().begin(), printer->jobs().end(), kind)) : 0;
+    }
+    int kitchenTickets() const { return jobsThat(isKitchenTicket); }
+    // The local receipt or the server's: each has its total.
+    int receipts() const
+    {
+        return jobsThat([](const QByteArray &job) { return job.contains("TOTAL") && !isKitchenTicket(job); });
+    }
+    int drawerKicks() const { return jobsThat(isDrawerKick); }
+
+    // Exactly one of each, also after the sale synced and the next poll ran.
+    void oneOfEach()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(kitchenTickets(), 1, longWait);
+        QTRY_COMPARE_WITH_TIMEOUT(receipts(), 1, longWait);
+        QTRY_COMPARE_WITH_TIMEOUT(drawerKicks(), 1, longWait);
     }
 
 private slots:
@@ -224,6 +250,8 @@ private slots:
         posWait(shell->onPay(QStringLiteral("cash")));
         QVERIFY(c().lastOfflineSale());
         const PendingOrder sale = *c().lastOfflineSale();
+        const QSet<QString> offlineKeys{PrintJob::localKeyFor(sale.localUuid),
+                                        PrintJob::localKeyFor(PrintJobKind::receipt, sale.localUuid)};
         QVERIFY(c().cart().isEmpty());
         // The sale is kept: that is said once, and the failure behind it is no error.
         QVERIFY2(toasts->errors().filter(QStringLiteral("reach the server")).isEmpty(),
@@ -234,23 +262,27 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(kitchenTickets(), 1, longWait);
             QVERIFY(queue().pendingKotFailures().isEmpty());
         } else {
-            // Refused: kept as a failed job that the failure dialog shows;
-            // the one error toast is the receipt's, in the printer's words.
+            // Refused: the ticket and the receipt are kept as failed jobs that
+            // the failure dialog shows; the one error toast is the receipt's,
+            // in the printer's words.
             QCOMPARE(toasts->errors().size(), 1);
             QVERIFY2(toasts->errors().first().contains(QStringLiteral("LAN printer")), qPrintable(toasts->errors().first()));
             QCOMPARE(kitchenTickets(), 0);
-            QCOMPARE(queue().pendingKotFailures().size(), 1);
-            QCOMPARE(queue().pendingKotFailures().first().orderNumber, sale.localOrderNumber);
-            QCOMPARE(queue().pendingKotFailures().first().jobKey, PrintJob::localKeyFor(sale.localUuid));
-            QVERIFY(queue().failedKeys().contains(PrintJob::localKeyFor(sale.localUuid)));
+            QCOMPARE(queue().pendingKotFailures().size(), 2);
+            QCOMPARE(keysOf(queue().pendingKotFailures()), offlineKeys);
+            for (const PrintJobFailure &failure : queue().pendingKotFailures()) {
+                QCOMPARE(failure.orderNumber, sale.localOrderNumber);
+                QCOMPARE(failure.kind, failure.jobKey.startsWith(u"receipt") ? PrintJobKind::receipt : PrintJobKind::kot);
+            }
+            QCOMPARE(QSet<QString>(queue().failedKeys().begin(), queue().failedKeys().end()), offlineKeys);
         }
 
         if (road == u"restart") {
             endRun();
             startRun();
             QTRY_COMPARE_WITH_TIMEOUT(c().phase(), PosAppPhase::ready, longWait);
-            QTRY_COMPARE_WITH_TIMEOUT(queue().pendingKotFailures().size(), 1, longWait);
-            QCOMPARE(queue().pendingKotFailures().first().jobKey, PrintJob::localKeyFor(sale.localUuid));
+            QTRY_COMPARE_WITH_TIMEOUT(queue().pendingKotFailures().size(), 2, longWait);
+            QCOMPARE(keysOf(queue().pendingKotFailures()), offlineKeys);
         }
 
         if (road == u"server first") {
@@ -259,18 +291,21 @@ private slots:
             printerAnswers();
         } else if (road != u"printer up") {
             printerAnswers();
-            QTRY_COMPARE_WITH_TIMEOUT(kitchenTickets(), 1, longWait);
+            oneOfEach();
             QTRY_VERIFY_WITH_TIMEOUT(queue().failedKeys().isEmpty(), longWait);
         }
         if (road != u"server first")
             serverComesBack();
 
-        QTRY_COMPARE_WITH_TIMEOUT(kitchenTickets(), 1, longWait);
+        oneOfEach();
         QTRY_VERIFY_WITH_TIMEOUT(queue().failedKeys().isEmpty() && queue().queuedKeys().isEmpty(), longWait);
+        QVERIFY(queue().pendingKotFailures().isEmpty());
         // Another poll and a further wait for anything queued meanwhile.
         posWait(c().refreshNewOrderAlerts());
         QTRY_VERIFY_WITH_TIMEOUT(queue().queuedKeys().isEmpty() && !queue().isDraining(), longWait);
         QCOMPARE(kitchenTickets(), 1);
+        QCOMPARE(receipts(), 1);
+        QCOMPARE(drawerKicks(), 1);
     }
 };
 

@@ -83,14 +83,21 @@ private slots:
         QVERIFY(tables.floorInfoFor(t1.toVariantMap()).toMap().contains("amountLabel"));
         WaiterOrdersState orders;
         orders.setController(&c);
-        QCOMPARE(orders.cards().first().toMap().value("statusLabel").toString(), QStringLiteral("In kitchen"));
+        const auto runFoodShown = [&orders] {
+            return orders.cards().first().toMap().value("banner").toMap().value("title").toString()
+                == QStringLiteral("Run food now");
+        };
+        // A slow run may find the kitchen already done: the label follows what it reached.
+        QCOMPARE(orders.cards().first().toMap().value("statusLabel").toString(),
+                 runFoodShown() ? QStringLiteral("Needs you") : QStringLiteral("In kitchen"));
 
         // Later the food is ready to run; mark it served.
-        QTest::qWait(400);
-        posWait(c.refreshWaiterFloor());
-        posWait(c.refreshWaiterFloor());
+        const auto refreshedRunFood = [&] {
+            posWait(c.refreshWaiterFloor());
+            return runFoodShown();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(refreshedRunFood(), 60000);
         QVariantMap card = orders.cards().first().toMap();
-        QCOMPARE(card.value("banner").toMap().value("title").toString(), QStringLiteral("Run food now"));
         posWait(orders.markServedAsync(QJsonObject::fromVariantMap(card.value("order").toMap()), std::nullopt));
         QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Marked 2 ready as served"));
         QCOMPARE(orders.cards().first().toMap().value("statusLabel").toString(), QStringLiteral("Delivered"));

@@ -216,7 +216,7 @@ const Placeholders kPlaceholders[] = {
     {"menuOutsideScheduleMessage", "name"},
     {"orderPlaced", "label"},
     {"printerConnectBt", "name"},
-    {"printerConnectLan", "endpoint,name"},
+    {"printerConnectLan", "endpoint,name,port"},
     {"printerConnectUsb", "name"},
     {"registerNotificationBillBody", "table"},
     {"registerNotificationNewOrderBody", "number"},

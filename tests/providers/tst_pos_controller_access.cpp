@@ -318,7 +318,7 @@ private slots:
         posWait(controller.switchWorkMode(PosWorkMode::register_)); // the current mode
         posWait(controller.switchWorkMode(PosWorkMode::kitchen));   // not allowed
         QCOMPARE(controller.workMode(), PosWorkMode::register_);
-        QVERIFY(!controller.printerSetupClaimed());
+        QVERIFY(controller.printerSetupClaimed()); // a kept session: offered at its sign-in
 
         posWait(controller.switchWorkMode(PosWorkMode::waiter));
         QCOMPARE(controller.phase(), PosAppPhase::ready);

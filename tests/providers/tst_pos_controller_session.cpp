@@ -172,6 +172,23 @@ private slots:
         QVERIFY(controller.claimPrinterSetupForSession());
     }
 
+    // A start on the session kept from the last run is no sign-in: printer
+    // setup is not offered again, and the next sign-in offers it.
+    void aRestartOffersNoPrinterSetup()
+    {
+        Rig rig;
+        rig.storeServer(rig.server.url());
+        rig.storeSession(rig.session());
+        rig.answerMe(profileJson({"access_pos"}));
+        rig.answerBootstrap(bootstrapJson({"access_pos"}));
+        PosController &controller = rig.make();
+        posWait(controller.initialize());
+        QVERIFY(controller.session());
+        QVERIFY(!controller.claimPrinterSetupForSession());
+        posWait(controller.logout());
+        QVERIFY(controller.claimPrinterSetupForSession());
+    }
+
     void pairingPollsUntilPaired()
     {
         Rig rig;

@@ -250,7 +250,9 @@ void TestMenuImportState::pickRefusals()
     page.answers->openPath = big.fileName();
     rig.server.setReply("POST", ip(), FakeReply::json(200, wrapped(QJsonObject{{"import_id", "abc"}})));
     page.state->pickFile();
-    QTRY_VERIFY(!page.state->error().isEmpty());
+    // 20 MB is read and sent before the answer: slow under a sanitizer, so
+    // the wait is for the outcome, with a limit that stands for "never".
+    QTRY_VERIFY_WITH_TIMEOUT(!page.state->error().isEmpty(), 60000);
     page.settle();
     if (message.isEmpty()) {
         // Accepted and sent; the server's answer without a usable id ends it.

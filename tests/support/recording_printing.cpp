@@ -125,3 +125,10 @@ QCoro::Task<void> RecordingPrintJobCoordinator::keepFailedOfflineKot(QString loc
     keptOfflineKots.append(localUuid + u' ' + printingFailureText(error));
     co_return;
 }
+
+QCoro::Task<void> RecordingPrintJobCoordinator::keepFailedOfflineReceipt(QString localUuid, QString,
+                                                                         std::exception_ptr error)
+{
+    keptOfflineReceipts.append(localUuid + u' ' + printingFailureText(error));
+    co_return;
+}

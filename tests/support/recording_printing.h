@@ -82,6 +82,8 @@ public:
     void completeHandPrinted(PrintJobKind kind, QString orderNumber) override;
     void markKitchenTicketSent(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> keepFailedOfflineKot(QString localUuid, QString localNumber, std::exception_ptr error) override;
+    QCoro::Task<void> keepFailedOfflineReceipt(QString localUuid, QString localNumber,
+                                               std::exception_ptr error) override;
     void dispose() override;
 
     // Runs inside dispose(), so a test can look at its neighbours then.
@@ -102,8 +104,9 @@ public:
     QStringList handPrinted;
     // "<id> <number>" for each kitchen ticket the kitchen already has.
     QStringList ticketsSent;
-    // "<local uuid> <error text>" for each offline ticket kept as failed.
+    // "<local uuid> <error text>" for each offline ticket or receipt kept as failed.
     QStringList keptOfflineKots;
+    QStringList keptOfflineReceipts;
 
 private:
     void note(const QString &word);

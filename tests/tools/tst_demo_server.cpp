@@ -321,6 +321,10 @@ private slots:
 
         const QJsonObject byId = posWait(api.fetchReceipt(session, placed.id));
         QCOMPARE(byId.value("document_type").toString(), QStringLiteral("receipt"));
+        // In the branch's currency (USD), as the register's offline receipt.
+        const QString receiptText = QString::fromUtf8(QJsonDocument(byId).toJson());
+        QVERIFY2(receiptText.contains(QStringLiteral("\"$")) && !receiptText.contains(QStringLiteral("Rs ")),
+                 qPrintable(receiptText));
         QCOMPARE(posWait(api.fetchReceiptByOrderNumber(session, true, placed.orderNumber)), byId);
         QCOMPARE(statusOf(api.fetchKotByOrderNumber(session, QStringLiteral("A/1?x"))), 404);
 

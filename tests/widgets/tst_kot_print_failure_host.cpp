@@ -148,6 +148,22 @@ private slots:
         QVERIFY(!host->showing());
     }
 
+    // An offline sale's receipt is offered like a ticket, in its own words.
+    void offlineReceiptFailureNamesTheReceipt()
+    {
+        startQueue();
+        startHost();
+        const auto error = std::make_exception_ptr(PosStateError(QStringLiteral("Printer not responding")));
+        posWait(jobs->keepFailedOfflineReceipt(QStringLiteral("u-9"), QStringLiteral("L0003"), error));
+        QTRY_VERIFY(dialog());
+        QCOMPARE(dialog()->failure().jobKey, PrintJob::localKeyFor(PrintJobKind::receipt, QStringLiteral("u-9")));
+        QCOMPARE(dialog()->title(), QStringLiteral("Receipt printing failed"));
+        QCOMPARE(dialog()->message(),
+                 QString::fromUtf8("The printer is disconnected or not responding.\n\nOrder L0003 is saved. "
+                                   "Reconnect the printer \u2014 Receipt prints automatically."));
+        QCOMPARE(jobs->failedKeys(), QStringList{dialog()->failure().jobKey});
+    }
+
     void restoredFailureShowsOnceTheViewIsUp()
     {
         PrintJob stored;

@@ -22,9 +22,11 @@ QJsonObject row(const QString &left, const QString &right)
     return QJsonObject{{"type", "row"}, {"left", left}, {"right", right}};
 }
 
+// In the restaurant's currency, as the register prints an offline sale's slip.
 QString money(const QJsonValue &amount)
 {
-    return QStringLiteral("Rs ") + QString::number(parseJsonDouble(amount), 'f', 2);
+    static const QString currency = demo::restaurantJson().value("default_currency").toString();
+    return formatMoneyThermal(currency, true, parseJsonDouble(amount));
 }
 
 QString lineName(const QJsonObject &line)

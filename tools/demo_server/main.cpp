@@ -3,6 +3,9 @@
 //   kovra-demo-server [--port N] [--pairing-polls N] [--require-shift] [--sessions FILE]
 //                     [--state FILE] [--printer-port N] [--printer-jobs DIR] [--menu-items N]
 //                     [--dqr222-log FILE] [--announce-update] [--verbose]
+//   kovra-demo-server --printer-only [--printer-port N] [--printer-jobs DIR]
+// The printer alone runs as a process of its own, so that it keeps printing
+// while the server is stopped for an outage (scripts/demo runs it so).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -95,7 +98,8 @@ int main(int argc, char *argv[])
         QStringLiteral("file"));
     const QCommandLineOption printerPortOption(
         QStringLiteral("printer-port"),
-        QStringLiteral("Port on 127.0.0.1 of the demo receipt printer (default 9100; 0: no printer)."),
+        QStringLiteral("Port on 127.0.0.1 of the demo receipt printer (default 9100; 0: no printer, or a free "
+                       "port with --printer-only)."),
         QStringLiteral("port"), QStringLiteral("9100"));
     const QCommandLineOption printerJobsOption(
         QStringLiteral("printer-jobs"), QStringLiteral("Folder where the demo printer saves each job."),
@@ -108,8 +112,11 @@ int main(int argc, char *argv[])
         QStringLiteral("menu-items"),
         QStringLiteral("Grow the sample menu to this many items, in generated categories of 100 (default: the sample)."),
         QStringLiteral("count"), QStringLiteral("0"));
+    const QCommandLineOption printerOnlyOption(
+        QStringLiteral("printer-only"), QStringLiteral("Run only the demo receipt printer, without the server."));
     parser.addOptions({portOption, pairingOption, shiftOption, sessionsOption, stateOption, printerPortOption,
-                       printerJobsOption, menuItemsOption, dqr222LogOption, updateOption, verboseOption});
+                       printerJobsOption, printerOnlyOption, menuItemsOption, dqr222LogOption, updateOption,
+                       verboseOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -126,6 +133,20 @@ int main(int argc, char *argv[])
         || menuItems < 0 || menuItems > 1000000) {
         err << "kovra-demo-server: bad --port, --pairing-polls, --printer-port or --menu-items value\n";
         return 2;
+    }
+
+    quint16 printerListening = 0;
+    const QString jobsFolder = QDir(parser.value(printerJobsOption)).absolutePath();
+    const auto printerLine = [&] {
+        out << "Receipt printer: LAN printer 127.0.0.1:" << printerListening << ", jobs saved in " << jobsFolder << '\n';
+    };
+    if (parser.isSet(printerOnlyOption)) {
+        QObject owner;
+        if (!demo::startDemoPrinter(&owner, quint16(printerPort), jobsFolder, &printerListening))
+            return 1;
+        printerLine();
+        out.flush();
+        return app.exec();
     }
 
     DemoBranch::Options options;
@@ -174,15 +195,14 @@ int main(int argc, char *argv[])
     });
 
     // A busy printer port leaves the demo without its printer, not without its server.
-    const bool printing = printerPort > 0 && demo::startDemoPrinter(&branch, quint16(printerPort), parser.value(printerJobsOption));
+    const bool printing =
+        printerPort > 0 && demo::startDemoPrinter(&branch, quint16(printerPort), jobsFolder, &printerListening);
 
     out << "KOVRA POS demo server\n";
     out << "Listening on " << branch.url() << '\n';
     out << "Restaurant: " << demo::restaurantName() << '\n';
-    if (printing) {
-        out << "Receipt printer: LAN printer 127.0.0.1:" << printerPort << ", jobs saved in "
-            << QDir(parser.value(printerJobsOption)).absolutePath() << '\n';
-    }
+    if (printing)
+        printerLine();
     std::unique_ptr<DemoCustomerDisplay> customerDisplay;
     if (parser.isSet(dqr222LogOption)) {
         customerDisplay = std::make_unique<DemoCustomerDisplay>(parser.value(dqr222LogOption));

@@ -44,7 +44,7 @@ QString printFailureText(const std::exception_ptr &error)
     } catch (const PrinterConnectionError &) {
         const std::optional<UsbPrinterConfig> printer = UsbPrinterStorage::load();
         if (printer && printer->connection == PosPrinterConnection::network)
-            return thermalPrinterConnectNetworkError(printer->name, printer->networkEndpoint());
+            return thermalPrinterConnectNetworkError(printer->name, printer->networkEndpoint(), printer->port);
         return QStringLiteral("The printer is disconnected or not responding.");
     } catch (...) {
     }
@@ -311,8 +311,9 @@ QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission,
                 showPosErrorSnackBar(QStringLiteral("Order saved on this register. Receipt data is not loaded yet."));
                 co_return;
             }
-            co_await self->printOfflineReceipt(*bootstrap, *offlineSale);
-            if (self && cash)
+            // A receipt kept in the print queue opens the drawer when it prints.
+            const bool printed = co_await self->printOfflineReceipt(*bootstrap, *offlineSale);
+            if (self && cash && printed)
                 co_await self->openCashDrawerQuietly();
         } else if (order.id > 0) {
             if (cash)
@@ -500,7 +501,7 @@ QCoro::Task<void> PosShellState::onPark()
     }
 }
 
-QCoro::Task<void> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, PendingOrder sale)
+QCoro::Task<bool> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, PendingOrder sale)
 {
     PosReceiptPrinter *printer = m_neighbours.receiptPrinter;
     QPointer<PrintJobCoordinator> printJobs = m_neighbours.printJobs;
@@ -521,17 +522,25 @@ QCoro::Task<void> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, Pen
         showPosErrorSnackBar(printFailureText(kotFailure));
     }
     if (!self)
-        co_return;
+        co_return false;
+    std::exception_ptr receiptFailure;
     try {
         if (!printer)
             throw PosStateError(QStringLiteral("Printing is not available on this device."));
         co_await printer->printOfflineReceipt(bootstrap, sale);
+    } catch (...) {
+        receiptFailure = std::current_exception();
+    }
+    if (!receiptFailure) {
         // Only a printed receipt marks the queued sale printed.
         co_await PendingOrderStore::markPrinted(sale.localUuid);
-    } catch (...) {
-        if (self && self->isMounted())
-            showPosErrorSnackBar(printFailureText(std::current_exception()));
+        co_return true;
     }
+    if (self && self->isMounted())
+        showPosErrorSnackBar(printFailureText(receiptFailure));
+    if (printer && printJobs && !printingFailureText(receiptFailure).contains(u"no printable content"))
+        co_await printJobs->keepFailedOfflineReceipt(sale.localUuid, sale.localOrderNumber, receiptFailure);
+    co_return false;
 }
 
 QCoro::Task<void> PosShellState::openCashDrawerQuietly()

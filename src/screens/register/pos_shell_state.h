@@ -169,7 +169,8 @@ public:
     QCoro::Task<void> settleOpenTicketPayment(qint64 orderId, QString label, PaymentSubmission submission);
     QCoro::Task<void> reopenHeldPaymentQr(PaymentSession session);
     QCoro::Task<void> onPark();
-    QCoro::Task<void> printOfflineReceipt(PosBootstrap bootstrap, PendingOrder sale);
+    // True when the receipt printed now; one that did not waits in the print queue.
+    QCoro::Task<bool> printOfflineReceipt(PosBootstrap bootstrap, PendingOrder sale);
     bool isQrMethod(const QString &method) const;
     // Reads a split ticket's "id": integers as they are, numbers truncated, texts parsed.
     static std::optional<qint64> splitTicketId(const QJsonObject &ticket);

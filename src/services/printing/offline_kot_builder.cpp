@@ -94,6 +94,13 @@ QByteArray OfflineKotBuilder::buildBytes(const PosBootstrap &bootstrap, const Pe
     if (const std::optional<qint64> token = order.offlineToken())
         builder.text(QStringLiteral("TOKEN #") + QString::number(*token));
     builder.clearBlockStyle(QStringLiteral("title"));
+    // The number the register shows for the sale until it syncs.
+    const QString number = order.localOrderNumber.trimmed();
+    if (!number.isEmpty()) {
+        builder.applyBlockStyle(QStringLiteral("bold"));
+        builder.text(QStringLiteral("Order ") + number);
+        builder.clearBlockStyle(QStringLiteral("bold"));
+    }
     builder.alignLeft();
 
     if (nonBlankText(data.value(QStringLiteral("type"))))

@@ -163,7 +163,7 @@ QCoro::Task<PrinterHealth> probeDevice(UsbPrinterConfig config, bool allowBlueto
             co_await NetworkPrinter::probe(host, static_cast<quint16>(config.port));
         } catch (const PrinterConnectionError &) {
             co_return healthFor(PrinterHealthState::missing, config,
-                                thermalPrinterConnectNetworkError(config.name, config.networkEndpoint()),
+                                thermalPrinterConnectNetworkError(config.name, config.networkEndpoint(), config.port),
                                 {QStringLiteral("offline"), QStringLiteral("missing")}, startedAt);
         }
         co_return healthFor(PrinterHealthState::ready, config,

@@ -16,12 +16,12 @@ QString PrintJob::keyFor(PrintJobKind kind, qint64 orderId, const QString &order
 }
 
 namespace {
-const QString localKeyPrefix = QStringLiteral("kot:local:");
+const QString localKeyPart = QStringLiteral(":local:");
 }
 
-QString PrintJob::localKeyFor(const QString &localUuid)
+QString PrintJob::localKeyFor(PrintJobKind kind, const QString &localUuid)
 {
-    return localKeyPrefix + localUuid.trimmed();
+    return printJobKindName(kind) + localKeyPart + localUuid.trimmed();
 }
 
 PendingPrintJob PrintJob::toPending(const QString &status, const std::optional<QString> &errorMessage,
@@ -46,8 +46,9 @@ PrintJob PrintJob::fromPending(const PendingPrintJob &row)
     PrintJob job;
     job.kind = row.kind == u"receipt" ? PrintJobKind::receipt : PrintJobKind::kot;
     // The stored table has no column of its own for the sale: its key holds it.
-    if (job.kind == PrintJobKind::kot && row.jobKey.startsWith(localKeyPrefix))
-        job.localUuid = row.jobKey.mid(localKeyPrefix.size());
+    const QString localPrefix = printJobKindName(job.kind) + localKeyPart;
+    if (row.jobKey.startsWith(localPrefix))
+        job.localUuid = row.jobKey.mid(localPrefix.size());
     job.orderId = row.orderId;
     job.orderNumber = row.orderNumber.trimmed();
     job.source = row.source;

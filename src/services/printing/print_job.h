@@ -20,8 +20,8 @@ struct PrintJob
     PrintJobKind kind = PrintJobKind::kot;
     qint64 orderId = 0;
     QString orderNumber; // trimmed
-    // An offline sale's kitchen ticket, printed from the sale kept on this
-    // device under that uuid; empty for tickets and receipts of the server.
+    // An offline sale's kitchen ticket or receipt, printed from the sale kept
+    // on this device under that uuid; empty for tickets and receipts of the server.
     QString localUuid;
     QString source;
     bool cashier = false;
@@ -34,9 +34,14 @@ struct PrintJob
 
     // "kot:number:a-12", or "receipt:order:981" when the number is blank.
     static QString keyFor(PrintJobKind kind, qint64 orderId, const QString &orderNumber);
-    // "kot:local:<uuid>": local numbers start again with each run, the uuid does not.
-    static QString localKeyFor(const QString &localUuid);
-    QString key() const { return localUuid.isEmpty() ? keyFor(kind, orderId, orderNumber) : localKeyFor(localUuid); }
+    // "kot:local:<uuid>" or "receipt:local:<uuid>": local numbers start again
+    // with each run, the uuid does not.
+    static QString localKeyFor(const QString &localUuid) { return localKeyFor(PrintJobKind::kot, localUuid); }
+    static QString localKeyFor(PrintJobKind kind, const QString &localUuid);
+    QString key() const
+    {
+        return localUuid.isEmpty() ? keyFor(kind, orderId, orderNumber) : localKeyFor(kind, localUuid);
+    }
 
     PendingPrintJob toPending(const QString &status, const std::optional<QString> &errorMessage = std::nullopt,
                               bool paperOut = false) const;

@@ -20,7 +20,8 @@ class PrinterStatusService;
 
 enum class PrintJobKind { kot, receipt };
 
-// One kitchen ticket that did not print, as the staff are told of it.
+// One kitchen ticket (or offline sale's receipt) that did not print, as the
+// staff are told of it.
 struct PrintJobFailure
 {
     PrintJobKind kind = PrintJobKind::kot;
@@ -90,6 +91,16 @@ public:
     // printer answers, restored after a restart), printed from the sale's
     // local data. Never throws.
     virtual QCoro::Task<void> keepFailedOfflineKot(QString localUuid, QString localNumber, std::exception_ptr error)
+    {
+        Q_UNUSED(localUuid);
+        Q_UNUSED(localNumber);
+        Q_UNUSED(error);
+        co_return;
+    }
+    // The same for an offline sale's receipt; a cash sale's drawer opens
+    // when it prints.
+    virtual QCoro::Task<void> keepFailedOfflineReceipt(QString localUuid, QString localNumber,
+                                                       std::exception_ptr error)
     {
         Q_UNUSED(localUuid);
         Q_UNUSED(localNumber);

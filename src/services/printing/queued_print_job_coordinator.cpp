@@ -67,6 +67,37 @@ bool isKotRetryable(const std::exception_ptr &error)
     return text.contains(u"no kot slips") || text.contains(u"not available") || text.contains(u"no printable");
 }
 
+struct OfflineSaleToPrint
+{
+    PendingOrder sale;
+    PosBootstrap bootstrap;
+};
+
+QCoro::Task<OfflineSaleToPrint> loadOfflineSale(QString localUuid, PosSession session)
+{
+    std::optional<PendingOrder> sale = co_await PendingOrderStore::getByUuid(localUuid);
+    if (!sale)
+        throw PrintSkipped(QStringLiteral("The offline sale is no longer on this device."));
+    // Without a usable cached bootstrap (the cache logs why) the slip prints
+    // on the defaults.
+    std::optional<CachedBootstrapRecords> cached = co_await BootstrapCache::loadBootstrap(session.branchId);
+    OfflineSaleToPrint loaded{std::move(*sale), cached ? std::move(cached->bootstrap) : PosBootstrap()};
+    co_return loaded;
+}
+
+bool isCashSale(const PendingOrder &sale)
+{
+    const QJsonValue method = sale.orderData.value(QStringLiteral("pos_register_payment")).toObject().value(QStringLiteral("method"));
+    return method.toString().trimmed().compare(QStringLiteral("cash"), Qt::CaseInsensitive) == 0;
+}
+
+// Kitchen tickets and offline receipts tell the staff; a server's receipt
+// can be reprinted from the order.
+bool offeredToStaff(const PrintJob &job)
+{
+    return job.kind == PrintJobKind::kot || !job.localUuid.isEmpty();
+}
+
 } // namespace
 
 PrintJobQueueSetup PrintJobQueueSetup::standard()
@@ -80,15 +111,21 @@ PrintJobQueueSetup PrintJobQueueSetup::standard()
         return PosReceiptPrinterIo::printReceiptByNumber(orderNumber, session);
     };
     setup.printOfflineKot = [](QString localUuid, PosSession session) -> QCoro::Task<void> {
-        const std::optional<PendingOrder> sale = co_await PendingOrderStore::getByUuid(localUuid);
-        if (!sale)
-            throw PrintSkipped(QStringLiteral("The offline sale is no longer on this device."));
-        // Only the receipt settings' paper and font size are read: without a
-        // usable cached bootstrap (the cache logs why) the ticket prints on the defaults.
-        std::optional<CachedBootstrapRecords> cached = co_await BootstrapCache::loadBootstrap(session.branchId);
-        const PosBootstrap bootstrap = cached ? std::move(cached->bootstrap) : PosBootstrap();
-        cached.reset();
-        co_await PosReceiptPrinterIo::printOfflineKot(bootstrap, *sale);
+        const OfflineSaleToPrint sale = co_await loadOfflineSale(localUuid, session);
+        co_await PosReceiptPrinterIo::printOfflineKot(sale.bootstrap, sale.sale);
+    };
+    setup.printOfflineReceipt = [](QString localUuid, PosSession session) -> QCoro::Task<void> {
+        const OfflineSaleToPrint sale = co_await loadOfflineSale(localUuid, session);
+        co_await PosReceiptPrinterIo::printOfflineReceipt(sale.bootstrap, sale.sale);
+        co_await PendingOrderStore::markPrinted(localUuid);
+        if (!isCashSale(sale.sale))
+            co_return;
+        // The receipt is out: a drawer that does not open must not print it again.
+        try {
+            co_await PosReceiptPrinterIo::openCashDrawer();
+        } catch (const std::exception &error) {
+            qInfo().noquote() << "[PRINT] cash drawer not opened:" << error.what();
+        }
     };
     setup.warmUp = [] { return PosReceiptPrinterIo::warmUp(); };
     setup.rateLimitRemaining = [] { return PosApi::rateLimitRemaining(); };
@@ -151,7 +188,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::restore()
         if (!m_failed.contains(key))
             m_failedOrder.append(key);
         m_failed.insert(key, job);
-        if (job.kind != PrintJobKind::kot)
+        if (!offeredToStaff(job))
             continue;
         const QString message = row.errorMessage.value_or(QStringLiteral("KOT printing failed"));
         if (isKotNotReadyText(message))
@@ -304,10 +341,12 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printJob(PrintJob job)
     }
     const std::optional<PosSession> session = m_session ? m_session() : std::nullopt;
     const std::optional<QString> serverUrl = m_serverUrl ? m_serverUrl() : std::nullopt;
-    if (!session || !serverUrl)
+    if (!session || (!serverUrl && job.localUuid.isEmpty()))
         throw PosStateError(notSignedIn);
     checkHealthGate(job);
-    if (job.orderId > 0)
+    if (!job.localUuid.isEmpty())
+        co_await m_setup.printOfflineReceipt(job.localUuid, *session);
+    else if (job.orderId > 0)
         co_await m_setup.printReceipt(job.orderId, *session);
     else
         co_await m_setup.printReceiptByNumber(job.orderNumber, *session);
@@ -415,7 +454,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::handleFailure(PrintJob job, std::ex
     if (m_status && !isServerClientFailure(error))
         m_status->markUnreachable(error);
     qWarning().noquote() << "[PRINT] failed " + printJobKindName(job.kind) + u' ' + job.orderNumber + u' ' + text;
-    if (job.kind == PrintJobKind::kot && !isKotNotReady(error)) {
+    if (offeredToStaff(job) && !isKotNotReady(error)) {
         PrintJobFailure failure;
         failure.kind = job.kind;
         failure.orderNumber = job.orderNumber;
@@ -574,10 +613,22 @@ void QueuedPrintJobCoordinator::markKitchenTicketSent(qint64 orderId, QString or
 QCoro::Task<void> QueuedPrintJobCoordinator::keepFailedOfflineKot(QString localUuid, QString localNumber,
                                                                   std::exception_ptr error)
 {
+    co_await keepFailedOfflineJob(PrintJobKind::kot, std::move(localUuid), std::move(localNumber), error);
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::keepFailedOfflineReceipt(QString localUuid, QString localNumber,
+                                                                      std::exception_ptr error)
+{
+    co_await keepFailedOfflineJob(PrintJobKind::receipt, std::move(localUuid), std::move(localNumber), error);
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::keepFailedOfflineJob(PrintJobKind kind, QString localUuid,
+                                                                  QString localNumber, std::exception_ptr error)
+{
     if (m_disposed || localUuid.trimmed().isEmpty() || !error)
         co_return;
     PrintJob job;
-    job.kind = PrintJobKind::kot;
+    job.kind = kind;
     job.localUuid = localUuid.trimmed();
     job.orderNumber = localNumber.trimmed();
     job.source = QStringLiteral("pos");
@@ -589,7 +640,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::keepFailedOfflineKot(QString localU
     try {
         co_await handleFailure(job, error);
     } catch (const std::exception &failure) {
-        qWarning().noquote() << "[PRINT] offline ticket not kept:" << failure.what();
+        qWarning().noquote() << "[PRINT] offline" << printJobKindName(kind) << "not kept:" << failure.what();
     }
 }
 

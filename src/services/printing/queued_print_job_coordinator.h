@@ -28,6 +28,8 @@ struct PrintJobQueueSetup
     std::function<QCoro::Task<void>(QString orderNumber, PosSession session)> printReceiptByNumber;
     // An offline sale's kitchen ticket from the sale kept on this device.
     std::function<QCoro::Task<void>(QString localUuid, PosSession session)> printOfflineKot;
+    // An offline sale's receipt, then the drawer kick of a cash sale.
+    std::function<QCoro::Task<void>(QString localUuid, PosSession session)> printOfflineReceipt;
     std::function<QCoro::Task<void>()> warmUp;
     // The server's remaining rest time; nothing when not rate-limited.
     std::function<std::optional<std::chrono::milliseconds>()> rateLimitRemaining;
@@ -72,6 +74,8 @@ public:
     void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId);
     void markKitchenTicketSent(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> keepFailedOfflineKot(QString localUuid, QString localNumber, std::exception_ptr error) override;
+    QCoro::Task<void> keepFailedOfflineReceipt(QString localUuid, QString localNumber,
+                                               std::exception_ptr error) override;
     QCoro::Task<void> retryFailed() override;
     QCoro::Task<void> warmPrinter() override;
     void ackFailure(const QString &jobKey) override;
@@ -93,6 +97,8 @@ private:
     QCoro::Task<void> printKot(PrintJob job);
     void checkHealthGate(const PrintJob &job) const;
     QCoro::Task<void> handleFailure(PrintJob job, std::exception_ptr error);
+    QCoro::Task<void> keepFailedOfflineJob(PrintJobKind kind, QString localUuid, QString localNumber,
+                                           std::exception_ptr error);
     QCoro::Task<void> runRetry();
     void startCoolDown();
     void onHealthWatch();

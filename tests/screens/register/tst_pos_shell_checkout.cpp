@@ -136,7 +136,8 @@ private slots:
 
     // Offline: the local number, local KOT then receipt, marked printed only
     // after the receipt, then the drawer. A kitchen ticket that did not print
-    // waits in the print queue (its failure dialog tells the staff), no toast.
+    // waits in the print queue (its failure dialog tells the staff), no toast;
+    // a receipt that did not print waits there too, and the drawer with it.
     void offlineCashSale_data()
     {
         QTest::addColumn<QStringList>("failing");
@@ -170,8 +171,12 @@ private slots:
         const QString notice = s.lastNotice();
         QVERIFY2(notice.startsWith(QStringLiteral("Order L")) && notice.endsWith(QStringLiteral(" placed")),
                  qPrintable(notice));
-        QCOMPARE(s.n->printer.journal,
-                 (QStringList{"kot " + sale.localUuid, "receipt " + sale.localUuid, "drawer"}));
+        const bool receiptKept = failing.contains(QStringLiteral("receipt"));
+        QStringList printed{"kot " + sale.localUuid, "receipt " + sale.localUuid};
+        if (!receiptKept)
+            printed << QStringLiteral("drawer");
+        QCOMPARE(s.n->printer.journal, printed);
+        QCOMPARE(s.rig.printJobs.keptOfflineReceipts.size(), receiptKept ? 1 : 0);
         const std::optional<PendingOrder> stored = posWait(PendingOrderStore::getByUuid(sale.localUuid));
         QVERIFY(stored);
         QCOMPARE(stored->printedAt.has_value(), marked);

@@ -67,8 +67,8 @@ private slots:
         rig->make(fastTimings()); // the placed notice keeps its 2.2 s
         posWait(rig->controller->initialize());
         QCOMPARE(rig->controller->phase(), PosAppPhase::ready);
-        // The once-per-sign-in printer setup would open over whichever test mounts the shell first.
-        QVERIFY(rig->controller->claimPrinterSetupForSession());
+        // A kept session is no sign-in: no printer setup opens over the shells mounted here.
+        QVERIFY(!rig->controller->claimPrinterSetupForSession());
         rig->goOnline();
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("PosController"), rig->controller.get());

@@ -118,13 +118,15 @@ private slots:
         QVERIFY(!shell.setPinOpen());
     }
 
-    void resumedSessionOpensPrinterSetupWithoutPrompt()
+    // A session kept from the last run: printer setup was offered at its
+    // sign-in, so a restart opens neither it nor the PIN prompt.
+    void resumedSessionOpensNeitherPrinterSetupNorPrompt()
     {
         ShellRig s;
         signInWithMenu(s.rig);
         s.makeShell();
-        QTRY_COMPARE(s.n->printerSetups, 1);
-        QTest::qWait(20);
+        QTest::qWait(50);
+        QCOMPARE(s.n->printerSetups, 0);
         QVERIFY(s.n->confirms.isEmpty());
     }
 

@@ -253,6 +253,9 @@ void TestOfflineSlips::kitchenTicketLayout_data()
         << oneLine() << QJsonObject() << false << QByteArrayList{title + "\x1b"} << QByteArrayList{"TOKEN #"};
     QTest::newRow("token under the title")
         << oneLine() << QJsonObject() << true << QByteArrayList{title + "TOKEN #7\n"} << QByteArrayList{};
+    QTest::newRow("local number under the title")
+        << oneLine() << object(R"({"localOrderNumber": " L0007 "})") << false
+        << QByteArrayList{QByteArray::fromHex("1b4501") + "Order L0007\n"} << QByteArrayList{"Order  "};
     QTest::newRow("blank names: headings only")
         << QJsonArray{QJsonObject{{"name", "  "}, {"quantity", 2}, {"notes", "hot"}}, QJsonObject{{"quantity", 1}}, 5}
         << QJsonObject() << false << QByteArrayList{"Item\n"} << QByteArrayList{"x \n", "hot", "1x"};
@@ -287,7 +290,11 @@ void TestOfflineSlips::kitchenTicketLayout()
     QJsonObject extra = data;
     if (token)
         extra.insert("offline_token", 7);
-    const QByteArray ticket = kotOf(snapshotOrder(snapshot, extra));
+    // The sale's own field, not its order data.
+    const QString number = extra.take("localOrderNumber").toString();
+    PendingOrder order = snapshotOrder(snapshot, extra);
+    order.localOrderNumber = number;
+    const QByteArray ticket = kotOf(order);
     for (const QByteArray &part : prints)
         QVERIFY2(ticket.contains(part), (part.toHex(' ') + "\nin\n" + ticket.toHex(' ')).constData());
     for (const QByteArray &part : never)

@@ -190,10 +190,11 @@ private slots:
         QVERIFY(jobs->queuedKeys().isEmpty());
     }
 
-    // An offline sale's ticket that did not print: a failed job under the
-    // sale's uuid, offered to the staff, stored, restored by the next run as
-    // the same offline ticket and printed from local data once; the server's
-    // number of the synced sale brings no second ticket.
+    // An offline sale's ticket and receipt that did not print: failed jobs
+    // under the sale's uuid, offered to the staff, stored, restored by the
+    // next run as the same offline jobs and printed from local data once,
+    // ticket first; the server's number of the synced sale brings no second
+    // ticket.
     void offlineTicketKeptUntilPrintedAndServerTicketRefused()
     {
         QStringList printedWhat;
@@ -205,6 +206,8 @@ private slots:
         };
         const QString uuid = QStringLiteral("6f1c2d3e-aaaa-4bbb-8ccc-0123456789ab");
         const QString key = PrintJob::localKeyFor(uuid);
+        const QString receiptKey = PrintJob::localKeyFor(PrintJobKind::receipt, uuid);
+        QCOMPARE(receiptKey, QStringLiteral("receipt:local:") + uuid);
         {
             auto jobs = std::make_unique<QueuedPrintJobCoordinator>(scriptedPrintQueue(scripted));
             attachSignedIn(*jobs, nullptr);
@@ -222,15 +225,24 @@ private slots:
             posWait(jobs->keepFailedOfflineKot(uuid, QStringLiteral("L482913-1"),
                                                std::make_exception_ptr(PosStateError(QStringLiteral("Connection refused")))));
             QCOMPARE(openRows().size(), 1);
+            posWait(jobs->keepFailedOfflineReceipt(uuid, QStringLiteral("L482913-1"),
+                                                   std::make_exception_ptr(PosStateError(QStringLiteral("Connection refused")))));
+            QCOMPARE(jobs->failedKeys(), (QStringList{key, receiptKey}));
+            QCOMPARE(offered.last().first().value<PrintJobFailure>().jobKey, receiptKey);
+            QCOMPARE(offered.last().first().value<PrintJobFailure>().kind, PrintJobKind::receipt);
+            QCOMPARE(openRows().size(), 2);
         }
 
         auto jobs = std::make_unique<QueuedPrintJobCoordinator>(scriptedPrintQueue(scripted));
         attachSignedIn(*jobs, nullptr);
-        QTRY_COMPARE(jobs->pendingKotFailures().size(), 1);
+        QTRY_COMPARE(jobs->pendingKotFailures().size(), 2);
         QCOMPARE(jobs->pendingKotFailures().first().jobKey, key);
+        QCOMPARE(jobs->pendingKotFailures().last().jobKey, receiptKey);
+        QCOMPARE(jobs->pendingKotFailures().last().kind, PrintJobKind::receipt);
         refuse = false;
         posWait(jobs->retryFailed());
-        QTRY_COMPARE(printedWhat, QStringList{QStringLiteral("offline ") + uuid});
+        const QStringList printedOnce{QStringLiteral("offline ") + uuid, QStringLiteral("offline receipt ") + uuid};
+        QTRY_COMPARE(printedWhat, printedOnce);
         QTRY_VERIFY(jobs->failedKeys().isEmpty() && !jobs->isDraining());
         QVERIFY(openRows().isEmpty());
 
@@ -241,7 +253,8 @@ private slots:
         posWait(jobs->enqueueKot(55, QString(), QStringLiteral("pos"), paid));
         QVERIFY(jobs->queuedKeys().isEmpty());
         QTest::qWait(20);
-        QCOMPARE(printedWhat, QStringList{QStringLiteral("offline ") + uuid});
+        QCOMPARE(printedWhat, printedOnce);
+        QVERIFY(jobs->pendingKotFailures().isEmpty());
     }
 
     // A cash sale at the register: its ticket, then its receipt, as the

@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(refused.state, PrinterHealthState::missing);
         QCOMPARE(refused.issues, (QStringList{"offline", "missing"}));
         QCOMPARE(refused.message, QString::fromUtf8("Could not reach LAN printer \"Front\" at 127.0.0.1:%1. Check power, "
-                                                    "Wi\u2011Fi/Ethernet, and that raw TCP port 9100 is open.")
+                                                    "Wi\u2011Fi/Ethernet, and that raw TCP port %1 is open.")
                                       .arg(closed));
         QVERIFY(refused.blocksPrinting());
     }

@@ -445,7 +445,7 @@ private slots:
         release->setSingleShot(true);
         state->setConfirm([release](PosConfirmRequest) -> QCoro::Task<bool> {
             release->start(10);
-            co_await qCoro(release.get(), &QTimer::timeout);
+            co_await qCoro(release.get()).waitForTimeout();
             co_return true;
         });
         QCoro::Task<void> tap = state->onItemTap(*findItem(controller, 3));
