@@ -547,6 +547,7 @@ QCoro::Task<void> PosController::onEnteredReady(bool fromResume)
             stopRevisionPolling();
         else
             startRevisionPolling();
+        runDetached(takeNewOrderBaselineInKitchen());
         notify();
         co_return;
     }

@@ -7,6 +7,7 @@
 
 #include "l10n/pos_translation_store.h"
 #include "models/admin_models.h"
+#include "services/offline/connectivity_service.h"
 #include "services/offline/fulfilment_policy.h"
 #include "services/pos_api.h"
 #include "services/pos_waiter_alerts_storage.h"
@@ -92,6 +93,33 @@ bool PosController::isRecentAlert(const WaiterAlert &alert) const
 
 // --- New-order poll ---
 
+QCoro::Task<void> PosController::loadNewOrderBaseline(PosSession session)
+{
+    const Guard g = guard();
+    QCoro::Task<QJsonObject> baselineRequest = api().fetchNewOrders(session, true);
+    const QJsonObject baseline = co_await std::move(baselineRequest);
+    if (!g.valid() || m_newOrderBaselineLoaded)
+        co_return;
+    if (const auto last = parseJsonIntOrNull(baseline.value(QStringLiteral("last_order_id"))))
+        m_lastNewOrderId = *last;
+    m_newOrderBaselineLoaded = true;
+}
+
+QCoro::Task<void> PosController::takeNewOrderBaselineInKitchen()
+{
+    // Orders that come while the kitchen is shown reach the inbox once the
+    // register or the waiter screens are back: the cursor starts now, not then.
+    if (m_disposed || !m_session || m_newOrderBaselineLoaded || !(canUseRegister() || canUseCaptain()) ||
+        PosApi::isRateLimited())
+        co_return;
+    try {
+        co_await loadNewOrderBaseline(*m_session);
+    } catch (const std::exception &error) {
+        if (!posIsUnreachableFailure(error))
+            qInfo().noquote() << "PosController new-order baseline not taken:" << error.what();
+    }
+}
+
 QCoro::Task<void> PosController::refreshNewOrderAlerts()
 {
     const bool orderMode = m_workMode == PosWorkMode::register_ || m_workMode == PosWorkMode::waiter;
@@ -102,13 +130,9 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
 
     try {
         if (!m_newOrderBaselineLoaded) {
-            QCoro::Task<QJsonObject> baselineRequest = api().fetchNewOrders(session, true);
-            const QJsonObject baseline = co_await std::move(baselineRequest);
-            if (!g.valid())
+            co_await loadNewOrderBaseline(session);
+            if (!g.valid() || !m_newOrderBaselineLoaded)
                 co_return;
-            if (const auto last = parseJsonIntOrNull(baseline.value(QStringLiteral("last_order_id"))))
-                m_lastNewOrderId = *last;
-            m_newOrderBaselineLoaded = true;
         }
 
         const std::optional<qint64> since = m_lastNewOrderId.value_or(0);
@@ -206,7 +230,8 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
         if (!batch.isEmpty() || inboxRead)
             notify();
     } catch (const std::exception &error) {
-        qInfo().noquote() << "PosController new-order cycle ended:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qInfo().noquote() << "PosController new-order cycle ended:" << error.what();
         co_return;
     }
 
