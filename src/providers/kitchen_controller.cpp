@@ -650,14 +650,13 @@ QCoro::Task<void> KitchenController::sendToServer(KitchenRequest request, bool r
     // A failed update is repaired from the server; a failed priority bump changes nothing.
     if (bool(failure) != refreshAfterSuccess)
         co_await self->refreshBoard(true);
-    if (!self || !failure || !before || !unanswered(failure))
+    if (!self || !failure || !unanswered(failure))
         co_return;
     // The server never saw the change: the cook must not believe it was made.
-    if (self->m_boardUnanswered)
+    if (before && self->m_boardUnanswered)
         self->restoreTicket(*before);
-    emit self->actionRefused(PosTranslationStore::text(
-        QStringLiteral("kitchenChangeNotSaved"),
-        QStringLiteral("Not saved: the server could not be reached. The ticket is back where it was.")));
+    emit self->actionRefused(PosTranslationStore::text(QStringLiteral("kitchenChangeNotSaved"),
+                                                       QStringLiteral("Not saved: the server could not be reached.")));
 }
 
 void KitchenController::restoreTicket(const KitchenBoardOrder &before)

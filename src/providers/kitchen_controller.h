@@ -160,8 +160,8 @@ signals:
     void changed();
     // A start ended (or was dropped by a stop); the callers that joined it go on.
     void startEnded();
-    // A ticket or line change never reached the server; the ticket is shown as
-    // the server has it. The text is for people.
+    // A ticket, line or priority change never reached the server; a moved
+    // ticket is shown as the server has it. The text is for people.
     void actionRefused(const QString &message);
 
 protected:

@@ -27,7 +27,8 @@ QCoro::Task<void> runQuietly(QCoro::Task<void> task, const char *what)
     try {
         co_await std::move(task);
     } catch (const std::exception &error) {
-        qWarning().noquote() << "PosController" << what << "failed:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qWarning().noquote() << "PosController" << what << "failed:" << error.what();
     } catch (...) {
         qWarning().noquote() << "PosController" << what << "failed.";
     }
@@ -381,7 +382,8 @@ QCoro::Task<QList<QJsonObject>> PosController::paymentDraftRows(PosSession sessi
             rows.append(row);
         }
     } catch (const std::exception &error) {
-        qInfo().noquote() << "PosController payment drafts unavailable:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qInfo().noquote() << "PosController payment drafts unavailable:" << error.what();
         co_return QList<QJsonObject>{};
     }
     co_return rows;
@@ -436,7 +438,8 @@ QCoro::Task<void> PosController::syncPaymentDraftAlerts(PosSession session)
             notify();
         }
     } catch (const std::exception &error) {
-        qInfo().noquote() << "PosController payment-draft alerts ended:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qInfo().noquote() << "PosController payment-draft alerts ended:" << error.what();
     }
 }
 
@@ -490,7 +493,8 @@ void PosController::persistWaiterAlerts()
     try {
         PosWaiterAlertsStorage::write(branchId, m_waiterAlerts);
     } catch (const std::exception &error) {
-        qWarning().noquote() << "PosController storing the alert inbox failed:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qWarning().noquote() << "PosController storing the alert inbox failed:" << error.what();
     }
 }
 
