@@ -239,8 +239,9 @@ void TestConnectivity::destroyedMidProbeAnswersWaitersFalse()
 
 
 // Any request to the server is a probe in passing: one that cannot connect
-// turns the app offline at once (no waiting for the next probe), one that is
-// answered turns it online; other hosts and failing routes say nothing.
+// turns the app offline at once (no waiting for the next probe); an answer
+// while offline has the health route checked at once; other hosts and 5xx
+// answers of other routes say nothing.
 void TestConnectivity::everyRequestToTheServerCounts_data()
 {
     QTest::addColumn<QString>("start"); // "online" or "offline"
@@ -248,7 +249,7 @@ void TestConnectivity::everyRequestToTheServerCounts_data()
     QTest::addColumn<ConnectionStatus>("expected");
     using S = ConnectionStatus;
     QTest::newRow("refused: offline at the first request") << "online" << "refused" << S::offline;
-    QTest::newRow("another route's 404 is an answer") << "offline" << "404" << S::online;
+    QTest::newRow("an answer while offline checks at once") << "offline" << "404" << S::online;
     QTest::newRow("a 5xx is left to the probe") << "online" << "503" << S::online;
     QTest::newRow("a 5xx does not bring it back") << "offline" << "503" << S::offline;
     QTest::newRow("another host refusing says nothing") << "online" << "other host" << S::online;
@@ -275,14 +276,17 @@ void TestConnectivity::everyRequestToTheServerCounts()
     } else if (event == u"other host") {
         request(QStringLiteral("http://127.0.0.1:%1").arg(port == 1 ? 2 : 1), "/api/v1/pos/sync");
     } else {
+        server->setReply("GET", healthPath, healthReply(200)); // the server is back
         server->setReply("GET", "/api/v1/pos/sync", FakeReply::json(event.toInt(), QJsonObject{}));
         request(url, "/api/v1/pos/sync");
     }
-    QCOMPARE(service->status(), expected);
+    QTRY_COMPARE(service->status(), expected);
     QCOMPARE(service->isOffline(), expected == ConnectionStatus::offline);
     QCOMPARE(service->isOnline(), expected == ConnectionStatus::online);
-    if (server->isListening())
+    if (event == u"refused" || event == u"other host")
         QCOMPARE(server->requestsTo("GET", healthPath).size(), probes); // no probe was needed
+    else if (start == u"online")
+        QCOMPARE(server->requestsTo("GET", healthPath).size(), probes); // an answer while online asks nothing
 }
 
 QTEST_GUILESS_MAIN(TestConnectivity)

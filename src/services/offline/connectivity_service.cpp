@@ -105,10 +105,13 @@ void ConnectivityService::observeReply(QNetworkReply *reply)
         return;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
-        // One failing route says nothing of the others; a 5xx is left to the probe.
-        if (status.toInt() >= 200 && status.toInt() < 500) {
-            m_failureCount = 0;
-            setStatus(ConnectionStatus::online);
+        // An answer while not online: the health check confirms it at once,
+        // at most once a second. One failing route says nothing of the others.
+        const bool answered = status.toInt() >= 200 && status.toInt() < 500;
+        if (answered && m_status != ConnectionStatus::online && !m_probe &&
+            (!m_lastHint.isValid() || m_lastHint.hasExpired(1000))) {
+            m_lastHint.start();
+            checkInBackground();
         }
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -30,8 +31,8 @@ bool posIsUnreachableFailure(const std::exception &error);
 // Decides whether the server can be reached: a health probe every 30 s, on
 // every network change the platform reports and on request. Every request to
 // the server through the client's network manager counts too: one that cannot
-// connect turns the status offline at once, any answer below 500 online, so
-// every screen shows the same state within one failed request.
+// connect turns the status offline at once, so every screen shows the same
+// state within one failed request; an answer while offline runs a health check.
 class ConnectivityService : public QObject
 {
     Q_OBJECT
@@ -92,6 +93,8 @@ private:
     QPointer<PosApi> m_api;
     // Why the server was last found unreachable; logged once per change.
     QString m_lastFailure;
+    // When an answered request last asked for a health check.
+    QElapsedTimer m_lastHint;
     ConnectionStatus m_status = ConnectionStatus::checking;
     std::optional<QString> m_serverUrl;
     bool m_inBackground = false;
