@@ -21,9 +21,9 @@ struct FamilyCount
 // at the call.
 const FamilyCount kFamilies[] = {
     {"admin", 233, 8, 225},
-    {"waiter", 152, 146, 6},
+    {"waiter", 154, 146, 8},
     {"orders", 68, 52, 16},
-    {"kitchen", 59, 0, 59},
+    {"kitchen", 61, 0, 61},
     {"cart", 46, 30, 16},
     {"pay", 39, 35, 4},
     {"printer", 38, 32, 6},
@@ -290,8 +290,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1135));
-    QCOMPARE(kPosTextKeyCount, 1135);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1139));
+    QCOMPARE(kPosTextKeyCount, 1139);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -307,7 +307,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 678);
-    QCOMPARE(int(keys.size()) - getters, 457);
+    QCOMPARE(int(keys.size()) - getters, 461);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
