@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 
+#include "l10n/pos_translation_store.h"
 #include "providers/pos_controller.h"
 #include "services/kot_reset_time.h"
 #include "services/pos_preference_values.h"
@@ -34,6 +35,31 @@ QString failureText(const std::exception_ptr &failure)
     } catch (...) {
         return QStringLiteral("Unknown error");
     }
+}
+
+std::optional<int> statusOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PosApiException &error) {
+        return error.statusCode();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// The request never got an answer: refused, unreachable or out of time.
+bool unanswered(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PosApiException &error) {
+        return error.isNoReply();
+    } catch (const PosTimeoutError &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
 }
 
 std::optional<PosApiException> asRateLimit(const std::exception_ptr &failure)
@@ -169,10 +195,13 @@ QDateTime KitchenController::now() const
 
 // ---------------------------------------------------------------- starting
 
-QCoro::Task<void> KitchenController::ensureRunning(KitchenTokenProvider tokenProvider, PosSession session)
+QCoro::Task<void> KitchenController::ensureRunning(KitchenTokenProvider tokenProvider, PosSession session,
+                                                  KitchenTokenForget forgetToken)
 {
     if (m_disposed)
         co_return;
+    if (forgetToken)
+        m_forgetToken = std::move(forgetToken);
     if (m_starting) {
         co_await qCoro(this, &KitchenController::startEnded);
         co_return;
@@ -194,7 +223,12 @@ QCoro::Task<void> KitchenController::ensureRunningFor(PosController *controller)
     if (!controller || !controller->session())
         co_return;
     const PosSession session = *controller->session();
-    co_await ensureRunning(tokenProviderOf(controller), session);
+    QPointer<PosController> register_(controller);
+    KitchenTokenForget forget = [register_](const QString &token) {
+        if (register_)
+            register_->forgetKitchenApiToken(token);
+    };
+    co_await ensureRunning(tokenProviderOf(controller), session, std::move(forget));
 }
 
 QCoro::Task<void> KitchenController::start(KitchenTokenProvider tokenProvider, PosSession session)
@@ -373,18 +407,37 @@ QCoro::Task<void> KitchenController::refreshBoard(bool silent)
     if (!self)
         co_return;
     // A board asked for before a stop belongs to a sign-in that is over.
+    bool refused = false;
     if (m_generation == generation) {
         m_boardUnanswered = !reply;
         if (reply) {
+            m_renewedToken.reset();
             applyFetchedBoard(std::move(reply->board));
             runDetached(checkAutoDeliverReadyOrders());
-        } else if (!silent) {
-            m_error = failureText(failure);
+        } else {
+            // A restarted server may have forgotten the token it gave the kitchen.
+            refused = statusOf(failure) == 401;
+            if (!silent)
+                m_error = failureText(failure);
         }
     }
     if (!silent)
         m_refreshing = false;
     emit changed();
+    if (refused)
+        runDetached(renewToken(token));
+}
+
+QCoro::Task<void> KitchenController::renewToken(QString staleToken)
+{
+    if (m_disposed || m_starting || !m_session || !m_tokenProvider || kitchenToken != staleToken ||
+        m_renewedToken == staleToken)
+        co_return;
+    m_renewedToken = staleToken;
+    if (m_forgetToken)
+        m_forgetToken(staleToken);
+    const PosSession session = *m_session;
+    co_await start(m_tokenProvider, session);
 }
 
 void KitchenController::applyFetchedBoard(KitchenBoard board)
@@ -574,26 +627,50 @@ QCoro::Task<void> KitchenController::advanceOrder(KitchenBoardOrder order, QStri
     KitchenRequest request = [ticketId, newStatus](PosApi *api, PosSession session, QString token) {
         return api->updateKitchenTicketStatus(std::move(session), std::move(token), ticketId, newStatus);
     };
-    co_await sendToServer(std::move(request), false);
+    co_await sendToServer(std::move(request), false, order);
 }
 
-QCoro::Task<void> KitchenController::sendToServer(KitchenRequest request, bool refreshAfterSuccess)
+QCoro::Task<void> KitchenController::sendToServer(KitchenRequest request, bool refreshAfterSuccess,
+                                                  std::optional<KitchenBoardOrder> before)
 {
     if (!m_api || !hasCredentials())
         co_return;
     const PosSession session = *m_session;
     const QString token = *kitchenToken;
     QPointer<KitchenController> self(this);
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         QCoro::Task<void> sending = request(m_api, session, token);
         co_await std::move(sending);
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
+    if (!self)
+        co_return;
     // A failed update is repaired from the server; a failed priority bump changes nothing.
-    if (self && failed != refreshAfterSuccess)
+    if (bool(failure) != refreshAfterSuccess)
         co_await self->refreshBoard(true);
+    if (!self || !failure || !unanswered(failure))
+        co_return;
+    // The server never saw the change: the cook must not believe it was made.
+    if (before && self->m_boardUnanswered)
+        self->restoreTicket(*before);
+    emit self->actionRefused(PosTranslationStore::text(QStringLiteral("kitchenChangeNotSaved"),
+                                                       QStringLiteral("Not saved: the server could not be reached.")));
+}
+
+void KitchenController::restoreTicket(const KitchenBoardOrder &before)
+{
+    KitchenBoard board = m_board;
+    for (const QString &status : {word("pending"), word("confirmed"), word("preparing"), word("ready")})
+        board.listFor(status)->removeIf([&before](const KitchenBoardOrder &o) { return o.isSameTicket(before); });
+    if (QList<KitchenBoardOrder> *list = board.listFor(before.status)) {
+        list->append(before);
+        *list = sortKitchenOrders(std::move(*list), KitchenTicketSort::priority);
+    }
+    m_board = std::move(board);
+    rebuildLanes();
+    emit changed();
 }
 
 QCoro::Task<void> KitchenController::toggleItemReady(KitchenBoardOrder order, KitchenBoardItem item,
@@ -611,7 +688,7 @@ QCoro::Task<void> KitchenController::toggleItemReady(KitchenBoardOrder order, Ki
     KitchenRequest request = [itemId, next](PosApi *api, PosSession session, QString token) {
         return api->updateKitchenItemStatus(std::move(session), std::move(token), itemId, next);
     };
-    co_await sendToServer(std::move(request), false);
+    co_await sendToServer(std::move(request), false, order);
 }
 
 QCoro::Task<void> KitchenController::bumpPriority(KitchenBoardOrder order)

@@ -24,6 +24,8 @@ class PosController;
 
 // Hands out the kitchen-scoped server token; may throw.
 using KitchenTokenProvider = std::function<QCoro::Task<QString>()>;
+// Told a token the server no longer accepts, so the next one is issued anew.
+using KitchenTokenForget = std::function<void(const QString &token)>;
 
 // The intervals and the clock of the kitchen board; tests shorten them.
 struct KitchenControllerTimings
@@ -108,7 +110,8 @@ public:
 
     // --- Starting ---
     // Makes sure the kitchen runs for that session; never fails.
-    QCoro::Task<void> ensureRunning(KitchenTokenProvider tokenProvider, PosSession session);
+    QCoro::Task<void> ensureRunning(KitchenTokenProvider tokenProvider, PosSession session,
+                                    KitchenTokenForget forgetToken = {});
     // ensureRunning with the register controller's token and session; nothing without a session.
     QCoro::Task<void> ensureRunningFor(PosController *controller);
     // Starts, or joins the start under way; never fails.
@@ -157,6 +160,9 @@ signals:
     void changed();
     // A start ended (or was dropped by a stop); the callers that joined it go on.
     void startEnded();
+    // A ticket, line or priority change never reached the server; a moved
+    // ticket is shown as the server has it. The text is for people.
+    void actionRefused(const QString &message);
 
 protected:
     std::optional<QString> kitchenToken;
@@ -168,7 +174,11 @@ private:
     using KitchenRequest = std::function<QCoro::Task<void>(PosApi *api, PosSession session, QString token)>;
     // Sends one change with the held session and token; refreshes silently after a
     // failure, or after a success when asked.
-    QCoro::Task<void> sendToServer(KitchenRequest request, bool refreshAfterSuccess);
+    QCoro::Task<void> sendToServer(KitchenRequest request, bool refreshAfterSuccess,
+                                   std::optional<KitchenBoardOrder> before = std::nullopt);
+    // The server refused the kitchen token: a new one, then a fresh start.
+    QCoro::Task<void> renewToken(QString staleToken);
+    void restoreTicket(const KitchenBoardOrder &before);
     void applyKotReset(KitchenBoard &board) const;
     void trackReadyOrderTimes(const KitchenBoard &board);
     void checkNewTickets(const KitchenBoard &board);
@@ -219,6 +229,9 @@ private:
     quint64 m_generation = 0;
     std::optional<PosSession> m_session;
     KitchenTokenProvider m_tokenProvider;
+    KitchenTokenForget m_forgetToken;
+    // The last token renewed after a refusal: renewed once, not at every poll.
+    std::optional<QString> m_renewedToken;
     // The venue of the last start, kept across stops to know when a start begins clean.
     std::optional<PosSession> m_lastVenue;
     QTime m_kotResetTime{4, 0};

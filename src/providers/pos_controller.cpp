@@ -549,6 +549,7 @@ QCoro::Task<void> PosController::onEnteredReady(bool fromResume)
             stopRevisionPolling();
         else
             startRevisionPolling();
+        runDetached(takeNewOrderBaselineInKitchen());
         notify();
         co_return;
     }

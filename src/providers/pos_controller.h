@@ -273,6 +273,8 @@ public:
     // The kitchen-scoped token, cached per server, location and bearer token.
     // PosStateError without kitchen rights or when signed out.
     QCoro::Task<QString> ensureKitchenApiToken();
+    // The server refused this kitchen token: the next ensureKitchenApiToken issues a new one.
+    void forgetKitchenApiToken(const QString &token);
 
     // QML entry points; modes by name ("register", "waiter", "kitchen").
     Q_INVOKABLE void requestSelectWorkMode(const QString &mode);
@@ -906,6 +908,8 @@ public:
 
     // One cycle of each poll; never fail.
     QCoro::Task<void> refreshNewOrderAlerts();
+    // In kitchen mode: the new-order cursor starts now, so later orders reach the inbox.
+    QCoro::Task<void> takeNewOrderBaselineInKitchen();
     QCoro::Task<void> refreshRegisterBillAlerts(bool silent = false);
     // Back in the foreground: a new-order cycle, and in register mode a silent bill cycle.
     Q_INVOKABLE void refreshAlertsOnResume();
@@ -969,6 +973,8 @@ private:
     void persistWaiterAlerts();
     // Today's payment drafts of other channels; empty on any failure.
     QCoro::Task<QList<QJsonObject>> paymentDraftRows(PosSession session);
+    // The newest order id as the server gives it: orders after it are new.
+    QCoro::Task<void> loadNewOrderBaseline(PosSession session);
     void startNewOrderPolling();
     void stopNewOrderPolling();
     void startRegisterAlertPolling();

@@ -777,6 +777,14 @@ QCoro::Task<QString> PosController::ensureKitchenApiToken()
     co_return token;
 }
 
+void PosController::forgetKitchenApiToken(const QString &token)
+{
+    if (m_kitchenApiToken != token)
+        return;
+    m_kitchenApiToken.reset();
+    m_kitchenApiTokenKey.reset();
+}
+
 // ---------------------------------------------------------------- QML entry points
 
 void PosController::requestSelectWorkMode(const QString &mode)

@@ -7,6 +7,7 @@
 
 #include "l10n/pos_translation_store.h"
 #include "models/admin_models.h"
+#include "services/offline/connectivity_service.h"
 #include "services/offline/fulfilment_policy.h"
 #include "services/pos_api.h"
 #include "services/pos_waiter_alerts_storage.h"
@@ -26,7 +27,8 @@ QCoro::Task<void> runQuietly(QCoro::Task<void> task, const char *what)
     try {
         co_await std::move(task);
     } catch (const std::exception &error) {
-        qWarning().noquote() << "PosController" << what << "failed:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qWarning().noquote() << "PosController" << what << "failed:" << error.what();
     } catch (...) {
         qWarning().noquote() << "PosController" << what << "failed.";
     }
@@ -92,6 +94,33 @@ bool PosController::isRecentAlert(const WaiterAlert &alert) const
 
 // --- New-order poll ---
 
+QCoro::Task<void> PosController::loadNewOrderBaseline(PosSession session)
+{
+    const Guard g = guard();
+    QCoro::Task<QJsonObject> baselineRequest = api().fetchNewOrders(session, true);
+    const QJsonObject baseline = co_await std::move(baselineRequest);
+    if (!g.valid() || m_newOrderBaselineLoaded)
+        co_return;
+    if (const auto last = parseJsonIntOrNull(baseline.value(QStringLiteral("last_order_id"))))
+        m_lastNewOrderId = *last;
+    m_newOrderBaselineLoaded = true;
+}
+
+QCoro::Task<void> PosController::takeNewOrderBaselineInKitchen()
+{
+    // Orders that come while the kitchen is shown reach the inbox once the
+    // register or the waiter screens are back: the cursor starts now, not then.
+    if (m_disposed || !m_session || m_newOrderBaselineLoaded || !(canUseRegister() || canUseCaptain()) ||
+        PosApi::isRateLimited())
+        co_return;
+    try {
+        co_await loadNewOrderBaseline(*m_session);
+    } catch (const std::exception &error) {
+        if (!posIsUnreachableFailure(error))
+            qInfo().noquote() << "PosController new-order baseline not taken:" << error.what();
+    }
+}
+
 QCoro::Task<void> PosController::refreshNewOrderAlerts()
 {
     const bool orderMode = m_workMode == PosWorkMode::register_ || m_workMode == PosWorkMode::waiter;
@@ -102,13 +131,9 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
 
     try {
         if (!m_newOrderBaselineLoaded) {
-            QCoro::Task<QJsonObject> baselineRequest = api().fetchNewOrders(session, true);
-            const QJsonObject baseline = co_await std::move(baselineRequest);
-            if (!g.valid())
+            co_await loadNewOrderBaseline(session);
+            if (!g.valid() || !m_newOrderBaselineLoaded)
                 co_return;
-            if (const auto last = parseJsonIntOrNull(baseline.value(QStringLiteral("last_order_id"))))
-                m_lastNewOrderId = *last;
-            m_newOrderBaselineLoaded = true;
         }
 
         const std::optional<qint64> since = m_lastNewOrderId.value_or(0);
@@ -206,7 +231,8 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
         if (!batch.isEmpty() || inboxRead)
             notify();
     } catch (const std::exception &error) {
-        qInfo().noquote() << "PosController new-order cycle ended:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qInfo().noquote() << "PosController new-order cycle ended:" << error.what();
         co_return;
     }
 
@@ -356,7 +382,8 @@ QCoro::Task<QList<QJsonObject>> PosController::paymentDraftRows(PosSession sessi
             rows.append(row);
         }
     } catch (const std::exception &error) {
-        qInfo().noquote() << "PosController payment drafts unavailable:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qInfo().noquote() << "PosController payment drafts unavailable:" << error.what();
         co_return QList<QJsonObject>{};
     }
     co_return rows;
@@ -411,7 +438,8 @@ QCoro::Task<void> PosController::syncPaymentDraftAlerts(PosSession session)
             notify();
         }
     } catch (const std::exception &error) {
-        qInfo().noquote() << "PosController payment-draft alerts ended:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qInfo().noquote() << "PosController payment-draft alerts ended:" << error.what();
     }
 }
 
@@ -465,7 +493,8 @@ void PosController::persistWaiterAlerts()
     try {
         PosWaiterAlertsStorage::write(branchId, m_waiterAlerts);
     } catch (const std::exception &error) {
-        qWarning().noquote() << "PosController storing the alert inbox failed:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qWarning().noquote() << "PosController storing the alert inbox failed:" << error.what();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "payments/payment_session_manager.h"
 #include "services/customer_display/customer_display_broker.h"
 #include "services/offline/local_held_order_store.h"
+#include "services/offline/connectivity_service.h"
 #include "services/pos_api.h"
 #include "utils/json_utils.h"
 
@@ -45,7 +46,8 @@ QCoro::Task<void> runQuietly(QCoro::Task<void> task, QString what)
     try {
         co_await std::move(task);
     } catch (const std::exception &error) {
-        qWarning().noquote() << "PosController" << what << "failed:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qWarning().noquote() << "PosController" << what << "failed:" << error.what();
     }
 }
 
@@ -94,7 +96,8 @@ QCoro::Task<std::optional<int>> marketplaceOpenCount(QPointer<PosApi> api, PosSe
             co_return int(parseJsonInt(meta.toObject().value(QStringLiteral("total"))));
         co_return 0;
     } catch (const std::exception &error) {
-        qInfo().noquote() << "PosController marketplace count failed for" << key << "-" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qInfo().noquote() << "PosController marketplace count failed for" << key << "-" << error.what();
     }
     co_return std::nullopt;
 }
@@ -197,7 +200,8 @@ QCoro::Task<void> PosController::settleBackgroundPayment(qint64 orderId)
     try {
         co_await manager.markReceiptPrinted(current->paymentSessionId);
     } catch (const std::exception &error) {
-        qWarning().noquote() << "PosController marking the receipt printed failed:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qWarning().noquote() << "PosController marking the receipt printed failed:" << error.what();
     }
 }
 
@@ -234,7 +238,8 @@ QCoro::Task<QList<QJsonObject>> PosController::localHeldRows(qint64 branchId)
         for (const LocalHeldOrder &ticket : held)
             rows.append(ticket.toListRow());
     } catch (const std::exception &error) {
-        qWarning().noquote() << "PosController reading held tickets failed:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qWarning().noquote() << "PosController reading held tickets failed:" << error.what();
     }
     co_return rows;
 }
@@ -270,13 +275,15 @@ QCoro::Task<QList<QJsonObject>> PosController::fetchHeldOrders()
     try {
         openRows = co_await api().fetchOpenOrders(session);
     } catch (const std::exception &error) {
-        qInfo().noquote() << "PosController open orders failed:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qInfo().noquote() << "PosController open orders failed:" << error.what();
     }
     QList<QJsonObject> drafts;
     try {
         drafts = co_await std::move(draftsRequest);
     } catch (const std::exception &error) {
-        qInfo().noquote() << "PosController payment drafts failed:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qInfo().noquote() << "PosController payment drafts failed:" << error.what();
     }
     if (!g.valid())
         co_return QList<QJsonObject>{};
@@ -309,7 +316,8 @@ QCoro::Task<void> PosController::refreshHeldOrderCount()
     try {
         co_await refreshHeldOrderCountNow();
     } catch (const std::exception &error) {
-        qWarning().noquote() << "PosController held count failed:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qWarning().noquote() << "PosController held count failed:" << error.what();
     }
 
     if (self) {
@@ -359,7 +367,8 @@ QCoro::Task<void> PosController::refreshHeldOrderCountNow()
             QList<QJsonObject> open = co_await api().fetchOpenOrders(session);
             openRows = std::move(open);
         } catch (const std::exception &error) {
-            qInfo().noquote() << "PosController open orders failed:" << error.what();
+            if (!posIsUnreachableFailure(error))
+                qInfo().noquote() << "PosController open orders failed:" << error.what();
         }
         if (!g.valid())
             co_return;
@@ -374,7 +383,8 @@ QCoro::Task<void> PosController::refreshHeldOrderCountNow()
             QList<QJsonObject> rows = co_await std::move(draftsRequest);
             drafts = std::move(rows);
         } catch (const std::exception &error) {
-            qInfo().noquote() << "PosController payment drafts failed:" << error.what();
+            if (!posIsUnreachableFailure(error))
+                qInfo().noquote() << "PosController payment drafts failed:" << error.what();
         }
         if (!g.valid())
             co_return;
@@ -415,7 +425,8 @@ QCoro::Task<void> PosController::refreshHeldOrderCountNow()
         if (meta.isObject())
             today = int(parseJsonInt(meta.toObject().value(QStringLiteral("total"))));
     } catch (const std::exception &error) {
-        qInfo().noquote() << "PosController today's count failed:" << error.what();
+        if (!posIsUnreachableFailure(error))
+            qInfo().noquote() << "PosController today's count failed:" << error.what();
     }
     if (!g.valid())
         co_return;

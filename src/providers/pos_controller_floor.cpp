@@ -10,6 +10,7 @@
 
 #include "l10n/pos_translation_store.h"
 #include "services/offline/local_held_order_store.h"
+#include "services/offline/connectivity_service.h"
 #include "services/pos_api.h"
 #include "services/pos_bill_request_storage.h"
 #include "services/pos_preference_values.h"
@@ -101,13 +102,26 @@ QString describe(const std::exception_ptr &failure)
     }
 }
 
+// The server could not be reached: the reachability monitor says so once.
+bool unreachable(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return posIsUnreachableFailure(error);
+    } catch (...) {
+    }
+    return false;
+}
+
 // Work nobody waits for; its failure is only logged.
 QCoro::Task<void> logFailure(QCoro::Task<void> task, const char *what)
 {
     try {
         co_await std::move(task);
     } catch (...) {
-        qInfo().noquote() << "PosController" << what << "failed:" << describe(std::current_exception());
+        if (!unreachable(std::current_exception()))
+            qInfo().noquote() << "PosController" << what << "failed:" << describe(std::current_exception());
     }
 }
 
@@ -294,7 +308,8 @@ QCoro::Task<void> PosController::loadTables()
         m_tablesWithoutArea = withoutArea;
         notify();
     } catch (...) {
-        qInfo().noquote() << "PosController tables not loaded:" << describe(std::current_exception());
+        if (!unreachable(std::current_exception()))
+            qInfo().noquote() << "PosController tables not loaded:" << describe(std::current_exception());
     }
 }
 
@@ -308,7 +323,8 @@ QCoro::Task<void> PosController::loadHeld()
             co_return;
         m_heldOrders = rows;
     } catch (...) {
-        qInfo().noquote() << "PosController held tickets not loaded:" << describe(std::current_exception());
+        if (!unreachable(std::current_exception()))
+            qInfo().noquote() << "PosController held tickets not loaded:" << describe(std::current_exception());
     }
 }
 
@@ -321,7 +337,8 @@ QCoro::Task<void> PosController::loadFloorOrders()
         QCoro::Task<QList<QJsonObject>> fetching = api().fetchFloorOrders(session);
         orders = co_await std::move(fetching);
     } catch (...) {
-        qInfo().noquote() << "PosController floor orders not loaded:" << describe(std::current_exception());
+        if (!unreachable(std::current_exception()))
+            qInfo().noquote() << "PosController floor orders not loaded:" << describe(std::current_exception());
     }
     if (!g.valid())
         co_return;
@@ -331,8 +348,9 @@ QCoro::Task<void> PosController::loadFloorOrders()
             const QJsonObject reply = co_await std::move(fetching);
             orders = json::objectElements(reply.value(key("orders")));
         } catch (...) {
-            qInfo().noquote() << "PosController recent floor orders not loaded:"
-                              << describe(std::current_exception());
+            if (!unreachable(std::current_exception()))
+                qInfo().noquote() << "PosController recent floor orders not loaded:"
+                                  << describe(std::current_exception());
         }
         if (!g.valid() || !orders)
             co_return;

@@ -129,8 +129,10 @@ Item {
                 text: L10n.text("waiterNotificationsToday", L10n.revision)
             }
             Repeater {
-                model: body.st.today
+                model: body.st.todayModel
                 delegate: StaffNotificationCard {
+                    required property var alert
+                    modelData: alert
                     width: cards.width
                     onDismissed: (id) => body.st.dismiss(id)
                 }
@@ -142,8 +144,10 @@ Item {
                 text: L10n.text("waiterNotificationsEarlier", L10n.revision)
             }
             Repeater {
-                model: body.st.earlier
+                model: body.st.earlierModel
                 delegate: StaffNotificationCard {
+                    required property var alert
+                    modelData: alert
                     width: cards.width
                     onDismissed: (id) => body.st.dismiss(id)
                 }

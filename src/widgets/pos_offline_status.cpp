@@ -35,6 +35,12 @@ PosOfflineLook posOfflineLook(const PosOfflineInputs &in)
                               : QStringLiteral("cloud_upload");
     if (in.unsent > 0 || in.failed > 0)
         look.number = QString::number(needsSync ? in.failed : in.unsent);
+    // A cloud and a number alone do not say "offline" to a cashier.
+    look.compactText = look.number;
+    if (in.offline && !in.syncing) {
+        const QString word = PosTranslationStore::text(QStringLiteral("offlineLabel"), QStringLiteral("Offline"));
+        look.compactText = look.number.isEmpty() ? word : word + QStringLiteral(" · ") + look.number;
+    }
     const QString error = in.latestError.trimmed().isEmpty() ? QString() : posUserFacingErrorText(in.latestError);
     QStringList tip;
     for (const QString &part : {look.label, error}) {

@@ -44,6 +44,8 @@ struct PosOfflineLook
     QString family;
     QString mark;
     QString number;
+    // The compact chip's text: the number, after the word "Offline" while offline.
+    QString compactText;
     QString tooltip;
     bool bannerShown = false;
     bool bannerOffline = false;
@@ -64,6 +66,7 @@ class PosOfflineStatusState : public QObject
     Q_PROPERTY(QColor fill READ fill NOTIFY changed)
     Q_PROPERTY(QString mark READ mark NOTIFY changed)
     Q_PROPERTY(QString number READ number NOTIFY changed)
+    Q_PROPERTY(QString compactText READ compactText NOTIFY changed)
     Q_PROPERTY(QString tooltip READ tooltip NOTIFY changed)
     Q_PROPERTY(bool bannerShown READ bannerShown NOTIFY changed)
     Q_PROPERTY(QColor bannerColor READ bannerColor NOTIFY changed)
@@ -88,6 +91,7 @@ public:
     QColor fill() const;
     QString mark() const { return look().mark; }
     QString number() const { return look().number; }
+    QString compactText() const { return look().compactText; }
     QString tooltip() const { return look().tooltip; }
     bool bannerShown() const { return look().bannerShown; }
     QColor bannerColor() const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "l10n/app_localizations.h"
+#include "l10n/pos_translation_store.h"
 #include "providers/pos_controller.h"
 #include "screens/payment/sheet_await.h"
 #include "theme/pos_theme.h"
@@ -141,6 +142,15 @@ void StaffNotificationsPanelState::refresh()
         m_today.append(cardOf(alert, at, dark));
     for (const WaiterAlert &alert : groups.earlier)
         m_earlier.append(cardOf(alert, at, dark));
+    const auto rowsOf = [](const QVariantList &cards) {
+        QList<QVariantMap> rows;
+        rows.reserve(cards.size());
+        for (const QVariant &card : cards)
+            rows.append({{QStringLiteral("alert"), card}});
+        return rows;
+    };
+    m_todayModel.setRows(rowsOf(m_today));
+    m_earlierModel.setRows(rowsOf(m_earlier));
     m_unread = m_controller ? m_controller->waiterUnreadAlertCount()
                             : int(std::count_if(inbox.cbegin(), inbox.cend(),
                                                 [](const WaiterAlert &alert) { return !alert.isRead; }));
@@ -162,10 +172,33 @@ void StaffNotificationsPanelState::markAllRead()
         m_controller->markAllWaiterAlertsRead();
 }
 
+PosConfirmRequest StaffNotificationsPanelState::clearConfirmation()
+{
+    AppLocalizations *l10n = AppLocalizations::instance();
+    PosConfirmRequest request;
+    request.title = PosTranslationStore::text(QStringLiteral("waiterNotificationsClearTitle"),
+                                              QStringLiteral("Clear all notifications?"));
+    request.message = PosTranslationStore::text(QStringLiteral("waiterNotificationsClearBody"),
+                                                QStringLiteral("Every alert in this inbox will be deleted."));
+    request.confirmLabel = l10n->commonClear();
+    request.icon = QStringLiteral("delete");
+    request.destructive = true;
+    return request;
+}
+
 void StaffNotificationsPanelState::clear()
 {
-    if (m_controller)
-        m_controller->clearWaiterAlerts();
+    if (!m_controller || empty())
+        return;
+    QPointer<PosController> controller = m_controller;
+    const auto answered = [controller](bool yes) {
+        if (yes && controller)
+            controller->clearWaiterAlerts();
+    };
+    if (m_confirm)
+        m_confirm(clearConfirmation(), answered);
+    else
+        showPosConfirmDialog(clearConfirmation(), answered);
 }
 
 void StaffNotificationsPanelState::dismiss(const QString &alertId)

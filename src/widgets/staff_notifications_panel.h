@@ -13,6 +13,8 @@
 #include <functional>
 
 #include "models/waiter_alert.h"
+#include "screens/cart/pos_row_model.h"
+#include "widgets/pos_standard_dialogs.h"
 
 class PosController;
 
@@ -42,6 +44,10 @@ class StaffNotificationsPanelState : public QObject
     // Maps of id, title, body, timeText, isRead, color, icon, priority, tableName.
     Q_PROPERTY(QVariantList today READ today NOTIFY changed)
     Q_PROPERTY(QVariantList earlier READ earlier NOTIFY changed)
+    // The same cards under the role "alert", updated in place: a card being
+    // swiped survives a new alert or the minute ticking on.
+    Q_PROPERTY(QObject *todayModel READ todayModel CONSTANT)
+    Q_PROPERTY(QObject *earlierModel READ earlierModel CONSTANT)
 
 public:
     explicit StaffNotificationsPanelState(QObject *parent = nullptr);
@@ -58,11 +64,18 @@ public:
     QString statusText() const;
     QVariantList today() const { return m_today; }
     QVariantList earlier() const { return m_earlier; }
+    QObject *todayModel() { return &m_todayModel; }
+    QObject *earlierModel() { return &m_earlierModel; }
+    // The question before "Clear"; tests answer it themselves.
+    using Confirm = std::function<void(const PosConfirmRequest &, std::function<void(bool)>)>;
+    void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+    static PosConfirmRequest clearConfirmation();
 
     // For pictures without a register: the inbox as the alerts' JSON forms.
     Q_INVOKABLE void showPreview(const QVariantList &alerts);
 
     Q_INVOKABLE void markAllRead();
+    // Asks first: every alert of the inbox goes.
     Q_INVOKABLE void clear();
     // The close button and a completed right-to-left swipe.
     Q_INVOKABLE void dismiss(const QString &alertId);
@@ -89,5 +102,8 @@ private:
     std::function<QDateTime()> m_clock;
     QVariantList m_today;
     QVariantList m_earlier;
+    PosRowModel m_todayModel{{QStringLiteral("alert")}};
+    PosRowModel m_earlierModel{{QStringLiteral("alert")}};
+    Confirm m_confirm;
     int m_unread = 0;
 };

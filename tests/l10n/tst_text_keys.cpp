@@ -21,9 +21,9 @@ struct FamilyCount
 // at the call.
 const FamilyCount kFamilies[] = {
     {"admin", 233, 8, 225},
-    {"waiter", 166, 157, 9},
+    {"waiter", 168, 157, 11},
     {"orders", 68, 52, 16},
-    {"kitchen", 59, 0, 59},
+    {"kitchen", 61, 0, 61},
     {"cart", 46, 30, 16},
     {"pay", 39, 35, 4},
     {"printer", 38, 32, 6},
@@ -290,8 +290,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1153));
-    QCOMPARE(kPosTextKeyCount, 1153);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1157));
+    QCOMPARE(kPosTextKeyCount, 1157);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -307,7 +307,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 689);
-    QCOMPARE(int(keys.size()) - getters, 464);
+    QCOMPARE(int(keys.size()) - getters, 468);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",

@@ -209,7 +209,9 @@ public:
     void goOnline()
     {
         server.setReply("GET", healthPath, FakeReply::json(200, QJsonObject{{"status", "ok"}}));
-        posWait(connectivity->checkConnectivity());
+        // A health check already under way (an answered request asks for one) may end with the old answer.
+        for (int i = 0; i < 3 && connectivity->status() != ConnectionStatus::online; ++i)
+            posWait(connectivity->checkConnectivity());
         QCOMPARE(connectivity->status(), ConnectionStatus::online);
     }
 

@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -265,6 +266,75 @@ private slots:
         QTRY_VERIFY(kitchen->isLive());
         kitchen->stop();
         QVERIFY(!kitchen->isLive());
+    }
+
+    // A restarted server has forgotten the kitchen token it gave out: the
+    // board is live again with what arrived meanwhile, without a restart of
+    // the app, after the one poll that was refused.
+    void theBoardComesBackAfterAnOutage()
+    {
+        auto accepted = std::make_shared<QSet<QByteArray>>();
+        server->http.setHandler("POST", tokenPath, [this, accepted](const RecordedRequest &) {
+            const QString token = QStringLiteral("kitchen-%1").arg(++server->tokensIssued);
+            accepted->insert("Bearer " + token.toUtf8());
+            return FakeReply::json(200, QJsonObject{{"token", token}});
+        });
+        server->http.setHandler("GET", ordersPath, [this, accepted](const RecordedRequest &request) {
+            if (!accepted->contains(request.header("Authorization")))
+                return FakeReply::json(401, QJsonObject{{"message", "Unauthenticated."}});
+            return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"orders_by_status", server->byStatus()},
+                                                                         {"selected_kitchen_id", QJsonValue()}}}});
+        });
+        server->put("pending", {ticketJson(1, "pending", "A-1")});
+        auto kitchen = started(50ms);
+        QVERIFY(kitchen->isLive());
+
+        const quint16 port = server->http.port();
+        server->http.close();
+        QTRY_VERIFY(!kitchen->isLive());
+        QVERIFY(kitchen->isRunning());
+
+        accepted->clear();
+        server->put("pending", {ticketJson(1, "pending", "A-1"), ticketJson(2, "pending", "A-2")});
+        server->http.clear();
+        QVERIFY(server->http.listen(port));
+        QTRY_VERIFY(kitchen->isLive());
+        QCOMPARE(ticketIds(kitchen->board().pending), (QList<qint64>{1, 2}));
+        QVERIFY(!kitchen->error());
+        // One new token for the refusal, not one per refused poll.
+        const QList<RecordedRequest> boards = server->http.requestsTo("GET", ordersPath);
+        QCOMPARE(boards.first().header("Authorization"), QByteArray("Bearer kitchen-1"));
+        QCOMPARE(boards.last().header("Authorization"), QByteArray("Bearer kitchen-2"));
+        QCOMPARE(server->tokensIssued, 2);
+    }
+
+    // A ticket moved or a line ticked while the server is away never shows
+    // as done: the card goes back and the kitchen is told; once the server
+    // answers again the same change goes through.
+    void aChangeMadeOfflineIsPutBackAndRefused()
+    {
+        server->put("pending", {ticketJson(1, "pending", "A-1")});
+        auto kitchen = started();
+        QSignalSpy refused(kitchen.get(), &KitchenController::actionRefused);
+        const quint16 port = server->http.port();
+        server->http.close();
+
+        const KitchenBoardOrder ticket = kitchen->board().pending.first();
+        posWait(kitchen->advanceOrder(ticket, "confirmed", kitchen->laneTable().first()));
+        QCOMPARE(ticketIds(kitchen->board().pending), (QList<qint64>{1}));
+        QVERIFY(kitchen->board().confirmed.isEmpty());
+        QCOMPARE(refused.count(), 1);
+        QVERIFY(!refused.first().first().toString().isEmpty());
+
+        posWait(kitchen->toggleItemReady(ticket, ticket.items.first(), QStringLiteral("ready")));
+        QCOMPARE(kitchen->board().pending.first().items.first().kitchenStatus, ticket.items.first().kitchenStatus);
+        QCOMPARE(refused.count(), 2);
+
+        QVERIFY(server->http.listen(port));
+        posWait(kitchen->advanceOrder(kitchen->board().pending.first(), "confirmed", kitchen->laneTable().first()));
+        QCOMPARE(server->patches().size(), 1);
+        QCOMPARE(server->patches().first().jsonBody().value("status").toString(), QStringLiteral("confirmed"));
+        QCOMPARE(refused.count(), 2);
     }
 
     void anUnreadableBoardFailsAVisibleRefreshOnly()

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "services/pos_waiter_alerts_storage.h"
+#include "services/pos_work_mode_storage.h"
 
 using namespace ctl_fixture;
 using AlertCue = PosController::AlertCue;
@@ -195,6 +196,29 @@ private slots:
         QCOMPARE(r.kotIds(), (QList<qint64>{102, 101, 103}));
         QCOMPARE(orderIds(r.ctl->pendingNewOrderBanners()), (QList<qint64>{101, 103}));
         QCOMPARE(r.cues.size(), 2);
+    }
+
+    // A device that starts in kitchen mode takes the new-order cursor then:
+    // orders that come while the kitchen is shown reach the banner and the
+    // inbox once the register is back.
+    void ordersDuringKitchenModeReachTheInboxAfterwards()
+    {
+        AlertRig r;
+        PosWorkModeStorage::write(9, PosWorkMode::kitchen);
+        r.state->baselineId = 100;
+        r.rig.startSignedIn({"access_pos", "access_kitchen"});
+        QCOMPARE(r.ctl->workMode(), std::optional<PosWorkMode>(PosWorkMode::kitchen));
+        QTRY_COMPARE(r.ctl->lastNewOrderId(), std::optional<qint64>(100));
+
+        // Two orders while the kitchen is shown; the server's newest id moves on.
+        r.state->orders = QJsonArray{order(101), order(102)};
+        r.state->baselineId = 102;
+        r.rig.goOnline();
+        posWait(r.ctl->switchWorkMode(PosWorkMode::register_));
+        QTRY_VERIFY(r.ctl->registerBannerAlert());
+        while (r.ctl->registerBannerAlert())
+            r.ctl->dismissRegisterBannerAlert();
+        QCOMPARE(r.ctl->waiterAlerts().size(), 2);
     }
 
     void baselineWithoutIdAndEmptyReplies()

@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(actual, expected);
     }
 
-    void elapsedUsesTheLanesReferenceTime_data()
+    void elapsedIsOneClockInEveryLane_data()
     {
         QTest::addColumn<qint64>("createdAgo");
         QTest::addColumn<qint64>("preparingAgo");
@@ -206,14 +206,15 @@ private slots:
         QTest::addColumn<bool>("urgent");
         QTest::newRow("59 s") << qint64(59) << qint64(-1) << "new" << "Just now" << false;
         QTest::newRow("60 s") << qint64(60) << qint64(-1) << "new" << "1m" << false;
-        QTest::newRow("preparing start") << qint64(1200) << qint64(180) << "preparing" << "3m" << false;
-        QTest::newRow("creation elsewhere") << qint64(1200) << qint64(180) << "ready" << "20m" << true;
+        // A ticket does not read "Just now" in Preparing and "16m" in Ready.
+        QTest::newRow("preparing: since creation") << qint64(1200) << qint64(180) << "preparing" << "20m" << true;
+        QTest::newRow("ready: the same clock") << qint64(1200) << qint64(180) << "ready" << "20m" << true;
         QTest::newRow("9:59 not urgent") << qint64(599) << qint64(-1) << "new" << "9m" << false;
         QTest::newRow("10:00 urgent") << qint64(600) << qint64(-1) << "new" << "10m" << true;
         QTest::newRow("in the future") << qint64(-30) << qint64(-1) << "new" << "Just now" << false;
     }
 
-    void elapsedUsesTheLanesReferenceTime()
+    void elapsedIsOneClockInEveryLane()
     {
         QFETCH(qint64, createdAgo);
         QFETCH(qint64, preparingAgo);
@@ -224,12 +225,12 @@ private slots:
         order.createdAt = now.addSecs(-createdAgo);
         if (preparingAgo >= 0)
             order.preparingStartedAt = now.addSecs(-preparingAgo);
-        QCOMPARE(kitchenElapsedLabel(order, laneKey, now), label);
+        QCOMPARE(kitchenElapsedLabel(order, now), label);
         const QVariantMap entry = KitchenCardHost::entryFor(order, lane(laneKey), now);
         QCOMPARE(entry.value("urgent").toBool(), urgent);
         order.createdAt.reset();
         order.preparingStartedAt.reset();
-        QCOMPARE(kitchenElapsedLabel(order, laneKey, now), QString());
+        QCOMPARE(kitchenElapsedLabel(order, now), QString());
     }
 
     void coloursFollowTheBrightnessExceptLaneAccents()

@@ -1,6 +1,7 @@
 // The staff notifications panel: the split at local midnight, the card
 // texts, the inbox actions over the real controller, and its QML, loaded
 // without warnings and clicked and swiped through.
+#include <QPointer>
 #include <QtTest>
 
 #include "l10n/app_localizations.h"
@@ -141,9 +142,23 @@ private slots:
         QCOMPARE(state.today().size(), 1);
         QCOMPARE(PosWaiterAlertsStorage::read(9).size(), 1);
 
+        // Clear deletes every alert: only after the question is answered yes.
+        QStringList asked;
+        bool answer = false;
+        state.setConfirm([&](const PosConfirmRequest &request, std::function<void(bool)> done) {
+            asked << request.title;
+            QVERIFY(request.destructive);
+            done(answer);
+        });
+        state.clear();
+        QCOMPARE(asked, QStringList{QStringLiteral("Clear all notifications?")});
+        QCOMPARE(state.today().size(), 1);
+        answer = true;
         state.clear();
         QVERIFY(state.empty());
         QVERIFY(PosWaiterAlertsStorage::read(9).isEmpty());
+        state.clear(); // nothing left to ask about
+        QCOMPARE(asked.size(), 2);
     }
 
     // The view: empty and full in both themes without warnings, then the
@@ -178,6 +193,19 @@ private slots:
         QVERIFY(!find("notificationsEarlierLabel"));
         QCOMPARE(find("notificationsStatus")->property("text").toString(), QStringLiteral("3 unread"));
 
+        // A new alert and the clock's refresh update the cards in place: the
+        // card under a finger is not rebuilt.
+        QPointer<QQuickItem> kept = find("notificationCard");
+        r.poll({newOrder(104, "web")});
+        while (r.ctl->registerBannerAlert())
+            r.ctl->dismissRegisterBannerAlert();
+        QCOMPARE(r.ctl->waiterAlerts().size(), 4);
+        QTRY_COMPARE(find("notificationsStatus")->property("text").toString(), QStringLiteral("4 unread"));
+        QVERIFY(kept);
+        r.ctl->dismissWaiterAlert(QStringLiteral("new-order-104"));
+        QTRY_COMPARE(find("notificationsStatus")->property("text").toString(), QStringLiteral("3 unread"));
+        QVERIFY(kept);
+
         QQuickItem *card = find("notificationCard");
         const QPointF left = card->mapToScene(QPointF(20, card->height() / 2));
         const QPointF right = card->mapToScene(QPointF(card->width() - 60, card->height() / 2));
@@ -203,6 +231,15 @@ private slots:
         QVERIFY(find("notificationsClear"));
         QVERIFY(!find("notificationUnreadDot"));
 
+        auto *panelState = qobject_cast<StaffNotificationsPanelState *>(
+            find("staffNotificationsPanel")->property("panelState").value<QObject *>());
+        QVERIFY(panelState);
+        int questions = 0;
+        panelState->setConfirm([&questions](const PosConfirmRequest &, std::function<void(bool)> done) {
+            done(++questions > 1); // no, then yes
+        });
+        tap(find("notificationsClear"));
+        QCOMPARE(r.ctl->waiterAlerts().size(), 2);
         tap(find("notificationsClear"));
         QVERIFY(r.ctl->waiterAlerts().isEmpty());
         QTRY_VERIFY(find("notificationsEmpty"));

@@ -45,8 +45,18 @@ private slots:
     void backgroundFailuresAreNotCounted();
     void initializeProbesThenRepeatsOnRealTimer();
     void destroyedMidProbeAnswersWaitersFalse();
+    void everyRequestToTheServerCounts_data();
+    void everyRequestToTheServerCounts();
 
 private:
+    // One GET of a path through the client's network manager; its failure is dropped.
+    void request(const QString &base, const QString &path)
+    {
+        PosHttpRequest get;
+        get.url = QUrl(base + path);
+        posWait(errorOf(api->transport().send(get)));
+    }
+
     std::unique_ptr<FakePosServer> server;
     std::unique_ptr<QNetworkAccessManager> network;
     std::unique_ptr<PosApi> api;
@@ -225,6 +235,58 @@ void TestConnectivity::destroyedMidProbeAnswersWaitersFalse()
 
     service.reset();
     QVERIFY(!posWait(std::move(waiting)));
+}
+
+
+// Any request to the server is a probe in passing: one that cannot connect
+// turns the app offline at once (no waiting for the next probe); an answer
+// while offline has the health route checked at once; other hosts and 5xx
+// answers of other routes say nothing.
+void TestConnectivity::everyRequestToTheServerCounts_data()
+{
+    QTest::addColumn<QString>("start"); // "online" or "offline"
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<ConnectionStatus>("expected");
+    using S = ConnectionStatus;
+    QTest::newRow("refused: offline at the first request") << "online" << "refused" << S::offline;
+    QTest::newRow("an answer while offline checks at once") << "offline" << "404" << S::online;
+    QTest::newRow("a 5xx is left to the probe") << "online" << "503" << S::online;
+    QTest::newRow("a 5xx does not bring it back") << "offline" << "503" << S::offline;
+    QTest::newRow("another host refusing says nothing") << "online" << "other host" << S::online;
+}
+
+void TestConnectivity::everyRequestToTheServerCounts()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, event);
+    QFETCH(ConnectionStatus, expected);
+
+    const quint16 port = server->port();
+    const QString url = server->url();
+    service->updateServerUrl(url);
+    if (start == u"offline")
+        server->setReply("GET", healthPath, healthReply(503));
+    posWait(service->checkConnectivity());
+    QCOMPARE(service->status(), start == u"online" ? ConnectionStatus::online : ConnectionStatus::offline);
+    const int probes = server->requestsTo("GET", healthPath).size();
+
+    if (event == u"refused") {
+        server->close();
+        request(url, "/api/v1/pos/sync");
+    } else if (event == u"other host") {
+        request(QStringLiteral("http://127.0.0.1:%1").arg(port == 1 ? 2 : 1), "/api/v1/pos/sync");
+    } else {
+        server->setReply("GET", healthPath, healthReply(200)); // the server is back
+        server->setReply("GET", "/api/v1/pos/sync", FakeReply::json(event.toInt(), QJsonObject{}));
+        request(url, "/api/v1/pos/sync");
+    }
+    QTRY_COMPARE(service->status(), expected);
+    QCOMPARE(service->isOffline(), expected == ConnectionStatus::offline);
+    QCOMPARE(service->isOnline(), expected == ConnectionStatus::online);
+    if (event == u"refused" || event == u"other host")
+        QCOMPARE(server->requestsTo("GET", healthPath).size(), probes); // no probe was needed
+    else if (start == u"online")
+        QCOMPARE(server->requestsTo("GET", healthPath).size(), probes); // an answer while online asks nothing
 }
 
 QTEST_GUILESS_MAIN(TestConnectivity)

@@ -97,6 +97,36 @@ private slots:
         QVERIFY(branch->unscriptedRequests().isEmpty());
     }
 
+    // The demo stopped and started again with its saved files, as the
+    // README's outage road does: the kitchen's token is still known, so the
+    // board is live again at the next poll with the sale made meanwhile.
+    void theKitchenIsLiveAgainAfterTheDemoRestarts()
+    {
+        const PosSession manager = signIn(QStringLiteral("manager@kovra-demo.test"));
+        KitchenControllerTimings timings;
+        timings.poll = std::chrono::milliseconds(50);
+        timings.chime = [] {};
+        KitchenController kitchen(&api, &printJobs, nullptr, timings);
+        posWait(kitchen.ensureRunning(tokenFor(manager), manager));
+        QVERIFY(kitchen.isLive());
+
+        const quint16 port = branch->port();
+        const QJsonObject sessions = branch->sessions();
+        QJsonObject state = branch->savedState();
+        branch.reset();
+        QTRY_VERIFY(!kitchen.isLive());
+
+        branch = std::make_unique<DemoBranch>();
+        branch->restoreSessions(sessions);
+        branch->restoreState(state);
+        QVERIFY(branch->listen(port));
+        const PlacedPosOrder sale = sell(manager);
+        QTRY_VERIFY(kitchen.isLive());
+        QTRY_COMPARE(kitchen.totalActive(), qsizetype(1));
+        QCOMPARE(kitchen.allActiveOrders().first().orderNumber, sale.orderNumber);
+        QVERIFY(branch->unscriptedRequests().isEmpty());
+    }
+
     void staffWithoutTheKitchenRightGetNoKitchenToken()
     {
         const PosSession cashier = signIn(QStringLiteral("cashier@kovra-demo.test"));

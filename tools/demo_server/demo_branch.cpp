@@ -432,6 +432,8 @@ FakeReply DemoBranch::State::scopedToken(const RecordedRequest &request, const C
     const QByteArray token = QByteArray::number(++lastTokenSerial) + "|kitchen-"
                              + QUuid::createUuid().toByteArray(QUuid::Id128);
     tokens.insert(token, Token{caller.staff->id, caller.branchId});
+    // Kept like a sign-in, so a kitchen outlives a restart of the server.
+    sessionsChanged();
     return data(QJsonObject{{"token", QString::fromLatin1(token)}, {"ability", ability}});
 }
 

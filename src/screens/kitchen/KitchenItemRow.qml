@@ -129,7 +129,7 @@ Item {
         visible: root.modelData.showServe
         anchors.right: parent.right
         y: dot.y - 2
-        width: serveRow.implicitWidth + (serveText.visible ? 20 : 12)
+        width: serveRow.implicitWidth + 20
         height: root.compact ? 30 : 36
         radius: 8
         color: "#039BE5"
@@ -138,8 +138,12 @@ Item {
             anchors.centerIn: parent
             spacing: 4
             PosIcon { width: 16; height: 16; name: "done_all"; color: "white"; anchors.verticalCenter: parent.verticalCenter }
-            PosText { id: serveText; visible: root.width >= 300; text: L10n.posText("kitchenItemServe", "Serve", L10n.revision); color: "white"; font.pixelSize: 13; font.weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
+            PosText { id: serveText; objectName: "serveItemLabel"; text: L10n.posText("kitchenItemServe", "Serve", L10n.revision); color: "white"; font.pixelSize: root.compact ? 12 : 13; font.weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
         }
+        Accessible.role: Accessible.Button
+        Accessible.name: serveText.text
         TapHandler { onTapped: root.served() }
+        HoverHandler { id: serveHover }
+        PosToolTip { text: L10n.posText("kitchenItemServeTooltip", "Mark this item served", L10n.revision); hovered: serveHover.hovered }
     }
 }

@@ -11,7 +11,12 @@ Popup {
     property var entries: []
     signal chosen(string value)
 
+    // Under its parent, right edges aligned; never past the window's edges.
+    x: parent ? parent.width - width : 0
     y: parent ? parent.height + 6 : 0
+    margins: 8
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     // As wide as the longest label needs: the labels are never cut.
     width: Math.max(200, widest.implicitWidth + 76 + 12)
     padding: 6

@@ -28,6 +28,21 @@ PosDialogShell {
         height: 420
         readonly property real rowHeight: 56
         readonly property real step: rowHeight + 4
+        // While a row is dragged the others make room where it would land,
+        // so no gap stays at the place it left.
+        property int dragFrom: -1
+        property int dragTo: -1
+        function shiftOf(index) {
+            if (dragFrom < 0 || index === dragFrom)
+                return 0
+            // A move down is given as the slot after the row it lands on.
+            const landing = dragTo > dragFrom ? dragTo - 1 : dragTo
+            if (landing > dragFrom && index > dragFrom && index <= landing)
+                return -step
+            if (landing < dragFrom && index >= landing && index < dragFrom)
+                return step
+            return 0
+        }
 
         Repeater {
             model: dialogState.rows
@@ -38,8 +53,9 @@ PosDialogShell {
                 objectName: "filterRow_" + modelData.key
                 width: list.width
                 height: list.rowHeight
-                y: index * list.step + (drag.active ? drag.translation.y : 0)
+                y: index * list.step + (drag.active ? drag.translation.y : list.shiftOf(index))
                 z: drag.active ? 2 : 1
+                Behavior on y { enabled: !drag.active && list.dragFrom >= 0; NumberAnimation { duration: 120 } }
 
                 Rectangle {
                     anchors.fill: parent
@@ -82,9 +98,21 @@ PosDialogShell {
                         yAxis.enabled: true
                         xAxis.enabled: false
                         cursorShape: Qt.SizeVerCursor
+                        onTranslationChanged: {
+                            if (active)
+                                list.dragTo = dialogState.dropIndex(entry.index, translation.y, list.step)
+                        }
                         onActiveChanged: {
-                            if (!active)
-                                dialogState.move(entry.index, dialogState.dropIndex(entry.index, translation.y, list.step))
+                            if (active) {
+                                list.dragFrom = entry.index
+                                list.dragTo = entry.index
+                                return
+                            }
+                            const from = entry.index
+                            const to = dialogState.dropIndex(from, translation.y, list.step)
+                            list.dragFrom = -1
+                            list.dragTo = -1
+                            dialogState.move(from, to)
                         }
                     }
                 }

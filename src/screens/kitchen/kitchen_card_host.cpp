@@ -24,9 +24,13 @@ void KitchenCardHost::setController(KitchenController *controller)
     if (m_controller == controller)
         return;
     disconnect(m_connection);
+    disconnect(m_refusedConnection);
     m_controller = controller;
-    if (controller)
+    if (controller) {
         m_connection = connect(controller, &KitchenController::changed, this, &KitchenCardHost::onControllerChanged);
+        m_refusedConnection = connect(controller, &KitchenController::actionRefused, this,
+                                      [](const QString &message) { showPosErrorSnackBar(message); });
+    }
     onControllerChanged();
 }
 
@@ -103,7 +107,8 @@ QVariantMap KitchenCardHost::entryFor(const KitchenBoardOrder &order, const Kitc
         {QStringLiteral("ticketKey"), order.ticketKey()},
         {QStringLiteral("order"), wrap(order)},
         {QStringLiteral("laneKey"), lane.key},
-        {QStringLiteral("urgent"), isKitchenOrderUrgent(order, lane.key == u"preparing", now)},
+        // The same clock as the elapsed chip, so the colour and the minutes agree.
+        {QStringLiteral("urgent"), isKitchenOrderUrgent(order, false, now)},
         {QStringLiteral("primaryLabel"), kitchenLaneActionLabel(lane)},
         {QStringLiteral("primaryStatus"), lane.nextStatus},
         {QStringLiteral("alternateLabel"), QString()},

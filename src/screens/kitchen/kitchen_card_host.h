@@ -95,6 +95,7 @@ private:
     QPointer<PosController> m_pos;
     QPointer<PrintJobCoordinator> m_printJobs;
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_refusedConnection;
     QTimer m_tick;
     PrintKot m_printKot;
 };

@@ -12,6 +12,8 @@
 #include "theme/pos_theme.h"
 #include "utils/kitchen_board.h"
 
+#include <algorithm>
+
 namespace {
 
 const QColor stationTeal = QColor::fromRgba(0xFF00796B);
@@ -77,9 +79,14 @@ void KitchenFilterState::setPosControllerObject(QObject *object) { setPosControl
 
 bool KitchenFilterState::deliveryAllowed() const
 {
-    if (!m_pos || !m_pos->bootstrap())
+    if (!m_pos || !m_pos->bootstrap() || m_pos->bootstrap()->allowsPosDelivery())
         return true;
-    return m_pos->bootstrap()->allowsPosDelivery();
+    // A register without delivery still cooks marketplace deliveries: their chip stays.
+    if (!m_controller)
+        return false;
+    const QList<KitchenBoardOrder> tickets = m_controller->allActiveOrders();
+    return std::any_of(tickets.begin(), tickets.end(),
+                       [](const KitchenBoardOrder &order) { return kitchenOrderTypeKey(order) == u"delivery"; });
 }
 
 QStringList KitchenFilterState::visibleKeys() const

@@ -209,7 +209,7 @@ void KitchenOrderCardState::recompute()
     v.insert(QStringLiteral("pillPlate"), kitchenChipPlate(readyLane, style.accent));
     v.insert(QStringLiteral("pillInk"), kitchenChipOnPlate(style.accent, readyLane));
 
-    const QString elapsed = kitchenElapsedLabel(order, laneKey, at.isValid() ? at : QDateTime::currentDateTime());
+    const QString elapsed = kitchenElapsedLabel(order, at.isValid() ? at : QDateTime::currentDateTime());
     const KitchenCalloutColors rose = kitchenCalloutColors(true);
     v.insert(QStringLiteral("elapsedText"), elapsed);
     v.insert(QStringLiteral("elapsedFill"), urgent ? rose.bg : kitchenChipPlate(false, style.accent));
@@ -220,7 +220,8 @@ void KitchenOrderCardState::recompute()
     v.insert(QStringLiteral("kitchenName"), split ? QString() : trimmedOr(order.kitchenName));
 
     // The marks a runner looks for at the pass: token, then table; else the number.
-    const QString type = order.orderType.value_or(QString());
+    // "take_away", "pickup" and the like read as one type.
+    const QString type = kitchenOrderTypeKey(order);
     const QColor typeColor = kitchenOrderTypeColor(type);
     QVariantList marks;
     const std::optional<QString> token = kitchenOrderToken(order);

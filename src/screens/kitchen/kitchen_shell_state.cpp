@@ -14,6 +14,7 @@
 #include "providers/pos_theme_controller.h"
 #include "screens/payment/sheet_await.h"
 #include "services/kot_reset_time.h"
+#include "services/offline/connectivity_service.h"
 #include "services/pos_user_facing_error.h"
 #include "theme/pos_theme.h"
 #include "widgets/pos_time_picker.h"
@@ -94,6 +95,7 @@ KitchenShellState::Neighbours KitchenShellState::standardNeighbours()
 void KitchenShellState::follow(QObject *source, QMetaObject::Connection &connection)
 {
     disconnect(connection);
+    connection = {};
     if (source)
         connection = connect(source, SIGNAL(changed()), this, SIGNAL(changed()));
     emit changed();
@@ -143,6 +145,21 @@ void KitchenShellState::setThemeObject(QObject *object)
 
 QObject *KitchenShellState::filterOrderObject() const { return m_filterOrder; }
 
+QObject *KitchenShellState::connectivityObject() const { return m_connectivity; }
+
+void KitchenShellState::setConnectivityObject(QObject *object)
+{
+    auto *connectivity = qobject_cast<ConnectivityService *>(object);
+    if (m_connectivity == connectivity)
+        return;
+    disconnect(m_connectivityConnection);
+    m_connectivity = connectivity;
+    if (connectivity)
+        m_connectivityConnection =
+            connect(connectivity, &ConnectivityService::statusChanged, this, &KitchenShellState::changed);
+    emit changed();
+}
+
 void KitchenShellState::setFilterOrderObject(QObject *object)
 {
     m_filterOrder = qobject_cast<KitchenKotFilterOrder *>(object);
@@ -174,6 +191,9 @@ QString KitchenShellState::connection() const
 {
     if (!m_kitchen)
         return QString();
+    const bool started = m_kitchen->isRunning() || m_kitchen->lastRefreshedAt();
+    if (started && m_connectivity && m_connectivity->isOffline())
+        return QStringLiteral("offline");
     if (m_kitchen->isLive())
         return QStringLiteral("live");
     if (m_kitchen->error() || (m_kitchen->isRunning() && !m_kitchen->loading()))

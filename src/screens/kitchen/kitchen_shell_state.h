@@ -11,6 +11,7 @@
 
 #include "models/venue.h"
 
+class ConnectivityService;
 class KitchenController;
 class KitchenKotFilterOrder;
 class PosController;
@@ -28,6 +29,8 @@ class KitchenShellState : public QObject
     Q_PROPERTY(QObject *localeController READ localeObject WRITE setLocaleObject NOTIFY changed)
     Q_PROPERTY(QObject *themeController READ themeObject WRITE setThemeObject NOTIFY changed)
     Q_PROPERTY(QObject *filterOrder READ filterOrderObject WRITE setFilterOrderObject NOTIFY changed)
+    // The app's reachability monitor: the badge reads "Offline" with the rest of the app.
+    Q_PROPERTY(QObject *connectivity READ connectivityObject WRITE setConnectivityObject NOTIFY changed)
     Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY changed)
     Q_PROPERTY(bool narrow READ narrow NOTIFY changed)
     Q_PROPERTY(QString branchName READ branchName NOTIFY changed)
@@ -78,6 +81,8 @@ public:
     void setThemeObject(QObject *object);
     QObject *filterOrderObject() const;
     void setFilterOrderObject(QObject *object);
+    QObject *connectivityObject() const;
+    void setConnectivityObject(QObject *object);
 
     qreal windowWidth() const { return m_width; }
     void setWindowWidth(qreal width);
@@ -85,7 +90,8 @@ public:
     QString branchName() const;
     QString activeText() const;
     // The header badge: "live" while the board's requests are answered,
-    // "offline" once one failed, empty while the board starts.
+    // "offline" once one failed or the app finds the server unreachable,
+    // empty while the board starts.
     QString connection() const;
     bool canLeave() const;
     bool languageOffered() const;
@@ -125,10 +131,12 @@ private:
     QPointer<PosLocaleController> m_locale;
     QPointer<PosThemeController> m_theme;
     QPointer<KitchenKotFilterOrder> m_filterOrder;
+    QPointer<ConnectivityService> m_connectivity;
     QMetaObject::Connection m_posConnection;
     QMetaObject::Connection m_kitchenConnection;
     QMetaObject::Connection m_localeConnection;
     QMetaObject::Connection m_themeConnection;
+    QMetaObject::Connection m_connectivityConnection;
     Neighbours m_neighbours;
     bool m_neighboursSet = false;
     qreal m_width = 0;

@@ -113,11 +113,9 @@ QColor kitchenLaneCardBorder(const QString &laneKey, bool urgent)
     return rgb(0xFFFFD54F);
 }
 
-QString kitchenElapsedLabel(const KitchenBoardOrder &order, const QString &laneKey, const QDateTime &now)
+QString kitchenElapsedLabel(const KitchenBoardOrder &order, const QDateTime &now)
 {
-    std::optional<QDateTime> reference = order.createdAt;
-    if (laneKey == u"preparing" && order.preparingStartedAt)
-        reference = order.preparingStartedAt;
+    const std::optional<QDateTime> reference = order.createdAt;
     if (!reference || !reference->isValid())
         return QString();
     const qint64 minutes = reference->msecsTo(now) / 60000;

@@ -3,7 +3,9 @@
 #include "services/pos_api.h"
 
 #include <QDebug>
+#include <QNetworkAccessManager>
 #include <QNetworkInformation>
+#include <QNetworkReply>
 #include <QUrl>
 
 #include <coroutine>
@@ -50,13 +52,81 @@ QCoro::Task<void> runDetached(QCoro::Task<bool> task)
     }
 }
 
+int portOf(const QUrl &url)
+{
+    return url.port(url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+bool sameServer(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
+// No connection could be made at all. A dropped connection, a cancelled
+// request or a slow answer stays with the probe's rule of two.
+bool couldNotConnect(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+bool posIsUnreachableFailure(const std::exception &error)
+{
+    const auto *failure = dynamic_cast<const PosApiException *>(&error);
+    return failure && failure->isNoReply();
+}
 
 ConnectivityService::ConnectivityService(PosApi *api, QObject *parent)
     : QObject(parent), m_api(api)
 {
     m_timer.setInterval(m_probeInterval);
     connect(&m_timer, &QTimer::timeout, this, &ConnectivityService::checkInBackground);
+    if (api && api->network())
+        connect(api->network(), &QNetworkAccessManager::finished, this, &ConnectivityService::observeReply);
+}
+
+void ConnectivityService::observeReply(QNetworkReply *reply)
+{
+    if (m_disposed || !reply || !m_serverUrl || m_serverUrl->trimmed().isEmpty())
+        return;
+    if (!sameServer(reply->request().url(), QUrl(m_serverUrl->trimmed())))
+        return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        // An answer while not online: the health check confirms it at once,
+        // at most once a second. One failing route says nothing of the others.
+        const bool answered = status.toInt() >= 200 && status.toInt() < 500;
+        if (answered && m_status != ConnectionStatus::online && !m_probe &&
+            (!m_lastHint.isValid() || m_lastHint.hasExpired(1000))) {
+            m_lastHint.start();
+            checkInBackground();
+        }
+        return;
+    }
+    if (!couldNotConnect(reply->error()))
+        return;
+    m_lastFailure = reply->errorString();
+    noteUnreachable();
+}
+
+void ConnectivityService::noteUnreachable()
+{
+    if (m_inBackground && m_status == ConnectionStatus::online)
+        return;
+    ++m_failureCount;
+    setStatus(ConnectionStatus::offline);
 }
 
 ConnectivityService::~ConnectivityService()
@@ -202,6 +272,13 @@ void ConnectivityService::setStatus(ConnectionStatus status)
     if (m_disposed || m_status == status)
         return;
     m_status = status;
+    const QString server = m_serverUrl.value_or(QString());
+    if (status == ConnectionStatus::offline)
+        qInfo().noquote() << "Server" << server << "unreachable"
+                          << (m_lastFailure.isEmpty() ? QString() : QStringLiteral("(") + m_lastFailure + u')');
+    else if (status == ConnectionStatus::online)
+        qInfo().noquote() << "Server" << server << "reachable";
+    m_lastFailure.clear();
     emit statusChanged(status);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <optional>
 
 class PosApi;
+class QNetworkReply;
 
 namespace PosConnectivity {
 Q_NAMESPACE
@@ -22,13 +24,23 @@ Q_ENUM_NS(ConnectionStatus)
 } // namespace PosConnectivity
 using PosConnectivity::ConnectionStatus;
 
+// A failure that only says the server could not be reached: the reachability
+// monitor logs the change once, so pollers need not log it at every turn.
+bool posIsUnreachableFailure(const std::exception &error);
+
 // Decides whether the server can be reached: a health probe every 30 s, on
-// every network change the platform reports and on request.
+// every network change the platform reports and on request. Every request to
+// the server through the client's network manager counts too: one that cannot
+// connect turns the status offline at once, so every screen shows the same
+// state within one failed request; an answer while offline runs a health check.
 class ConnectivityService : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(PosConnectivity::ConnectionStatus status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool inBackground READ inBackground WRITE setInBackground NOTIFY inBackgroundChanged)
+    // For QML bindings: neither holds while the status is checking.
+    Q_PROPERTY(bool offline READ isOffline NOTIFY statusChanged)
+    Q_PROPERTY(bool online READ isOnline NOTIFY statusChanged)
 
 public:
     static constexpr std::chrono::milliseconds defaultProbeInterval{30000};
@@ -39,6 +51,8 @@ public:
     ~ConnectivityService() override;
 
     ConnectionStatus status() const { return m_status; }
+    bool isOffline() const { return m_status == ConnectionStatus::offline; }
+    bool isOnline() const { return m_status == ConnectionStatus::online; }
     std::optional<QString> serverUrl() const { return m_serverUrl; }
     bool inBackground() const { return m_inBackground; }
     bool isDisposed() const { return m_disposed; }
@@ -70,10 +84,17 @@ private:
     static QCoro::Task<bool> probeHealth(QPointer<PosApi> api, QString serverUrl,
                                          std::chrono::milliseconds timeout);
     void setStatus(ConnectionStatus status);
+    // A request to the server ended: its outcome tells about the server too.
+    void observeReply(QNetworkReply *reply);
+    void noteUnreachable();
     void followPlatformEvents();
     void checkInBackground(); // for timers and events: never throws
 
     QPointer<PosApi> m_api;
+    // Why the server was last found unreachable; logged once per change.
+    QString m_lastFailure;
+    // When an answered request last asked for a health check.
+    QElapsedTimer m_lastHint;
     ConnectionStatus m_status = ConnectionStatus::checking;
     std::optional<QString> m_serverUrl;
     bool m_inBackground = false;

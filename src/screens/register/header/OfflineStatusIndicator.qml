@@ -4,7 +4,8 @@ import Kovra.SettingsKit
 import "qrc:/widgets"
 
 // Offline and sync state: shown while the register is offline or sales wait
-// to be sent. The compact form is the mark and a number only.
+// to be sent. The compact form is the mark and a number, after the word
+// "Offline" while offline.
 Item {
     id: root
     objectName: "offlineStatusIndicator"
@@ -49,7 +50,7 @@ Item {
             objectName: "offlineChipText"
             anchors.verticalCenter: parent.verticalCenter
             visible: text.length > 0
-            text: root.compact ? root.look.number : root.look.label
+            text: root.compact ? root.look.compactText : root.look.label
             font.pixelSize: root.compact ? 11 : 12
             font.weight: root.compact ? Font.Black : Font.Medium
             color: root.look.ink
