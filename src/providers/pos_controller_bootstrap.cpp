@@ -514,7 +514,9 @@ bool PosController::showOptionalUpdateBanner() const
 {
     if (!m_appUpdate.installsNewerBuild())
         return false;
-    return !m_dismissedUpdateNoticeKey || *m_dismissedUpdateNoticeKey != updateNoticeKey();
+    // Empty: nothing put off (a build without a version name cannot be put off).
+    return !m_dismissedUpdateNoticeKey || m_dismissedUpdateNoticeKey->isEmpty() ||
+           *m_dismissedUpdateNoticeKey != updateNoticeKey();
 }
 
 void PosController::dismissOptionalUpdate()
