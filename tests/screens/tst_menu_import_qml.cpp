@@ -127,7 +127,8 @@ private slots:
             tap(field);
             QVERIFY(field->hasActiveFocus());
             QMetaObject::invokeMethod(field, "selectAll");
-            QTest::keyClicks(window, typed);
+            for (const QChar c : typed)
+                QTest::keyClick(window, c.toLatin1());
             const int row = objectName.back().digitValue();
             QCOMPARE(find(objectName), field);
             QVERIFY(field->hasActiveFocus());
