@@ -182,6 +182,7 @@ private slots:
     void picturesAreScaledToJpeg();
     void photoPickGenerateAndClosedForms();
     void webcamTicketsLifecycleAndNoCamera();
+    void webcamThatNeverStartsEndsTheWait();
 };
 
 void TestAdminMenuEditor::pickerOptions_data()
@@ -810,6 +811,30 @@ void TestAdminMenuEditor::photoPickGenerateAndClosedForms()
     QCOMPARE(toasts.takeLast(), QStringLiteral("Could not open the camera. Check camera permissions and try again."));
     QCOMPARE(item.image()->bytes, png);
     QVERIFY(!item.busy());
+}
+
+void TestAdminMenuEditor::webcamThatNeverStartsEndsTheWait()
+{
+    auto source = std::make_shared<ScriptedSource>();
+    source->names = {"Stuck"};
+    source->gated = true;
+    AdminPhotoCameraState state(source);
+    state.setOpenLimit(std::chrono::milliseconds(50));
+    state.begin();
+    QVERIFY(state.error().isEmpty());
+    QTRY_COMPARE(state.error(),
+                 QStringLiteral("Could not open the camera. Check camera permissions and close other apps using it."));
+    QVERIFY(state.showRetry());
+    // The late answer is not taken up and its webcam is freed.
+    emit source->gates.last()->arrived();
+    QTRY_COMPARE(source->released, 1);
+    QVERIFY(!state.hasController());
+    // Retry with a camera that does answer clears the message.
+    source->gated = false;
+    state.retry();
+    QTRY_VERIFY(state.hasController());
+    QVERIFY(state.error().isEmpty());
+    state.end();
 }
 
 void TestAdminMenuEditor::webcamTicketsLifecycleAndNoCamera()

@@ -1,12 +1,15 @@
 // The menu import page's QML: every phase loads without a warning in both themes,
 // and taps reach the page's state.
 #include <QJsonArray>
+#include <QPointer>
 #include <QQmlContext>
 #include <QtTest>
 
 #include "providers/pos_controller_fixture.h"
+#include "screens/menu_import_page_fixture.h"
 #include "screens/admin/admin_qml_types.h"
 #include "screens/admin/menu_import/admin_menu_import_state.h"
+#include "services/pos_reduced_motion.h"
 #include "support/qml_screen_harness.h"
 
 using namespace ctl_fixture;
@@ -53,10 +56,7 @@ private slots:
     {
         QVERIFY(startQml(this));
         registerAdminQmlTypes();
-        rig = std::make_unique<Rig>();
-        rig->startSignedIn();
-        rig->server.setReply("POST", "/api/v1/auth/scoped-token",
-                             FakeReply::json(200, wrapped(QJsonObject{{"token", "admin"}})));
+        rig = menuImportRig();
         const QJsonArray rows{draftRow("Pasta", "Penne", "8"), draftRow("Soup", "Tomato", "5")};
         page("sourcesState", {});
         page("outletState", {}, MenuImportConfig::fromName("zomato"));
@@ -111,6 +111,91 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QSize, size);
         expectCleanLoad(body, size, QByteArray(QTest::currentDataTag()).endsWith("dark"));
+    }
+
+    // Each keystroke changes the row; the card and the field being typed in stay.
+    void typingIntoAReviewRowKeepsEveryKey()
+    {
+        AdminMenuImportScreenState *review = states[4].get();
+        QVERIFY(load("import \"qrc:/screens/admin/menu_import\"\nAdminMenuImportScreen { state: reviewState }",
+                     QSize(1280, 800)));
+        const QList<std::tuple<QString, QString, QString>> fields{
+            {"reviewName_0", "item_name", "Delux"}, {"reviewCategory_0", "category_name", "Mains"}, {"reviewPrice_1", "price", "4.599"}};
+        for (const auto &[objectName, key, typed] : fields) {
+            QTRY_VERIFY(find(objectName));
+            QQuickItem *field = find(objectName);
+            tap(field);
+            QVERIFY(field->hasActiveFocus());
+            QMetaObject::invokeMethod(field, "selectAll");
+            for (const QChar c : typed)
+                QTest::keyClick(window, c.toLatin1());
+            const int row = objectName.back().digitValue();
+            QCOMPARE(find(objectName), field);
+            QVERIFY(field->hasActiveFocus());
+            QCOMPARE(field->property("text").toString(), typed);
+            QCOMPARE(review->rows()[row].value(key).toString(), typed);
+        }
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QCOMPARE(review->rows()[1].value("price").toString(), QStringLiteral("4.59"));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // Retry after a refused save puts the cursor where the row needs fixing.
+    void retryShowsTheRowToFix()
+    {
+        AdminMenuImportScreenState *review = states[4].get();
+        QVERIFY(load("import \"qrc:/screens/admin/menu_import\"\nAdminMenuImportScreen { state: reviewState }",
+                     QSize(1280, 500)));
+        const QString before = review->rows()[1].value("category_name").toString();
+        review->setRowValue(1, "category_name", " ");
+        review->saveDraft();
+        QTRY_VERIFY(!review->busy());
+        QCOMPARE(review->error(), QStringLiteral("Each item needs a category, name, and valid non-negative price."));
+        QTRY_VERIFY(find("menuImportRetry"));
+        tap(find("menuImportRetry"));
+        QTRY_VERIFY(find("reviewCategory_1") && find("reviewCategory_1")->hasActiveFocus());
+        QCOMPARE(review->error(), QString());
+        review->setRowValue(1, "category_name", before);
+    }
+
+    void stepRailHoldsStillWhenMotionIsReduced()
+    {
+        for (const bool reduced : {false, true}) {
+            PosReducedMotion::instance()->setDesktopAnswer(!reduced);
+            QVERIFY(load("import \"qrc:/screens/admin/menu_import\"\nAdminMenuImportScreen { state: readingState }",
+                         QSize(1280, 800)));
+            QTRY_VERIFY(find("menuImportSteps"));
+            auto *motion = find("menuImportSteps")->findChild<QObject *>("railMotion");
+            QVERIFY(motion);
+            QCOMPARE(motion->property("running").toBool(), !reduced);
+            resetScreens();
+        }
+        PosReducedMotion::instance()->setDesktopAnswer(std::nullopt);
+    }
+
+    // The handheld tab's page makes its own state; once the page is gone its status checks stop.
+    void embeddedPageStopsItsChecksWhenGone()
+    {
+        rig->server.setReply("GET", importBase + "/capabilities",
+                             FakeReply::json(200, wrapped(QJsonObject{
+                                                      {"capabilities", QJsonObject{}},
+                                                      {"active_import", QJsonObject{{"id", 8}, {"status", "processing"}}}})));
+        rig->server.setReply("GET", importBase + "/8", FakeReply::json(200, wrapped(QJsonObject{{"id", 8}, {"status", "processing"}})));
+        engine->rootContext()->setContextProperty("registerController", rig->controller.get());
+        engine->rootContext()->setContextProperty("PosApi", rig->api.get()); // what the app publishes
+        QVERIFY(load("PosOverlayHost {}", QSize(390, 800)));
+        QQuickItem *page = load("import \"qrc:/screens/admin/menu_import\"\nAdminMenuImportScreen { showAppBar: false; controller: registerController }",
+                                QSize(390, 800));
+        QVERIFY(page);
+        QPointer<AdminMenuImportScreenState> state(
+            qobject_cast<AdminMenuImportScreenState *>(page->property("state").value<QObject *>()));
+        QVERIFY(state);
+        QTRY_VERIFY_WITH_TIMEOUT(state && state->pendingPollSeconds().has_value(), 30000);
+        resetScreens();
+        QVERIFY(!state || !state->pendingPollSeconds());
+        const int checks = rig->server.requestsTo("GET", importBase + "/8").size();
+        QTest::qWait(3500);
+        QCOMPARE(rig->server.requestsTo("GET", importBase + "/8").size(), checks);
     }
 
     void tapsReachTheState()

@@ -152,6 +152,9 @@ private slots:
     void sourcesWhileAnImportRuns();
     void reviewFilterAndCounts();
     void progressCard();
+    void stepOfEachStatus_data();
+    void stepOfEachStatus();
+    void fileSizes();
     void exportNamesAndSaving_data();
     void exportNamesAndSaving();
     void exportWritesTheLiveMenu();
@@ -509,6 +512,10 @@ void TestMenuImportState::progressCard()
 
     auto now = std::make_shared<std::chrono::milliseconds>(5000);
     MenuImportProgressClock clock([now]() { return *now; }, nullptr);
+    QVERIFY(!clock.running());
+    *now += std::chrono::seconds(70); // the page was open before the import began
+    clock.setKey("7:reading");
+    QVERIFY(clock.running());
     QCOMPARE(clock.elapsedText(), QStringLiteral("Elapsed: 0m 0s"));
     *now += std::chrono::seconds(61);
     QCOMPARE(clock.elapsedText(), QStringLiteral("Elapsed: 1m 1s"));
@@ -517,7 +524,55 @@ void TestMenuImportState::progressCard()
              QStringLiteral("Extraction time varies with menu size and server load. Keep this screen open."));
     *now += std::chrono::seconds(1);
     QCOMPARE(clock.waitLine(), QStringLiteral("This is taking longer than usual. We are still checking the server."));
+    clock.setKey("7:reading"); // a status check of the same phase keeps the clock
+    QCOMPARE(clock.elapsedText(), QStringLiteral("Elapsed: 2m 0s"));
+    clock.setKey("7:publishing");
+    QCOMPARE(clock.elapsedText(), QStringLiteral("Elapsed: 0m 0s"));
+    QCOMPARE(clock.waitLine(),
+             QStringLiteral("Extraction time varies with menu size and server load. Keep this screen open."));
+    clock.setKey(""); // the card is gone: no more ticks
+    QVERIFY(!clock.running());
     QCOMPARE(MenuImportProgressClock::elapsedText(std::chrono::seconds(3725)), QStringLiteral("Elapsed: 62m 5s"));
+}
+
+void TestMenuImportState::stepOfEachStatus_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("panel");
+    QTest::newRow("reading") << "processing" << 1 << "";
+    QTest::newRow("review") << "draft" << 2 << "";
+    QTest::newRow("publishing") << "importing" << 1 << "";
+    QTest::newRow("confirmed") << "confirmed" << 1 << "";
+    QTest::newRow("live") << "completed" << 3 << "";
+    QTest::newRow("failed") << "failed" << 0 << "sources";
+    QTest::newRow("discarded") << "cancelled" << 0 << "sources";
+}
+
+void TestMenuImportState::stepOfEachStatus()
+{
+    QFETCH(QString, status);
+    QFETCH(int, step);
+    QFETCH(QString, panel);
+    Rig rig;
+    rig.startSignedIn();
+    Page page(rig);
+    rig.server.setReply("GET", ip("/capabilities"),
+                        FakeReply::json(200, caps({}, record(6, status.toUtf8().constData(),
+                                                             QJsonArray{row("Tea", "Chai", 20)}))));
+    page.load();
+    QCOMPARE(page.state->currentStep(), step);
+    // After an import that went nowhere the way in is offered again.
+    if (!panel.isEmpty())
+        QCOMPARE(page.state->sourcePanel(), panel);
+}
+
+void TestMenuImportState::fileSizes()
+{
+    const QList<std::pair<qint64, const char *>> sizes{
+        {2048, "2.0 KB"}, {1100, "1.1 KB"}, {1023, "1.0 KB"}, {100, "0.1 KB"}, {3 * 1024 * 1024, "3072.0 KB"}};
+    for (const auto &[bytes, text] : sizes)
+        QCOMPARE(AdminMenuImportScreenState::fileSizeText(bytes), QString::fromLatin1(text));
 }
 
 void TestMenuImportState::exportNamesAndSaving_data()

@@ -5,8 +5,6 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
-#include <zip.h>
-
 #include "services/menu_import/menu_import_retry_delay.h"
 #include "services/menu_import/menu_spreadsheet_export.h"
 #include "services/menu_import/voice_menu.h"
@@ -15,6 +13,7 @@
 #include "services/speech/pos_speech.h"
 #include "support/fake_pos_server.h"
 #include "support/pos_wait.h"
+#include "support/zip_entries.h"
 #include "utils/menu_import_file_rule.h"
 #include "utils/pos_errors.h"
 
@@ -25,39 +24,6 @@ namespace {
 QJsonObject json(const char *text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
-}
-
-struct ZipEntry
-{
-    QString name;
-    int method = -1;
-    QByteArray bytes;
-};
-
-QList<ZipEntry> readZip(const QByteArray &archive)
-{
-    QList<ZipEntry> entries;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
-    zip_t *zip = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
-    zip_error_fini(&error);
-    if (!zip) {
-        if (source)
-            zip_source_free(source);
-        return entries;
-    }
-    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-        zip_stat_t stat;
-        zip_stat_index(zip, zip_uint64_t(i), 0, &stat);
-        ZipEntry entry{QString::fromUtf8(stat.name), int(stat.comp_method), QByteArray(qsizetype(stat.size), 0)};
-        zip_file_t *file = zip_fopen_index(zip, zip_uint64_t(i), 0);
-        zip_fread(file, entry.bytes.data(), stat.size);
-        zip_fclose(file);
-        entries.append(entry);
-    }
-    zip_close(zip);
-    return entries;
 }
 
 // Every cell of the sheet as "A1=n:12" (number) or "A1=s:text" (inline text).
@@ -511,9 +477,10 @@ void TestMenuImportFormats::outletWalk_data()
         << "General / Loose dish / 50; Starters / Soup / 1299; Mains / Soup / 249";
     QTest::newRow("price bounds fall to offers")
         << R"([{"name":"Zero","price":0,"offers":{"price":10}},{"name":"Big","price":100001},
+              {"name":"Later","price":-5,"display_price":50},
               {"name":"Neg","offers":[{"price":-1}]},{"name":"Rs","price":"Rs. 1,250"},
               {"name":"Low","offers":{"price":null,"lowPrice":"30"}}])"
-        << "General / Rs / 1250; General / Low / 30";
+        << "General / Zero / 10; General / Rs / 1250; General / Low / 30";
     QTest::newRow("names refused")
         << R"([{"name":"x","price":10},{"name":"MENU","price":10},{"name":"Zomato","price":10},
               {"name":"Best restaurant","price":10},{"name":")" + QString(81, 'n') + R"(","price":10},

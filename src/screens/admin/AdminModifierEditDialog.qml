@@ -104,6 +104,9 @@ AdminPanelFrame {
                             text: modelData.name
                             onTextEdited: root.form.setOptionName(modelData.index, text)
                         }
+                        // The price field holds a value from the start, so its name stands above it.
+                        PosText { objectName: "optionPriceLabel"; text: L10n.posText("adminPriceAdj", "Price ±", L10n.revision)
+                                  font.pixelSize: 12; font.weight: 700; color: Theme.inkMuted }
                         Row {
                             width: parent.width
                             spacing: 8
@@ -114,7 +117,7 @@ AdminPanelFrame {
                                 text: modelData.price
                                 onTextEdited: root.form.setOptionPrice(modelData.index, text)
                             }
-                            Switch { checked: modelData.available; onToggled: root.form.setOptionAvailable(modelData.index, checked) }
+                            Switch { anchors.verticalCenter: parent.verticalCenter; checked: modelData.available; onToggled: root.form.setOptionAvailable(modelData.index, checked) }
                             PosText { anchors.verticalCenter: parent.verticalCenter; text: L10n.posText("adminAvailable", "Available", L10n.revision) }
                         }
                     }

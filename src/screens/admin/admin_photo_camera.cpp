@@ -116,8 +116,18 @@ std::shared_ptr<MenuCameraSource> MenuCameraSource::platform()
 }
 
 AdminPhotoCameraState::AdminPhotoCameraState(std::shared_ptr<MenuCameraSource> source, QObject *parent)
-    : QObject(parent), m_source(std::move(source))
+    : QObject(parent), m_source(std::move(source)), m_noCameraText(QString::fromUtf8(noCameraText))
 {
+    m_openLimit.setSingleShot(true);
+    m_openLimit.setInterval(15000);
+    // A camera that never answers: the late answer finds a stale ticket and is released.
+    connect(&m_openLimit, &QTimer::timeout, this, [this]() {
+        if (!m_open || m_controller)
+            return;
+        ++m_openTicket;
+        m_error = QString::fromUtf8(openFailedText);
+        emit changed();
+    });
 }
 
 AdminPhotoCameraState::~AdminPhotoCameraState()
@@ -192,6 +202,7 @@ void AdminPhotoCameraState::end()
         return;
     m_open = false;
     ++m_openTicket;
+    m_openLimit.stop();
     disconnect(m_appWatch);
     releaseDetached(std::exchange(m_controller, nullptr));
 }
@@ -207,6 +218,7 @@ void AdminPhotoCameraState::applicationStateChanged(Qt::ApplicationState state)
     }
     // Inactive counts too: another window in front gets the webcam back.
     ++m_openTicket;
+    m_openLimit.stop();
     releaseDetached(std::exchange(m_controller, nullptr));
     emit changed();
 }
@@ -217,6 +229,7 @@ QCoro::Task<void> AdminPhotoCameraState::openCamera()
     const quint64 ticket = ++m_openTicket;
     std::shared_ptr<MenuCameraController> previous = std::exchange(m_controller, nullptr);
     m_error.clear();
+    m_openLimit.start();
     emit changed();
     std::shared_ptr<MenuCameraController> opened;
     std::optional<QString> failure;
@@ -248,7 +261,8 @@ QCoro::Task<void> AdminPhotoCameraState::openCamera()
         releaseDetached(std::move(opened));
         if (!self || !m_open || m_openTicket != ticket)
             co_return;
-        m_error = *failure == u"NoCamera" ? QString::fromUtf8(noCameraText) : QString::fromUtf8(openFailedText);
+        m_openLimit.stop();
+        m_error = *failure == u"NoCamera" ? m_noCameraText : QString::fromUtf8(openFailedText);
         emit changed();
         co_return;
     }
@@ -256,6 +270,7 @@ QCoro::Task<void> AdminPhotoCameraState::openCamera()
         releaseDetached(std::move(opened));
         co_return;
     }
+    m_openLimit.stop();
     m_controller = std::move(opened);
     emit changed();
 }
@@ -288,9 +303,11 @@ QCoro::Task<void> AdminPhotoCameraState::captureAsync()
     emit changed();
 }
 
-QCoro::Task<std::optional<PosMemoryFile>> showAdminPhotoCamera()
+QCoro::Task<std::optional<PosMemoryFile>> showAdminPhotoCamera(QString noCameraText)
 {
     auto *state = new AdminPhotoCameraState();
+    if (!noCameraText.isEmpty())
+        state->setNoCameraText(noCameraText);
     QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
     const QVariantMap properties{{QStringLiteral("state"), QVariant::fromValue<QObject *>(state)}};
     std::function<void(std::function<void(bool)>)> start = [properties](std::function<void(bool)> deliver) {

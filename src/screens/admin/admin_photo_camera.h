@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -95,6 +97,10 @@ public:
 
     QCoro::Task<void> openCamera();
     QCoro::Task<void> captureAsync();
+    // How long a camera may take to start before the dialog gives up on it.
+    void setOpenLimit(std::chrono::milliseconds limit) { m_openLimit.setInterval(int(limit.count())); }
+    // What "no camera" says: the menu editor points to its photo button, other pages to their own way.
+    void setNoCameraText(const QString &text) { m_noCameraText = text; }
 
 signals:
     void changed();
@@ -114,10 +120,12 @@ private:
     bool m_open = false;
     std::optional<PosMemoryFile> m_result;
     QMetaObject::Connection m_appWatch;
+    QTimer m_openLimit;
+    QString m_noCameraText;
 };
 
 // The webcam dialog ("Take photo"): the captured still as a JPEG file in
 // memory, or none when it was cancelled or dismissed.
-QCoro::Task<std::optional<PosMemoryFile>> showAdminPhotoCamera();
+QCoro::Task<std::optional<PosMemoryFile>> showAdminPhotoCamera(QString noCameraText = {});
 // The same, saved as a JPEG file in the temporary folder: its path, or none.
 QCoro::Task<std::optional<QString>> openMenuWebcamDialog();

@@ -438,9 +438,13 @@ std::optional<QString> nameOf(const Node &object)
 
 std::optional<double> priceOf(const Node &object)
 {
+    // Only the first price key present counts; when it holds no usable amount the offers may.
     for (const char16_t *key : {u"price", u"display_price", u"min_price", u"default_price", u"base_price"}) {
-        if (const Node *value = object.value(QStringView(key)))
-            return amount(value);
+        if (const Node *value = object.value(QStringView(key))) {
+            if (const std::optional<double> price = amount(value))
+                return price;
+            break;
+        }
     }
     const Node *offers = object.find(u"offers");
     if (!offers)

@@ -14,7 +14,10 @@ Rectangle {
     property QtObject state: null
     // Given instead of a state (the handheld tab), the page makes its own.
     property QtObject controller: null
-    onControllerChanged: if (!state && controller) state = MenuImportOpeners.embeddedState(controller)
+    onControllerChanged: if (!state && controller) { state = MenuImportOpeners.embeddedState(controller); ownsState = true }
+    // A state made here stops its status checks when the page goes, whenever the collector frees it.
+    property bool ownsState: false
+    Component.onDestruction: if (ownsState && state) state.dispose()
     // The handheld tab embeds the page without its bar.
     property bool showAppBar: true
     readonly property bool handheld: width < 600 || (width <= 800 && height > width)
@@ -22,6 +25,7 @@ Rectangle {
     readonly property bool busy: state ? state.busy : false
     readonly property bool idle: state ? (!state.hasRecord || state.terminal) : true
     readonly property bool showUpload: idle && !(state && state.published)
+    readonly property color accent: "#009C73"
     property bool exportOpen: false
     property bool exportSettingsOpen: false
 
@@ -57,7 +61,7 @@ Rectangle {
             Rectangle {
                 objectName: "menuImportIntro"
                 visible: !root.handheld && root.state !== null && !root.state.reviewing && !root.state.published
-                         && root.phase !== "outlet" && root.phase !== "sources" && root.idle
+                         && root.state.sourcePanel === "file" && root.idle
                 width: parent.width
                 height: visible ? introColumn.implicitHeight + 28 : 0
                 radius: 18
@@ -90,28 +94,82 @@ Rectangle {
                 }
             }
 
-            // Step rail.
-            Row {
+            // Step rail: a halo pulses behind the current step and a glow sweeps the trace,
+            // both still when the desktop asks for less motion.
+            Item {
+                id: rail
                 objectName: "menuImportSteps"
                 visible: root.state !== null && root.state.showSteps
-                spacing: 8
-                Repeater {
-                    model: root.state ? root.state.stepLabels : []
-                    delegate: Rectangle {
-                        required property string modelData
-                        required property int index
-                        readonly property bool current: root.state && index === root.state.currentStep
-                        readonly property bool done: root.state && index < root.state.currentStep
-                        height: 30; width: stepText.implicitWidth + 28; radius: 15
-                        color: current ? Theme.primary : done ? "#D1FADF" : Theme.surfaceMuted
-                        PosText { id: stepText; anchors.centerIn: parent; text: (index + 1) + ". " + modelData
-                                  color: current ? "#FFFFFF" : done ? "#054F31" : Theme.ink; font.pixelSize: 13; font.bold: current }
+                width: parent.width
+                height: visible ? 48 : 0
+                readonly property int current: root.state ? root.state.currentStep : 0
+                readonly property bool reduced: typeof Motion !== "undefined" && Motion ? Motion.reduced : false
+                property real t: 0
+                NumberAnimation on t {
+                    objectName: "railMotion"
+                    from: 0; to: 1; duration: 2200
+                    loops: Animation.Infinite
+                    running: rail.visible && !rail.reduced
+                }
+                readonly property real pulse: 0.5 + 0.5 * Math.sin(2 * Math.PI * t)
+                readonly property real glow: Math.max(0, Math.min(1, 1.35 * t - 0.15))
+                Rectangle {
+                    objectName: "railTrace"
+                    x: 36; y: 10
+                    width: parent.width - 72; height: 2
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: "#E0E8F1" }
+                        GradientStop { position: Math.max(0, rail.glow - 0.16); color: "#B7E6D6" }
+                        GradientStop { position: rail.glow; color: rail.reduced ? "#E0E8F1" : "#009C73" }
+                        GradientStop { position: Math.min(1, rail.glow + 0.1); color: "#B7E6D6" }
+                        GradientStop { position: 1; color: "#E0E8F1" }
+                    }
+                }
+                Row {
+                    anchors.fill: parent
+                    Repeater {
+                        model: root.state ? root.state.stepLabels : []
+                        delegate: Item {
+                            required property string modelData
+                            required property int index
+                            readonly property bool current: index === rail.current
+                            readonly property bool reached: index <= rail.current
+                            width: rail.width / 4
+                            height: 48
+                            Rectangle {
+                                visible: parent.current
+                                anchors.horizontalCenter: dot.horizontalCenter
+                                anchors.verticalCenter: dot.verticalCenter
+                                width: 22 + 6 * (rail.reduced ? 0 : rail.pulse); height: width; radius: width / 2
+                                color: root.accent
+                                opacity: (1 - 0.35 * (rail.reduced ? 0 : rail.pulse)) * 0.16
+                            }
+                            Rectangle {
+                                id: dot
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                y: 0
+                                width: 22; height: 22; radius: 11
+                                color: parent.reached ? root.accent : "#E0E8F1"
+                                PosIcon { visible: index < rail.current; anchors.centerIn: parent; width: 14; height: 14; name: "check"; color: "#FFFFFF" }
+                                PosText { visible: index >= rail.current; anchors.centerIn: parent; text: index + 1; font.bold: true; font.pixelSize: 12
+                                          color: parent.parent.current ? "#FFFFFF" : "#71839A" }
+                            }
+                            PosText {
+                                anchors.top: dot.bottom; anchors.topMargin: 4
+                                width: parent.width; horizontalAlignment: Text.AlignHCenter; elide: Text.ElideRight
+                                text: modelData; font.pixelSize: 12
+                                font.weight: parent.current ? Font.DemiBold : Font.Normal
+                                color: parent.current ? Theme.ink : Theme.inkMuted
+                            }
+                        }
                     }
                 }
             }
 
             ProgressBar {
                 objectName: "menuImportBusyBar"
+                Material.accent: root.accent
                 visible: root.busy
                 indeterminate: true
                 width: parent.width
@@ -142,7 +200,7 @@ Rectangle {
             // Source choice.
             Column {
                 objectName: "menuImportSources"
-                visible: root.showUpload && (root.phase === "sources")
+                visible: root.showUpload && root.state !== null && root.state.sourcePanel === "sources"
                 width: parent.width
                 spacing: 10
                 Row {
@@ -202,7 +260,7 @@ Rectangle {
             Rectangle {
                 id: outlet
                 objectName: "menuImportOutlet"
-                visible: root.showUpload && root.phase === "outlet"
+                visible: root.showUpload && root.state !== null && root.state.sourcePanel === "outlet"
                 width: parent.width
                 height: visible ? outletColumn.implicitHeight + 32 : 0
                 radius: 18
@@ -232,24 +290,24 @@ Rectangle {
                         placeholderText: "Outlet link or restaurant ID — https://www.zomato.com/…"
                         onAccepted: root.state.fetchZomato(text)
                     }
-                    Button {
+                    PosDialogButton {
                         objectName: "outletFetch"
                         width: parent.width
                         height: 48
                         enabled: !root.busy
                         text: root.busy ? "" : "Fetch menu"
-                        highlighted: true
+                        fill: "#E23744"
                         onClicked: root.state.fetchZomato(link.text)
                         BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: root.busy; visible: root.busy }
                     }
                     PosText { width: parent.width; wrapMode: Text.Wrap; color: "#475467"; font.pixelSize: 13
                               text: "In the Zomato Partner app, open Manage outlet, tap share, and paste the link. A restaurant ID works too." }
-                    Button {
+                    PosDialogButton {
                         objectName: "outletPartnerApp"
                         width: parent.width
                         height: 46
-                        flat: true
-                        Material.foreground: "#E23744"
+                        kind: "text"
+                        textColor: "#E23744"
                         enabled: !root.busy
                         text: "Open Zomato Partner app"
                         onClicked: root.state.openPartnerApp()
@@ -260,12 +318,12 @@ Rectangle {
             // Upload panel.
             Rectangle {
                 objectName: "menuImportUpload"
-                visible: root.showUpload && root.phase === "file"
+                visible: root.showUpload && root.state !== null && root.state.sourcePanel === "file"
                 width: parent.width
                 height: visible ? uploadColumn.implicitHeight + 32 : 0
-                radius: 18
+                radius: 16
                 color: Theme.surface
-                border.color: Theme.border
+                border.color: Theme.dark ? Theme.border : "#E0E8F1"
                 Column {
                     id: uploadColumn
                     x: 16; y: 16
@@ -273,58 +331,116 @@ Rectangle {
                     spacing: 12
                     Row {
                         spacing: 10
-                        PosIcon { width: 22; height: 22; name: "article"; color: Theme.primary }
-                        PosText { text: "Photo, PDF, or spreadsheet"; font.pixelSize: 16; font.bold: true }
+                        Rectangle { width: 34; height: 34; radius: 10; color: Theme.dark ? Theme.surfaceMuted : "#E6F6F1"
+                                    PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "article"; color: root.accent } }
+                        PosText { anchors.verticalCenter: parent.verticalCenter; text: "Photo, PDF, or spreadsheet"; font.pixelSize: 16; font.bold: true }
                     }
-                    PosTextAction { objectName: "uploadTemplate"; text: "Download demo sample (.xlsx)"; onClicked: if (!root.busy) root.state.downloadTemplate() }
+                    PosDialogButton { objectName: "uploadTemplate"; kind: "text"; icon: "system_update"; textColor: root.accent
+                                      text: "Download demo sample (.xlsx)"; enabled: !root.busy; onClicked: root.state.downloadTemplate() }
                     Rectangle {
+                        id: dropArea
                         objectName: "uploadDropArea"
+                        readonly property bool chosen: root.state !== null && root.state.hasFile
                         width: parent.width
-                        height: 110
+                        height: root.handheld ? Math.max(92, dropColumn.implicitHeight + 24) : Math.max(168, dropColumn.implicitHeight + 24)
                         radius: 14
-                        color: Theme.surfaceMuted
-                        border.color: Theme.border
+                        color: chosen ? (Theme.dark ? "#0B2E24" : "#EFFDF6") : Theme.surfaceMuted
+                        border.color: chosen ? root.accent : Theme.border
+                        border.width: chosen ? 2 : 1
                         Column {
+                            id: dropColumn
                             anchors.centerIn: parent
+                            width: parent.width - 32
                             spacing: 6
-                            PosIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 28; height: 28; name: "cloud_upload"; color: Theme.primary }
-                            PosText { anchors.horizontalCenter: parent.horizontalCenter; text: "Choose a menu file"; font.bold: true }
-                            PosText { anchors.horizontalCenter: parent.horizontalCenter; text: root.state ? root.state.limitText : ""; color: Theme.inkMuted; font.pixelSize: 12 }
+                            Rectangle {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 44; height: 44; radius: 12
+                                color: dropArea.chosen ? root.accent : (Theme.dark ? Theme.surface : "#FFFFFF")
+                                PosIcon { anchors.centerIn: parent; width: 24; height: 24
+                                          name: dropArea.chosen ? "check" : "cloud_upload"; color: dropArea.chosen ? "#FFFFFF" : root.accent }
+                            }
+                            PosText { objectName: "uploadDropTitle"; width: parent.width; horizontalAlignment: Text.AlignHCenter
+                                      text: dropArea.chosen ? root.state.fileName : "Choose a file"; textFormat: Text.PlainText
+                                      font.bold: true; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight }
+                            PosText { objectName: "uploadDropLine"; width: parent.width; horizontalAlignment: Text.AlignHCenter
+                                      text: dropArea.chosen ? root.state.fileSizeText + " · Tap to replace" : "Photo, PDF, CSV, or Excel"
+                                      color: Theme.inkMuted; font.pixelSize: 12 }
                         }
-                        MouseArea { anchors.fill: parent; enabled: !root.busy && root.state && root.state.loaded; onClicked: root.state.pickFile() }
+                        MouseArea { anchors.fill: parent; enabled: !root.busy && root.state && root.state.loaded
+                                    cursorShape: Qt.PointingHandCursor; onClicked: root.state.pickFile() }
                     }
-                    Button {
-                        objectName: "uploadTakePhoto"
-                        visible: Qt.platform.os === "android" || Qt.platform.os === "ios"
-                        text: "Take photo of menu"
-                        enabled: !root.busy
-                        onClicked: root.state.takePhoto()
+                    Flow {
+                        width: parent.width
+                        spacing: 6
+                        Repeater {
+                            model: ["Photo", "PDF", "CSV", "Excel"]
+                            delegate: Rectangle {
+                                required property string modelData
+                                height: 26; width: fileChip.implicitWidth + 20; radius: 13
+                                color: Theme.surfaceMuted; border.color: Theme.border
+                                PosText { id: fileChip; anchors.centerIn: parent; text: modelData; font.pixelSize: 12 }
+                            }
+                        }
                     }
                     Row {
-                        visible: root.state !== null && root.state.hasFile
-                        spacing: 10
-                        PosText { anchors.verticalCenter: parent.verticalCenter
-                                  text: root.state ? root.state.fileName + " · " + root.state.fileSizeText : "" }
-                        PosTextAction { objectName: "uploadClear"; text: "Clear"; onClicked: if (!root.busy) root.state.clearFile() }
+                        objectName: "uploadGuide"
+                        spacing: 8
+                        PosIcon { anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; name: "info_outline"; color: Theme.inkMuted }
+                        PosText { anchors.verticalCenter: parent.verticalCenter; text: "Use a clear photo, PDF, or spreadsheet."; color: Theme.inkMuted; font.pixelSize: 13 }
+                    }
+                    PosDialogButton {
+                        objectName: "uploadTakePhoto"
+                        visible: Qt.platform.os === "android" || Qt.platform.os === "ios"
+                        kind: "outlined"; icon: "photo_camera"
+                        text: "Take photo of menu"
+                        enabled: !root.busy && root.state !== null && root.state.imageImportAvailable
+                        onClicked: root.state.takePhoto()
+                    }
+                    Item {
+                        objectName: "uploadReading"
+                        width: parent.width
+                        height: Math.max(readingBox.height, readingLines.implicitHeight)
+                        readonly property bool allowed: !root.busy && root.state !== null && root.state.aiAvailable
+                        CheckBox {
+                            id: readingBox
+                            objectName: "uploadAiAssist"
+                            x: -6
+                            anchors.verticalCenter: parent.verticalCenter
+                            checked: root.state ? root.state.aiAssist : false
+                            enabled: parent.allowed
+                            Material.accent: root.accent
+                            onToggled: root.state.setAiAssist(checked)
+                        }
+                        Column {
+                            id: readingLines
+                            anchors.left: readingBox.right
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            PosText { objectName: "uploadReadingTitle"; width: parent.width; font.bold: true
+                                      text: root.state && root.state.fileIsSpreadsheet ? "Match my column names" : "Read items and prices" }
+                            PosText { objectName: "uploadReadingLine"; width: parent.width; wrapMode: Text.Wrap
+                                      color: Theme.inkMuted; font.pixelSize: 12; textFormat: Text.PlainText
+                                      text: root.state === null ? "" : root.state.aiAvailable ? "You confirm every price before it is saved."
+                                            : "Reading is unavailable: " + (root.state.aiUnavailableReason.length > 0
+                                                                             ? root.state.aiUnavailableReason : "Checking availability") }
+                        }
+                        MouseArea { anchors.fill: readingLines; enabled: parent.allowed; onClicked: root.state.setAiAssist(!root.state.aiAssist) }
                     }
                     Row {
                         spacing: 8
-                        Switch {
-                            objectName: "uploadAiAssist"
-                            checked: root.state ? root.state.aiAssist : false
-                            enabled: !root.busy && root.state !== null && root.state.aiAvailable
-                            onToggled: root.state.setAiAssist(checked)
+                        PosDialogButton {
+                            objectName: "uploadRead"
+                            icon: "arrow_forward"; fill: root.accent
+                            enabled: !root.busy && root.state !== null && root.state.hasFile
+                            text: root.state && root.state.aiAssist ? "Read this menu" : "Import spreadsheet"
+                            onClicked: root.state.upload()
                         }
-                        PosText { anchors.verticalCenter: parent.verticalCenter
-                                  text: root.state && !root.state.aiAvailable && root.state.aiUnavailableReason.length > 0
-                                        ? root.state.aiUnavailableReason : "Read with AI" }
-                    }
-                    Button {
-                        objectName: "uploadRead"
-                        highlighted: true
-                        enabled: !root.busy && root.state !== null && root.state.hasFile
-                        text: root.state && root.state.fileIsSpreadsheet ? "Import spreadsheet" : "Read this menu"
-                        onClicked: root.state.upload()
+                        PosDialogButton {
+                            objectName: "uploadClear"
+                            visible: root.state !== null && root.state.hasFile
+                            kind: "outlined"; text: "Clear"; enabled: !root.busy
+                            onClicked: root.state.clearFile()
+                        }
                     }
                 }
             }
@@ -391,24 +507,40 @@ Rectangle {
                     objectName: "reviewSearch"
                     width: parent.width
                     placeholderText: "Search items"
+                    text: root.state ? root.state.searchText : ""
                     onTextChanged: if (root.state) root.state.searchText = text
                 }
                 Rectangle {
-                    visible: root.state !== null && root.state.rowCards.length === 0
+                    visible: root.state !== null && root.state.rowModel.count === 0
                     width: parent.width; height: visible ? 56 : 0; radius: 12; color: Theme.surface
                     PosText { anchors.centerIn: parent; text: "No items match this search."; color: Theme.inkMuted }
                 }
                 Repeater {
-                    model: root.state ? root.state.rowCards : []
+                    id: rowRepeater
+                    model: root.state ? root.state.rowModel : null
                     delegate: Rectangle {
                         id: card
-                        required property var modelData
+                        required property int row
+                        required property string name
+                        required property string price
+                        required property string category
+                        required property string type
+                        required property string available
+                        required property string imageUrl
+                        required property bool removed
                         readonly property bool wide: content.width > 650
-                        objectName: "reviewRow_" + modelData.index
+                        objectName: "reviewRow_" + card.row
+                        // Puts the cursor in the first field that stops saving.
+                        function focusFix() {
+                            const field = card.name.trim().length === 0 ? nameField
+                                        : card.category.trim().length === 0 ? categoryField : priceField
+                            field.forceActiveFocus()
+                            field.selectAll()
+                        }
                         width: content.width
                         height: cardColumn.implicitHeight + 24
                         radius: 14
-                        color: modelData.removed ? (Theme.dark ? "#1F2937" : "#F0F2F5") : Theme.surface
+                        color: card.removed ? (Theme.dark ? "#1F2937" : "#F0F2F5") : Theme.surface
                         border.color: Theme.border
                         Column {
                             id: cardColumn
@@ -420,13 +552,13 @@ Rectangle {
                                 spacing: 8
                                 PosIcon { width: 18; height: 18; name: "menu_book"; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
                                 PosText { width: parent.width - 110; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter
-                                          text: card.modelData.category + (card.modelData.removed ? " · Removed" : ""); font.bold: true }
-                                PosIconButton { icon: "tune"; tooltip: "More item details"; enabled: !root.busy && !card.modelData.removed
-                                                onClicked: root.state.editRow(card.modelData.index) }
-                                PosIconButton { objectName: "reviewRemove_" + card.modelData.index
-                                                icon: card.modelData.removed ? "refresh" : "delete"
-                                                tooltip: card.modelData.removed ? "Restore item" : "Remove item"; enabled: !root.busy
-                                                onClicked: root.state.toggleRemoved(card.modelData.index) }
+                                          text: card.category + (card.removed ? " · Removed" : ""); font.bold: true }
+                                PosIconButton { icon: "tune"; tooltip: "More item details"; enabled: !root.busy && !card.removed
+                                                onClicked: root.state.editRow(card.row) }
+                                PosIconButton { objectName: "reviewRemove_" + card.row
+                                                icon: card.removed ? "refresh" : "delete"
+                                                tooltip: card.removed ? "Restore item" : "Remove item"; enabled: !root.busy
+                                                onClicked: root.state.toggleRemoved(card.row) }
                             }
                             Flow {
                                 width: parent.width
@@ -434,40 +566,47 @@ Rectangle {
                                 Rectangle {
                                     width: 52; height: 52; radius: 10; color: Theme.surfaceMuted
                                     Image { id: picture; anchors.fill: parent; fillMode: Image.PreserveAspectCrop
-                                            source: card.modelData.imageUrl; visible: status === Image.Ready }
+                                            source: card.imageUrl; visible: status === Image.Ready }
                                     PosIcon { anchors.centerIn: parent; width: 22; height: 22; visible: picture.status !== Image.Ready
                                               name: picture.status === Image.Error ? "broken_image" : "image"; color: Theme.inkMuted }
-                                    MouseArea { anchors.fill: parent; enabled: !root.busy && !card.modelData.removed
-                                                onClicked: root.state.rowImage(card.modelData.index) }
+                                    MouseArea { anchors.fill: parent; enabled: !root.busy && !card.removed
+                                                onClicked: root.state.rowImage(card.row) }
                                 }
                                 TextField {
+                                    id: nameField
+                                    objectName: "reviewName_" + card.row
                                     width: card.wide ? cardColumn.width - 52 - 110 - 160 - 24 : cardColumn.width - 60
                                     placeholderText: "Item name"
-                                    text: card.modelData.name
-                                    enabled: !root.busy && !card.modelData.removed
-                                    onTextEdited: root.state.setRowValue(card.modelData.index, "item_name", text)
+                                    text: card.name
+                                    enabled: !root.busy && !card.removed
+                                    onTextEdited: root.state.setRowValue(card.row, "item_name", text)
                                 }
                                 TextField {
+                                    id: priceField
+                                    objectName: "reviewPrice_" + card.row
                                     width: card.wide ? 110 : (cardColumn.width - 8) / 2
                                     placeholderText: "Price"
                                     inputMethodHints: Qt.ImhFormattedNumbersOnly
-                                    text: card.modelData.price
-                                    enabled: !root.busy && !card.modelData.removed
-                                    onTextEdited: root.state.setRowValue(card.modelData.index, "price", text)
+                                    text: card.price
+                                    enabled: !root.busy && !card.removed
+                                    onTextEdited: root.state.setRowValue(card.row, "price", text)
                                 }
                                 TextField {
+                                    id: categoryField
+                                    objectName: "reviewCategory_" + card.row
                                     width: card.wide ? 160 : (cardColumn.width - 8) / 2
                                     placeholderText: "Category"
-                                    text: card.modelData.category
-                                    enabled: !root.busy && !card.modelData.removed
-                                    onTextEdited: root.state.setRowValue(card.modelData.index, "category_name", text)
+                                    text: card.category
+                                    enabled: !root.busy && !card.removed
+                                    onTextEdited: root.state.setRowValue(card.row, "category_name", text)
                                 }
                             }
                             Row {
                                 spacing: 14
-                                PosText { anchors.verticalCenter: parent.verticalCenter; text: "Type: " + card.modelData.type; color: Theme.inkMuted; font.pixelSize: 12 }
-                                PosText { anchors.verticalCenter: parent.verticalCenter; text: "Available: " + card.modelData.available; color: Theme.inkMuted; font.pixelSize: 12 }
-                                PosTextAction { text: "Edit details"; onClicked: if (!root.busy && !card.modelData.removed) root.state.editRow(card.modelData.index) }
+                                PosText { anchors.verticalCenter: parent.verticalCenter; text: "Type: " + card.type; color: Theme.inkMuted; font.pixelSize: 12 }
+                                PosText { anchors.verticalCenter: parent.verticalCenter; text: "Available: " + card.available; color: Theme.inkMuted; font.pixelSize: 12 }
+                                PosTextAction { objectName: "reviewEdit_" + card.row; text: "Edit details"; enabled: !root.busy && !card.removed
+                                                opacity: enabled ? 1 : 0.4; onClicked: root.state.editRow(card.row) }
                             }
                         }
                     }
@@ -475,38 +614,86 @@ Rectangle {
             }
 
             // Published.
-            Column {
+            Rectangle {
                 objectName: "menuImportPublished"
                 visible: root.state !== null && root.state.published
                 width: parent.width
-                spacing: 12
-                PosText { text: "Your menu is live"; font.pixelSize: 20; font.bold: true }
-                Row {
-                    spacing: 8
-                    Repeater {
-                        model: root.state ? root.state.resultTiles : []
-                        delegate: Rectangle {
-                            required property var modelData
-                            width: (content.width - 24) / 4; height: 70; radius: 14; color: Theme.surface; border.color: Theme.border
-                            Column {
-                                anchors.centerIn: parent
-                                PosText { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.value; color: modelData.color; font.bold: true; font.pixelSize: 20 }
-                                PosText { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; color: Theme.inkMuted; font.pixelSize: 11 }
+                height: visible ? publishedColumn.implicitHeight + 32 : 0
+                radius: 16
+                border.color: Theme.dark ? Theme.border : "#E0E8F1"
+                gradient: Gradient {
+                    orientation: Gradient.Vertical
+                    GradientStop { position: 0; color: Theme.dark ? Theme.surface : "#EFFDF6" }
+                    GradientStop { position: 0.5; color: Theme.dark ? Theme.surface : "#FFFFFF" }
+                    GradientStop { position: 1; color: Theme.dark ? Theme.surface : "#F8FAFD" }
+                }
+                Column {
+                    id: publishedColumn
+                    x: 16; y: 16
+                    width: parent.width - 32
+                    spacing: 12
+                    readonly property bool roomy: width >= 450
+                    Rectangle {
+                        height: 24; width: publishedChip.implicitWidth + 18; radius: 12
+                        color: Theme.dark ? "#0B2E24" : "#D1FADF"
+                        PosText { id: publishedChip; anchors.centerIn: parent; text: "Published"; font.pixelSize: 12; font.bold: true
+                                  color: Theme.dark ? "#6CE9A6" : "#05603A" }
+                    }
+                    Row {
+                        width: parent.width
+                        spacing: 10
+                        Rectangle { width: 34; height: 34; radius: 10; color: Theme.dark ? Theme.surfaceMuted : "#E6F6F1"
+                                    PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "check_circle"; color: root.accent } }
+                        Column {
+                            width: parent.width - 44
+                            PosText { text: "Menu is live"; font.pixelSize: 20; font.bold: true }
+                            PosText { width: parent.width; wrapMode: Text.Wrap; color: Theme.inkMuted
+                                      text: "Items are on this branch and ready to sell. You can continue managing your menu or open the POS." }
+                        }
+                    }
+                    Flow {
+                        width: parent.width
+                        spacing: 8
+                        Repeater {
+                            model: root.state ? root.state.resultTiles : []
+                            delegate: Item {
+                                required property var modelData
+                                width: publishedColumn.roomy ? (publishedColumn.width - 24) / 4 : (publishedColumn.width - 8) / 2
+                                height: 70
+                                Rectangle { anchors.fill: parent; radius: 14; color: modelData.color; opacity: 0.04 }
+                                Rectangle { anchors.fill: parent; radius: 14; color: "transparent"; border.color: modelData.color; opacity: 0.25 }
+                                Column {
+                                    anchors.centerIn: parent
+                                    PosText { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.value; color: modelData.color; font.bold: true; font.pixelSize: 20 }
+                                    PosText { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; color: modelData.color; font.pixelSize: 11 }
+                                }
                             }
                         }
                     }
-                }
-                Flow {
-                    width: parent.width
-                    spacing: 8
-                    Button { objectName: "publishedViewMenu"; text: "View menu items"; onClicked: root.state.openMenu() }
-                    Button { objectName: "publishedOpenPos"; text: "Open POS"; highlighted: true; onClicked: root.state.openPos() }
-                    Button { objectName: "publishedAgain"; text: "Upload another menu"; flat: true; onClicked: root.state.startOver() }
+                    Flow {
+                        width: parent.width
+                        spacing: 8
+                        readonly property real half: publishedColumn.roomy ? (width - 8) / 2 : width
+                        PosDialogButton { objectName: "publishedViewMenu"; width: parent.half; icon: "restaurant_menu"; fill: root.accent
+                                          text: "View menu items"; onClicked: root.state.openMenu() }
+                        PosDialogButton { objectName: "publishedOpenPos"; width: parent.half; kind: "outlined"; icon: "point_of_sale"
+                                          text: "Open POS"; onClicked: root.state.openPos() }
+                    }
+                    Item {
+                        width: enhance.implicitWidth; height: enhance.implicitHeight
+                        PosDialogButton { id: enhance; objectName: "publishedEnhance"; kind: "outlined"; icon: "auto_awesome"
+                                          text: "Enhance with AI"; enabled: false }
+                        HoverHandler { id: enhanceHover }
+                        PosToolTip { hovered: enhanceHover.hovered; text: "AI enhancement requires an additional backend API." }
+                    }
+                    Rectangle { width: parent.width; height: 1; color: Theme.border }
+                    PosDialogButton { objectName: "publishedAgain"; kind: "outlined"; text: "Upload another menu"; onClicked: root.state.startOver() }
                 }
             }
 
             // Reading or publishing.
             Rectangle {
+                id: progressCard
                 objectName: "menuImportProgress"
                 visible: root.state !== null && root.state.hasRecord && !root.state.reviewing && !root.state.terminal
                 width: parent.width
@@ -514,7 +701,7 @@ Rectangle {
                 radius: 18
                 color: Theme.surface
                 border.color: Theme.border
-                MenuImportProgressClock { id: clock }
+                MenuImportProgressClock { id: clock; key: progressCard.visible && root.state ? root.state.progressKey : "" }
                 Column {
                     id: progressColumn
                     x: 16; y: 16
@@ -543,8 +730,8 @@ Rectangle {
                     Repeater { model: 3; delegate: Rectangle { width: progressColumn.width; height: 32; radius: 8; color: Theme.surfaceMuted } }
                     Row {
                         spacing: 8
-                        Button { objectName: "progressCheck"; text: "Check status"; enabled: !root.busy; onClicked: root.state.refresh() }
-                        Button { objectName: "progressDiscard"; text: "Discard draft"; flat: true; enabled: !root.busy; onClicked: root.state.cancelImport() }
+                        PosDialogButton { objectName: "progressCheck"; kind: "outlined"; icon: "refresh"; text: "Check status"; enabled: !root.busy; onClicked: root.state.refresh() }
+                        PosDialogButton { objectName: "progressDiscard"; kind: "text"; text: "Discard draft"; enabled: !root.busy; onClicked: root.state.cancelImport() }
                     }
                 }
             }
@@ -569,7 +756,7 @@ Rectangle {
                         PosText { text: root.state ? root.state.endedTitle : ""; font.bold: true; font.pixelSize: 16 }
                     }
                     PosText { text: root.state ? root.state.recordFileName : ""; color: Theme.inkMuted }
-                    Button { objectName: "endedStartOver"; text: "Upload another menu"; flat: true; onClicked: root.state.startOver() }
+                    PosDialogButton { objectName: "endedStartOver"; kind: "outlined"; text: "Upload another menu"; onClicked: root.state.startOver() }
                 }
             }
 
@@ -628,7 +815,7 @@ Rectangle {
                         PosIcon { anchors.right: parent.right; width: 20; height: 20; name: root.exportOpen ? "expand_less" : "expand_more"; color: Theme.inkMuted }
                         MouseArea { objectName: "exportToggle"; anchors.fill: parent; onClicked: root.exportOpen = !root.exportOpen }
                     }
-                    Button { objectName: "exportTemplate"; visible: root.exportOpen; text: "Download spreadsheet template"; enabled: !root.busy; onClicked: root.state.downloadTemplate() }
+                    PosDialogButton { objectName: "exportTemplate"; kind: "outlined"; icon: "system_update"; visible: root.exportOpen; text: "Download spreadsheet template"; enabled: !root.busy; onClicked: root.state.downloadTemplate() }
                     Column {
                         visible: root.exportOpen
                         width: parent.width
@@ -653,7 +840,8 @@ Rectangle {
                                         x: 12; y: 10; width: parent.width - 24; spacing: 4
                                         PosText { text: modelData.title; font.bold: true }
                                         PosText { width: parent.width; wrapMode: Text.Wrap; text: modelData.line; font.pixelSize: 12; color: Theme.inkMuted }
-                                        Button { objectName: "export_" + modelData.format; text: modelData.title; enabled: !root.busy
+                                        PosDialogButton { objectName: "export_" + modelData.format; kind: "tonal"; fill: Theme.surface; textColor: Theme.ink
+                                                           icon: "system_update"; text: modelData.title; enabled: !root.busy
                                                  onClicked: root.state.exportMenu(modelData.format) }
                                     }
                                 }
@@ -688,6 +876,20 @@ Rectangle {
         }
     }
 
+    Connections {
+        target: root.state
+        function onRowToFix(row) {
+            Qt.callLater(function() {
+                const card = rowRepeater.itemAt(row)
+                if (!card)
+                    return
+                const top = card.mapToItem(content, 0, 0).y + content.y - 16
+                scroller.contentY = Math.max(0, Math.min(top, scroller.contentHeight - scroller.height))
+                card.focusFix()
+            })
+        }
+    }
+
     // The review's action bar, fixed at the bottom.
     Rectangle {
         id: actionBar
@@ -713,13 +915,11 @@ Rectangle {
             }
             Flow {
                 id: buttons
-                width: Math.min(implicitButtons.width, barFlow.width)
+                width: Math.min(discardButton.implicitWidth + saveButton.implicitWidth + confirmButton.implicitWidth + 16, barFlow.width)
                 spacing: 8
-                // The buttons' natural width, for the one-line layout.
-                Item { id: implicitButtons; visible: false; width: 430; height: 0 }
-                Button { objectName: "reviewDiscard"; text: "Discard draft"; flat: true; enabled: !root.busy; onClicked: root.state.cancelImport() }
-                Button { objectName: "reviewSave"; text: "Save edits"; enabled: !root.busy; onClicked: root.state.saveDraft() }
-                Button { objectName: "reviewConfirm"; text: "Confirm and go live"; highlighted: true
+                PosDialogButton { id: discardButton; objectName: "reviewDiscard"; kind: "text"; text: "Discard draft"; enabled: !root.busy; onClicked: root.state.cancelImport() }
+                PosDialogButton { id: saveButton; objectName: "reviewSave"; kind: "outlined"; icon: "save"; text: "Save edits"; enabled: !root.busy; onClicked: root.state.saveDraft() }
+                PosDialogButton { id: confirmButton; objectName: "reviewConfirm"; text: "Confirm and go live"; icon: "check"; fill: root.accent
                          enabled: !root.busy && root.state !== null && root.state.activeRowCount > 0; onClicked: root.state.confirm() }
             }
         }

@@ -2,21 +2,31 @@ import QtQuick
 import QtQuick.Dialogs
 import Kovra.Kit
 
-// The native open or save dialog; answers the chosen file's URL, or nothing.
+// The open or save dialog; answers the chosen file's URL, or nothing.
 Item {
     id: root
     objectName: "menuImportFileDialog"
     property string mode: "open"
+    property string title: ""
     property var nameFilters: []
-    property string suggestedName: ""
+    // The folder the dialog starts in, and the file a save proposes in it.
+    property url folder
+    property url proposedFile
 
     FileDialog {
         id: dialog
+        objectName: "menuImportNativeDialog"
+        title: root.title
         fileMode: root.mode === "save" ? FileDialog.SaveFile : FileDialog.OpenFile
         nameFilters: root.nameFilters
-        currentFile: root.suggestedName.length > 0 ? "file:///" + root.suggestedName : ""
         onAccepted: Overlays.closeFrom(root, dialog.selectedFile)
         onRejected: Overlays.dismissFrom(root)
     }
-    Component.onCompleted: dialog.open()
+    Component.onCompleted: {
+        if (root.folder.toString().length > 0)
+            dialog.currentFolder = root.folder
+        if (root.proposedFile.toString().length > 0)
+            dialog.selectedFile = root.proposedFile
+        dialog.open()
+    }
 }

@@ -11,6 +11,7 @@ Rectangle {
     implicitHeight: column.implicitHeight + 32
     radius: 24
     color: Theme.dark ? "#111827" : "#FFFFFF"
+    readonly property bool handheldOs: Qt.platform.os === "android" || Qt.platform.os === "ios"
 
     Column {
         id: column
@@ -29,13 +30,15 @@ Rectangle {
             }
             Column {
                 PosText { text: "Add a photo or PDF"; font.pixelSize: 18; font.weight: Font.ExtraBold }
-                PosText { text: "The phone will ask for camera or photo access if it needs it."; color: Theme.inkMuted; font.pixelSize: 13 }
+                PosText { text: root.handheldOs ? "The phone will ask for camera or photo access if it needs it."
+                                                : "Photograph the menu with a webcam, or choose a file from this computer."
+                          color: Theme.inkMuted; font.pixelSize: 13 }
             }
         }
         Repeater {
             model: [
                 { key: "camera", icon: "qr_code_scanner", color: Theme.primary, title: "Camera", line: "Photograph the menu" },
-                { key: "photo", icon: "image", color: "#1D4ED8", title: "Photo", line: "Choose a picture already on this phone" },
+                { key: "photo", icon: "image", color: "#1D4ED8", title: "Photo", line: root.handheldOs ? "Choose a picture already on this phone" : "Choose a picture already on this computer" },
                 { key: "pdf", icon: "article", color: "#B91C1C", title: "PDF", line: "Choose a PDF of the menu" }
             ]
             delegate: Rectangle {

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Kovra.Kit
 import "qrc:/widgets"
 
-// "Review menu item": the row's 16 values as single-line fields; answers them edited.
-Rectangle {
+// "Review menu item": the row's 16 values as labelled single-line fields; answers them edited.
+Item {
     id: root
     objectName: "menuImportRowDialog"
     property var row: ({})
@@ -13,56 +13,44 @@ Rectangle {
         "modifier_is_required", "modifier_min_selections", "modifier_max_selections", "option_name",
         "option_price_adjustment", "image_url"]
     property var edited: ({})
-    implicitWidth: 500
-    implicitHeight: Math.min(640, content.implicitHeight + 120)
-    radius: 20
-    color: Theme.surface
 
-    PosText { id: heading; x: 20; y: 18; text: "Review menu item"; font.pixelSize: 18; font.bold: true }
-    Flickable {
-        anchors.top: heading.bottom
-        anchors.topMargin: 12
-        anchors.bottom: footer.top
-        anchors.bottomMargin: 8
-        width: parent.width
-        contentHeight: content.implicitHeight
-        clip: true
-        Column {
-            id: content
-            x: 20
-            width: parent.width - 40
-            spacing: 8
-            Repeater {
-                model: root.keys
-                delegate: TextField {
-                    required property string modelData
+    PosDialogShell {
+        anchors.fill: parent
+        maxWidth: 500
+        icon: "edit"
+        title: "Review menu item"
+        closeAction: function() { Overlays.dismissFrom(root) }
+
+        Repeater {
+            model: root.keys
+            delegate: Column {
+                required property string modelData
+                required property int index
+                width: parent ? parent.width : 0
+                spacing: 4
+                PosText { objectName: "rowLabel_" + modelData; text: modelData.replace(/_/g, " ")
+                          font.pixelSize: 12; font.weight: 700; color: Theme.inkMuted }
+                TextField {
                     objectName: "rowField_" + modelData
-                    width: content.width
-                    placeholderText: modelData.replace(/_/g, " ")
-                    text: root.row[modelData] !== undefined ? String(root.row[modelData]) : ""
+                    width: parent.width
+                    text: root.row[modelData] !== undefined && root.row[modelData] !== null ? String(root.row[modelData]) : ""
                     onTextChanged: root.edited[modelData] = text
+                    Component.onCompleted: if (index === 0) forceActiveFocus()
                 }
             }
         }
-    }
-    Row {
-        id: footer
-        anchors.right: parent.right
-        anchors.rightMargin: 16
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 12
-        spacing: 8
-        Button { objectName: "rowDialogCancel"; text: "Cancel"; flat: true; onClicked: Overlays.dismissFrom(root) }
-        Button {
-            objectName: "rowDialogSave"
-            text: "Save changes"
-            highlighted: true
-            onClicked: {
+
+        footer: PosDialogActionFooter {
+            objectName: "rowDialogFooter"
+            confirmLabel: "Save changes"
+            cancelLabel: "Cancel"
+            onCancelled: Overlays.dismissFrom(root)
+            onConfirmed: {
                 var answer = {}
                 for (var i = 0; i < root.keys.length; ++i) {
                     var key = root.keys[i]
                     answer[key] = root.edited[key] !== undefined ? root.edited[key]
-                                 : (root.row[key] !== undefined ? String(root.row[key]) : "")
+                                 : (root.row[key] !== undefined && root.row[key] !== null ? String(root.row[key]) : "")
                 }
                 Overlays.closeFrom(root, answer)
             }

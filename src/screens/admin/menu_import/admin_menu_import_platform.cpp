@@ -2,7 +2,9 @@
 #include "screens/admin/menu_import/admin_menu_import_state.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QQmlEngine>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "providers/pos_controller.h"
@@ -45,6 +47,8 @@ QCoro::Task<std::optional<QString>> openFileDialog(QString label, QStringList mi
     for (const QString &extension : extensions)
         patterns << QStringLiteral("*.") + extension;
     const QVariantMap properties{{QStringLiteral("mode"), QStringLiteral("open")},
+                                 {QStringLiteral("title"), label},
+                                 {QStringLiteral("folder"), QUrl::fromLocalFile(menuFileDialogFolder())},
                                  {QStringLiteral("nameFilters"),
                                   QStringList{label + QStringLiteral(" (") + patterns.join(u' ') + u')'}}};
     const std::optional<QVariant> answer = co_await openSurface(PosOverlayForm::dialog, QStringLiteral("MenuImportFileDialog.qml"), properties);
@@ -53,8 +57,11 @@ QCoro::Task<std::optional<QString>> openFileDialog(QString label, QStringList mi
 
 QCoro::Task<std::optional<QString>> saveFileDialog(QString suggestedName)
 {
+    const QString folder = menuFileDialogFolder();
     const QVariantMap properties{{QStringLiteral("mode"), QStringLiteral("save")},
-                                 {QStringLiteral("suggestedName"), suggestedName}};
+                                 {QStringLiteral("title"), QStringLiteral("Save menu spreadsheet")},
+                                 {QStringLiteral("folder"), QUrl::fromLocalFile(folder)},
+                                 {QStringLiteral("proposedFile"), QUrl::fromLocalFile(QDir(folder).filePath(suggestedName))}};
     const std::optional<QVariant> answer = co_await openSurface(PosOverlayForm::dialog, QStringLiteral("MenuImportFileDialog.qml"), properties);
     co_return pathOf(answer);
 }
@@ -62,7 +69,9 @@ QCoro::Task<std::optional<QString>> saveFileDialog(QString suggestedName)
 // The desktop camera is the menu editor's webcam dialog.
 QCoro::Task<std::optional<PosMemoryFile>> menuPhotoFromCamera()
 {
-    QCoro::Task<std::optional<PosMemoryFile>> shown = showAdminPhotoCamera();
+    // This page has no photo button of its own: point to the file choices instead.
+    QCoro::Task<std::optional<PosMemoryFile>> shown =
+        showAdminPhotoCamera(QStringLiteral("No camera connected. Connect a webcam or choose Photo or PDF instead."));
     std::optional<PosMemoryFile> still = co_await std::move(shown);
     if (still) {
         if (still->fileName.isEmpty())
@@ -121,6 +130,17 @@ int surfaceAt(PosOverlayPresenter *overlays, int row)
 }
 
 } // namespace
+
+QString menuFileDialogFolder()
+{
+    for (const QStandardPaths::StandardLocation location :
+         {QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty() && QDir(folder).exists())
+            return folder;
+    }
+    return QDir::homePath();
+}
 
 MenuImportPlatform MenuImportPlatform::standard()
 {

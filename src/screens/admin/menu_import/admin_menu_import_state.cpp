@@ -145,6 +145,12 @@ AdminMenuImportScreenState::AdminMenuImportScreenState(PosController *pos, PosAp
     m_resetSeen = m_config.resetToken;
     m_pollTimer.setSingleShot(true);
     connect(&m_pollTimer, &QTimer::timeout, this, [this]() { start(pollTask()); });
+    connect(this, &AdminMenuImportScreenState::changed, this, [this]() {
+        QList<QVariantMap> cards;
+        for (const QVariant &card : rowCards())
+            cards.append(card.toMap());
+        m_rowModel.setRows(cards);
+    });
 }
 
 AdminMenuImportScreenState::~AdminMenuImportScreenState()
@@ -249,6 +255,12 @@ bool AdminMenuImportScreenState::publishing() const
     return raw == u"importing" || raw == u"confirmed";
 }
 
+QString AdminMenuImportScreenState::progressKey() const
+{
+    const QString id = m_record ? textOf(m_record->value(u"id")) : QString();
+    return id + (publishing() ? k(":publishing") : k(":reading"));
+}
+
 std::optional<qint64> AdminMenuImportScreenState::importId() const
 {
     return m_record ? parseId(m_record->value(u"id")) : std::nullopt;
@@ -270,6 +282,11 @@ QString AdminMenuImportScreenState::phase() const
             return k("discarded");
         return publishing() ? k("publishing") : k("reading");
     }
+    return sourcePanel();
+}
+
+QString AdminMenuImportScreenState::sourcePanel() const
+{
     if (m_source == MenuImportSource::zomato)
         return k("outlet");
     if (m_source == MenuImportSource::photo || m_file)
@@ -295,6 +312,11 @@ QString AdminMenuImportScreenState::sourceName() const
 bool AdminMenuImportScreenState::aiAvailable() const
 {
     return m_capabilities && m_capabilities->value(u"ai_assist_available") == QJsonValue(true);
+}
+
+bool AdminMenuImportScreenState::imageImportAvailable() const
+{
+    return m_capabilities && m_capabilities->value(u"image_import_available") == QJsonValue(true);
 }
 
 QString AdminMenuImportScreenState::aiUnavailableReason() const
@@ -327,9 +349,12 @@ QString AdminMenuImportScreenState::fileName() const
 
 QString AdminMenuImportScreenState::fileSizeText() const
 {
-    if (m_fileBytes >= 1024 * 1024)
-        return QString::number(double(m_fileBytes) / (1024 * 1024), 'f', 1) + k(" MB");
-    return QString::number(std::max<qint64>(1, (m_fileBytes + 1023) / 1024)) + k(" KB");
+    return fileSizeText(m_fileBytes);
+}
+
+QString AdminMenuImportScreenState::fileSizeText(qint64 bytes)
+{
+    return QString::number(double(bytes) / 1024, 'f', 1) + k(" KB");
 }
 
 bool AdminMenuImportScreenState::fileIsSpreadsheet() const
@@ -354,13 +379,11 @@ bool AdminMenuImportScreenState::showSteps() const
 
 int AdminMenuImportScreenState::currentStep() const
 {
-    if (!m_record)
-        return 0;
+    if (reviewing())
+        return 2;
     if (published())
         return 3;
-    if (reviewing() || publishing())
-        return 2;
-    return 1;
+    return m_record && !terminal() ? 1 : 0;
 }
 
 QString AdminMenuImportScreenState::recordFileName() const
@@ -513,7 +536,7 @@ QVariantList AdminMenuImportScreenState::rowCards() const
             return text.isEmpty() ? k("—") : text;
         };
         cards.append(QVariantMap{
-            {"index", index},
+            {"row", index},
             {"key", id + u'-' + QString::number(index) + u'-' + QString::number(qHash(QJsonDocument(row).toJson()))},
             {"name", textOf(row.value(u"item_name"))},
             {"price", textOf(row.value(u"price"))},
@@ -626,6 +649,18 @@ void AdminMenuImportScreenState::setAiAssist(bool on)
 
 void AdminMenuImportScreenState::refresh()
 {
+    // In review there is nothing to fetch: Retry takes the person to the row that stops saving.
+    if (reviewing()) {
+        const int row = firstInvalidRow();
+        if (row >= 0 && !m_busy) {
+            m_error.reset();
+            m_categoryFilter.reset();
+            m_searchText.clear();
+            emit changed();
+            emit rowToFix(row);
+        }
+        return;
+    }
     if (importId())
         start(pollTask());
     else
@@ -909,8 +944,7 @@ QCoro::Task<void> AdminMenuImportScreenState::pickTask(bool camera, bool gallery
     if (extension == u"pdf" && (pdf == u"false" || pdf == u"0" || pdf == u"unavailable" || pdf == u"disabled"))
         refuse(k("PDF import is unavailable."));
     static const QSet<QString> pictures{k("jpg"), k("jpeg"), k("png"), k("webp"), k("gif")};
-    if (pictures.contains(extension)
-        && !(m_capabilities && m_capabilities->value(u"image_import_available") == QJsonValue(true)))
+    if (pictures.contains(extension) && !imageImportAvailable())
         refuse(k("Image import is unavailable."));
 
     if (path) {
@@ -1153,14 +1187,11 @@ QCoro::Task<void> AdminMenuImportScreenState::imageTask(int index)
     accept(record);
 }
 
-QCoro::Task<void> AdminMenuImportScreenState::saveTask(bool confirm)
+int AdminMenuImportScreenState::firstInvalidRow() const
 {
-    QPointer<AdminMenuImportScreenState> self(this);
-    const std::optional<qint64> id = importId();
-    if (!id)
-        throw PosStateError(k("No import"));
     static const QRegularExpression number(QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)$"));
-    for (const QJsonObject &row : m_rows) {
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const QJsonObject &row = m_rows.at(i);
         if (isRemoved(row))
             continue;
         const QString price = textOf(row.value(u"price")).trimmed();
@@ -1168,8 +1199,19 @@ QCoro::Task<void> AdminMenuImportScreenState::saveTask(bool confirm)
                            && !textOf(row.value(u"category_name")).trimmed().isEmpty()
                            && number.match(price).hasMatch() && price.toDouble() >= 0;
         if (!valid)
-            refuse(k("Each item needs a category, name, and valid non-negative price."));
+            return i;
     }
+    return -1;
+}
+
+QCoro::Task<void> AdminMenuImportScreenState::saveTask(bool confirm)
+{
+    QPointer<AdminMenuImportScreenState> self(this);
+    const std::optional<qint64> id = importId();
+    if (!id)
+        throw PosStateError(k("No import"));
+    if (firstInvalidRow() >= 0)
+        refuse(k("Each item needs a category, name, and valid non-negative price."));
     const PosSession admin = session();
     PosApi *api = m_api;
     const QJsonArray rows = rowsArray();

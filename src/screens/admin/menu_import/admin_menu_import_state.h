@@ -16,6 +16,7 @@
 
 #include "models/admin_models.h"
 #include "models/session.h"
+#include "screens/cart/pos_row_model.h"
 #include "services/menu_import/menu_spreadsheet_export.h"
 #include "services/menu_import/zomato_menu.h"
 
@@ -30,7 +31,8 @@ struct MenuImportConfig
 {
     std::optional<MenuImportSource> initialSource;
     bool aiAssistDefault = true;
-    QString title;
+    // The page's name when the opener gives none of its own.
+    QString title = QStringLiteral("AI Menu Upload");
     int resetToken = 0;
 
     static MenuImportConfig fromName(const QString &name); // "", "zomato", "ai", "import"
@@ -77,11 +79,13 @@ class AdminMenuImportScreenState : public QObject
     Q_OBJECT
     Q_PROPERTY(QString phase READ phase NOTIFY changed)
     Q_PROPERTY(QString source READ sourceName NOTIFY changed)
+    Q_PROPERTY(QString sourcePanel READ sourcePanel NOTIFY changed)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     Q_PROPERTY(bool aiAssist READ aiAssist NOTIFY changed)
     Q_PROPERTY(bool aiAvailable READ aiAvailable NOTIFY changed)
+    Q_PROPERTY(bool imageImportAvailable READ imageImportAvailable NOTIFY changed)
     Q_PROPERTY(QString aiUnavailableReason READ aiUnavailableReason NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(QString errorReport READ errorReport NOTIFY changed)
@@ -104,11 +108,15 @@ class AdminMenuImportScreenState : public QObject
     // The progress card.
     Q_PROPERTY(bool publishing READ publishing NOTIFY changed)
     Q_PROPERTY(int progressPercent READ progressPercent NOTIFY changed) // -1: none
+    // The progress card's clock runs per import and phase: "<id>:reading" or "<id>:publishing".
+    Q_PROPERTY(QString progressKey READ progressKey NOTIFY changed)
     Q_PROPERTY(int activeRowCount READ activeRowCount NOTIFY changed)
     // The review.
     Q_PROPERTY(QVariantList stats READ stats NOTIFY changed)
     Q_PROPERTY(QVariantList categoryChips READ categoryChips NOTIFY changed)
     Q_PROPERTY(QVariantList rowCards READ rowCards NOTIFY changed)
+    // The same cards, updated in place so a field being typed in keeps its card.
+    Q_PROPERTY(QObject *rowModel READ rowModel CONSTANT)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
     // The export switches.
     Q_PROPERTY(QVariantList exportSwitches READ exportSwitches NOTIFY changed)
@@ -125,18 +133,23 @@ public:
 
     // Derived phase: loading, sources, outlet, file, reading, review, publishing, live, failed, discarded.
     QString phase() const;
+    // What stands in place of the upload panel while no import runs: outlet, file or sources.
+    QString sourcePanel() const;
     QString sourceName() const;
     QString title() const { return m_config.title; }
     bool busy() const { return m_busy; }
     bool loaded() const { return m_capabilities.has_value(); }
     bool aiAssist() const { return m_aiAssist; }
     bool aiAvailable() const;
+    bool imageImportAvailable() const;
     QString aiUnavailableReason() const;
     QString error() const { return m_error.value_or(QString()); }
     QString errorReport() const { return m_errorReport.value_or(QString()); }
     bool hasFile() const { return m_file.has_value(); }
     QString fileName() const;
     QString fileSizeText() const;
+    // Kilobytes with one decimal: "2.0 KB".
+    static QString fileSizeText(qint64 bytes);
     bool fileIsSpreadsheet() const;
     QString limitText() const;
     QStringList stepLabels() const;
@@ -153,6 +166,7 @@ public:
     QVariantList resultTiles() const;
     bool publishing() const;
     int progressPercent() const;
+    QString progressKey() const;
     // The server's "progress" as a whole percentage 0..100, or -1 when it is no number.
     static int percentOf(const QJsonValue &progress);
     int activeRowCount() const;
@@ -170,6 +184,7 @@ public:
     QVariantList categoryChips() const;
     QList<int> matchingRows() const;
     QVariantList rowCards() const;
+    QObject *rowModel() { return &m_rowModel; }
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     Q_INVOKABLE void setCategoryFilter(const QVariant &category); // undefined/null: all
@@ -231,8 +246,13 @@ public:
     // Writes through a save dialog; the path, or none when cancelled.
     QCoro::Task<std::optional<QString>> saveMenuExport(QByteArray bytes, QString suggestedName, QString mimeType);
 
+    // The first row that is not removed and lacks a name, a category or a price of 0 or more; -1 when none.
+    int firstInvalidRow() const;
+
 signals:
     void changed();
+    // Retry after a refused save: the view shows this row and puts the cursor in it.
+    void rowToFix(int row);
 
 private:
     PosController *controller() const;
@@ -276,7 +296,13 @@ private:
     std::optional<QString> m_categoryFilter;
     QString m_searchText;
     MenuExportOptions m_exportOptions;
+    PosRowModel m_rowModel{{QStringLiteral("row"), QStringLiteral("name"), QStringLiteral("price"),
+                            QStringLiteral("category"), QStringLiteral("type"), QStringLiteral("available"),
+                            QStringLiteral("imageUrl"), QStringLiteral("removed")}};
 };
+
+// Where the page's file dialogs start: the documents folder, else downloads, else home.
+QString menuFileDialogFolder();
 
 // Opens the import page as a full page over the window (the "ai-menu" route);
 // completes when it has closed.

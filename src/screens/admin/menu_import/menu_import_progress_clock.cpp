@@ -22,7 +22,19 @@ MenuImportProgressClock::MenuImportProgressClock(Clock now, QObject *parent)
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &MenuImportProgressClock::tick);
-    m_timer.start();
+}
+
+void MenuImportProgressClock::setKey(const QString &key)
+{
+    if (key == m_key)
+        return;
+    m_key = key;
+    m_startedAt = m_now();
+    if (key.isEmpty())
+        m_timer.stop();
+    else
+        m_timer.start();
+    emit tick();
 }
 
 std::chrono::seconds MenuImportProgressClock::elapsed() const

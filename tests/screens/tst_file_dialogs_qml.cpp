@@ -1,0 +1,222 @@
+// Every open and save dialog the app shows, opened for real under the offscreen
+// platform (where Qt Quick Dialogs draws its own dialog and needs every QML module
+// that dialog imports), then closed; and an export saved through the dialog.
+#include <QDir>
+#include <QJsonArray>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <QCoroTask>
+
+#include "providers/pos_controller_fixture.h"
+#include "screens/menu_import_page_fixture.h"
+#include "screens/admin/admin_menu_photos.h"
+#include "screens/admin/admin_qml_types.h"
+#include "screens/admin/menu_import/admin_menu_import_state.h"
+#include "screens/customer_display/dqr222_advertisement_page_state.h"
+#include "support/qml_screen_harness.h"
+#include "support/zip_entries.h"
+
+using namespace ctl_fixture;
+
+namespace {
+
+// Runs a task to its end in the background and keeps what it gave.
+template <typename T>
+struct Pending
+{
+    std::shared_ptr<std::optional<T>> result = std::make_shared<std::optional<T>>();
+    std::shared_ptr<bool> done = std::make_shared<bool>(false);
+
+    explicit Pending(QCoro::Task<T> task)
+    {
+        [](QCoro::Task<T> t, auto result, auto done) -> QCoro::Task<void> {
+            *result = co_await std::move(t);
+            *done = true;
+        }(std::move(task), result, done);
+    }
+};
+
+} // namespace
+
+class TestFileDialogsQml : public QObject, public QmlScreenHarness
+{
+    Q_OBJECT
+
+    std::unique_ptr<Rig> rig;
+    QTemporaryDir home; // the person's home, with the documents folder the dialogs start in
+
+    // The shown dialog's visible button with this text.
+    QQuickItem *button(const QString &text) const
+    {
+        QList<QQuickItem *> queue{window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->isVisible() && item->inherits("QQuickAbstractButton") && item->property("text").toString() == text)
+                return item;
+            queue << item->childItems();
+        }
+        return nullptr;
+    }
+
+    // Waits for the dialog's own list of files, which only its full implementation draws.
+    bool dialogShown()
+    {
+        return QTest::qWaitFor([this]() { return find(QStringLiteral("fileDialogListView")) != nullptr; }, 10000);
+    }
+
+    QObject *fileDialog() const
+    {
+        QQuickItem *host = find(QStringLiteral("menuImportFileDialog"));
+        return host ? host->findChild<QObject *>(QStringLiteral("menuImportNativeDialog")) : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        QVERIFY(QDir(home.path()).mkpath("Documents"));
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(".config").toUtf8());
+        QVERIFY(startQml(this));
+        registerAdminQmlTypes();
+        rig = menuImportRig();
+    }
+
+    void cleanupTestCase()
+    {
+        stopQml();
+        rig.reset();
+    }
+
+    void init()
+    {
+        resetScreens();
+        QVERIFY(load("PosOverlayHost {}", QSize(1280, 800)));
+    }
+
+    void opensAndCloses_data()
+    {
+        QTest::addColumn<QString>("which");
+        for (const char *which : {"photo", "import file", "row picture", "export", "template"})
+            QTest::newRow(which) << QString::fromLatin1(which);
+    }
+
+    void opensAndCloses()
+    {
+        QFETCH(QString, which);
+        const MenuImportPlatform platform = MenuImportPlatform::standard();
+        std::shared_ptr<bool> done;
+        if (which == u"photo") {
+            done = Pending<std::optional<PosMemoryFile>>(pickMenuPictureFromDisk()).done;
+        } else if (which == u"import file") {
+            done = Pending<std::optional<QString>>(platform.openFile("Menu files", {}, {"pdf", "csv", "xlsx"})).done;
+        } else if (which == u"row picture") {
+            done = Pending<std::optional<QString>>(platform.openFile("Images", {}, {"jpg", "png"})).done;
+        } else {
+            const QString name = which == u"export" ? "menu-export-spice-route-branch-9-2026-03-05.csv"
+                                                    : "menu-import-template.xlsx";
+            done = Pending<std::optional<QString>>(platform.saveFile(name)).done;
+            QVERIFY(dialogShown());
+            QObject *dialog = fileDialog();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->property("currentFolder").toUrl().toLocalFile(), QDir(home.path()).filePath("Documents"));
+            QTRY_COMPARE(find("fileNameTextField")->property("text").toString(), name);
+        }
+        QVERIFY2(dialogShown(), qPrintable(capturedWarnings.join('\n')));
+        tap(button("Cancel"));
+        QTRY_VERIFY(*done);
+        QTRY_VERIFY(!find(QStringLiteral("fileDialogListView")));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    void displayPictureAndSoundDialogs()
+    {
+        Dqr222AdvertisementPageState state(nullptr);
+        engine->rootContext()->setContextProperty(QStringLiteral("mediaState"), &state);
+        QVERIFY(load("import \"qrc:/screens/customer_display\"\nDqr222AdvertisementPage { state: mediaState }",
+                     QSize(1280, 900)));
+        for (const auto &pick : {&Dqr222AdvertisementPageState::imagePickRequested,
+                                 &Dqr222AdvertisementPageState::soundPickRequested}) {
+            emit(state.*pick)();
+            QVERIFY2(dialogShown(), qPrintable(capturedWarnings.join('\n')));
+            tap(button("Cancel"));
+            QTRY_VERIFY(!find(QStringLiteral("fileDialogListView")));
+        }
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+        resetScreens();
+    }
+
+    void exportIsSavedThroughTheDialog_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("csv") << "csv";
+        QTest::newRow("xlsx") << "xlsx";
+    }
+
+    void exportIsSavedThroughTheDialog()
+    {
+        QFETCH(QString, format);
+        const QJsonObject menu{{"categories", QJsonArray{QJsonObject{
+                                                  {"name", "Tea"},
+                                                  {"items", QJsonArray{QJsonObject{{"name", "Chai"}, {"price", 20}}}}}}}};
+        rig->server.setReply("GET", "/api/v1/admin/menu", FakeReply::json(200, wrapped(menu)));
+        rig->server.setReply("GET", "/api/v1/admin/menu-import/capabilities",
+                             FakeReply::json(200, wrapped(QJsonObject{{"capabilities", QJsonObject{}}})));
+        MenuImportPlatform platform = MenuImportPlatform::standard();
+        QStringList toasts;
+        platform.toast = [&toasts](QString message, int) { toasts << message; };
+        platform.today = []() { return QDate(2026, 3, 5); };
+        AdminMenuImportScreenState state(rig->controller.get(), rig->api.get(), {}, platform);
+        posWait(state.loadTask());
+
+        const auto exportThrough = [](AdminMenuImportScreenState *page, QString kind) -> QCoro::Task<bool> {
+            co_await page->exportTask(kind, MenuExportOptions{}, false);
+            co_return true;
+        };
+        Pending<bool> exported(exportThrough(&state, format));
+        QVERIFY2(dialogShown(), qPrintable(capturedWarnings.join('\n')));
+        // The person takes the proposed name in the documents folder.
+        const QString name = "menu-export-spice-route-branch-9-2026-03-05." + format;
+        QTRY_COMPARE(find("fileNameTextField")->property("text").toString(), name);
+        // Qt 6.4's own save dialog labels its accept button "Open".
+        QQuickItem *accept = button("Save") ? button("Save") : button("Open");
+        QVERIFY(accept && accept->isEnabled());
+        tap(accept);
+        QTRY_VERIFY(*exported.done);
+        QCOMPARE(toasts, QStringList{"Saved " + name});
+
+        QFile file(QDir(home.path()).filePath("Documents/" + name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        if (format == u"csv") {
+            const QList<QByteArray> lines = bytes.split('\n');
+            QVERIFY(lines.value(0).startsWith("category_name,"));
+            QVERIFY2(lines.value(1).startsWith("Tea,") && lines.value(1).contains(",Chai,"), lines.value(1).constData());
+            return;
+        }
+        const QList<ZipEntry> entries = readZip(bytes);
+        QVERIFY(!entries.isEmpty());
+        int sheets = 0;
+        for (const ZipEntry &entry : entries) {
+            if (!entry.name.startsWith(u"xl/worksheets/") || !entry.name.endsWith(u".xml"))
+                continue;
+            ++sheets;
+            QXmlStreamReader xml(entry.bytes);
+            QStringList texts;
+            while (!xml.atEnd()) {
+                if (xml.readNext() == QXmlStreamReader::Characters && !xml.isWhitespace())
+                    texts << xml.text().toString();
+            }
+            QVERIFY2(!xml.hasError(), qPrintable(entry.name + ": " + xml.errorString()));
+            QVERIFY2(texts.contains(u"Chai"), qPrintable(texts.join(u'|')));
+        }
+        QCOMPARE(sheets, 1);
+    }
+};
+
+QTEST_MAIN(TestFileDialogsQml)
+#include "tst_file_dialogs_qml.moc"
