@@ -290,7 +290,6 @@ Item {
                 active: shellState.railOnLeft
                 shell: shellState
                 url: root.railUrl
-                missingText: "The category rail is not in this build."
                 props: ({ "vertical": true, "accentColor": root.accent })
             }
             PosShellHostedView {
@@ -300,7 +299,6 @@ Item {
                 height: parent.height
                 shell: shellState
                 url: root.catalogUrl
-                missingText: "The catalog is not in this build."
                 props: ({ "categoriesOnTop": !shellState.railOnLeft, "accentColor": root.accent })
             }
             Connections {
@@ -323,7 +321,6 @@ Item {
                 height: parent.height
                 shell: shellState
                 url: root.cartUrl
-                missingText: "The cart panel is not in this build."
                 props: ({ "compact": shellState.compactCart, "split": shellState.split, "lockServiceContext": false })
             }
             Connections {
@@ -348,7 +345,6 @@ Item {
                 visible: active
                 shell: shellState
                 url: root.railUrl
-                missingText: "The category rail is not in this build."
                 props: ({ "vertical": false, "accentColor": root.accent })
             }
             PosShellHostedView {
@@ -360,7 +356,6 @@ Item {
                 visible: active
                 shell: shellState
                 url: root.railUrl
-                missingText: "The category rail is not in this build."
                 props: ({ "vertical": true, "accentColor": root.accent })
             }
             PosShellHostedView {
@@ -372,7 +367,6 @@ Item {
                 height: parent.height - y
                 shell: shellState
                 url: root.catalogUrl
-                missingText: "The catalog is not in this build."
                 props: ({ "categoriesOnTop": false, "accentColor": root.accent })
             }
             Connections {
