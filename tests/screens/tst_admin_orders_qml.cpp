@@ -194,9 +194,10 @@ private slots:
         QTRY_VERIFY(!list->loading()); // the screen's own first load
         auto *view = find("orderCards");
         QVERIFY(view);
-        const qreal bottom = view->property("contentHeight").toReal() - view->height();
-        QVERIFY(bottom > 200);
-        view->setProperty("contentY", bottom);
+        QVERIFY(view->property("contentHeight").toReal() - view->height() > 300);
+        const qreal scrolled = 300;
+        view->setProperty("contentY", scrolled);
+        QTest::qWait(50);
         auto firstVisible = [view]() {
             const qreal top = view->property("contentY").toReal();
             QQuickItem *content = view->property("contentItem").value<QQuickItem *>();
@@ -217,7 +218,7 @@ private slots:
         list->autoRefreshTick();
         QTRY_VERIFY(rig->server.requestsTo("GET", admin + "/orders").size() > reads);
         QTRY_COMPARE(find("orderCard_106")->property("card").toMap().value("status").toString(), QStringLiteral("confirmed"));
-        QCOMPARE(view->property("contentY").toReal(), bottom);
+        QCOMPARE(view->property("contentY").toReal(), scrolled);
         QCOMPARE(firstVisible(), before);
         QCOMPARE(before->objectName(), name);
         rig->server.setReply("GET", admin + "/orders", FakeReply::json(200, wrapped(parse(listJson))));
