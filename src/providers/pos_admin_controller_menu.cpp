@@ -8,6 +8,7 @@
 
 #include "providers/pos_controller.h"
 #include "services/pos_user_facing_error.h"
+#include "utils/media_url.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void PosAdminController::applyMenuCache()
 
 void PosAdminController::applyMenu(const AdminMenuPayload &payload)
 {
+    forgetRefusedMedia(); // a picture the server lacked may exist now
     m_categories = payload.categories;
     m_modifiers = payload.modifiers;
     m_timeSlots = payload.timeSlots;

@@ -21,7 +21,8 @@ QCoro::Task<void> PosAdminController::loadOrders(OrdersQuery query)
     const bool permitted = co_await allowFresh(check);
     if (!self || !permitted)
         co_return;
-    if (m_loadingOrders || PosApi::isRateLimited())
+    // A silent refresh waits for a running load; a changed filter overtakes it and its answer wins.
+    if ((m_loadingOrders && query.silent) || PosApi::isRateLimited())
         co_return;
     clearError();
     const bool spinner = !(query.silent && m_ordersPage);
@@ -57,7 +58,7 @@ QCoro::Task<void> PosAdminController::loadOrders(OrdersQuery query)
         else
             m_error = posUserFacingError(failure);
     }
-    if (spinner)
+    if (spinner && generation == m_ordersGeneration)
         m_loadingOrders = false;
     notifyListeners();
 }

@@ -9,6 +9,7 @@
 #include "services/pos_api.h"
 #include "services/pos_preference_values.h"
 #include "utils/json_utils.h"
+#include "utils/media_url.h"
 #include "utils/pos_errors.h"
 
 using namespace pos_controller_failures;
@@ -413,7 +414,10 @@ QJsonObject PosController::shiftToJson(const PosShift &shift)
 void PosController::rememberSyncRevisions()
 {
     m_knownBootstrapRevision = m_bootstrap ? m_bootstrap->sync.bootstrapRevision : std::nullopt;
-    m_knownMenuRevision = m_bootstrap ? m_bootstrap->sync.menuRevision : std::nullopt;
+    const std::optional<QString> menuRevision = m_bootstrap ? m_bootstrap->sync.menuRevision : std::nullopt;
+    if (menuRevision != m_knownMenuRevision)
+        forgetRefusedMedia(); // a picture the server lacked may exist in the new menu
+    m_knownMenuRevision = menuRevision;
 }
 
 void PosController::startRevisionPolling()

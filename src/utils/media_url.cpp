@@ -1,5 +1,8 @@
 #include "utils/media_url.h"
 
+#include <QMutex>
+#include <QSet>
+
 std::optional<QString> resolveMediaUrl(const std::optional<QString> &path,
                                        const std::optional<QString> &serverUrl)
 {
@@ -24,4 +27,39 @@ std::optional<QString> resolveMediaUrl(const std::optional<QString> &path,
     if (p.startsWith(u"media/"))
         return server + u'/' + p;
     return server + QStringLiteral("/media/") + p;
+}
+
+namespace {
+
+QMutex &refusedLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+// Read and written from the image loader's thread as well as the UI thread.
+QSet<QString> &refused()
+{
+    static QSet<QString> urls;
+    return urls;
+}
+
+} // namespace
+
+void noteRefusedMedia(const QString &url)
+{
+    const QMutexLocker locker(&refusedLock());
+    refused().insert(url);
+}
+
+bool isRefusedMedia(const QString &url)
+{
+    const QMutexLocker locker(&refusedLock());
+    return refused().contains(url);
+}
+
+void forgetRefusedMedia()
+{
+    const QMutexLocker locker(&refusedLock());
+    refused().clear();
 }

@@ -94,6 +94,8 @@ private slots:
         QTRY_VERIFY(!admin.categories().isEmpty());
         QCOMPARE(editor.view(), QStringLiteral("editor"));
         QVERIFY(editor.canEditCategories() && editor.canManageItems());
+        // The README's "tap an item row (or its pencil)" needs the right to edit items.
+        QVERIFY(editor.canEditItems() && editor.canToggle() && editor.canOpenReorder());
         const qsizetype categoriesBefore = admin.categories().size();
 
         // 2. A new category, then an item in it; a comma price is refused first.

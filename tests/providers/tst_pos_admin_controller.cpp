@@ -86,6 +86,7 @@ private slots:
     void overlappingChangesHoldTheMutatingFlag();
     void firstOrdersPageGetsTheHeldDraftsInFront();
     void orderFallsBackToTheViewOnlyForDecimalKeys();
+    void newestOrdersFilterWinsOverARunningLoad();
     void lateOrderRepliesNeverReplaceTheLatest();
     void newestTablesLoadWinsAndChangesReload();
     void timeSlotChangeWaitsForTheBootstrapRefresh();
@@ -310,6 +311,38 @@ void TestPosAdminController::firstOrdersPageGetsTheHeldDraftsInFront()
     const int held = adminRequestCount(rig);
     posWait(admin.loadOrders({}));
     QCOMPARE(adminRequestCount(rig), held);
+}
+
+void TestPosAdminController::newestOrdersFilterWinsOverARunningLoad()
+{
+    Rig rig;
+    rig.startSignedIn(managerPermissions);
+    rig.server.setHandler("GET", p("/orders"), [](const RecordedRequest &request) {
+        if (request.queryValue("status") == u"pending")
+            return FakeReply::json(200, wrapped(ordersPage({5}, 1))).delayed(400);
+        return FakeReply::json(200, wrapped(ordersPage({7}, 1, QStringLiteral("ready"))));
+    });
+    PosAdminController admin(rig.api.get(), rig.controller.get());
+    auto query = [](const QString &status, bool silent) {
+        PosAdminController::OrdersQuery q;
+        q.status = status;
+        q.silent = silent;
+        return q;
+    };
+    auto sent = [&rig] { return rig.server.requestsTo("GET", p("/orders")).size(); };
+
+    QCoro::Task<void> older = admin.loadOrders(query("pending", false));
+    QTRY_COMPARE(sent(), 1);
+    QVERIFY(admin.loadingOrders());
+    // A silent refresh waits; a chosen filter goes at once and its page stays.
+    posWait(admin.loadOrders(query("ready", true)));
+    QCOMPARE(sent(), 1);
+    posWait(admin.loadOrders(query("ready", false)));
+    QCOMPARE(sent(), 2);
+    posWait(std::move(older));
+    QCOMPARE(admin.ordersPage()->data.size(), 1);
+    QCOMPARE(admin.ordersPage()->data.first().id, qint64(7));
+    QVERIFY(!admin.loadingOrders());
 }
 
 void TestPosAdminController::orderFallsBackToTheViewOnlyForDecimalKeys()

@@ -312,7 +312,8 @@ void TestAdminMenuEditor::searchesSelectionAndSummary()
     const QList<AdminMenuCategory> chai = handheldFilter(all, "  CHAI ");
     QCOMPARE(idsOf(chai), (QList<qint64>{1}));
     QCOMPARE(itemIdsOf(chai.first().items), (QList<qint64>{10}));
-    QCOMPARE(summary(all, "chai"), QStringLiteral("Showing 1 categories · 1 items"));
+    QCOMPARE(summary(all, "chai"), QStringLiteral("Showing 1 category · 1 item"));
+    QCOMPARE(summary(all, "tea"), QStringLiteral("Showing 2 categories · 2 items"));
     // A category match keeps every item; so does a category all of whose items match.
     QCOMPARE(handheldFilter(all, "hot").first().items.size(), 2);
     QCOMPARE(itemIdsOf(handheldFilter(all, "BIRYANI").first().items), QList<qint64>{20});

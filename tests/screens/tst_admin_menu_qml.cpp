@@ -12,7 +12,9 @@
 #include "screens/admin/admin_modifiers_state.h"
 #include "screens/admin/admin_photo_camera.h"
 #include "screens/admin/admin_qml_types.h"
+#include "screens/register/catalog/pos_image_network_factory.h"
 #include "support/qml_screen_harness.h"
+#include "utils/media_url.h"
 
 using namespace ctl_fixture;
 
@@ -28,7 +30,7 @@ QJsonObject parse(const char *text)
 const char *menuText = R"({
   "categories":[
     {"id":1,"name":"Drinks","items":[
-      {"id":10,"name":"Tea","price":2,"item_type":"veg","time_slot_ids":[7]},
+      {"id":10,"name":"Tea","price":2,"item_type":"veg","time_slot_ids":[7],"image_url":"/media/demo/tea.png"},
       {"id":11,"name":"Lassi","price":3.5,"is_available":false}]},
     {"id":2,"name":"Mains","is_active":false,"items":[{"id":20,"name":"Biryani","price":12}]}],
   "time_slots":[{"id":7,"name":"Lunch","start_time":"11:00","end_time":"15:00","is_live":true}],
@@ -55,6 +57,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(startQml(this));
+        PosImageNetworkFactory::install(*engine);
         registerAdminQmlTypes();
         PosAdminController::resetMenuCacheForTesting();
         rig = std::make_unique<Rig>();
@@ -135,6 +138,115 @@ private slots:
         QFETCH(QSize, size);
         const bool dark = QByteArray(QTest::currentDataTag()).endsWith("dark");
         expectCleanLoad(body, size, dark);
+    }
+
+    // A real mouse drag on a tile's handle moves the tile, not the list: the
+    // drop is reported, the list has not scrolled and the tile is back in line.
+    void mouseDragOnHandleReorders_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QString>("handleName");
+        QTest::newRow("reorder screen") << QByteArray("AdminMenuReorderScreen { state: reorderState }")
+                                        << QStringLiteral("categoryOrder") << QStringLiteral("reorderHandle");
+        QTest::newRow("desktop category pane") << QByteArray("AdminMenuScreen { state: menuState }")
+                                               << QStringLiteral("categoryList") << QStringLiteral("dragHandle");
+    }
+
+    void mouseDragOnHandleReorders()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, listName);
+        QFETCH(QString, handleName);
+        rig->server.setReply("POST", admin + "/menu-categories/reorder", FakeReply::json(200, QJsonObject{}));
+        const qsizetype sentBefore = rig->server.requestsTo("POST", admin + "/menu-categories/reorder").size();
+        reorder = std::make_unique<AdminMenuReorderState>(controller.get());
+        engine->rootContext()->setContextProperty("reorderState", reorder.get());
+        QVERIFY(load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\n" + body, QSize(1280, 800)));
+        QTRY_VERIFY(find(listName));
+        QQuickItem *list = find(listName);
+        QQuickItem *handle = nullptr;
+        QTRY_VERIFY((handle = find(handleName, list)));
+        QQuickItem *tile = handle;
+        while (tile && tile->parentItem() != list->property("contentItem").value<QQuickItem *>())
+            tile = tile->parentItem();
+        QVERIFY(tile);
+        const qreal step = tile->height() + list->property("spacing").toReal();
+        const qreal top = list->property("contentY").toReal();
+
+        QPoint at = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        for (int i = 0; i < 12; ++i) {
+            at.ry() += int(step * 1.1 / 12) + 1;
+            QTest::mouseMove(window, at);
+        }
+        QCOMPARE(list->property("contentY").toReal(), top);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+
+        if (listName == QLatin1String("categoryOrder")) {
+            QCOMPARE(reorder->categories().first().id, qint64(2));
+            QVERIFY(reorder->categoriesChanged());
+        } else {
+            QTRY_COMPARE(rig->server.requestsTo("POST", admin + "/menu-categories/reorder").size(), sentBefore + 1);
+            QVERIFY(rig->server.requestsTo("POST", admin + "/menu-categories/reorder").last().body.contains("[2,1]"));
+        }
+        QCOMPARE(list->property("contentY").toReal(), top);
+        QCOMPARE(list->property("interactive").toBool(), true);
+        for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems())
+            QCOMPARE(child->property("dragY").toReal(), 0.0);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // The editor's pictures are the register's: a server-relative address is
+    // resolved against the server, and a picture the server refused is not
+    // asked for again until the menu changes.
+    void picturesResolveAndARefusedOneIsAskedOnce()
+    {
+        const QString url = rig->server.url() + QStringLiteral("/media/demo/tea.png");
+        menu->selectCategory(1);
+        QString shown;
+        for (const QVariant &row : menu->desktopItems()) {
+            if (row.toMap().value("name").toString() == u"Tea")
+                shown = row.toMap().value("imageUrl").toString();
+        }
+        QCOMPARE(shown, url);
+
+        rig->server.setReply("GET", "/media/demo/tea.png", FakeReply::json(404, QJsonObject{{"message", "Not found"}}));
+        auto asked = [this] { return rig->server.requestsTo("GET", "/media/demo/tea.png").size(); };
+        const QByteArray thumb = "import \"qrc:/screens/admin\"\nAdminMenuThumb { source: \"" + url.toUtf8() + "\" }";
+        forgetRefusedMedia();
+        QVERIFY(load(thumb, QSize(200, 200)));
+        QTRY_COMPARE(asked(), 1);
+        QTest::qWait(100);
+        resetScreens();
+        QVERIFY(load(thumb, QSize(200, 200)));
+        QTest::qWait(300);
+        QCOMPARE(asked(), 1);
+        resetScreens();
+        posWait(controller->loadMenu()); // a menu read again may hold the picture now
+        QVERIFY(load(thumb, QSize(200, 200)));
+        QTRY_COMPARE(asked(), 2);
+    }
+
+    // A wide editor with a menu reloads from its refresh control, and an item
+    // search that matches nothing keeps its field so it can be cleared.
+    void wideEditorReloadsAndKeepsTheItemSearch()
+    {
+        QVERIFY(load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminMenuScreen { state: menuState }",
+                     QSize(1280, 800)));
+        QTRY_VERIFY(find("adminDesktopMenuBrowser"));
+        QTRY_VERIFY(!menu->loading());
+        const int reads = rig->requestsTo("GET", admin + "/menu");
+        tap(find("refreshButton"));
+        QTRY_COMPARE(rig->requestsTo("GET", admin + "/menu"), reads + 1);
+
+        menu->setItemSearch(QStringLiteral("no such dish"));
+        QTRY_VERIFY(find("desktopNoMatch"));
+        QVERIFY(find("itemSearch"));
+        tap(find("clearSearch"));
+        QTRY_COMPARE(menu->itemSearch(), QString());
+        QTRY_VERIFY(!find("desktopNoMatch"));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
     void editorSwitchesLayoutsAndSelects()

@@ -375,6 +375,10 @@ void TestAdminOrders::paymentLogRowsTilesAndClosing()
     QCOMPARE(rows.at(1).toMap().value("extra").toString(), QStringLiteral("Via pos terminal"));
     QCOMPARE(rows.at(1).toMap().value("line").toString(), QStringLiteral("Declined"));
     QCOMPARE(rows.at(2).toMap().value("extra").toString(), QStringLiteral("Tendered $50.00 · Change $20.00"));
+    // Written like the status history above it ("Mar 5 · 10:00 AM" in the local zone).
+    QCOMPARE(rows.at(2).toMap().value("time").toString(),
+             admin_orders::shortDateTime(QDateTime(QDate(2026, 3, 5), QTime(10, 0), Qt::UTC)));
+    QVERIFY(rows.at(2).toMap().value("time").toString().contains(u'·'));
     QVERIFY(log.value("closing").toString().isEmpty());
 
     // Partial with nothing remaining: the Remaining tile reads Paid.

@@ -172,6 +172,104 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // The 10 s refresh updates the cards in place: a list scrolled down stays
+    // on the same first card, and a changed order shows its new status.
+    void refreshKeepsTheScrolledList()
+    {
+        auto page = [](const QString &firstStatus) {
+            QJsonArray rows;
+            for (int i = 0; i < 10; ++i) {
+                rows.append(QJsonObject{{"id", 100 + i}, {"order_number", QString::number(2000 + i)},
+                                        {"status", i == 6 ? firstStatus : QStringLiteral("pending")},
+                                        {"payment_status", "pending"}, {"source", "pos"}, {"type", "dine_in"}, {"total", 5}});
+            }
+            return FakeReply::json(200, wrapped(QJsonObject{{"data", rows},
+                                                            {"meta", QJsonObject{{"current_page", 1}, {"last_page", 1}, {"total", 10}}}}));
+        };
+        rig->server.setReply("GET", admin + "/orders", page("pending"));
+        posWait(list->reload());
+        QVERIFY(load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminOrdersScreen { state: ordersState }",
+                     QSize(1280, 600)));
+        QTRY_VERIFY(find("orderCard_100"));
+        QTRY_VERIFY(!list->loading()); // the screen's own first load
+        auto *view = find("orderCards");
+        QVERIFY(view);
+        QVERIFY(view->property("contentHeight").toReal() - view->height() > 300);
+        const qreal scrolled = 300;
+        view->setProperty("contentY", scrolled);
+        QTest::qWait(50);
+        auto firstVisible = [view]() {
+            const qreal top = view->property("contentY").toReal();
+            QQuickItem *content = view->property("contentItem").value<QQuickItem *>();
+            QQuickItem *first = nullptr;
+            for (QQuickItem *card : content->childItems()) {
+                if (card->objectName().startsWith("orderCard_") && card->y() + card->height() > top
+                    && (!first || card->y() < first->y()))
+                    first = card;
+            }
+            return first;
+        };
+        QQuickItem *before = firstVisible();
+        QVERIFY(before);
+        const QString name = before->objectName();
+
+        const int reads = int(rig->server.requestsTo("GET", admin + "/orders").size());
+        rig->server.setReply("GET", admin + "/orders", page("confirmed"));
+        list->autoRefreshTick();
+        QTRY_VERIFY(rig->server.requestsTo("GET", admin + "/orders").size() > reads);
+        QTRY_COMPARE(find("orderCard_106")->property("card").toMap().value("status").toString(), QStringLiteral("confirmed"));
+        QCOMPARE(view->property("contentY").toReal(), scrolled);
+        QCOMPARE(firstVisible(), before);
+        QCOMPARE(before->objectName(), name);
+        rig->server.setReply("GET", admin + "/orders", FakeReply::json(200, wrapped(parse(listJson))));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // The payment drop-down shows the order's status again when the method
+    // question is cancelled or the server refuses the change.
+    void paymentDropDownFollowsTheOrder_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("patches");
+        QTest::newRow("method question cancelled") << "pending" << int(Qt::Key_Down) << 0; // towards "Paid"
+        QTest::newRow("change refused") << "timed_out" << int(Qt::Key_Up) << 1;             // towards "Failed"
+    }
+
+    void paymentDropDownFollowsTheOrder()
+    {
+        QFETCH(QString, status);
+        QFETCH(int, key);
+        QFETCH(int, patches);
+        QJsonObject order = parse(pendingJson);
+        order.insert("payment_status", status);
+        rig->server.setReply("GET", admin + "/orders/5", FakeReply::json(200, wrapped(order)));
+        rig->server.setReply("PATCH", admin + "/orders/5/payment-status",
+                             FakeReply::json(500, QJsonObject{{"message", "Gateway down"}}));
+        const int before = rig->requestsTo("PATCH", admin + "/orders/5/payment-status");
+        auto *owner = new PosAdminController(rig->api.get(), rig->controller.get(), this);
+        AdminOrderDetailState::Neighbours n = AdminOrderDetailState::Neighbours::standard(nullptr);
+        n.markPaidMethod = [](QStringList) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        AdminOrderDetailState state(owner, rig->controller.get(), "5", AdminOrderSummary{}, n);
+        posWait(state.fetch());
+        engine->rootContext()->setContextProperty("paymentState", &state);
+        QVERIFY(load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\n"
+                     "AdminOrderDetailSheet { sidePanel: true; state: paymentState }",
+                     QSize(520, 1600)));
+        QTRY_VERIFY(find("paymentDropDown"));
+        QQuickItem *box = find("paymentDropDown");
+        const int shown = box->property("currentIndex").toInt();
+        box->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key(key));
+        QTRY_COMPARE(rig->requestsTo("PATCH", admin + "/orders/5/payment-status"), before + patches);
+        QTRY_VERIFY(!state.busy());
+        QTRY_COMPARE(box->property("currentIndex").toInt(), shown);
+        QCOMPARE(state.paymentStatus(), status);
+        resetScreens();
+        engine->rootContext()->setContextProperty("paymentState", nullptr);
+        rig->server.setReply("GET", admin + "/orders/5", FakeReply::json(200, wrapped(parse(pendingJson))));
+    }
+
     void registerViewDetailsOpensThePanelAndPrintsKot()
     {
         PosChannelPrintPolicy::setResolver([]() { return std::optional(PosChannelPrintPolicy{true, true}); });

@@ -13,6 +13,7 @@
 #include "screens/admin/admin_tables_state.h"
 #include "screens/admin/admin_time_slots_state.h"
 #include "support/qml_screen_harness.h"
+#include "widgets/pos_overlay_presenter.h"
 
 using namespace ctl_fixture;
 
@@ -106,7 +107,6 @@ private slots:
             {"area editor as a sheet", "AdminAreaEditor { sidePanel: false }"},
             {"time slot editor", "AdminTimeSlotEditor { sidePanel: true; start: \"22:00\"; end: \"02:00\"; days: [1, 3] }"},
             {"menu sheet", "AdminMenuSheet {}"},
-            {"unavailable page", "AdminUnavailablePage { title: \"Reports\"; message: \"Day-end reports are not available yet.\" }"},
             {"time picker", "PosTimePickerDialog { hour: 7; minute: 30; title: \"Start\" }"},
         };
         for (const auto &[name, body] : screens) {
@@ -168,6 +168,97 @@ private slots:
         tap(find("dismissError"));
         QTRY_VERIFY(!find("tablesInlineError"));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // The area and table editors open with their name field taking the keys,
+    // and place Cancel and Save alike.
+    void editorsTakeKeysAndPlaceButtonsAlike()
+    {
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        auto *tables = qobject_cast<AdminTablesState *>(shell->tablesStateObject());
+        QVERIFY(tables);
+        QList<bool> stacked;
+        for (bool area : {true, false}) {
+            if (area)
+                tables->editArea(-1);
+            else
+                tables->editTable(-1, -1);
+            QTRY_VERIFY(find("nameField"));
+            QQuickItem *field = find("nameField");
+            QTRY_COMPARE(window->activeFocusItem(), field);
+            for (char c : QByteArray("Patio 2"))
+                QTest::keyClick(window, c);
+            QCOMPARE(field->property("text").toString(), QStringLiteral("Patio 2"));
+            QList<QQuickItem *> queue{window->contentItem()};
+            while (!queue.isEmpty()) {
+                QQuickItem *item = queue.takeFirst();
+                if (item->property("confirmLabel").isValid() && item->property("stacked").isValid())
+                    stacked << item->property("stacked").toBool();
+                queue << item->childItems();
+            }
+            QMetaObject::invokeMethod(PosOverlayPresenter::instance(), "dismissFrom", Q_ARG(QQuickItem *, field));
+            QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+            QTRY_VERIFY(!find("nameField"));
+        }
+        QCOMPARE(stacked.size(), 2);
+        QCOMPARE(stacked.first(), stacked.last());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // The register's entries to the back office: the rights are read again
+    // before the shell opens and after it closes; without the rights for the
+    // asked part nothing opens and nothing is said.
+    void registerEntriesRefreshAndRefuseQuietly_data()
+    {
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<int>("section"); // an AdminShellSection; -1: the menu sheet
+        QTest::addColumn<QString>("opens"); // empty: refused
+        QTest::addColumn<QString>("shownSection");
+        QTest::addColumn<int>("readsBefore");
+        const QStringList tablesOnly{"access_pos", "view_tables"};
+        const int sheet = -1;
+        QTest::newRow("hub") << manager << int(AdminShellSection::hub) << "adminShell" << "hub" << 1;
+        QTest::newRow("menu") << manager << int(AdminShellSection::menu) << "adminShell" << "menu" << 1;
+        QTest::newRow("orders") << manager << int(AdminShellSection::orders) << "adminShell" << "orders" << 1;
+        QTest::newRow("menu sheet") << manager << sheet << "adminMenuSheet" << "" << 0;
+        QTest::newRow("no back-office right") << QStringList{"access_pos"} << int(AdminShellSection::hub) << ""
+                                              << "" << 1;
+        QTest::newRow("menu without menu rights") << tablesOnly << int(AdminShellSection::menu) << "" << "" << 1;
+        QTest::newRow("orders without order rights") << tablesOnly << int(AdminShellSection::orders) << "" << ""
+                                                     << 1;
+        QTest::newRow("menu sheet without menu rights") << tablesOnly << sheet << "" << "" << 0;
+    }
+
+    void registerEntriesRefreshAndRefuseQuietly()
+    {
+        QFETCH(QStringList, permissions);
+        QFETCH(int, section);
+        QFETCH(QString, opens);
+        QFETCH(QString, shownSection);
+        QFETCH(int, readsBefore);
+        rig->answerBootstrap(bootstrapJson(permissions));
+        posWait(rig->controller->refreshBootstrap());
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        const int before = rig->requestsTo("GET", bootstrapPath);
+        QCoro::Task<void> entry = section < 0
+            ? openPosAdminMenuSheet(rig->controller.get(), rig->api.get())
+            : openPosAdminShell(rig->controller.get(), rig->api.get(), AdminShellSection(section));
+        if (opens.isEmpty()) {
+            posWait(std::move(entry));
+            QCOMPARE(PosOverlayPresenter::instance()->count(), 0);
+            QCOMPARE(rig->requestsTo("GET", bootstrapPath), before + readsBefore);
+        } else {
+            QTRY_VERIFY(find(opens));
+            QCOMPARE(rig->requestsTo("GET", bootstrapPath), before + readsBefore);
+            if (!shownSection.isEmpty())
+                QCOMPARE(find(opens)->property("section").toString(), shownSection);
+            QMetaObject::invokeMethod(PosOverlayPresenter::instance(), "dismissFrom", Q_ARG(QQuickItem *, find(opens)));
+            posWait(std::move(entry));
+            QCOMPARE(rig->requestsTo("GET", bootstrapPath), before + readsBefore + 1);
+        }
+        rig->answerBootstrap(bootstrapJson(manager));
+        posWait(rig->controller->refreshBootstrap());
+        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
     }
 
     void timeSlotCardsShowLiveInactiveAndOvernight()

@@ -294,6 +294,14 @@ void TestAdminScreens::tablesSectionsAndFilter()
     state.setFilter("all");
     QCOMPARE(state.filterChips().first().toMap().value("selected").toBool(), true);
 
+    // Coming back to the section reads the list again and shows every area.
+    state.setFilter("2");
+    const qsizetype reads = rig.server.requestsTo("GET", p("/tables")).size();
+    state.start();
+    QCOMPARE(sectionTitles(state), (QStringList{"No area/1", "Patio/1", "Roof/0"}));
+    QTRY_COMPARE(rig.server.requestsTo("GET", p("/tables")).size(), reads + 1);
+    QTRY_VERIFY(!controller.loadingTables());
+
     // Loose tables only: no filter bar, one "No area" section; filter -1 with no loose tables shows it empty.
     rig.server.setReply("GET", p("/tables"),
                         FakeReply::json(200, wrapped(QJsonDocument::fromJson(

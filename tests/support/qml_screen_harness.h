@@ -118,10 +118,11 @@ protected:
         return item;
     }
 
-    // The first visible item of that name, breadth first.
-    QQuickItem *find(const QString &objectName) const
+    // The first visible item of that name (under the given item, else in the
+    // whole window), breadth first.
+    QQuickItem *find(const QString &objectName, QQuickItem *under = nullptr) const
     {
-        QList<QQuickItem *> queue{window->contentItem()};
+        QList<QQuickItem *> queue{under ? under : window->contentItem()};
         while (!queue.isEmpty()) {
             QQuickItem *item = queue.takeFirst();
             if (item->objectName() == objectName && item->isVisible())

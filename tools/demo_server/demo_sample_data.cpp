@@ -242,13 +242,16 @@ QList<StaffMember> staffMembers()
     return {
         {1, "Maya Patel", "manager", "manager@kovra-demo.test", "demo1234", "123456",
          {"access_pos", "access_pos_captain", "access_kitchen", "manage_shifts", "view_orders", "view_reports",
-          "manage_settings", "view_menu", "manage_menu", "manage_menu_time_slots", "view_tables", "manage_tables",
-          "manage_orders"},
+          "manage_settings", "view_menu", "manage_menu", "manage_menu_items", "manage_menu_categories",
+          "manage_menu_modifiers", "manage_menu_time_slots", "toggle_menu_availability", "manage_menu_import",
+          "view_tables", "manage_tables", "manage_orders"},
          {1, 2}},
         {2, "Sam Rivera", "cashier", "cashier@kovra-demo.test", "demo1234", "246802",
          {"access_pos", "access_pos_captain", "manage_shifts", "view_orders"}, {1}},
         {3, "Lee Chen", "manager", "kiosk@kovra-demo.test", "demo1234", "",
-         {"access_pos", "manage_shifts", "view_orders", "view_reports", "view_menu", "manage_menu"}, {3}},
+         {"access_pos", "manage_shifts", "view_orders", "view_reports", "view_menu", "manage_menu", "manage_menu_items",
+          "manage_menu_categories", "manage_menu_import"},
+         {3}},
     };
 }
 

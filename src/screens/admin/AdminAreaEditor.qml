@@ -9,10 +9,13 @@ AdminPanelFrame {
     property string name: ""
     property bool editing: false
 
+    // After the overlay has focused the panel itself.
+    Component.onCompleted: Qt.callLater(function() { nameField.forceActiveFocus() })
+
     PosDialogShell {
         anchors.fill: parent
         fullScreen: true
-        maxWidth: 420
+        maxWidth: 440
         icon: "grid_view"
         title: root.editing ? L10n.text("adminEditArea", L10n.revision) : L10n.text("adminNewArea", L10n.revision)
         closeAction: function() { Overlays.dismissFrom(root) }
@@ -22,11 +25,11 @@ AdminPanelFrame {
             spacing: 4
             PosText { text: L10n.text("adminName", L10n.revision); font.pixelSize: 12; font.weight: 700; color: Theme.inkMuted }
             TextField {
+                id: nameField
                 objectName: "nameField"
                 width: parent.width
                 text: root.name
                 onTextEdited: root.name = text
-                Component.onCompleted: forceActiveFocus()
             }
         }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Kovra.Kit
 import Kovra.Admin
+import Kovra.Catalog
 import "qrc:/widgets"
 import "qrc:/screens/register/catalog"
 
@@ -20,27 +21,42 @@ Item {
         color: Theme.surfaceMuted
         Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.border }
 
-        Row {
+        Column {
             id: catTop
             x: 10; y: 10
             width: parent.width - 20
-            spacing: 6
+            spacing: 8
             AdminMenuSearchField {
                 objectName: "categorySearch"
-                width: parent.width - (newCat.visible ? newCat.width + 6 : 0)
+                width: parent.width
                 hint: L10n.text("adminSearchCategory", L10n.revision)
+                clearable: true
                 text: root.state ? root.state.categorySearch : ""
                 onEdited: function(text) { root.state.categorySearch = text }
             }
-            PosDialogButton {
-                id: newCat
-                objectName: "newCategoryButton"
-                visible: root.state !== null && root.state.canEditCategories
-                height: 44
-                icon: "add"
-                text: L10n.text("adminNewCategory", L10n.revision)
-                enabled: root.state !== null && !root.state.mutating
-                onClicked: root.state.newCategory()
+            Row {
+                width: parent.width
+                spacing: 6
+                layoutDirection: Qt.RightToLeft
+                PosIconButton {
+                    objectName: "refreshButton"
+                    width: 44; height: 44
+                    icon: "refresh"
+                    background: Theme.surface
+                    tooltip: L10n.text("commonRefresh", L10n.revision)
+                    enabled: root.state !== null && !root.state.loading
+                    onClicked: root.state.refresh()
+                }
+                PosDialogButton {
+                    id: newCat
+                    objectName: "newCategoryButton"
+                    visible: root.state !== null && root.state.canEditCategories
+                    height: 44
+                    icon: "add"
+                    text: L10n.text("adminNewCategory", L10n.revision)
+                    enabled: root.state !== null && !root.state.mutating
+                    onClicked: root.state.newCategory()
+                }
             }
         }
         ListView {
@@ -79,21 +95,14 @@ Item {
                         visible: root.state !== null && root.state.dragEnabled
                         width: 20; height: 36
                         PosIcon { anchors.centerIn: parent; width: 18; height: 18; name: "drag_indicator"; color: Theme.inkMuted }
-                        MouseArea {
+                        AdminDragHandle {
                             id: handleArea
                             objectName: "dragHandle"
                             anchors.fill: parent
-                            cursorShape: Qt.SizeVerCursor
-                            property real startY: 0
-                            onPressed: function(mouse) { startY = mapToItem(catList, 0, mouse.y).y }
-                            onPositionChanged: function(mouse) { tile.dragY = mapToItem(catList, 0, mouse.y).y - startY }
-                            onReleased: {
-                                const steps = Math.round(tile.dragY / (tile.height + catList.spacing))
-                                const to = Math.max(0, Math.min(catList.count - 1, tile.index + steps))
-                                tile.dragY = 0
-                                if (to !== tile.index)
-                                    root.state.moveCategory(tile.index, to > tile.index ? to + 1 : to)
-                            }
+                            tileItem: tile
+                            listView: catList
+                            at: tile.index
+                            onMoved: function(from, to) { root.state.moveCategory(from, to) }
                         }
                     }
                     AdminMenuThumb { edge: 36; source: modelData.imageUrl; fallbackIcon: "category"; anchors.verticalCenter: parent.verticalCenter }
@@ -101,7 +110,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: tile.width - 150
                         PosText { width: parent.width; text: modelData.name; elide: Text.ElideRight; font.weight: Font.Bold; color: modelData.active ? Theme.ink : Theme.inkMuted }
-                        PosText { text: L10n.text("adminMenuItemCount", L10n.revision, { n: modelData.itemCount }); font.pixelSize: 12; color: Theme.inkMuted }
+                        PosText { text: (L10n.revision, AdminKit.itemCount(modelData.itemCount)); font.pixelSize: 12; color: Theme.inkMuted }
                     }
                 }
                 AdminChip {
@@ -119,12 +128,26 @@ Item {
         anchors.right: parent.right
         height: parent.height
 
-        PosText {
-            objectName: "desktopNoMatch"
+        // An item search that matches nothing keeps its field, so it can be cleared here.
+        Column {
             visible: !root.hasPane
             anchors.centerIn: parent
-            text: L10n.text("adminMenuNoMatch", L10n.revision)
-            color: Theme.inkMuted
+            spacing: 12
+            PosText {
+                objectName: "desktopNoMatch"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: L10n.text("adminMenuNoMatch", L10n.revision)
+                color: Theme.inkMuted
+            }
+            AdminMenuSearchField {
+                objectName: "itemSearch"
+                visible: root.state !== null && root.state.itemSearch.length > 0
+                width: 280
+                hint: L10n.text("adminSearchItems", L10n.revision)
+                clearable: true
+                text: root.state ? root.state.itemSearch : ""
+                onEdited: function(text) { root.state.itemSearch = text }
+            }
         }
         Flickable {
             visible: root.hasPane
@@ -154,7 +177,7 @@ Item {
                             width: parent.width
                             spacing: 8
                             AdminChip { look: AdminKit.statusChip(root.pane.active ? "active" : "inactive") }
-                            PosText { text: L10n.text("adminMenuItemCount", L10n.revision, { n: root.pane.itemCount || 0 }); color: Theme.inkMuted; font.pixelSize: 12 }
+                            PosText { text: (L10n.revision, AdminKit.itemCount(root.pane.itemCount || 0)); color: Theme.inkMuted; font.pixelSize: 12 }
                             PosText { text: L10n.text("adminCategoryId", L10n.revision, { id: root.pane.id || 0 }); color: Theme.inkMuted; font.pixelSize: 12 }
                         }
                     }
@@ -166,6 +189,7 @@ Item {
                         AdminMenuSearchField {
                             objectName: "itemSearch"
                             width: 280
+                            clearable: true
                             hint: L10n.text("adminSearchItems", L10n.revision)
                             text: root.state ? root.state.itemSearch : ""
                             onEdited: function(text) { root.state.itemSearch = text }
@@ -195,8 +219,8 @@ Item {
                             icon: "more_vert"
                             tooltip: L10n.text("adminActions", L10n.revision)
                             enabled: !root.pane.busy
-                            onClicked: actionsMenu.popup()
-                            Menu {
+                            onClicked: actionsMenu.open()
+                            AdminActionMenu {
                                 id: actionsMenu
                                 MenuItem { height: 48; text: L10n.text("adminEdit", L10n.revision); onTriggered: root.state.editCategory(root.pane.id) }
                                 MenuItem { height: 48; text: L10n.text("adminDelete", L10n.revision); onTriggered: root.state.deleteCategory(root.pane.id) }
@@ -209,9 +233,10 @@ Item {
                     id: columns
                     x: 14
                     height: 36
-                    readonly property real nameWidth: table.width - 28 - 52 - 50 - 18 - 84 - 20 - 76 - 20 - 100 - 20 - 72
+                    readonly property real typeWidth: 96
+                    readonly property real nameWidth: table.width - 28 - 52 - typeWidth - 104 - 96 - 120 - 72
                     Repeater {
-                        model: [["adminColImage", 52], ["adminColItem", columns.nameWidth], ["adminColType", 68], ["adminColPrice", 104],
+                        model: [["adminColImage", 52], ["adminColItem", columns.nameWidth], ["adminColType", columns.typeWidth], ["adminColPrice", 104],
                                 ["adminColAvailable", 96], ["adminColSchedule", 120], ["adminColActions", 72]]
                         delegate: PosText {
                             required property var modelData
@@ -256,8 +281,22 @@ Item {
                                 Item { width: 52; height: 40; AdminMenuThumb { edge: 40; source: modelData.imageUrl; fallbackIcon: "restaurant" } }
                                 PosText { width: columns.nameWidth; anchors.verticalCenter: parent.verticalCenter; text: modelData.name; elide: Text.ElideRight; font.weight: Font.Bold; color: modelData.available ? Theme.ink : Theme.inkMuted }
                                 Item {
-                                    width: 68; height: 40
-                                    PosItemTypeBadge { visible: modelData.itemType.length > 0; anchors.verticalCenter: parent.verticalCenter; itemType: modelData.itemType }
+                                    width: columns.typeWidth; height: 40
+                                    // The full label: the register's badge is cut for its small cards.
+                                    Row {
+                                        visible: modelData.itemType.length > 0
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        spacing: 6
+                                        PosItemTypeMark { anchors.verticalCenter: parent.verticalCenter; itemType: modelData.itemType; size: 12 }
+                                        PosText {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            width: Math.min(implicitWidth, columns.typeWidth - 26)
+                                            text: modelData.itemType.length > 0 ? ItemTypes.badge(modelData.itemType, Theme.dark).label : ""
+                                            elide: Text.ElideRight
+                                            font.pixelSize: 12
+                                            font.weight: Font.DemiBold
+                                        }
+                                    }
                                     PosText { visible: modelData.itemType.length === 0; anchors.verticalCenter: parent.verticalCenter; text: "—"; color: Theme.inkMuted }
                                 }
                                 PosText { width: 104; anchors.verticalCenter: parent.verticalCenter; text: modelData.price; font.weight: Font.Bold }

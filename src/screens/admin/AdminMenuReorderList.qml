@@ -47,20 +47,14 @@ ListView {
             anchors.right: parent.right
             width: 40; height: parent.height
             PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "drag_indicator"; color: Theme.inkMuted }
-            MouseArea {
+            AdminDragHandle {
                 id: handle
+                objectName: "reorderHandle"
                 anchors.fill: parent
-                cursorShape: Qt.SizeVerCursor
-                property real startY: 0
-                onPressed: function(mouse) { startY = mapToItem(list, 0, mouse.y).y }
-                onPositionChanged: function(mouse) { tile.dragY = mapToItem(list, 0, mouse.y).y - startY }
-                onReleased: {
-                    const steps = Math.round(tile.dragY / (tile.height + list.spacing))
-                    const to = Math.max(0, Math.min(list.count - 1, tile.index + steps))
-                    tile.dragY = 0
-                    if (to !== tile.index)
-                        list.moved(tile.index, to > tile.index ? to + 1 : to)
-                }
+                tileItem: tile
+                listView: list
+                at: tile.index
+                onMoved: function(from, to) { list.moved(from, to) }
             }
         }
     }

@@ -11,7 +11,7 @@ Item {
     property bool hasAction: false
     signal started()
     readonly property color accent: "#FF6900"
-    readonly property var g: AdminMenuKit.guideLayout(width, 1.0)
+    readonly property var g: AdminMenuKit.guideLayout(width, AdminMenuKit.textScale)
     readonly property var steps: [
         { title: "Add category", text: "Create categories to organize your items.", preview: "Categories", marker: "add_circle",
           tint: "#FFF1E6", rows: [["Beverages", "local_cafe", "chevron"], ["Snacks", "restaurant", "chevron"],

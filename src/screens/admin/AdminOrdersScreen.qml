@@ -251,15 +251,15 @@ Item {
             anchors.margins: 14
             clip: true
             spacing: 10
-            model: root.state ? root.state.cards : []
+            model: root.state ? root.state.cardModel : null
             boundsBehavior: Flickable.DragOverBounds
             onDragEnded: if (contentY < -60) root.state.refresh()
             delegate: AdminOrderCard {
-                required property var modelData
-                objectName: "orderCard_" + modelData.id
+                required property var row
+                objectName: "orderCard_" + row.id
                 width: list.width
-                card: modelData
-                onTapped: root.state.openOrder(modelData.id)
+                card: row
+                onTapped: root.state.openOrder(row.id)
             }
         }
     }

@@ -15,6 +15,9 @@ AdminPanelFrame {
     property var areas: []
     property var statuses: ["available", "occupied", "reserved", "cleaning"]
 
+    // After the overlay has focused the panel itself.
+    Component.onCompleted: Qt.callLater(function() { nameField.forceActiveFocus() })
+
     PosDialogShell {
         id: shell
         anchors.fill: parent
@@ -36,9 +39,7 @@ AdminPanelFrame {
                     objectName: "nameField"
                     width: parent.width
                     text: root.name
-                    focus: true
                     onTextEdited: root.name = text
-                    Component.onCompleted: forceActiveFocus()
                 }
             }
             Column {

@@ -141,12 +141,13 @@ Item {
                 anchors.margins: 14
                 clip: true
                 spacing: 16
-                model: root.state ? root.state.sections : []
+                model: root.state ? root.state.sectionModel : null
                 boundsBehavior: Flickable.DragOverBounds
                 onDragEnded: if (contentY < -60) root.state.refresh()
                 delegate: Column {
                     id: section
-                    required property var modelData
+                    required property var row
+                    readonly property var modelData: row
                     width: list.width
                     spacing: 10
                     Row {
@@ -169,7 +170,7 @@ Item {
                             height: 36
                             icon: "more_vert"
                             onClicked: areaMenu.open()
-                            Menu {
+                            AdminActionMenu {
                                 id: areaMenu
                                 MenuItem { height: 48; text: L10n.text("adminEdit", L10n.revision); onTriggered: root.state.editArea(section.modelData.areaId) }
                                 MenuItem { height: 48; text: L10n.text("adminDelete", L10n.revision); onTriggered: root.state.deleteArea(section.modelData.areaId) }
@@ -223,7 +224,7 @@ Item {
                                             iconSize: 18
                                             icon: "more_vert"
                                             onClicked: tableMenu.open()
-                                            Menu {
+                                            AdminActionMenu {
                                                 id: tableMenu
                                                 MenuItem { height: 48; text: L10n.text("adminEdit", L10n.revision); onTriggered: root.state.tableMenuChosen(card.modelData.id, "edit") }
                                                 MenuSeparator {}
@@ -248,7 +249,7 @@ Item {
                                             cursorShape: Qt.PointingHandCursor
                                             onClicked: statusMenu.open()
                                         }
-                                        Menu {
+                                        AdminActionMenu {
                                             id: statusMenu
                                             MenuItem { height: 48; text: "available"; checkable: true; checked: card.modelData.status === "available"; onTriggered: root.state.changeStatus(card.modelData.id, "available") }
                                             MenuItem { height: 48; text: "occupied"; checkable: true; checked: card.modelData.status === "occupied"; onTriggered: root.state.changeStatus(card.modelData.id, "occupied") }

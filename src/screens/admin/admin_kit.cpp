@@ -6,9 +6,12 @@
 #include <QWindow>
 
 #include "l10n/app_localizations.h"
+#include "l10n/pos_translation_store.h"
 #include "providers/pos_admin_controller.h"
 #include "providers/pos_controller.h"
+#include "screens/cart/pos_row_model.h"
 #include "theme/pos_theme.h"
+#include "utils/media_url.h"
 
 QString admin_kit::titleCase(const QString &text)
 {
@@ -18,6 +21,15 @@ QString admin_kit::titleCase(const QString &text)
     if (!out.isEmpty())
         out[0] = out.at(0).toUpper();
     return out;
+}
+
+QString admin_kit::countText(const char *key, const char *one, const char *many, qsizetype n,
+                            QMap<QString, QString> extra)
+{
+    extra.insert(QStringLiteral("n"), QString::number(n));
+    if (n == 1)
+        return PosTranslationStore::text(QString::fromLatin1(key) + QStringLiteral("One"), QString::fromUtf8(one), extra);
+    return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(many), extra);
 }
 
 AdminChipLook admin_kit::statusChip(const QString &status)
@@ -134,6 +146,21 @@ QVariantMap AdminKit::statusChip(const QString &status) const
 QVariantMap AdminKit::paymentChip(const QString &paymentStatus) const
 {
     return chipColours(admin_kit::paymentChip(paymentStatus));
+}
+
+QString adminMediaUrl(const PosAdminController *controller, const std::optional<QString> &path)
+{
+    const PosController *pos = controller ? controller->posController() : nullptr;
+    return resolveMediaUrl(path, pos ? pos->serverUrl() : std::nullopt).value_or(QString());
+}
+
+void adminSetRows(PosRowModel &model, const QVariantList &values)
+{
+    QList<QVariantMap> rows;
+    rows.reserve(values.size());
+    for (const QVariant &value : values)
+        rows.append({{QStringLiteral("row"), value}});
+    model.setRows(rows);
 }
 
 void adminRedrawOn(QObject *owner, PosAdminController *controller, PosController *posController,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -34,6 +35,10 @@ int hubColumns(qreal width);
 int timeSlotColumns(qreal width);
 qreal gridCardWidth(qreal width, int columns); // 14 px sides, 12 px gaps
 qreal menuSheetWidth(qreal windowWidth);
+// A count in words through the text keys: key + "One" for 1 ("1 item"), else
+// key ("{n} items"); extra holds the text's other placeholders.
+QString countText(const char *key, const char *one, const char *many, qsizetype n,
+                  QMap<QString, QString> extra = {});
 
 } // namespace admin_kit
 
@@ -60,6 +65,10 @@ public:
     Q_INVOKABLE int timeSlotColumns(qreal width) const { return admin_kit::timeSlotColumns(width); }
     Q_INVOKABLE qreal gridCardWidth(qreal width, int columns) const { return admin_kit::gridCardWidth(width, columns); }
     Q_INVOKABLE qreal menuSheetWidth(qreal windowWidth) const { return admin_kit::menuSheetWidth(windowWidth); }
+    Q_INVOKABLE QString itemCount(int n) const
+    {
+        return admin_kit::countText("adminMenuItemCount", "1 item", "{n} items", n);
+    }
 
 private:
     explicit AdminKit(QObject *parent = nullptr);
@@ -67,12 +76,20 @@ private:
 };
 
 class PosAdminController;
+class PosRowModel;
 class PosController;
 
 // Calls redraw, in owner's context, whenever the back-office controller, the
 // register controller or the language changes.
 void adminRedrawOn(QObject *owner, PosAdminController *controller, PosController *posController,
                    std::function<void()> redraw);
+
+// Puts each value as the one role of a row, updating rows in place so a
+// view keeps its delegates and scroll position over a refresh.
+void adminSetRows(PosRowModel &model, const QVariantList &values);
+
+// A menu picture's full address, resolved against the server like the register's.
+QString adminMediaUrl(const PosAdminController *controller, const std::optional<QString> &path);
 
 // The current window's width (0 without a window).
 qreal adminWindowWidth();

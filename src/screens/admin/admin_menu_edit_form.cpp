@@ -40,7 +40,7 @@ AdminMenuEditForm::AdminMenuEditForm(PosAdminController *controller, bool slotsA
         m_name = category->name;
         m_description = category->description.value_or(QString());
         m_slotIds = category->timeSlotIds;
-        m_imageUrl = category->imageUrl.value_or(QString());
+        m_imageUrl = adminMediaUrl(controller, category->imageUrl);
     }
 }
 
@@ -61,7 +61,7 @@ AdminMenuEditForm::AdminMenuEditForm(PosAdminController *controller, const Admin
         m_price = admin_menu::priceText(item.price);
         m_slotIds = item.timeSlotIds;
         m_modifierIds = item.modifierIds;
-        m_imageUrl = item.imageUrl.value_or(QString());
+        m_imageUrl = adminMediaUrl(controller, item.imageUrl);
         m_itemType = item.itemType;
         for (const AdminMenuCategory &category : m_categories) {
             const bool holds = std::any_of(category.items.cbegin(), category.items.cend(),

@@ -1,4 +1,5 @@
 #include "screens/admin/admin_menu_reorder_state.h"
+#include "screens/admin/admin_kit.h"
 
 #include <QQmlEngine>
 #include <QUrl>
@@ -72,8 +73,8 @@ QVariantList AdminMenuReorderState::categoryTiles() const
                                {QStringLiteral("id"), category.id},
                                {QStringLiteral("position"), i + 1},
                                {QStringLiteral("title"), category.name},
-                               {QStringLiteral("subtitle"), t("adminMenuItemCount", "{n} items",
-                                                              {{QStringLiteral("n"), QString::number(category.items.size())}})},
+                               {QStringLiteral("subtitle"), admin_kit::countText("adminMenuItemCount", "1 item", "{n} items",
+                                                                                  category.items.size())},
                                {QStringLiteral("selected"), m_selected == category.id},
                                {QStringLiteral("muted"), false}});
     }

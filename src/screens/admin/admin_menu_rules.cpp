@@ -1,5 +1,6 @@
 #include "screens/admin/admin_menu_rules.h"
 
+#include <QFontDatabase>
 #include <QJsonArray>
 #include <QLocale>
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 #include <cmath>
 
 #include "l10n/pos_translation_store.h"
+#include "screens/admin/admin_kit.h"
 #include "screens/admin/admin_menu_photos.h"
 
 namespace {
@@ -212,8 +214,10 @@ QString showingSummary(const QList<AdminMenuCategory> &shown)
     qsizetype items = 0;
     for (const AdminMenuCategory &category : shown)
         items += category.items.size();
-    return t("adminMenuShowing", "Showing {cats} categories · {items} items",
-             {{QStringLiteral("cats"), n(shown.size())}, {QStringLiteral("items"), n(items)}});
+    return t("adminMenuShowing", "Showing {cats} · {items}",
+             {{QStringLiteral("cats"),
+               admin_kit::countText("adminMenuCategoryCount", "1 category", "{n} categories", shown.size())},
+              {QStringLiteral("items"), admin_kit::countText("adminMenuItemCount", "1 item", "{n} items", items)}});
 }
 
 QString summary(const QList<AdminMenuCategory> &all, const QString &handheldSearch)
@@ -232,8 +236,8 @@ QString summary(const QList<AdminMenuCategory> &all, const QString &handheldSear
                 ++unavailable;
         }
     }
-    QStringList parts{t("adminMenuCategoryCount", "{n} categories", {{QStringLiteral("n"), n(all.size())}}),
-                      t("adminMenuItemCount", "{n} items", {{QStringLiteral("n"), n(items)}})};
+    QStringList parts{admin_kit::countText("adminMenuCategoryCount", "1 category", "{n} categories", all.size()),
+                      admin_kit::countText("adminMenuItemCount", "1 item", "{n} items", items)};
     if (unavailable > 0)
         parts.append(t("adminMenuUnavailableCount", "{n} unavailable", {{QStringLiteral("n"), n(unavailable)}}));
     if (inactive > 0)
@@ -377,10 +381,10 @@ QString modifierSummary(const QList<AdminMenuModifier> &all, const QString &sear
         required += group.isRequired ? 1 : 0;
         options += group.options.size();
     }
-    QStringList parts{t("adminModifiersCount", "{n} modifiers", {{QStringLiteral("n"), n(all.size())}})};
+    QStringList parts{admin_kit::countText("adminModifiersCount", "1 modifier", "{n} modifiers", all.size())};
     if (required > 0)
         parts.append(t("adminModifiersRequiredCount", "{n} required", {{QStringLiteral("n"), n(required)}}));
-    parts.append(t("adminModifiersOptionsCount", "{n} options", {{QStringLiteral("n"), n(options)}}));
+    parts.append(admin_kit::countText("adminModifiersOptionsCount", "1 option", "{n} options", options));
     return parts.join(QStringLiteral("  ·  "));
 }
 
@@ -394,6 +398,13 @@ GuideLayout guideLayout(qreal width, qreal textScale)
     g.cardHeight = (g.compact ? 450 : 510) * textScale;
     g.topHeight = (g.compact ? 100 : 160) * textScale;
     return g;
+}
+
+qreal platformTextScale()
+{
+    // The desktop's text size setting, against the 10 pt most desktops ship with.
+    const qreal points = QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF();
+    return points > 0 ? std::clamp(points / 10.0, 1.0, 2.0) : 1.0;
 }
 
 } // namespace admin_menu

@@ -115,6 +115,8 @@ struct GuideLayout
     qreal topHeight = 160;
 };
 GuideLayout guideLayout(qreal width, qreal textScale = 1.0);
+// How much larger than the usual the platform draws text (at least 1).
+qreal platformTextScale();
 
 // A drop in a reorderable list: newIndex counts the moved entry still in place.
 template <typename T>
@@ -133,12 +135,14 @@ QList<T> moved(QList<T> list, int oldIndex, int newIndex)
 class AdminMenuKit : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(qreal textScale READ textScale CONSTANT)
 
 public:
     static AdminMenuKit *instance();
 
     // {columns, margin, cardWidth, compact, cardHeight, topHeight}
     Q_INVOKABLE QVariantMap guideLayout(qreal width, qreal textScale = 1.0) const;
+    qreal textScale() const { return admin_menu::platformTextScale(); }
     Q_INVOKABLE int modifierColumns(qreal width) const { return admin_menu::modifierColumns(width); }
     // The style sheet's Generate: "" when the choice stands, else the refusal.
     Q_INVOKABLE QString styleRefusal(const QString &style, const QString &words) const;

@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "l10n/pos_translation_store.h"
+#include "screens/admin/admin_kit.h"
 #include "screens/admin/admin_modifiers_state.h"
 #include "screens/admin/admin_shell_state.h"
 #include "providers/pos_admin_controller.h"
@@ -271,7 +272,7 @@ QVariantMap AdminMenuScreenState::itemMap(const AdminMenuItem &item) const
             {QStringLiteral("price"), formatMoney(currency(), item.price)},
             {QStringLiteral("available"), item.isAvailable},
             {QStringLiteral("busy"), itemBusy(item.id)},
-            {QStringLiteral("imageUrl"), item.imageUrl.value_or(QString())},
+            {QStringLiteral("imageUrl"), adminMediaUrl(m_controller, item.imageUrl)},
             {QStringLiteral("itemType"), item.itemType.value_or(QString()).trimmed()},
             {QStringLiteral("schedule"),
              admin_menu::scheduleLabel(item.timeSlotIds, m_controller ? m_controller->timeSlots()
@@ -284,7 +285,7 @@ QVariantMap AdminMenuScreenState::categoryMap(const AdminMenuCategory &category)
             {QStringLiteral("name"), category.name},
             {QStringLiteral("active"), category.isActive},
             {QStringLiteral("busy"), categoryBusy(category.id)},
-            {QStringLiteral("imageUrl"), category.imageUrl.value_or(QString())},
+            {QStringLiteral("imageUrl"), adminMediaUrl(m_controller, category.imageUrl)},
             {QStringLiteral("itemCount"), category.items.size()},
             {QStringLiteral("selected"), false}};
 }

@@ -478,14 +478,21 @@ QCoro::Task<void> AdminOrderDetailState::changePaymentStatusAsync(QString status
         }
         if (m_neighbours.markPaidMethod)
             method = co_await m_neighbours.markPaidMethod(gateways);
-        if (!method || !self || m_disposed)
+        if (!self || m_disposed)
             co_return;
+        if (!method) {
+            emit changed(); // the drop-down shows the order's status again
+            co_return;
+        }
     }
     if (!m_controller)
         co_return;
     const bool ok = co_await m_controller->updateOrderPaymentStatus(m_orderKey, status, method);
-    if (ok && self && !m_disposed)
+    if (!self || m_disposed)
+        co_return;
+    if (ok)
         toast(t("adminPaymentStatusUpdated", "Payment status updated."), false);
+    emit changed(); // after a failure the drop-down shows the order's status again
 }
 
 QCoro::Task<void> AdminOrderDetailState::checkPaymentAsync()

@@ -89,6 +89,7 @@ AdminOrdersState::AdminOrdersState(PosAdminController *controller, PosController
     });
     m_autoRefresh.setInterval(timings.refresh);
     connect(&m_autoRefresh, &QTimer::timeout, this, &AdminOrdersState::autoRefreshTick);
+    connect(this, &AdminOrdersState::changed, this, [this] { adminSetRows(m_cardModel, cards()); });
     adminRedrawOn(this, controller, posController, [this] {
         if (!m_disposed)
             emit changed();
@@ -168,8 +169,7 @@ QString AdminOrdersState::summary() const
 {
     if (!hasPage())
         return {};
-    QStringList parts{t("adminOrdersCount", "{n} orders",
-                        {{QStringLiteral("n"), QString::number(m_controller->ordersPage()->total)}}),
+    QStringList parts{admin_kit::countText("adminOrdersCount", "1 order", "{n} orders", m_controller->ordersPage()->total),
                       periodLabel(m_period)};
     if (m_payment != u"all")
         parts << paymentLabel(m_payment);
@@ -241,10 +241,10 @@ QString AdminOrdersState::pageLabel() const
     if (!hasPage())
         return {};
     const AdminOrdersPage &page = *m_controller->ordersPage();
-    return t("adminOrdersPageLabel", "Page {page} of {pages} · {n} orders",
-             {{QStringLiteral("page"), QString::number(page.currentPage)},
-              {QStringLiteral("pages"), QString::number(page.lastPage)},
-              {QStringLiteral("n"), QString::number(page.total)}});
+    return admin_kit::countText("adminOrdersPageLabel", "Page {page} of {pages} · 1 order",
+                                "Page {page} of {pages} · {n} orders", page.total,
+                                {{QStringLiteral("page"), QString::number(page.currentPage)},
+                                 {QStringLiteral("pages"), QString::number(page.lastPage)}});
 }
 
 bool AdminOrdersState::canPrevious() const

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "models/admin_models.h"
+#include "screens/cart/pos_row_model.h"
 
 class PosAdminController;
 class PosController;
@@ -43,6 +44,8 @@ class AdminOrdersState : public QObject
     Q_PROPERTY(bool showSpinner READ showSpinner NOTIFY changed)
     Q_PROPERTY(bool showEmpty READ showEmpty NOTIFY changed)
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    // The cards as rows updated in place: the list keeps its scroll over the 10 s refresh.
+    Q_PROPERTY(QObject *cardModel READ cardModel CONSTANT)
     Q_PROPERTY(bool showPager READ showPager NOTIFY changed)
     Q_PROPERTY(QString pageLabel READ pageLabel NOTIFY changed)
     Q_PROPERTY(bool canPrevious READ canPrevious NOTIFY changed)
@@ -88,6 +91,7 @@ public:
     bool showSpinner() const;
     bool showEmpty() const;
     QVariantList cards() const;
+    QObject *cardModel() { return &m_cardModel; }
     bool showPager() const;
     QString pageLabel() const;
     bool canPrevious() const;
@@ -139,4 +143,5 @@ private:
     bool m_detailOpen = false;
     std::optional<QDateTime> m_lastRefreshed;
     bool m_disposed = false;
+    PosRowModel m_cardModel{{QStringLiteral("row")}};
 };

@@ -41,13 +41,6 @@ QCoro::Task<void> openPage(QUrl url, QVariantMap properties)
     co_await awaitSheetAnswer<bool>(std::move(start));
 }
 
-QCoro::Task<void> openUnavailablePage(QString title, QString message)
-{
-    const QUrl url(QStringLiteral("qrc:/screens/admin/AdminUnavailablePage.qml"));
-    const QVariantMap properties{{QStringLiteral("title"), title}, {QStringLiteral("message"), message}};
-    co_await openPage(url, properties);
-}
-
 QCoro::Task<void> openTimeSlotsPage(PosAdminController *controller)
 {
     auto *state = new AdminTimeSlotsState(controller);
@@ -163,9 +156,6 @@ AdminShellState::Neighbours AdminShellState::Neighbours::standard()
     n.openTimeSlots = openTimeSlotsPage;
     n.openModifiers = openModifiersPage;
     n.openHours = openHoursPage;
-    n.openNotInBuild = [](QString what) {
-        return openUnavailablePage(what, what + QStringLiteral(" is not in this build."));
-    };
     n.openReports = [](std::function<QCoro::Task<void>(QString)> print) {
         return DayEndReportsSheet::open(std::move(print));
     };

@@ -73,8 +73,6 @@ public:
         std::function<QCoro::Task<void>(PosAdminController *)> openTimeSlots;
         std::function<QCoro::Task<void>(PosAdminController *)> openModifiers;
         std::function<QCoro::Task<void>(PosController *, PosApi *)> openHours;
-        // A part of the back office that is not in this build, by its name.
-        std::function<QCoro::Task<void>(QString what)> openNotInBuild;
         // The day-end reports list, printing through the given callback.
         std::function<QCoro::Task<void>(std::function<QCoro::Task<void>(QString kind)>)> openReports;
         PrintReport printReport;

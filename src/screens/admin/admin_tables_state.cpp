@@ -52,7 +52,7 @@ QCoro::Task<std::optional<AdminTablesState::TableEdit>> standardTableEditor(QVar
 QCoro::Task<std::optional<QString>> standardAreaEditor(QVariantMap initial)
 {
     const std::optional<QVariantMap> result =
-        co_await openEditor(QStringLiteral("AdminAreaEditor.qml"), std::move(initial), 420);
+        co_await openEditor(QStringLiteral("AdminAreaEditor.qml"), std::move(initial), 440);
     if (!result)
         co_return std::nullopt;
     co_return result->value(QStringLiteral("name")).toString();
@@ -117,6 +117,7 @@ AdminTablesState::AdminTablesState(PosAdminController *controller, QObject *pare
 AdminTablesState::AdminTablesState(PosAdminController *controller, Neighbours neighbours, QObject *parent)
     : QObject(parent), m_controller(controller), m_neighbours(std::move(neighbours))
 {
+    connect(this, &AdminTablesState::changed, this, [this] { adminSetRows(m_sectionModel, sections()); });
     if (controller)
         connect(controller, &PosAdminController::changed, this, [this] {
             if (!m_disposed)
@@ -237,9 +238,11 @@ QVariantList AdminTablesState::sections() const
 
 void AdminTablesState::start()
 {
-    if (m_started || !m_controller)
+    // Each visit starts fresh: every area shown and the list read again.
+    if (!m_controller)
         return;
-    m_started = true;
+    m_filter.reset();
+    emit changed();
     refresh();
 }
 

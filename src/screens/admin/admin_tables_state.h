@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "models/admin_models.h"
+#include "screens/cart/pos_row_model.h"
 #include "services/pos_api.h"
 #include "widgets/pos_standard_dialogs.h"
 
@@ -33,6 +34,8 @@ class AdminTablesState : public QObject
     Q_PROPERTY(bool hasFilterBar READ hasFilterBar NOTIFY changed)
     Q_PROPERTY(QVariantList filterChips READ filterChips NOTIFY changed)
     Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+    // The sections as rows updated in place: the list keeps its scroll over a reload.
+    Q_PROPERTY(QObject *sectionModel READ sectionModel CONSTANT)
     Q_PROPERTY(QStringList statuses READ statuses CONSTANT)
 
 public:
@@ -79,6 +82,7 @@ public:
     bool hasFilterBar() const;
     QVariantList filterChips() const;
     QVariantList sections() const;
+    QObject *sectionModel() { return &m_sectionModel; }
     QStringList statuses() const { return tableStatuses(); }
     std::optional<qint64> filter() const { return m_filter; }
 
@@ -113,6 +117,6 @@ private:
     QPointer<PosAdminController> m_controller;
     Neighbours m_neighbours;
     std::optional<qint64> m_filter;
-    bool m_started = false;
     bool m_disposed = false;
+    PosRowModel m_sectionModel{{QStringLiteral("row")}};
 };

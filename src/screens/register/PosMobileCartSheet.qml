@@ -77,7 +77,6 @@ PosMobileSheetFrame {
             width: parent.width
             shell: root.shell
             url: "qrc:/screens/cart/PosCartPanel.qml"
-            missingText: "The cart panel is not in this build."
             props: ({ "compact": true, "split": false, "lockServiceContext": false })
         }
         Connections {

@@ -299,7 +299,6 @@ Item {
                 active: shellState.railOnLeft
                 shell: shellState
                 url: root.railUrl
-                missingText: "The category rail is not in this build."
                 props: ({ "vertical": true, "accentColor": root.accent })
             }
             PosShellHostedView {
@@ -309,7 +308,6 @@ Item {
                 height: parent.height
                 shell: shellState
                 url: root.catalogUrl
-                missingText: "The catalog is not in this build."
                 props: ({ "categoriesOnTop": !shellState.railOnLeft, "accentColor": root.accent })
             }
             Connections {
@@ -332,7 +330,6 @@ Item {
                 height: parent.height
                 shell: shellState
                 url: root.cartUrl
-                missingText: "The cart panel is not in this build."
                 props: ({ "compact": shellState.compactCart, "split": shellState.split, "lockServiceContext": false })
             }
             Connections {
@@ -357,7 +354,6 @@ Item {
                 visible: active
                 shell: shellState
                 url: root.railUrl
-                missingText: "The category rail is not in this build."
                 props: ({ "vertical": false, "accentColor": root.accent })
             }
             PosShellHostedView {
@@ -369,7 +365,6 @@ Item {
                 visible: active
                 shell: shellState
                 url: root.railUrl
-                missingText: "The category rail is not in this build."
                 props: ({ "vertical": true, "accentColor": root.accent })
             }
             PosShellHostedView {
@@ -381,7 +376,6 @@ Item {
                 height: parent.height - y
                 shell: shellState
                 url: root.catalogUrl
-                missingText: "The catalog is not in this build."
                 props: ({ "categoriesOnTop": false, "accentColor": root.accent })
             }
             Connections {

@@ -1,16 +1,15 @@
 import QtQuick
 
-// Loads a view of another part of the register by URL, or, while that view
-// is not built into the program, its fallback (by default the slot text).
+// Loads a view of another part of the register by URL, or its fallback while
+// the shell does not know that view.
 Loader {
     id: root
     property string url: ""
-    property string missingText: ""
     // Live inputs of the view: set again whenever the object changes.
     property var props: ({})
     // The shell's state, which knows what is built in.
     property QtObject shell: null
-    property Component fallback: slot
+    property Component fallback: null
 
     readonly property bool built: shell !== null && url.length > 0 && shell.viewExists(url)
 
@@ -30,10 +29,5 @@ Loader {
             setSource(url, props)
         else
             sourceComponent = fallback
-    }
-
-    Component {
-        id: slot
-        PosShellSlot { text: root.missingText }
     }
 }

@@ -102,7 +102,7 @@ private slots:
             "PosMobileCartSheet { shell: sheetShell\n"
             "  PosShellState { id: sheetShell; controller: PosController; windowWidth: 390; windowHeight: 844 } }",
             "PosShellSlot { text: \"Reports are not available yet.\" }",
-            "PosShellHostedView { missingText: \"The catalog is not in this build.\" }",
+            "PosShellHostedView {}",
         };
         for (const QByteArray &part : parts) {
             for (bool dark : {false, true})

@@ -19,10 +19,6 @@ PosScanNeighbours PosScanNeighbours::standard()
 {
     PosScanNeighbours neighbours;
     neighbours.confirm = posConfirmWithDialog;
-    neighbours.itemTap = [](MenuItem) -> QCoro::Task<void> {
-        showPosSnackBar(QStringLiteral("The menu is not in this build."));
-        co_return;
-    };
     neighbours.printOrderByNumber = [](QString number, PosSession session, bool handoff) -> QCoro::Task<void> {
         co_await SavedReceiptPrinter::shared().printOrderByNumber(number, session, handoff);
     };

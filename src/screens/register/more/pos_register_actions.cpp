@@ -153,8 +153,7 @@ QCoro::Task<void> standardOpen(PosRegisterSettingsObjects objects, QString name,
                                    args, PosOverlayForm::dialog);
         co_return;
     }
-    // An opener this build does not know.
-    showPosSnackBar(name + QStringLiteral(" is not in this build."));
+    qWarning() << "No opener for" << name;
 }
 
 QCoro::Task<bool> standardConfirm(PosConfirmRequest request)
