@@ -20,7 +20,7 @@ struct FamilyCount
 // Keys per feature family: all, offered as getters, looked up with a default
 // at the call.
 const FamilyCount kFamilies[] = {
-    {"admin", 233, 8, 225},
+    {"admin", 239, 8, 231},
     {"waiter", 168, 157, 11},
     {"orders", 68, 52, 16},
     {"kitchen", 61, 0, 61},
@@ -290,8 +290,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1157));
-    QCOMPARE(kPosTextKeyCount, 1157);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1163));
+    QCOMPARE(kPosTextKeyCount, 1163);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -307,7 +307,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 689);
-    QCOMPARE(int(keys.size()) - getters, 468);
+    QCOMPARE(int(keys.size()) - getters, 474);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
