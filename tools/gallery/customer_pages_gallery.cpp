@@ -61,8 +61,8 @@ QObject *cartState(const QString &scene)
     if (!scene.contains(u"Empty")) {
         shown.cart.items = {CustomerCartItem{QStringLiteral("Paneer Tikka"), 2, 240, std::nullopt,
                                              {QStringLiteral("Extra spicy"), QStringLiteral("Mint chutney")}},
-                            CustomerCartItem{QStringLiteral("Garlic Naan with butter and a very long description that wraps"), 3, 60, std::nullopt},
-                            CustomerCartItem{QStringLiteral("Masala Chai"), 1, 40, std::nullopt}};
+                            CustomerCartItem{QStringLiteral("Garlic Naan with butter and a very long description that wraps"), 3, 60, std::nullopt, {}},
+                            CustomerCartItem{QStringLiteral("Masala Chai"), 1, 40, std::nullopt, {}}};
         shown.cart.subtotal = 700;
         shown.cart.total = 735;
         shown.cart.currency = QStringLiteral("INR");
