@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "services/speech/pos_speech.h"
+#include "services/speech/speech_audio.h"
 #include "support/pos_wait.h"
 
 using namespace std::chrono_literals;
@@ -472,19 +473,23 @@ void TestPosSpeech::recognizerErrorsAreSilentAfterStop()
     QCOMPARE(heard.errors, QStringList{"error_no_match"});
 }
 
+// The process's own speech is this build's offline recogniser and dictation
+// service: without a microphone neither starts, and each says why.
 void TestPosSpeech::linuxImplementationsReportFailedStart()
 {
+    setSpeechAudioSourceFactory([] { return std::make_unique<MicrophoneAudioSource>(QAudioDevice()); });
     PosSpeech &speech = PosSpeech::instance();
     Heard dictation;
     QVERIFY(!posWait(startListening(speech, dictation, {}, 60s, 4s)));
-    QCOMPARE(dictation.errors, QStringList{PosSpeech::recognizerStartFailedMessage});
+    QCOMPARE(dictation.errors, QStringList{QStringLiteral("error_audio: no microphone was found")});
     QCOMPARE(dictation.statuses, QList<bool>{false});
 
     Heard voiceSearch;
     QVERIFY(!posWait(startListening(speech, voiceSearch, menuWords)));
-    QCOMPARE(voiceSearch.errors, QStringList{PosSpeech::missingHostMessage});
+    QCOMPARE(voiceSearch.errors, QStringList{PosSpeech::hostStartFailedMessage});
     QVERIFY(voiceSearch.statuses.isEmpty());
     QVERIFY(!speech.isListening());
+    setSpeechAudioSourceFactory({});
 }
 
 QTEST_GUILESS_MAIN(TestPosSpeech)
