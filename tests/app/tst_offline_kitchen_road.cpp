@@ -274,7 +274,8 @@ private slots:
                 QCOMPARE(failure.orderNumber, sale.localOrderNumber);
                 QCOMPARE(failure.kind, failure.jobKey.startsWith(u"receipt") ? PrintJobKind::receipt : PrintJobKind::kot);
             }
-            QCOMPARE(QSet<QString>(queue().failedKeys().begin(), queue().failedKeys().end()), offlineKeys);
+            const QStringList failed = queue().failedKeys();
+            QCOMPARE(QSet<QString>(failed.begin(), failed.end()), offlineKeys);
         }
 
         if (road == u"restart") {
