@@ -329,7 +329,12 @@ void TestPosAdminController::newestOrdersFilterWinsOverARunningLoad()
         q.silent = silent;
         return q;
     };
-    auto sent = [&rig] { return rig.server.requestsTo("GET", p("/orders")).size(); };
+    // The register's own draft poll shares the path; only the list's reads count here.
+    auto sent = [&rig] {
+        const QList<RecordedRequest> all = rig.server.requestsTo("GET", p("/orders"));
+        return std::count_if(all.cbegin(), all.cend(),
+                             [](const RecordedRequest &r) { return r.queryValue("status") != u"draft"; });
+    };
 
     QCoro::Task<void> older = admin.loadOrders(query("pending", false));
     QTRY_COMPARE(sent(), 1);

@@ -543,7 +543,7 @@ void TestAdminOrders::chipsSummaryPartnersAndPager()
     QTRY_VERIFY(!state.loading());
     QCOMPARE(all().last().queryValue("source"), QStringLiteral("zomato"));
     QCOMPARE(all().last().queryValue("status"), QStringLiteral("draft"));
-    QTRY_COMPARE(state.summary(), QStringLiteral("1 orders  ·  Today  ·  Unpaid  ·  Draft  ·  Zomato"));
+    QTRY_COMPARE(state.summary(), QStringLiteral("1 order  ·  Today  ·  Unpaid  ·  Draft  ·  Zomato"));
 
     // A partner that left the bootstrap is dropped at the next reload.
     rig.answerBootstrap(bootstrapJson(manager));
