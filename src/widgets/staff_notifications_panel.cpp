@@ -1,6 +1,7 @@
 #include "widgets/staff_notifications_panel.h"
 
 #include <QJsonObject>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -25,6 +26,69 @@ StaffNotificationGroups StaffNotificationGroups::split(const QList<WaiterAlert> 
             groups.today.append(alert);
     }
     return groups;
+}
+
+QString StaffNotificationRows::idOf(const QVariant &card)
+{
+    return card.toMap().value(QStringLiteral("id")).toString();
+}
+
+int StaffNotificationRows::rowOf(const QString &id, int from) const
+{
+    for (int i = from; i < m_cards.size(); ++i) {
+        if (idOf(m_cards.at(i)) == id)
+            return i;
+    }
+    return -1;
+}
+
+void StaffNotificationRows::setCards(const QVariantList &cards)
+{
+    QSet<QString> wanted;
+    for (const QVariant &card : cards)
+        wanted.insert(idOf(card));
+    for (int i = int(m_cards.size()) - 1; i >= 0; --i) {
+        if (!wanted.contains(idOf(m_cards.at(i)))) {
+            beginRemoveRows(QModelIndex(), i, i);
+            m_cards.removeAt(i);
+            endRemoveRows();
+        }
+    }
+    for (int i = 0; i < cards.size(); ++i) {
+        const int at = rowOf(idOf(cards.at(i)), i);
+        if (at < 0) {
+            beginInsertRows(QModelIndex(), i, i);
+            m_cards.insert(i, cards.at(i));
+            endInsertRows();
+            continue;
+        }
+        if (at != i) {
+            beginMoveRows(QModelIndex(), at, at, QModelIndex(), i);
+            m_cards.move(at, i);
+            endMoveRows();
+        }
+        if (m_cards.at(i) != cards.at(i)) {
+            m_cards[i] = cards.at(i);
+            emit dataChanged(index(i), index(i));
+        }
+    }
+}
+
+int StaffNotificationRows::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_cards.size());
+}
+
+QVariant StaffNotificationRows::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_cards.size() || role != Qt::UserRole + 1)
+        return {};
+    return m_cards.at(index.row());
+}
+
+QHash<int, QByteArray> StaffNotificationRows::roleNames() const
+{
+    return {{Qt::UserRole + 1, "alert"}};
 }
 
 StaffNotificationsPanelState::StaffNotificationsPanelState(QObject *parent)
@@ -142,15 +206,8 @@ void StaffNotificationsPanelState::refresh()
         m_today.append(cardOf(alert, at, dark));
     for (const WaiterAlert &alert : groups.earlier)
         m_earlier.append(cardOf(alert, at, dark));
-    const auto rowsOf = [](const QVariantList &cards) {
-        QList<QVariantMap> rows;
-        rows.reserve(cards.size());
-        for (const QVariant &card : cards)
-            rows.append({{QStringLiteral("alert"), card}});
-        return rows;
-    };
-    m_todayModel.setRows(rowsOf(m_today));
-    m_earlierModel.setRows(rowsOf(m_earlier));
+    m_todayModel.setCards(m_today);
+    m_earlierModel.setCards(m_earlier);
     m_unread = m_controller ? m_controller->waiterUnreadAlertCount()
                             : int(std::count_if(inbox.cbegin(), inbox.cend(),
                                                 [](const WaiterAlert &alert) { return !alert.isRead; }));

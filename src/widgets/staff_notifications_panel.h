@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QColor>
 #include <QDateTime>
 #include <QList>
@@ -13,7 +14,6 @@
 #include <functional>
 
 #include "models/waiter_alert.h"
-#include "screens/cart/pos_row_model.h"
 #include "widgets/pos_standard_dialogs.h"
 
 class PosController;
@@ -27,6 +27,30 @@ struct StaffNotificationGroups
     QList<WaiterAlert> earlier;
 
     static StaffNotificationGroups split(const QList<WaiterAlert> &inbox, const QDateTime &now);
+};
+
+// The cards of one inbox section under the role "alert", keyed by the alert's
+// id: a new inbox inserts, removes, moves and updates rows, so a card keeps
+// its delegate (a swipe under way) while the one dismissed goes with its own.
+class StaffNotificationRows : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Each card carries "id"; ids are unique within a section.
+    void setCards(const QVariantList &cards);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    static QString idOf(const QVariant &card);
+    int rowOf(const QString &id, int from) const;
+
+    QVariantList m_cards;
 };
 
 // The state of StaffNotificationsPanel: the register controller's inbox as
@@ -102,8 +126,8 @@ private:
     std::function<QDateTime()> m_clock;
     QVariantList m_today;
     QVariantList m_earlier;
-    PosRowModel m_todayModel{{QStringLiteral("alert")}};
-    PosRowModel m_earlierModel{{QStringLiteral("alert")}};
+    StaffNotificationRows m_todayModel;
+    StaffNotificationRows m_earlierModel;
     Confirm m_confirm;
     int m_unread = 0;
 };

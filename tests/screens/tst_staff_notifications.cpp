@@ -239,7 +239,8 @@ private slots:
             done(++questions > 1); // no, then yes
         });
         tap(find("notificationsClear"));
-        QCOMPARE(r.ctl->waiterAlerts().size(), 2);
+        QCOMPARE(questions, 1);
+        QCOMPARE(r.ctl->waiterAlerts().size(), 1); // "no" keeps the one left
         tap(find("notificationsClear"));
         QVERIFY(r.ctl->waiterAlerts().isEmpty());
         QTRY_VERIFY(find("notificationsEmpty"));
