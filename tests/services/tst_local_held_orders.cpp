@@ -152,7 +152,7 @@ void TestLocalHeldOrders::payloadAndListRowDescribeTheCart()
     QJsonObject expected = jsonObject(R"({
         "resume_cart": [
             {"menu_item_id": 10, "menu_item_name": "Tea", "unit_price": 4.5, "quantity": 2},
-            {"menu_item_id": 11, "menu_item_name": "Cake", "variant_id": 5, "unit_price": 3, "quantity": 1,
+            {"menu_item_id": 11, "menu_item_name": "Cake", "variant_id": 5, "variant_name": "Slice", "unit_price": 3, "quantity": 1,
              "notes": "no nuts",
              "modifiers": [{"modifier_option_id": 7, "option_name": "Cream", "price_adjustment": 0.5}]}
         ],

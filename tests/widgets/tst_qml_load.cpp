@@ -36,6 +36,7 @@ const Snippet snippets[] = {
     {"PosText", "PosText { text: '<b>plain</b>' }"},
     {"PosSpinner", "PosSpinner {}"},
     {"PosTimePickerDialog", "PosTimePickerDialog { hour: 7; minute: 30; title: 'Start' }"},
+    {"PosTimeWheel", "Row {\n PosTimeWheel { id: h; model: 24; value: 23; next: m }\n PosTimeWheel { id: m; model: 60; value: 5; previous: h } }"},
     {"StatusChangeChip", "StatusChangeChip { label: 'Confirmed'; icon: 'devices'; strong: true }"},
     {"StatusChangeTimeline", "StatusChangeTimeline { width: 360; rows: [{ from: 'Pending', to: 'Confirmed', note: 'ok',"
                              " actor: 'By Asha', channel: 'POS', date: 'Mar 5 · 2:07 PM', last: false },"

@@ -142,10 +142,15 @@ Item {
                 spacing: 0
                 // A strip that arrives after the grid was laid out (the menu of a
                 // restart comes after the screen) would sit above the view's top.
-                onHeightChanged: Qt.callLater(function() {
-                    if (grid.contentY < grid.originY + height)
+                id: gridHeader
+                function keepInView() {
+                    // The screen may be gone by the time this runs.
+                    if (!grid || !gridHeader)
+                        return
+                    if (grid.contentY < grid.originY + gridHeader.height)
                         grid.positionViewAtBeginning()
-                })
+                }
+                onHeightChanged: Qt.callLater(gridHeader.keepInView)
                 Loader {
                     width: parent.width
                     active: catalog.showPopularStrip && !root.handheld
