@@ -225,6 +225,7 @@ const Placeholders kPlaceholders[] = {
     {"updateDownloadingPct", "pct"},
     {"updateInstalledLabel", "version"},
     {"updateLatestLabel", "version"},
+    {"updateOpenFailed", "file"},
     {"waiterNotificationBillBody", "table"},
     {"waiterNotificationReadyBody", "number,table"},
 };
@@ -322,7 +323,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 145);
+    QCOMPARE(expected.size(), 146);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));
