@@ -62,11 +62,9 @@ void TestPosControllerSaleE2E::saleOnlineThenOfflineThenSynchronisedOnce()
     c.showCashierPlacedNotice(online.id, online.orderNumber);
     QCOMPARE(c.placedNoticeText(), QString("Order SRV-1 placed"));
 
-    // 2. The server goes away (connections refused) before the monitor notices.
+    // 2. The server goes away (connections refused).
     const quint16 port = rig.server.port();
     rig.server.close();
-    bool syncRan = false;
-    connect(rig.sync.get(), &OrderSyncService::changed, this, [&] { syncRan = syncRan || rig.sync->isSyncing(); });
     fillCart(c);
     const PlacedPosOrder refused = posWait(c.submitOrder(true, "card", std::nullopt, 4.0));
     QCOMPARE(refused.id, qint64(0));
@@ -75,14 +73,18 @@ void TestPosControllerSaleE2E::saleOnlineThenOfflineThenSynchronisedOnce()
     const QString refusedKey = c.lastOfflineSale()->localUuid;
     QVERIFY(isVersion4Uuid(refusedKey));
     QVERIFY(c.cart().isEmpty());
-    // Queueing started a synchronisation run at once; it met the same closed door.
-    QTRY_VERIFY(syncRan && !rig.sync->isSyncing());
+    // The refused connection told the whole app it is offline at once.
+    QCOMPARE(rig.connectivity->status(), ConnectionStatus::offline);
     QCOMPARE(c.pendingOrderCount(), qint64(1));
 
     // 3. Back, but the answer never comes although the server took the order:
     // the register gives up at its time limit and queues the sale under the
     // key it sent.
     QVERIFY(rig.server.listen(port));
+    // The refused request turned the register offline at once; the monitor
+    // sees the server back before the next sale tries it.
+    rig.goOnline();
+    QTRY_VERIFY(!rig.sync->isSyncing());
     PosApi::setTimeScaleForTesting(0.02); // the 20 s order limit becomes 400 ms
     rig.server.enqueueReply("POST", ordersPath, FakeReply::routeAnswer().neverSent());
     fillCart(c);
