@@ -394,12 +394,15 @@ private slots:
         posWait(actions.handleMoreAction("sync"));
         QCOMPARE(a.toasts.errors(), QStringList{"Synced with 2 still pending"});
 
+        // Back online the register sends the queue by itself; a busy server keeps
+        // the two sales pending for the Sync press to send.
         QVERIFY(a.rig.server.listen(port));
-        a.rig.server.serveIdempotentOrders(ordersPath);
+        a.rig.server.setReply("POST", ordersPath, FakeReply::json(503, QJsonObject{{"message", "busy"}}));
         a.rig.goOnline();
+        QTRY_VERIFY(!a.rig.sync->isSyncing());
+        QCOMPARE(a.c().pendingOrderCount(), qint64(2));
+        a.rig.server.serveIdempotentOrders(ordersPath);
         a.toasts.toasts.clear();
-        for (int run = 0; run < 10 && a.rig.sync->isSyncing(); ++run)
-            QTest::qWait(20);
         posWait(actions.handleMoreAction("sync"));
         QCOMPARE(a.c().pendingOrderCount(), qint64(0));
         QCOMPARE(a.toasts.messages(), QStringList{"Sync completed"});
