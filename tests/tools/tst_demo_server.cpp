@@ -6,6 +6,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -144,6 +146,43 @@ private slots:
         QCOMPARE(server.state(), QProcess::Running);
         server.kill();
         server.waitForFinished();
+    }
+
+    // The printer alone, as scripts/demo runs it beside the server: it saves
+    // what it gets and serves no HTTP.
+    void theProgramRunsThePrinterAlone()
+    {
+        QTemporaryDir jobs;
+        QVERIFY(jobs.isValid());
+        QProcess printer;
+        printer.setProcessChannelMode(QProcess::MergedChannels);
+        printer.start(QStringLiteral(KOVRA_DEMO_SERVER_PROGRAM),
+                      {QStringLiteral("--printer-only"), QStringLiteral("--printer-port"), QStringLiteral("0"),
+                       QStringLiteral("--printer-jobs"), jobs.path()});
+        QVERIFY(printer.waitForStarted());
+        QByteArray output;
+        const QByteArray announced = "Receipt printer: LAN printer 127.0.0.1:";
+        QTRY_VERIFY_WITH_TIMEOUT((output += printer.readAll(), output.contains(announced) && output.endsWith('\n')), 30000);
+        QVERIFY2(!output.contains("Listening on "), output.constData());
+        const qsizetype at = output.indexOf(announced) + announced.size();
+        const quint16 port = output.mid(at, output.indexOf(',', at) - at).toUShort();
+        QVERIFY2(port > 0, output.constData());
+
+        const QByteArray job("\x1b@receipt\n\x1bp\x00\x19\xfa", 15);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(socket.waitForConnected(10000));
+        socket.write(job);
+        QVERIFY(socket.waitForBytesWritten(10000));
+        socket.disconnectFromHost();
+        const QString saved = jobs.filePath(QStringLiteral("job-0001.prn"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), 30000);
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), job);
+        QCOMPARE(printer.state(), QProcess::Running);
+        printer.kill();
+        printer.waitForFinished();
     }
 #endif
 
