@@ -150,9 +150,13 @@ private slots:
 
     void tablesChipsFilterAndErrorDismisses()
     {
+        const int reads = rig->requestsTo("GET", admin + "/tables");
         QQuickItem *view = load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminTablesScreen { state: tablesState }",
                                 QSize(1280, 800));
         QVERIFY(view);
+        // The screen's entry shows every area and reads the list again; a chip tapped before it would be undone.
+        QTRY_COMPARE(rig->requestsTo("GET", admin + "/tables"), reads + 1);
+        QTRY_VERIFY(!controller->loadingTables());
         QTRY_VERIFY(find("areaChip_1"));
         QVERIFY(find("tableCard_20"));
         tap(find("areaChip_1"));
