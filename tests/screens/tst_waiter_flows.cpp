@@ -203,7 +203,8 @@ private slots:
         WaiterTablesState tables;
         tables.setController(&c);
         QString action = QStringLiteral("seatGuests");
-        tables.setActionsOpener([&](QVariantMap) -> QCoro::Task<std::optional<QString>> { co_return action; });
+        // A copy: GCC 12 moves from a captured reference on co_return, which would empty it.
+        tables.setActionsOpener([&](QVariantMap) -> QCoro::Task<std::optional<QString>> { co_return QString(action); });
         tables.setOpenTableOpener([](QString) -> QCoro::Task<std::optional<int>> { co_return 4; });
         QStringList asked;
         bool agree = false;
