@@ -233,7 +233,8 @@ private slots:
             tap(find(QStringLiteral("kotSentDone")));
         }
         QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
-        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+        // The sent cue plays: the machine's sound system may report its own trouble.
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 };
 
