@@ -191,6 +191,7 @@ const Placeholders kPlaceholders[] = {
     {"adminOrdersAutoRefresh", "time"},
     {"adminOrdersCount", "n"},
     {"adminOrdersPageLabel", "n,page,pages"},
+    {"adminOrdersPageLabelOne", "page,pages"},
     {"adminOrdersTableMeta", "name"},
     {"adminPaidVia", "method"},
     {"adminPaymentMethodValue", "method"},
@@ -226,6 +227,7 @@ const Placeholders kPlaceholders[] = {
     {"updateInstalledLabel", "version"},
     {"updateLatestLabel", "version"},
     {"updateOpenFailed", "file"},
+    {"shellCustomerDisplaySoundOff", "name"},
     {"waiterNotificationBillBody", "table"},
     {"waiterNotificationReadyBody", "number,table"},
 };
@@ -323,7 +325,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 146);
+    QCOMPARE(expected.size(), 148);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));
