@@ -1,5 +1,7 @@
 // The menu editor's QML: every screen and dialog loads without a warning in
 // both themes, and the editor answers clicks.
+#include <QBuffer>
+#include <QImage>
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QtTest>
@@ -25,6 +27,18 @@ const QByteArray admin = "/api/v1/pos/admin";
 QJsonObject parse(const char *text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+// A 1×1 picture for the menu's image addresses, so the screens load without a warning.
+QByteArray pngBytes()
+{
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 const char *menuText = R"({
@@ -63,6 +77,7 @@ private slots:
         rig = std::make_unique<Rig>();
         rig->startSignedIn({"access_pos", "view_menu", "manage_menu", "manage_menu_items"});
         rig->server.setReply("GET", admin + "/menu", FakeReply::json(200, wrapped(parse(menuText))));
+        rig->server.setReply("GET", "/media/demo/tea.png", FakeReply::raw(200, pngBytes(), "image/png"));
         controller = std::make_unique<PosAdminController>(rig->api.get(), rig->controller.get());
         posWait(controller->loadMenu());
         menu = std::make_unique<AdminMenuScreenState>(controller.get());
@@ -189,6 +204,7 @@ private slots:
         } else {
             QTRY_COMPARE(rig->server.requestsTo("POST", admin + "/menu-categories/reorder").size(), sentBefore + 1);
             QVERIFY(rig->server.requestsTo("POST", admin + "/menu-categories/reorder").last().body.contains("[2,1]"));
+            QTRY_VERIFY(!controller->mutating()); // the menu read after the change has landed
         }
         QCOMPARE(list->property("contentY").toReal(), top);
         QCOMPARE(list->property("interactive").toBool(), true);
@@ -202,30 +218,45 @@ private slots:
     // asked for again until the menu changes.
     void picturesResolveAndARefusedOneIsAskedOnce()
     {
-        const QString url = rig->server.url() + QStringLiteral("/media/demo/tea.png");
         menu->selectCategory(1);
         QString shown;
         for (const QVariant &row : menu->desktopItems()) {
             if (row.toMap().value("name").toString() == u"Tea")
                 shown = row.toMap().value("imageUrl").toString();
         }
-        QCOMPARE(shown, url);
+        QCOMPARE(shown, rig->server.url() + QStringLiteral("/media/demo/tea.png"));
 
-        rig->server.setReply("GET", "/media/demo/tea.png", FakeReply::json(404, QJsonObject{{"message", "Not found"}}));
-        auto asked = [this] { return rig->server.requestsTo("GET", "/media/demo/tea.png").size(); };
+        // A picture of its own, so no earlier load of Tea's picture is in any cache.
+        const QString url = rig->server.url() + QStringLiteral("/media/demo/gone.png");
+        rig->server.setReply("GET", "/media/demo/gone.png", FakeReply::json(404, QJsonObject{{"message", "Not found"}}));
+        auto asked = [this] { return rig->server.requestsTo("GET", "/media/demo/gone.png").size(); };
         const QByteArray thumb = "import \"qrc:/screens/admin\"\nAdminMenuThumb { source: \"" + url.toUtf8() + "\" }";
+        // The thumb's picture has given up (a thumb dropped while its answer is still
+        // arriving makes Qt warn about a second error).
+        auto failed = [this] {
+            QList<QQuickItem *> queue{window->contentItem()};
+            while (!queue.isEmpty()) {
+                QQuickItem *item = queue.takeFirst();
+                if (item->inherits("QQuickImage"))
+                    return item->property("status").toInt() == 3; // Image.Error
+                queue << item->childItems();
+            }
+            return false;
+        };
         forgetRefusedMedia();
         QVERIFY(load(thumb, QSize(200, 200)));
         QTRY_COMPARE(asked(), 1);
-        QTest::qWait(100);
+        QTRY_VERIFY(failed());
         resetScreens();
         QVERIFY(load(thumb, QSize(200, 200)));
-        QTest::qWait(300);
+        QTRY_VERIFY(failed());
+        QTest::qWait(100);
         QCOMPARE(asked(), 1);
         resetScreens();
         posWait(controller->loadMenu()); // a menu read again may hold the picture now
         QVERIFY(load(thumb, QSize(200, 200)));
         QTRY_COMPARE(asked(), 2);
+        QTRY_VERIFY(failed());
     }
 
     // A wide editor with a menu reloads from its refresh control, and an item
