@@ -329,11 +329,12 @@ void TestPosAdminController::newestOrdersFilterWinsOverARunningLoad()
         q.silent = silent;
         return q;
     };
-    // The register's own draft poll shares the path; only the list's reads count here.
+    // The register's own draft poll shares the path; only the list's filtered reads count here.
     auto sent = [&rig] {
         const QList<RecordedRequest> all = rig.server.requestsTo("GET", p("/orders"));
-        return std::count_if(all.cbegin(), all.cend(),
-                             [](const RecordedRequest &r) { return r.queryValue("status") != u"draft"; });
+        return std::count_if(all.cbegin(), all.cend(), [](const RecordedRequest &r) {
+            return r.queryValue("status") == u"pending" || r.queryValue("status") == u"ready";
+        });
     };
 
     QCoro::Task<void> older = admin.loadOrders(query("pending", false));
