@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlContext>
+#include <QJSValue>
 #include <QtTest>
 
 #include "providers/pos_admin_controller.h"
@@ -213,11 +214,17 @@ private slots:
         QVERIFY(before);
         const QString name = before->objectName();
 
-        const int reads = int(rig->server.requestsTo("GET", admin + "/orders").size());
         rig->server.setReply("GET", admin + "/orders", page("confirmed"));
-        list->autoRefreshTick();
-        QTRY_VERIFY(rig->server.requestsTo("GET", admin + "/orders").size() > reads);
-        QTRY_COMPARE(find("orderCard_106")->property("card").toMap().value("status").toString(), QStringLiteral("confirmed"));
+        // The card holds its row as a JavaScript object once QML has assigned it.
+        auto statusOf = [](QQuickItem *card) {
+            QVariant row = card->property("card");
+            if (row.metaType() == QMetaType::fromType<QJSValue>())
+                row = row.value<QJSValue>().toVariant();
+            return row.toMap().value("status").toString();
+        };
+        // A tick while a load runs (the screen's own first one may still be
+        // starting) does nothing, so tick as the 10 s timer would until it lands.
+        QTRY_VERIFY((list->autoRefreshTick(), statusOf(find("orderCard_106")) == u"confirmed"));
         QCOMPARE(view->property("contentY").toReal(), scrolled);
         QCOMPARE(firstVisible(), before);
         QCOMPARE(before->objectName(), name);
