@@ -1,9 +1,11 @@
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 #include <memory>
 
 #include "demo_server/demo_branch.h"
+#include "models/admin_models.h"
 #include "providers/kitchen_controller.h"
 #include "services/pos_api.h"
 #include "support/pos_wait.h"
@@ -11,7 +13,8 @@
 #include "support/recording_printing.h"
 
 // The demo restaurant's kitchen driven by the kitchen controller: a register
-// sale shows on the board and moves through the lanes.
+// sale shows on the board and moves through the lanes. The waiter's side reads
+// and changes the same kitchen, and a restarted demo keeps it.
 class TestDemoKitchen : public QObject
 {
     Q_OBJECT
@@ -46,6 +49,69 @@ class TestDemoKitchen : public QObject
             const QString token = co_await std::move(issued);
             co_return token;
         };
+    }
+
+    // A waiter's round for a table: one burger (cooked medium, with cheese).
+    PlacedPosOrder sendRound(const PosSession &session, qint64 tableId, std::optional<qint64> appendTo = std::nullopt)
+    {
+        PosOrderInput input;
+        input.items = QJsonArray{QJsonObject{{"menu_item_id", 201}, {"quantity", 1}, {"modifiers", QJsonArray{
+            QJsonObject{{"modifier_option_id", 5012}, {"quantity", 1}}, QJsonObject{{"modifier_option_id", 5021}, {"quantity", 1}}}}}};
+        input.orderType = QStringLiteral("dine_in");
+        input.tableId = tableId;
+        return appendTo ? posWait(api.appendToKitchen(session, *appendTo, input)) : posWait(api.sendToKitchen(session, input));
+    }
+
+    // The kitchen statuses of an order's lines, as the waiter's floor reads them.
+    QStringList waiterLines(const PosSession &session, qint64 orderId)
+    {
+        QStringList out;
+        for (const QJsonObject &order : posWait(api.fetchFloorOrders(session))) {
+            if (order.value("id").toInteger() != orderId)
+                continue;
+            for (const QJsonValue &line : order.value("items").toArray())
+                out.append(line.toObject().value("kitchen_status").toString());
+        }
+        return out;
+    }
+
+    // Where the board shows each ticket: "kitchen ticket id:status".
+    QStringList boardTickets(const PosSession &session, const QString &token)
+    {
+        const KitchenBoard board = posWait(api.fetchKitchenOrders(session, token)).board;
+        QStringList out;
+        for (const QString status : {"pending", "confirmed", "preparing", "ready"}) {
+            for (const KitchenBoardOrder &ticket : board.forStatus(status))
+                out.append(QString::number(ticket.kitchenTicketId) + u':' + status);
+        }
+        return out;
+    }
+
+    qint64 ticketOf(const PosSession &session, qint64 orderId, int round)
+    {
+        for (const QJsonObject &order : posWait(api.fetchFloorOrders(session))) {
+            if (order.value("id").toInteger() == orderId)
+                return order.value("kitchen_tickets").toArray().at(round - 1).toObject().value("id").toInteger();
+        }
+        return 0;
+    }
+
+    QString statusOfTable(const QJsonObject &tables, qint64 id)
+    {
+        for (const QJsonValue &table : tables.value("tables").toArray()) {
+            if (table.toObject().value("id").toInteger() == id)
+                return table.toObject().value("status").toString();
+        }
+        return {};
+    }
+
+    QString adminStatusOfTable(const AdminTablesPayload &tables, qint64 id)
+    {
+        for (const AdminTable &table : tables.tables) {
+            if (table.id == id)
+                return table.status;
+        }
+        return {};
     }
 
 private slots:
@@ -125,6 +191,111 @@ private slots:
         QTRY_COMPARE(kitchen.totalActive(), qsizetype(1));
         QCOMPARE(kitchen.allActiveOrders().first().orderNumber, sale.orderNumber);
         QVERIFY(branch->unscriptedRequests().isEmpty());
+    }
+
+    // One kitchen: what the board does the waiter sees, and what the waiter
+    // does the board sees, round by round.
+    void theWaiterAndTheBoardShareOneKitchen()
+    {
+        const PosSession manager = signIn(QStringLiteral("manager@kovra-demo.test"));
+        const QString token = posWait(api.issueScopedToken(manager, QStringLiteral("kitchen")));
+        const PlacedPosOrder order = sendRound(manager, 101);
+        const QString first = QString::number(ticketOf(manager, order.id, 1));
+        QCOMPARE(boardTickets(manager, token), QStringList{first + ":pending"});
+
+        posWait(api.updateKitchenTicketStatus(manager, token, first.toLongLong(), QStringLiteral("preparing")));
+        QCOMPARE(waiterLines(manager, order.id), QStringList{"preparing"});
+        const KitchenBoard board = posWait(api.fetchKitchenOrders(manager, token)).board;
+        posWait(api.updateKitchenItemStatus(manager, token, board.preparing.first().items.first().id, QStringLiteral("ready")));
+        QCOMPARE(waiterLines(manager, order.id), QStringList{"ready"});
+        QCOMPARE(boardTickets(manager, token), QStringList{first + ":ready"});
+
+        // The waiter runs the food: the board lets the ticket go.
+        posWait(api.markServed(manager, order.id, first.toLongLong()));
+        QCOMPARE(waiterLines(manager, order.id), QStringList{"delivered"});
+        QCOMPARE(boardTickets(manager, token), QStringList());
+
+        // A second round is a ticket of its own; the board delivers it.
+        sendRound(manager, 101, order.id);
+        const QString second = QString::number(ticketOf(manager, order.id, 2));
+        QVERIFY(second != first);
+        QCOMPARE(boardTickets(manager, token), QStringList{second + ":pending"});
+        posWait(api.updateKitchenTicketStatus(manager, token, second.toLongLong(), QStringLiteral("delivered")));
+        QCOMPARE(waiterLines(manager, order.id), (QStringList{"delivered", "delivered"}));
+        QCOMPARE(boardTickets(manager, token), QStringList());
+        QVERIFY(branch->unscriptedRequests().isEmpty());
+    }
+
+    // The demo's own cooks move a round on with the time; a round the board
+    // has taken in hand stays where the board put it, on both sides.
+    void theClockMovesOnlyRoundsTheBoardLeftAlone()
+    {
+        DemoBranch::Options options;
+        options.kitchenPreparingAfterMs = 0;
+        options.kitchenReadyAfterMs = 50;
+        branch = std::make_unique<DemoBranch>(options);
+        QVERIFY(branch->listen());
+        const PosSession manager = signIn(QStringLiteral("manager@kovra-demo.test"));
+        const QString token = posWait(api.issueScopedToken(manager, QStringLiteral("kitchen")));
+        const PlacedPosOrder left = sendRound(manager, 101);
+        const PlacedPosOrder held = sendRound(manager, 102);
+        const qint64 heldTicket = ticketOf(manager, held.id, 1);
+        posWait(api.updateKitchenTicketStatus(manager, token, heldTicket, QStringLiteral("pending")));
+        QTest::qWait(100);
+        QCOMPARE(waiterLines(manager, left.id), QStringList{"ready"});
+        QCOMPARE(waiterLines(manager, held.id), QStringList{"pending"});
+        QCOMPARE(boardTickets(manager, token),
+                 (QStringList{QString::number(heldTicket) + ":pending",
+                              QString::number(ticketOf(manager, left.id, 1)) + ":ready"}));
+    }
+
+    // A demo server started again on its state file: delivered stays
+    // delivered, cooking stays cooking, and the tables keep their statuses
+    // for the waiter and the back office alike.
+    void kitchenProgressAndTablesSurviveARestart()
+    {
+        const PosSession manager = signIn(QStringLiteral("manager@kovra-demo.test"));
+        const QString token = posWait(api.issueScopedToken(manager, QStringLiteral("kitchen")));
+        const PlacedPosOrder delivered = sendRound(manager, 101);
+        const PlacedPosOrder cooking = sendRound(manager, 102);
+        posWait(api.updateKitchenTicketStatus(manager, token, ticketOf(manager, delivered.id, 1), QStringLiteral("delivered")));
+        posWait(api.updateKitchenTicketStatus(manager, token, ticketOf(manager, cooking.id, 1), QStringLiteral("preparing")));
+        posWait(api.bumpKitchenPriority(manager, token, cooking.id));
+        posWait(api.updateTableStatus(manager, 103, QStringLiteral("reserved")));
+        posWait(api.updateAdminTableStatus(manager, 104, QStringLiteral("cleaning")));
+        const QStringList board = boardTickets(manager, token);
+
+        // Through the state file's text, as the program keeps it.
+        const QByteArray file = QJsonDocument(branch->savedState()).toJson();
+        const QJsonObject sessions = branch->sessions();
+        branch.reset();
+        branch = std::make_unique<DemoBranch>();
+        branch->restoreSessions(sessions);
+        branch->restoreState(QJsonDocument::fromJson(file).object());
+        QVERIFY(branch->listen());
+        PosSession again = manager;
+        again.serverUrl = branch->url();
+
+        QCOMPARE(boardTickets(again, token), board);
+        QCOMPARE(board, QStringList{QString::number(ticketOf(again, cooking.id, 1)) + ":preparing"});
+        const KitchenBoardOrder ticket = posWait(api.fetchKitchenOrders(again, token)).board.preparing.first();
+        QCOMPARE(ticket.kitchenPriority, qint64(1));
+        QVERIFY(ticket.preparingStartedAt);
+        QCOMPARE(waiterLines(again, delivered.id), QStringList{"delivered"});
+        QCOMPARE(waiterLines(again, cooking.id), QStringList{"preparing"});
+
+        const QJsonObject floor = posWait(api.fetchTables(again));
+        const AdminTablesPayload office = posWait(api.fetchAdminTables(again));
+        const QList<std::pair<qint64, QString>> expected{
+            {101, "occupied"}, {102, "occupied"}, {103, "reserved"}, {104, "cleaning"}, {105, "available"}};
+        for (const auto &[id, status] : expected) {
+            QCOMPARE(statusOfTable(floor, id), status);
+            QCOMPARE(adminStatusOfTable(office, id), status);
+        }
+        // A new round gets a ticket of its own, not one the kitchen already had.
+        const PlacedPosOrder next = sendRound(again, 105);
+        QCOMPARE(boardTickets(again, token).size(), 2);
+        QVERIFY(ticketOf(again, next.id, 1) > ticketOf(again, cooking.id, 1));
     }
 
     void staffWithoutTheKitchenRightGetNoKitchenToken()

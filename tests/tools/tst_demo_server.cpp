@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <functional>
 #include <memory>
@@ -109,6 +110,7 @@ private:
 
     std::unique_ptr<DemoBranch> branch;
     PosApi api;
+    QDateTime clock; // the demo's time, for the weekly hours
 
 private slots:
     void init()
@@ -605,6 +607,97 @@ private slots:
         posWait(api.closeShift(session, {}, summary.expectedCash));
         QCOMPARE(statusOf(api.fetchShiftCloseSummary(session)), 422);
         QVERIFY(!posWait(api.bootstrap(session)).currentShift);
+    }
+
+    // Guests may order by the weekly hours read on the branch's own clock,
+    // not the machine's nor UTC's; the hours screen, the bootstrap and the
+    // store switch give one answer. Asia/Kolkata is UTC+05:30.
+    void guestOrderingFollowsTheBranchsClock_data()
+    {
+        QTest::addColumn<QString>("timezone");
+        QTest::addColumn<bool>("accepting");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("nextOpens");
+
+        const auto utc = [](int day, int hour, int minute) {
+            return QDateTime(QDate(2026, 12, day), QTime(hour, minute), QTimeZone::utc());
+        };
+        const QString kolkata = QStringLiteral("Asia/Kolkata");
+        // Wednesday 16 December 2026.
+        QTest::newRow("open by UTC, evening at the branch")
+            << kolkata << true << utc(16, 16, 0) << false << "outside_hours" << "tomorrow at 09:00";
+        QTest::newRow("the same instant at a UTC branch") << "UTC" << true << utc(16, 16, 0) << true << "" << "";
+        QTest::newRow("closed by UTC, morning at the branch") << kolkata << true << utc(16, 4, 0) << true << "" << "";
+        QTest::newRow("Friday opens later than the other weekdays")
+            << kolkata << true << utc(18, 5, 0) << false << "outside_hours" << "today at 12:00";
+        QTest::newRow("Friday closes later: open by UTC, past closing at the branch")
+            << kolkata << true << utc(18, 17, 45) << false << "outside_hours" << "tomorrow at 22:00";
+        QTest::newRow("Saturday's late shift, after midnight at the branch")
+            << kolkata << true << utc(19, 20, 0) << true << "" << "";
+        QTest::newRow("the late shift is over on Sunday")
+            << kolkata << true << utc(19, 20, 30) << false << "outside_hours" << "tomorrow at 09:00";
+        QTest::newRow("the store switch off wins over the hours")
+            << kolkata << false << utc(16, 4, 0) << false << "paused" << "";
+    }
+
+    void guestOrderingFollowsTheBranchsClock()
+    {
+        QFETCH(QString, timezone);
+        QFETCH(bool, accepting);
+        QFETCH(QDateTime, now);
+        QFETCH(bool, open);
+        QFETCH(QString, reason);
+        QFETCH(QString, nextOpens);
+        clock = now;
+        DemoBranch::Options options;
+        options.clock = [this] { return clock; };
+        start(options);
+        const PosSession manager = signIn(managerEmail);
+
+        const QStringList weekday{"09:00-17:00"};
+        const PosOpeningSchedule week{{"mon", weekday},          {"tue", weekday}, {"wed", weekday},
+                                      {"thu", weekday},          {"fri", {"12:00-23:00"}},
+                                      {"sat", {"22:00-02:00"}}, {"sun", {}}};
+        const QString closedText = QStringLiteral("Back soon.");
+        const PosOpeningHoursPayload saved =
+            posWait(api.updateOpeningHours(manager, accepting, true, timezone, week, closedText));
+        QCOMPARE(saved.openingHours.timezone, timezone);
+        const PosGuestOrdering booted = posWait(api.bootstrap(manager)).guestOrdering;
+        const PosGuestOrdering switched = posWait(api.setGuestOrderingOpen(manager, accepting)).guestOrdering;
+        for (const PosGuestOrdering &guests : {saved.guestOrdering, booted, switched}) {
+            QCOMPARE(guests.open, open);
+            QCOMPARE(guests.acceptOnlineOrders, accepting);
+            QCOMPARE(guests.offlineReason.value_or(QString()), reason);
+            QCOMPARE(guests.nextOpensLabel.value_or(QString()), nextOpens);
+            QCOMPARE(guests.nextOpensIsToday, nextOpens.startsWith(u"today"));
+            QCOMPARE(guests.closedMessage, open ? QString() : closedText);
+        }
+        if (!nextOpens.isEmpty()) // the opening as an instant of the branch's zone
+            QVERIFY(QDateTime::fromString(*saved.guestOrdering.nextOpensAt, Qt::ISODate) > now);
+    }
+
+    // The register follows the hours without a change of its own: the
+    // bootstrap's revision moves when the clock closes guest ordering.
+    void theRevisionMovesWhenTheHoursClose()
+    {
+        clock = QDateTime(QDate(2026, 12, 16), QTime(4, 0), QTimeZone::utc());
+        DemoBranch::Options options;
+        options.clock = [this] { return clock; };
+        start(options);
+        const PosSession manager = signIn(managerEmail);
+        const QStringList day{"09:00-17:00"};
+        posWait(api.updateOpeningHours(manager, true, true, QStringLiteral("Asia/Kolkata"),
+                                       {{"mon", day}, {"tue", day}, {"wed", day}, {"thu", day}, {"fri", day},
+                                        {"sat", day}, {"sun", day}},
+                                       QString()));
+        const std::optional<QString> before = posWait(api.bootstrap(manager)).sync.bootstrapRevision;
+        QCOMPARE(posWait(api.bootstrap(manager)).sync.bootstrapRevision, before);
+        clock = clock.addSecs(10 * 3600);
+        QVERIFY(posWait(api.bootstrap(manager)).sync.bootstrapRevision != before);
+        QCOMPARE(statusOf(api.updateOpeningHours(manager, true, true, QStringLiteral("Mars/Olympus"), {}, QString())),
+                 422);
     }
 
     // Orders from other channels arrive on demand and move through the

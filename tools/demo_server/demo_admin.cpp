@@ -1,6 +1,8 @@
 #include "demo_admin.h"
 
+#include <QRegularExpression>
 #include <QTime>
+#include <QTimeZone>
 
 #include "demo_sample_data.h"
 #include "utils/json_utils.h"
@@ -38,26 +40,97 @@ int minutes(const QString &hhmm)
     return time.isValid() ? time.hour() * 60 + time.minute() : 0;
 }
 
-// The server's word on whether a slot is in force now, by the demo machine's clock.
-bool liveNow(const QJsonObject &slot)
+// The server's word on whether a slot is in force at this time of the branch.
+bool liveAt(const QJsonObject &slot, const QDateTime &local)
 {
     if (!slot.value("is_active").toBool(true))
         return false;
-    const QDateTime now = QDateTime::currentDateTime();
     const QJsonArray days = slot.value("days_of_week").toArray();
-    const int today = now.date().dayOfWeek() % 7; // 0 = Sunday
-    if (!days.isEmpty() && !days.contains(today))
-        return false;
-    const int at = now.time().hour() * 60 + now.time().minute();
+    const int today = local.date().dayOfWeek() % 7; // 0 = Sunday
+    const int yesterday = (today + 6) % 7;
+    const int at = local.time().hour() * 60 + local.time().minute();
     const int start = minutes(slot.value("start_time").toString());
     const int end = minutes(slot.value("end_time").toString());
-    return start < end ? (at >= start && at < end) : (at >= start || at < end);
+    const auto onDay = [&days](int day) { return days.isEmpty() || days.contains(day); };
+    if (start < end)
+        return onDay(today) && at >= start && at < end;
+    // Past midnight: the evening belongs to its own day, the small hours to the day before.
+    return (onDay(today) && at >= start) || (onDay(yesterday) && at < end);
 }
 
-QJsonObject withLive(QJsonObject slot)
+QJsonObject withLive(QJsonObject slot, const QDateTime &local)
 {
-    slot.insert("is_live", liveNow(slot));
+    slot.insert("is_live", liveAt(slot, local));
     return slot;
+}
+
+const char *const dayKeys[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+const char *const dayNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+
+struct Shift
+{
+    int start = 0; // minutes after midnight
+    int end = 0;   // up to 1440; at or before the start, the shift ends the next day
+};
+
+// A time of a shift text: "9:30" or "09:30"; "24:00" closes at midnight.
+std::optional<int> shiftMinutes(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})\\s*$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int hour = match.captured(1).toInt();
+    const int minute = match.captured(2).toInt();
+    if (minute > 59 || hour > 24 || (hour == 24 && minute > 0))
+        return std::nullopt;
+    return hour * 60 + minute;
+}
+
+// The shifts of a weekday (1 = Monday), without the ones that cannot be read.
+QList<Shift> shiftsOn(const QJsonObject &schedule, int dayOfWeek)
+{
+    QList<Shift> out;
+    for (const QJsonValue &range : schedule.value(QLatin1String(dayKeys[(dayOfWeek + 6) % 7])).toArray()) {
+        const QStringList parts = range.toString().split(u'-');
+        const std::optional<int> start = shiftMinutes(parts.value(0));
+        const std::optional<int> end = shiftMinutes(parts.value(1));
+        if (parts.size() == 2 && start && end && *start != *end && *start < 1440)
+            out.append(Shift{*start, *end});
+    }
+    return out;
+}
+
+bool withinHours(const QJsonObject &schedule, const QDateTime &local)
+{
+    const int at = local.time().hour() * 60 + local.time().minute();
+    const int today = local.date().dayOfWeek();
+    for (const Shift &shift : shiftsOn(schedule, today)) {
+        if (at >= shift.start && (shift.end <= shift.start || at < shift.end))
+            return true;
+    }
+    for (const Shift &shift : shiftsOn(schedule, today == 1 ? 7 : today - 1)) {
+        if (shift.end <= shift.start && at < shift.end)
+            return true;
+    }
+    return false;
+}
+
+// The next start of a shift after `local`, within a week, on the branch's clock.
+std::optional<QDateTime> nextOpening(const QJsonObject &schedule, const QDateTime &local)
+{
+    for (int ahead = 0; ahead <= 7; ++ahead) {
+        const QDate day = local.date().addDays(ahead);
+        std::optional<QDateTime> first;
+        for (const Shift &shift : shiftsOn(schedule, day.dayOfWeek())) {
+            const QDateTime at(day, QTime(shift.start / 60, shift.start % 60), local.timeZone());
+            if (at > local && (!first || at < *first))
+                first = at;
+        }
+        if (first)
+            return first;
+    }
+    return std::nullopt;
 }
 
 // A 2×2 orange PNG.
@@ -68,9 +141,21 @@ QString demoPhotoBase64()
 
 } // namespace
 
-DemoAdmin::DemoAdmin(FakePosServer &server, Authenticate authenticate, GuestOrdering guest)
-    : m_server(server), m_authenticate(std::move(authenticate)), m_guest(std::move(guest))
+DemoAdmin::DemoAdmin(FakePosServer &server, Authenticate authenticate, GuestOrdering guest, TableStatuses tables)
+    : m_server(server), m_authenticate(std::move(authenticate)), m_guest(std::move(guest)),
+      m_tableStatuses(std::move(tables)), m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
+}
+
+void DemoAdmin::setClock(std::function<QDateTime()> now)
+{
+    m_clock = now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+QDateTime DemoAdmin::localNow(const Branch &branch) const
+{
+    const QTimeZone zone(branch.timezone.toUtf8());
+    return m_clock().toTimeZone(zone.isValid() ? zone : QTimeZone::utc());
 }
 
 void DemoAdmin::route(const QByteArray &method, const QByteArray &path, Handler handler, FakePosServer::Match match,
@@ -194,8 +279,9 @@ FakeReply DemoAdmin::menu(const RecordedRequest &, const Caller &, Branch &branc
     for (const QJsonObject &group : std::as_const(branch.modifiers))
         modifiers.append(group);
     QJsonArray slotList;
+    const QDateTime local = localNow(branch);
     for (const QJsonObject &slot : std::as_const(branch.timeSlots))
-        slotList.append(withLive(slot));
+        slotList.append(withLive(slot, local));
     return data(QJsonObject{{"categories", categories}, {"time_slots", slotList}, {"modifiers", modifiers}});
 }
 
@@ -394,7 +480,7 @@ FakeReply DemoAdmin::slotWrite(const RecordedRequest &request, const Caller &, B
         for (auto it = body.begin(); it != body.end(); ++it)
             slot.insert(it.key(), it.value());
         branch.timeSlots.append(slot);
-        return data(withLive(slot), 201);
+        return data(withLive(slot, localNow(branch)), 201);
     }
     const qint64 id = idAfter(request.path, adminBase + "/menu-time-slots/");
     for (qsizetype i = 0; i < branch.timeSlots.size(); ++i) {
@@ -406,18 +492,26 @@ FakeReply DemoAdmin::slotWrite(const RecordedRequest &request, const Caller &, B
         }
         for (auto it = body.begin(); it != body.end(); ++it)
             branch.timeSlots[i].insert(it.key(), it.value());
-        return data(withLive(branch.timeSlots[i]));
+        return data(withLive(branch.timeSlots[i], localNow(branch)));
     }
     return message(404, QStringLiteral("Time slot not found."));
 }
 
 // ---------------------------------------------------------------- tables and areas
 
-FakeReply DemoAdmin::tables(const RecordedRequest &, const Caller &, Branch &branch)
+QJsonObject DemoAdmin::withStatus(QJsonObject table, qint64 branchId) const
+{
+    if (m_tableStatuses.status)
+        table.insert("status", m_tableStatuses.status(branchId, parseJsonInt(table.value("id"))));
+    return table;
+}
+
+FakeReply DemoAdmin::tables(const RecordedRequest &, const Caller &caller, Branch &branch)
 {
     QJsonArray all;
     QJsonArray loose;
-    for (const QJsonObject &table : std::as_const(branch.tables)) {
+    for (const QJsonObject &stored : std::as_const(branch.tables)) {
+        const QJsonObject table = withStatus(stored, caller.branchId);
         all.append(table);
         const QJsonValue area = table.value("table_area_id");
         const bool placed = std::any_of(branch.areas.cbegin(), branch.areas.cend(),
@@ -428,8 +522,8 @@ FakeReply DemoAdmin::tables(const RecordedRequest &, const Caller &, Branch &bra
     QJsonArray areas;
     for (const QJsonObject &area : std::as_const(branch.areas)) {
         QJsonArray inArea;
-        for (const QJsonObject &table : std::as_const(branch.tables)) {
-            if (table.value("table_area_id") == area.value("id"))
+        for (const QJsonValue &table : std::as_const(all)) {
+            if (table.toObject().value("table_area_id") == area.value("id"))
                 inArea.append(table);
         }
         QJsonObject out = area;
@@ -439,7 +533,7 @@ FakeReply DemoAdmin::tables(const RecordedRequest &, const Caller &, Branch &bra
     return data(QJsonObject{{"table_areas", areas}, {"tables_without_area", loose}, {"tables", all}});
 }
 
-FakeReply DemoAdmin::tableWrite(const RecordedRequest &request, const Caller &, Branch &branch)
+FakeReply DemoAdmin::tableWrite(const RecordedRequest &request, const Caller &caller, Branch &branch)
 {
     static const QStringList statuses{"available", "occupied", "reserved", "cleaning"};
     const QJsonObject body = request.jsonBody();
@@ -450,7 +544,7 @@ FakeReply DemoAdmin::tableWrite(const RecordedRequest &request, const Caller &, 
         for (auto it = body.begin(); it != body.end(); ++it)
             table.insert(it.key(), it.value());
         branch.tables.append(table);
-        return data(table, 201);
+        return data(withStatus(table, caller.branchId), 201);
     }
     const qint64 id = idAfter(request.path, adminBase + "/tables/");
     for (qsizetype i = 0; i < branch.tables.size(); ++i) {
@@ -466,7 +560,9 @@ FakeReply DemoAdmin::tableWrite(const RecordedRequest &request, const Caller &, 
             if (!statuses.contains(status))
                 return invalid("status", QStringLiteral("The selected status is invalid."));
             table.insert("status", status);
-            return data(table);
+            if (m_tableStatuses.setStatus)
+                m_tableStatuses.setStatus(caller.branchId, id, status);
+            return data(withStatus(table, caller.branchId));
         }
         for (auto it = body.begin(); it != body.end(); ++it) {
             if (it.value().isNull())
@@ -474,7 +570,7 @@ FakeReply DemoAdmin::tableWrite(const RecordedRequest &request, const Caller &, 
             else
                 table.insert(it.key(), it.value());
         }
-        return data(table);
+        return data(withStatus(table, caller.branchId));
     }
     return message(404, QStringLiteral("Table not found."));
 }
@@ -513,53 +609,67 @@ FakeReply DemoAdmin::areaWrite(const RecordedRequest &request, const Caller &, B
 
 // ---------------------------------------------------------------- opening hours
 
-QJsonObject DemoAdmin::hoursJson(const Branch &branch) const
+QJsonObject DemoAdmin::guestOrdering(qint64 branchId)
 {
-    QJsonObject guest = m_guest.state ? m_guest.state() : QJsonObject{{"open", true}};
-    if (guest.value("open").toBool(true) && branch.hoursEnabled) {
-        // Outside the schedule by the demo machine's clock: closed until the next shift.
-        const QDateTime now = QDateTime::currentDateTime();
-        static const char *keys[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
-        const QJsonArray today = branch.schedule.value(keys[now.date().dayOfWeek() % 7]).toArray();
-        const int at = now.time().hour() * 60 + now.time().minute();
-        bool inside = false;
-        for (const QJsonValue &range : today) {
-            const QStringList parts = range.toString().split('-');
-            const int start = minutes(parts.value(0));
-            const int end = parts.value(1) == u"24:00" ? 1440 : minutes(parts.value(1));
-            inside = inside || (at >= start && at < end);
+    const Branch &hours = branch(branchId);
+    const bool accepting = m_guest.acceptOnlineOrders ? m_guest.acceptOnlineOrders() : true;
+    const QDateTime local = localNow(hours);
+    const bool inside = !hours.hoursEnabled || withinHours(hours.schedule, local);
+    QJsonObject json{{"open", accepting && inside},
+                     {"restaurant_open", inside},
+                     {"accept_online_orders", accepting},
+                     {"closed_message", accepting && inside ? QString() : hours.closedMessage}};
+    if (!accepting) {
+        json.insert("offline_reason", "paused");
+    } else if (!inside) {
+        json.insert("offline_reason", "outside_hours");
+        if (const std::optional<QDateTime> next = nextOpening(hours.schedule, local)) {
+            const qint64 days = local.date().daysTo(next->date());
+            const QString day = days == 0   ? QStringLiteral("today")
+                                : days == 1 ? QStringLiteral("tomorrow")
+                                            : QLatin1String(dayNames[next->date().dayOfWeek() - 1]);
+            json.insert("next_opens_at", next->toString(Qt::ISODate));
+            json.insert("next_opens_label", day + QStringLiteral(" at ") + next->toString(QStringLiteral("HH:mm")));
+            json.insert("next_opens_is_today", days == 0);
         }
-        if (!inside)
-            guest = QJsonObject{{"open", false}, {"offline_reason", "outside_hours"}, {"accept_online_orders", true},
-                                {"next_opens_label", "tomorrow"}};
     }
+    return json;
+}
+
+QJsonObject DemoAdmin::hoursJson(qint64 branchId)
+{
+    const Branch &hours = branch(branchId);
     return QJsonObject{
         {"accept_online_orders", m_guest.acceptOnlineOrders ? m_guest.acceptOnlineOrders() : true},
-        {"opening_hours", QJsonObject{{"enabled", branch.hoursEnabled},
-                                      {"timezone", branch.timezone},
-                                      {"schedule", branch.schedule},
-                                      {"closed_message", branch.closedMessage}}},
-        {"guest_ordering", guest},
-        {"timezones", QJsonArray{"America/New_York", "America/Chicago", "America/Los_Angeles", "Europe/London", "UTC"}},
+        {"opening_hours", QJsonObject{{"enabled", hours.hoursEnabled},
+                                      {"timezone", hours.timezone},
+                                      {"schedule", hours.schedule},
+                                      {"closed_message", hours.closedMessage}}},
+        {"guest_ordering", guestOrdering(branchId)},
+        {"timezones", QJsonArray{"America/New_York", "America/Chicago", "America/Los_Angeles", "Europe/London",
+                                 "Asia/Kolkata", "UTC"}},
     };
 }
 
-FakeReply DemoAdmin::hours(const RecordedRequest &, const Caller &, Branch &branch)
+FakeReply DemoAdmin::hours(const RecordedRequest &, const Caller &caller, Branch &)
 {
-    return data(hoursJson(branch));
+    return data(hoursJson(caller.branchId));
 }
 
-FakeReply DemoAdmin::saveHours(const RecordedRequest &request, const Caller &, Branch &branch)
+FakeReply DemoAdmin::saveHours(const RecordedRequest &request, const Caller &caller, Branch &branch)
 {
     const QJsonObject body = request.jsonBody();
     const QJsonValue schedule = body.value("opening_hours_schedule");
     if (!schedule.isObject())
         return invalid("opening_hours_schedule", QStringLiteral("The schedule must list the days."));
+    const QString timezone = body.value("opening_hours_timezone").toString(branch.timezone).trimmed();
+    if (!QTimeZone(timezone.toUtf8()).isValid())
+        return invalid("opening_hours_timezone", QStringLiteral("The timezone is invalid."));
     branch.hoursEnabled = body.value("opening_hours_enabled").toBool();
-    branch.timezone = body.value("opening_hours_timezone").toString(branch.timezone);
+    branch.timezone = timezone;
     branch.schedule = schedule.toObject();
     branch.closedMessage = body.value("opening_hours_closed_message").toString();
     if (m_guest.setAcceptOnlineOrders && body.value("accept_online_orders").isBool())
         m_guest.setAcceptOnlineOrders(body.value("accept_online_orders").toBool());
-    return data(hoursJson(branch));
+    return data(hoursJson(caller.branchId));
 }

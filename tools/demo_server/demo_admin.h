@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -29,12 +30,23 @@ public:
     {
         std::function<bool()> acceptOnlineOrders;
         std::function<void(bool)> setAcceptOnlineOrders;
-        std::function<QJsonObject()> state; // the bootstrap's "guest_ordering"
+    };
+    // The one status of a table that the waiter's floor also shows and sets.
+    struct TableStatuses
+    {
+        std::function<QString(qint64 branchId, qint64 tableId)> status;
+        std::function<void(qint64 branchId, qint64 tableId, const QString &status)> setStatus;
     };
 
-    DemoAdmin(FakePosServer &server, Authenticate authenticate, GuestOrdering guest);
+    DemoAdmin(FakePosServer &server, Authenticate authenticate, GuestOrdering guest, TableStatuses tables);
 
     void installRoutes();
+    // The clock the weekly hours and time slots are read against (UTC now
+    // when unset); it is turned into the branch's own timezone.
+    void setClock(std::function<QDateTime()> now);
+    // Whether guests can order from the branch now ("guest_ordering"): the
+    // store switch, then the weekly hours in the branch's timezone.
+    QJsonObject guestOrdering(qint64 branchId);
 
 private:
     struct Branch
@@ -65,11 +77,17 @@ private:
     FakeReply areaWrite(const RecordedRequest &request, const Caller &caller, Branch &branch);
     FakeReply hours(const RecordedRequest &request, const Caller &caller, Branch &branch);
     FakeReply saveHours(const RecordedRequest &request, const Caller &caller, Branch &branch);
-    QJsonObject hoursJson(const Branch &branch) const;
+    QJsonObject hoursJson(qint64 branchId);
+    // A table with the status the floor shows for it.
+    QJsonObject withStatus(QJsonObject table, qint64 branchId) const;
+    // Now, on the clock of the branch's timezone.
+    QDateTime localNow(const Branch &branch) const;
 
     FakePosServer &m_server;
     Authenticate m_authenticate;
     GuestOrdering m_guest;
+    TableStatuses m_tableStatuses;
+    std::function<QDateTime()> m_clock;
     QHash<qint64, Branch> m_branches;
     qint64 m_nextId = 900;
 };

@@ -211,7 +211,9 @@ struct DemoBranch::State
     FakeReply recentOrders(const RecordedRequest &request, const Caller &caller);
     // Guest ordering (storefront and kiosk) on or off, for managers with the settings right.
     FakeReply guestOrdering(const RecordedRequest &request, const Caller &caller);
-    QJsonObject guestOrderingJson() const;
+    QJsonObject guestOrderingJson(qint64 branchId) const;
+    // The table's one status, as the waiter's floor and the back office show it.
+    QString tableStatusOf(qint64 branchId, qint64 tableId) const;
     FakeReply newOrders(const RecordedRequest &request, const Caller &caller);
     FakeReply tables(const RecordedRequest &request, const Caller &caller);
     // The waiter's table statuses (PATCH .../tables/{id}/status) and rounds.
@@ -369,7 +371,16 @@ void DemoBranch::State::installKitchenRoutes()
         branchId = caller.branchId;
         return std::optional<FakeReply>();
     };
-    DemoKitchen::BranchOrders ordersOf = [this](qint64 branchId) { return branchOrders(branchId); };
+    // The same orders the waiter's side reads, brought up to the clock first.
+    DemoKitchen::BranchOrders ordersOf = [this](qint64 branchId) {
+        advanceKitchen();
+        QList<QJsonObject *> out;
+        for (Order &order : orders) {
+            if (parseJsonInt(order.json.value("branch_id")) == branchId)
+                out.append(&order.json);
+        }
+        return out;
+    };
     kitchen = std::make_unique<DemoKitchen>(server, std::move(authenticateKitchen), std::move(ordersOf),
                                             demo::restaurantName());
     kitchen->installRoutes();
@@ -405,7 +416,11 @@ void DemoBranch::State::installBackOfficeRoutes()
         for (BranchState &state : branches)
             ++state.revision; // every bootstrap carries the switch
     };
-    guest.state = [this]() { return guestOrderingJson(); };
+    DemoAdmin::TableStatuses tableHooks;
+    tableHooks.status = [this](qint64 branchId, qint64 tableId) { return tableStatusOf(branchId, tableId); };
+    tableHooks.setStatus = [this](qint64 branchId, qint64 tableId, const QString &status) {
+        tableStatuses.insert({branchId, tableId}, status);
+    };
     // The back office's menu: categories with their "items".
     std::function<QJsonArray()> adminMenu = [this]() {
         QJsonArray out;
@@ -418,7 +433,10 @@ void DemoBranch::State::installBackOfficeRoutes()
     };
     menuImport = std::make_unique<DemoMenuImport>(server, authenticateAdmin, std::move(adminMenu));
     menuImport->installRoutes();
-    backOffice = std::make_unique<DemoAdmin>(server, std::move(authenticateAdmin), std::move(guest));
+    backOffice = std::make_unique<DemoAdmin>(server, std::move(authenticateAdmin), std::move(guest),
+                                             std::move(tableHooks));
+    if (options.clock)
+        backOffice->setClock(options.clock);
     backOffice->installRoutes();
 }
 
@@ -541,7 +559,14 @@ QJsonObject DemoBranch::State::shiftJson(const Shift &shift) const
 
 QJsonObject DemoBranch::State::syncJson(qint64 branchId) const
 {
-    const QString revision = QStringLiteral("branch-%1-rev-%2").arg(branchId).arg(branches.value(branchId).revision);
+    // Guests' ordering opens and closes with the clock too: the register
+    // fetches the bootstrap again when it does.
+    const QJsonObject guests = guestOrderingJson(branchId);
+    const QString revision = QStringLiteral("branch-%1-rev-%2-guests-%3")
+                                 .arg(branchId)
+                                 .arg(branches.value(branchId).revision)
+                                 .arg(guests.value("open").toBool() ? QStringLiteral("open")
+                                                                    : guests.value("offline_reason").toString());
     return {{"menu_revision", menuRevision}, {"bootstrap_revision", revision}};
 }
 
@@ -782,7 +807,7 @@ FakeReply DemoBranch::State::bootstrap(const RecordedRequest &request, const Cal
         {"platform", demo::platformBranding()},
         {"languages", demo::languages()},
         {"permissions", QJsonArray::fromStringList(caller.staff->permissions)},
-        {"guest_ordering", guestOrderingJson()},
+        {"guest_ordering", guestOrderingJson(caller.branchId)},
         {"marketplace_platforms", demoMarketplacePlatforms()},
     };
     if (shiftOpen)
@@ -1381,15 +1406,13 @@ FakeReply DemoBranch::State::guestOrdering(const RecordedRequest &request, const
     acceptOnlineOrders = wanted.toBool();
     for (BranchState &state : branches)
         ++state.revision; // every bootstrap carries the switch
-    return data(QJsonObject{{"accept_online_orders", acceptOnlineOrders}, {"guest_ordering", guestOrderingJson()}});
+    return data(QJsonObject{{"accept_online_orders", acceptOnlineOrders},
+                            {"guest_ordering", guestOrderingJson(caller.branchId)}});
 }
 
-QJsonObject DemoBranch::State::guestOrderingJson() const
+QJsonObject DemoBranch::State::guestOrderingJson(qint64 branchId) const
 {
-    QJsonObject json{{"open", acceptOnlineOrders}, {"restaurant_open", true}, {"accept_online_orders", acceptOnlineOrders}};
-    if (!acceptOnlineOrders)
-        json.insert("offline_reason", "paused");
-    return json;
+    return backOffice->guestOrdering(branchId);
 }
 
 FakeReply DemoBranch::State::newOrders(const RecordedRequest &request, const Caller &caller)
@@ -1409,21 +1432,22 @@ FakeReply DemoBranch::State::newOrders(const RecordedRequest &request, const Cal
     return data(QJsonObject{{"last_order_id", std::max(lastId, since)}, {"orders", newer}});
 }
 
+QString DemoBranch::State::tableStatusOf(qint64 branchId, qint64 tableId) const
+{
+    const bool occupied = std::any_of(orders.cbegin(), orders.cend(), [branchId, tableId](const Order &order) {
+        return parseJsonInt(order.json.value("branch_id")) == branchId && isOpenOrder(order.json)
+               && parseJsonIntOrNull(order.json.value("table_id")) == tableId;
+    });
+    const auto chosen = tableStatuses.constFind({branchId, tableId});
+    return demo_waiter::tableStatus(chosen == tableStatuses.cend() ? std::nullopt : std::optional(*chosen), occupied);
+}
+
 FakeReply DemoBranch::State::tables(const RecordedRequest &, const Caller &caller)
 {
-    QList<QJsonObject> open = branchOrders(caller.branchId);
-    open.removeIf([](const QJsonObject &order) { return !isOpenOrder(order); });
     QJsonArray all;
     for (const QJsonValue &value : demo::tables(caller.branchId)) {
         QJsonObject table = value.toObject();
-        const qint64 id = parseJsonInt(table.value("id"));
-        const bool occupied = std::any_of(open.cbegin(), open.cend(), [id](const QJsonObject &order) {
-            return parseJsonIntOrNull(order.value("table_id")) == id;
-        });
-        const auto chosen = tableStatuses.constFind({caller.branchId, id});
-        table.insert("status", demo_waiter::tableStatus(chosen == tableStatuses.cend() ? std::nullopt
-                                                                                        : std::optional(*chosen),
-                                                        occupied));
+        table.insert("status", tableStatusOf(caller.branchId, parseJsonInt(table.value("id"))));
         all.append(table);
     }
     QJsonArray areas;
@@ -1759,9 +1783,14 @@ QJsonObject DemoBranch::savedState() const
     QJsonArray customers;
     for (const QJsonObject &customer : m_state->customers)
         customers.append(customer);
+    QJsonArray tables;
+    for (auto it = m_state->tableStatuses.cbegin(); it != m_state->tableStatuses.cend(); ++it)
+        tables.append(QJsonObject{{"branch_id", it.key().first}, {"table_id", it.key().second}, {"status", *it}});
     return QJsonObject{{"orders", orders},
                        {"branches", branches},
                        {"open_shifts", shifts},
+                       {"table_statuses", tables},
+                       {"last_waiter_ticket", m_state->lastWaiterTicket},
                        {"customers", customers},
                        {"last_line_id", m_state->lastLineId},
                        {"last_shift_id", m_state->lastShiftId}};
@@ -1810,6 +1839,14 @@ void DemoBranch::restoreState(const QJsonObject &saved)
                                                        entry.value("opened_by").toString(),
                                                        entry.value("notes").toString()});
     }
+    for (const QJsonValue &value : saved.value("table_statuses").toArray()) {
+        const QJsonObject entry = value.toObject();
+        const qint64 branchId = parseJsonInt(entry.value("branch_id"), 0);
+        const QString status = entry.value("status").toString();
+        if (state.branches.contains(branchId) && demo_waiter::isTableStatus(status))
+            state.tableStatuses.insert({branchId, parseJsonInt(entry.value("table_id"), 0)}, status);
+    }
+    state.lastWaiterTicket = std::max(state.lastWaiterTicket, parseJsonInt(saved.value("last_waiter_ticket"), 0));
     const QJsonArray customers = saved.value("customers").toArray();
     if (!customers.isEmpty()) {
         state.customers.clear();

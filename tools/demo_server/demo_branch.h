@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "support/fake_pos_server.h"
@@ -33,6 +35,9 @@ public:
         qint64 kitchenReadyAfterMs = 20000;
         // The bootstrap and sync replies announce a newer build (demo_updates).
         bool announceUpdate = false;
+        // The clock that weekly hours and menu time slots are read against
+        // (in each branch's timezone); the machine's when unset.
+        std::function<QDateTime()> clock;
     };
 
     explicit DemoBranch(QObject *parent = nullptr);
@@ -63,9 +68,10 @@ public:
     QJsonObject sessions() const;
     void restoreSessions(const QJsonObject &saved);
 
-    // Orders (held tickets among them), their payments and the counters
-    // behind order numbers, tokens and shifts, so that a demo server started
-    // again goes on where the last one stopped instead of numbering from 1001
+    // Orders (held tickets among them, with the kitchen's progress on their
+    // lines), their payments, the tables' statuses and the counters behind
+    // order numbers, tokens and shifts, so that a demo server started again
+    // goes on where the last one stopped instead of numbering from 1001
     // again. restoreState() expects a server that has taken no order yet.
     QJsonObject savedState() const;
     void restoreState(const QJsonObject &saved);

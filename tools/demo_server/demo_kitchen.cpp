@@ -1,10 +1,12 @@
 #include "demo_server/demo_kitchen.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QRegularExpression>
 
 #include "demo_server/demo_sample_data.h"
+#include "demo_server/demo_waiter.h"
 #include "models/kitchen_models.h"
 #include "utils/json_utils.h"
 #include "utils/kitchen_board.h"
@@ -90,52 +92,94 @@ FakeReply DemoKitchen::bootstrap(const RecordedRequest &, qint64 branchId)
     return FakeReply::json(200, QJsonObject{{"data", data}});
 }
 
-std::optional<QJsonObject> DemoKitchen::ticketFor(const QJsonObject &order) const
+namespace {
+
+// The kitchen ticket a line belongs to: its round's, or the order's own for a
+// register sale sent whole.
+qint64 ticketIdOf(const QJsonObject &order, const QJsonObject &line)
 {
-    if (!sentToKitchen(order))
-        return std::nullopt;
-    const qint64 id = parseJsonInt(order.value("id"));
-    const Ticket ticket = m_tickets.value(id);
-    QJsonObject json{{"id", id},
-                     {"kitchen_ticket_id", id},
-                     {"status", ticket.status},
-                     {"order_number", order.value("order_number")},
-                     {"kot_round", 1},
-                     {"kitchen_priority", ticket.priority},
-                     {"token", order.value("token")},
-                     {"type", order.value("type")},
-                     {"source", order.value("source")},
-                     {"table_name", order.value("table_name")},
-                     {"customer_name", order.value("customer_name")},
-                     {"notes", order.value("notes")},
-                     {"kitchen_name", "Main kitchen"},
-                     {"created_at", order.value("created_at")},
-                     {"preparing_started_at", ticket.preparingStartedAt.isEmpty() ? QJsonValue()
-                                                                                  : QJsonValue(ticket.preparingStartedAt)},
-                     {"order_items", ticketLines(order)}};
-    return json;
+    const std::optional<qint64> id = parseJsonIntOrNull(line.value("kitchen_ticket_id"));
+    return id ? *id : parseJsonInt(order.value("id"));
 }
 
-QJsonArray DemoKitchen::ticketLines(const QJsonObject &order) const
+bool isFinal(const QString &status)
 {
-    const Ticket ticket = m_tickets.value(parseJsonInt(order.value("id")));
-    QJsonArray lines;
+    return status == u"ready" || status == u"delivered" || status == u"cancelled";
+}
+
+// A line moved on the board: from now on only people move it, not the clock.
+void moveLine(QJsonObject &line, const QString &status)
+{
+    line.insert("kitchen_status", status);
+    line.insert("kitchen_by_hand", true);
+    if (status == u"preparing" && line.value("preparing_started_at").toString().isEmpty())
+        line.insert("preparing_started_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+}
+
+QJsonObject boardLine(const QJsonObject &line)
+{
+    QJsonArray modifiers;
+    for (const QJsonValue &chosen : line.value("modifiers").toArray())
+        modifiers.append(QJsonObject{{"option_name", chosen.toObject().value("name")}});
+    QString status = line.value("kitchen_status").toString();
+    if (status.isEmpty())
+        status = QStringLiteral("pending");
+    else if (status == u"served") // a waiter's older word for it
+        status = QStringLiteral("delivered");
+    return QJsonObject{{"id", line.value("id")},
+                       {"menu_item_name", line.value("name")},
+                       {"quantity", line.value("quantity")},
+                       {"variant_name", line.value("variant_name")},
+                       {"notes", line.value("notes")},
+                       {"kitchen_counter_name", "Hot line"},
+                       {"kitchen_status", status},
+                       {"modifiers", modifiers}};
+}
+
+} // namespace
+
+QList<QJsonObject> DemoKitchen::ticketsFor(const QJsonObject &order)
+{
+    if (!sentToKitchen(order))
+        return {};
+    const qint64 id = parseJsonInt(order.value("id"));
+    QList<qint64> ticketIds;
+    QHash<qint64, QJsonArray> lines;
+    QHash<qint64, qint64> rounds;
+    QHash<qint64, QDateTime> started;
     for (const QJsonValue &value : order.value("items").toArray()) {
         const QJsonObject line = value.toObject();
-        const qint64 lineId = parseJsonInt(line.value("id"));
-        QJsonArray modifiers;
-        for (const QJsonValue &chosen : line.value("modifiers").toArray())
-            modifiers.append(QJsonObject{{"option_name", chosen.toObject().value("name")}});
-        lines.append(QJsonObject{{"id", lineId},
-                                 {"menu_item_name", line.value("name")},
-                                 {"quantity", line.value("quantity")},
-                                 {"variant_name", line.value("variant_name")},
-                                 {"notes", line.value("notes")},
-                                 {"kitchen_counter_name", "Hot line"},
-                                 {"kitchen_status", ticket.lineStatus.value(lineId, ticket.status)},
-                                 {"modifiers", modifiers}});
+        const qint64 ticketId = ticketIdOf(order, line);
+        if (!ticketIds.contains(ticketId))
+            ticketIds.append(ticketId);
+        lines[ticketId].append(boardLine(line));
+        rounds.insert(ticketId, std::max<qint64>(1, parseJsonInt(line.value("kot_round"), 1)));
+        const QDateTime at = QDateTime::fromString(line.value("preparing_started_at").toString(), Qt::ISODateWithMs);
+        if (at.isValid() && (!started.value(ticketId).isValid() || at < started.value(ticketId)))
+            started.insert(ticketId, at);
     }
-    return lines;
+    QList<QJsonObject> tickets;
+    for (const qint64 ticketId : std::as_const(ticketIds)) {
+        const QDateTime at = started.value(ticketId);
+        QJsonObject json{{"id", id},
+                         {"kitchen_ticket_id", ticketId},
+                         {"order_number", order.value("order_number")},
+                         {"kot_round", rounds.value(ticketId)},
+                         {"kitchen_priority", parseJsonInt(order.value("kitchen_priority"), 0)},
+                         {"token", order.value("token")},
+                         {"type", order.value("type")},
+                         {"source", order.value("source")},
+                         {"table_name", order.value("table_name")},
+                         {"customer_name", order.value("customer_name")},
+                         {"notes", order.value("notes")},
+                         {"kitchen_name", "Main kitchen"},
+                         {"created_at", order.value("created_at")},
+                         {"preparing_started_at", at.isValid() ? QJsonValue(at.toString(Qt::ISODate)) : QJsonValue()},
+                         {"order_items", lines.value(ticketId)}};
+        json.insert("status", aggregateKitchenTicketStatus(KitchenBoardOrder::fromJson(json).items));
+        tickets.append(json);
+    }
+    return tickets;
 }
 
 FakeReply DemoKitchen::board(const RecordedRequest &request, qint64 branchId)
@@ -145,59 +189,64 @@ FakeReply DemoKitchen::board(const RecordedRequest &request, qint64 branchId)
                          {"ready", QJsonArray()}};
     // Every demo dish is cooked in the main kitchen; the bar has no tickets.
     const bool shown = station.isEmpty() || station == QString::number(mainKitchenId);
-    const QList<QJsonObject> orders = shown ? m_orders(branchId) : QList<QJsonObject>();
-    for (const QJsonObject &order : orders) {
-        const std::optional<QJsonObject> ticket = ticketFor(order);
-        if (!ticket)
-            continue;
-        const QString status = ticket->value("status").toString();
-        if (!byStatus.contains(status))
-            continue; // delivered or cancelled: off the board
-        QJsonArray list = byStatus.value(status).toArray();
-        list.append(*ticket);
-        byStatus.insert(status, list);
+    const QList<QJsonObject *> orders = shown ? m_orders(branchId) : QList<QJsonObject *>();
+    for (const QJsonObject *order : orders) {
+        for (const QJsonObject &ticket : ticketsFor(*order)) {
+            const QString status = ticket.value("status").toString();
+            if (!byStatus.contains(status))
+                continue; // delivered or cancelled: off the board
+            QJsonArray list = byStatus.value(status).toArray();
+            list.append(ticket);
+            byStatus.insert(status, list);
+        }
     }
     const QJsonValue selected = station.isEmpty() ? QJsonValue() : QJsonValue(station.toLongLong());
     return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"orders_by_status", byStatus},
                                                                   {"selected_kitchen_id", selected}}}});
 }
 
-std::optional<QJsonObject> DemoKitchen::branchOrder(qint64 branchId, qint64 orderId) const
+QJsonObject *DemoKitchen::branchOrder(qint64 branchId, qint64 orderId) const
 {
-    for (const QJsonObject &order : m_orders(branchId)) {
-        if (parseJsonInt(order.value("id")) == orderId && sentToKitchen(order))
+    for (QJsonObject *order : m_orders(branchId)) {
+        if (parseJsonInt(order->value("id")) == orderId && sentToKitchen(*order))
             return order;
     }
-    return std::nullopt;
-}
-
-void DemoKitchen::setTicketStatus(qint64 orderId, const QJsonObject &order, const QString &status)
-{
-    Ticket &ticket = m_tickets[orderId];
-    ticket.status = status;
-    if (status == u"preparing" && ticket.preparingStartedAt.isEmpty())
-        ticket.preparingStartedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    const bool final = status == u"ready" || status == u"delivered" || status == u"cancelled";
-    for (const QJsonValue &value : order.value("items").toArray()) {
-        const qint64 lineId = parseJsonInt(value.toObject().value("id"));
-        const QString current = ticket.lineStatus.value(lineId);
-        if (final || !(current == u"ready" || current == u"delivered" || current == u"cancelled"))
-            ticket.lineStatus.insert(lineId, status);
-    }
+    return nullptr;
 }
 
 FakeReply DemoKitchen::ticketStatus(const RecordedRequest &request, qint64 branchId)
 {
     const QStringList parts = pathParts(request);
     const std::optional<qint64> id = parts.size() == 3 && parts.at(2) == u"status" ? pathNumber(parts.at(1)) : std::nullopt;
-    const std::optional<QJsonObject> order = id ? branchOrder(branchId, *id) : std::nullopt;
-    if (!order)
-        return message(404, QStringLiteral("Kitchen ticket not found."));
     const QString status = request.jsonBody().value("status").toString();
-    if (!isKitchenStatus(status))
-        return message(422, QStringLiteral("The status is invalid."));
-    setTicketStatus(*id, *order, status);
-    return FakeReply::json(200, QJsonObject{{"data", *ticketFor(*order)}});
+    for (QJsonObject *order : id ? m_orders(branchId) : QList<QJsonObject *>()) {
+        if (!sentToKitchen(*order))
+            continue;
+        QJsonArray items = order->value("items").toArray();
+        bool found = false;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QJsonObject line = items.at(i).toObject();
+            if (ticketIdOf(*order, line) != *id)
+                continue;
+            found = true;
+            // Lines already ready or done are not put back by a step of the whole ticket.
+            if (isKitchenStatus(status) && (isFinal(status) || !isFinal(line.value("kitchen_status").toString()))) {
+                moveLine(line, status);
+                items[i] = line;
+            }
+        }
+        if (!found)
+            continue;
+        if (!isKitchenStatus(status))
+            return message(422, QStringLiteral("The status is invalid."));
+        order->insert("items", items);
+        demo_waiter::settle(*order);
+        for (const QJsonObject &ticket : ticketsFor(*order)) {
+            if (parseJsonInt(ticket.value("kitchen_ticket_id")) == *id)
+                return FakeReply::json(200, QJsonObject{{"data", ticket}});
+        }
+    }
+    return message(404, QStringLiteral("Kitchen ticket not found."));
 }
 
 FakeReply DemoKitchen::itemStatus(const RecordedRequest &request, qint64 branchId)
@@ -210,22 +259,18 @@ FakeReply DemoKitchen::itemStatus(const RecordedRequest &request, qint64 branchI
         return message(404, QStringLiteral("Kitchen item not found."));
     if (!isKitchenStatus(status))
         return message(422, QStringLiteral("The status is invalid."));
-    for (const QJsonObject &order : m_orders(branchId)) {
-        const std::optional<QJsonObject> ticket = ticketFor(order);
-        if (!ticket)
+    for (QJsonObject *order : m_orders(branchId)) {
+        if (!sentToKitchen(*order))
             continue;
-        const KitchenBoardOrder parsed = KitchenBoardOrder::fromJson(*ticket);
-        for (const KitchenBoardItem &item : parsed.items) {
-            if (item.id != *lineId)
+        QJsonArray items = order->value("items").toArray();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QJsonObject line = items.at(i).toObject();
+            if (parseJsonInt(line.value("id")) != *lineId)
                 continue;
-            Ticket &state = m_tickets[parsed.id];
-            state.lineStatus.insert(*lineId, status);
-            QList<KitchenBoardItem> items = parsed.items;
-            for (KitchenBoardItem &line : items)
-                line.kitchenStatus = state.lineStatus.value(line.id, state.status);
-            state.status = aggregateKitchenTicketStatus(items);
-            if (state.status == u"preparing" && state.preparingStartedAt.isEmpty())
-                state.preparingStartedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+            moveLine(line, status);
+            items[i] = line;
+            order->insert("items", items);
+            demo_waiter::settle(*order);
             return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"id", *lineId}, {"kitchen_status", status}}}});
         }
     }
@@ -237,9 +282,10 @@ FakeReply DemoKitchen::priority(const RecordedRequest &request, qint64 branchId)
     const QStringList parts = pathParts(request);
     const std::optional<qint64> id =
         parts.size() == 3 && parts.at(2) == u"priority" ? pathNumber(parts.at(1)) : std::nullopt;
-    if (!id || !branchOrder(branchId, *id))
+    QJsonObject *order = id ? branchOrder(branchId, *id) : nullptr;
+    if (!order)
         return message(404, QStringLiteral("Order not found."));
-    Ticket &ticket = m_tickets[*id];
-    ++ticket.priority;
-    return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"id", *id}, {"kitchen_priority", ticket.priority}}}});
+    const qint64 priority = parseJsonInt(order->value("kitchen_priority"), 0) + 1;
+    order->insert("kitchen_priority", priority);
+    return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"id", *id}, {"kitchen_priority", priority}}}});
 }

@@ -14,7 +14,12 @@ QJsonArray lines(const QJsonObject &order)
     return order.value(QStringLiteral("items")).toArray();
 }
 
-// A ticket is as far as its slowest line.
+bool isDone(const QString &status)
+{
+    return status == u"delivered" || status == u"served";
+}
+
+// A ticket is as far as its slowest line; cancelled lines do not hold it back.
 void syncTickets(QJsonObject &order)
 {
     const QJsonArray items = lines(order);
@@ -27,9 +32,11 @@ void syncTickets(QJsonObject &order)
             if (line.value("kitchen_ticket_id") != ticket.value("id"))
                 continue;
             const QString s = line.value("kitchen_status").toString();
-            slowest = std::min(slowest, s == u"pending" ? 0 : s == u"preparing" ? 1 : s == u"ready" ? 2 : 3);
+            if (s == u"cancelled")
+                continue;
+            slowest = std::min(slowest, s == u"preparing" ? 1 : s == u"ready" ? 2 : isDone(s) ? 3 : 0);
         }
-        const char *names[] = {"pending", "preparing", "ready", "served"};
+        const char *names[] = {"pending", "preparing", "ready", "delivered"};
         ticket.insert("status", names[slowest]);
         tickets[t] = ticket;
     }
@@ -79,7 +86,8 @@ void advance(QJsonObject &order, const QDateTime &now, const Timings &timings)
         QJsonObject line = items.at(i).toObject();
         const QDateTime sent = QDateTime::fromString(line.value("sent_at").toString(), Qt::ISODateWithMs);
         const QString status = line.value("kitchen_status").toString();
-        if (!sent.isValid() || (status != u"pending" && status != u"preparing"))
+        // A line the kitchen display has moved is the cooks' to move on.
+        if (!sent.isValid() || (status != u"pending" && status != u"preparing") || line.value("kitchen_by_hand").toBool())
             continue;
         const qint64 elapsed = sent.msecsTo(now);
         const QString next = elapsed >= timings.readyAfterMs       ? QStringLiteral("ready")
@@ -87,6 +95,9 @@ void advance(QJsonObject &order, const QDateTime &now, const Timings &timings)
                                                                    : status;
         if (next != status) {
             line.insert("kitchen_status", next);
+            // When the kitchen started on it, as the board shows it.
+            line.insert("preparing_started_at",
+                        sent.addMSecs(timings.preparingAfterMs).toString(Qt::ISODateWithMs));
             items[i] = line;
             changed = true;
         }
@@ -101,23 +112,33 @@ qint64 markServed(QJsonObject &order, std::optional<qint64> ticketId)
 {
     QJsonArray items = lines(order);
     qint64 marked = 0;
-    bool open = false;
     for (qsizetype i = 0; i < items.size(); ++i) {
         QJsonObject line = items.at(i).toObject();
         const bool ours = !ticketId || parseJsonIntOrNull(line.value("kitchen_ticket_id")) == ticketId;
         if (ours && line.value("kitchen_status").toString() == u"ready") {
-            line.insert("kitchen_status", "served");
+            // The kitchen's word for food that left the pass.
+            line.insert("kitchen_status", "delivered");
             marked += parseJsonInt(line.value("quantity"), 1);
             items[i] = line;
         }
-        if (line.value("kitchen_status").toString() != u"served")
-            open = true;
     }
     order.insert("items", items);
+    settle(order);
+    return marked;
+}
+
+void settle(QJsonObject &order)
+{
+    if (!order.contains("kitchen_tickets"))
+        return; // a register sale: the kitchen's progress stays on its lines
     syncTickets(order);
+    bool open = false;
+    for (const QJsonValue &value : lines(order)) {
+        const QString status = value.toObject().value("kitchen_status").toString();
+        open = open || !(isDone(status) || status == u"cancelled");
+    }
     if (!open)
         order.insert("status", "served");
-    return marked;
 }
 
 void requestBill(QJsonObject &order, const QJsonObject &body)

@@ -8,8 +8,10 @@
 
 // The waiter's side of the demo restaurant: rounds sent to the kitchen with
 // their ticket and round on every line, lines that the kitchen moves from
-// sent to preparing to ready as time passes, food marked served, bill
-// requests, and the table statuses the waiter sets.
+// sent to preparing to ready as time passes (until the kitchen display takes
+// them in hand), food marked served, bill requests, and the table statuses
+// the waiter sets. The lines' "kitchen_status" is the one kitchen state that
+// the kitchen display (demo_kitchen) reads and changes too.
 namespace demo_waiter {
 
 struct Timings
@@ -23,10 +25,14 @@ struct Timings
 void markRound(QJsonObject &order, qsizetype firstLine, qint64 ticketId, const QDateTime &now);
 // A further round: the priced lines and totals of `round` added to the order.
 void appendRound(QJsonObject &order, const QJsonObject &round);
-// Sent lines move on with the time since their round went out.
+// Sent lines move on with the time since their round went out, except
+// those the kitchen display has moved.
 void advance(QJsonObject &order, const QDateTime &now, const Timings &timings);
 // Ready food served (of one ticket, or all); the quantity marked.
 qint64 markServed(QJsonObject &order, std::optional<qint64> ticketId);
+// After a line changed: a waiter order's tickets follow their lines, and the
+// order is served once every line is delivered or cancelled.
+void settle(QJsonObject &order);
 void requestBill(QJsonObject &order, const QJsonObject &body);
 void clearBill(QJsonObject &order);
 // The table's status: the waiter's choice, except that a table with an open
