@@ -20,10 +20,11 @@ struct Palette
     QRgb border;
 };
 
+// Every ink reads at 4.5:1 or more on every surface of its palette.
 constexpr Palette lightPalette{0xFFF8FAFC, 0xFFFFFFFF, 0xFFF1F5F9, 0xFF0F172A,
-                               0xFF64748B, 0xFF94A3B8, 0xFFE2E8F0};
+                               0xFF52627A, 0xFF5F6F85, 0xFFE2E8F0};
 constexpr Palette darkPalette{0xFF0B1220, 0xFF111827, 0xFF1E293B, 0xFFF8FAFC,
-                              0xFF94A3B8, 0xFF64748B, 0xFF334155};
+                              0xFF94A3B8, 0xFF8392A8, 0xFF334155};
 
 const Palette &paletteFor(PosBrightness b)
 {
@@ -126,6 +127,24 @@ double posRelativeLuminance(const QColor &color)
         + 0.0722 * linearChannel(qBlue(c));
 }
 
+double posContrast(const QColor &a, const QColor &b)
+{
+    const double x = posRelativeLuminance(a);
+    const double y = posRelativeLuminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+QColor posFillFor(const QColor &color)
+{
+    // The least darkening that lets a white label read at 4.5:1.
+    for (int step = 0; step <= 100; ++step) {
+        const QColor c = posBlend(color, QColor::fromRgba(slate900), step / 100.0);
+        if (posContrast(Qt::white, c) >= 4.5)
+            return QColor(c.red(), c.green(), c.blue(), color.alpha());
+    }
+    return QColor::fromRgba(slate900);
+}
+
 PosAccentSoft posAccentSoft(const QColor &accent)
 {
     return posAccentSoft(accent, PosTheme::isDark());
@@ -136,7 +155,12 @@ PosAccentSoft posAccentSoft(const QColor &accent, bool dark)
     if (dark)
         return {posBlend(QColor::fromRgba(0xFF1E293B), accent, 0.32),
                 posBlend(accent, Qt::white, 0.62)};
-    return {posBlend(Qt::white, accent, 0.12), posBlend(accent, QColor::fromRgba(slate900), 0.35)};
+    const QColor background = posBlend(Qt::white, accent, 0.12);
+    // Light accents (amber, sky) need more than the usual darkening to read.
+    QColor foreground = posBlend(accent, QColor::fromRgba(slate900), 0.35);
+    for (int step = 36; step <= 100 && posContrast(foreground, background) < 4.5; ++step)
+        foreground = posBlend(accent, QColor::fromRgba(slate900), step / 100.0);
+    return {background, foreground};
 }
 
 PosTintedChip posTintedChip(const QColor &color, bool selected)
@@ -147,13 +171,15 @@ PosTintedChip posTintedChip(const QColor &color, bool selected)
         const PosAccentSoft soft = posAccentSoft(color);
         return {soft.background, posWithAlpha(soft.foreground, 0.38), soft.foreground};
     }
-    return {posWithAlpha(color, 0.12), posWithAlpha(color, 0.35), QColor::fromRgba(color.rgba())};
+    return {posWithAlpha(color, 0.12), posWithAlpha(color, 0.35), posAccentSoft(color, false).foreground};
 }
 
 QColor posOnColor(const QColor &background)
 {
-    return posRelativeLuminance(background) > 0.55 ? QColor::fromRgba(slate900)
-                                                    : QColor(Qt::white);
+    // Whichever of white and slate reads better: mid tones such as the
+    // brand's orange take slate.
+    const QColor slate = QColor::fromRgba(slate900);
+    return posContrast(Qt::white, background) >= posContrast(slate, background) ? QColor(Qt::white) : slate;
 }
 
 PosStatusColors posStatusColors(const QString &status)
@@ -180,7 +206,7 @@ PosStatusColors posStatusColors(const QString &status)
         }
     }
     return dark ? PosStatusColors{QColor::fromRgba(0xFF1E293B), QColor::fromRgba(0xFF94A3B8)}
-                : PosStatusColors{QColor::fromRgba(0xFFF1F5F9), QColor::fromRgba(0xFF64748B)};
+                : PosStatusColors{QColor::fromRgba(0xFFF1F5F9), QColor::fromRgba(0xFF52627A)};
 }
 
 bool usePosHandheldLayout(const QSizeF &window)
@@ -233,6 +259,20 @@ QColor PosTheme::inkMuted() { return QColor::fromRgba(palette().inkMuted); }
 QColor PosTheme::inkFaint() { return QColor::fromRgba(palette().inkFaint); }
 QColor PosTheme::border() { return QColor::fromRgba(palette().border); }
 QColor PosTheme::payAccent() { return posBlend(brand(), Qt::black, 0.18); }
+
+QColor PosTheme::primaryInk()
+{
+    // Reads at 4.5:1 on the palette's darkest-to-lightest surfaces.
+    const Palette &p = palette();
+    const QColor toward = QColor::fromRgba(isDark() ? 0xFFFFFFFF : slate900);
+    for (int step = 0; step <= 100; ++step) {
+        const QColor c = posBlend(brand(), toward, step / 100.0);
+        if (posContrast(c, QColor::fromRgba(p.canvas)) >= 4.5 && posContrast(c, QColor::fromRgba(p.surface)) >= 4.5
+            && posContrast(c, QColor::fromRgba(p.surfaceMuted)) >= 4.5)
+            return c;
+    }
+    return QColor::fromRgba(p.ink);
+}
 
 PosThemeData PosTheme::build(PosBrightness value)
 {
@@ -323,8 +363,10 @@ QList<PosShadow> PosTheme::buttonShadow(const QColor &color)
 
 PosGradient PosTheme::ctaGradient(const QColor &color)
 {
-    return gradient({posBlend(color, Qt::white, isDark() ? 0.06 : 0.12), color,
-                     posBlend(color, QColor::fromRgba(slate900), 0.18)},
+    // Its lightest stop still carries the white label.
+    const QColor base = posFillFor(color);
+    return gradient({base, posBlend(base, QColor::fromRgba(slate900), 0.08),
+                     posBlend(base, QColor::fromRgba(slate900), 0.18)},
                     {0.0, 0.5, 1.0}, true);
 }
 
@@ -347,7 +389,7 @@ PosGradient PosTheme::modalHeaderGradient(PosModalHeaderTone tone, const QColor 
     switch (tone) {
     case PosModalHeaderTone::success:
         return dark ? gradient({QColor::fromRgba(0xFF064E3B), QColor::fromRgba(0xFF047857)}, {0, 1}, true)
-                    : gradient({QColor::fromRgba(0xFF059669), QColor::fromRgba(0xFF047857)}, {0, 1}, true);
+                    : gradient({QColor::fromRgba(0xFF047857), QColor::fromRgba(0xFF065F46)}, {0, 1}, true);
     case PosModalHeaderTone::danger:
         return dark ? gradient({QColor::fromRgba(0xFF881337), QColor::fromRgba(0xFFBE123C)}, {0, 1}, true)
                     : gradient({QColor::fromRgba(0xFFE11D48), QColor::fromRgba(0xFFBE123C)}, {0, 1}, true);
@@ -356,7 +398,7 @@ PosGradient PosTheme::modalHeaderGradient(PosModalHeaderTone tone, const QColor 
     }
     if (dark)
         return gradient({QColor::fromRgba(0xFF1E3A8A), QColor::fromRgba(0xFF1D4ED8)}, {0, 1}, true);
-    const QColor s = seed.isValid() ? seed : brand();
+    const QColor s = posFillFor(seed.isValid() ? seed : brand());
     return gradient({s, posBlend(s, QColor::fromRgba(slate900), 0.22)}, {0, 1}, true);
 }
 
@@ -396,6 +438,8 @@ QVariantMap PosTheme::tintedChip(const QColor &color, bool selected) const
 }
 
 QColor PosTheme::onColor(const QColor &background) const { return posOnColor(background); }
+QColor PosTheme::fillFor(const QColor &color) const { return posFillFor(color); }
+qreal PosTheme::contrast(const QColor &a, const QColor &b) const { return posContrast(a, b); }
 
 QVariantMap PosTheme::statusColors(const QString &status) const
 {

@@ -165,6 +165,8 @@ class PosTheme : public QObject
     Q_PROPERTY(QColor inkFaint READ qmlInkFaint NOTIFY changed)
     Q_PROPERTY(QColor border READ qmlBorder NOTIFY changed)
     Q_PROPERTY(QColor payAccent READ qmlPayAccent CONSTANT)
+    // The brand colour for text and icons on the theme's surfaces.
+    Q_PROPERTY(QColor primaryInk READ qmlPrimaryInk NOTIFY changed)
     Q_PROPERTY(QString fontFamily READ qmlFontFamily CONSTANT)
     Q_PROPERTY(PosTextStyle displaySmall READ qmlDisplaySmall NOTIFY changed)
     Q_PROPERTY(PosTextStyle headlineSmall READ qmlHeadlineSmall NOTIFY changed)
@@ -195,6 +197,7 @@ public:
     static QColor inkFaint();
     static QColor border();
     static QColor payAccent();
+    static QColor primaryInk();
 
     static PosThemeData build(PosBrightness value);
 
@@ -223,6 +226,9 @@ public:
     Q_INVOKABLE QColor softForeground(const QColor &accent, bool dark) const;
     Q_INVOKABLE QVariantMap tintedChip(const QColor &color, bool selected) const;
     Q_INVOKABLE QColor onColor(const QColor &background) const;
+    // The colour itself, darkened just enough to carry a white label at 4.5:1.
+    Q_INVOKABLE QColor fillFor(const QColor &color) const;
+    Q_INVOKABLE qreal contrast(const QColor &a, const QColor &b) const;
     Q_INVOKABLE QVariantMap statusColors(const QString &status) const;
     Q_INVOKABLE QVariantList cardShadows(const QColor &tint = QColor()) const;
     Q_INVOKABLE QVariantList buttonShadows(const QColor &color) const;
@@ -258,6 +264,7 @@ private:
     QColor qmlInkFaint() const { return inkFaint(); }
     QColor qmlBorder() const { return border(); }
     QColor qmlPayAccent() const { return payAccent(); }
+    QColor qmlPrimaryInk() const { return primaryInk(); }
     QString qmlFontFamily() const;
     PosTextStyle qmlDisplaySmall() const;
     PosTextStyle qmlHeadlineSmall() const;
@@ -275,6 +282,9 @@ private:
 QColor posBlend(const QColor &from, const QColor &to, double t);
 QColor posWithAlpha(const QColor &color, double opacity);
 double posRelativeLuminance(const QColor &color);
+// WCAG contrast ratio, 1 to 21.
+double posContrast(const QColor &a, const QColor &b);
+QColor posFillFor(const QColor &color);
 PosAccentSoft posAccentSoft(const QColor &accent);
 PosAccentSoft posAccentSoft(const QColor &accent, bool dark);
 PosTintedChip posTintedChip(const QColor &color, bool selected);

@@ -10,7 +10,8 @@ Item {
     property string kind: "filled"
     property string icon: ""
     property color fill: Theme.primary
-    property color textColor: kind === "outlined" ? Theme.inkMuted : (kind === "text" ? Theme.primary : "white")
+    property color textColor: kind === "outlined" ? Theme.inkMuted
+                              : (kind === "text" ? (Qt.colorEqual(fill, Theme.primary) ? Theme.primaryInk : fill) : "white")
     property int textWeight: kind === "outlined" || kind === "text" ? 700 : 800
     property real textSize: 15
     signal clicked()
@@ -27,7 +28,9 @@ Item {
     PosBox {
         anchors.fill: parent
         radius: 12
-        color: root.kind === "outlined" || root.kind === "text" ? "transparent" : root.fill
+        // A white label gets a fill dark enough to read on.
+        color: root.kind === "outlined" || root.kind === "text" ? "transparent"
+               : (Qt.colorEqual(root.textColor, "white") ? Theme.fillFor(root.fill) : root.fill)
         borderWidth: root.kind === "outlined" ? 1 : 0
         borderColor: Theme.border
     }

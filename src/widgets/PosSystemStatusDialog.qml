@@ -40,7 +40,8 @@ PosDialogShell {
                 readonly property color tint: modelData.ok ? "#16A34A" : "#D97706"
                 objectName: "statusRow" + index
                 width: parent.width
-                height: 58
+                // Grows with a detail that needs more than one line.
+                height: Math.max(58, texts.implicitHeight + 20)
                 radius: 12
                 color: Theme.alpha(tint, Theme.dark ? 0.14 : 0.08)
                 border.width: 1
@@ -54,6 +55,7 @@ PosDialogShell {
                     PosIcon { anchors.centerIn: parent; width: 18; height: 18; name: row.modelData.icon; color: row.tint }
                 }
                 Column {
+                    id: texts
                     anchors.left: tile.right
                     anchors.leftMargin: 10
                     anchors.right: mark.left
@@ -86,7 +88,7 @@ PosDialogShell {
                         objectName: "statusDetail"
                         width: parent.width
                         text: row.modelData.detail
-                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
                         font.pixelSize: 13
                         color: Theme.inkMuted
                     }

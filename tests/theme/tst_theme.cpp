@@ -57,6 +57,10 @@ private slots:
     void statusColors();
     void onColor_data();
     void onColor();
+    void fillFor_data();
+    void fillFor();
+    void textPairsMeetAA_data();
+    void textPairsMeetAA();
     void accentSoftAndTintedChip();
     void modalHeaderGradient();
     void shadowsAndGradients();
@@ -82,10 +86,10 @@ void TestTheme::palette_data()
     QTest::addColumn<QList<QColor>>("expected"); // canvas, surface, surfaceMuted, ink, inkMuted, inkFaint, border
     QTest::newRow("light") << PosBrightness::light
                            << QList<QColor>{rgba(0xFFF8FAFC), rgba(0xFFFFFFFF), rgba(0xFFF1F5F9), rgba(0xFF0F172A),
-                                            rgba(0xFF64748B), rgba(0xFF94A3B8), rgba(0xFFE2E8F0)};
+                                            rgba(0xFF52627A), rgba(0xFF5F6F85), rgba(0xFFE2E8F0)};
     QTest::newRow("dark") << PosBrightness::dark
                           << QList<QColor>{rgba(0xFF0B1220), rgba(0xFF111827), rgba(0xFF1E293B), rgba(0xFFF8FAFC),
-                                           rgba(0xFF94A3B8), rgba(0xFF64748B), rgba(0xFF334155)};
+                                           rgba(0xFF94A3B8), rgba(0xFF8392A8), rgba(0xFF334155)};
 }
 
 void TestTheme::palette()
@@ -124,11 +128,11 @@ void TestTheme::statusColors_data()
     QTest::newRow("preparing dark") << "preparing" << PosBrightness::dark << rgba(0xFF431407) << rgba(0xFFFDBA74);
     QTest::newRow("cleaning light") << "cleaning" << PosBrightness::light << rgba(0xFFF1F5F9) << rgba(0xFF475569);
     QTest::newRow("failed dark") << "failed" << PosBrightness::dark << rgba(0xFF4C0519) << rgba(0xFFFAA2B0);
-    QTest::newRow("refunded light") << "refunded" << PosBrightness::light << rgba(0xFFF1F5F9) << rgba(0xFF64748B);
-    QTest::newRow("empty light") << "" << PosBrightness::light << rgba(0xFFF1F5F9) << rgba(0xFF64748B);
+    QTest::newRow("refunded light") << "refunded" << PosBrightness::light << rgba(0xFFF1F5F9) << rgba(0xFF52627A);
+    QTest::newRow("empty light") << "" << PosBrightness::light << rgba(0xFFF1F5F9) << rgba(0xFF52627A);
     QTest::newRow("unknown dark") << "lost" << PosBrightness::dark << rgba(0xFF1E293B) << rgba(0xFF94A3B8);
     // Not trimmed: a padded name is unknown.
-    QTest::newRow("padded") << " paid" << PosBrightness::light << rgba(0xFFF1F5F9) << rgba(0xFF64748B);
+    QTest::newRow("padded") << " paid" << PosBrightness::light << rgba(0xFFF1F5F9) << rgba(0xFF52627A);
 }
 
 void TestTheme::statusColors()
@@ -147,7 +151,9 @@ void TestTheme::onColor_data()
 {
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QColor>("expected");
-    QTest::newRow("brand") << rgba(0xFFFF6200) << QColor(Qt::white);
+    // The brand's mid-tone orange reads better under slate than under white.
+    QTest::newRow("brand") << rgba(0xFFFF6200) << rgba(0xFF0F172A);
+    QTest::newRow("blue") << rgba(0xFF2563EB) << QColor(Qt::white);
     QTest::newRow("white") << rgba(0xFFFFFFFF) << rgba(0xFF0F172A);
     QTest::newRow("amber") << rgba(0xFFFDE68A) << rgba(0xFF0F172A);
     QTest::newRow("black") << rgba(0xFF000000) << QColor(Qt::white);
@@ -158,6 +164,91 @@ void TestTheme::onColor()
     QFETCH(QColor, background);
     QFETCH(QColor, expected);
     QCOMPARE(posOnColor(background), expected);
+}
+
+void TestTheme::fillFor_data()
+{
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QColor>("expected");
+    // Already dark enough: kept as it is.
+    QTest::newRow("blue kept") << rgba(0xFF2563EB) << rgba(0xFF2563EB);
+    QTest::newRow("brand deepened") << rgba(0xFFFF6200) << posBlend(rgba(0xFFFF6200), rgba(0xFF0F172A), 0.23);
+    QTest::newRow("alpha kept") << rgba(0x80FF6200) << QColor(posBlend(rgba(0xFFFF6200), rgba(0xFF0F172A), 0.23).red(),
+                                                           posBlend(rgba(0xFFFF6200), rgba(0xFF0F172A), 0.23).green(),
+                                                           posBlend(rgba(0xFFFF6200), rgba(0xFF0F172A), 0.23).blue(), 0x80);
+}
+
+void TestTheme::fillFor()
+{
+    QFETCH(QColor, color);
+    QFETCH(QColor, expected);
+    QCOMPARE(posFillFor(color), expected);
+}
+
+// Every text colour the theme hands out, on the surface it is made for,
+// reads at WCAG AA: 4.5:1 (3:1 for icons and large text where noted).
+void TestTheme::textPairsMeetAA_data()
+{
+    QTest::addColumn<QColor>("fg");
+    QTest::addColumn<QColor>("bg");
+    QTest::addColumn<double>("need");
+    const QList<QColor> accents{PosTheme::brand(),    rgba(0xFF059669), rgba(0xFF16A34A), rgba(0xFFD97706),
+                                rgba(0xFFDC2626),     rgba(0xFF2563EB), rgba(0xFF7C3AED), rgba(0xFFE11D48),
+                                rgba(0xFF0EA5E9),     rgba(0xFFEAB308), rgba(0xFF0D9488), rgba(0xFF64748B)};
+    const auto over = [](const QColor &top, const QColor &below) {
+        return posBlend(below, QColor(top.red(), top.green(), top.blue()), top.alphaF());
+    };
+    for (PosBrightness b : {PosBrightness::light, PosBrightness::dark}) {
+        BrightnessScope scope(b);
+        const char *mode = b == PosBrightness::dark ? "dark" : "light";
+        const auto row = [&](const QString &name, const QColor &fg, const QColor &bg, double need = 4.5) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(mode), name))) << fg << bg << need;
+        };
+        const QList<std::pair<const char *, QColor>> surfaces{
+            {"canvas", PosTheme::canvas()}, {"surface", PosTheme::surface()}, {"surfaceMuted", PosTheme::surfaceMuted()}};
+        const QList<std::pair<const char *, QColor>> inks{{"ink", PosTheme::ink()},
+                                                          {"inkMuted", PosTheme::inkMuted()},
+                                                          {"inkFaint", PosTheme::inkFaint()},
+                                                          {"primaryInk", PosTheme::primaryInk()}};
+        for (const auto &[inkName, ink] : inks)
+            for (const auto &[surfaceName, surface] : surfaces)
+                row(QStringLiteral("%1 on %2").arg(QLatin1String(inkName), QLatin1String(surfaceName)), ink, surface);
+        const PosThemeData t = PosTheme::build(b);
+        row(QStringLiteral("bodySmall on surface"), t.bodySmall.color, t.surface);
+        row(QStringLiteral("onPrimaryContainer"), t.onPrimaryContainer, t.primaryContainer);
+        row(QStringLiteral("error on surface"), t.error, t.surface);
+        row(QStringLiteral("snack bar"), t.snackBarText, t.snackBarBackground);
+        for (const char *status : {"pending", "preparing", "ready", "cancelled", "abandoned", "refunded"}) {
+            const PosStatusColors c = posStatusColors(QLatin1String(status));
+            row(QStringLiteral("status %1").arg(QLatin1String(status)), c.fg, c.bg);
+        }
+        for (const QColor &accent : accents) {
+            const QString hex = accent.name();
+            const PosAccentSoft soft = posAccentSoft(accent);
+            row(QStringLiteral("soft %1").arg(hex), soft.foreground, soft.background);
+            const PosTintedChip chip = posTintedChip(accent, false);
+            row(QStringLiteral("chip %1").arg(hex), chip.foreground, over(chip.background, PosTheme::surface()));
+            const PosTintedChip selected = posTintedChip(accent, true);
+            row(QStringLiteral("selected chip %1").arg(hex), selected.foreground, selected.background);
+            const PosGradient cta = PosTheme::ctaGradient(accent);
+            for (qsizetype i = 0; i < cta.colors.size(); ++i)
+                row(QStringLiteral("cta %1 stop %2").arg(hex).arg(i), Qt::white, cta.colors[i]);
+        }
+        for (PosModalHeaderTone tone : {PosModalHeaderTone::accent, PosModalHeaderTone::success, PosModalHeaderTone::danger}) {
+            const PosGradient header = PosTheme::modalHeaderGradient(tone);
+            for (qsizetype i = 0; i < header.colors.size(); ++i)
+                row(QStringLiteral("modal header %1 stop %2").arg(int(tone)).arg(i), Qt::white, header.colors[i]);
+        }
+    }
+}
+
+void TestTheme::textPairsMeetAA()
+{
+    QFETCH(QColor, fg);
+    QFETCH(QColor, bg);
+    QFETCH(double, need);
+    const double ratio = posContrast(fg, bg);
+    QVERIFY2(ratio >= need, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(fg.name(), bg.name()).arg(ratio, 0, 'f', 2)));
 }
 
 void TestTheme::accentSoftAndTintedChip()
@@ -171,7 +262,7 @@ void TestTheme::accentSoftAndTintedChip()
         const PosTintedChip chip = posTintedChip(blue, false);
         QCOMPARE(chip.background.alpha(), 31); // 12 %
         QCOMPARE(chip.border.alpha(), 89);     // 35 %
-        QCOMPARE(chip.foreground, blue);
+        QCOMPARE(chip.foreground, soft.foreground);
         const PosTintedChip selected = posTintedChip(rgba(0xFFFDE68A), true);
         QCOMPARE(selected.background, rgba(0xFFFDE68A));
         QCOMPARE(selected.foreground, rgba(0xFF0F172A));
@@ -194,9 +285,10 @@ void TestTheme::modalHeaderGradient()
     {
         BrightnessScope scope(PosBrightness::light);
         const PosGradient g = PosTheme::modalHeaderGradient(PosModalHeaderTone::accent, green);
-        QCOMPARE(g.colors, (QList<QColor>{green, posBlend(green, rgba(0xFF0F172A), 0.22)}));
+        const QColor deep = posFillFor(green);
+        QCOMPARE(g.colors, (QList<QColor>{deep, posBlend(deep, rgba(0xFF0F172A), 0.22)}));
         QVERIFY(g.diagonal);
-        QCOMPARE(PosTheme::modalHeaderGradient().colors.first(), rgba(0xFFFF6200));
+        QCOMPARE(PosTheme::modalHeaderGradient().colors.first(), posFillFor(rgba(0xFFFF6200)));
         QCOMPARE(PosTheme::modalHeaderIconColor(), rgba(0xFFFF6200));
         QCOMPARE(PosTheme::modalHeaderGradient(PosModalHeaderTone::danger).colors,
                  (QList<QColor>{rgba(0xFFE11D48), rgba(0xFFBE123C)}));
@@ -223,8 +315,9 @@ void TestTheme::shadowsAndGradients()
         QCOMPARE(card[1], (PosShadow{0, 1, 4, posWithAlpha(Qt::black, 0.03)}));
         QCOMPARE(PosTheme::cardShadow(brand)[0].color, posWithAlpha(brand, 0.12));
         const PosGradient cta = PosTheme::ctaGradient(brand);
-        QCOMPARE(cta.colors, (QList<QColor>{posBlend(brand, Qt::white, 0.12), brand,
-                                            posBlend(brand, rgba(0xFF0F172A), 0.18)}));
+        const QColor base = posFillFor(brand);
+        QCOMPARE(cta.colors, (QList<QColor>{base, posBlend(base, rgba(0xFF0F172A), 0.08),
+                                            posBlend(base, rgba(0xFF0F172A), 0.18)}));
         const PosGradient soft = PosTheme::softCanvasGradient(brand);
         QCOMPARE(soft.stops, (QList<qreal>{0, 0.45, 1}));
         QVERIFY(!soft.diagonal);

@@ -1,9 +1,13 @@
 // Renders every shared control, dialog, sheet and toast of the UI kit in the
 // light and the dark theme to PNG files, so that anyone can look at them:
 //   kovra-gallery [output-folder] [scene-name ...]
-// Run it under a display (scripts/gallery uses xvfb-run).
+// Run it under a display (scripts/gallery uses xvfb-run). With
+// KOVRA_GALLERY_CONTRAST=<file> it also lists, in that file, every text whose
+// contrast falls short of WCAG AA in a picture.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -17,6 +21,7 @@
 
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
+#include "contrast_audit.h"
 #include "controls_gallery.h"
 #include "customer_display_gallery.h"
 #include "customer_pages_gallery.h"
@@ -343,6 +348,15 @@ void settle(int ms)
     }
 }
 
+QTextStream *contrastReport()
+{
+    static QFile file(qEnvironmentVariable("KOVRA_GALLERY_CONTRAST"));
+    static QTextStream *stream = nullptr;
+    if (!stream && !file.fileName().isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        stream = new QTextStream(&file);
+    return stream;
+}
+
 bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &out)
 {
     PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
@@ -386,6 +400,8 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     // Entrances run up to ~500 ms; give them time to end.
     settle(1100);
     const QImage image = window.grabWindow();
+    if (QTextStream *report = contrastReport())
+        auditGalleryContrast(window, image, QLatin1String(scene.name), dark, *report);
     delete root;
     settle(50);
     PosToastHost::instance()->dismiss(PosToastHost::instance()->serial());
