@@ -59,6 +59,7 @@ private slots:
     void opensOverTheRegisterAndClosesWithItsButton();
     void handheldTabBuildsItsOwnSheet();
     void cardActionsReachTheState();
+    void lastHeldCardScrollsClearOfThePanelEdge();
 };
 
 void TestOrdersSheetQml::loadsClean_data()
@@ -223,6 +224,63 @@ void TestOrdersSheetQml::cardActionsReachTheState()
     QTRY_COMPARE(sheet->script->confirms.size(), 1);
     QTRY_VERIFY(sheet->state->rows().isEmpty());
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestOrdersSheetQml::lastHeldCardScrollsClearOfThePanelEdge()
+{
+    // Enough held tickets to overflow a 1024x700 window, each with an option line.
+    QJsonArray rows;
+    for (qint64 id = 1; id <= 8; ++id) {
+        const QJsonArray items{QJsonObject{{"name", "Garlic Bread"}, {"quantity", 1}, {"total", 4.5},
+                                           {"modifiers", QJsonArray{QJsonObject{{"name", "Melted cheese"}}}}}};
+        rows.append(order(id, "held", {{"items", items}, {"total", 5.33}}));
+    }
+    sheet->rig.server.setReply("GET", "/api/v1/pos/open-orders", FakeReply::json(200, page(rows)));
+    QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1024, 700)));
+    engine->rootContext()->setContextProperty("PosController", sheet->rig.controller.get());
+    engine->rootContext()->setContextProperty("PrintJobCoordinator", &sheet->printJobs);
+    bool closed = false;
+    auto opening = [](bool &done) -> QCoro::Task<void> {
+        co_await PosOrdersSheet::openPublished(QStringLiteral("held"), false, QString());
+        done = true;
+    }(closed);
+    QTRY_VERIFY(find("ordersList"));
+    QQuickItem *list = find("ordersList");
+    QTRY_COMPARE(list->property("count").toInt(), 8);
+    QTest::qWait(350); // the panel's entrance
+
+    // Turn the mouse wheel over the list until it stops moving, as a person does.
+    const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+    qreal lastY = -1;
+    for (int turn = 0; turn < 60 && !qFuzzyCompare(1 + lastY, 1 + list->property("contentY").toReal()); ++turn) {
+        lastY = list->property("contentY").toReal();
+        QWheelEvent notch(over, window->mapToGlobal(over), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        notch.setTimestamp(ulong(1000 + 500 * turn));
+        QCoreApplication::sendEvent(window, &notch);
+        QTest::qWait(60);
+        QTRY_VERIFY(!list->property("moving").toBool());
+    }
+    QVERIFY2(list->property("atYEnd").toBool(), qPrintable(QStringLiteral("contentY %1 of %2, height %3").arg(
+        list->property("contentY").toReal()).arg(list->property("contentHeight").toReal()).arg(list->height())));
+
+    QQuickItem *last = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, 7)));
+    QVERIFY(last);
+    const QRectF card = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+    QQuickItem *content = find("ordersContent");
+    const QRectF shown = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+    QVERIFY2(card.bottom() <= window->height(), qPrintable(QString::number(card.bottom())));
+    // Wholly inside the list's area and clear of the panel's rounded bottom edge.
+    QVERIFY2(shown.adjusted(0, 0, 0, -8).contains(card),
+             qPrintable(QStringLiteral("card %1..%2, list %3..%4").arg(card.top()).arg(card.bottom())
+                            .arg(shown.top()).arg(shown.bottom())));
+
+    tap(find("ordersClose"));
+    QTRY_VERIFY(closed);
+    QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+    engine->rootContext()->setContextProperty("PosController", nullptr);
+    engine->rootContext()->setContextProperty("PrintJobCoordinator", nullptr);
 }
 
 QTEST_MAIN(TestOrdersSheetQml)

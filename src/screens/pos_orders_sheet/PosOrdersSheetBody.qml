@@ -421,6 +421,8 @@ Item {
             anchors.fill: parent
             anchors.leftMargin: 16
             anchors.rightMargin: 16
+            // The last card ends clear of the frame's rounded bottom edge.
+            bottomMargin: 16
             spacing: 10
             model: root.ready ? root.state.rowModel : null
             boundsBehavior: Flickable.StopAtBounds
