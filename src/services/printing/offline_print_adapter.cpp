@@ -254,7 +254,10 @@ OfflinePrintOrder OfflinePrintAdapter::orderFromPending(const PosBootstrap &boot
     order.paymentStatus = payment ? QStringLiteral("paid") : QStringLiteral("pending");
     if (payment)
         order.paymentMethod = strictText(*payment, "method");
-    order.orderNumber = pending.serverOrderNumber.value_or(QString());
+    // Until the server numbers it, the receipt carries the number the register
+    // showed and the kitchen ticket printed.
+    const QString serverNumber = pending.serverOrderNumber.value_or(QString()).trimmed();
+    order.orderNumber = serverNumber.isEmpty() ? pending.localOrderNumber.trimmed() : serverNumber;
     order.token = pending.offlineToken();
     order.createdAt = pending.createdAt;
     order.tableName = tableName(data);

@@ -119,6 +119,16 @@ bool ReceiptTemplateRenderer::isVisible(const ReceiptTemplateBlock &block) const
     return true;
 }
 
+bool ReceiptTemplateRenderer::isCaptionOfEmptyQr(qsizetype index) const
+{
+    // "Scan here …" over a code that is not printed would point at nothing.
+    const QList<ReceiptTemplateBlock> &blocks = m_template.blocks;
+    if (index + 1 >= blocks.size() || blocks[index].type != u"text" || blocks[index].bind)
+        return false;
+    const ReceiptTemplateBlock &next = blocks[index + 1];
+    return next.type == u"qr_code" && !isVisible(next);
+}
+
 QCoro::Task<QByteArray> ReceiptTemplateRenderer::buildBytes() const
 {
     // The frame keeps its own copy: the renderer may go before the logo arrives.
@@ -134,8 +144,9 @@ QCoro::Task<QByteArray> ReceiptTemplateRenderer::buildBytes() const
         builder.feed(1);
         builder.resetToBaseFont();
     }
-    for (const ReceiptTemplateBlock &block : self.m_template.blocks) {
-        if (self.isVisible(block))
+    for (qsizetype i = 0; i < self.m_template.blocks.size(); ++i) {
+        const ReceiptTemplateBlock &block = self.m_template.blocks[i];
+        if (self.isVisible(block) && !self.isCaptionOfEmptyQr(i))
             co_await self.renderBlock(builder, block);
     }
     builder.feed(2);

@@ -23,6 +23,7 @@ public:
     QCoro::Task<QByteArray> buildBytes() const;
 
     bool isVisible(const ReceiptTemplateBlock &block) const;
+    bool isCaptionOfEmptyQr(qsizetype index) const;
     bool toggleEnabled(const std::optional<QString> &toggle) const;
     QString resolveBind(const ReceiptTemplateBlock &block) const;
     QString formatOrderTypeAndDatetimeLine() const;

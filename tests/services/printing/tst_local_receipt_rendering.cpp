@@ -48,6 +48,7 @@ PendingOrder pendingWith(const QJsonArray &snapshot, bool synced = false)
 {
     PendingOrder order;
     order.localUuid = QStringLiteral("u-1");
+    order.localOrderNumber = QStringLiteral("L140700-1");
     order.orderData = QJsonObject{{"cart_snapshot", snapshot}, {"type", "takeaway"}, {"offline_token", 7},
                                   {"pos_register_payment", QJsonObject{{"method", "cash"}}}};
     order.createdAt = soldAt;
@@ -185,14 +186,20 @@ void TestLocalReceiptRendering::offlineBannerUntilSynchronised()
     const QByteArray offline = posWait(buildPosReceiptBytesLocally(bootstrap, pendingWith(threeLines())));
     QVERIFY(offline.contains(QByteArray::fromHex("1b6101 1b4501") + "** OFFLINE ORDER **\n"));
     QVERIFY(offline.contains("Will sync when online\n\n"));
-    QVERIFY(!offline.contains("Bill No:"));
+    // The number the register showed and the kitchen ticket carries.
+    QVERIFY(offline.contains("Bill No: L140700-1\n"));
     QVERIFY(offline.contains("TOKEN #7"));
 
     const QByteArray synced = posWait(buildPosReceiptBytesLocally(bootstrap, pendingWith(threeLines(), true)));
     QVERIFY(!synced.contains("OFFLINE ORDER"));
-    QVERIFY(synced.contains("Bill No: SRV-9"));
-    QVERIFY(synced.contains("Scan here to track order"));
-    QVERIFY(!synced.contains("\x1d(k")); // no tracking address, no QR
+    QVERIFY(synced.contains("Bill No: SRV-9\n"));
+    QVERIFY(!synced.contains("L140700-1"));
+    // No tracking address, so no QR and no "Scan here" pointing at nothing.
+    for (const QByteArray &job : {offline, synced}) {
+        QVERIFY(!job.contains("\x1d(k"));
+        QVERIFY(!job.contains("Scan here"));
+        QVERIFY(job.contains("Thank you for your order!"));
+    }
 }
 
 void TestLocalReceiptRendering::adapterReadsThePayload()
@@ -344,6 +351,11 @@ void TestLocalReceiptRendering::receiptBlocks()
         receiptBlock(R"({"type": "text", "value": "Centred", "align": "center", "enabled": true})"),
         receiptBlock(R"({"type": "text", "value": "Never", "enabled": false})"),
         receiptBlock(R"({"type": "line_items", "show_headers": false})"),
+        receiptBlock(R"({"type": "text", "value": "Scan to review"})"),
+        receiptBlock(R"({"type": "qr_code", "value": "https://review.test/1"})"),
+        receiptBlock(R"({"type": "text", "value": "Scan to track"})"),
+        receiptBlock(R"({"type": "qr_code", "bind": "order.tracking_url", "when_empty": "hide"})"),
+        receiptBlock(R"({"type": "text", "value": "Last words"})"),
     });
     QVERIFY(bytes.contains("Subtotal"));
     QVERIFY(bytes.contains("GST (5.0%)"));   // offline: tax lines whatever showTax says
@@ -359,6 +371,11 @@ void TestLocalReceiptRendering::receiptBlocks()
     QVERIFY(bytes.contains("  @ $3.00 each\n"));
     QVERIFY(bytes.contains("  + Free mint\n"));
     QVERIFY(bytes.contains("  + No cream") && bytes.contains("$-1.50\n"));
+    // A caption stays over a code that prints and goes with one that does not.
+    QVERIFY(bytes.contains("Scan to review\n"));
+    QVERIFY(bytes.contains("https://review.test/1"));
+    QVERIFY(!bytes.contains("Scan to track"));
+    QVERIFY(bytes.contains("Last words\n"));
 
     // Synced, subtotal and tax off: only the TOTAL part.
     order.isOffline = false;
@@ -462,7 +479,10 @@ void TestLocalReceiptRendering::offlineSaleFromTheRegister()
     QVERIFY(c.lastOfflineSale());
     std::optional<PendingOrder> row = posWait(PendingOrderStore::getByUuid(c.lastOfflineSale()->localUuid));
     QVERIFY(row);
-    row->createdAt = soldAt; // the only value that differs between runs
+    // The two values that differ between runs.
+    row->createdAt = soldAt;
+    QVERIFY(row->localOrderNumber.startsWith(u'L'));
+    row->localOrderNumber = QStringLiteral("L140700-1");
     const QByteArray job = posWait(buildPosReceiptBytesLocally(*c.bootstrap(), *row));
     COMPARE_GOLDEN(job, "offline_sale_receipt_and_tokens");
     QCOMPARE(cutsOf(job), (QList<int>{1, 0}));

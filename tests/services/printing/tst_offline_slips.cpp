@@ -214,7 +214,8 @@ void TestOfflineSlips::richSaleFromTheQueue()
     QVERIFY(order.token.has_value());
     QCOMPARE(order.paymentStatus, QString("paid"));
     QVERIFY(order.isOffline);
-    QVERIFY(order.orderNumber.isEmpty());
+    QVERIFY(sale.localOrderNumber.startsWith(u'L'));
+    QCOMPARE(order.orderNumber, sale.localOrderNumber);
 }
 
 void TestOfflineSlips::richSaleGolden_data()
