@@ -75,6 +75,15 @@ class TestDemoKitchen : public QObject
         return out;
     }
 
+    QString orderStatus(const PosSession &session, qint64 orderId)
+    {
+        for (const QJsonObject &order : posWait(api.fetchFloorOrders(session))) {
+            if (order.value("id").toInteger() == orderId)
+                return order.value("status").toString();
+        }
+        return {};
+    }
+
     // Where the board shows each ticket: "kitchen ticket id:status".
     QStringList boardTickets(const PosSession &session, const QString &token)
     {
@@ -223,6 +232,15 @@ private slots:
         posWait(api.updateKitchenTicketStatus(manager, token, second.toLongLong(), QStringLiteral("delivered")));
         QCOMPARE(waiterLines(manager, order.id), (QStringList{"delivered", "delivered"}));
         QCOMPARE(boardTickets(manager, token), QStringList());
+        QCOMPARE(orderStatus(manager, order.id), QStringLiteral("served"));
+
+        // A dish taken back into the kitchen opens the order again.
+        const QJsonObject floorOrder = posWait(api.fetchFloorOrders(manager)).first();
+        const qint64 lastLine = floorOrder.value("items").toArray().last().toObject().value("id").toInteger();
+        posWait(api.updateKitchenItemStatus(manager, token, lastLine, QStringLiteral("preparing")));
+        QCOMPARE(boardTickets(manager, token), QStringList{second + ":preparing"});
+        QCOMPARE(waiterLines(manager, order.id), (QStringList{"delivered", "preparing"}));
+        QCOMPARE(orderStatus(manager, order.id), QStringLiteral("confirmed"));
         QVERIFY(branch->unscriptedRequests().isEmpty());
     }
 

@@ -139,6 +139,8 @@ void settle(QJsonObject &order)
     }
     if (!open)
         order.insert("status", "served");
+    else if (order.value("status").toString() == u"served")
+        order.insert("status", "confirmed"); // a line taken back into the kitchen
 }
 
 void requestBill(QJsonObject &order, const QJsonObject &body)
