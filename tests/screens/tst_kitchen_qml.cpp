@@ -368,6 +368,37 @@ private slots:
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 
+    // A chosen entry closes its menu (and may leave the screen, as the mode
+    // entries do) only after the press is over: a tap handler released
+    // outside any window warns "QObject::disconnect: Unexpected nullptr parameter".
+    void menuChoiceLeavesNoWarning()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Unexpected nullptr parameter")));
+        QVERIFY(load("import \"qrc:/screens/kitchen\"\nKitchenShell {}", QSize(1366, 768)));
+        QTRY_VERIFY(find(QStringLiteral("kitchenSortChip")));
+        tapSettled(find(QStringLiteral("kitchenSortChip")));
+        QQuickItem *oldest = nullptr;
+        QTRY_VERIFY((oldest = find(QStringLiteral("menuEntry_oldest"))));
+        tapSettled(oldest);
+        QTRY_COMPARE(kitchen->ticketSort(), KitchenTicketSort::oldest);
+        QTRY_VERIFY(!find(QStringLiteral("menuEntry_oldest")));
+        kitchen->setTicketSort(KitchenTicketSort::priority);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+
+        // "Register POS" leaves the kitchen mode and its screen.
+        router->attach(rig->controller.get(), kitchen.get());
+        QVERIFY(load("import \"qrc:/app\"\nPosRootRouterView {}", QSize(1366, 768)));
+        QTRY_VERIFY(find(QStringLiteral("kitchenShell")));
+        tapSettled(find(QStringLiteral("kitchenMenu")));
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY((entry = find(QStringLiteral("menuEntry_register"))));
+        tapSettled(entry);
+        QTRY_COMPARE(rig->controller->workMode(), PosWorkMode::register_);
+        QTest::qWait(100);
+        router->attach(nullptr, nullptr);
+        posWait(rig->controller->selectWorkMode(PosWorkMode::kitchen));
+    }
+
     // The filter order dialog moves a row only by its handle.
     void filterOrderDialogDragsByTheHandle()
     {

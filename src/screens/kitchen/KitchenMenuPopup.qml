@@ -11,6 +11,13 @@ Popup {
     property var entries: []
     signal chosen(string value)
 
+    // Runs after the tap's release is handled: a choice may take this menu's
+    // screen away, and a tap handler released outside any window warns.
+    function pick(value) {
+        close()
+        chosen(value)
+    }
+
     // Under its parent, right edges aligned; never past the window's edges.
     x: parent ? parent.width - width : 0
     y: parent ? parent.height + 6 : 0
@@ -79,7 +86,7 @@ Popup {
                 }
                 TapHandler {
                     id: tap
-                    onTapped: { menu.close(); menu.chosen(row.modelData.value) }
+                    onTapped: Qt.callLater(menu.pick, row.modelData.value)
                 }
             }
         }
