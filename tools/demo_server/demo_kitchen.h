@@ -28,11 +28,10 @@ public:
 
     void installRoutes();
 
+private:
     // The board's tickets of an order, one per round sent; none when the
     // order never reached the kitchen.
     static QList<QJsonObject> ticketsFor(const QJsonObject &order);
-
-private:
 
     using Route = FakeReply (DemoKitchen::*)(const RecordedRequest &, qint64 branchId);
     void route(const QByteArray &method, const QByteArray &path, Route handler, FakePosServer::Match match);
