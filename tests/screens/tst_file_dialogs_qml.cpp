@@ -70,8 +70,8 @@ class TestFileDialogsQml : public QObject, public QmlScreenHarness
 
     QObject *fileDialog() const
     {
-        QQuickItem *host = find(QStringLiteral("menuImportFileDialog"));
-        return host ? host->findChild<QObject *>(QStringLiteral("menuImportNativeDialog")) : nullptr;
+        QQuickItem *host = find(QStringLiteral("adminFileDialog"));
+        return host ? host->findChild<QObject *>(QStringLiteral("adminNativeFileDialog")) : nullptr;
     }
 
 private slots:
@@ -79,6 +79,7 @@ private slots:
     {
         QVERIFY(home.isValid());
         QVERIFY(QDir(home.path()).mkpath("Documents"));
+        QVERIFY(QDir(home.path()).mkpath("Pictures"));
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(".config").toUtf8());
         QVERIFY(startQml(this));
@@ -127,6 +128,10 @@ private slots:
             QTRY_COMPARE(find("fileNameTextField")->property("text").toString(), name);
         }
         QVERIFY2(dialogShown(), qPrintable(capturedWarnings.join('\n')));
+        // Not the folder the app was started from: photos open among the pictures.
+        QVERIFY(fileDialog());
+        QCOMPARE(fileDialog()->property("currentFolder").toUrl().toLocalFile(),
+                 QDir(home.path()).filePath(which == u"photo" ? "Pictures" : "Documents"));
         tap(button("Cancel"));
         QTRY_VERIFY(*done);
         QTRY_VERIFY(!find(QStringLiteral("fileDialogListView")));

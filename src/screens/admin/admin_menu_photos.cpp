@@ -1,9 +1,11 @@
 #include "screens/admin/admin_menu_photos.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "screens/admin/admin_photo_camera.h"
@@ -67,6 +69,21 @@ std::optional<AdminAiImageChoice> admin_photos::chooseStyle(const QString &style
     return AdminAiImageChoice{style, trimmed};
 }
 
+QString admin_photos::firstFolder(std::initializer_list<QStandardPaths::StandardLocation> locations)
+{
+    for (const QStandardPaths::StandardLocation location : locations) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty() && QDir(folder).exists())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
+QString admin_photos::pictureFolder()
+{
+    return firstFolder({QStandardPaths::PicturesLocation, QStandardPaths::DocumentsLocation});
+}
+
 QString admin_photos::categoryKeywords(const QString &name, const QString &words)
 {
     return QStringLiteral("Representative food assortment for the ") + name + QStringLiteral(" menu category. ")
@@ -103,8 +120,12 @@ QCoro::Task<std::optional<AdminAiImageChoice>> standardStyleSheet(QString name)
 
 QCoro::Task<std::optional<PosMemoryFile>> pickMenuPictureFromDisk()
 {
+    const QVariantMap properties{
+        {QStringLiteral("title"), QStringLiteral("Choose a photo")},
+        {QStringLiteral("folder"), QUrl::fromLocalFile(admin_photos::pictureFolder())},
+        {QStringLiteral("nameFilters"), QStringList{QStringLiteral("Pictures (*.jpg *.jpeg *.png *.webp *.bmp *.gif)")}}};
     const std::optional<QVariant> answer = co_await openOverlay(
-        PosOverlayForm::dialog, QStringLiteral("qrc:/screens/admin/AdminPictureFileDialog.qml"), {}, 0);
+        PosOverlayForm::dialog, QStringLiteral("qrc:/screens/admin/AdminFileDialog.qml"), properties, 0);
     if (!answer)
         co_return std::nullopt;
     const QString address = answer->toString();

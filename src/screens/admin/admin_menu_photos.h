@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QStandardPaths>
 #include <QString>
 #include <QVariantList>
 
@@ -31,6 +32,10 @@ PosMemoryFile pictureFileFromPath(const QString &path);
 // The style sheet's Generate: the choice, or none with the refusal text.
 std::optional<AdminAiImageChoice> chooseStyle(const QString &style, const QString &words, QString *refusal);
 QString categoryKeywords(const QString &name, const QString &words);
+// The first of these folders that exists, else home: where a file dialog opens.
+QString firstFolder(std::initializer_list<QStandardPaths::StandardLocation> locations);
+// Where the photo dialog opens: the pictures folder, else documents, else home.
+QString pictureFolder();
 
 } // namespace admin_photos
 

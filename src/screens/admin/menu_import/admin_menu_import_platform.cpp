@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "providers/pos_controller.h"
+#include "screens/admin/admin_menu_photos.h"
 #include "screens/admin/admin_photo_camera.h"
 #include "screens/admin/admin_shell_state.h"
 #include "screens/admin/menu_import/menu_import_progress_clock.h"
@@ -21,7 +22,7 @@ namespace {
 
 QCoro::Task<std::optional<QVariant>> openSurface(PosOverlayForm form, QString file, QVariantMap properties)
 {
-    const QUrl url(QStringLiteral("qrc:/screens/admin/menu_import/") + file);
+    const QUrl url(file.startsWith(u"qrc:") ? file : QStringLiteral("qrc:/screens/admin/menu_import/") + file);
     std::function<void(std::function<void(std::optional<QVariant>)>)> start =
         [form, url, properties](std::function<void(std::optional<QVariant>)> deliver) {
             PosOverlayPresenter::instance()->open(form, url, properties, 0, true,
@@ -51,7 +52,7 @@ QCoro::Task<std::optional<QString>> openFileDialog(QString label, QStringList mi
                                  {QStringLiteral("folder"), QUrl::fromLocalFile(menuFileDialogFolder())},
                                  {QStringLiteral("nameFilters"),
                                   QStringList{label + QStringLiteral(" (") + patterns.join(u' ') + u')'}}};
-    const std::optional<QVariant> answer = co_await openSurface(PosOverlayForm::dialog, QStringLiteral("MenuImportFileDialog.qml"), properties);
+    const std::optional<QVariant> answer = co_await openSurface(PosOverlayForm::dialog, QStringLiteral("qrc:/screens/admin/AdminFileDialog.qml"), properties);
     co_return pathOf(answer);
 }
 
@@ -62,7 +63,7 @@ QCoro::Task<std::optional<QString>> saveFileDialog(QString suggestedName)
                                  {QStringLiteral("title"), QStringLiteral("Save menu spreadsheet")},
                                  {QStringLiteral("folder"), QUrl::fromLocalFile(folder)},
                                  {QStringLiteral("proposedFile"), QUrl::fromLocalFile(QDir(folder).filePath(suggestedName))}};
-    const std::optional<QVariant> answer = co_await openSurface(PosOverlayForm::dialog, QStringLiteral("MenuImportFileDialog.qml"), properties);
+    const std::optional<QVariant> answer = co_await openSurface(PosOverlayForm::dialog, QStringLiteral("qrc:/screens/admin/AdminFileDialog.qml"), properties);
     co_return pathOf(answer);
 }
 
@@ -133,13 +134,7 @@ int surfaceAt(PosOverlayPresenter *overlays, int row)
 
 QString menuFileDialogFolder()
 {
-    for (const QStandardPaths::StandardLocation location :
-         {QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation}) {
-        const QString folder = QStandardPaths::writableLocation(location);
-        if (!folder.isEmpty() && QDir(folder).exists())
-            return folder;
-    }
-    return QDir::homePath();
+    return admin_photos::firstFolder({QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation});
 }
 
 MenuImportPlatform MenuImportPlatform::standard()

@@ -2,20 +2,21 @@ import QtQuick
 import QtQuick.Dialogs
 import Kovra.Kit
 
-// The open or save dialog; answers the chosen file's URL, or nothing.
+// The computer's open or save dialog; closes with the chosen file's URL, or nothing.
 Item {
     id: root
-    objectName: "menuImportFileDialog"
+    objectName: "adminFileDialog"
     property string mode: "open"
     property string title: ""
     property var nameFilters: []
     // The folder the dialog starts in, and the file a save proposes in it.
     property url folder
     property url proposedFile
+    property bool autoOpen: true
 
     FileDialog {
         id: dialog
-        objectName: "menuImportNativeDialog"
+        objectName: "adminNativeFileDialog"
         title: root.title
         fileMode: root.mode === "save" ? FileDialog.SaveFile : FileDialog.OpenFile
         nameFilters: root.nameFilters
@@ -27,6 +28,7 @@ Item {
             dialog.currentFolder = root.folder
         if (root.proposedFile.toString().length > 0)
             dialog.selectedFile = root.proposedFile
-        dialog.open()
+        if (root.autoOpen)
+            dialog.open()
     }
 }
