@@ -17,6 +17,7 @@
 #include "screens/register/catalog/pos_image_network_factory.h"
 #include "support/qml_screen_harness.h"
 #include "utils/media_url.h"
+#include "widgets/pos_overlay_presenter.h"
 
 using namespace ctl_fixture;
 
@@ -133,7 +134,7 @@ private slots:
             {"item form", "AdminMenuEditDialog { form: itemForm }", QSize(1280, 800)},
             {"category form", "AdminMenuEditDialog { form: categoryForm; sidePanel: false }", QSize(500, 800)},
             {"style sheet", "AdminAiImageStyleSheet { itemName: \"Tea\" }", QSize(600, 800)},
-            {"file dialog", "AdminPictureFileDialog { autoOpen: false }", QSize(600, 800)},
+            {"file dialog", "AdminFileDialog { autoOpen: false }", QSize(600, 800)},
             {"webcam", "AdminPhotoCameraDialog { state: cameraState }", QSize(1280, 800)},
             {"modifiers", "AdminModifiersScreen { state: modifiersState }", QSize(1280, 800)},
             {"modifier form", "AdminModifierEditDialog { form: modifierForm }", QSize(1280, 800)},
@@ -210,6 +211,66 @@ private slots:
         QCOMPARE(list->property("interactive").toBool(), true);
         for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems())
             QCOMPARE(child->property("dragY").toReal(), 0.0);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // The modifier and category forms open with their name taking the keys, and an option row
+    // keeps every character typed into its name and price, also after the
+    // list has grown by a row.
+    void modifierFormKeepsEveryKeystroke()
+    {
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        auto answered = std::make_shared<bool>(false);
+        [](std::shared_ptr<bool> answered) -> QCoro::Task<void> {
+            co_await showAdminModifierEditDialog(std::nullopt);
+            *answered = true;
+        }(answered);
+        QTRY_VERIFY(find("groupName"));
+        QQuickItem *name = find("groupName");
+        QTRY_COMPARE(window->activeFocusItem(), name);
+        for (char c : QByteArray("Sauce"))
+            QTest::keyClick(window, c);
+        QCOMPARE(name->property("text").toString(), QStringLiteral("Sauce"));
+
+        QQuickItem *add = find("addOption");
+        QVERIFY(add);
+        // The panel slides in from the side.
+        QTRY_VERIFY(add->mapToScene(QPointF(add->width(), 0)).x() <= window->width());
+        tap(add);
+        QTRY_VERIFY(find("optionRow1"));
+        find("optionName", find("optionRow1"))->forceActiveFocus();
+        for (char c : QByteArray("Aioli"))
+            QTest::keyClick(window, c);
+        find("optionPrice", find("optionRow1"))->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (char c : QByteArray("12.50"))
+            QTest::keyClick(window, c);
+        QCOMPARE(find("optionName", find("optionRow1"))->property("text").toString(), QStringLiteral("Aioli"));
+        QCOMPARE(find("optionPrice", find("optionRow1"))->property("text").toString(), QStringLiteral("12.50"));
+        const QVariantMap second = find("adminModifierEditDialog")->property("form").value<QObject *>()
+                                       ->property("options").toList().value(1).toMap();
+        QCOMPARE(second.value("name").toString(), QStringLiteral("Aioli"));
+        QCOMPARE(second.value("price").toString(), QStringLiteral("12.50"));
+
+        QMetaObject::invokeMethod(PosOverlayPresenter::instance(), "dismissFrom", Q_ARG(QQuickItem *, name));
+        QTRY_VERIFY(*answered);
+        QTRY_VERIFY(!find("groupName"));
+
+        // The category form alike.
+        *answered = false;
+        [](PosAdminController *controller, std::shared_ptr<bool> answered) -> QCoro::Task<void> {
+            co_await showAdminMenuCategoryEditDialog(controller, true, std::nullopt, {});
+            *answered = true;
+        }(controller.get(), answered);
+        QTRY_VERIFY(find("nameField"));
+        QQuickItem *category = find("nameField");
+        QTRY_COMPARE(window->activeFocusItem(), category);
+        for (char c : QByteArray("Soups"))
+            QTest::keyClick(window, c);
+        QCOMPARE(category->property("text").toString(), QStringLiteral("Soups"));
+        QMetaObject::invokeMethod(PosOverlayPresenter::instance(), "dismissFrom", Q_ARG(QQuickItem *, category));
+        QTRY_VERIFY(*answered);
+        QTRY_VERIFY(!find("nameField"));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

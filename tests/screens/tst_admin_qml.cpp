@@ -174,7 +174,7 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
-    // The area and table editors open with their name field taking the keys,
+    // The area, table and time slot editors open with their name field taking the keys,
     // and place Cancel and Save alike.
     void editorsTakeKeysAndPlaceButtonsAlike()
     {
@@ -182,11 +182,13 @@ private slots:
         auto *tables = qobject_cast<AdminTablesState *>(shell->tablesStateObject());
         QVERIFY(tables);
         QList<bool> stacked;
-        for (bool area : {true, false}) {
-            if (area)
+        for (const char *editor : {"area", "table", "time slot"}) {
+            if (QByteArray(editor) == "area")
                 tables->editArea(-1);
-            else
+            else if (QByteArray(editor) == "table")
                 tables->editTable(-1, -1);
+            else
+                slotsState->edit(-1);
             QTRY_VERIFY(find("nameField"));
             QQuickItem *field = find("nameField");
             QTRY_COMPARE(window->activeFocusItem(), field);
@@ -204,8 +206,8 @@ private slots:
             QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
             QTRY_VERIFY(!find("nameField"));
         }
-        QCOMPARE(stacked.size(), 2);
-        QCOMPARE(stacked.first(), stacked.last());
+        QCOMPARE(stacked.size(), 3);
+        QCOMPARE(stacked.count(stacked.first()), 3);
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

@@ -140,6 +140,32 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // "Review menu item" opens with its first field taking the keys.
+    void rowDialogTakesKeysAtOnce()
+    {
+        QVERIFY(load("PosOverlayHost {}", QSize(1280, 800)));
+        auto answer = std::make_shared<std::optional<QJsonObject>>();
+        auto answered = std::make_shared<bool>(false);
+        const QJsonObject row{{"item_name", "Tea"}};
+        [](QJsonObject row, std::shared_ptr<std::optional<QJsonObject>> answer,
+           std::shared_ptr<bool> answered) -> QCoro::Task<void> {
+            *answer = co_await MenuImportPlatform::standard().editRow(row);
+            *answered = true;
+        }(row, answer, answered);
+        QTRY_VERIFY(find("rowField_category_name"));
+        QQuickItem *first = find("rowField_category_name");
+        QTRY_COMPARE(window->activeFocusItem(), first);
+        for (char c : QByteArray("Tapas"))
+            QTest::keyClick(window, c);
+        QCOMPARE(first->property("text").toString(), QStringLiteral("Tapas"));
+        tap(find("footerConfirm", find("rowDialogFooter")));
+        QTRY_VERIFY(*answered);
+        QVERIFY(answer->has_value());
+        QCOMPARE((*answer)->value("category_name").toString(), QStringLiteral("Tapas"));
+        QCOMPARE((*answer)->value("item_name").toString(), QStringLiteral("Tea"));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     // Retry after a refused save puts the cursor where the row needs fixing.
     void retryShowsTheRowToFix()
     {

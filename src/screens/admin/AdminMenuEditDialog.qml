@@ -11,6 +11,8 @@ AdminPanelFrame {
     property QtObject form: null
     readonly property bool item: form ? form.isItem : false
     readonly property bool create: form ? form.isCreate : true
+    // After the overlay has focused the panel itself.
+    Component.onCompleted: if (!root.item || !root.create) Qt.callLater(function() { nameField.forceActiveFocus() })
 
     PosDialogShell {
         anchors.fill: parent
@@ -60,11 +62,11 @@ AdminPanelFrame {
                 spacing: 4
                 PosText { text: L10n.posText("adminName", "Name", L10n.revision); font.pixelSize: 12; font.weight: 700; color: Theme.inkMuted }
                 TextField {
+                    id: nameField
                     objectName: "nameField"
                     width: parent.width
                     text: root.form ? root.form.name : ""
                     onTextEdited: root.form.name = text
-                    Component.onCompleted: if (!root.item || !root.create) forceActiveFocus()
                 }
             }
             Column {

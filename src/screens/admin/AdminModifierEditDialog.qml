@@ -10,6 +10,8 @@ AdminPanelFrame {
     objectName: "adminModifierEditDialog"
     property QtObject form: null
     readonly property bool create: form ? form.isCreate : true
+    // After the overlay has focused the panel itself.
+    Component.onCompleted: Qt.callLater(function() { groupName.forceActiveFocus() })
 
     PosDialogShell {
         anchors.fill: parent
@@ -28,12 +30,12 @@ AdminPanelFrame {
                 spacing: 4
                 PosText { text: L10n.posText("adminName", "Name", L10n.revision); font.pixelSize: 12; font.weight: 700; color: Theme.inkMuted }
                 TextField {
+                    id: groupName
                     objectName: "groupName"
                     width: parent.width
                     placeholderText: L10n.posText("adminModifierHint", "Size", L10n.revision)
                     text: root.form ? root.form.name : ""
                     onTextEdited: root.form.name = text
-                    Component.onCompleted: forceActiveFocus()
                 }
             }
             Row {
@@ -84,6 +86,7 @@ AdminPanelFrame {
                 model: root.form ? root.form.options : []
                 delegate: Item {
                     required property var modelData
+                    objectName: "optionRow" + modelData.index
                     width: parent.width
                     height: optionColumn.implicitHeight + 20
                     PosBox { anchors.fill: parent; radius: 12; color: Theme.surfaceMuted; borderWidth: 1; borderColor: Theme.border }
@@ -99,6 +102,7 @@ AdminPanelFrame {
                             PosIconButton { visible: modelData.removable; anchors.right: parent.right; width: 30; height: 30; icon: "close"; onClicked: root.form.removeOption(modelData.index) }
                         }
                         TextField {
+                            objectName: "optionName"
                             width: parent.width
                             placeholderText: L10n.posText("adminName", "Name", L10n.revision)
                             text: modelData.name
@@ -111,6 +115,7 @@ AdminPanelFrame {
                             width: parent.width
                             spacing: 8
                             TextField {
+                                objectName: "optionPrice"
                                 width: parent.width / 2
                                 placeholderText: L10n.posText("adminPriceAdj", "Price ±", L10n.revision)
                                 inputMethodHints: Qt.ImhFormattedNumbersOnly

@@ -64,7 +64,8 @@ AdminPanelFrame {
                     width: parent.width
                     text: root.name
                     onTextEdited: root.name = text
-                    Component.onCompleted: forceActiveFocus()
+                    // After the overlay has focused the panel itself.
+                    Component.onCompleted: Qt.callLater(forceActiveFocus)
                 }
             }
             Row {

@@ -35,7 +35,8 @@ Item {
                     width: parent.width
                     text: root.row[modelData] !== undefined && root.row[modelData] !== null ? String(root.row[modelData]) : ""
                     onTextChanged: root.edited[modelData] = text
-                    Component.onCompleted: if (index === 0) forceActiveFocus()
+                    // After the overlay has focused the dialog itself.
+                    Component.onCompleted: if (index === 0) Qt.callLater(forceActiveFocus)
                 }
             }
         }

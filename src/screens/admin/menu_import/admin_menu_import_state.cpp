@@ -1330,9 +1330,9 @@ QCoro::Task<void> AdminMenuImportScreenState::exportTask(QString format, MenuExp
     const QByteArray bytes = xlsx ? MenuSpreadsheetExport::excel(rows) : MenuSpreadsheetExport::csv(rows);
     const QDate today = m_platform.today ? m_platform.today() : QDate::currentDate();
     const PosController *pos = controller();
-    const std::optional<PosBootstrap> bootstrap = pos ? pos->bootstrap() : std::nullopt;
-    const QString name = exportFileName(bootstrap ? bootstrap->restaurant.name : QString(),
-                                        bootstrap ? bootstrap->branch.name : QString(), today, format, sampleTemplate);
+    // The signed-in names also when the register has not been opened yet (no bootstrap).
+    const QString name = exportFileName(pos ? pos->restaurantName() : QString(), pos ? pos->branchName() : QString(),
+                                        today, format, sampleTemplate);
     const QString mime =
         xlsx ? k("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet") : k("text/csv");
     const std::optional<QString> path = co_await saveMenuExport(bytes, name, mime);
