@@ -186,7 +186,7 @@ PosAuthScaffold {
                         opacity: enabled ? 1 : 0.5
                         kind: "tonal"
                         fill: "transparent"
-                        textColor: root.accent
+                        textColor: Theme.inkFor(root.accent, Theme.dark)
                         textWeight: 800
                         textSize: 13
                         text: "Create account"
@@ -239,7 +239,7 @@ PosAuthScaffold {
                         PosText {
                             id: changeText
                             text: "· " + L10n.text("commonChangeServer", L10n.revision)
-                            color: root.accent
+                            color: Theme.inkFor(root.accent, Theme.dark)
                             font.pixelSize: 12
                             font.weight: Font.Bold
                         }
@@ -260,7 +260,7 @@ PosAuthScaffold {
         width: Math.min(440 + leftPadding + rightPadding, (parent ? parent.width : 480) - 32)
         // The overlay sits outside the shell, so the colours are set here.
         Material.theme: Theme.dark ? Material.Dark : Material.Light
-        Material.accent: Theme.primary
+        Material.accent: Theme.primaryInk
         Material.primary: Theme.primary
         Material.background: Theme.surface
         Material.foreground: Theme.ink

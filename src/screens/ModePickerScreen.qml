@@ -105,7 +105,7 @@ PosAuthScaffold {
                     visible: picker.errorMessage.length > 0
                     width: parent.width
                     text: picker.errorMessage
-                    color: "#DC2626"
+                    color: Theme.inkFor("#DC2626", Theme.dark)
                     wrapMode: Text.Wrap
                 }
 

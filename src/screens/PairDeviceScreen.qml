@@ -98,7 +98,7 @@ PosAuthScaffold {
                         objectName: "pairingCode"
                         anchors.centerIn: parent
                         text: pairing.codeText
-                        color: root.accent
+                        color: Theme.inkFor(root.accent, Theme.dark)
                         font.weight: Font.ExtraBold
                         font.pixelSize: root.narrowWindow ? 28 : 36
                         font.letterSpacing: root.narrowWindow ? 5 : 8

@@ -69,7 +69,7 @@ Item {
             width: badgeRow.implicitWidth + 24
             height: badgeRow.implicitHeight + 12
             radius: height / 2
-            color: Qt.rgba(1, 1, 1, 0.14)
+            color: Qt.rgba(0, 0, 0, 0.16)
             Row {
                 id: badgeRow
                 anchors.centerIn: parent
@@ -182,7 +182,7 @@ Item {
                 width: parent.width
                 visible: root.subtitle.length > 0
                 text: root.subtitle
-                color: Qt.rgba(1, 1, 1, 0.82)
+                color: "white"
                 wrapMode: Text.Wrap
                 font.pixelSize: 16
                 font.weight: Font.Medium
@@ -196,7 +196,7 @@ Item {
                 spacing: 10
                 Rectangle {
                     width: 32; height: 32; radius: 16
-                    color: Qt.rgba(1, 1, 1, 0.18)
+                    color: Qt.rgba(0, 0, 0, 0.2)
                     PosText {
                         anchors.centerIn: parent
                         text: model.statusInitial
@@ -211,7 +211,7 @@ Item {
                     text: root.personLine
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: Qt.rgba(1, 1, 1, 0.88)
+                    color: "white"
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                 }
@@ -240,7 +240,7 @@ Item {
                     anchors.bottom: clock.bottom
                     anchors.bottomMargin: 8
                     text: model.markerText
-                    color: Qt.rgba(1, 1, 1, 0.75)
+                    color: "white"
                     font.pixelSize: 18
                     font.weight: Font.Bold
                 }
@@ -249,7 +249,7 @@ Item {
             PosText {
                 visible: root.showClock
                 text: model.dateText
-                color: Qt.rgba(1, 1, 1, 0.7)
+                color: "white"
                 font.pixelSize: 15
                 font.weight: Font.Medium
             }
@@ -259,7 +259,7 @@ Item {
                 visible: root.footnote.length > 0
                 text: root.footnote
                 wrapMode: Text.Wrap
-                color: Qt.rgba(1, 1, 1, 0.58)
+                color: "white"
                 font.pixelSize: 13
                 font.weight: Font.Medium
             }

@@ -194,7 +194,7 @@ Rectangle {
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.WordWrap
                             text: form.errorText
-                            color: "#D32F2F"
+                            color: Theme.inkFor("#D32F2F", Theme.dark)
                             font.pixelSize: 13
                             font.weight: 600
                         }

@@ -134,6 +134,33 @@ double posContrast(const QColor &a, const QColor &b)
     return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
+QColor posReadableOn(const QColor &color, const QColor &background, double need)
+{
+    const QColor slate = QColor::fromRgba(slate900);
+    const QColor toward = posContrast(slate, background) >= posContrast(Qt::white, background) ? slate : QColor(Qt::white);
+    for (int step = 0; step <= 100; ++step) {
+        const QColor c = posBlend(color, toward, step / 100.0);
+        if (posContrast(c, background) >= need)
+            return QColor(c.red(), c.green(), c.blue());
+    }
+    return toward;
+}
+
+QColor posInkFor(const QColor &color, bool dark)
+{
+    // Reads at 4.5:1 on each of the palette's surfaces and on the colour's own soft tint.
+    const Palette &p = paletteFor(dark ? PosBrightness::dark : PosBrightness::light);
+    const QColor toward = dark ? QColor(Qt::white) : QColor::fromRgba(slate900);
+    const QColor tint = posAccentSoft(color, dark).background;
+    for (int step = 0; step <= 100; ++step) {
+        const QColor c = posBlend(color, toward, step / 100.0);
+        if (posContrast(c, QColor::fromRgba(p.canvas)) >= 4.5 && posContrast(c, QColor::fromRgba(p.surface)) >= 4.5
+            && posContrast(c, QColor::fromRgba(p.surfaceMuted)) >= 4.5 && posContrast(c, tint) >= 4.5)
+            return QColor(c.red(), c.green(), c.blue());
+    }
+    return QColor::fromRgba(p.ink);
+}
+
 QColor posFillFor(const QColor &color)
 {
     // The least darkening that lets a white label read at 4.5:1.
@@ -152,8 +179,9 @@ PosAccentSoft posAccentSoft(const QColor &accent)
 
 PosAccentSoft posAccentSoft(const QColor &accent, bool dark)
 {
+    // Deep enough that the muted ink and the brand colour still read on it.
     if (dark)
-        return {posBlend(QColor::fromRgba(0xFF1E293B), accent, 0.32),
+        return {posBlend(QColor::fromRgba(darkPalette.surface), accent, 0.2),
                 posBlend(accent, Qt::white, 0.62)};
     const QColor background = posBlend(Qt::white, accent, 0.12);
     // Light accents (amber, sky) need more than the usual darkening to read.
@@ -260,19 +288,7 @@ QColor PosTheme::inkFaint() { return QColor::fromRgba(palette().inkFaint); }
 QColor PosTheme::border() { return QColor::fromRgba(palette().border); }
 QColor PosTheme::payAccent() { return posBlend(brand(), Qt::black, 0.18); }
 
-QColor PosTheme::primaryInk()
-{
-    // Reads at 4.5:1 on the palette's darkest-to-lightest surfaces.
-    const Palette &p = palette();
-    const QColor toward = QColor::fromRgba(isDark() ? 0xFFFFFFFF : slate900);
-    for (int step = 0; step <= 100; ++step) {
-        const QColor c = posBlend(brand(), toward, step / 100.0);
-        if (posContrast(c, QColor::fromRgba(p.canvas)) >= 4.5 && posContrast(c, QColor::fromRgba(p.surface)) >= 4.5
-            && posContrast(c, QColor::fromRgba(p.surfaceMuted)) >= 4.5)
-            return c;
-    }
-    return QColor::fromRgba(p.ink);
-}
+QColor PosTheme::primaryInk() { return posInkFor(brand(), isDark()); }
 
 PosThemeData PosTheme::build(PosBrightness value)
 {
@@ -372,9 +388,10 @@ PosGradient PosTheme::ctaGradient(const QColor &color)
 
 PosGradient PosTheme::brandGradient(const QColor &color)
 {
-    return gradient({posBlend(color, QColor::fromRgba(slate900), 0.35), color,
-                     posBlend(color, Qt::white, isDark() ? 0.08 : 0.18)},
-                    {0.0, 0.55, 1.0}, true);
+    // White text sits anywhere on it, also over the faint light shapes drawn on
+    // it, so every stop is a little deeper than the fill for white.
+    const QColor base = posBlend(posFillFor(color), QColor::fromRgba(slate900), 0.1);
+    return gradient({posBlend(base, QColor::fromRgba(slate900), 0.3), base, base}, {0.0, 0.55, 1.0}, true);
 }
 
 PosGradient PosTheme::softCanvasGradient(const QColor &color)
@@ -439,7 +456,12 @@ QVariantMap PosTheme::tintedChip(const QColor &color, bool selected) const
 
 QColor PosTheme::onColor(const QColor &background) const { return posOnColor(background); }
 QColor PosTheme::fillFor(const QColor &color) const { return posFillFor(color); }
+QColor PosTheme::inkFor(const QColor &color, bool dark) const { return posInkFor(color, dark); }
 qreal PosTheme::contrast(const QColor &a, const QColor &b) const { return posContrast(a, b); }
+QColor PosTheme::readableOn(const QColor &color, const QColor &background, qreal need) const
+{
+    return posReadableOn(color, background, need);
+}
 
 QVariantMap PosTheme::statusColors(const QString &status) const
 {

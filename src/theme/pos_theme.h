@@ -228,7 +228,12 @@ public:
     Q_INVOKABLE QColor onColor(const QColor &background) const;
     // The colour itself, darkened just enough to carry a white label at 4.5:1.
     Q_INVOKABLE QColor fillFor(const QColor &color) const;
+    // The colour as text or icon on the theme's surfaces: lightened in dark,
+    // darkened in light, just enough to read; pass Theme.dark to follow the theme.
+    Q_INVOKABLE QColor inkFor(const QColor &color, bool dark) const;
     Q_INVOKABLE qreal contrast(const QColor &a, const QColor &b) const;
+    // The colour, moved toward slate or white just enough to read on the background.
+    Q_INVOKABLE QColor readableOn(const QColor &color, const QColor &background, qreal need = 4.5) const;
     Q_INVOKABLE QVariantMap statusColors(const QString &status) const;
     Q_INVOKABLE QVariantList cardShadows(const QColor &tint = QColor()) const;
     Q_INVOKABLE QVariantList buttonShadows(const QColor &color) const;
@@ -285,6 +290,8 @@ double posRelativeLuminance(const QColor &color);
 // WCAG contrast ratio, 1 to 21.
 double posContrast(const QColor &a, const QColor &b);
 QColor posFillFor(const QColor &color);
+QColor posInkFor(const QColor &color, bool dark);
+QColor posReadableOn(const QColor &color, const QColor &background, double need = 4.5);
 PosAccentSoft posAccentSoft(const QColor &accent);
 PosAccentSoft posAccentSoft(const QColor &accent, bool dark);
 PosTintedChip posTintedChip(const QColor &color, bool selected);

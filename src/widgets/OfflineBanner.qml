@@ -17,7 +17,8 @@ Rectangle {
 
     visible: look.bannerShown
     implicitHeight: visible ? content.implicitHeight + 16 : 0
-    color: look.bannerColor
+    // Deep enough for the white text.
+    color: Theme.fillFor(look.bannerColor)
 
     Row {
         id: content

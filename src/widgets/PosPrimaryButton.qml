@@ -106,7 +106,7 @@ Item {
                 id: badgeBox
                 visible: root.sizing.showBadge
                 radius: 5
-                color: Qt.rgba(1, 1, 1, 0.18)
+                color: Qt.rgba(0, 0, 0, 0.18)
                 border.width: 1
                 border.color: Qt.rgba(1, 1, 1, 0.28)
                 width: badgeText.implicitWidth + 10
@@ -116,7 +116,7 @@ Item {
                     id: badgeText
                     anchors.centerIn: parent
                     text: root.badge
-                    color: Qt.rgba(1, 1, 1, 0.92)
+                    color: "white"
                     font.pixelSize: 10
                     font.weight: 800
                     font.letterSpacing: 0.2

@@ -143,7 +143,7 @@ Item {
                 text: L10n.text("menuSearchHint", L10n.revision)
                 font.pixelSize: 14
                 font.weight: 500
-                color: Theme.alpha(Theme.inkFaint, 0.95)
+                color: Theme.inkFaint
                 elide: Text.ElideRight
             }
         }

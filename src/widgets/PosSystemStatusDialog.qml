@@ -80,7 +80,8 @@ PosDialogShell {
                                 text: row.modelData.pill
                                 font.pixelSize: 11
                                 font.weight: Font.Bold
-                                color: row.tint
+                                // Sits on two layers of the tint: a step further than the surfaces' ink.
+                                color: Theme.readableOn(row.tint, Theme.blend(Theme.blend(Theme.surface, row.tint, Theme.dark ? 0.14 : 0.08), row.tint, 0.16))
                             }
                         }
                     }

@@ -5,7 +5,7 @@ import Kovra.Kit
 Item {
     id: root
     property string text: ""
-    property color color: Theme.primary
+    property color color: Theme.primaryInk
     signal clicked()
 
     implicitWidth: label.implicitWidth + 20

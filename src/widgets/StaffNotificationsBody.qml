@@ -83,7 +83,7 @@ Item {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: L10n.text("commonClear", L10n.revision)
-                color: "#DC2626"
+                color: Theme.inkFor("#DC2626", Theme.dark)
                 onClicked: body.st.clear()
             }
         }

@@ -59,6 +59,8 @@ private slots:
     void onColor();
     void fillFor_data();
     void fillFor();
+    void readableOn_data();
+    void readableOn();
     void textPairsMeetAA_data();
     void textPairsMeetAA();
     void accentSoftAndTintedChip();
@@ -185,6 +187,40 @@ void TestTheme::fillFor()
     QCOMPARE(posFillFor(color), expected);
 }
 
+void TestTheme::readableOn_data()
+{
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<bool>("darker");
+    QTest::newRow("brand on pastel pink") << PosTheme::brand() << rgba(0xFFF8D5E4) << true;
+    QTest::newRow("brand on dark surface kept") << PosTheme::brand() << rgba(0xFF111827) << false;
+    QTest::newRow("red on dark surface") << rgba(0xFFDC2626) << rgba(0xFF111827) << false;
+    QTest::newRow("amber on white") << rgba(0xFFD97706) << rgba(0xFFFFFFFF) << true;
+}
+
+void TestTheme::readableOn()
+{
+    QFETCH(QColor, color);
+    QFETCH(QColor, background);
+    QFETCH(bool, darker);
+    const QColor c = posReadableOn(color, background);
+    QVERIFY(posContrast(c, background) >= 4.5);
+    // The least change that reads: one step less would not.
+    if (posContrast(color, background) >= 4.5) {
+        QCOMPARE(c, color);
+        return;
+    }
+    QCOMPARE(posRelativeLuminance(c) < posRelativeLuminance(color), darker);
+    const QColor toward = darker ? rgba(0xFF0F172A) : QColor(Qt::white);
+    for (int step = 0; step <= 100; ++step) {
+        if (posBlend(color, toward, step / 100.0) == c) {
+            QVERIFY(posContrast(posBlend(color, toward, (step - 1) / 100.0), background) < 4.5);
+            return;
+        }
+    }
+    QFAIL("not a blend toward slate or white");
+}
+
 // Every text colour the theme hands out, on the surface it is made for,
 // reads at WCAG AA: 4.5:1 (3:1 for icons and large text where noted).
 void TestTheme::textPairsMeetAA_data()
@@ -226,13 +262,25 @@ void TestTheme::textPairsMeetAA_data()
             const QString hex = accent.name();
             const PosAccentSoft soft = posAccentSoft(accent);
             row(QStringLiteral("soft %1").arg(hex), soft.foreground, soft.background);
+            for (const auto &[surfaceName, surface] : surfaces)
+                row(QStringLiteral("ink of %1 on %2").arg(hex, QLatin1String(surfaceName)),
+                    posInkFor(accent, b == PosBrightness::dark), surface);
+            row(QStringLiteral("ink of %1 on its soft tint").arg(hex), posInkFor(accent, b == PosBrightness::dark),
+                soft.background);
+            if (accent == PosTheme::brand()) {
+                // Strips and selected rows on the brand's soft colour keep the usual inks.
+                row(QStringLiteral("inkMuted on soft brand"), PosTheme::inkMuted(), soft.background);
+                row(QStringLiteral("primaryInk on soft brand"), PosTheme::primaryInk(), soft.background);
+            }
             const PosTintedChip chip = posTintedChip(accent, false);
             row(QStringLiteral("chip %1").arg(hex), chip.foreground, over(chip.background, PosTheme::surface()));
             const PosTintedChip selected = posTintedChip(accent, true);
             row(QStringLiteral("selected chip %1").arg(hex), selected.foreground, selected.background);
-            const PosGradient cta = PosTheme::ctaGradient(accent);
-            for (qsizetype i = 0; i < cta.colors.size(); ++i)
-                row(QStringLiteral("cta %1 stop %2").arg(hex).arg(i), Qt::white, cta.colors[i]);
+            const QList<std::pair<const char *, PosGradient>> fills{{"cta", PosTheme::ctaGradient(accent)},
+                                                                    {"brand", PosTheme::brandGradient(accent)}};
+            for (const auto &[fillName, g] : fills)
+                for (qsizetype i = 0; i < g.colors.size(); ++i)
+                    row(QStringLiteral("%1 %2 stop %3").arg(QLatin1String(fillName), hex).arg(i), Qt::white, g.colors[i]);
         }
         for (PosModalHeaderTone tone : {PosModalHeaderTone::accent, PosModalHeaderTone::success, PosModalHeaderTone::danger}) {
             const PosGradient header = PosTheme::modalHeaderGradient(tone);
@@ -270,7 +318,7 @@ void TestTheme::accentSoftAndTintedChip()
     {
         BrightnessScope scope(PosBrightness::dark);
         const PosAccentSoft soft = posAccentSoft(blue);
-        QCOMPARE(soft.background, posBlend(rgba(0xFF1E293B), blue, 0.32));
+        QCOMPARE(soft.background, posBlend(rgba(0xFF111827), blue, 0.2));
         QCOMPARE(soft.foreground, posBlend(blue, Qt::white, 0.62));
         const PosTintedChip chip = posTintedChip(blue, false);
         QCOMPARE(chip.background, soft.background);
@@ -326,7 +374,7 @@ void TestTheme::shadowsAndGradients()
     {
         BrightnessScope scope(PosBrightness::dark);
         QCOMPARE(PosTheme::buttonShadow(brand)[0], (PosShadow{0, 8, 18, posWithAlpha(brand, 0.40)}));
-        QCOMPARE(PosTheme::brandGradient(brand).colors.last(), posBlend(brand, Qt::white, 0.08));
+        QCOMPARE(PosTheme::brandGradient(brand).colors.last(), posBlend(posFillFor(brand), rgba(0xFF0F172A), 0.1));
     }
 }
 

@@ -143,8 +143,8 @@ Item {
                     Column {
                         anchors.centerIn: parent
                         spacing: 2
-                        PosIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 18; height: 18; name: pill.modelData.icon; color: pill.modelData.highlighted ? "#EA580C" : Theme.inkMuted }
-                        PosText { anchors.horizontalCenter: parent.horizontalCenter; text: pill.modelData.label; font.pixelSize: 12; font.weight: Font.DemiBold; color: pill.modelData.highlighted ? "#EA580C" : Theme.inkMuted }
+                        PosIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 18; height: 18; name: pill.modelData.icon; color: pill.modelData.highlighted ? (Theme.dark ? "#FDBA74" : "#C2410C") : Theme.inkMuted }
+                        PosText { anchors.horizontalCenter: parent.horizontalCenter; text: pill.modelData.label; font.pixelSize: 12; font.weight: Font.DemiBold; color: pill.modelData.highlighted ? (Theme.dark ? "#FDBA74" : "#C2410C") : Theme.inkMuted }
                     }
                     MouseArea {
                         anchors.fill: parent
@@ -176,7 +176,7 @@ Item {
                     icon: "pause"
                     tooltip: L10n.text("cartHold", L10n.revision)
                     background: footerState.holdEnabled ? (Theme.dark ? "#3B2412" : "#FFEDD5") : Theme.surfaceMuted
-                    color: footerState.holdEnabled ? "#C2410C" : Theme.inkFaint
+                    color: footerState.holdEnabled ? (Theme.dark ? "#FDBA74" : "#C2410C") : Theme.inkFaint
                     enabled: footerState.holdEnabled
                     onClicked: footerState.pressHold()
                 }

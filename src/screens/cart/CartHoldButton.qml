@@ -13,7 +13,7 @@ Rectangle {
     radius: 16
     color: enabledState ? (Theme.dark ? "#3B2412" : "#FFEDD5") : Theme.surfaceMuted
     border.color: enabledState ? "#FDBA74" : Theme.border
-    readonly property color ink: enabledState ? "#C2410C" : Theme.inkFaint
+    readonly property color ink: enabledState ? (Theme.dark ? "#FDBA74" : "#C2410C") : Theme.inkFaint
     Row {
         anchors.centerIn: parent
         spacing: 6

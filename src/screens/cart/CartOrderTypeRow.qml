@@ -25,7 +25,7 @@ Row {
             Rectangle {
                 anchors.fill: parent
                 radius: 12
-                color: segment.selected ? "#F97316" : (Theme.dark ? "#3B2412" : "#FFF1E6")
+                color: segment.selected ? Theme.fillFor("#F97316") : (Theme.dark ? "#3B2412" : "#FFF1E6")
                 Behavior on color { ColorAnimation { duration: 160 } }
             }
             Row {

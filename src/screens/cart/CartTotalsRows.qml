@@ -17,14 +17,14 @@ Column {
             PosText {
                 anchors.bottom: parent.bottom
                 text: totalRow.modelData.label
-                color: totalRow.modelData.highlight ? "#DC2626" : Theme.inkMuted
+                color: totalRow.modelData.highlight ? Theme.inkFor("#DC2626", Theme.dark) : Theme.inkMuted
                 font.pixelSize: 13
             }
             PosText {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 text: totalRow.modelData.value
-                color: totalRow.modelData.highlight ? "#DC2626" : Theme.ink
+                color: totalRow.modelData.highlight ? Theme.inkFor("#DC2626", Theme.dark) : Theme.ink
                 font.pixelSize: 13
             }
         }

@@ -39,7 +39,7 @@ PosDialogShell {
                 }
                 Item {
                     width: parent.width; height: 20
-                    readonly property color tone: root.state && root.state.previewHighlighted ? "#DC2626" : Theme.inkMuted
+                    readonly property color tone: root.state && root.state.previewHighlighted ? Theme.inkFor("#DC2626", Theme.dark) : Theme.inkMuted
                     PosText { text: L10n.text("discountLabel", L10n.revision); color: parent.tone }
                     PosText { objectName: "previewDiscount"; anchors.right: parent.right; text: root.state ? root.state.discountText : ""; color: parent.tone }
                 }
@@ -198,7 +198,7 @@ PosDialogShell {
             visible: root.state && root.state.editMode
             width: parent.width
             kind: "outlined"
-            textColor: "#DC2626"
+            textColor: Theme.inkFor("#DC2626", Theme.dark)
             text: L10n.text("discountRemove", L10n.revision)
             onClicked: Overlays.closeFrom(root, "remove")
         }

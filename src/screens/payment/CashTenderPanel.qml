@@ -79,7 +79,7 @@ Rectangle {
             visible: root.state && !root.state.cashOk
             width: parent.width
             text: L10n.text("payShortHelp", L10n.revision)
-            color: "#DC2626"
+            color: Theme.inkFor("#DC2626", Theme.dark)
             font.pixelSize: 12
             wrapMode: Text.Wrap
         }

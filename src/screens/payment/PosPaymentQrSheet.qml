@@ -277,7 +277,7 @@ Item {
                     width: footer.qr ? (parent.width - 8) / 2 : parent.width
                     height: 46
                     kind: "outlined"
-                    textColor: root.red
+                    textColor: Theme.inkFor(root.red, Theme.dark)
                     text: L10n.text("commonCancel", L10n.revision)
                     onClicked: root.state.cancelPayment()
                 }

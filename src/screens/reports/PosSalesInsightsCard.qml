@@ -78,7 +78,7 @@ Item {
                 width: parent.width
                 height: 44
                 radius: 12
-                color: insights.generating ? "#93B8FF" : "#2F7BFF"
+                color: insights.generating ? "#93B8FF" : Theme.fillFor("#2F7BFF")
                 Text {
                     visible: !insights.generating
                     anchors.centerIn: parent

@@ -128,7 +128,7 @@ ShiftDialogFrame {
             text: root.state ? root.state.currency : ""
             font.pixelSize: 16
             font.weight: Font.Bold
-            color: root.rose
+            color: Theme.inkFor(root.rose, Theme.dark)
         }
     }
     PosText {

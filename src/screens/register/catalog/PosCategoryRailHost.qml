@@ -132,7 +132,7 @@ Item {
                         width: parent.width - 12
                         height: tileColumn.implicitHeight + 16
                         radius: 14
-                        color: entry.modelData.selected ? root.accentColor : (tileMouse.containsMouse ? Theme.alpha(root.accentColor, 0.06) : "transparent")
+                        color: entry.modelData.selected ? Theme.fillFor(root.accentColor) : (tileMouse.containsMouse ? Theme.alpha(root.accentColor, 0.06) : "transparent")
                         border.width: entry.modelData.selected ? 1 : 0
                         border.color: Theme.alpha(root.accentColor, 0.2)
                         Column {
@@ -201,7 +201,7 @@ Item {
                 height: root.handheld ? 48 : 112
                 radius: root.handheld ? 12 : 18
                 color: root.handheld ? (modelData.selected ? Theme.softBackground(root.accentColor, Theme.dark) : Theme.surfaceMuted)
-                                     : (modelData.selected ? root.accentColor : Theme.alpha(Theme.ink, 0.04))
+                                     : (modelData.selected ? Theme.fillFor(root.accentColor) : Theme.alpha(Theme.ink, 0.04))
                 border.width: root.handheld ? 1 : 0
                 border.color: modelData.selected ? Theme.alpha(root.accentColor, 0.4) : Theme.border
                 Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }

@@ -67,7 +67,8 @@ Item {
 
     component PriceLine: Row {
         property real maxWidth: 100
-        property color amountColor: card.accent
+        property color amountColor: Theme.readableOn(card.accent, card.selected ? card.softBackground : Theme.surface)
+        property color prefixColor: Theme.inkMuted
         property int amountSize: 14
         property int amountWeight: 600
         spacing: 4
@@ -78,7 +79,7 @@ Item {
             font.pixelSize: 10
             font.weight: 600
             font.letterSpacing: 0.4
-            color: "#64748B"
+            color: parent.prefixColor
         }
         // Never cut: a price is read whole or not at all.
         PosText {
@@ -97,7 +98,8 @@ Item {
     // line above the control (CardRules.priceFit). The amount is never cut.
     component PriceRow: Item {
         id: priceRow
-        property color amountColor: card.accent
+        property color amountColor: Theme.readableOn(card.accent, card.selected ? card.softBackground : Theme.surface)
+        property color prefixColor: Theme.inkMuted
         property int amountWeight: 600
         property real amountSize: 14.3
         property real rowHeight: 28.6
@@ -129,7 +131,7 @@ Item {
                 font.pixelSize: 10
                 font.weight: 600
                 font.letterSpacing: 0.4
-                color: "#64748B"
+                color: priceRow.prefixColor
             }
             PosText {
                 id: amountText
@@ -514,14 +516,16 @@ Item {
                         maximumLineCount: 1
                         font.pixelSize: 10
                         font.weight: 600
-                        color: "#64748B"
+                        // The pastel stays light in the dark theme too.
+                        color: "#475569"
                     }
                     Item { width: 1; height: 6 }
                     PriceRow {
                         id: colorPrice
                         width: parent.width
                         rowHeight: 28
-                        amountColor: "#FF5C1F"
+                        amountColor: Theme.readableOn("#FF5C1F", card.pastel)
+                        prefixColor: "#475569"
                         amountWeight: 700
                         addFill: "#FF5C1F"
                         addTip: ""

@@ -37,14 +37,14 @@ Item {
             visible: root.look.mark === "spinner"
             width: 14; height: 14
             anchors.verticalCenter: parent.verticalCenter
-            color: root.look.ink
+            color: Theme.readableOn(root.look.ink, root.look.fill)
         }
         PosIcon {
             visible: root.look.mark !== "spinner"
             width: 16; height: 16
             anchors.verticalCenter: parent.verticalCenter
             name: visible ? root.look.mark : "cloud_off"
-            color: root.look.ink
+            color: Theme.readableOn(root.look.ink, root.look.fill)
         }
         PosText {
             objectName: "offlineChipText"
@@ -53,7 +53,7 @@ Item {
             text: root.compact ? root.look.compactText : root.look.label
             font.pixelSize: root.compact ? 11 : 12
             font.weight: root.compact ? Font.Black : Font.Medium
-            color: root.look.ink
+            color: Theme.readableOn(root.look.ink, root.look.fill)
         }
     }
     HoverHandler { id: hover }

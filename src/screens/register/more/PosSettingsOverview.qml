@@ -217,12 +217,12 @@ Item {
                     Rectangle {
                         width: 32; height: 32; radius: 9
                         color: Theme.alpha("#DC2626", 0.12)
-                        PosIcon { anchors.centerIn: parent; width: 18; height: 18; name: "logout"; color: "#DC2626" }
+                        PosIcon { anchors.centerIn: parent; width: 18; height: 18; name: "logout"; color: Theme.inkFor("#DC2626", Theme.dark) }
                     }
                     PosText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: L10n.text("commonSignOut", L10n.revision)
-                        color: "#DC2626"
+                        color: Theme.inkFor("#DC2626", Theme.dark)
                         font.pixelSize: 14
                         font.weight: Font.Bold
                     }
