@@ -44,6 +44,7 @@ private slots:
     void callsDuringProbeShareIt();
     void backgroundFailuresAreNotCounted();
     void initializeProbesThenRepeatsOnRealTimer();
+    void offlineProbesSoonerUntilTheServerIsBack();
     void destroyedMidProbeAnswersWaitersFalse();
     void everyRequestToTheServerCounts_data();
     void everyRequestToTheServerCounts();
@@ -224,6 +225,34 @@ void TestConnectivity::initializeProbesThenRepeatsOnRealTimer()
     QCOMPARE(server->requestCount(), seen);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(service->status(), atDispose);
+}
+
+void TestConnectivity::offlineProbesSoonerUntilTheServerIsBack()
+{
+    // Nothing else asks the server while offline: the probe alone must notice it back.
+    service->setOfflineProbeInterval(80ms);
+    QCOMPARE(service->probeInterval(), 1h);
+    server->setReply("GET", healthPath, healthReply(0));
+    service->updateServerUrl(server->url());
+    posWait(service->initialize());
+    QCOMPARE(service->status(), ConnectionStatus::offline);
+    QTRY_VERIFY_WITH_TIMEOUT(server->requestCount() >= 4, 3000);
+    QCOMPARE(service->status(), ConnectionStatus::offline);
+
+    server->setReply("GET", healthPath, healthReply(200));
+    QTRY_COMPARE_WITH_TIMEOUT(service->status(), ConnectionStatus::online, 3000);
+    // Online again: back to the long interval.
+    const int seen = server->requestCount();
+    QTest::qWait(400);
+    QCOMPARE(server->requestCount(), seen);
+
+    // Down again after two failed probes in a row: the short interval again.
+    server->setReply("GET", healthPath, healthReply(0));
+    QVERIFY(!posWait(service->checkConnectivity()));
+    QVERIFY(!posWait(service->checkConnectivity()));
+    QCOMPARE(service->status(), ConnectionStatus::offline);
+    const int down = server->requestCount();
+    QTRY_VERIFY_WITH_TIMEOUT(server->requestCount() >= down + 3, 3000);
 }
 
 void TestConnectivity::destroyedMidProbeAnswersWaitersFalse()

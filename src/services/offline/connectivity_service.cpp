@@ -137,7 +137,18 @@ ConnectivityService::~ConnectivityService()
 void ConnectivityService::setProbeInterval(std::chrono::milliseconds interval)
 {
     m_probeInterval = interval;
+    m_offlineProbeInterval = interval;
     m_timer.setInterval(interval);
+}
+
+void ConnectivityService::setOfflineProbeInterval(std::chrono::milliseconds interval)
+{
+    m_offlineProbeInterval = interval;
+}
+
+std::chrono::milliseconds ConnectivityService::intervalForStatus() const
+{
+    return m_status == ConnectionStatus::online ? m_probeInterval : m_offlineProbeInterval;
 }
 
 void ConnectivityService::setProbeTimeout(std::chrono::milliseconds timeout)
@@ -154,7 +165,7 @@ QCoro::Task<void> ConnectivityService::initialize()
     co_await checkConnectivity();
     if (!self || self->m_disposed)
         co_return;
-    m_timer.start(m_probeInterval);
+    m_timer.start(intervalForStatus());
 }
 
 QCoro::Task<bool> ConnectivityService::checkConnectivity()
@@ -279,6 +290,8 @@ void ConnectivityService::setStatus(ConnectionStatus status)
     else if (status == ConnectionStatus::online)
         qInfo().noquote() << "Server" << server << "reachable";
     m_lastFailure.clear();
+    if (m_timer.isActive() && m_timer.intervalAsDuration() != intervalForStatus())
+        m_timer.start(intervalForStatus());
     emit statusChanged(status);
 }
 

@@ -28,7 +28,8 @@ using PosConnectivity::ConnectionStatus;
 // monitor logs the change once, so pollers need not log it at every turn.
 bool posIsUnreachableFailure(const std::exception &error);
 
-// Decides whether the server can be reached: a health probe every 30 s, on
+// Decides whether the server can be reached: a health probe every 30 s (every
+// 5 s while it cannot be reached, so a register notices its server back soon), on
 // every network change the platform reports and on request. Every request to
 // the server through the client's network manager counts too: one that cannot
 // connect turns the status offline at once, so every screen shows the same
@@ -44,6 +45,7 @@ class ConnectivityService : public QObject
 
 public:
     static constexpr std::chrono::milliseconds defaultProbeInterval{30000};
+    static constexpr std::chrono::milliseconds defaultOfflineProbeInterval{5000};
     static constexpr std::chrono::milliseconds defaultProbeTimeout{5000};
     static constexpr auto healthPath = "/api/v1/health";
 
@@ -59,8 +61,10 @@ public:
     // True when the platform's network-change events are being followed.
     bool followsPlatformEvents() const { return !m_platformConnections.isEmpty(); }
 
-    // Tests shorten these; the interval applies from the next (re)start of the timer.
+    // Tests shorten these; an interval applies from the next (re)start of the timer.
+    // Setting the probe interval sets the offline one too.
     void setProbeInterval(std::chrono::milliseconds interval);
+    void setOfflineProbeInterval(std::chrono::milliseconds interval);
     void setProbeTimeout(std::chrono::milliseconds timeout);
     std::chrono::milliseconds probeInterval() const { return m_probeInterval; }
 
@@ -89,6 +93,7 @@ private:
     void noteUnreachable();
     void followPlatformEvents();
     void checkInBackground(); // for timers and events: never throws
+    std::chrono::milliseconds intervalForStatus() const;
 
     QPointer<PosApi> m_api;
     // Why the server was last found unreachable; logged once per change.
@@ -104,5 +109,6 @@ private:
     QTimer m_timer;
     QList<QMetaObject::Connection> m_platformConnections;
     std::chrono::milliseconds m_probeInterval = defaultProbeInterval;
+    std::chrono::milliseconds m_offlineProbeInterval = defaultOfflineProbeInterval;
     std::chrono::milliseconds m_probeTimeout = defaultProbeTimeout;
 };
