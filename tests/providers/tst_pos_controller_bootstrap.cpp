@@ -382,6 +382,53 @@ private slots:
         QCOMPARE(rig.bootstraps->size(), announced + 1);
     }
 
+    // A restart reads the menu again, from the server or, offline, from the
+    // copy the last run kept: the popular strip comes back with it either way.
+    void restartKeepsThePopularStrip_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("server answers") << false;
+        QTest::newRow("offline, from the cache") << true;
+    }
+
+    void restartKeepsThePopularStrip()
+    {
+        QFETCH(bool, offline);
+        QJsonObject boot = richBootstrap(false);
+        boot.insert("popular_items", QJsonArray{item(12, "Rice", false), item(11, "Dal", false)});
+        boot.insert("show_popular_items", true);
+        boot.insert("pos_blocked", false);
+        const auto popularNames = [](const PosController &controller) {
+            QStringList names;
+            for (const MenuItem &entry : controller.popularItems())
+                names << entry.name;
+            return names;
+        };
+
+        Rig rig;
+        startWith(rig, boot, slowPoll());
+        QCOMPARE(popularNames(*rig.controller), (QStringList{"Rice", "Dal"}));
+        rig.controller->dispose();
+        rig.controller.reset();
+
+        if (offline) {
+            rig.server.setReply("GET", mePath, FakeReply::droppedConnection());
+            rig.server.setReply("GET", bootstrapPath, FakeReply::droppedConnection());
+        }
+        PosController &again = rig.make(slowPoll());
+        posWait(again.initialize());
+        QCOMPARE(again.phase(), PosAppPhase::ready);
+        QCOMPARE(popularNames(again), (QStringList{"Rice", "Dal"}));
+        QVERIFY(again.showPopularStrip());
+
+        // The first refresh once the server answers keeps the strip.
+        rig.answerMe(profileJson(registerKeys, true));
+        rig.answerBootstrap(boot);
+        posWait(again.refreshBootstrap());
+        QCOMPARE(popularNames(again), (QStringList{"Rice", "Dal"}));
+        QVERIFY(again.showPopularStrip());
+    }
+
     void loadingWhileSignedOutFails()
     {
         Rig rig;

@@ -300,6 +300,45 @@ private slots:
         made.clear();
     }
 
+    // After a restart the screen is up before the menu is read: the popular
+    // strip that comes with it shows at the top of "All items".
+    void popularStripThatArrivesAfterTheScreenIsInView()
+    {
+        ctl_fixture::Rig rig;
+        rig.storeServer(rig.server.url());
+        rig.storeSession(rig.session(42, true));
+        rig.answerMe(ctl_fixture::profileJson({"access_pos"}, true));
+        QJsonObject boot = bootstrap(categories(), QJsonArray{item(2, "Masala Dosa", 100), item(6, "Tea", 20)});
+        boot.insert("permissions", QJsonArray{"access_pos"});
+        rig.answerBootstrap(boot);
+        PosController &controller = rig.make();
+        PosCatalogLayoutSettings layout;
+        // The view goes before the controller and the layout, also on a failure.
+        const auto dropView = qScopeGuard([this] {
+            qDeleteAll(made);
+            made.clear();
+        });
+        engine->rootContext()->setContextProperty("testController", &controller);
+        engine->rootContext()->setContextProperty("testLayout", &layout);
+        QVERIFY(load(kImport + "PosCatalogView { controller: testController; catalogLayout: testLayout }",
+                     QSize(1024, 700)));
+        QTest::qWait(100);
+        QVERIFY(!find("catalogPopularStrip"));
+
+        posWait(controller.initialize());
+        QTRY_VERIFY(find("catalogPopularStrip"));
+        QQuickItem *grid = find("catalogGrid");
+        QQuickItem *strip = find("catalogPopularStrip");
+        QTest::qWait(300);
+        const QRectF shown = grid->mapRectToScene(QRectF(0, 0, grid->width(), grid->height()));
+        const QRectF placed = strip->mapRectToScene(QRectF(0, 0, strip->width(), strip->height()));
+        QVERIFY2(shown.contains(placed), qPrintable(QStringLiteral("strip %1..%2, grid %3..%4")
+                                                        .arg(placed.top()).arg(placed.bottom())
+                                                        .arg(shown.top()).arg(shown.bottom())));
+        QCOMPARE(find("catalogPopularList")->property("count").toInt(), 2);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     void photosComeFromTheServerWithoutSessionHeaders()
     {
         ctl_fixture::Rig rig;
