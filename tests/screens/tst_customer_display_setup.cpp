@@ -52,6 +52,8 @@ private slots:
     void layouts();
     void pageLoadsCleanAndIsClickedThrough();
     void forgetAsksFirst();
+    void noBindingLoopInAnyState_data();
+    void noBindingLoopInAnyState();
 };
 
 void TestCustomerDisplaySetup::followsTheServer()
@@ -216,6 +218,43 @@ void TestCustomerDisplaySetup::pageLoadsCleanAndIsClickedThrough()
     QVERIFY(showPage(QSize(600, 900))); // no pill under 620; the card still tells the state
     QTRY_VERIFY(find(QStringLiteral("connectionTitle")));
     QVERIFY(!find(QStringLiteral("statusPill")));
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// The page grows from its first size to the window's (as it does when shown)
+// and switches between its narrow and side-by-side layouts in every state
+// (waiting with its QR, a paired display, unavailable) without a binding loop.
+void TestCustomerDisplaySetup::noBindingLoopInAnyState_data()
+{
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(1024, 700), QSize(1366, 768), QSize(1024, 840), QSize(1920, 1080), QSize(600, 900)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+}
+
+void TestCustomerDisplaySetup::noBindingLoopInAnyState()
+{
+    QFETCH(QSize, size);
+    makeState();
+    QQuickItem *page = showPage(QSize(0, 0));
+    QVERIFY(page);
+    const auto resizeThrough = [&] {
+        for (const QSize step : {size, QSize(420, 800), QSize(1400, 900), size}) {
+            page->setSize(step);
+            QTest::qWait(20);
+        }
+    };
+    resizeThrough();
+    state->start();
+    QTRY_VERIFY(find(QStringLiteral("pairingQr")));
+    resizeThrough();
+    auto display = rig->paired(1);
+    QVERIFY(display);
+    QTRY_VERIFY(find(QStringLiteral("pairAnother")));
+    resizeThrough();
+    rig->network->options.clear();
+    state->restart();
+    QTRY_VERIFY(find(QStringLiteral("pairingError")));
+    resizeThrough();
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 

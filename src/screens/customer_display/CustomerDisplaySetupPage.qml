@@ -125,7 +125,9 @@ Item {
                 }
 
                 // Narrow: one under the other. Wide: side by side, filling the
-                // height left (or 430 high when the page scrolls).
+                // height left (or 430 high when the page scrolls). The cards read
+                // sideHeight, never cards.height: while the layout flips, a card's
+                // height is read before its own binding has seen the flip.
                 Item {
                     id: cards
                     width: parent.width
@@ -136,7 +138,7 @@ Item {
                     Card {
                         id: scanCard
                         width: root.wide ? (parent.width - 18) / 2 : parent.width
-                        height: root.wide ? cards.height : implicitHeight
+                        height: root.wide ? cards.sideHeight : implicitHeight
                         readonly property string area: root.state ? root.state.scanArea : "progress"
                         readonly property real areaSize: root.wide
                             ? Math.max(64, Math.min(root.baseQrSize, width - 40,
@@ -226,7 +228,7 @@ Item {
                         x: root.wide ? scanCard.width + 18 : 0
                         y: root.wide ? 0 : scanCard.height + 18
                         width: root.wide ? (parent.width - 18) / 2 : parent.width
-                        height: root.wide ? cards.height : implicitHeight
+                        height: root.wide ? cards.sideHeight : implicitHeight
                         implicitHeight: connectionColumn.implicitHeight + 40
                         clip: true
                         readonly property real fit: root.wide && connectionColumn.implicitHeight + 40 > height
