@@ -10,6 +10,9 @@ Item {
     property var banner
     property real topY: 12
     readonly property color accent: banner ? banner.accent : "transparent"
+    // The accent as text on the card, and as a fill under white text.
+    readonly property color ink: Theme.inkFor(accent, Theme.dark)
+    readonly property color fill: Theme.fillFor(accent)
     readonly property bool dark: Theme.dark
 
     height: column.implicitHeight + 2 * 16
@@ -76,7 +79,7 @@ Item {
                     width: 48
                     height: 48
                     radius: 14
-                    color: card.accent
+                    color: card.fill
                     anchors.verticalCenter: parent.verticalCenter
 
                     Rectangle {
@@ -126,7 +129,7 @@ Item {
                         objectName: "newOrderAlertPriority"
                         visible: card.banner.marketplace
                         text: L10n.text("marketplacePriorityChip", L10n.revision).toUpperCase()
-                        color: card.accent
+                        color: card.ink
                         font.pixelSize: 11
                         font.weight: Font.Black
                         font.letterSpacing: 0.8
@@ -158,13 +161,13 @@ Item {
                     width: moreText.implicitWidth + 20
                     height: 28
                     radius: 14
-                    color: card.accent
+                    color: card.fill
                     PosText {
                         id: moreText
                         objectName: "newOrderAlertMoreText"
                         anchors.centerIn: parent
                         text: L10n.text("newOrderAlertMore", L10n.revision, { "count": card.banner.extraCount })
-                        color: Theme.onColor(card.accent)
+                        color: "white"
                         font.pixelSize: 12
                         font.weight: Font.ExtraBold
                     }
@@ -194,7 +197,7 @@ Item {
                     width: filled ? Math.max(64, tokenText.implicitWidth + 20) : 64
                     height: 64
                     radius: 14
-                    color: filled ? card.accent : "transparent"
+                    color: filled ? card.fill : "transparent"
                     border.width: filled ? 0 : 2
                     border.color: card.accent
                     anchors.verticalCenter: parent.verticalCenter
@@ -206,7 +209,7 @@ Item {
                         PosText {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: L10n.text("newOrderAlertToken", L10n.revision).toUpperCase()
-                            color: Theme.alpha(Theme.onColor(card.accent), 0.85)
+                            color: "white"
                             font.pixelSize: 10
                             font.weight: Font.Black
                             font.letterSpacing: 0.8
@@ -230,7 +233,7 @@ Item {
                         width: 28
                         height: 28
                         name: card.banner.marketplace ? "local_shipping" : "receipt"
-                        color: card.accent
+                        color: card.ink
                     }
                 }
 
@@ -264,7 +267,7 @@ Item {
                         Repeater {
                             model: [
                                 { "text": card.banner.typeLabel, "color": card.dark ? "#94A3B8" : "#64748B" },
-                                { "text": card.banner.externalId, "color": card.accent }
+                                { "text": card.banner.externalId, "color": card.ink }
                             ]
                             delegate: Rectangle {
                                 required property var modelData
@@ -301,7 +304,7 @@ Item {
                 anchors.leftMargin: 14
                 anchors.verticalCenter: parent.verticalCenter
                 text: L10n.text("newOrderAlertTotal", L10n.revision)
-                color: card.accent
+                color: card.ink
                 font.weight: Font.Bold
             }
             PosText {
@@ -310,7 +313,7 @@ Item {
                 anchors.rightMargin: 14
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.banner.totalText
-                color: card.accent
+                color: card.ink
                 font.pixelSize: 22
                 font.weight: Font.Black
             }
@@ -320,8 +323,8 @@ Item {
             objectName: "newOrderAlertDismiss"
             width: parent.width
             text: L10n.text("newOrderAlertDismiss", L10n.revision)
-            color: card.accent
-            gradient: Theme.flat(card.accent)
+            color: card.fill
+            gradient: Theme.flat(card.fill)
             action: function () { card.banner.dismiss() }
         }
     }

@@ -29,7 +29,7 @@ Row {
         font.pixelSize: root.compact ? 12 : 13
         font.weight: 600
         font.letterSpacing: 0.1
-        color: "#64748B"
+        color: Theme.inkMuted
     }
     Item {
         anchors.verticalCenter: parent.verticalCenter

@@ -190,7 +190,7 @@ Item {
                         width: (actionRow.width - (root.hasPark ? 50 : 0) - 6 * (count - 1)) / Math.max(1, count)
                         height: 52
                         radius: 12
-                        color: footerState.payEnabled ? modelData.color : Theme.inkFaint
+                        color: footerState.payEnabled ? Theme.fillFor(modelData.color) : Theme.inkFaint
                         Row {
                             anchors.centerIn: parent
                             spacing: 6

@@ -36,7 +36,7 @@ Item {
         Column {
             anchors.verticalCenter: parent.verticalCenter
             PosText { objectName: "summaryCount"; text: barState.countText; font.pixelSize: 13; color: Theme.inkMuted }
-            PosText { objectName: "summaryTotal"; text: barState.totalText; font.pixelSize: 18; font.weight: Font.ExtraBold; color: root.accentColor }
+            PosText { objectName: "summaryTotal"; text: barState.totalText; font.pixelSize: 18; font.weight: Font.ExtraBold; color: Theme.inkFor(root.accentColor, Theme.dark) }
         }
     }
     Rectangle {
@@ -47,7 +47,7 @@ Item {
         width: viewRow.implicitWidth + 28
         height: 48
         radius: 14
-        color: root.accentColor
+        color: Theme.fillFor(root.accentColor)
         Row {
             id: viewRow
             anchors.centerIn: parent

@@ -61,7 +61,7 @@ Item {
                 x: 72
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 72 - 70
-                PosText { text: L10n.text("qrScanToPay", L10n.revision); color: "white"; font.pixelSize: 12; opacity: 0.9 }
+                PosText { text: L10n.text("qrScanToPay", L10n.revision); color: "white"; font.pixelSize: 12 }
                 PosText { objectName: "gatewayName"; width: parent.width; text: root.state ? root.state.gatewayName : ""; color: "white"; font.pixelSize: 18; font.weight: Font.ExtraBold; elide: Text.ElideRight }
             }
             Column {

@@ -13,6 +13,7 @@ TextArea {
 
     wrapMode: TextEdit.Wrap
     font.pixelSize: 15
+    placeholderTextColor: Theme.inkFaint
     leftPadding: 40
     // Two visible lines.
     height: Math.max(implicitHeight, 2 * font.pixelSize * 1.4 + topPadding + bottomPadding)

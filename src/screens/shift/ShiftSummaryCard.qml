@@ -101,7 +101,7 @@ Rectangle {
                     text: modelData.amount
                     font.pixelSize: parent.strong ? 17 : 14
                     font.weight: parent.strong ? 900 : 600
-                    color: parent.strong ? "#047857" : Theme.ink
+                    color: parent.strong ? Theme.inkFor("#047857", Theme.dark) : Theme.ink
                 }
             }
         }

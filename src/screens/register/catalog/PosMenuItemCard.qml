@@ -262,7 +262,8 @@ Item {
         height: stripText.implicitHeight + 2 * vpad
         bottomLeftRadius: cornerRadius
         bottomRightRadius: cornerRadius
-        color: card.unavailable ? "#E6B83232" : "#CCB45309"
+        // Opaque: the white label must read whatever the tile shows below.
+        color: card.unavailable ? "#B83232" : "#B45309"
         PosText {
             id: stripText
             anchors.centerIn: parent
@@ -613,7 +614,7 @@ Item {
                     visible: card.blocked
                     text: card.handheldStatusText
                     font.pixelSize: 11
-                    color: "#B45309"
+                    color: Theme.inkFor("#B45309", Theme.dark)
                 }
             }
             Row {
@@ -709,7 +710,7 @@ Item {
                         textSize: 10
                         textWeight: 700
                         vpad: 3
-                        color: card.unavailable ? "#CCB93232" : "#CCB45309"
+                        color: card.unavailable ? "#B93232" : "#B45309"
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
