@@ -128,10 +128,10 @@ private slots:
             QTRY_COMPARE(find("fileNameTextField")->property("text").toString(), name);
         }
         QVERIFY2(dialogShown(), qPrintable(capturedWarnings.join('\n')));
-        // Not the folder the app was started from: photos open among the pictures.
+        // Not the folder the app was started from: pictures are looked for among the pictures.
         QVERIFY(fileDialog());
         QCOMPARE(fileDialog()->property("currentFolder").toUrl().toLocalFile(),
-                 QDir(home.path()).filePath(which == u"photo" ? "Pictures" : "Documents"));
+                 QDir(home.path()).filePath(which == u"photo" || which == u"row picture" ? "Pictures" : "Documents"));
         tap(button("Cancel"));
         QTRY_VERIFY(*done);
         QTRY_VERIFY(!find(QStringLiteral("fileDialogListView")));

@@ -1,6 +1,8 @@
 // The page's dialogs and pickers over the window's overlay host.
 #include "screens/admin/menu_import/admin_menu_import_state.h"
 
+#include <algorithm>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QQmlEngine>
@@ -47,9 +49,16 @@ QCoro::Task<std::optional<QString>> openFileDialog(QString label, QStringList mi
     QStringList patterns;
     for (const QString &extension : extensions)
         patterns << QStringLiteral("*.") + extension;
+    // A picture is looked for among the pictures, a menu file among the documents.
+    static const QStringList pictureTypes{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                          QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("bmp")};
+    const bool pictures = !extensions.isEmpty() && std::all_of(extensions.cbegin(), extensions.cend(), [](const QString &e) {
+        return pictureTypes.contains(e.toLower());
+    });
+    const QString folder = pictures ? admin_photos::pictureFolder() : menuFileDialogFolder();
     const QVariantMap properties{{QStringLiteral("mode"), QStringLiteral("open")},
                                  {QStringLiteral("title"), label},
-                                 {QStringLiteral("folder"), QUrl::fromLocalFile(menuFileDialogFolder())},
+                                 {QStringLiteral("folder"), QUrl::fromLocalFile(folder)},
                                  {QStringLiteral("nameFilters"),
                                   QStringList{label + QStringLiteral(" (") + patterns.join(u' ') + u')'}}};
     const std::optional<QVariant> answer = co_await openSurface(PosOverlayForm::dialog, QStringLiteral("qrc:/screens/admin/AdminFileDialog.qml"), properties);
