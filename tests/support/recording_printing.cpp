@@ -88,6 +88,15 @@ QCoro::Task<void> RecordingPrintJobCoordinator::enqueueReceipt(qint64 orderId, Q
     co_return;
 }
 
+QCoro::Task<void> RecordingPrintJobCoordinator::enqueueReceiptOpeningDrawer(qint64 orderId, QString orderNumber)
+{
+    note(QStringLiteral("printJobs.enqueueReceiptOpeningDrawer"));
+    receipts.append(RecordedReceipt{orderId, orderNumber, true});
+    if (failWith)
+        throw PosStateError(*failWith);
+    co_return;
+}
+
 QCoro::Task<void> RecordingPrintJobCoordinator::warmPrinter()
 {
     ++warmCount;

@@ -63,6 +63,7 @@ struct RecordedReceipt
 {
     qint64 orderId = 0;
     QString orderNumber;
+    bool opensDrawer = false;
 };
 
 class RecordingPrintJobCoordinator : public PrintJobCoordinator
@@ -78,6 +79,7 @@ public:
     QCoro::Task<void> enqueueKot(qint64 orderId, QString orderNumber, QString source,
                                  KotEnqueueOptions options = {}) override;
     QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) override;
+    QCoro::Task<void> enqueueReceiptOpeningDrawer(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> warmPrinter() override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber) override;
     void markKitchenTicketSent(qint64 orderId, QString orderNumber) override;

@@ -12,8 +12,8 @@
 // The real print queue with the printer of the test: every print calls
 // `print` with the ticket's order number, "offline <local uuid>" for an
 // offline sale's ticket, "offline receipt <local uuid>" for its receipt, or
-// "receipt <order id>" (a throw is
-// the printer's failure); the warm-up succeeds, there is no rate limit, one
+// "receipt <order id>", and "drawer" for a drawer kick after a receipt (a
+// throw is the printer's failure); the warm-up succeeds, there is no rate limit, one
 // try per ticket and no health watch unless asked for.
 inline PrintJobQueueSetup scriptedPrintQueue(std::function<void(const QString &what)> print,
                                              std::chrono::milliseconds healthWatch = std::chrono::minutes(10))
@@ -33,6 +33,10 @@ inline PrintJobQueueSetup scriptedPrintQueue(std::function<void(const QString &w
     };
     setup.printOfflineReceipt = [print](QString localUuid, PosSession) -> QCoro::Task<void> {
         print(QStringLiteral("offline receipt ") + localUuid);
+        co_return;
+    };
+    setup.openDrawer = [print]() -> QCoro::Task<void> {
+        print(QStringLiteral("drawer"));
         co_return;
     };
     setup.warmUp = []() -> QCoro::Task<void> { co_return; };

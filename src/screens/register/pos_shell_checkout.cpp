@@ -316,9 +316,7 @@ QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission,
             if (self && cash && printed)
                 co_await self->openCashDrawerQuietly();
         } else if (order.id > 0) {
-            if (cash)
-                self->runDetached(self->openCashDrawerQuietly());
-            self->queueCheckoutPrints(order.id, order.orderNumber);
+            self->queueCheckoutPrints(order.id, order.orderNumber, cash);
         }
     } catch (...) {
         if (self)
@@ -399,8 +397,10 @@ QCoro::Task<void> PosShellState::settleOpenTicketPayment(qint64 orderId, QString
             co_return;
         }
         showPosSnackBar(labelled("ordersPaymentRecorded", "Payment recorded for {label}", label));
-        if (isCash(submission.method)) {
-            self->runDetached(self->openCashDrawerQuietly());
+        const bool cash = isCash(submission.method);
+        if (cash) {
+            if (order.id <= 0)
+                self->runDetached(self->kickCashDrawer());
             double amount = 0;
             if (order.payment && order.payment->amount.value_or(0) > 0)
                 amount = *order.payment->amount;
@@ -412,7 +412,7 @@ QCoro::Task<void> PosShellState::settleOpenTicketPayment(qint64 orderId, QString
         }
         self->closeCart();
         if (order.id > 0) {
-            self->queueCheckoutPrints(order.id, order.orderNumber);
+            self->queueCheckoutPrints(order.id, order.orderNumber, cash);
             controller->showCashierPlacedNotice(order.id, order.orderNumber);
         }
         if (order.amountDue.value_or(0) <= 0.001)
@@ -543,40 +543,55 @@ QCoro::Task<bool> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, Pen
     co_return false;
 }
 
-QCoro::Task<void> PosShellState::openCashDrawerQuietly()
+QCoro::Task<bool> PosShellState::openCashDrawerQuietly()
 {
     PosReceiptPrinter *printer = m_neighbours.receiptPrinter;
     if (!printer)
-        co_return;
+        co_return false;
     try {
         co_await printer->openCashDrawer();
+        co_return true;
     } catch (const std::exception &error) {
         qInfo().noquote() << "[SHELL] cash drawer not opened:" << error.what();
     }
+    co_return false;
 }
 
-void PosShellState::queueCheckoutPrints(qint64 orderId, const QString &orderNumber)
+QCoro::Task<void> PosShellState::kickCashDrawer()
+{
+    co_await openCashDrawerQuietly();
+}
+
+void PosShellState::queueCheckoutPrints(qint64 orderId, const QString &orderNumber, bool cashDrawer)
 {
     if (orderId <= 0)
         return;
-    runDetached(printCheckout(orderId, orderNumber, true));
+    runDetached(printCheckout(orderId, orderNumber, true, cashDrawer));
 }
 
 void PosShellState::queueKitchenTicket(qint64 orderId, const QString &orderNumber)
 {
     if (orderId <= 0)
         return;
-    runDetached(printCheckout(orderId, orderNumber, false));
+    runDetached(printCheckout(orderId, orderNumber, false, false));
 }
 
-QCoro::Task<void> PosShellState::printCheckout(qint64 orderId, QString orderNumber, bool withReceipt)
+QCoro::Task<void> PosShellState::printCheckout(qint64 orderId, QString orderNumber, bool withReceipt,
+                                               bool cashDrawer)
 {
     QPointer<PrintJobCoordinator> printJobs = m_neighbours.printJobs;
+    QPointer<PosShellState> self(this);
+    // The cash is in the cashier's hand: a drawer the printer could not open
+    // (printer down) opens once the queued receipt prints.
+    bool drawerShut = false;
+    if (cashDrawer)
+        drawerShut = !(co_await openCashDrawerQuietly());
+    if (!self)
+        co_return;
     if (!printJobs) {
         qWarning().noquote() << "[SHELL] no print queue for order" << orderNumber;
         co_return;
     }
-    QPointer<PosShellState> self(this);
     // The sale stands whatever the printer does: a failure is only a toast.
     try {
         KotEnqueueOptions options;
@@ -590,7 +605,10 @@ QCoro::Task<void> PosShellState::printCheckout(qint64 orderId, QString orderNumb
     if (!withReceipt || !printJobs)
         co_return;
     try {
-        co_await printJobs->enqueueReceipt(orderId, orderNumber);
+        if (drawerShut)
+            co_await printJobs->enqueueReceiptOpeningDrawer(orderId, orderNumber);
+        else
+            co_await printJobs->enqueueReceipt(orderId, orderNumber);
     } catch (...) {
         if (self)
             self->showError(std::current_exception());

@@ -197,12 +197,14 @@ private:
                                 std::optional<QString> settledLabel);
     static QCoro::Task<QJsonObject> createSplitTicketFor(QPointer<PosShellState> self,
                                                          std::shared_ptr<PayRequest> request);
-    // KOT, then (withReceipt) the receipt; failures are toasts, never a failed sale.
-    QCoro::Task<void> printCheckout(qint64 orderId, QString orderNumber, bool withReceipt);
-    void queueCheckoutPrints(qint64 orderId, const QString &orderNumber);
+    // The cash drawer (cashDrawer), KOT, then (withReceipt) the receipt;
+    // failures are toasts, never a failed sale.
+    QCoro::Task<void> printCheckout(qint64 orderId, QString orderNumber, bool withReceipt, bool cashDrawer);
+    void queueCheckoutPrints(qint64 orderId, const QString &orderNumber, bool cashDrawer = false);
     void queueKitchenTicket(qint64 orderId, const QString &orderNumber);
-    // Failures (no printer, say) are dropped without a message.
-    QCoro::Task<void> openCashDrawerQuietly();
+    // Failures (no printer, say) are logged, not shown: false when the drawer did not open.
+    QCoro::Task<bool> openCashDrawerQuietly();
+    QCoro::Task<void> kickCashDrawer();
     void clearResumedTicket(qint64 orderId);
     void showError(const std::exception_ptr &error);
     // Runs a started operation to its end, turning any escaped failure into an error toast.

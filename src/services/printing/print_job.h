@@ -24,6 +24,8 @@ struct PrintJob
     // on this device under that uuid; empty for tickets and receipts of the server.
     QString localUuid;
     QString source;
+    // A kitchen ticket: from the cashier's checkout. A receipt of the server:
+    // its cash sale's drawer did not open, so it opens once this prints.
     bool cashier = false;
     QDateTime queuedAt = QDateTime::currentDateTimeUtc();
     // Re-queued by a retry: the cached health gate lets it through.

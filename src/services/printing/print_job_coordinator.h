@@ -75,6 +75,12 @@ public:
     // Skips quietly when the branch prints neither customer nor counter
     // receipts for the register. Never throws.
     virtual QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) = 0;
+    // A cash sale's receipt whose drawer did not open at the checkout (the
+    // printer was down): the drawer opens once this receipt prints.
+    virtual QCoro::Task<void> enqueueReceiptOpeningDrawer(qint64 orderId, QString orderNumber)
+    {
+        co_await enqueueReceipt(orderId, std::move(orderNumber));
+    }
     // The job of that kind for the order was printed by hand (a scanned
     // reprint): a failed one is not retried. Without queued jobs, nothing.
     virtual void completeHandPrinted(PrintJobKind kind, QString orderNumber);

@@ -127,6 +127,7 @@ PrintJobQueueSetup PrintJobQueueSetup::standard()
             qInfo().noquote() << "[PRINT] cash drawer not opened:" << error.what();
         }
     };
+    setup.openDrawer = [] { return PosReceiptPrinterIo::openCashDrawer(); };
     setup.warmUp = [] { return PosReceiptPrinterIo::warmUp(); };
     setup.rateLimitRemaining = [] { return PosApi::rateLimitRemaining(); };
     setup.now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -232,6 +233,16 @@ QCoro::Task<void> QueuedPrintJobCoordinator::enqueueKot(qint64 orderId, QString 
 
 QCoro::Task<void> QueuedPrintJobCoordinator::enqueueReceipt(qint64 orderId, QString orderNumber)
 {
+    co_await queueReceipt(orderId, std::move(orderNumber), false);
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::enqueueReceiptOpeningDrawer(qint64 orderId, QString orderNumber)
+{
+    co_await queueReceipt(orderId, std::move(orderNumber), true);
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::queueReceipt(qint64 orderId, QString orderNumber, bool openDrawer)
+{
     if (m_disposed)
         co_return;
     if (PosChannelPrintPolicy::resolve().printsNothing()) {
@@ -244,6 +255,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::enqueueReceipt(qint64 orderId, QStr
     job.kind = PrintJobKind::receipt;
     job.orderId = orderId;
     job.orderNumber = orderNumber.trimmed();
+    job.cashier = openDrawer;
     job.queuedAt = m_setup.now();
     co_await queue(job);
 }
@@ -350,6 +362,14 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printJob(PrintJob job)
         co_await m_setup.printReceipt(job.orderId, *session);
     else
         co_await m_setup.printReceiptByNumber(job.orderNumber, *session);
+    if (!job.localUuid.isEmpty() || !job.cashier || !m_setup.openDrawer)
+        co_return;
+    // The receipt is out: a drawer that does not open must not print it again.
+    try {
+        co_await m_setup.openDrawer();
+    } catch (const std::exception &error) {
+        qInfo().noquote() << "[PRINT] cash drawer not opened:" << error.what();
+    }
 }
 
 QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)

@@ -30,6 +30,8 @@ struct PrintJobQueueSetup
     std::function<QCoro::Task<void>(QString localUuid, PosSession session)> printOfflineKot;
     // An offline sale's receipt, then the drawer kick of a cash sale.
     std::function<QCoro::Task<void>(QString localUuid, PosSession session)> printOfflineReceipt;
+    // The cash drawer kick after a receipt that a shut drawer waited for.
+    std::function<QCoro::Task<void>()> openDrawer;
     std::function<QCoro::Task<void>()> warmUp;
     // The server's remaining rest time; nothing when not rate-limited.
     std::function<std::optional<std::chrono::milliseconds>()> rateLimitRemaining;
@@ -70,6 +72,7 @@ public:
     QCoro::Task<void> enqueueKot(qint64 orderId, QString orderNumber, QString source,
                                  KotEnqueueOptions options = {}) override;
     QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) override;
+    QCoro::Task<void> enqueueReceiptOpeningDrawer(qint64 orderId, QString orderNumber) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId);
     void markKitchenTicketSent(qint64 orderId, QString orderNumber) override;
@@ -91,6 +94,7 @@ public:
 
 private:
     QCoro::Task<void> queue(PrintJob job, bool append = false);
+    QCoro::Task<void> queueReceipt(qint64 orderId, QString orderNumber, bool openDrawer);
     void startDrain();
     QCoro::Task<void> drain();
     QCoro::Task<void> printJob(PrintJob job);

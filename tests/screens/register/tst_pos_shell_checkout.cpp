@@ -80,22 +80,28 @@ private slots:
     void init() { PosApi::resetProcessStateForTesting(); }
 
     // Cash: pre-sale total on the display, drawer, KOT then receipt; the
-    // sale stands when printing fails, which is only an error toast.
+    // sale stands when printing fails, which is only an error toast. A drawer
+    // the printer could not open waits for the queued receipt.
     void onlineCashSale_data()
     {
         QTest::addColumn<bool>("printingWorks");
-        QTest::newRow("printer queue works") << true;
-        QTest::newRow("print queue throws") << false;
+        QTest::addColumn<bool>("drawerOpens");
+        QTest::newRow("printer queue works") << true << true;
+        QTest::newRow("print queue throws") << false << true;
+        QTest::newRow("printer down: the receipt opens the drawer") << true << false;
     }
 
     void onlineCashSale()
     {
         QFETCH(bool, printingWorks);
+        QFETCH(bool, drawerOpens);
         ShellRig s;
         signInWithMenu(s.rig);
         s.rig.goOnline();
         if (!printingWorks)
             s.rig.printJobs.failWith = queueBroken;
+        if (!drawerOpens)
+            s.n->printer.failing = QStringList{QStringLiteral("drawer")};
         PosShellState &shell = s.makeShell();
         threeNaan(s);
         answerOrder(s, serverOrder(8, "A-8", {{"total", 6}}));
@@ -107,9 +113,11 @@ private slots:
         QCOMPARE(s.rig.displays.cashSuccesses.size(), 1);
         QCOMPARE(s.rig.displays.cashSuccesses.first().first, QStringLiteral("A-8"));
         QCOMPARE(s.rig.displays.cashSuccesses.first().second, 6.0);
-        QTRY_COMPARE(s.n->printer.journal, QStringList{"drawer"});
+        if (drawerOpens)
+            QTRY_COMPARE(s.n->printer.journal, QStringList{"drawer"});
         if (printingWorks) {
             QTRY_COMPARE(receiptNumbers(s), QStringList{"A-8"});
+            QCOMPARE(s.rig.printJobs.receipts.first().opensDrawer, !drawerOpens);
             QCOMPARE(kotNumbers(s), QStringList{"A-8"});
             QVERIFY(s.toasts.errors().isEmpty());
         } else {

@@ -257,6 +257,35 @@ private slots:
         QVERIFY(jobs->pendingKotFailures().isEmpty());
     }
 
+    // A cash sale whose drawer did not open (printer down): its receipt waits
+    // in the queue across a restart and opens the drawer once it prints; a
+    // receipt without that need opens nothing.
+    void aShutDrawerOpensWhenItsReceiptPrints()
+    {
+        QStringList printedWhat;
+        bool refuse = true;
+        const auto scripted = [&](const QString &what) {
+            if (refuse)
+                throw PosStateError(QStringLiteral("Connection refused"));
+            printedWhat << what;
+        };
+        {
+            auto jobs = std::make_unique<QueuedPrintJobCoordinator>(scriptedPrintQueue(scripted));
+            attachSignedIn(*jobs, nullptr);
+            posWait(jobs->enqueueReceiptOpeningDrawer(41, QStringLiteral("A-41")));
+            posWait(jobs->enqueueReceipt(42, QStringLiteral("A-42")));
+            QTRY_COMPARE(jobs->failedKeys().size(), 2);
+        }
+        auto jobs = std::make_unique<QueuedPrintJobCoordinator>(scriptedPrintQueue(scripted));
+        attachSignedIn(*jobs, nullptr);
+        QTRY_COMPARE(jobs->failedKeys().size(), 2);
+        refuse = false;
+        posWait(jobs->retryFailed());
+        QTRY_VERIFY(jobs->failedKeys().isEmpty() && !jobs->isDraining());
+        QCOMPARE(printedWhat, (QStringList{"receipt 41", "drawer", "receipt 42"}));
+        QVERIFY(openRows().isEmpty());
+    }
+
     // A cash sale at the register: its ticket, then its receipt, as the
     // server lays them out, byte for byte; queued again, nothing more.
     void cashSalePrintsTicketThenReceipt()
