@@ -689,6 +689,8 @@ void TestAdminMenuEditor::modifiersScreenSearchWritesAndRetry()
     QCOMPARE(state.summary(), QStringLiteral("Showing 2 of 5"));
     const QVariantMap sauces = state.cards()[1].toMap();
     QCOMPARE(sauces.value("availableCount").toString(), QStringLiteral("1/2 available"));
+    QCOMPARE(sauces.value("optionCount").toString(), QStringLiteral("2 options"));
+    QCOMPARE(state.cards()[0].toMap().value("optionCount").toString(), QStringLiteral("1 option"));
     QCOMPARE(sauces.value("rules").toString(), QStringLiteral("Required · Pick any"));
     const QVariantList chips = sauces.value("chips").toList();
     QVERIFY(chips[0].toMap().value("price").toString().startsWith("-"));

@@ -272,7 +272,9 @@ QVariantList AdminModifiersState::cards() const
             {QStringLiteral("name"), group.name},
             {QStringLiteral("required"), group.isRequired},
             {QStringLiteral("rules"), admin_menu::rulesLabel(group.isRequired, group.minSelections, group.maxSelections)},
-            {QStringLiteral("optionCount"), t("adminModifiersOptionsCount", "{n} options", {{QStringLiteral("n"), n}})},
+            {QStringLiteral("optionCount"), group.options.size() == 1
+                                                ? t("adminModifiersOptionsCountOne", "1 option")
+                                                : t("adminModifiersOptionsCount", "{n} options", {{QStringLiteral("n"), n}})},
             {QStringLiteral("availableCount"),
              group.options.isEmpty()
                  ? QString()
