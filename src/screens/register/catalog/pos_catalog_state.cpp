@@ -313,19 +313,23 @@ QCoro::Task<void> PosCatalogState::onItemTap(MenuItem item)
         co_await handler(std::move(item));
         co_return;
     }
-    QPointer<PosCatalogState> self(this);
-    QPointer<PosController> controller = m_controller;
-    if (!controller)
+    co_await addTappedItem(this, m_controller, std::move(item), m_confirm, m_modifierSheet);
+}
+
+QCoro::Task<void> PosCatalogState::addTappedItem(QPointer<QObject> asker, QPointer<PosController> controller,
+                                                 MenuItem item, PosConfirmFunction confirm,
+                                                 ModifierSheetOpener modifierSheet)
+{
+    if (!controller || !asker)
         co_return;
     if (!controller->cartQtyByMenuItemId().contains(item.id)) {
-        PosConfirmFunction confirm = m_confirm;
         const bool go = co_await confirmOutsideScheduleIfNeeded(item, std::move(confirm));
-        if (!go || !self || !controller)
+        if (!go || !asker || !controller)
             co_return;
     }
     if (item.hasOptions()) {
         // The sheet adds the line itself.
-        ModifierSheetOpener opener = m_modifierSheet;
+        ModifierSheetOpener opener = modifierSheet ? std::move(modifierSheet) : installedModifierSheet();
         if (opener)
             co_await opener(std::move(item));
         else

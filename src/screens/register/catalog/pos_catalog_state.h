@@ -116,6 +116,12 @@ public:
 
     // Also the register's scan path: completes when the tap is handled.
     QCoro::Task<void> onItemTap(MenuItem item);
+    // A tap on the given register, also where no catalog is shown: the schedule
+    // question for an item not in the cart yet, then its options sheet (the
+    // installed one when none is given) or a new line. Stops quietly once the
+    // asker is gone.
+    static QCoro::Task<void> addTappedItem(QPointer<QObject> asker, QPointer<PosController> controller, MenuItem item,
+                                           PosConfirmFunction confirm, ModifierSheetOpener modifierSheet = {});
 
     // Grid sizing. Columns: the handheld layout always 2.
     Q_INVOKABLE static int gridColumns(qreal bodyWidth, bool handheld);

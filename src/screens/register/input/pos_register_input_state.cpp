@@ -420,19 +420,8 @@ QCoro::Task<void> PosRegisterInputState::tapItem(MenuItem item)
         co_await catalog->onItemTap(std::move(item));
         co_return;
     }
-    if (!item.variants.isEmpty() || !item.modifiers.isEmpty()) {
-        showPosSnackBar(QStringLiteral("Item options are not available yet"));
-        co_return;
-    }
-    QPointer<PosController> controller = m_controller;
-    if (!controller)
-        co_return;
-    const bool goOn = co_await confirmOutsideScheduleIfNeeded(item, confirm);
-    if (!goOn || !controller)
-        co_return;
-    CartLine line;
-    line.item = item;
-    controller->addToCart(line);
+    // No catalog on screen: the same tap without its view.
+    co_await PosCatalogState::addTappedItem(this, m_controller, std::move(item), confirm);
 }
 
 void PosRegisterInputState::runDetached(QCoro::Task<void> task)

@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include "../pos_shell_fixture.h"
+#include "screens/register/catalog/pos_catalog_state.h"
+#include "screens/register/input/pos_register_input_state.h"
 #include "screens/register/input/pos_scan_dispatch.h"
 #include "services/pos_preference_values.h"
 #include "services/printing/print_skipped.h"
@@ -167,6 +169,34 @@ private slots:
         QCOMPARE(taps, (QStringList{"Naan", "Lassi"}));
         QCOMPARE(c().cart().size(), 1);
         QVERIFY(confirms.isEmpty());
+    }
+
+    // With no catalog on screen a scanned item takes the catalog's own tap: an
+    // item with options opens its sheet, a plain one is added.
+    void scanWithoutACatalogTakesTheCatalogTap()
+    {
+        QStringList sheets;
+        PosCatalogState::installModifierSheetOpener([&sheets](MenuItem item) -> QCoro::Task<void> {
+            sheets << item.name;
+            co_return;
+        });
+        const auto uninstall = qScopeGuard([] { PosCatalogState::installModifierSheetOpener({}); });
+        PosRegisterInputState input;
+        input.setControllerObject(r->rig.controller.get());
+        input.confirm = [this](PosConfirmRequest request) -> QCoro::Task<bool> {
+            confirms << request;
+            co_return confirmAnswer;
+        };
+
+        QVERIFY(posWait(input.submitSearchAsync(QStringLiteral("5012345678900"), nullptr)));
+        QCOMPARE(sheets, QStringList{"Lassi"});
+        QVERIFY(c().cart().isEmpty());
+
+        QVERIFY(posWait(input.submitSearchAsync(QStringLiteral("4006381333931"), nullptr)));
+        QCOMPARE(c().cart().size(), 1);
+        QCOMPARE(c().cart().first().item.name, QStringLiteral("Naan"));
+        QVERIFY(confirms.isEmpty());
+        input.dispose();
     }
 
     void offSlotVariantAsksOnce()
