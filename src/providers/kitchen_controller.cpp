@@ -48,6 +48,21 @@ std::optional<int> statusOf(const std::exception_ptr &failure)
     return std::nullopt;
 }
 
+// The kitchen's bootstrap, or nothing when the server refused the token (401).
+QCoro::Task<std::optional<KitchenBootstrap>> bootstrapUnlessRefused(PosApi *api, PosSession session, QString token)
+{
+    std::exception_ptr failure;
+    try {
+        KitchenBootstrap bootstrap = co_await api->fetchKitchenBootstrap(std::move(session), std::move(token));
+        co_return bootstrap;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (statusOf(failure) != 401)
+        std::rethrow_exception(failure);
+    co_return std::nullopt;
+}
+
 // The request never got an answer: refused, unreachable or out of time.
 bool unanswered(const std::exception_ptr &failure)
 {
@@ -286,16 +301,36 @@ QCoro::Task<void> KitchenController::runStart(KitchenTokenProvider tokenProvider
         if (!tokenProvider)
             throw PosStateError(QStringLiteral("Not signed in."));
         QCoro::Task<QString> issued = tokenProvider();
-        const QString token = co_await std::move(issued);
+        QString token = co_await std::move(issued);
         if (!self || self->m_generation != generation)
             co_return;
         kitchenToken = token;
         if (!m_api)
             throw PosStateError(QStringLiteral("The server client is gone."));
-        const KitchenBootstrap bootstrap = co_await m_api->fetchKitchenBootstrap(session, token);
+        std::optional<KitchenBootstrap> bootstrap;
+        if (m_forgetToken) {
+            QCoro::Task<std::optional<KitchenBootstrap>> first = bootstrapUnlessRefused(m_api, session, token);
+            bootstrap = co_await std::move(first);
+        } else {
+            bootstrap = co_await m_api->fetchKitchenBootstrap(session, token);
+        }
         if (!self || self->m_generation != generation)
             co_return;
-        m_bootstrap = bootstrap;
+        if (!bootstrap) {
+            // A cached token the server no longer knows (it restarted): one new token.
+            m_forgetToken(token);
+            QCoro::Task<QString> reissued = tokenProvider();
+            token = co_await std::move(reissued);
+            if (!self || self->m_generation != generation)
+                co_return;
+            kitchenToken = token;
+            if (!m_api)
+                throw PosStateError(QStringLiteral("The server client is gone."));
+            bootstrap = co_await m_api->fetchKitchenBootstrap(session, token);
+            if (!self || self->m_generation != generation)
+                co_return;
+        }
+        m_bootstrap = *bootstrap;
         m_kitchenFilter = readStoredKitchenFilter(session.branchId);
         const QTime resetTime = co_await KotResetTimeSettings::read();
         if (!self || self->m_generation != generation)

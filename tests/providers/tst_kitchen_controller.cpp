@@ -308,6 +308,44 @@ private slots:
         QCOMPARE(server->tokensIssued, 2);
     }
 
+    // The register keeps the kitchen token it was given; a restarted server
+    // refuses it when the kitchen starts again: the stale token is forgotten
+    // and one new one is asked for, as for a refused poll.
+    void aRefusedCachedTokenIsRenewedAtStart()
+    {
+        auto cached = std::make_shared<QString>(QStringLiteral("kitchen-stale"));
+        QStringList forgotten;
+        KitchenTokenProvider issue = provider();
+        KitchenTokenProvider caching = [cached, issue]() -> QCoro::Task<QString> {
+            if (cached->isEmpty()) {
+                QCoro::Task<QString> issued = issue();
+                *cached = co_await std::move(issued);
+            }
+            co_return QString(*cached);
+        };
+        KitchenTokenForget forget = [cached, &forgotten](const QString &token) {
+            forgotten << token;
+            if (*cached == token)
+                cached->clear();
+        };
+        server->http.setHandler("GET", bootstrapPath, [](const RecordedRequest &request) {
+            if (request.header("Authorization") == "Bearer kitchen-stale")
+                return FakeReply::json(401, QJsonObject{{"message", "Unauthenticated."}});
+            return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"queue_required", false}}}});
+        });
+        server->put("pending", {ticketJson(1, "pending", "A-1")});
+
+        KitchenController kitchen(&api, &printJobs, nullptr, timings());
+        posWait(kitchen.ensureRunning(caching, server->session(), forget));
+        QVERIFY(kitchen.isRunning());
+        QVERIFY(!kitchen.error());
+        QCOMPARE(forgotten, QStringList{"kitchen-stale"});
+        QCOMPARE(server->tokensIssued, 1);
+        QCOMPARE(kitchen.totalActive(), 1);
+        QCOMPARE(server->http.requestsTo("GET", ordersPath).last().header("Authorization"),
+                 QByteArray("Bearer kitchen-1"));
+    }
+
     // A ticket moved or a line ticked while the server is away never shows
     // as done: the card goes back and the kitchen is told; once the server
     // answers again the same change goes through.
