@@ -200,6 +200,23 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // The Orders tab tells the waiter the app is offline, as Tables does.
+    void ordersTabShowsOffline()
+    {
+        engine->rootContext()->setContextProperty(QStringLiteral("ConnectivityService"), rig->connectivity.get());
+        QQuickItem *screen = load("import \"qrc:/screens/waiter\"\nWaiterOrdersScreen {}", QSize(1024, 700));
+        QVERIFY(screen);
+        QTRY_VERIFY(find(QStringLiteral("waiterOrderCard_9")));
+        QVERIFY(!find(QStringLiteral("offlineStatusIndicator"), screen));
+        rig->goOffline();
+        QTRY_VERIFY(find(QStringLiteral("offlineChipText"), screen));
+        QCOMPARE(find(QStringLiteral("offlineChipText"), screen)->property("text").toString(), QStringLiteral("Offline"));
+        rig->goOnline();
+        QTRY_VERIFY(!find(QStringLiteral("offlineStatusIndicator"), screen));
+        engine->rootContext()->setContextProperty(QStringLiteral("ConnectivityService"), nullptr);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     // At desktop width the ticket panel's own button opens the review, whose
     // Send and Hold reach the server.
     void desktopPanelSendsAndHolds_data()

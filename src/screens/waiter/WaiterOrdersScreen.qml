@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Kovra.Kit
 import Kovra.Waiter
 import "qrc:/widgets"
+import "qrc:/screens/register/header"
 
 // The Orders tab: open floor orders with their kitchen progress, what needs
 // the waiter first, filters and search, and each order's actions.
@@ -53,6 +54,7 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 4
+                    OfflineStatusIndicator { anchors.verticalCenter: parent.verticalCenter }
                     PosAppBarThemeButton { anchors.verticalCenter: parent.verticalCenter }
                     BusyIndicator { width: 22; height: 22; running: ordersState.loading; visible: running; anchors.verticalCenter: parent.verticalCenter }
                     PosIconButton {
