@@ -55,9 +55,26 @@ QCoro::Task<void> PosController::loadBootstrap()
         if (!g.valid())
             co_return;
         // The kitchen display loads its own board; this only proves the token works here.
-        co_await api().fetchKitchenBootstrap(session, token);
+        bool refused = false;
+        try {
+            co_await api().fetchKitchenBootstrap(session, token);
+        } catch (const PosApiException &error) {
+            if (error.statusCode() != 401)
+                throw;
+            refused = true;
+        }
         if (!g.valid())
             co_return;
+        if (refused) {
+            // A cached token the server no longer knows (it restarted): one new token.
+            forgetKitchenApiToken(token);
+            const QString renewed = co_await ensureKitchenApiToken();
+            if (!g.valid())
+                co_return;
+            co_await api().fetchKitchenBootstrap(session, renewed);
+            if (!g.valid())
+                co_return;
+        }
         co_await notifyBootstrapChanged();
         co_return;
     }

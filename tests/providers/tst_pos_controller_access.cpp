@@ -648,6 +648,38 @@ private slots:
         QCOMPARE(kitchen.first().header("Authorization"), QByteArray("Bearer kitchen-token"));
         QVERIFY(!controller.isRevisionPolling());
     }
+
+    // After a server restart the kept kitchen token is refused once: it is
+    // renewed and the load goes through.
+    void kitchenOnlyLoadRenewsARefusedToken()
+    {
+        Rig rig;
+        int issued = 0;
+        rig.server.setHandler("POST", scopedTokenPath, [&issued](const RecordedRequest &) {
+            ++issued;
+            return FakeReply::json(200, QJsonObject{{"token", QStringLiteral("kitchen-%1").arg(issued)}});
+        });
+        rig.server.setHandler("GET", kitchenBootstrapPath, [&issued](const RecordedRequest &request) {
+            if (request.header("Authorization") != "Bearer kitchen-" + QByteArray::number(issued))
+                return FakeReply::json(401, QJsonObject{{"message", "Unauthenticated."}});
+            return FakeReply::json(200, wrapped(QJsonObject{{"kitchens", QJsonArray()}}));
+        });
+        rig.storeServer(rig.server.url());
+        rig.storeSession(rig.session());
+        rig.answerMe(profileJson({"access_kitchen"}));
+        PosController &controller = rig.make();
+        posWait(controller.initialize());
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(issued, 1);
+
+        ++issued; // the restarted server knows only a token it has not given yet
+        posWait(controller.refreshBootstrap());
+        QCOMPARE(issued, 3);
+        QCOMPARE(posWait(controller.ensureKitchenApiToken()), QStringLiteral("kitchen-3"));
+        const QList<RecordedRequest> kitchen = rig.server.requestsTo("GET", kitchenBootstrapPath);
+        QCOMPARE(kitchen.size(), 3);
+        QCOMPARE(kitchen.last().header("Authorization"), QByteArray("Bearer kitchen-3"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPosControllerAccess)
