@@ -32,6 +32,7 @@ Item {
 
     Image {
         id: image
+        objectName: "networkLogoImage"
         anchors.fill: parent
         source: logo.source
         asynchronous: true

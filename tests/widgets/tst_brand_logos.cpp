@@ -6,6 +6,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QQuickItem>
+
+#include <cmath>
 #include <QQmlContext>
 
 #include "support/fake_pos_server.h"
@@ -66,6 +69,10 @@ private slots:
         server->setReply("GET", "/logo/tall.png", logo(100, 200));
         server->setReply("GET", "/logo/square.png", logo(120, 100));
         server->setReply("GET", "/logo/broken.png", FakeReply::raw(404));
+        server->setReply("GET", "/logo/banner.png", logo(600, 100));
+        server->setReply("GET", "/logo/narrow.png", logo(100, 180));
+        server->setReply("GET", "/logo/strip.png", logo(1000, 60));
+        server->setReply("GET", "/logo/pole.png", logo(60, 400));
     }
 
     void box_data()
@@ -238,6 +245,47 @@ private slots:
         QCOMPARE(find("poweredByText")->property("text").toString(), QStringLiteral("Powered by"));
         QTRY_VERIFY(find("platformLogo"));
         capturedWarnings.clear();
+    }
+
+    // The powered-by logo is drawn in its own proportions, tall, wide or
+    // wider than the line allows, in both sizes of the line.
+    void poweredByLogoKeepsItsShape_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<double>("ratio");
+        for (bool compact : {true, false}) {
+            const char *size = compact ? "compact" : "full";
+            QTest::addRow("wide %s", size) << QByteArray("/logo/wide.png") << compact << 2.0;
+            QTest::addRow("tall %s", size) << QByteArray("/logo/tall.png") << compact << 0.5;
+            QTest::addRow("narrow %s", size) << QByteArray("/logo/narrow.png") << compact << 100.0 / 180.0;
+            QTest::addRow("banner %s", size) << QByteArray("/logo/banner.png") << compact << 6.0;
+            // Beyond what the line's box can take: the box is not the logo's shape.
+            QTest::addRow("strip %s", size) << QByteArray("/logo/strip.png") << compact << 1000.0 / 60.0;
+            QTest::addRow("pole %s", size) << QByteArray("/logo/pole.png") << compact << 60.0 / 400.0;
+        }
+    }
+
+    void poweredByLogoKeepsItsShape()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, compact);
+        QFETCH(double, ratio);
+        const QByteArray qml = "PosPoweredBy { compact: " + QByteArray(compact ? "true" : "false")
+            + "; branding: ({ powered_by_logo_url: \"" + at(path.constData()).toLatin1() + "\" }) }";
+        QVERIFY(load(qml, QSize(500, 120)));
+        QQuickItem *image = nullptr;
+        QTRY_VERIFY((image = find("networkLogoImage")) && image->property("status").toInt() == 1);
+        // Once the shape is known the box settles; the picture then fills it
+        // one way and keeps its proportions the other, true to a pixel of its
+        // shorter side (the decoded picture has whole pixels).
+        const auto trueShape = [ratio](qreal w, qreal h) {
+            return w > 0 && h > 0 && std::abs(w / h - ratio) / ratio <= 1.0 / std::min(w, h) + 1e-6;
+        };
+        QTRY_VERIFY(trueShape(image->property("paintedWidth").toReal(), image->property("paintedHeight").toReal()));
+        QTRY_VERIFY(trueShape(image->implicitWidth(), image->implicitHeight()));
+        QVERIFY(image->property("paintedWidth").toReal() <= image->width() + 0.5);
+        QVERIFY(image->property("paintedHeight").toReal() <= image->height() + 0.5);
     }
 
     void loadsWithoutWarnings()

@@ -327,6 +327,38 @@ private slots:
         resetScreens();
         PosSystemStatusHooks::setStandard({});
     }
+
+    // A detail longer than the row wraps whole inside its row, never cut.
+    void longDetailWrapsInItsRow()
+    {
+        resetScreens();
+        const QByteArray qml = R"(PosSystemStatusDialog {
+            anchors.fill: parent
+            preview: QtObject {
+                property var rows: [{ icon: "qr_code", label: "QR display", ok: false, pill: "Not Connected",
+                                      detail: "The customer display on COM3 stopped answering; check its cable and power, then refresh.",
+                                      tappable: true }]
+                property string summary: "One or more devices need attention."
+                property bool allReady: false
+                property bool refreshing: false
+                function refresh() {}
+                function tapRow(index) {}
+            }
+        })";
+        QVERIFY(load(qml, QSize(420, 700)));
+        QQuickItem *detail = nullptr;
+        QTRY_VERIFY((detail = find("statusDetail")) && detail->width() > 0);
+        QQuickItem *row = find("statusRow0");
+        QVERIFY(row);
+        const auto inRow = [&]() { return detail->mapRectToItem(row, QRectF(0, 0, detail->width(), detail->height())); };
+        // Let the dialog's entrance and layout settle.
+        QTRY_VERIFY2(inRow().bottom() <= row->height() && inRow().top() >= 0,
+                     qPrintable(QStringLiteral("%1..%2 in %3, %4 wide")
+                                    .arg(inRow().top()).arg(inRow().bottom()).arg(row->height()).arg(detail->width())));
+        QVERIFY(!detail->property("truncated").toBool());
+        QVERIFY(detail->property("lineCount").toInt() > 1);
+        resetScreens();
+    }
 };
 
 QTEST_MAIN(TestSystemStatus)
