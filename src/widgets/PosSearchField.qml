@@ -191,7 +191,7 @@ Item {
                         width: 16
                         height: 16
                         name: "qr_code"
-                        color: "#047857"
+                        color: Theme.inkFor("#047857", Theme.dark)
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     PosText {
@@ -201,7 +201,7 @@ Item {
                         font.pixelSize: 12
                         font.weight: 700
                         font.letterSpacing: 0.1
-                        color: "#047857"
+                        color: Theme.inkFor("#047857", Theme.dark)
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         anchors.verticalCenter: parent.verticalCenter

@@ -86,7 +86,7 @@ PosDialogShell {
             text: L10n.posText("updateNoLink", "No download link is published yet. Contact your platform administrator.", L10n.revision)
             wrapMode: Text.Wrap
             font.pixelSize: 13
-            color: "#B45309"
+            color: Theme.inkFor("#B45309", Theme.dark)
         }
     }
 

@@ -97,7 +97,7 @@ SwipeDelegate {
                         id: timeText
                         objectName: "notificationTime"
                         text: card.modelData.timeText
-                        color: card.unread ? card.tone : Theme.inkFaint
+                        color: card.unread ? Theme.inkFor(card.tone, Theme.dark) : Theme.inkFaint
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
                     }

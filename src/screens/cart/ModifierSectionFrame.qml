@@ -28,7 +28,7 @@ Rectangle {
             width: 26
             height: 26
             radius: 13
-            color: Theme.primary
+            color: Theme.fillFor(Theme.primary)
             PosText { anchors.centerIn: parent; text: root.number; color: "white"; font.pixelSize: 12; font.weight: Font.Bold }
         }
         PosText {

@@ -25,7 +25,7 @@ Item {
         width: row.width + 28
         height: 40
         radius: 12
-        color: "#059669"
+        color: Theme.fillFor("#059669")
 
         Row {
             id: row

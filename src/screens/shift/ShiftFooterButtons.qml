@@ -33,7 +33,7 @@ Row {
         height: 48
         radius: 12
         readonly property bool live: root.actionEnabled && !root.busy
-        color: live ? root.fill : Theme.alpha(root.fill, root.disabledAlpha)
+        color: live ? Theme.fillFor(root.fill) : Theme.alpha(root.fill, root.disabledAlpha)
         Row {
             anchors.centerIn: parent
             spacing: 8
