@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QProcess>
@@ -473,6 +474,35 @@ private slots:
         const PosSession session = signIn(cashierEmail);
         QCOMPARE(statusOf(api.createOrder(session, order({line(105, 1)}, cash))), 422);
         QCOMPARE(statusOf(api.createOrder(session, order({line(403, 1)}, cash))), 0);
+    }
+
+    // A photo uploaded with an item is kept and served, so the menu editor's
+    // Image column shows it; a JSON edit cannot point the item elsewhere.
+    void keepsAnUploadedItemPhoto()
+    {
+        const PosSession manager = signIn(managerEmail);
+        const AdminMenuPayload before = posWait(api.fetchAdminMenu(manager));
+        const qint64 itemId = before.categories.first().items.first().id;
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "PNG"));
+        posWait(api.updateAdminMenuItem(manager, itemId, PosJsonBody(),
+                                        PosMemoryFile{png, QStringLiteral("dish.png"), QStringLiteral("image/png")}));
+        PosJsonBody elsewhere;
+        elsewhere.add(QStringLiteral("image_url"), QJsonValue(QStringLiteral("https://elsewhere.example/x.png")));
+        posWait(api.updateAdminMenuItem(manager, itemId, elsewhere));
+
+        const AdminMenuPayload after = posWait(api.fetchAdminMenu(manager));
+        const std::optional<QString> address = after.categories.first().items.first().imageUrl;
+        QVERIFY2(address && address->startsWith(u"/media/demo-uploads/"), qPrintable(address.value_or(QString())));
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(branch->url() + *address))));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(reply->readAll(), png);
     }
 
     void kioskBranchHasNoMenuYet()

@@ -185,6 +185,16 @@ void DemoAdmin::installRoutes()
     const QStringList viewTables{"view_tables", "manage_tables"};
     const QStringList manageTables{"manage_tables"};
     const QStringList settings{"manage_settings"};
+    m_server.setHandler(
+        "GET", "/media/demo-uploads/",
+        [this](const RecordedRequest &request) {
+            const QString name = request.decodedPath().section(u'/', -1);
+            const auto found = m_uploads.constFind(name);
+            if (found == m_uploads.constEnd())
+                return FakeReply::raw(404, "Not found", "text/plain");
+            return FakeReply::raw(200, found->first, found->second);
+        },
+        M::Prefix);
     route("GET", "/menu", &DemoAdmin::menu, M::Exact, viewMenu);
     route("POST", "/menu-time-slots", &DemoAdmin::slotWrite, M::Exact, manageSlots);
     route("PATCH", "/menu-time-slots/", &DemoAdmin::slotWrite, M::Prefix, manageSlots);
@@ -321,15 +331,31 @@ QJsonObject formFields(const RecordedRequest &request)
             fields.insert(name, value);
         }
     }
-    if (request.body.contains("filename="))
-        fields.insert("image_url", QJsonValue::Null); // kept by the client's own preview until the next load
     return fields;
+}
+
+// The picture part of a multipart form: its bytes and type, or nothing.
+std::optional<std::pair<QByteArray, QByteArray>> uploadedPicture(const RecordedRequest &request)
+{
+    const qsizetype fileAt = request.body.indexOf("filename=");
+    if (fileAt < 0)
+        return std::nullopt;
+    const qsizetype headEnd = request.body.indexOf("\r\n\r\n", fileAt);
+    const QByteArray type = request.header("content-type");
+    const QByteArray boundary = "\r\n--" + type.mid(type.indexOf("boundary=") + 9).replace("\"", "");
+    const qsizetype end = request.body.indexOf(boundary, headEnd);
+    if (headEnd < 0 || end < 0)
+        return std::nullopt;
+    const QByteArray bytes = request.body.mid(headEnd + 4, end - headEnd - 4);
+    const QByteArray kind = bytes.startsWith("\x89PNG") ? QByteArray("image/png") : QByteArray("image/jpeg");
+    return std::make_pair(bytes, kind);
 }
 
 void merge(QJsonObject &target, const QJsonObject &fields)
 {
     for (auto it = fields.begin(); it != fields.end(); ++it) {
-        if (it.key() != u"image_url")
+        // A picture address only from an upload this server keeps.
+        if (it.key() != u"image_url" || it.value().toString().startsWith(u"/media/demo-uploads/"))
             target.insert(it.key(), it.value());
     }
 }
@@ -361,7 +387,14 @@ FakeReply DemoAdmin::menuWrite(const RecordedRequest &request, const Caller &, B
 {
     const bool items = request.path.startsWith(adminBase + "/menu-items");
     const QByteArray base = adminBase + (items ? "/menu-items" : "/menu-categories");
-    const QJsonObject fields = formFields(request);
+    QJsonObject fields = formFields(request);
+    if (const auto picture = uploadedPicture(request)) {
+        // Kept for this run and served like the menu's own pictures.
+        const QString name = QStringLiteral("%1.%2").arg(m_uploads.size() + 1).arg(
+            picture->second == "image/png" ? QStringLiteral("png") : QStringLiteral("jpg"));
+        m_uploads.insert(name, *picture);
+        fields.insert("image_url", QStringLiteral("/media/demo-uploads/") + name);
+    }
     const auto idOf = [](const QJsonObject &o) { return parseJsonInt(o.value("id")); };
     if (request.path == base + "/reorder") {
         const QList<qint64> order = idList(fields.value("order"));

@@ -84,6 +84,8 @@ private:
     QDateTime localNow(const Branch &branch) const;
 
     FakePosServer &m_server;
+    // Pictures uploaded with items and categories: bytes and type by file name.
+    QHash<QString, std::pair<QByteArray, QByteArray>> m_uploads;
     Authenticate m_authenticate;
     GuestOrdering m_guest;
     TableStatuses m_tableStatuses;

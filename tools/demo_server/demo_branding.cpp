@@ -19,7 +19,7 @@ struct Logo
 
 const Logo logos[] = {
     {"admin.png", 360, 120, "#0F766E", "KOVRA"},
-    {"powered.png", 100, 180, "#334155", "K"},
+    {"powered.png", 240, 80, "#334155", "KOVRA"}, // a wordmark, as platforms ship it
     {"restaurant.png", 132, 110, "#B45309", "SR"},
 };
 
