@@ -34,9 +34,19 @@ Item {
     // The window uses the handheld layout (the colour tile's stepper is then opaque).
     property bool windowHandheld: false
 
-    // The photo failed to load; a new address tries again.
+    // The photo failed to load; a new address tries again, and so does the
+    // server coming back (a register started offline had no photos yet;
+    // pictures the server refused are answered from memory, not asked again).
     property bool imageFailed: false
     onPhotoUrlChanged: imageFailed = false
+    Connections {
+        target: typeof ConnectivityService !== "undefined" ? ConnectivityService : null
+        ignoreUnknownSignals: true
+        function onStatusChanged() {
+            if (ConnectivityService.online)
+                card.imageFailed = false
+        }
+    }
 
     signal tapped()
     signal incremented()

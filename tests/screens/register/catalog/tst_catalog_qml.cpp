@@ -50,6 +50,27 @@ Flow {
 
 // Every QML file of the catalog loads without a warning, light and dark; the
 // view is clicked through on the real controller; photos come from the fake server.
+// The app's reachability as the cards see it.
+class FakeConnectivity : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool online READ online NOTIFY statusChanged)
+
+public:
+    bool online() const { return m_online; }
+    void setOnline(bool online)
+    {
+        m_online = online;
+        emit statusChanged();
+    }
+
+signals:
+    void statusChanged();
+
+private:
+    bool m_online = false;
+};
+
 class TestCatalogQml : public QObject, private QmlScreenHarness
 {
     Q_OBJECT
@@ -382,6 +403,31 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
         qDeleteAll(made);
         made.clear();
+    }
+
+    // A register started offline shows initials; its photos come once the
+    // server is back, without a new menu.
+    void photoComesBackWithTheServer()
+    {
+        ctl_fixture::Rig rig;
+        rig.server.setReply("GET", "/media/items/late.png", FakeReply::raw(503, "{}", "application/json"));
+        FakeConnectivity connectivity;
+        engine->rootContext()->setContextProperty("ConnectivityService", &connectivity);
+        const QByteArray url = (rig.server.url() + "/media/items/late.png").toUtf8();
+        QQuickItem *card = load(kImport + "PosMenuItemCard { width: 170; height: 200; name: \"Late dish\"; "
+                                          "initials: \"LD\"; priceAmount: \"$9.00\"; photoUrl: \"" + url + "\" }",
+                                QSize(300, 300));
+        QVERIFY(card);
+        QTRY_VERIFY(card->property("imageFailed").toBool());
+        rig.server.setReply("GET", "/media/items/late.png", FakeReply::raw(200, pngBytes(), "image/png"));
+        connectivity.setOnline(true);
+        QTRY_VERIFY(!card->property("imageFailed").toBool());
+        QTRY_VERIFY(find("cardPhoto") && find("cardPhoto")->property("status").toInt() == 1); // Image.Ready
+        capturedWarnings.removeIf([](const QString &w) { return w.contains(QLatin1String("late.png")); });
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+        qDeleteAll(made);
+        made.clear();
+        engine->rootContext()->setContextProperty("ConnectivityService", nullptr);
     }
 
     void layoutPickerStoresTheTappedRow()
