@@ -15,6 +15,7 @@
 #include "screens/kitchen/kitchen_order_card_state.h"
 #include "support/fake_kitchen_routes.h"
 #include "support/qml_screen_harness.h"
+#include "theme/pos_theme.h"
 #include "utils/kitchen_board.h"
 #include "widgets/pos_toast_host.h"
 
@@ -344,6 +345,65 @@ private slots:
         QTRY_COMPARE(kitchenWrites().size(), 3);
         QCOMPARE(kitchenWrites().last().path, QByteArray("/api/v1/kitchen/items/700/status"));
         QCOMPARE(kitchenWrites().last().jsonBody().value("status").toString(), QStringLiteral("preparing"));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    // One click on Serve marks the line delivered once; the line under the
+    // button must not take the same click as a tap and send it back to cooking.
+    void serveClickSendsOneChange()
+    {
+        QVERIFY(load("import \"qrc:/screens/kitchen\"\nKitchenShell {}", QSize(1920, 1080)));
+        QTRY_VERIFY(find(QStringLiteral("laneColumn_ready")));
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY(cardOf(find(QStringLiteral("laneColumn_ready")), "K-5", &card));
+        QQuickItem *row = findIn(card, QStringLiteral("itemRow_501"));
+        QVERIFY(row);
+        QQuickItem *serve = findIn(row, QStringLiteral("serveItem"));
+        QVERIFY(serve);
+        // Its white label reads on the fill.
+        QVERIFY(posContrast(Qt::white, serve->property("color").value<QColor>()) >= 4.5);
+
+        rig->server.clear();
+        tapSettled(serve);
+        QTRY_COMPARE(kitchenWrites().size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(kitchenWrites().size(), 1);
+        QCOMPARE(kitchenWrites().last().path, QByteArray("/api/v1/kitchen/items/501/status"));
+        QCOMPARE(kitchenWrites().last().jsonBody().value("status").toString(), QStringLiteral("delivered"));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    // Beside Serve, a long name wraps between words; a word too wide for the
+    // column must not be split across two lines.
+    void readyNameBreaksOnlyBetweenWords_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("one long word, board") << "Bruschetta" << 230 << false;
+        QTest::newRow("two words, board") << "Gobi Manchurian" << 250 << false;
+        QTest::newRow("three words, dock") << "Paneer Butter Masala" << 190 << true;
+        QTest::newRow("roomy") << "Gobi Manchurian" << 420 << false;
+    }
+
+    void readyNameBreaksOnlyBetweenWords()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        QFETCH(bool, compact);
+        const QByteArray body = "import \"qrc:/screens/kitchen\"\nKitchenItemRow { compact: "
+            + QByteArray(compact ? "true" : "false") + "\n modelData: ({ itemId: 9, name: \"" + name.toUtf8()
+            + "\", quantity: 1, dotFill: \"green\", dotRing: \"green\", dotIcon: \"\", qtyFill: \"#eee\","
+              " qtyInk: \"black\", delivered: false, badge: \"\", badgeInk: \"black\", badgeFill: \"white\","
+              " counter: \"\", modifiers: \"\", notes: \"\", actionable: true, showServe: true }) }";
+        QQuickItem *row = load(body, QSize(width, 120));
+        QVERIFY2(row, qPrintable(capturedWarnings.join('\n')));
+        QQuickItem *label = find(QStringLiteral("itemName"));
+        QVERIFY(label);
+        const int words = int(name.split(' ').size());
+        QVERIFY2(label->property("lineCount").toInt() <= words,
+                 qPrintable(QStringLiteral("%1 lines in %2 px").arg(label->property("lineCount").toInt()).arg(label->parentItem()->width())));
+        QVERIFY(label->width() <= findIn(row, QStringLiteral("serveItem"))->x());
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 

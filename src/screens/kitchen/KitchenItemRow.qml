@@ -66,13 +66,32 @@ Item {
             width: parent.width
             spacing: 6
             PosText {
+                id: nameText
+                objectName: "itemName"
+                readonly property int basePixelSize: root.compact ? 14 : 17
+                // A word wider than the column beside Serve would break mid-word:
+                // shrink the name a little instead, down to a readable floor.
+                readonly property real widestWord: {
+                    let widest = 0
+                    for (const word of String(root.modelData.name).split(/\s+/))
+                        widest = Math.max(widest, nameMetrics.advanceWidth(word))
+                    return widest
+                }
                 width: Math.min(implicitWidth, parent.width)
                 text: root.modelData.name
                 color: root.modelData.delivered ? Theme.inkMuted : Theme.ink
                 font.strikeout: root.modelData.delivered
-                font.pixelSize: root.compact ? 14 : 17
+                font.pixelSize: parent.width > 0 && widestWord > parent.width - 1
+                                ? Math.max(root.compact ? 11 : 13, Math.floor(basePixelSize * (parent.width - 1) / widestWord))
+                                : basePixelSize
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
+                FontMetrics {
+                    id: nameMetrics
+                    font.family: Theme.fontFamily
+                    font.pixelSize: nameText.basePixelSize
+                    font.weight: Font.Bold
+                }
             }
             Rectangle {
                 visible: root.modelData.badge.length > 0
@@ -132,7 +151,7 @@ Item {
         width: serveRow.implicitWidth + 20
         height: root.compact ? 30 : 36
         radius: 8
-        color: "#039BE5"
+        color: Theme.fillFor("#039BE5")
         Row {
             id: serveRow
             anchors.centerIn: parent
@@ -142,7 +161,12 @@ Item {
         }
         Accessible.role: Accessible.Button
         Accessible.name: serveText.text
-        TapHandler { onTapped: root.served() }
+        // An exclusive grab on press keeps the row's own tap from taking the
+        // same click and sending the line straight back to cooking.
+        TapHandler {
+            gesturePolicy: TapHandler.ReleaseWithinBounds
+            onTapped: root.served()
+        }
         HoverHandler { id: serveHover }
         PosToolTip { text: L10n.posText("kitchenItemServeTooltip", "Mark this item served", L10n.revision); hovered: serveHover.hovered }
     }
