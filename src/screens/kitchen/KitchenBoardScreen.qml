@@ -113,7 +113,7 @@ Item {
                             objectName: "laneTabText"
                             anchors.centerIn: parent
                             text: tab.modelData.tabLabel || ""
-                            color: tab.selected ? (tab.modelData.accent || Theme.primary) : Theme.inkMuted
+                            color: tab.selected ? Theme.inkFor(tab.modelData.accent || Theme.primary, Theme.dark) : Theme.inkMuted
                             font.pixelSize: 15
                             font.weight: Font.ExtraBold
                         }

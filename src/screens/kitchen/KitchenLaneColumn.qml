@@ -42,7 +42,7 @@ Rectangle {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             text: root.lane.title || ""
-            color: root.lane.accent || Theme.primary
+            color: Theme.inkFor(root.lane.accent || Theme.primary, Theme.dark)
             font.pixelSize: root.compact ? 15 : 20
             font.weight: Font.ExtraBold
             font.letterSpacing: 1
@@ -57,7 +57,7 @@ Rectangle {
             height: root.compact ? 26 : 34
             width: Math.max(height, countText.implicitWidth + 16)
             radius: height / 2
-            color: root.lane.accent || Theme.primary
+            color: Theme.fillFor(root.lane.accent || Theme.primary)
             PosText {
                 id: countText
                 anchors.centerIn: parent

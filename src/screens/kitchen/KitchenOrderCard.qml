@@ -127,7 +127,7 @@ Item {
                                             visible: mark.modelData.caption.length > 0
                                             anchors.horizontalCenter: parent.horizontalCenter
                                             text: mark.modelData.caption
-                                            color: root.v.typeColor
+                                            color: Theme.readableOn(Theme.inkFor(root.v.typeColor, Theme.dark), Qt.tint(root.v.cardFill, mark.color))
                                             font.pixelSize: root.compact ? 9 : 11
                                             font.weight: Font.ExtraBold
                                             font.letterSpacing: 0.6
@@ -136,7 +136,7 @@ Item {
                                             objectName: "markValue"
                                             anchors.horizontalCenter: parent.horizontalCenter
                                             text: mark.modelData.value
-                                            color: root.v.typeColor
+                                            color: Theme.readableOn(Theme.inkFor(root.v.typeColor, Theme.dark), Qt.tint(root.v.cardFill, mark.color))
                                             font.pixelSize: root.compact ? 20 : 28
                                             font.weight: Font.Black
                                             fontSizeMode: Text.HorizontalFit
@@ -260,7 +260,7 @@ Item {
                         topPadding: 4
                         bottomPadding: 4
                         text: root.v.moreText || ""
-                        color: root.v.accent || Theme.primary
+                        color: Theme.inkFor(root.v.accent || Theme.primary, Theme.dark)
                         font.pixelSize: root.compact ? 12 : 14
                         font.weight: Font.Bold
                     }
@@ -335,7 +335,7 @@ Item {
                                 spacing: 6
                                 PosSpinner { visible: card.printing; width: 18; height: 18; color: root.v.accent || Theme.primary; anchors.verticalCenter: parent.verticalCenter }
                                 PosIcon { visible: !card.printing; width: 20; height: 20; name: "print"; color: root.v.accent || Theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                                PosText { visible: !root.iconPrint; text: root.v.printLabel || ""; color: root.v.accent || Theme.primary; font.weight: Font.Bold; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
+                                PosText { visible: !root.iconPrint; text: root.v.printLabel || ""; color: Theme.inkFor(root.v.accent || Theme.primary, Theme.dark); font.weight: Font.Bold; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
                             }
                             TapHandler { enabled: !card.printing; onTapped: card.printKot() }
                             HoverHandler { id: printHover }
@@ -381,7 +381,7 @@ Item {
                         width: parent.width
                         height: visible ? (root.compact ? 40 : 46) : 0
                         kind: "outlined"
-                        textColor: Theme.primary
+                        textColor: Theme.primaryInk
                         text: root.v.alternateLabel || ""
                         textSize: root.compact ? 13 : 15
                         onClicked: card.alternate()

@@ -20,7 +20,8 @@ const QColor stationTeal = QColor::fromRgba(0xFF00796B);
 
 QVariantMap chipColours(const QColor &color, bool selected)
 {
-    const PosTintedChip chip = posTintedChip(color, selected);
+    // A selected chip is filled, so its colour is deepened to carry a white label.
+    const PosTintedChip chip = posTintedChip(selected ? posFillFor(color) : color, selected);
     return {{QStringLiteral("fill"), chip.background},
             {QStringLiteral("border"), chip.border},
             {QStringLiteral("ink"), chip.foreground}};

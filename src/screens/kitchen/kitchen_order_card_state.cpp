@@ -20,7 +20,7 @@ std::pair<QColor, QColor> tintedPill(const QColor &color)
         const PosAccentSoft soft = posAccentSoft(color);
         return {soft.background, soft.foreground};
     }
-    return {posWithAlpha(color, 0.12), color};
+    return {posWithAlpha(color, 0.12), posInkFor(color, false)};
 }
 
 } // namespace
@@ -152,15 +152,15 @@ QVariantMap KitchenOrderCardState::rowFor(const KitchenBoardItem &item, const QC
         dotIcon = QStringLiteral("local_fire_department");
         qtyInk = rgb(0xFFFF8F00);
         badge = kitchenText("kitchenItemCooking", "Cooking");
-        badgeInk = rgb(0xFFFF6F00);
         badgeFill = rgb(0xFFFFECB3);
+        badgeInk = posReadableOn(rgb(0xFFFF6F00), badgeFill);
     }
     return {
         {QStringLiteral("itemId"), item.id},
         {QStringLiteral("name"), name},
         {QStringLiteral("quantity"), QString::number(item.quantity)},
         {QStringLiteral("qtyFill"), posWithAlpha(tone, 0.16)},
-        {QStringLiteral("qtyInk"), qtyInk},
+        {QStringLiteral("qtyInk"), posInkFor(qtyInk, PosTheme::isDark())},
         {QStringLiteral("dotFill"), dotFill},
         {QStringLiteral("dotRing"), dotRing},
         {QStringLiteral("dotIcon"), dotIcon},

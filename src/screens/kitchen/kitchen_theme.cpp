@@ -269,7 +269,7 @@ QColor kitchenChipOnPlate(const QColor &color, bool onPlate)
         return posOnColor(color);
     if (PosTheme::isDark())
         return posAccentSoft(color).foreground;
-    return color;
+    return posInkFor(color, false);
 }
 
 KitchenReadyOutlineStyle kitchenReadyOutlineStyle()
