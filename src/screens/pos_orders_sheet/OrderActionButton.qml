@@ -11,8 +11,8 @@ Item {
     property string icon: ""
     property color color: Theme.primary
     property bool outlined: false
-    property color foreground: outlined ? color : "white"
-    property color fill: outlined ? "transparent" : color
+    property color foreground: outlined ? Theme.inkFor(color, Theme.dark) : "white"
+    property color fill: outlined ? "transparent" : Theme.fillFor(color)
     property color borderColor: color
     property bool busy: false
     signal clicked()

@@ -9,7 +9,7 @@ Rectangle {
     property string label: ""
     property color tone: Theme.primary
     property string icon: ""
-    readonly property color ink: Theme.dark ? Theme.softForeground(tone) : tone
+    readonly property color ink: Theme.dark ? Theme.softForeground(tone) : Theme.inkFor(tone, false)
 
     height: 24
     width: row.implicitWidth + 16

@@ -83,7 +83,10 @@ Item {
         Item {
             width: parent.width
             height: band.implicitHeight + 2 * (root.compact ? 8 : 10)
+            // What the band's texts stand on: its tint over the card.
+            readonly property color bandFill: Qt.tint(cardState.cardBackground, bandTint.color)
             PosBox {
+                id: bandTint
                 anchors.fill: parent
                 anchors.margins: 1
                 topLeftRadius: 15
@@ -177,7 +180,7 @@ Item {
                         PosText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: cardState.ageText
-                            color: root.slate
+                            color: Theme.readableOn(root.slate, Qt.tint(band.parent.bandFill, agePill.color))
                             font.pixelSize: 11
                             font.weight: Font.Bold
                         }
@@ -188,7 +191,7 @@ Item {
                     objectName: "orderAmount"
                     anchors.verticalCenter: parent.verticalCenter
                     text: cardState.amountText
-                    color: cardState.statusColor
+                    color: Theme.readableOn(Theme.inkFor(cardState.statusColor, Theme.dark), band.parent.bandFill)
                     font.pixelSize: root.compact ? 17 : 20
                     font.weight: Font.Black
                 }
@@ -255,7 +258,7 @@ Item {
                                 PosText {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: cardState.tokenCaption
-                                    color: Theme.alpha(mark.tone, 0.8)
+                                    color: Theme.inkFor(mark.tone, Theme.dark)
                                     font.pixelSize: 9
                                     font.weight: Font.Black
                                     font.letterSpacing: 0.8
@@ -264,7 +267,7 @@ Item {
                                     objectName: "orderToken"
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: cardState.tokenText
-                                    color: mark.tone
+                                    color: Theme.inkFor(mark.tone, Theme.dark)
                                     font.pixelSize: root.compact ? 20 : 24
                                     font.weight: Font.Black
                                 }
@@ -386,7 +389,7 @@ Item {
                                         id: qty
                                         anchors.centerIn: parent
                                         text: modelData.quantity
-                                        color: cardState.typeColor
+                                        color: Theme.inkFor(cardState.typeColor, Theme.dark)
                                         font.pixelSize: 12
                                         font.weight: Font.Black
                                     }

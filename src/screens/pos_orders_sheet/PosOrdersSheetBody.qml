@@ -161,7 +161,7 @@ Item {
                             width: Math.max(18, badgeText.implicitWidth + 10)
                             height: 18
                             radius: 9
-                            color: tabCell.modelData.badgeColor ? tabCell.modelData.badgeColor : Theme.primary
+                            color: Theme.fillFor(tabCell.modelData.badgeColor ? tabCell.modelData.badgeColor : Theme.primary)
                             PosText {
                                 id: badgeText
                                 objectName: "tabBadge_" + tabCell.modelData.id
@@ -390,7 +390,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: root.ready ? root.state.error : ""
-                color: "#DC2626"
+                color: Theme.inkFor("#DC2626", Theme.dark)
             }
             PosPrimaryButton {
                 objectName: "ordersTryAgain"
