@@ -11,6 +11,9 @@ Item {
 
     readonly property bool compact: state ? state.isCompact(width) : false
     readonly property color orange: "#FF6B1A"
+    // The mirror keeps its own white look in either theme.
+    readonly property color orangeInk: Theme.readableOn(orange, "white")
+    readonly property color captionInk: Theme.readableOn("#A1A1AA", "white")
     readonly property real margin: compact ? 14 : 28
 
     function closePage() { if (state) state.close(); Overlays.dismissFrom(root) }
@@ -58,7 +61,7 @@ Item {
                     anchors.right: clock.left
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    PosText { objectName: "restaurantName"; width: parent.width; text: root.state ? root.state.restaurantName : ""; color: root.orange; font.pixelSize: root.compact ? 20 : 26; font.weight: Font.Black; elide: Text.ElideRight }
+                    PosText { objectName: "restaurantName"; width: parent.width; text: root.state ? root.state.restaurantName : ""; color: root.orangeInk; font.pixelSize: root.compact ? 20 : 26; font.weight: Font.Black; elide: Text.ElideRight }
                     PosText { objectName: "placeLine"; width: parent.width; text: root.state ? root.state.placeLine : ""; color: "#52525B"; font.pixelSize: 14; elide: Text.ElideRight }
                 }
                 Column {
@@ -101,14 +104,14 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             height: 26; radius: 13; width: countText.implicitWidth + 20
                             color: Qt.rgba(1, 0.42, 0.1, 0.12)
-                            PosText { id: countText; anchors.centerIn: parent; text: root.state ? root.state.countText : ""; color: root.orange; font.pixelSize: 12; font.weight: Font.Bold }
+                            PosText { id: countText; anchors.centerIn: parent; text: root.state ? root.state.countText : ""; color: Theme.readableOn(root.orange, Qt.tint("white", parent.color)); font.pixelSize: 12; font.weight: Font.Bold }
                         }
                     }
                     Item {
                         width: parent.width; height: 22
-                        PosText { text: "QTY"; color: "#A1A1AA"; font.pixelSize: 12; font.weight: Font.Bold }
-                        PosText { x: 64; text: "ITEM NAME"; color: "#A1A1AA"; font.pixelSize: 12; font.weight: Font.Bold }
-                        PosText { anchors.right: parent.right; text: "AMOUNT"; color: "#A1A1AA"; font.pixelSize: 12; font.weight: Font.Bold }
+                        PosText { text: "QTY"; color: root.captionInk; font.pixelSize: 12; font.weight: Font.Bold }
+                        PosText { x: 64; text: "ITEM NAME"; color: root.captionInk; font.pixelSize: 12; font.weight: Font.Bold }
+                        PosText { anchors.right: parent.right; text: "AMOUNT"; color: root.captionInk; font.pixelSize: 12; font.weight: Font.Bold }
                     }
                     PosText {
                         objectName: "emptyCart"
@@ -127,7 +130,7 @@ Item {
                             Rectangle {
                                 width: 40; height: 40; radius: 10
                                 anchors.verticalCenter: parent.verticalCenter
-                                color: root.orange
+                                color: Theme.fillFor(root.orange)
                                 PosText { anchors.centerIn: parent; text: modelData.quantity; color: "white"; font.weight: Font.Bold; font.pixelSize: 16 }
                             }
                             Column {
@@ -194,7 +197,7 @@ Item {
                             width: parent.width / 2; height: parent.height
                             horizontalAlignment: Text.AlignRight; verticalAlignment: Text.AlignVCenter
                             text: root.state ? root.state.grandTotalText : ""
-                            color: root.orange; font.pixelSize: 34; font.weight: Font.Black
+                            color: root.orangeInk; font.pixelSize: 34; font.weight: Font.Black
                             fontSizeMode: Text.HorizontalFit; minimumPixelSize: 14
                         }
                     }

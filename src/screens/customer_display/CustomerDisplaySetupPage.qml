@@ -174,7 +174,7 @@ Item {
                                         horizontalAlignment: Text.AlignHCenter
                                         verticalAlignment: Text.AlignVCenter
                                         wrapMode: Text.Wrap
-                                        color: root.red
+                                        color: Theme.inkFor(root.red, Theme.dark)
                                         font.weight: Font.Bold
                                         text: root.state ? root.state.errorText : ""
                                     }
@@ -270,7 +270,7 @@ Item {
                                         PosText {
                                             objectName: "connectionTitle"
                                             text: root.state ? root.state.connectionTitle : ""
-                                            color: root.state && root.state.failed ? root.red : root.green
+                                            color: Theme.readableOn(root.state && root.state.failed ? root.red : root.green, statusRow.parent.color)
                                             font.weight: Font.Bold
                                             font.pixelSize: 16
                                         }
@@ -503,7 +503,7 @@ Item {
         property int number: 1
         width: 26; height: 26; radius: 13
         color: Theme.alpha(Theme.primary, 0.12)
-        PosText { anchors.centerIn: parent; text: parent.number; color: Theme.primary; font.weight: Font.Bold }
+        PosText { anchors.centerIn: parent; text: parent.number; color: Theme.primaryInk; font.weight: Font.Bold }
     }
 
 }

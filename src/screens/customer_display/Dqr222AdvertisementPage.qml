@@ -135,9 +135,8 @@ Item {
         height: 32; radius: 8
         width: buttonText.implicitWidth + 24
         color: "transparent"
-        border.color: active ? Theme.primary : Theme.border
-        opacity: active ? 1 : 0.45
-        PosText { id: buttonText; anchors.centerIn: parent; text: parent.label; color: Theme.primary; font.weight: Font.DemiBold }
+        border.color: active ? Theme.primaryInk : Theme.border
+        PosText { id: buttonText; anchors.centerIn: parent; text: parent.label; color: parent.active ? Theme.primaryInk : Theme.inkMuted; font.weight: Font.DemiBold }
         MouseArea { anchors.fill: parent; enabled: parent.active; onClicked: parent.clicked() }
     }
 
@@ -156,7 +155,7 @@ Item {
                 delegate: Row {
                     width: parent.width
                     spacing: 10
-                    Rectangle { width: 24; height: 24; radius: 12; color: Theme.primary
+                    Rectangle { width: 24; height: 24; radius: 12; color: Theme.fillFor(Theme.primary)
                         PosText { anchors.centerIn: parent; text: index + 1; color: "white"; font.pixelSize: 12; font.weight: Font.Bold } }
                     PosText { width: parent.width - 34; wrapMode: Text.WordWrap; text: modelData }
                 }
