@@ -20,6 +20,7 @@ Item {
         width: parent.width - 36 - (clear.visible ? 36 : 4)
         anchors.verticalCenter: parent.verticalCenter
         placeholderText: root.hint
+        placeholderTextColor: Theme.inkMuted
         background: null
         onTextEdited: root.edited(text)
     }

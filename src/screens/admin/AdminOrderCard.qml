@@ -26,15 +26,15 @@ AdminSurfaceCard {
             radius: 12
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: root.channel }
-                GradientStop { position: 1; color: Qt.tint(root.channel, Qt.rgba(0, 0, 0, 0.18)) }
+                GradientStop { position: 0; color: Theme.fillFor(root.channel) }
+                GradientStop { position: 1; color: Qt.tint(Theme.fillFor(root.channel), Qt.rgba(0, 0, 0, 0.18)) }
             }
             Column {
                 anchors.centerIn: parent
                 PosText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: L10n.text("adminTokenShort", L10n.revision)
-                    color: Qt.rgba(1, 1, 1, 0.7)
+                    color: "white"
                     font.pixelSize: 8
                     font.weight: Font.Bold
                     font.letterSpacing: 0.4
@@ -132,7 +132,7 @@ AdminSurfaceCard {
             visible: text.length > 0
             width: parent.width
             text: root.card.hint || ""
-            color: "#D97706"
+            color: Theme.inkFor("#D97706", Theme.dark)
             font.pixelSize: 13
             font.weight: Font.Bold
             wrapMode: Text.Wrap

@@ -169,7 +169,7 @@ AdminPanelFrame {
                             objectName: "statusTimeline"
                             width: parent.width
                             rows: root.state ? root.state.statusHistory : []
-                            accent: "#7C3AED"
+                            accent: Theme.inkFor("#7C3AED", Theme.dark)
                         }
                     }
                 }

@@ -208,7 +208,7 @@ Item {
                             text: step.modelData.label
                             font.pixelSize: root.compact ? 10 : 11
                             font.weight: step.modelData.done || step.modelData.current ? Font.Bold : Font.Normal
-                            color: step.modelData.current ? root.accent : step.modelData.done ? "#047857" : Theme.inkMuted
+                            color: step.modelData.current ? Theme.inkFor(root.accent, Theme.dark) : step.modelData.done ? Theme.inkFor("#047857", Theme.dark) : Theme.inkMuted
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
@@ -254,7 +254,7 @@ Item {
                     objectName: "cancelOrderButton"
                     anchors.verticalCenter: parent.verticalCenter
                     text: L10n.text("adminCancelOrder", L10n.revision)
-                    color: "#DC2626"
+                    color: Theme.inkFor("#DC2626", Theme.dark)
                     enabled: !root.busy
                     onClicked: root.cancelRequested()
                 }

@@ -36,6 +36,7 @@ Item {
                     width: parent.width - 36 - (clearButton.visible ? 36 : 4)
                     anchors.verticalCenter: parent.verticalCenter
                     placeholderText: L10n.text("adminOrdersSearch", L10n.revision)
+                    placeholderTextColor: Theme.inkMuted
                     background: null
                     text: root.state ? root.state.searchText : ""
                     onTextEdited: root.state.setSearchText(text)

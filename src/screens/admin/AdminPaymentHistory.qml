@@ -22,10 +22,10 @@ Rectangle {
                                   chip: dark ? "#14532D" : "#DCFCE7", chipText: dark ? "#6EE7B7" : "#166534" }
         case "failed": return { bg: dark ? "#4C0519" : "#FEF2F2", border: dark ? "#9F1239" : "#FECACA",
                                 tone: dark ? "#FCA5A5" : "#B91C1C", icon: "error_outline", iconColour: "#DC2626",
-                                chip: dark ? "#7F1D1D" : "#FEE2E2", chipText: "#991B1B" }
+                                chip: dark ? "#7F1D1D" : "#FEE2E2", chipText: dark ? "#FCA5A5" : "#991B1B" }
         case "held": return { bg: dark ? "#422006" : "#FFFBEB", border: dark ? "#B45309" : "#FDE68A",
                               tone: Theme.inkMuted, icon: "pause", iconColour: "#D97706",
-                              chip: dark ? "#78350F" : "#FEF3C7", chipText: "#92400E" }
+                              chip: dark ? "#78350F" : "#FEF3C7", chipText: dark ? "#FDE68A" : "#92400E" }
         default: return { bg: dark ? "#1E293B" : "#F1F5F9", border: dark ? "#334155" : "#E2E8F0",
                           tone: Theme.inkMuted, icon: "schedule", iconColour: dark ? "#94A3B8" : "#64748B",
                           chip: Theme.surfaceMuted, chipText: dark ? "#94A3B8" : "#64748B" }
@@ -62,7 +62,7 @@ Rectangle {
                 ]
                 delegate: Rectangle {
                     required property var modelData
-                    readonly property color ink: modelData.paid ? root.green : root.amber
+                    readonly property color ink: Theme.readableOn(modelData.paid ? root.green : root.amber, color)
                     width: (column.width - 10) / 2
                     height: 58
                     radius: 10
@@ -70,7 +70,7 @@ Rectangle {
                     Column {
                         x: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        PosText { text: modelData.label; font.pixelSize: 11; font.weight: Font.Bold; color: Theme.alpha(ink, 0.85) }
+                        PosText { text: modelData.label; font.pixelSize: 11; font.weight: Font.Bold; color: ink }
                         PosText { text: modelData.value || ""; font.pixelSize: 17; font.weight: Font.ExtraBold; color: ink }
                     }
                 }
@@ -88,7 +88,7 @@ Rectangle {
             visible: rows.length > 0
             width: parent.width
             rows: root.log.statusChanges || []
-            accent: "#0284C7"
+            accent: Theme.inkFor("#0284C7", Theme.dark)
         }
         Column {
             width: parent.width

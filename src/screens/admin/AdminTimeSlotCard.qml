@@ -80,7 +80,7 @@ Item {
                         objectName: "livePill"
                         visible: root.card.live === true
                         look: ({ label: L10n.text("adminLiveNow", L10n.revision), background: Theme.softBackground(root.green),
-                                 foreground: root.green })
+                                 foreground: Theme.inkFor(root.green, Theme.dark) })
                     }
                 }
                 Row {

@@ -65,6 +65,7 @@ Rectangle {
                         width: parent.width - 36 - (clearButton.visible ? 36 : 4)
                         anchors.verticalCenter: parent.verticalCenter
                         placeholderText: L10n.text("adminTimeSlotsSearch", L10n.revision)
+                        placeholderTextColor: Theme.inkMuted
                         background: null
                         text: root.state ? root.state.query : ""
                         onTextEdited: root.state.query = text

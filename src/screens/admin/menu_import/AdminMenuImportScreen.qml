@@ -26,6 +26,8 @@ Rectangle {
     readonly property bool idle: state ? (!state.hasRecord || state.terminal) : true
     readonly property bool showUpload: idle && !(state && state.published)
     readonly property color accent: "#009C73"
+    readonly property color accentFill: Theme.fillFor(accent)
+    readonly property color accentInk: Theme.inkFor(accent, Theme.dark)
     property bool exportOpen: false
     property bool exportSettingsOpen: false
 
@@ -150,10 +152,10 @@ Rectangle {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 y: 0
                                 width: 22; height: 22; radius: 11
-                                color: parent.reached ? root.accent : "#E0E8F1"
+                                color: parent.reached ? root.accentFill : "#E0E8F1"
                                 PosIcon { visible: index < rail.current; anchors.centerIn: parent; width: 14; height: 14; name: "check"; color: "#FFFFFF" }
                                 PosText { visible: index >= rail.current; anchors.centerIn: parent; text: index + 1; font.bold: true; font.pixelSize: 12
-                                          color: parent.parent.current ? "#FFFFFF" : "#71839A" }
+                                          color: parent.parent.current ? "#FFFFFF" : Theme.readableOn("#71839A", "#E0E8F1") }
                             }
                             PosText {
                                 anchors.top: dot.bottom; anchors.topMargin: 4
@@ -288,6 +290,7 @@ Rectangle {
                         width: parent.width
                         enabled: !root.busy
                         placeholderText: "Outlet link or restaurant ID — https://www.zomato.com/…"
+                        placeholderTextColor: Theme.readableOn("#9F9F9F", "#FFFFFF")
                         onAccepted: root.state.fetchZomato(text)
                     }
                     PosDialogButton {
@@ -335,7 +338,7 @@ Rectangle {
                                     PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "article"; color: root.accent } }
                         PosText { anchors.verticalCenter: parent.verticalCenter; text: "Photo, PDF, or spreadsheet"; font.pixelSize: 16; font.bold: true }
                     }
-                    PosDialogButton { objectName: "uploadTemplate"; kind: "text"; icon: "system_update"; textColor: root.accent
+                    PosDialogButton { objectName: "uploadTemplate"; kind: "text"; icon: "system_update"; textColor: root.accentInk
                                       text: "Download demo sample (.xlsx)"; enabled: !root.busy; onClicked: root.state.downloadTemplate() }
                     Rectangle {
                         id: dropArea
@@ -355,7 +358,7 @@ Rectangle {
                             Rectangle {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 width: 44; height: 44; radius: 12
-                                color: dropArea.chosen ? root.accent : (Theme.dark ? Theme.surface : "#FFFFFF")
+                                color: dropArea.chosen ? root.accentFill : (Theme.dark ? Theme.surface : "#FFFFFF")
                                 PosIcon { anchors.centerIn: parent; width: 24; height: 24
                                           name: dropArea.chosen ? "check" : "cloud_upload"; color: dropArea.chosen ? "#FFFFFF" : root.accent }
                             }
@@ -430,7 +433,7 @@ Rectangle {
                         spacing: 8
                         PosDialogButton {
                             objectName: "uploadRead"
-                            icon: "arrow_forward"; fill: root.accent
+                            icon: "arrow_forward"; fill: root.accentFill
                             enabled: !root.busy && root.state !== null && root.state.hasFile
                             text: root.state && root.state.aiAssist ? "Read this menu" : "Import spreadsheet"
                             onClicked: root.state.upload()
@@ -664,8 +667,8 @@ Rectangle {
                                 Rectangle { anchors.fill: parent; radius: 14; color: "transparent"; border.color: modelData.color; opacity: 0.25 }
                                 Column {
                                     anchors.centerIn: parent
-                                    PosText { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.value; color: modelData.color; font.bold: true; font.pixelSize: 20 }
-                                    PosText { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; color: modelData.color; font.pixelSize: 11 }
+                                    PosText { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.value; color: Theme.inkFor(modelData.color, Theme.dark); font.bold: true; font.pixelSize: 20 }
+                                    PosText { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; color: Theme.inkFor(modelData.color, Theme.dark); font.pixelSize: 11 }
                                 }
                             }
                         }
@@ -674,7 +677,7 @@ Rectangle {
                         width: parent.width
                         spacing: 8
                         readonly property real half: publishedColumn.roomy ? (width - 8) / 2 : width
-                        PosDialogButton { objectName: "publishedViewMenu"; width: parent.half; icon: "restaurant_menu"; fill: root.accent
+                        PosDialogButton { objectName: "publishedViewMenu"; width: parent.half; icon: "restaurant_menu"; fill: root.accentFill
                                           text: "View menu items"; onClicked: root.state.openMenu() }
                         PosDialogButton { objectName: "publishedOpenPos"; width: parent.half; kind: "outlined"; icon: "point_of_sale"
                                           text: "Open POS"; onClicked: root.state.openPos() }
@@ -919,7 +922,7 @@ Rectangle {
                 spacing: 8
                 PosDialogButton { id: discardButton; objectName: "reviewDiscard"; kind: "text"; text: "Discard draft"; enabled: !root.busy; onClicked: root.state.cancelImport() }
                 PosDialogButton { id: saveButton; objectName: "reviewSave"; kind: "outlined"; icon: "save"; text: "Save edits"; enabled: !root.busy; onClicked: root.state.saveDraft() }
-                PosDialogButton { id: confirmButton; objectName: "reviewConfirm"; text: "Confirm and go live"; icon: "check"; fill: root.accent
+                PosDialogButton { id: confirmButton; objectName: "reviewConfirm"; text: "Confirm and go live"; icon: "check"; fill: root.accentFill
                          enabled: !root.busy && root.state !== null && root.state.activeRowCount > 0; onClicked: root.state.confirm() }
             }
         }
