@@ -15,8 +15,8 @@ Rectangle {
     implicitWidth: row.implicitWidth + 24
     implicitHeight: 34
     radius: 17
-    color: selected ? accent : Theme.surface
-    border.color: selected ? accent : Theme.border
+    color: selected ? Theme.fillFor(accent) : Theme.surface
+    border.color: selected ? Theme.fillFor(accent) : Theme.border
 
     Row {
         id: row
@@ -41,7 +41,7 @@ Rectangle {
             width: Math.max(20, countText.implicitWidth + 10)
             height: 20
             radius: 10
-            color: root.selected ? Qt.rgba(1, 1, 1, 0.25) : Theme.softBackground(root.accent)
+            color: root.selected ? Qt.rgba(0, 0, 0, 0.22) : Theme.softBackground(root.accent)
             anchors.verticalCenter: parent.verticalCenter
             PosText {
                 id: countText

@@ -64,13 +64,13 @@ Rectangle {
             width: parent.width
             height: visible ? 60 : 0
             radius: 14
-            color: "#059669"
+            color: Theme.fillFor("#059669")
             PosIcon { x: 12; anchors.verticalCenter: parent.verticalCenter; width: 24; height: 24; name: "room_service"; color: "white" }
             Column {
                 x: 46
                 anchors.verticalCenter: parent.verticalCenter
                 PosText { text: root.card.banner ? root.card.banner.title || "" : ""; color: "white"; font.weight: Font.ExtraBold }
-                PosText { text: root.card.banner ? root.card.banner.subtitle || "" : ""; color: Qt.rgba(1, 1, 1, 0.85); font.pixelSize: 12 }
+                PosText { text: root.card.banner ? root.card.banner.subtitle || "" : ""; color: "white"; font.pixelSize: 12 }
             }
             Rectangle {
                 anchors.right: parent.right
@@ -96,7 +96,7 @@ Rectangle {
                 id: infoColumn
                 x: 42; y: 9
                 width: parent.width - 54
-                PosText { text: parent.parent.b.title || ""; font.weight: Font.ExtraBold; color: parent.parent.b.muted ? Theme.ink : (parent.parent.b.color || Theme.ink) }
+                PosText { text: parent.parent.b.title || ""; font.weight: Font.ExtraBold; color: parent.parent.b.muted ? Theme.ink : (parent.parent.b.color ? Theme.inkFor(parent.parent.b.color, Theme.dark) : Theme.ink) }
                 PosText { width: parent.width; text: parent.parent.b.subtitle || ""; font.pixelSize: 12; color: Theme.inkMuted; wrapMode: Text.WordWrap }
             }
         }
@@ -110,7 +110,7 @@ Rectangle {
                 width: parent.width
                 height: 20
                 PosText { text: L10n.text("waiterCardItemsHeading", L10n.revision); font.pixelSize: 12; font.weight: Font.ExtraBold; color: Theme.inkMuted }
-                PosText { anchors.right: parent.right; text: root.card.itemsBadge || ""; font.pixelSize: 12; font.weight: Font.ExtraBold; color: root.card.itemsBadgeColor || Theme.inkMuted }
+                PosText { anchors.right: parent.right; text: root.card.itemsBadge || ""; font.pixelSize: 12; font.weight: Font.ExtraBold; color: root.card.itemsBadgeColor ? Theme.inkFor(root.card.itemsBadgeColor, Theme.dark) : Theme.inkMuted }
             }
             Repeater {
                 model: root.card.rows || []
@@ -157,7 +157,7 @@ Rectangle {
                                 objectName: "serveTicket_" + line.modelData.ticketId
                                 visible: line.modelData.serve === true
                                 width: serveText.implicitWidth + 16; height: 26; radius: 8
-                                color: "#059669"
+                                color: Theme.fillFor("#059669")
                                 PosText { id: serveText; anchors.centerIn: parent; text: L10n.text("waiterRunFoodAction", L10n.revision); color: "white"; font.pixelSize: 11; font.weight: Font.ExtraBold }
                                 MouseArea { anchors.fill: parent; onClicked: root.serveTicket(line.modelData.ticketId) }
                             }
@@ -167,7 +167,7 @@ Rectangle {
                                 width: badgeText.implicitWidth + 14; height: 22; radius: 11
                                 anchors.verticalCenter: parent.verticalCenter
                                 color: Theme.alpha(line.modelData.badge || "grey", 0.14)
-                                PosText { id: badgeText; anchors.centerIn: parent; text: line.modelData.stage || ""; font.pixelSize: 11; font.weight: Font.Bold; color: line.modelData.badge || Theme.inkMuted }
+                                PosText { id: badgeText; anchors.centerIn: parent; text: line.modelData.stage || ""; font.pixelSize: 11; font.weight: Font.Bold; color: line.modelData.badge ? Theme.readableOn(Theme.inkFor(line.modelData.badge, Theme.dark), Qt.tint(trailing.parent.color, badge.color)) : Theme.inkMuted }
                             }
                         }
                     }
@@ -179,7 +179,7 @@ Rectangle {
                 text: root.card.more || ""
                 font.pixelSize: 12
                 font.weight: Font.Bold
-                color: root.card.moreReady ? "#059669" : Theme.inkMuted
+                color: root.card.moreReady ? Theme.inkFor("#059669", Theme.dark) : Theme.inkMuted
             }
             Item {
                 objectName: "cardToggle"
@@ -189,8 +189,8 @@ Rectangle {
                 Row {
                     id: toggleRow
                     spacing: 4
-                    PosText { text: root.card.expanded ? L10n.text("waiterCardHideTicket", L10n.revision) : L10n.text("waiterCardShowTicket", L10n.revision); font.pixelSize: 12; font.weight: Font.Bold; color: Theme.primary }
-                    PosIcon { width: 16; height: 16; name: root.card.expanded ? "expand_less" : "expand_more"; color: Theme.primary }
+                    PosText { text: root.card.expanded ? L10n.text("waiterCardHideTicket", L10n.revision) : L10n.text("waiterCardShowTicket", L10n.revision); font.pixelSize: 12; font.weight: Font.Bold; color: Theme.primaryInk }
+                    PosIcon { width: 16; height: 16; name: root.card.expanded ? "expand_less" : "expand_more"; color: Theme.primaryInk }
                 }
                 MouseArea { anchors.fill: parent; onClicked: root.toggle() }
             }
@@ -215,7 +215,7 @@ Rectangle {
                 enabled: root.card.canBill === true
                 opacity: enabled ? 1 : 0.45
                 kind: root.card.billRequested ? "filled" : "outlined"
-                fill: "#D97706"
+                fill: Theme.fillFor("#D97706")
                 icon: "receipt"
                 text: root.card.billRequested ? L10n.text("waiterTableActionViewBill", L10n.revision) : L10n.text("waiterRequestBill", L10n.revision)
                 onClicked: root.bill()
@@ -225,7 +225,7 @@ Rectangle {
             objectName: "cardClearBill"
             visible: root.card.billRequested === true
             kind: "text"
-            textColor: "#D97706"
+            textColor: Theme.inkFor("#D97706", Theme.dark)
             icon: "highlight_off"
             text: L10n.text("waiterTableActionClearBill", L10n.revision)
             onClicked: root.clearBill()

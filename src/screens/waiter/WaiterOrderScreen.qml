@@ -65,7 +65,7 @@ Rectangle {
                 objectName: "waiterOrderCount"
                 visible: entryState.itemCount >= 1
                 width: countText.implicitWidth + 16; height: 26; radius: 13
-                color: Theme.primary
+                color: Theme.fillFor(Theme.primary)
                 anchors.verticalCenter: parent.verticalCenter
                 PosText { id: countText; anchors.centerIn: parent; text: "+" + entryState.itemCount; color: "white"; font.weight: Font.ExtraBold; font.pixelSize: 12 }
             }

@@ -120,14 +120,14 @@ Rectangle {
                                 anchors.centerIn: parent
                                 width: 22; height: 22
                                 name: tabItem.index === 2 && !tabItem.modelData.selected ? "notifications_none" : tabItem.modelData.icon
-                                color: tabItem.modelData.selected ? Theme.primary : Theme.inkMuted
+                                color: tabItem.modelData.selected ? Theme.primaryInk : Theme.inkMuted
                             }
                             Rectangle {
                                 objectName: "waiterTabBadge_" + tabItem.index
                                 visible: tabItem.modelData.badge.length > 0
                                 x: parent.width - 18; y: -2
                                 width: Math.max(18, badgeText.implicitWidth + 8); height: 18; radius: 9
-                                color: "#EF4444"
+                                color: Theme.fillFor("#EF4444")
                                 PosText { id: badgeText; anchors.centerIn: parent; text: tabItem.modelData.badge; color: "white"; font.pixelSize: 10; font.weight: Font.ExtraBold }
                             }
                         }
@@ -138,7 +138,7 @@ Rectangle {
                             text: tabItem.modelData.label
                             font.pixelSize: 12
                             font.weight: tabItem.modelData.selected ? Font.ExtraBold : Font.DemiBold
-                            color: tabItem.modelData.selected ? Theme.primary : Theme.inkMuted
+                            color: tabItem.modelData.selected ? Theme.primaryInk : Theme.inkMuted
                         }
                         MouseArea { anchors.fill: parent; onClicked: shellState.tab = tabItem.index }
                     }
