@@ -12,7 +12,7 @@ Rectangle {
     color: ShellLook.background(Router.loading, Theme.dark)
 
     Material.theme: Theme.dark ? Material.Dark : Material.Light
-    Material.accent: Theme.primary
+    Material.accent: Theme.primaryInk
     Material.primary: Theme.primary
     Material.background: Theme.canvas
     Material.foreground: Theme.ink
