@@ -34,9 +34,14 @@ FocusScope {
         }
     }
 
-    // Modal: a tap outside the card, keys and the scanner do nothing.
+    // Modal: a tap outside the card, keys and the scanner do nothing; only
+    // Escape acts, as the Dismiss button does.
     Keys.onShortcutOverride: (event) => { event.accepted = true }
-    Keys.onPressed: (event) => { event.accepted = true }
+    Keys.onPressed: (event) => {
+        event.accepted = true
+        if (event.key === Qt.Key_Escape && !event.isAutoRepeat && host.dialog)
+            host.dialog.dismiss()
+    }
     Keys.onReleased: (event) => { event.accepted = true }
 
     Rectangle {

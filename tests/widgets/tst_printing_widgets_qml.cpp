@@ -166,6 +166,42 @@ private slots:
         expectCleanLoad(qml, QSize(800, 600), dark);
     }
 
+    // Escape closes the card as Dismiss does; other keys still stop at it.
+    void escapeDismissesTheFailure()
+    {
+        // A queue of its own, so its failed ticket stays out of the other tests.
+        PosDatabase own(dir.filePath(QStringLiteral("escape.db")));
+        PosDatabase::setInstance(&own);
+        auto restore = qScopeGuard([this] {
+            PosDatabase::setInstance(db.get());
+            publishServices();
+        });
+        publishServices();
+        QQuickItem *root = load("Item { TextInput { objectName: \"register\"; width: 200; height: 30 }\n"
+                                "KotPrintFailureHost { anchors.fill: parent } }",
+                                QSize(900, 700));
+        QVERIFY(root);
+        QQuickItem *typing = find(QStringLiteral("register"));
+        typing->forceActiveFocus();
+        QQuickItem *host = root->findChild<QQuickItem *>(QStringLiteral("kotPrintFailureHost"));
+        QVERIFY(host);
+        kotFailure = QStringLiteral("No printer selected");
+        posWait(jobs->enqueueKot(0, QStringLiteral("A-2"), QStringLiteral("online")));
+        QTRY_VERIFY2(host->isVisible(), qPrintable(capturedWarnings.join('\n')));
+        QCOMPARE(textOf("kotFailureTitle"), QStringLiteral("No printer selected"));
+
+        QTest::keyClick(window, Qt::Key_A);
+        QTest::qWait(20);
+        QVERIFY(host->isVisible());
+        QCOMPARE(typing->property("text").toString(), QString());
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!host->isVisible());
+        QVERIFY(jobs->pendingKotFailures().isEmpty());
+        QVERIFY(typing->hasActiveFocus());
+        QVERIFY(capturedQmlWarnings().isEmpty());
+    }
+
     void failureDialogClickThrough()
     {
         QQuickItem *root = load("Item { TextInput { objectName: \"register\"; width: 200; height: 30 }\n"
