@@ -185,7 +185,7 @@ private slots:
         });
         QSignalSpy closed(&order, &WaiterOrderEntryState::closeRequested);
         posWait(order.sendKotAsync());
-        QCOMPARE(preview.value("heading").toString(), QStringLiteral("T1 · dine in"));
+        QCOMPARE(preview.value("heading").toString(), QStringLiteral("T1 · Dine in"));
         QCOMPARE(preview.value("items").toList().first().toMap().value("quantity").toString(), QStringLiteral("2×"));
         const QJsonObject body = rig->server.requestsTo("POST", posBase + "/orders/send-to-kitchen").last().jsonBody();
         QCOMPARE(body.value("table_id").toInteger(), 1);

@@ -88,7 +88,7 @@ QVariantMap WaiterOrderEntryState::previewData(const PosController &c)
         if (part && !part->isEmpty())
             heading << *part;
     if (!c.orderType().isEmpty())
-        heading << QString(c.orderType()).replace(u'_', u' ');
+        heading << formatOrderType(c.orderType());
     QVariantList items;
     for (const CartLine &line : c.cart()) {
         QStringList modifiers;
