@@ -455,7 +455,7 @@ Item {
             anchors.centerIn: parent
             spacing: 4
             PosIcon { visible: parent.parent.icon.length > 0; width: root.compact ? 14 : 18; height: width; name: parent.parent.icon; color: parent.parent.ink; anchors.verticalCenter: parent.verticalCenter }
-            PosText { text: parent.parent.label; color: parent.parent.ink; font.pixelSize: root.compact ? 12 : 14; font.weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
+            PosText { text: parent.parent.label; color: Theme.readableOn(parent.parent.ink, Qt.tint(root.v.cardFill || Theme.surface, parent.parent.fill)); font.pixelSize: root.compact ? 12 : 14; font.weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
         }
     }
 

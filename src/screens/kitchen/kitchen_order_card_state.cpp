@@ -160,7 +160,8 @@ QVariantMap KitchenOrderCardState::rowFor(const KitchenBoardItem &item, const QC
         {QStringLiteral("name"), name},
         {QStringLiteral("quantity"), QString::number(item.quantity)},
         {QStringLiteral("qtyFill"), posWithAlpha(tone, 0.16)},
-        {QStringLiteral("qtyInk"), posInkFor(qtyInk, PosTheme::isDark())},
+        // Its tint sits on a tinted card: read against a little more of it.
+        {QStringLiteral("qtyInk"), posReadableOn(posInkFor(qtyInk, PosTheme::isDark()), posBlend(PosTheme::surface(), tone, 0.22))},
         {QStringLiteral("dotFill"), dotFill},
         {QStringLiteral("dotRing"), dotRing},
         {QStringLiteral("dotIcon"), dotIcon},
