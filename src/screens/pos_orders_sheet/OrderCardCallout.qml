@@ -46,7 +46,7 @@ Rectangle {
             visible: root.note.length > 0
             width: parent.width
             text: root.note
-            color: Theme.alpha(root.colors.fg, 0.75)
+            color: Theme.readableOn(Theme.alpha(root.colors.fg, 0.75), root.colors.bg)
             font.pixelSize: 12
             wrapMode: Text.WordWrap
         }

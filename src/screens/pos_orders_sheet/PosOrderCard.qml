@@ -389,7 +389,7 @@ Item {
                                         id: qty
                                         anchors.centerIn: parent
                                         text: modelData.quantity
-                                        color: Theme.inkFor(cardState.typeColor, Theme.dark)
+                                        color: Theme.readableOn(Theme.inkFor(cardState.typeColor, Theme.dark), Qt.tint(cardState.cardBackground, parent.color))
                                         font.pixelSize: 12
                                         font.weight: Font.Black
                                     }
