@@ -80,7 +80,7 @@ Item {
                         objectName: "livePill"
                         visible: root.card.live === true
                         look: ({ label: L10n.text("adminLiveNow", L10n.revision), background: Theme.softBackground(root.green),
-                                 foreground: Theme.inkFor(root.green, Theme.dark) })
+                                 foreground: Theme.readableOn(Theme.inkFor(root.green, Theme.dark), Theme.softBackground(root.green)) })
                     }
                 }
                 Row {

@@ -310,7 +310,7 @@ Rectangle {
                         width: parent.width
                         height: 46
                         kind: "text"
-                        textColor: "#E23744"
+                        textColor: Theme.readableOn("#E23744", "#FFFFFF")
                         enabled: !root.busy
                         text: "Open Zomato Partner app"
                         onClicked: root.state.openPartnerApp()
