@@ -39,7 +39,8 @@ class TestPrintJobRestore : public QObject
     std::unique_ptr<QueuedPrintJobCoordinator> coordinator()
     {
         return std::make_unique<QueuedPrintJobCoordinator>(
-            scriptedPrintQueue([this](const QString &) { ++printed; }, 20ms));
+            // Slips only: a restored cash receipt also kicks the drawer after it.
+            scriptedPrintQueue([this](const QString &what) { printed += what != u"drawer"; }, 20ms));
     }
 
     static void attach(QueuedPrintJobCoordinator &jobs) { attachSignedIn(jobs, nullptr); }

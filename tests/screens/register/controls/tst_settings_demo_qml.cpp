@@ -143,8 +143,8 @@ private slots:
         theme.setMode(PosThemeController::Mode::Light);
     }
 
-    // The branch's logos: the admin logo is wide, the powered-by logo tall,
-    // the restaurant's nearly square.
+    // The branch's logos: the admin logo and the powered-by wordmark are
+    // wide, the restaurant's nearly square.
     void brandLogosFromTheDemo()
     {
         PosBrandingLook look;
@@ -156,7 +156,7 @@ private slots:
         powered.setUrl(look.poweredByLogoUrl());
         QTRY_VERIFY(admin.ratio() && powered.ratio());
         QVERIFY(*admin.ratio() > 1.35);
-        QVERIFY(*powered.ratio() < 0.85);
+        QVERIFY(*powered.ratio() > 1.35);
 
         QQuickItem *bar = load("import \"qrc:/screens/register/header\"\nPosRegisterAppBar { width: 1280 }",
                                QSize(1280, 800));
