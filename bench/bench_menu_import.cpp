@@ -109,6 +109,27 @@ void BM_OutletPageDishes(benchmark::State &state)
 }
 BENCHMARK(BM_OutletPageDishes)->Unit(benchmark::kMillisecond);
 
+// 500 names nested in one another around a 50,000-character name (54 KB):
+// the reader once rendered every subtree again at each level.
+void BM_OutletDeepPage(benchmark::State &state)
+{
+    QString page;
+    for (int i = 0; i < 500; ++i)
+        page += QStringLiteral(R"({"name":)");
+    page += u'"' + QString(50000, u'x') + u'"';
+    for (int i = 0; i < 500; ++i)
+        page += u'}';
+    page = QStringLiteral(R"({"category_name":)") + page + QStringLiteral(R"(,"menu_items":[{"name":"Tea","price":12}]})");
+    qsizetype dishes = 0;
+    for (auto _ : state) {
+        dishes = zomatoDishesInPage(page).size();
+        benchmark::DoNotOptimize(dishes);
+    }
+    state.counters["dishes"] = double(dishes);
+    state.counters["KB"] = double(page.toUtf8().size()) / 1e3;
+}
+BENCHMARK(BM_OutletDeepPage)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
