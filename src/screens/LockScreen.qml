@@ -70,7 +70,7 @@ PosAuthScaffold {
                             id: badge
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 52; height: 52; radius: 26
-                            color: Theme.softBackground(root.tint)
+                            color: Theme.softBackground(root.tint, Theme.dark)
                             property real glow: 0.12
                             border.width: 1
                             border.color: Theme.alpha(root.tint, 0.22 + 0.35 * glow)
@@ -86,12 +86,12 @@ PosAuthScaffold {
                                 width: 12; height: 14; radius: 6
                                 color: "transparent"
                                 border.width: 2.5
-                                border.color: Theme.softForeground(root.tint)
+                                border.color: Theme.softForeground(root.tint, Theme.dark)
                             }
                             Rectangle {
                                 x: (parent.width - 18) / 2; y: 22
                                 width: 18; height: 14; radius: 3
-                                color: Theme.softForeground(root.tint)
+                                color: Theme.softForeground(root.tint, Theme.dark)
                             }
                         }
 
@@ -163,7 +163,7 @@ PosAuthScaffold {
                                     readonly property bool filled: index < lockState.digitCount
                                     readonly property bool current: index === lockState.digitCount
                                     width: 42; height: 48; radius: 12
-                                    color: filled || current ? Theme.softBackground(root.tint) : Theme.surfaceMuted
+                                    color: filled || current ? Theme.softBackground(root.tint, Theme.dark) : Theme.surfaceMuted
                                     border.width: current ? 2 : 1
                                     border.color: !filled && lockState.errorLook ? "#EF5350"
                                                  : filled ? Theme.alpha(root.tint, 0.4)

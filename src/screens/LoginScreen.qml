@@ -75,7 +75,7 @@ PosAuthScaffold {
                     width: parent.width
                     height: pairedColumn.implicitHeight + 20
                     radius: 14
-                    color: Theme.softBackground(root.accent)
+                    color: Theme.softBackground(root.accent, Theme.dark)
                     border.width: 1
                     border.color: Theme.alpha(root.accent, 0.18)
                     Row {
@@ -85,7 +85,7 @@ PosAuthScaffold {
                         PosIcon {
                             width: 22; height: 22
                             name: "qr_code"
-                            color: Theme.softForeground(root.accent)
+                            color: Theme.softForeground(root.accent, Theme.dark)
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Column {
@@ -97,7 +97,7 @@ PosAuthScaffold {
                                 visible: text.length > 0
                                 text: root.pairedLine
                                 elide: Text.ElideRight
-                                color: Theme.softForeground(root.accent)
+                                color: Theme.softForeground(root.accent, Theme.dark)
                                 font.pixelSize: 13
                                 font.weight: Font.Bold
                             }
@@ -105,7 +105,7 @@ PosAuthScaffold {
                                 width: parent.width
                                 wrapMode: Text.Wrap
                                 text: L10n.text("authThisRegisterPaired", L10n.revision)
-                                color: Theme.softForeground(root.accent)
+                                color: Theme.softForeground(root.accent, Theme.dark)
                                 font.pixelSize: 11
                             }
                         }

@@ -55,13 +55,13 @@ PosAuthScaffold {
                 implicitWidth: 34
                 implicitHeight: 34
                 radius: 10
-                color: Theme.softBackground(Theme.primary)
+                color: Theme.softBackground(Theme.primary, Theme.dark)
                 PosIcon {
                     anchors.centerIn: parent
                     width: 20
                     height: 20
                     name: markIcon
-                    color: Theme.softForeground(Theme.primary)
+                    color: Theme.softForeground(Theme.primary, Theme.dark)
                 }
             }
         }

@@ -46,12 +46,12 @@ PosAuthScaffold {
                 Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 64; height: 64; radius: 20
-                    color: Theme.softBackground(root.accent)
+                    color: Theme.softBackground(root.accent, Theme.dark)
                     PosIcon {
                         anchors.centerIn: parent
                         width: 36; height: 36
                         name: "qr_code"
-                        color: Theme.softForeground(root.accent)
+                        color: Theme.softForeground(root.accent, Theme.dark)
                     }
                 }
                 PosText {
@@ -90,7 +90,7 @@ PosAuthScaffold {
                     width: parent.width
                     height: codeText.implicitHeight + 28
                     radius: 20
-                    color: Theme.softBackground(root.accent)
+                    color: Theme.softBackground(root.accent, Theme.dark)
                     border.width: 1
                     border.color: Theme.alpha(root.accent, 0.2)
                     PosText {

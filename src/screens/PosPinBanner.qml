@@ -32,7 +32,7 @@ Item {
         width: root.width - 32
         height: content.implicitHeight + 24
         radius: 16
-        color: Theme.softBackground(root.accent)
+        color: Theme.softBackground(root.accent, Theme.dark)
         border.width: 1
         border.color: Theme.alpha(root.accent, 0.18)
 
@@ -53,7 +53,7 @@ Item {
                     width: parent.width
                     wrapMode: Text.WordWrap
                     text: L10n.text("pinBannerTitle", L10n.revision)
-                    color: Theme.softForeground(root.accent)
+                    color: Theme.softForeground(root.accent, Theme.dark)
                     font.weight: 900
                 }
                 PosText {
@@ -70,7 +70,7 @@ Item {
                         objectName: "pinBannerSetNow"
                         flat: true
                         text: L10n.text("pinPromptSetNow", L10n.revision)
-                        palette.buttonText: Theme.softForeground(root.accent)
+                        palette.buttonText: Theme.softForeground(root.accent, Theme.dark)
                         onClicked: root.openSetPin()
                     }
                     Button {

@@ -87,7 +87,7 @@ Rectangle {
                             objectName: "setPinBadge"
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 64; height: 64; radius: 32
-                            color: Theme.softBackground(root.accent)
+                            color: Theme.softBackground(root.accent, Theme.dark)
                             // No PIN or password glyph in the icon set: dots stand in.
                             PosText {
                                 anchors.centerIn: parent
@@ -236,7 +236,7 @@ Rectangle {
                     width: entry.boxWidth
                     height: 52
                     radius: 12
-                    color: filled || current ? Theme.softBackground(root.accent) : Theme.surfaceMuted
+                    color: filled || current ? Theme.softBackground(root.accent, Theme.dark) : Theme.surfaceMuted
                     border.width: current ? 2 : 1
                     border.color: current ? root.accent : filled ? Theme.alpha(root.accent, 0.35) : Theme.border
                     Rectangle {

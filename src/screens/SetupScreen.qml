@@ -47,14 +47,14 @@ PosAuthScaffold {
                     width: stepText.implicitWidth + 20
                     height: stepText.implicitHeight + 8
                     radius: height / 2
-                    color: Theme.softBackground(root.accent)
+                    color: Theme.softBackground(root.accent, Theme.dark)
                     border.width: 1
                     border.color: Theme.alpha(root.accent, 0.18)
                     PosText {
                         id: stepText
                         anchors.centerIn: parent
                         text: L10n.text("setupStep1", L10n.revision)
-                        color: Theme.softForeground(root.accent)
+                        color: Theme.softForeground(root.accent, Theme.dark)
                         font.pixelSize: 11
                         font.weight: Font.ExtraBold
                         font.letterSpacing: 0.8

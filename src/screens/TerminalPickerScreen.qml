@@ -80,14 +80,14 @@ PosAuthScaffold {
                                 implicitWidth: Math.max(34, codeText.implicitWidth + 14)
                                 implicitHeight: 34
                                 radius: 10
-                                color: Theme.softBackground(Theme.primary)
+                                color: Theme.softBackground(Theme.primary, Theme.dark)
                                 PosText {
                                     id: codeText
                                     anchors.centerIn: parent
                                     text: modelData.code
                                     font.pixelSize: 11
                                     font.weight: Font.ExtraBold
-                                    color: Theme.softForeground(Theme.primary)
+                                    color: Theme.softForeground(Theme.primary, Theme.dark)
                                 }
                             }
                         }

@@ -280,7 +280,9 @@ Item {
                                     id: chipText
                                     anchors.centerIn: parent
                                     text: parent.modelData.text
-                                    color: parent.modelData.color
+                                    // Read against the tint as it lies on the order panel.
+                                    color: Theme.readableOn(parent.modelData.color,
+                                                            Qt.tint(card.dark ? "#1E293B" : "#F1F5F9", parent.color))
                                     font.pixelSize: 12
                                     font.weight: Font.Bold
                                 }

@@ -118,8 +118,8 @@ PosDialogShell {
             objectName: "cancelOrder"
             width: parent.width
             kind: "tonal"
-            fill: Theme.softBackground("#B91C1C")
-            textColor: Theme.dark ? Theme.softForeground("#B91C1C") : "#B91C1C"
+            fill: Theme.softBackground("#B91C1C", Theme.dark)
+            textColor: Theme.dark ? Theme.softForeground("#B91C1C", Theme.dark) : "#B91C1C"
             text: L10n.text("ordersCancelConfirm", L10n.revision)
             onClicked: Overlays.closeFrom(root, root.state.result("cancel"))
         }

@@ -15,7 +15,7 @@ Item {
     PosBox {
         anchors.fill: parent
         radius: 10
-        color: root.selected ? Theme.softBackground(root.accent) : "transparent"
+        color: root.selected ? Theme.softBackground(root.accent, Theme.dark) : "transparent"
         borderWidth: 1
         borderColor: root.selected ? Theme.alpha(root.accent, 0.45) : Theme.border
     }
@@ -28,14 +28,14 @@ Item {
             width: 16
             height: 16
             name: "check"
-            color: Theme.softForeground(root.accent)
+            color: Theme.softForeground(root.accent, Theme.dark)
             anchors.verticalCenter: parent.verticalCenter
         }
         PosText {
             text: root.text
             font.pixelSize: 14
             font.weight: root.selected ? 700 : 500
-            color: root.selected ? Theme.softForeground(root.accent) : Theme.ink
+            color: root.selected ? Theme.softForeground(root.accent, Theme.dark) : Theme.ink
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -18,8 +18,8 @@ Item {
     default property alias body: bodyColumn.data
     property alias footer: footerSlot.data
 
-    readonly property color softBackground: Theme.softBackground(accent)
-    readonly property color softForeground: Theme.softForeground(accent)
+    readonly property color softBackground: Theme.softBackground(accent, Theme.dark)
+    readonly property color softForeground: Theme.softForeground(accent, Theme.dark)
     readonly property bool hasClose: typeof closeAction === "function"
     readonly property bool hasFooter: footerSlot.children.length > 0
     readonly property real sideMargin: Kit.dialogMargin(Window.width)

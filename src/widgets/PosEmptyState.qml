@@ -54,13 +54,13 @@ Item {
                     height: width
                     radius: width / 2
                     anchors.horizontalCenter: parent.horizontalCenter
-                    color: Theme.softBackground(root.accent)
+                    color: Theme.softBackground(root.accent, Theme.dark)
                     PosIcon {
                         anchors.centerIn: parent
                         width: root.tier.icon
                         height: width
                         name: root.icon
-                        color: Theme.softForeground(root.accent)
+                        color: Theme.softForeground(root.accent, Theme.dark)
                     }
                 }
             }

@@ -15,7 +15,7 @@ Rectangle {
     width: parent ? parent.width : 0
     height: content.implicitHeight + 20
     radius: 14
-    color: current ? Theme.softBackground(accent) : (mouse.containsMouse ? Theme.alpha(accent, 0.05) : "transparent")
+    color: current ? Theme.softBackground(accent, Theme.dark) : (mouse.containsMouse ? Theme.alpha(accent, 0.05) : "transparent")
     border.width: 1
     border.color: current ? Theme.alpha(accent, 0.35) : Theme.border
 
@@ -36,7 +36,7 @@ Rectangle {
                 anchors.centerIn: parent
                 width: 20; height: 20
                 name: row.icon
-                color: row.current ? Theme.softForeground(row.accent) : Theme.inkMuted
+                color: row.current ? Theme.softForeground(row.accent, Theme.dark) : Theme.inkMuted
             }
         }
         Column {
@@ -49,7 +49,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
-                color: row.current ? Theme.softForeground(row.accent) : Theme.ink
+                color: row.current ? Theme.softForeground(row.accent, Theme.dark) : Theme.ink
             }
             PosText {
                 width: parent.width

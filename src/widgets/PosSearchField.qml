@@ -38,8 +38,8 @@ Item {
     readonly property bool focused: input.activeFocus
     readonly property bool wide: Kit.searchWide(windowWidth)
     readonly property real chipPadding: wide ? 10 : 8
-    readonly property color softBackground: Theme.softBackground(Theme.primary)
-    readonly property color softForeground: Theme.softForeground(Theme.primary)
+    readonly property color softBackground: Theme.softBackground(Theme.primary, Theme.dark)
+    readonly property color softForeground: Theme.softForeground(Theme.primary, Theme.dark)
 
     function registerVoiceStop(stop) { stopHandle = stop }
     function voiceListeningChanged(isListening, liveTranscript) {
@@ -201,7 +201,9 @@ Item {
                         font.pixelSize: 12
                         font.weight: 700
                         font.letterSpacing: 0.1
-                        color: Theme.inkFor("#047857", Theme.dark)
+                        // The chip's tint over the field lowers the theme ink's margin.
+                        color: Theme.readableOn(Theme.inkFor("#047857", Theme.dark),
+                                                Qt.tint(Theme.surfaceMuted, Theme.alpha("#059669", 0.10)), 4.8)
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         anchors.verticalCenter: parent.verticalCenter

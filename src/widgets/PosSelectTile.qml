@@ -16,8 +16,8 @@ Item {
 
     signal tapped()
 
-    readonly property color softBackground: Theme.softBackground(Theme.primary)
-    readonly property color softForeground: Theme.softForeground(Theme.primary)
+    readonly property color softBackground: Theme.softBackground(Theme.primary, Theme.dark)
+    readonly property color softForeground: Theme.softForeground(Theme.primary, Theme.dark)
 
     implicitWidth: row.implicitWidth + 28
     implicitHeight: row.implicitHeight + 28

@@ -85,7 +85,7 @@ PosDialogShell {
             width: parent.width
             height: note.implicitHeight + 20
             radius: 12
-            color: Theme.softBackground(Theme.primary)
+            color: Theme.softBackground(Theme.primary, Theme.dark)
             Row {
                 id: note
                 x: 12
@@ -96,7 +96,7 @@ PosDialogShell {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 20; height: 20
                     name: "qr_code_scanner"
-                    color: Theme.softForeground(Theme.primary)
+                    color: Theme.softForeground(Theme.primary, Theme.dark)
                 }
                 PosText {
                     width: parent.width - 30
@@ -104,7 +104,7 @@ PosDialogShell {
                     text: L10n.text("menuBarcodeTooltip", L10n.revision)
                     wrapMode: Text.Wrap
                     font.pixelSize: 13
-                    color: Theme.softForeground(Theme.primary)
+                    color: Theme.softForeground(Theme.primary, Theme.dark)
                 }
             }
         }

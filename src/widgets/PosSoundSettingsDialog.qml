@@ -106,7 +106,7 @@ PosDialogShell {
                 width: ListView.view.width
                 height: 46
                 radius: 12
-                color: modelData.chosen ? Theme.softBackground(Theme.primary) : "transparent"
+                color: modelData.chosen ? Theme.softBackground(Theme.primary, Theme.dark) : "transparent"
                 opacity: sound.paneEnabled ? 1 : 0.55
                 PosIcon {
                     id: radio

@@ -56,7 +56,8 @@ Tumbler {
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 28
         font.weight: Font.ExtraBold
-        opacity: 1.0 - Math.abs(Tumbler.displacement) / 3
+        // Values two away still read as large text (3:1) in both themes.
+        opacity: 1.0 - Math.abs(Tumbler.displacement) / 4
         TapHandler {
             onTapped: {
                 spinner.forceActiveFocus()

@@ -50,7 +50,7 @@ Item {
                 width: 32
                 height: 32
                 radius: 9
-                color: Toasts.error ? (Theme.dark ? "#4C0519" : "#FEE2E2") : Theme.softBackground(root.accent)
+                color: Toasts.error ? (Theme.dark ? "#4C0519" : "#FEE2E2") : Theme.softBackground(root.accent, Theme.dark)
                 PosIcon {
                     anchors.centerIn: parent
                     width: 18

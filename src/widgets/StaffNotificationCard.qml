@@ -141,7 +141,7 @@ SwipeDelegate {
                                 id: chipLabel
                                 anchors.centerIn: parent
                                 text: parent.modelData
-                                color: card.tone
+                                color: Theme.readableOn(card.tone, Qt.tint(Theme.surface, parent.color))
                                 font.pixelSize: 11
                                 font.weight: Font.Bold
                             }

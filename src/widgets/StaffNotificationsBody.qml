@@ -26,13 +26,13 @@ Item {
                 width: 44
                 height: 44
                 radius: 12
-                color: Theme.softBackground(body.accent)
+                color: Theme.softBackground(body.accent, Theme.dark)
                 PosIcon {
                     anchors.centerIn: parent
                     width: 22
                     height: 22
                     name: "notifications_active"
-                    color: Theme.softForeground(body.accent)
+                    color: Theme.softForeground(body.accent, Theme.dark)
                 }
             }
             Column {
@@ -47,7 +47,7 @@ Item {
                 PosText {
                     objectName: "notificationsStatus"
                     text: body.st.statusText
-                    color: body.st.unreadCount > 0 ? body.accent : Theme.inkFaint
+                    color: body.st.unreadCount > 0 ? Theme.inkFor(body.accent, Theme.dark) : Theme.inkFaint
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
                 }
@@ -75,7 +75,7 @@ Item {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 text: L10n.text("waiterNotificationsMarkAllRead", L10n.revision)
-                color: body.accent
+                color: Theme.inkFor(body.accent, Theme.dark)
                 onClicked: body.st.markAllRead()
             }
             PosTextAction {

@@ -564,6 +564,18 @@ void TestPaymentSheets::cashSheetClickThrough()
     QCOMPARE(cash.tenderedText(), QStringLiteral("10.00"));
     tap(find("tip_1"));
     QCOMPARE(cash.grandTotal(), 11.0);
+    // A refused keystroke never shows in the field while the state ignores it.
+    QQuickItem *tip = find("customTip");
+    tap(tip);
+    for (char c : {'5', 'a', '.', '5', '0', '9', 'x'})
+        QTest::keyClick(window, c);
+    QQuickItem *tipInput = nullptr;
+    for (QQuickItem *child : tip->findChildren<QQuickItem *>())
+        if (child->inherits("QQuickTextInput"))
+            tipInput = child;
+    QVERIFY(tipInput);
+    QCOMPARE(tipInput->property("text").toString(), QStringLiteral("5.50"));
+    QCOMPARE(cash.customTipText(), QStringLiteral("5.50"));
     tap(find("method_card"));
     tap(find("cashConfirm"));
     QCOMPARE(confirmed.count(), 1);

@@ -82,7 +82,7 @@ Item {
                 PosBox {
                     anchors.fill: parent
                     radius: 14
-                    color: modelData.selected ? Theme.softBackground(Theme.primary) : Theme.surface
+                    color: modelData.selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surface
                     borderWidth: 1
                     borderColor: modelData.selected ? Theme.primary : Theme.border
                 }

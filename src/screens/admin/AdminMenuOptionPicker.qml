@@ -22,8 +22,8 @@ Column {
             width: countLabel.implicitWidth + 14
             height: 20
             radius: 10
-            color: Theme.softBackground(Theme.primary)
-            PosText { id: countLabel; anchors.centerIn: parent; text: root.count; font.pixelSize: 11; font.weight: Font.Bold; color: Theme.primary }
+            color: Theme.softBackground(Theme.primary, Theme.dark)
+            PosText { id: countLabel; anchors.centerIn: parent; text: root.count; font.pixelSize: 11; font.weight: Font.Bold; color: Theme.primaryInk }
         }
     }
     PosText { width: parent.width; text: root.help; font.pixelSize: 12; color: Theme.inkMuted; wrapMode: Text.Wrap }
@@ -44,7 +44,7 @@ Column {
             PosBox {
                 anchors.fill: parent
                 radius: 12
-                color: modelData.selected ? Theme.softBackground(Theme.primary) : Theme.surfaceMuted
+                color: modelData.selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
                 borderWidth: 1
                 borderColor: modelData.selected ? Theme.alpha(Theme.primary, 0.5) : Theme.border
             }

@@ -23,7 +23,7 @@ ListView {
         PosBox {
             anchors.fill: parent
             radius: 12
-            color: modelData.selected ? Theme.softBackground(Theme.primary) : Theme.surface
+            color: modelData.selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surface
             borderWidth: 1
             borderColor: modelData.selected ? Theme.alpha(Theme.primary, 0.5) : Theme.border
         }

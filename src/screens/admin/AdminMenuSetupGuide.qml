@@ -11,6 +11,8 @@ Item {
     property bool hasAction: false
     signal started()
     readonly property color accent: "#FF6900"
+    // The accent as text: it reads on the surfaces and on its own tint.
+    readonly property color accentInk: Theme.inkFor(accent, Theme.dark)
     readonly property var g: AdminMenuKit.guideLayout(width, AdminMenuKit.textScale)
     readonly property var steps: [
         { title: "Add category", text: "Create categories to organize your items.", preview: "Categories", marker: "add_circle",
@@ -70,7 +72,7 @@ Item {
                             Rectangle {
                                 width: 40; height: 40; radius: 20
                                 color: Theme.alpha(root.accent, 0.18)
-                                PosText { anchors.centerIn: parent; text: index + 1; font.weight: Font.Black; color: root.accent }
+                                PosText { anchors.centerIn: parent; text: index + 1; font.weight: Font.Black; color: Theme.readableOn(root.accentInk, Qt.tint(Theme.surface, parent.color), 5.0) }
                             }
                             PosText { width: parent.width; text: modelData.title; font.pixelSize: 16; font.weight: Font.ExtraBold; elide: Text.ElideRight }
                             PosText { width: parent.width; text: modelData.text; color: Theme.inkMuted; wrapMode: Text.Wrap; maximumLineCount: 2 }
@@ -106,14 +108,14 @@ Item {
                                             anchors.verticalCenter: parent.verticalCenter
                                             spacing: 8
                                             PosIcon { visible: modelData[1].length > 0; width: 16; height: 16; name: modelData[1]; color: lit ? root.accent : Theme.inkMuted }
-                                            PosText { text: modelData[0]; font.pixelSize: 13; color: lit ? Qt.darker(root.accent, 1.4) : Theme.ink }
+                                            PosText { text: modelData[0]; font.pixelSize: 13; color: lit ? root.accentInk : Theme.ink }
                                         }
                                         PosText {
                                             visible: modelData[2] === "price"
                                             anchors.right: parent.right; anchors.rightMargin: 10
                                             anchors.verticalCenter: parent.verticalCenter
                                             text: "₹" + (20 + 10 * index)
-                                            color: root.accent
+                                            color: root.accentInk
                                             font.weight: Font.Bold
                                         }
                                         PosIcon {
@@ -133,7 +135,7 @@ Item {
                                     Row {
                                         anchors.centerIn: parent; spacing: 6
                                         PosIcon { width: 16; height: 16; name: "add"; color: root.accent }
-                                        PosText { text: "Add variation"; color: root.accent; font.weight: Font.Bold }
+                                        PosText { text: "Add variation"; color: root.accentInk; font.weight: Font.Bold }
                                     }
                                 }
                             }

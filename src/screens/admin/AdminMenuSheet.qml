@@ -34,8 +34,8 @@ Item {
             Item {
                 width: 40
                 height: 40
-                PosBox { anchors.fill: parent; radius: 12; color: Theme.softBackground(root.accent) }
-                PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "menu_book"; color: Theme.softForeground(root.accent) }
+                PosBox { anchors.fill: parent; radius: 12; color: Theme.softBackground(root.accent, Theme.dark) }
+                PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "menu_book"; color: Theme.softForeground(root.accent, Theme.dark) }
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter

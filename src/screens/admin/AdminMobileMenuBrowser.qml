@@ -30,7 +30,7 @@ Item {
                 width: parent.width
                 height: 36
                 radius: 18
-                color: modelData.selected ? Theme.softBackground(Theme.primary) : Theme.surface
+                color: modelData.selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surface
                 borderWidth: modelData.selected ? 1.4 : 1
                 borderColor: modelData.selected ? Theme.primary : Theme.border
             }

@@ -105,6 +105,7 @@ AdminPanelFrame {
                             objectName: "optionName"
                             width: parent.width
                             placeholderText: L10n.posText("adminName", "Name", L10n.revision)
+                            placeholderTextColor: Theme.inkMuted
                             text: modelData.name
                             onTextEdited: root.form.setOptionName(modelData.index, text)
                         }

@@ -147,7 +147,7 @@ Rectangle {
                                         spacing: 10
                                         Rectangle {
                                             width: 36; height: 36; radius: 10
-                                            color: Theme.softBackground(Theme.primary)
+                                            color: Theme.softBackground(Theme.primary, Theme.dark)
                                             PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "tune"; color: Theme.primary }
                                         }
                                         Column {

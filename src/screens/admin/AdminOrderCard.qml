@@ -61,15 +61,15 @@ AdminSurfaceCard {
             visible: !root.card.token && !root.card.channelLogo
             anchors.fill: parent
             radius: 12
-            color: Theme.softBackground(root.channel)
+            color: Theme.softBackground(root.channel, Theme.dark)
             borderWidth: 1
-            borderColor: Theme.alpha(Theme.softForeground(root.channel), Theme.dark ? 0.28 : 0.22)
+            borderColor: Theme.alpha(Theme.softForeground(root.channel, Theme.dark), Theme.dark ? 0.28 : 0.22)
             PosIcon {
                 anchors.centerIn: parent
                 width: 22
                 height: 22
                 name: root.card.channelIcon || "receipt"
-                color: Theme.softForeground(root.channel)
+                color: Theme.softForeground(root.channel, Theme.dark)
             }
         }
     }

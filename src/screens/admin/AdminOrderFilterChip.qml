@@ -19,11 +19,11 @@ Item {
     PosBox {
         anchors.fill: parent
         radius: height / 2
-        color: root.selected ? Theme.softBackground(root.accent) : Theme.surface
+        color: root.selected ? Theme.softBackground(root.accent, Theme.dark) : Theme.surface
         borderWidth: 1
         borderColor: root.selected
                      ? (root.partner ? Theme.alpha(root.accent, 0.45)
-                                     : Theme.alpha(Theme.softForeground(root.accent), Theme.dark ? 0.40 : 0.45))
+                                     : Theme.alpha(Theme.softForeground(root.accent, Theme.dark), Theme.dark ? 0.40 : 0.45))
                      : Theme.border
     }
     Row {
@@ -45,7 +45,7 @@ Item {
                 visible: root.logo.length === 0
                 anchors.fill: parent
                 radius: 11
-                color: root.accent
+                color: Theme.fillFor(root.accent)
                 PosText {
                     anchors.centerIn: parent
                     text: root.letter
@@ -60,7 +60,7 @@ Item {
             text: root.text
             font.pixelSize: 13
             font.weight: Font.Bold
-            color: root.selected ? Theme.softForeground(root.accent) : Theme.inkMuted
+            color: root.selected ? Theme.softForeground(root.accent, Theme.dark) : Theme.inkMuted
         }
     }
     MouseArea {

@@ -16,9 +16,9 @@ Item {
     PosBox {
         anchors.fill: parent
         radius: height / 2
-        color: Theme.softBackground(root.colour)
+        color: Theme.softBackground(root.colour, Theme.dark)
         borderWidth: 1
-        borderColor: Theme.alpha(Theme.softForeground(root.colour), Theme.dark ? 0.28 : 0.22)
+        borderColor: Theme.alpha(Theme.softForeground(root.colour, Theme.dark), Theme.dark ? 0.28 : 0.22)
     }
     Row {
         id: row
@@ -38,12 +38,12 @@ Item {
             height: 13
             anchors.verticalCenter: parent.verticalCenter
             name: root.icon.length > 0 ? root.icon : "receipt"
-            color: Theme.softForeground(root.colour)
+            color: Theme.softForeground(root.colour, Theme.dark)
         }
         PosText {
             anchors.verticalCenter: parent.verticalCenter
             text: root.label
-            color: Theme.softForeground(root.colour)
+            color: Theme.softForeground(root.colour, Theme.dark)
             font.pixelSize: 11
             font.weight: Font.Bold
         }

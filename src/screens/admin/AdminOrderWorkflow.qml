@@ -27,16 +27,16 @@ Item {
         width: parent.width
         height: bannerColumn.implicitHeight + 28
         radius: 14
-        color: Theme.softBackground(root.tone)
+        color: Theme.softBackground(root.tone, Theme.dark)
         border.width: 1
-        border.color: Theme.alpha(Theme.softForeground(root.tone), 0.28)
+        border.color: Theme.alpha(Theme.softForeground(root.tone, Theme.dark), 0.28)
         PosIcon {
             x: 14
             y: 14
             width: 24
             height: 24
             name: root.flow.kind === "delivered" ? "check_circle" : "highlight_off"
-            color: Theme.softForeground(root.tone)
+            color: Theme.softForeground(root.tone, Theme.dark)
         }
         Column {
             id: bannerColumn
@@ -48,7 +48,7 @@ Item {
                 objectName: "bannerTitle"
                 width: parent.width
                 text: root.flow.title || ""
-                color: Theme.softForeground(root.tone)
+                color: Theme.softForeground(root.tone, Theme.dark)
                 font.pixelSize: 15
                 font.weight: Font.ExtraBold
             }
@@ -56,7 +56,7 @@ Item {
                 objectName: "bannerMessage"
                 width: parent.width
                 text: root.flow.message || ""
-                color: Theme.alpha(Theme.softForeground(root.tone), 0.85)
+                color: Theme.alpha(Theme.softForeground(root.tone, Theme.dark), 0.85)
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
             }
@@ -64,7 +64,7 @@ Item {
                 visible: text.length > 0
                 width: parent.width
                 text: root.flow.detail || ""
-                color: Theme.softForeground(root.tone)
+                color: Theme.softForeground(root.tone, Theme.dark)
                 font.pixelSize: 13
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
@@ -73,7 +73,7 @@ Item {
                 visible: text.length > 0
                 width: parent.width
                 text: root.flow.note || ""
-                color: Theme.alpha(Theme.softForeground(root.tone), 0.75)
+                color: Theme.alpha(Theme.softForeground(root.tone, Theme.dark), 0.75)
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
             }

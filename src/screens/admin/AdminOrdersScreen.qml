@@ -65,8 +65,8 @@ Item {
                 icon: "refresh"
                 iconSize: root.busy ? 0 : 20
                 tooltip: L10n.text("commonRefresh", L10n.revision)
-                background: Theme.softBackground(Theme.primary)
-                color: Theme.softForeground(Theme.primary)
+                background: Theme.softBackground(Theme.primary, Theme.dark)
+                color: Theme.softForeground(Theme.primary, Theme.dark)
                 enabled: !root.busy
                 onClicked: root.state.refresh()
                 PosSpinner {

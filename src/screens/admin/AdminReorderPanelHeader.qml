@@ -26,7 +26,7 @@ Item {
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
-        PosText { visible: root.unsaved; anchors.verticalCenter: parent.verticalCenter; text: L10n.posText("adminUnsaved", "Unsaved", L10n.revision); color: Theme.primary; font.weight: Font.Bold }
+        PosText { visible: root.unsaved; anchors.verticalCenter: parent.verticalCenter; text: L10n.posText("adminUnsaved", "Unsaved", L10n.revision); color: Theme.primaryInk; font.weight: Font.Bold }
         PosDialogButton {
             objectName: "saveOrder"
             text: root.saving ? "" : L10n.text("commonSave", L10n.revision)

@@ -45,8 +45,8 @@ Item {
                     objectName: "newAreaButton"
                     visible: root.manage
                     kind: "tonal"
-                    fill: Theme.softBackground(Theme.primary)
-                    textColor: Theme.softForeground(Theme.primary)
+                    fill: Theme.softBackground(Theme.primary, Theme.dark)
+                    textColor: Theme.softForeground(Theme.primary, Theme.dark)
                     icon: "layers"
                     text: L10n.text("adminNewArea", L10n.revision)
                     enabled: !root.busy

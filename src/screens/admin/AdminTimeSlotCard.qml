@@ -51,14 +51,14 @@ Item {
                 PosBox {
                     anchors.fill: parent
                     radius: 12
-                    color: root.card.live ? root.green : (!root.card.active ? Theme.surfaceMuted : Theme.softBackground(Theme.primary))
+                    color: root.card.live ? root.green : (!root.card.active ? Theme.surfaceMuted : Theme.softBackground(Theme.primary, Theme.dark))
                 }
                 PosIcon {
                     anchors.centerIn: parent
                     width: 20
                     height: 20
                     name: "schedule"
-                    color: root.card.live ? "white" : (!root.card.active ? Theme.inkMuted : Theme.softForeground(Theme.primary))
+                    color: root.card.live ? "white" : (!root.card.active ? Theme.inkMuted : Theme.softForeground(Theme.primary, Theme.dark))
                 }
             }
             Column {
@@ -79,8 +79,8 @@ Item {
                         id: livePill
                         objectName: "livePill"
                         visible: root.card.live === true
-                        look: ({ label: L10n.text("adminLiveNow", L10n.revision), background: Theme.softBackground(root.green),
-                                 foreground: Theme.readableOn(Theme.inkFor(root.green, Theme.dark), Theme.softBackground(root.green)) })
+                        look: ({ label: L10n.text("adminLiveNow", L10n.revision), background: Theme.softBackground(root.green, Theme.dark),
+                                 foreground: Theme.readableOn(Theme.inkFor(root.green, Theme.dark), Theme.softBackground(root.green, Theme.dark)) })
                     }
                 }
                 Row {
@@ -97,8 +97,8 @@ Item {
             AdminChip {
                 id: pill
                 look: root.card.active
-                      ? ({ label: L10n.text("adminActive", L10n.revision), background: Theme.softBackground(root.green),
-                           foreground: Theme.softForeground(root.green) })
+                      ? ({ label: L10n.text("adminActive", L10n.revision), background: Theme.softBackground(root.green, Theme.dark),
+                           foreground: Theme.softForeground(root.green, Theme.dark) })
                       : ({ label: L10n.text("adminInactive", L10n.revision), background: Theme.surfaceMuted, foreground: Theme.inkMuted })
             }
         }
@@ -142,14 +142,14 @@ Item {
                     PosBox {
                         anchors.fill: parent
                         radius: 8
-                        color: parent.lit ? Theme.softBackground(Theme.primary) : Theme.surfaceMuted
+                        color: parent.lit ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
                     }
                     PosText {
                         anchors.centerIn: parent
                         text: root.dayLabels[index]
                         font.pixelSize: 11
                         font.weight: Font.Bold
-                        color: parent.lit ? Theme.softForeground(Theme.primary) : Theme.inkFaint
+                        color: parent.lit ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.inkFaint
                     }
                 }
             }

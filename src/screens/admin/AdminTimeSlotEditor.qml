@@ -134,7 +134,7 @@ AdminPanelFrame {
                         PosBox {
                             anchors.fill: parent
                             radius: 12
-                            color: parent.selected ? Theme.primary : Theme.surfaceMuted
+                            color: parent.selected ? Theme.fillFor(Theme.primary) : Theme.surfaceMuted
                             borderWidth: 1
                             borderColor: parent.selected ? Theme.primary : Theme.border
                         }

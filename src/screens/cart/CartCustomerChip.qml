@@ -15,7 +15,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 12
-        color: root.hasCustomer ? Theme.softBackground(root.accent) : Theme.surfaceMuted
+        color: root.hasCustomer ? Theme.softBackground(root.accent, Theme.dark) : Theme.surfaceMuted
         border.color: root.hasCustomer ? Theme.alpha(root.accent, 0.4) : Theme.border
     }
     Row {
@@ -28,7 +28,7 @@ Item {
             width: 18
             height: 18
             name: root.hasCustomer ? "person" : "person_add"
-            color: root.hasCustomer ? Theme.softForeground(root.accent) : Theme.inkMuted
+            color: root.hasCustomer ? Theme.softForeground(root.accent, Theme.dark) : Theme.inkMuted
         }
         PosText {
             anchors.verticalCenter: parent.verticalCenter
@@ -37,7 +37,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             font.weight: Font.DemiBold
-            color: root.hasCustomer ? Theme.softForeground(root.accent) : Theme.inkMuted
+            color: root.hasCustomer ? Theme.softForeground(root.accent, Theme.dark) : Theme.inkMuted
         }
         PosIcon {
             id: arrow

@@ -101,13 +101,13 @@ Item {
             width: parent.width
             height: root.handheld ? 56 : 48
             radius: 12
-            color: Theme.softBackground(root.accent)
+            color: Theme.softBackground(root.accent, Theme.dark)
             PosText {
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
                 text: footerState.dueLabel
                 font.weight: Font.Bold
-                color: Theme.softForeground(root.accent)
+                color: Theme.softForeground(root.accent, Theme.dark)
             }
             PosText {
                 objectName: "dueText"
@@ -117,7 +117,7 @@ Item {
                 text: footerState.dueText
                 font.pixelSize: root.handheld ? 24 : 20
                 font.weight: Font.ExtraBold
-                color: Theme.softForeground(root.accent)
+                color: Theme.softForeground(root.accent, Theme.dark)
             }
         }
 

@@ -59,7 +59,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.quantity + "×"
                 font.weight: Font.Bold
-                color: row.accent
+                color: Theme.inkFor(row.accent, Theme.dark)
             }
             PosItemTypeMark {
                 id: mark
@@ -118,14 +118,14 @@ Rectangle {
                 width: totalText.implicitWidth + 16
                 height: 30
                 radius: 8
-                color: Theme.softBackground(row.accent)
+                color: Theme.softBackground(row.accent, Theme.dark)
                 PosText {
                     id: totalText
                     objectName: "lineTotal"
                     anchors.centerIn: parent
                     text: row.lineTotal
                     font.weight: Font.Bold
-                    color: Theme.softForeground(row.accent)
+                    color: Theme.softForeground(row.accent, Theme.dark)
                 }
             }
             CartLineRemoveButton {
@@ -222,8 +222,8 @@ Rectangle {
                     width: hTotal.implicitWidth + 14
                     height: 28
                     radius: 8
-                    color: Theme.softBackground(row.accent)
-                    PosText { id: hTotal; anchors.centerIn: parent; text: row.lineTotal; font.weight: Font.Bold; color: Theme.softForeground(row.accent) }
+                    color: Theme.softBackground(row.accent, Theme.dark)
+                    PosText { id: hTotal; anchors.centerIn: parent; text: row.lineTotal; font.weight: Font.Bold; color: Theme.softForeground(row.accent, Theme.dark) }
                 }
                 PosIconButton {
                     id: hRemove

@@ -40,7 +40,7 @@ PosDialogShell {
                 Rectangle {
                     anchors.fill: parent
                     radius: 14
-                    color: dragArea.pressed ? Theme.softBackground(Theme.primary) : Theme.surfaceMuted
+                    color: dragArea.pressed ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
                     border.color: Theme.border
                 }
                 Rectangle {

@@ -66,13 +66,13 @@ PosDialogShell {
                     width: (parent.width - 8) / 2
                     height: 44
                     radius: 12
-                    color: selected ? Theme.softBackground(Theme.primary) : Theme.surfaceMuted
+                    color: selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
                     border.color: selected ? Theme.primary : Theme.border
                     Row {
                         anchors.centerIn: parent
                         spacing: 6
-                        PosIcon { width: 18; height: 18; name: typeOption.modelData.icon; color: typeOption.selected ? Theme.softForeground(Theme.primary) : Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
-                        PosText { text: L10n.text(typeOption.modelData.key, L10n.revision); font.weight: Font.Bold; color: typeOption.selected ? Theme.softForeground(Theme.primary) : Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
+                        PosIcon { width: 18; height: 18; name: typeOption.modelData.icon; color: typeOption.selected ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
+                        PosText { text: L10n.text(typeOption.modelData.key, L10n.revision); font.weight: Font.Bold; color: typeOption.selected ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
                     }
                     MouseArea { anchors.fill: parent; onClicked: root.state.setType(typeOption.modelData.id) }
                 }

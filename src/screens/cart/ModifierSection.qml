@@ -30,7 +30,7 @@ ModifierSectionFrame {
                 width: grid.cardWidth
                 height: Math.max(56, cardLabel.implicitHeight + 24)
                 radius: 12
-                color: modelData.chosen ? Theme.softBackground(Theme.primary) : Theme.surfaceMuted
+                color: modelData.chosen ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
                 border.color: modelData.chosen ? Theme.primary : Theme.border
                 border.width: modelData.chosen ? 2 : 1
                 Behavior on color { ColorAnimation { duration: 160 } }

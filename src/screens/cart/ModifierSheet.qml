@@ -45,8 +45,8 @@ Item {
                 height: 92
                 radius: 16
                 clip: true
-                color: Theme.softBackground(Theme.primary)
-                PosIcon { anchors.centerIn: parent; visible: photo.status !== Image.Ready; width: 36; height: 36; name: "restaurant"; color: Theme.softForeground(Theme.primary) }
+                color: Theme.softBackground(Theme.primary, Theme.dark)
+                PosIcon { anchors.centerIn: parent; visible: photo.status !== Image.Ready; width: 36; height: 36; name: "restaurant"; color: Theme.softForeground(Theme.primary, Theme.dark) }
                 Image {
                     id: photo
                     anchors.fill: parent
@@ -77,8 +77,8 @@ Item {
                     width: pricePill.implicitWidth + 20
                     height: 28
                     radius: 14
-                    color: Theme.softBackground(Theme.primary)
-                    PosText { id: pricePill; objectName: "unitPricePill"; anchors.centerIn: parent; text: root.state ? root.state.unitPriceText : ""; font.weight: Font.Bold; color: Theme.softForeground(Theme.primary) }
+                    color: Theme.softBackground(Theme.primary, Theme.dark)
+                    PosText { id: pricePill; objectName: "unitPricePill"; anchors.centerIn: parent; text: root.state ? root.state.unitPriceText : ""; font.weight: Font.Bold; color: Theme.softForeground(Theme.primary, Theme.dark) }
                 }
             }
             PosIconButton {
@@ -179,8 +179,8 @@ Item {
                             height: 44
                             radius: 12
                             readonly property bool active: root.state && root.state.quantity > 1
-                            color: active ? Theme.softBackground(Theme.primary) : Theme.surfaceMuted
-                            PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "remove"; color: parent.active ? Theme.softForeground(Theme.primary) : Theme.inkFaint }
+                            color: active ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
+                            PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "remove"; color: parent.active ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.inkFaint }
                             MouseArea { anchors.fill: parent; enabled: parent.active; onClicked: { notesField.focus = false; root.state.decrement() } }
                         }
                         PosText { objectName: "modifierQuantity"; anchors.verticalCenter: parent.verticalCenter; text: root.state ? root.state.quantity : ""; font.pixelSize: 20; font.weight: Font.ExtraBold }
@@ -189,8 +189,8 @@ Item {
                             width: 44
                             height: 44
                             radius: 12
-                            color: Theme.softBackground(Theme.primary)
-                            PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "add"; color: Theme.softForeground(Theme.primary) }
+                            color: Theme.softBackground(Theme.primary, Theme.dark)
+                            PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "add"; color: Theme.softForeground(Theme.primary, Theme.dark) }
                             MouseArea { anchors.fill: parent; onClicked: { notesField.focus = false; root.state.increment() } }
                         }
                     }

@@ -41,8 +41,8 @@ Item {
                 width: 40
                 height: 40
                 radius: 12
-                color: Theme.softBackground(root.accent)
-                PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "table_restaurant"; color: Theme.softForeground(root.accent) }
+                color: Theme.softBackground(root.accent, Theme.dark)
+                PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "table_restaurant"; color: Theme.softForeground(root.accent, Theme.dark) }
             }
             Column {
                 x: 68
@@ -90,7 +90,7 @@ Item {
                     width: parent.width
                     height: 52
                     radius: 14
-                    color: selected ? Theme.softBackground(root.accent) : Theme.surfaceMuted
+                    color: selected ? Theme.softBackground(root.accent, Theme.dark) : Theme.surfaceMuted
                     border.color: selected ? root.accent : Theme.border
                     border.width: selected ? 2 : 1
                     Row {

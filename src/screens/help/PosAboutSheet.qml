@@ -96,12 +96,12 @@ PosSheetFrame {
             x: 14
             anchors.verticalCenter: parent.verticalCenter
             width: 40; height: 40; radius: 12
-            color: Theme.softBackground(Theme.primary)
+            color: Theme.softBackground(Theme.primary, Theme.dark)
             PosIcon {
                 anchors.centerIn: parent
                 width: 22; height: 22
                 name: link.icon
-                color: Theme.softForeground(Theme.primary)
+                color: Theme.softForeground(Theme.primary, Theme.dark)
             }
         }
         Column {

@@ -26,7 +26,7 @@ PosSheetFrame {
         border.color: Theme.alpha(Theme.primary, 0.18)
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: Theme.softBackground(Theme.primary) }
+            GradientStop { position: 0; color: Theme.softBackground(Theme.primary, Theme.dark) }
             GradientStop { position: 1; color: Theme.surface }
         }
         Column {
@@ -46,7 +46,7 @@ PosSheetFrame {
                     text: legal.updatedLabel
                     font.pixelSize: 12
                     font.weight: Font.Bold
-                    color: Theme.softForeground(Theme.primary)
+                    color: Theme.softForeground(Theme.primary, Theme.dark)
                 }
             }
             PosText { width: parent.width; text: legal.title; font.pixelSize: 26; font.weight: Font.Black; wrapMode: Text.Wrap }
@@ -77,13 +77,13 @@ PosSheetFrame {
                     spacing: 10
                     Rectangle {
                         width: 26; height: 26; radius: 8
-                        color: Theme.softBackground(Theme.primary)
+                        color: Theme.softBackground(Theme.primary, Theme.dark)
                         PosText {
                             anchors.centerIn: parent
                             text: card.modelData.position
                             font.pixelSize: 12
                             font.weight: Font.Black
-                            color: Theme.softForeground(Theme.primary)
+                            color: Theme.softForeground(Theme.primary, Theme.dark)
                         }
                     }
                     PosText {

@@ -47,12 +47,12 @@ Item {
                 x: 20
                 anchors.verticalCenter: parent.verticalCenter
                 width: 40; height: 40; radius: 12
-                color: Theme.softBackground(root.accent)
+                color: Theme.softBackground(root.accent, Theme.dark)
                 PosIcon {
                     anchors.centerIn: parent
                     width: 22; height: 22
                     name: root.icon
-                    color: Theme.softForeground(root.accent)
+                    color: Theme.softForeground(root.accent, Theme.dark)
                 }
             }
             Column {

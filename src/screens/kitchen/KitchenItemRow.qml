@@ -113,7 +113,7 @@ Item {
             visible: text.length > 0
             width: parent.width
             text: root.modelData.counter
-            color: Theme.primary
+            color: Theme.primaryInk
             font.pixelSize: root.compact ? 11 : 13
             font.weight: Font.Bold
             elide: Text.ElideRight

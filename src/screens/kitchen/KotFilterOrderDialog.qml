@@ -60,7 +60,7 @@ PosDialogShell {
                 Rectangle {
                     anchors.fill: parent
                     radius: 14
-                    color: drag.active ? Theme.softBackground(Theme.primary) : Theme.surfaceMuted
+                    color: drag.active ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
                     border.width: 1
                     border.color: Theme.border
                 }

@@ -7,7 +7,7 @@ Rectangle {
     id: root
     property QtObject state: null
     radius: 16
-    color: Theme.softBackground(Theme.payAccent)
+    color: Theme.softBackground(Theme.payAccent, Theme.dark)
     implicitHeight: column.implicitHeight + 28
     Column {
         id: column
@@ -23,13 +23,13 @@ Rectangle {
             color: Theme.surface
             PosText { id: pill; anchors.centerIn: parent; width: Math.min(implicitWidth, parent.width - 20); text: root.state ? root.state.labelPill : ""; font.pixelSize: 12; elide: Text.ElideRight }
         }
-        PosText { text: L10n.text("payAmountDue", L10n.revision); font.pixelSize: 12; font.weight: Font.Bold; color: Theme.softForeground(Theme.payAccent) }
+        PosText { text: L10n.text("payAmountDue", L10n.revision); font.pixelSize: 12; font.weight: Font.Bold; color: Theme.softForeground(Theme.payAccent, Theme.dark) }
         PosText {
             objectName: "grandTotal"
             text: root.state ? root.state.grandTotalText : ""
             font.pixelSize: 34
             font.weight: Font.ExtraBold
-            color: Theme.softForeground(Theme.payAccent)
+            color: Theme.softForeground(Theme.payAccent, Theme.dark)
         }
         PosText {
             objectName: "amountWithTip"

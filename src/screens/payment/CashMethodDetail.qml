@@ -18,7 +18,7 @@ Rectangle {
         spacing: 8
         PosIcon { width: 32; height: 32; name: root.state ? root.state.detailIcon : "payments"; color: Theme.primary }
         PosText { objectName: "detailTitle"; width: parent.width; text: root.state ? root.state.detailTitle : ""; font.pixelSize: 18; font.weight: Font.Bold; wrapMode: Text.Wrap }
-        PosText { text: root.state ? root.state.grandTotalText : ""; font.pixelSize: 30; font.weight: Font.ExtraBold; color: Theme.primary }
+        PosText { text: root.state ? root.state.grandTotalText : ""; font.pixelSize: 30; font.weight: Font.ExtraBold; color: Theme.primaryInk }
         PosText { width: parent.width; text: root.state ? root.state.detailHelp : ""; color: Theme.inkMuted; wrapMode: Text.Wrap }
     }
 }

@@ -11,7 +11,7 @@ Column {
         width: parent.width
         height: 22
         PosText { text: L10n.text("payTip", L10n.revision); font.weight: Font.Bold }
-        PosText { anchors.right: parent.right; text: root.state ? root.state.tipHeaderAmount : ""; color: Theme.primary; font.weight: Font.Bold }
+        PosText { anchors.right: parent.right; text: root.state ? root.state.tipHeaderAmount : ""; color: Theme.primaryInk; font.weight: Font.Bold }
     }
     Flow {
         width: parent.width

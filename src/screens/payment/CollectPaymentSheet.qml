@@ -41,13 +41,13 @@ PaymentSheetFrame {
                         width: (toggle.width - 6) / 2
                         height: 44
                         radius: 12
-                        color: selected ? Theme.softBackground(Theme.payAccent) : Theme.surfaceMuted
+                        color: selected ? Theme.softBackground(Theme.payAccent, Theme.dark) : Theme.surfaceMuted
                         border.color: selected ? Theme.payAccent : Theme.border
                         Row {
                             anchors.centerIn: parent
                             spacing: 6
-                            PosIcon { width: 18; height: 18; name: segment.modelData.icon; color: segment.selected ? Theme.softForeground(Theme.payAccent) : Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
-                            PosText { text: L10n.text(segment.modelData.key, L10n.revision); font.weight: Font.Bold; color: segment.selected ? Theme.softForeground(Theme.payAccent) : Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
+                            PosIcon { width: 18; height: 18; name: segment.modelData.icon; color: segment.selected ? Theme.softForeground(Theme.payAccent, Theme.dark) : Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
+                            PosText { text: L10n.text(segment.modelData.key, L10n.revision); font.weight: Font.Bold; color: segment.selected ? Theme.softForeground(Theme.payAccent, Theme.dark) : Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
                         }
                         MouseArea {
                             anchors.fill: parent

@@ -39,7 +39,13 @@ Rectangle {
         placeholderTextColor: Theme.inkFaint
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         text: root.text
-        onTextEdited: root.edited(text)
+        onTextEdited: {
+            root.edited(text)
+            // A refused keystroke leaves the state's text as it was, so no change
+            // comes back: put the field back to what the state holds.
+            if (text !== root.text)
+                text = root.text
+        }
         onActiveFocusChanged: if (activeFocus) root.focused()
         onAccepted: root.accepted()
     }

@@ -11,7 +11,7 @@ Rectangle {
     width: label.implicitWidth + 24
     height: 36
     radius: 10
-    color: selected ? Theme.softBackground(Theme.primary) : Theme.surfaceMuted
+    color: selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
     border.color: selected ? Theme.primary : Theme.border
     border.width: selected ? 2 : 1
     PosText {
@@ -19,7 +19,7 @@ Rectangle {
         anchors.centerIn: parent
         text: root.text
         font.weight: Font.DemiBold
-        color: root.selected ? Theme.softForeground(Theme.primary) : Theme.ink
+        color: root.selected ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.ink
     }
     MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.tapped() }
 }

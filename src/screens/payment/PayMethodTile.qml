@@ -14,10 +14,10 @@ Rectangle {
     height: 76
     radius: 14
     opacity: dimmed ? 0.45 : 1
-    color: selected ? Theme.softBackground(Theme.primary) : Theme.surface
+    color: selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surface
     border.color: selected ? Theme.primary : Theme.border
     border.width: selected ? 2 : 1
-    PosIcon { x: 12; y: 12; width: 22; height: 22; name: root.icon; color: root.selected ? Theme.softForeground(Theme.primary) : Theme.inkMuted }
+    PosIcon { x: 12; y: 12; width: 22; height: 22; name: root.icon; color: root.selected ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.inkMuted }
     Column {
         x: 12
         y: 38

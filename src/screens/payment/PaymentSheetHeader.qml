@@ -19,8 +19,8 @@ Item {
         width: 44
         height: 44
         radius: 12
-        color: Theme.softBackground(root.accent)
-        PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: root.icon; color: Theme.softForeground(root.accent) }
+        color: Theme.softBackground(root.accent, Theme.dark)
+        PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: root.icon; color: Theme.softForeground(root.accent, Theme.dark) }
     }
     Column {
         x: 72

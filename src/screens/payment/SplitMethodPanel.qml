@@ -92,7 +92,7 @@ Column {
                 spacing: 6
                 PosIcon { width: 26; height: 26; name: root.state && root.state.detailQr ? "qr_code" : "check"; color: Theme.primary }
                 PosText { text: root.state ? root.state.detailLabel : ""; font.weight: Font.Bold }
-                PosText { text: root.state ? root.state.detailAmount : ""; font.pixelSize: 24; font.weight: Font.ExtraBold; color: Theme.primary }
+                PosText { text: root.state ? root.state.detailAmount : ""; font.pixelSize: 24; font.weight: Font.ExtraBold; color: Theme.primaryInk }
                 PosText { width: parent.width; text: root.state ? root.state.detailHelp : ""; color: Theme.inkMuted; wrapMode: Text.Wrap }
             }
         }

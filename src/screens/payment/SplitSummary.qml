@@ -11,7 +11,7 @@ Column {
     Rectangle {
         width: parent.width
         radius: 16
-        color: Theme.softBackground(Theme.payAccent)
+        color: Theme.softBackground(Theme.payAccent, Theme.dark)
         implicitHeight: due.implicitHeight + 28
         Column {
             id: due
@@ -19,8 +19,8 @@ Column {
             y: 14
             width: parent.width - 32
             spacing: 6
-            PosText { text: L10n.text("payAmountDue", L10n.revision); font.pixelSize: 12; font.weight: Font.Bold; color: Theme.softForeground(Theme.payAccent) }
-            PosText { objectName: "splitRemaining"; text: root.state ? root.state.remainingText : ""; font.pixelSize: 34; font.weight: Font.ExtraBold; color: Theme.softForeground(Theme.payAccent) }
+            PosText { text: L10n.text("payAmountDue", L10n.revision); font.pixelSize: 12; font.weight: Font.Bold; color: Theme.softForeground(Theme.payAccent, Theme.dark) }
+            PosText { objectName: "splitRemaining"; text: root.state ? root.state.remainingText : ""; font.pixelSize: 34; font.weight: Font.ExtraBold; color: Theme.softForeground(Theme.payAccent, Theme.dark) }
             Flow {
                 visible: root.state && root.state.showPills
                 width: parent.width

@@ -9,12 +9,12 @@ Rectangle {
     property string label: ""
     property color tone: Theme.primary
     property string icon: ""
-    readonly property color ink: Theme.dark ? Theme.softForeground(tone) : Theme.inkFor(tone, false)
+    readonly property color ink: Theme.dark ? Theme.softForeground(tone, Theme.dark) : Theme.inkFor(tone, false)
 
     height: 24
     width: row.implicitWidth + 16
     radius: 12
-    color: Theme.dark ? Theme.softBackground(tone) : Theme.alpha(tone, 0.10)
+    color: Theme.dark ? Theme.softBackground(tone, Theme.dark) : Theme.alpha(tone, 0.10)
 
     Row {
         id: row

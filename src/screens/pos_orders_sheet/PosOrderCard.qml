@@ -142,12 +142,12 @@ Item {
                     width: onCartText.implicitWidth + 14
                     radius: 11
                     anchors.verticalCenter: parent.verticalCenter
-                    color: Theme.softBackground("#D97706")
+                    color: Theme.softBackground("#D97706", Theme.dark)
                     PosText {
                         id: onCartText
                         anchors.centerIn: parent
                         text: L10n.text("ordersOnCart", L10n.revision)
-                        color: Theme.softForeground("#D97706")
+                        color: Theme.softForeground("#D97706", Theme.dark)
                         font.pixelSize: 11
                         font.weight: Font.ExtraBold
                     }

@@ -26,13 +26,13 @@ Item {
             width: 42
             height: 42
             radius: 12
-            color: root.ready ? Theme.softBackground(root.state.headerColor) : "transparent"
+            color: root.ready ? Theme.softBackground(root.state.headerColor, Theme.dark) : "transparent"
             PosIcon {
                 anchors.centerIn: parent
                 width: 22
                 height: 22
                 name: root.ready ? root.state.headerIcon : "receipt"
-                color: root.ready ? Theme.softForeground(root.state.headerColor) : Theme.ink
+                color: root.ready ? Theme.softForeground(root.state.headerColor, Theme.dark) : Theme.ink
             }
         }
         Column {
@@ -200,7 +200,7 @@ Item {
             width: parent.width - 32
             height: hintText.implicitHeight + 20
             radius: 12
-            color: Theme.softBackground("#D97706")
+            color: Theme.softBackground("#D97706", Theme.dark)
             PosIcon {
                 id: hintIcon
                 x: 12
@@ -208,7 +208,7 @@ Item {
                 width: 18
                 height: 18
                 name: "info_outline"
-                color: Theme.softForeground("#D97706")
+                color: Theme.softForeground("#D97706", Theme.dark)
             }
             PosText {
                 id: hintText
@@ -219,7 +219,7 @@ Item {
                 y: 10
                 wrapMode: Text.Wrap
                 font.pixelSize: 13
-                color: Theme.softForeground("#D97706")
+                color: Theme.softForeground("#D97706", Theme.dark)
                 text: L10n.text("ordersHeldHint", L10n.revision)
             }
         }

@@ -23,8 +23,8 @@ Column {
         width: 56
         height: 56
         radius: 28
-        color: Theme.softBackground(root.accent)
-        PosIcon { anchors.centerIn: parent; width: 28; height: 28; name: root.icon; color: Theme.softForeground(root.accent) }
+        color: Theme.softBackground(root.accent, Theme.dark)
+        PosIcon { anchors.centerIn: parent; width: 28; height: 28; name: root.icon; color: Theme.softForeground(root.accent, Theme.dark) }
     }
     PosText {
         width: parent.width

@@ -21,8 +21,8 @@ SetupCard {
                 width: 40
                 height: 40
                 radius: 12
-                color: Theme.softBackground(root.accent)
-                PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "lan"; color: Theme.softForeground(root.accent) }
+                color: Theme.softBackground(root.accent, Theme.dark)
+                PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "lan"; color: Theme.softForeground(root.accent, Theme.dark) }
             }
             Column {
                 width: parent.width - 52

@@ -35,14 +35,14 @@ Item {
         width: 40
         height: 40
         radius: 12
-        color: root.selected ? Theme.softBackground(root.accent) : Theme.surfaceMuted
+        color: root.selected ? Theme.softBackground(root.accent, Theme.dark) : Theme.surfaceMuted
         Behavior on color { ColorAnimation { duration: 160 } }
         PosIcon {
             anchors.centerIn: parent
             width: 22
             height: 22
             name: root.bluetooth ? "bluetooth" : "print"
-            color: root.selected ? Theme.softForeground(root.accent) : Theme.inkMuted
+            color: root.selected ? Theme.softForeground(root.accent, Theme.dark) : Theme.inkMuted
         }
     }
     Column {
@@ -70,14 +70,14 @@ Item {
             width: pillText.implicitWidth + 18
             height: 26
             radius: 13
-            color: Theme.softBackground(root.accent)
+            color: Theme.softBackground(root.accent, Theme.dark)
             PosText {
                 id: pillText
                 anchors.centerIn: parent
                 text: L10n.text("printerSelected", L10n.revision)
                 font.pixelSize: 12
                 font.weight: 800
-                color: Theme.softForeground(root.accent)
+                color: Theme.softForeground(root.accent, Theme.dark)
             }
         }
         PosIcon {

@@ -24,8 +24,8 @@ SetupCard {
             height: 44
             radius: 12
             anchors.verticalCenter: parent.verticalCenter
-            color: Theme.softBackground(root.accent)
-            PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: root.icon; color: Theme.softForeground(root.accent) }
+            color: Theme.softBackground(root.accent, Theme.dark)
+            PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: root.icon; color: Theme.softForeground(root.accent, Theme.dark) }
         }
         Column {
             id: texts

@@ -32,13 +32,13 @@ SetupCard {
                 height: 48
                 radius: 14
                 anchors.verticalCenter: parent.verticalCenter
-                color: Theme.softBackground(root.accent)
+                color: Theme.softBackground(root.accent, Theme.dark)
                 PosIcon {
                     anchors.centerIn: parent
                     width: 24
                     height: 24
                     name: root.iconName
-                    color: Theme.softForeground(root.accent)
+                    color: Theme.softForeground(root.accent, Theme.dark)
                 }
             }
             Column {

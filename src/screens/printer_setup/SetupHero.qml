@@ -25,13 +25,13 @@ Item {
         width: 52
         height: 52
         radius: 16
-        color: Theme.softBackground(root.accent)
+        color: Theme.softBackground(root.accent, Theme.dark)
         PosIcon {
             anchors.centerIn: parent
             width: 26
             height: 26
             name: "print"
-            color: Theme.softForeground(root.accent)
+            color: Theme.softForeground(root.accent, Theme.dark)
         }
     }
     Column {

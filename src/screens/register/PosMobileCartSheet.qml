@@ -34,13 +34,13 @@ PosMobileSheetFrame {
                 height: 36
                 radius: 10
                 anchors.verticalCenter: parent.verticalCenter
-                color: Theme.softBackground(root.accent)
+                color: Theme.softBackground(root.accent, Theme.dark)
                 PosIcon {
                     anchors.centerIn: parent
                     width: 18
                     height: 18
                     name: "shopping_bag"
-                    color: Theme.softForeground(root.accent)
+                    color: Theme.softForeground(root.accent, Theme.dark)
                 }
             }
             PosText {
@@ -63,8 +63,8 @@ PosMobileSheetFrame {
                 height: 36
                 radius: 10
                 icon: "close"
-                color: Theme.softForeground(root.accent)
-                background: Theme.softBackground(root.accent)
+                color: Theme.softForeground(root.accent, Theme.dark)
+                background: Theme.softBackground(root.accent, Theme.dark)
                 onClicked: Overlays.dismissFrom(root)
             }
         }

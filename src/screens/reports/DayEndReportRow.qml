@@ -29,7 +29,7 @@ Rectangle {
         width: 40
         height: 40
         radius: 10
-        color: Theme.softBackground(Theme.primary)
+        color: Theme.softBackground(Theme.primary, Theme.dark)
         PosIcon {
             anchors.centerIn: parent
             width: 22

@@ -23,13 +23,13 @@ Item {
             width: 44
             height: 44
             radius: 12
-            color: Theme.softBackground(Theme.primary)
+            color: Theme.softBackground(Theme.primary, Theme.dark)
             PosIcon {
                 anchors.centerIn: parent
                 width: 22
                 height: 22
                 name: "print"
-                color: Theme.softForeground(Theme.primary)
+                color: Theme.softForeground(Theme.primary, Theme.dark)
             }
         }
         Column {

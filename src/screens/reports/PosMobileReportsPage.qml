@@ -35,13 +35,13 @@ Item {
                 width: (modes.width - modes.spacing) / 2
                 height: 40
                 radius: 12
-                color: selected ? Theme.softBackground(Theme.primary) : Theme.surfaceMuted
+                color: selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
                 border.color: selected ? Theme.alpha(Theme.primary, 0.35) : Theme.border
                 PosText {
                     anchors.centerIn: parent
                     text: modelData.text
                     font.weight: Font.Bold
-                    color: parent.selected ? Theme.softForeground(Theme.primary) : Theme.inkMuted
+                    color: parent.selected ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.inkMuted
                 }
                 MouseArea { anchors.fill: parent; onClicked: printState.mode = modelData.key }
             }

@@ -58,7 +58,7 @@ Item {
                         height: 32
                         width: chipText.implicitWidth + 24
                         radius: 16
-                        color: selected ? Theme.softBackground(Theme.primary) : Theme.surfaceMuted
+                        color: selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
                         border.color: selected ? Theme.alpha(Theme.primary, 0.35) : Theme.border
                         PosText {
                             id: chipText
@@ -66,7 +66,7 @@ Item {
                             text: modelData
                             font.pixelSize: 13
                             font.weight: Font.Bold
-                            color: parent.selected ? Theme.softForeground(Theme.primary) : Theme.inkMuted
+                            color: parent.selected ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.inkMuted
                         }
                         MouseArea {
                             anchors.fill: parent
@@ -251,14 +251,14 @@ Item {
                         width: (parent.width - 12) / 3
                         height: 34
                         radius: 10
-                        color: selected ? Theme.softBackground(Theme.primary) : Theme.surfaceMuted
+                        color: selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
                         border.color: selected ? Theme.primary : Theme.border
                         PosText {
                             anchors.centerIn: parent
                             text: modelData
                             font.pixelSize: 13
                             font.weight: Font.Bold
-                            color: parent.selected ? Theme.softForeground(Theme.primary) : Theme.inkMuted
+                            color: parent.selected ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.inkMuted
                         }
                         MouseArea { anchors.fill: parent; onClicked: root.pageState.mixTab = index }
                     }

@@ -90,13 +90,13 @@ Popup {
                 readonly property bool allowed: key >= root.dayKey(root.first) && key <= root.dayKey(root.last)
                 implicitHeight: 34
                 radius: 8
-                color: inside ? Theme.softBackground(Theme.primary) : "transparent"
+                color: inside ? Theme.softBackground(Theme.primary, Theme.dark) : "transparent"
                 opacity: model.month === grid.month ? (allowed ? 1 : 0.3) : 0.25
                 PosText {
                     anchors.centerIn: parent
                     text: model.day
                     font.weight: parent.inside ? Font.Bold : Font.Normal
-                    color: parent.inside ? Theme.softForeground(Theme.primary) : Theme.ink
+                    color: parent.inside ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.ink
                 }
             }
             onClicked: (d) => root.pick(d)

@@ -19,7 +19,7 @@ Column {
         width: parent.width
         height: infoRow.implicitHeight + 20
         radius: 12
-        color: Theme.softBackground(Theme.primary)
+        color: Theme.softBackground(Theme.primary, Theme.dark)
         Row {
             id: infoRow
             x: 12
@@ -30,14 +30,14 @@ Column {
                 name: "store"
                 width: 18
                 height: 18
-                color: Theme.softForeground(Theme.primary)
+                color: Theme.softForeground(Theme.primary, Theme.dark)
                 anchors.verticalCenter: parent.verticalCenter
             }
             PosText {
                 objectName: "shiftFloatFor"
                 width: parent.width - 26
                 text: root.form ? root.form.floatForText : ""
-                color: Theme.softForeground(Theme.primary)
+                color: Theme.softForeground(Theme.primary, Theme.dark)
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 wrapMode: Text.Wrap

@@ -43,9 +43,9 @@ PosDialogShell {
             width: parent.width
             height: bannerText.implicitHeight + 20
             radius: 12
-            color: Theme.softBackground(root.amber)
+            color: Theme.softBackground(root.amber, Theme.dark)
             border.color: Theme.alpha(root.amber, 0.35)
-            PosText { id: bannerText; x: 12; y: 10; width: parent.width - 24; wrapMode: Text.WordWrap; text: billState.requestedHint; textFormat: Text.PlainText; color: Theme.softForeground(root.amber); font.weight: Font.Bold }
+            PosText { id: bannerText; x: 12; y: 10; width: parent.width - 24; wrapMode: Text.WordWrap; text: billState.requestedHint; textFormat: Text.PlainText; color: Theme.softForeground(root.amber, Theme.dark); font.weight: Font.Bold }
         }
 
         Row {
@@ -127,7 +127,7 @@ PosDialogShell {
             objectName: "billSelected"
             visible: !billState.requested && billState.mode === "items"
             text: billState.selectedText
-            color: Theme.primary
+            color: Theme.primaryInk
             font.weight: Font.Bold
         }
 
@@ -142,7 +142,7 @@ PosDialogShell {
                 PosText { objectName: "billParts"; text: String(billState.parts); font.pixelSize: 22; font.weight: Font.Black; anchors.verticalCenter: parent.verticalCenter }
                 PosIconButton { objectName: "billPartsPlus"; width: 40; height: 40; icon: "add"; background: Theme.surfaceMuted; enabled: billState.parts < 20; opacity: enabled ? 1 : 0.4; onClicked: billState.stepParts(1) }
             }
-            PosText { objectName: "billEqualPreview"; text: billState.equalPreview; color: Theme.primary; font.weight: Font.Bold }
+            PosText { objectName: "billEqualPreview"; text: billState.equalPreview; color: Theme.primaryInk; font.weight: Font.Bold }
         }
 
         Column {

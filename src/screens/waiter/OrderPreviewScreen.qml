@@ -59,8 +59,8 @@ Rectangle {
                     id: ticketIcon
                     x: 12; y: 12
                     width: 40; height: 40; radius: 12
-                    color: Theme.softBackground(Theme.primary)
-                    PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "receipt"; color: Theme.softForeground(Theme.primary) }
+                    color: Theme.softBackground(Theme.primary, Theme.dark)
+                    PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "receipt"; color: Theme.softForeground(Theme.primary, Theme.dark) }
                 }
                 Column {
                     id: ticketColumn
@@ -83,8 +83,8 @@ Rectangle {
                         id: qty
                         x: 10; y: 10
                         width: Math.max(34, qtyText.implicitWidth + 12); height: 26; radius: 8
-                        color: Theme.softBackground(Theme.primary)
-                        PosText { id: qtyText; anchors.centerIn: parent; text: modelData.quantity; font.weight: Font.ExtraBold; color: Theme.softForeground(Theme.primary) }
+                        color: Theme.softBackground(Theme.primary, Theme.dark)
+                        PosText { id: qtyText; anchors.centerIn: parent; text: modelData.quantity; font.weight: Font.ExtraBold; color: Theme.softForeground(Theme.primary, Theme.dark) }
                     }
                     Column {
                         id: itemColumn
@@ -104,7 +104,7 @@ Rectangle {
                 width: parent.width
                 height: totals.implicitHeight + 24
                 radius: 14
-                color: Theme.softBackground(Theme.primary)
+                color: Theme.softBackground(Theme.primary, Theme.dark)
                 Column {
                     id: totals
                     x: 14; y: 12
@@ -140,14 +140,14 @@ Rectangle {
             width: parent.width
             height: 50
             radius: 14
-            color: Theme.softBackground("#D97706")
-            border.color: Theme.softForeground("#D97706")
+            color: Theme.softBackground("#D97706", Theme.dark)
+            border.color: Theme.softForeground("#D97706", Theme.dark)
             border.width: 1.4
             Row {
                 anchors.centerIn: parent
                 spacing: 6
-                PosIcon { width: 20; height: 20; name: "pause"; color: Theme.softForeground("#D97706"); anchors.verticalCenter: parent.verticalCenter }
-                PosText { text: L10n.text("cartHold", L10n.revision); font.weight: Font.ExtraBold; color: Theme.softForeground("#D97706") }
+                PosIcon { width: 20; height: 20; name: "pause"; color: Theme.softForeground("#D97706", Theme.dark); anchors.verticalCenter: parent.verticalCenter }
+                PosText { text: L10n.text("cartHold", L10n.revision); font.weight: Font.ExtraBold; color: Theme.softForeground("#D97706", Theme.dark) }
             }
             MouseArea { anchors.fill: parent; onClicked: root.answered("saveOrder") }
         }

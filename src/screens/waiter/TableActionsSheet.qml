@@ -47,9 +47,9 @@ Item {
             Rectangle {
                 id: tileIcon
                 width: 48; height: 48; radius: 14
-                color: Theme.softBackground(sheetState.colors.accent)
+                color: Theme.softBackground(sheetState.colors.accent, Theme.dark)
                 anchors.verticalCenter: parent.verticalCenter
-                PosIcon { anchors.centerIn: parent; width: 24; height: 24; name: "table_restaurant"; color: Theme.softForeground(sheetState.colors.accent) }
+                PosIcon { anchors.centerIn: parent; width: 24; height: 24; name: "table_restaurant"; color: Theme.softForeground(sheetState.colors.accent, Theme.dark) }
             }
             Column {
                 anchors.left: tileIcon.right
@@ -118,8 +118,8 @@ Item {
                     width: parent.width
                     height: hintText.implicitHeight + 20
                     radius: 12
-                    color: Theme.softBackground(sheetState.colors.accent)
-                    PosIcon { x: 10; y: 10; width: 18; height: 18; name: "info_outline"; color: Theme.softForeground(sheetState.colors.accent) }
+                    color: Theme.softBackground(sheetState.colors.accent, Theme.dark)
+                    PosIcon { x: 10; y: 10; width: 18; height: 18; name: "info_outline"; color: Theme.softForeground(sheetState.colors.accent, Theme.dark) }
                     PosText {
                         id: hintText
                         objectName: "tableStatusHint"
@@ -128,7 +128,7 @@ Item {
                         text: sheetState.statusHint
                         wrapMode: Text.WordWrap
                         font.pixelSize: 13
-                        color: Theme.softForeground(sheetState.colors.accent)
+                        color: Theme.softForeground(sheetState.colors.accent, Theme.dark)
                     }
                 }
                 Rectangle {
@@ -140,7 +140,7 @@ Item {
                     radius: 16
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: Theme.softBackground(primaryCard.accent) }
+                        GradientStop { position: 0; color: Theme.softBackground(primaryCard.accent, Theme.dark) }
                         GradientStop { position: 1; color: Theme.alpha(primaryCard.accent, 0.06) }
                     }
                     border.color: Theme.alpha(primaryCard.accent, 0.35)
@@ -185,8 +185,8 @@ Item {
                             id: moreIcon
                             x: 12; width: 38; height: 38; radius: 10
                             anchors.verticalCenter: parent.verticalCenter
-                            color: Theme.softBackground(Theme.primary)
-                            PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: modelData.icon; color: Theme.softForeground(Theme.primary) }
+                            color: Theme.softBackground(Theme.primary, Theme.dark)
+                            PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: modelData.icon; color: Theme.softForeground(Theme.primary, Theme.dark) }
                         }
                         Column {
                             id: moreText

@@ -41,7 +41,7 @@ Rectangle {
             width: Math.max(20, countText.implicitWidth + 10)
             height: 20
             radius: 10
-            color: root.selected ? Qt.rgba(0, 0, 0, 0.22) : Theme.softBackground(root.accent)
+            color: root.selected ? Qt.rgba(0, 0, 0, 0.22) : Theme.softBackground(root.accent, Theme.dark)
             anchors.verticalCenter: parent.verticalCenter
             PosText {
                 id: countText
@@ -49,7 +49,7 @@ Rectangle {
                 text: root.count !== undefined ? String(root.count) : ""
                 font.pixelSize: 11
                 font.weight: Font.ExtraBold
-                color: root.selected ? "white" : Theme.softForeground(root.accent)
+                color: root.selected ? "white" : Theme.softForeground(root.accent, Theme.dark)
             }
         }
     }

@@ -50,8 +50,8 @@ Rectangle {
                     objectName: "cardStatus"
                     anchors.right: parent.right
                     width: statusText.implicitWidth + 16; height: 24; radius: 12
-                    color: Theme.softBackground(root.card.accent || Theme.primary)
-                    PosText { id: statusText; anchors.centerIn: parent; text: root.card.statusLabel || ""; font.pixelSize: 11; font.weight: Font.ExtraBold; color: Theme.softForeground(root.card.accent || Theme.primary) }
+                    color: Theme.softBackground(root.card.accent || Theme.primary, Theme.dark)
+                    PosText { id: statusText; anchors.centerIn: parent; text: root.card.statusLabel || ""; font.pixelSize: 11; font.weight: Font.ExtraBold; color: Theme.softForeground(root.card.accent || Theme.primary, Theme.dark) }
                 }
                 PosText { anchors.right: parent.right; text: root.card.amount || ""; font.pixelSize: 16; font.weight: Font.Black }
             }
@@ -89,7 +89,7 @@ Rectangle {
             width: parent.width
             height: visible ? infoColumn.implicitHeight + 18 : 0
             radius: 14
-            color: Theme.softBackground(b.color || Theme.primary)
+            color: Theme.softBackground(b.color || Theme.primary, Theme.dark)
             border.color: Theme.alpha(b.color || Theme.primary, b.muted ? 0.22 : 0.35)
             PosIcon { x: 12; y: 10; width: 20; height: 20; name: parent.b.icon || "info_outline"; color: parent.b.muted ? Theme.inkMuted : (parent.b.color || Theme.primary) }
             Column {
@@ -132,8 +132,8 @@ Rectangle {
                         visible: !line.modelData.header
                         anchors.fill: parent
                         radius: 10
-                        color: line.modelData.ready ? Theme.softBackground("#059669") : Theme.surfaceMuted
-                        border.color: line.modelData.ready ? Theme.alpha(Theme.softForeground("#059669"), 0.4) : "transparent"
+                        color: line.modelData.ready ? Theme.softBackground("#059669", Theme.dark) : Theme.surfaceMuted
+                        border.color: line.modelData.ready ? Theme.alpha(Theme.softForeground("#059669", Theme.dark), 0.4) : "transparent"
                         clip: true
                         Rectangle { width: 4; height: parent.height; color: line.modelData.stripe || "transparent" }
                         Column {

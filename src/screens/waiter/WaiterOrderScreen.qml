@@ -43,8 +43,8 @@ Rectangle {
             anchors.leftMargin: 6
             anchors.verticalCenter: parent.verticalCenter
             width: 40; height: 40; radius: 12
-            color: Theme.softBackground(Theme.primary)
-            PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "table_restaurant"; color: Theme.softForeground(Theme.primary) }
+            color: Theme.softBackground(Theme.primary, Theme.dark)
+            PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "table_restaurant"; color: Theme.softForeground(Theme.primary, Theme.dark) }
         }
         Column {
             anchors.left: tableIcon.right
@@ -82,13 +82,13 @@ Rectangle {
         visible: entryState.sentNotice.length > 0
         height: visible ? noticeColumn.implicitHeight + 16 : 0
         radius: 12
-        color: Theme.softBackground("#10B981")
-        PosIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; width: 20; height: 20; name: "check_circle"; color: Theme.softForeground("#10B981") }
+        color: Theme.softBackground("#10B981", Theme.dark)
+        PosIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; width: 20; height: 20; name: "check_circle"; color: Theme.softForeground("#10B981", Theme.dark) }
         Column {
             id: noticeColumn
             x: 38; y: 8
             width: parent.width - 48
-            PosText { text: entryState.sentNotice; font.weight: Font.Bold; color: Theme.softForeground("#10B981") }
+            PosText { text: entryState.sentNotice; font.weight: Font.Bold; color: Theme.softForeground("#10B981", Theme.dark) }
             PosText { width: parent.width; text: L10n.text("waiterNewItemsHint", L10n.revision); font.pixelSize: 12; color: Theme.inkMuted; wrapMode: Text.WordWrap }
         }
     }

@@ -79,7 +79,7 @@ Item {
                         width: (column.width - 16) / 3
                         height: 44
                         radius: 12
-                        color: modelData.selected ? Theme.softBackground(modelData.color) : Theme.surface
+                        color: modelData.selected ? Theme.softBackground(modelData.color, Theme.dark) : Theme.surface
                         border.color: modelData.selected ? modelData.color : Theme.border
                         Row {
                             anchors.centerIn: parent

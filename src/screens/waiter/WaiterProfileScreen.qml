@@ -45,7 +45,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 56; height: 56; radius: 28
                     color: Theme.alpha(Theme.primary, 0.15)
-                    PosText { objectName: "profileAvatar"; anchors.centerIn: parent; text: profileState.avatar; textFormat: Text.PlainText; color: Theme.primary; font.pixelSize: 24; font.weight: Font.Black }
+                    PosText { objectName: "profileAvatar"; anchors.centerIn: parent; text: profileState.avatar; textFormat: Text.PlainText; color: Theme.primaryInk; font.pixelSize: 24; font.weight: Font.Black }
                 }
                 Column {
                     anchors.left: avatar.right
@@ -55,7 +55,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     PosText { objectName: "profileName"; width: parent.width; text: profileState.name; textFormat: Text.PlainText; font.pixelSize: 17; font.weight: Font.ExtraBold; elide: Text.ElideRight }
                     PosText { visible: profileState.venue.length > 0; width: parent.width; text: profileState.venue; textFormat: Text.PlainText; color: Theme.inkMuted; elide: Text.ElideRight }
-                    PosText { text: L10n.text("modePickerWaiterTitle", L10n.revision); color: Theme.primary; font.weight: Font.Bold }
+                    PosText { text: L10n.text("modePickerWaiterTitle", L10n.revision); color: Theme.primaryInk; font.weight: Font.Bold }
                 }
             }
             Repeater {

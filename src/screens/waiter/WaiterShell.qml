@@ -115,7 +115,7 @@ Rectangle {
                             anchors.horizontalCenter: parent.horizontalCenter
                             y: 8
                             width: 56; height: 30; radius: 15
-                            color: tabItem.modelData.selected ? Theme.softBackground(Theme.primary) : "transparent"
+                            color: tabItem.modelData.selected ? Theme.softBackground(Theme.primary, Theme.dark) : "transparent"
                             PosIcon {
                                 anchors.centerIn: parent
                                 width: 22; height: 22

@@ -20,16 +20,16 @@ Rectangle {
     visible: shift.shiftClosed
     implicitHeight: visible ? Math.max(textColumn.implicitHeight, openButton.visible ? openButton.height : 0) + 20 : 0
     radius: 12
-    color: Theme.softBackground("#DC2626")
+    color: Theme.softBackground("#DC2626", Theme.dark)
     border.color: Theme.alpha("#DC2626", 0.35)
 
-    PosIcon { x: 12; y: 12; width: 22; height: 22; name: "lock"; color: Theme.softForeground("#DC2626") }
+    PosIcon { x: 12; y: 12; width: 22; height: 22; name: "lock"; color: Theme.softForeground("#DC2626", Theme.dark) }
     Column {
         id: textColumn
         x: 44; y: 10
         width: parent.width - x - (openButton.visible ? openButton.width + 22 : 12)
         spacing: 2
-        PosText { objectName: "waiterShiftTitle"; width: parent.width; text: shift.title; font.weight: Font.ExtraBold; color: Theme.softForeground("#DC2626"); wrapMode: Text.WordWrap }
+        PosText { objectName: "waiterShiftTitle"; width: parent.width; text: shift.title; font.weight: Font.ExtraBold; color: Theme.softForeground("#DC2626", Theme.dark); wrapMode: Text.WordWrap }
         PosText { width: parent.width; text: shift.message; font.pixelSize: 12; color: Theme.ink; wrapMode: Text.WordWrap }
     }
     PosDialogButton {

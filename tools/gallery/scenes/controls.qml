@@ -46,7 +46,7 @@ Item {
                 spacing: 10
                 PosDialogButton { Layout.preferredWidth: 130; kind: "outlined"; text: "Cancel" }
                 PosDialogButton { Layout.preferredWidth: 130; text: "Confirm" }
-                PosDialogButton { Layout.preferredWidth: 130; kind: "tonal"; fill: Theme.softBackground("#B91C1C"); textColor: Theme.dark ? Theme.softForeground("#B91C1C") : "#B91C1C"; text: "Cancel order" }
+                PosDialogButton { Layout.preferredWidth: 130; kind: "tonal"; fill: Theme.softBackground("#B91C1C", Theme.dark); textColor: Theme.dark ? Theme.softForeground("#B91C1C", Theme.dark) : "#B91C1C"; text: "Cancel order" }
             }
             Flow {
                 Layout.preferredWidth: 460
@@ -156,8 +156,8 @@ Item {
                 spacing: 12
                 PosSlideFade {
                     width: 140; height: 44
-                    Rectangle { anchors.fill: parent; radius: 12; color: Theme.softBackground(Theme.primary)
-                        PosText { anchors.centerIn: parent; text: "Slid in"; color: Theme.softForeground(Theme.primary); font.weight: 700 } }
+                    Rectangle { anchors.fill: parent; radius: 12; color: Theme.softBackground(Theme.primary, Theme.dark)
+                        PosText { anchors.centerIn: parent; text: "Slid in"; color: Theme.softForeground(Theme.primary, Theme.dark); font.weight: 700 } }
                 }
                 PosPressScale {
                     width: 140; height: 44

@@ -185,14 +185,14 @@ Rectangle {
                 height: visible ? Math.max(48, errorText.implicitHeight + 20) : 0
                 radius: 12
                 color: Theme.dark ? "#3B1219" : "#FEF3F2"
-                PosIcon { id: errorIcon; x: 12; anchors.verticalCenter: parent.verticalCenter; width: 20; height: 20; name: "error_outline"; color: "#B42318" }
+                PosIcon { id: errorIcon; x: 12; anchors.verticalCenter: parent.verticalCenter; width: 20; height: 20; name: "error_outline"; color: Theme.inkFor("#B42318", Theme.dark) }
                 PosText {
                     id: errorText
                     anchors.left: errorIcon.right; anchors.leftMargin: 10
                     anchors.right: retry.left; anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     wrapMode: Text.Wrap
-                    color: "#B42318"
+                    color: Theme.inkFor("#B42318", Theme.dark)
                     text: root.state ? root.state.error : ""
                 }
                 PosTextAction { id: retry; objectName: "menuImportRetry"; anchors.right: parent.right; anchors.rightMargin: 8
@@ -464,11 +464,11 @@ Rectangle {
                         x: 16; y: 14
                         width: parent.width - 32
                         spacing: 6
-                        PosText { text: "Ready to review · " + (root.state ? root.state.recordFileName : ""); font.pixelSize: 12; color: Theme.primary; font.bold: true }
+                        PosText { text: "Ready to review · " + (root.state ? root.state.recordFileName : ""); font.pixelSize: 12; color: Theme.primaryInk; font.bold: true }
                         PosText { text: "Edit & confirm your menu"; font.pixelSize: 18; font.bold: true }
                         PosText { width: parent.width; wrapMode: Text.Wrap; color: Theme.inkMuted
                                   text: "Tweak names, prices, and categories — nothing goes live until you confirm." }
-                        PosText { text: "Save edits to keep your draft on this server for this branch."; color: "#027A48"; font.pixelSize: 12 }
+                        PosText { text: "Save edits to keep your draft on this server for this branch."; color: Theme.inkFor("#027A48", Theme.dark); font.pixelSize: 12 }
                     }
                 }
                 Flow {
@@ -510,6 +510,7 @@ Rectangle {
                     objectName: "reviewSearch"
                     width: parent.width
                     placeholderText: "Search items"
+                    placeholderTextColor: Theme.inkMuted
                     text: root.state ? root.state.searchText : ""
                     onTextChanged: if (root.state) root.state.searchText = text
                 }

@@ -41,7 +41,7 @@ PosDialogShell {
                 width: parent.width
                 height: rowContent.implicitHeight + 20
                 radius: 14
-                color: chosen ? Theme.softBackground(Theme.primary) : "transparent"
+                color: chosen ? Theme.softBackground(Theme.primary, Theme.dark) : "transparent"
                 border.width: 1
                 border.color: chosen ? Theme.alpha(Theme.primary, 0.3) : Theme.border
                 Row {

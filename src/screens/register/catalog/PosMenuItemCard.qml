@@ -806,7 +806,7 @@ Item {
                                 text: "ADD"
                                 font.pixelSize: 11
                                 font.weight: 800
-                                color: card.blocked ? Theme.inkFaint : card.accent
+                                color: card.blocked ? Theme.inkFaint : Theme.inkFor(card.accent, Theme.dark)
                             }
                         }
                         MouseArea {

@@ -18,12 +18,12 @@ Item {
         visible: !root.hasLogo
         anchors.fill: parent
         radius: 10
-        color: Theme.softBackground(root.accentColor)
+        color: Theme.softBackground(root.accentColor, Theme.dark)
         PosIcon {
             anchors.centerIn: parent
             width: 18; height: 18
             name: "storefront"
-            color: Theme.softForeground(root.accentColor)
+            color: Theme.softForeground(root.accentColor, Theme.dark)
         }
     }
     Rectangle {
@@ -52,7 +52,7 @@ Item {
                         anchors.centerIn: parent
                         width: 18; height: 18
                         name: "storefront"
-                        color: Theme.softForeground(root.accentColor)
+                        color: Theme.softForeground(root.accentColor, Theme.dark)
                     }
                 }
             }

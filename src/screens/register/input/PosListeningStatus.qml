@@ -47,7 +47,7 @@ Item {
             height: 40
             radius: 12
             anchors.verticalCenter: parent.verticalCenter
-            color: Theme.softBackground(Theme.primary)
+            color: Theme.softBackground(Theme.primary, Theme.dark)
             PosListeningBars {
                 anchors.centerIn: parent
                 width: 52

@@ -49,12 +49,12 @@ Item {
                     readonly property real side: ov.compactHeader ? 32 : 36
                     width: side; height: side; radius: 10
                     anchors.verticalCenter: parent.verticalCenter
-                    color: Theme.softBackground(Theme.primary)
+                    color: Theme.softBackground(Theme.primary, Theme.dark)
                     PosIcon {
                         anchors.centerIn: parent
                         width: gear.side * 0.55; height: width
                         name: "settings"
-                        color: Theme.softForeground(Theme.primary)
+                        color: Theme.softForeground(Theme.primary, Theme.dark)
                     }
                 }
                 PosText {
@@ -106,7 +106,7 @@ Item {
                     wrapMode: Text.Wrap
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
-                    color: Theme.primary
+                    color: Theme.primaryInk
                 }
             }
 
@@ -132,12 +132,12 @@ Item {
                             x: 12
                             anchors.verticalCenter: parent.verticalCenter
                             width: 36; height: 36; radius: 10
-                            color: Theme.softBackground(Theme.primary)
+                            color: Theme.softBackground(Theme.primary, Theme.dark)
                             PosIcon {
                                 anchors.centerIn: parent
                                 width: 20; height: 20
                                 name: category.modelData.icon
-                                color: Theme.softForeground(Theme.primary)
+                                color: Theme.softForeground(Theme.primary, Theme.dark)
                             }
                         }
                         Column {
@@ -265,12 +265,12 @@ Item {
             x: 12
             anchors.verticalCenter: parent.verticalCenter
             width: 32; height: 32; radius: 9
-            color: Theme.softBackground(Theme.primary)
+            color: Theme.softBackground(Theme.primary, Theme.dark)
             PosIcon {
                 anchors.centerIn: parent
                 width: 18; height: 18
                 name: row.entry.icon || ""
-                color: Theme.softForeground(Theme.primary)
+                color: Theme.softForeground(Theme.primary, Theme.dark)
             }
         }
         Column {

@@ -45,8 +45,8 @@ PosMobileSheetFrame {
                 height: 36
                 radius: 10
                 icon: "close"
-                color: Theme.softForeground(root.accent)
-                background: Theme.softBackground(root.accent)
+                color: Theme.softForeground(root.accent, Theme.dark)
+                background: Theme.softBackground(root.accent, Theme.dark)
                 onClicked: Overlays.dismissFrom(root)
             }
         }
