@@ -13,6 +13,9 @@ Item {
     readonly property color accent: "#FF6900"
     // The accent as text: it reads on the surfaces and on its own tint.
     readonly property color accentInk: Theme.inkFor(accent, Theme.dark)
+    // The step numbers sit on the accent's tint over the guide's warm panel:
+    // a step further from the accent than the plain ink.
+    readonly property color stepInk: Theme.blend(accentInk, Theme.dark ? "#FFFFFF" : "#0F172A", 0.35)
     readonly property var g: AdminMenuKit.guideLayout(width, AdminMenuKit.textScale)
     readonly property var steps: [
         { title: "Add category", text: "Create categories to organize your items.", preview: "Categories", marker: "add_circle",
@@ -72,7 +75,7 @@ Item {
                             Rectangle {
                                 width: 40; height: 40; radius: 20
                                 color: Theme.alpha(root.accent, 0.18)
-                                PosText { anchors.centerIn: parent; text: index + 1; font.weight: Font.Black; color: Theme.readableOn(root.accentInk, Qt.tint(Theme.surface, parent.color), 5.0) }
+                                PosText { anchors.centerIn: parent; text: index + 1; font.weight: Font.Black; color: root.stepInk }
                             }
                             PosText { width: parent.width; text: modelData.title; font.pixelSize: 16; font.weight: Font.ExtraBold; elide: Text.ElideRight }
                             PosText { width: parent.width; text: modelData.text; color: Theme.inkMuted; wrapMode: Text.Wrap; maximumLineCount: 2 }

@@ -155,7 +155,7 @@ Rectangle {
             objectName: "previewClear"
             width: parent.width
             kind: "text"
-            textColor: "#DC2626"
+            textColor: Theme.inkFor("#DC2626", Theme.dark)
             text: L10n.text("cartClear", L10n.revision)
             onClicked: Dialogs.confirm({ "title": L10n.text("cartClearTitle", L10n.revision),
                                          "message": L10n.text("cartClearMessage", L10n.revision),
