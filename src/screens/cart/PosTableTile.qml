@@ -73,7 +73,7 @@ Item {
             height: 22
             radius: 11
             color: Theme.dark ? Theme.alpha(root.tile.amber, 0.22) : "#FFFBEB"
-            PosText { id: noOrderText; anchors.centerIn: parent; text: L10n.text("waiterNoOrderBadge", L10n.revision); font.pixelSize: 11; font.weight: Font.Bold; color: root.tile.amber || "orange" }
+            PosText { id: noOrderText; anchors.centerIn: parent; text: L10n.text("waiterNoOrderBadge", L10n.revision); font.pixelSize: 11; font.weight: Font.Bold; color: root.tile.amberInk || "orange" }
         }
     }
     Rectangle {

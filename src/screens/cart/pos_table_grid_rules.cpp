@@ -1,6 +1,7 @@
 #include "screens/cart/pos_table_grid_rules.h"
 
 #include "l10n/app_localizations.h"
+#include "theme/pos_theme.h"
 #include "utils/json_utils.h"
 
 #include <QJsonValue>
@@ -86,6 +87,8 @@ QVariantMap PosTableGridRules::tile(const QVariantMap &table, const QVariant &se
     const bool noOrder = warnOccupiedWithoutOrder && status == WaiterTableStatus::occupied && !highlighted && !liveTicket;
     const WaiterTableStatusStyle style = waiterTableStatusStyle(status, dark);
     const QColor amber = dark ? argb(0xFFFBBF24) : argb(0xFFD97706);
+    // Amber as text: the light one reads on white only at 3:1, on its own tint less.
+    const QColor amberInk = dark ? amber : argb(0xFF92400E);
 
     QString mark;
     if (highlighted || liveTicket)
@@ -137,8 +140,12 @@ QVariantMap PosTableGridRules::tile(const QVariantMap &table, const QVariant &se
             {QStringLiteral("borderWidth"), selected || noOrder ? 2.0 : (dark ? 1.0 : 1.25)},
             {QStringLiteral("useAccentBorder"), selected},
             {QStringLiteral("pillFill"), pillFill},
-            {QStringLiteral("pillInk"), noOrder ? amber : ink},
-            {QStringLiteral("amber"), amber}};
+            // Read against the pill's tint as it lies on the tile.
+            {QStringLiteral("pillInk"),
+             posReadableOn(noOrder ? amberInk : ink,
+                           posBlend(argb(style.background), QColor(pillFill.rgb()), pillFill.alphaF()))},
+            {QStringLiteral("amber"), amber},
+            {QStringLiteral("amberInk"), amberInk}};
 }
 
 QVariantMap PosTableGridRules::layout(qreal width) const
