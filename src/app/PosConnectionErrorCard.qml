@@ -89,7 +89,7 @@ PosAuthScaffold {
                     width: parent.width
                     visible: hero.footnote.length > 0
                     text: hero.footnote
-                    color: Qt.rgba(1, 1, 1, 0.82)
+                    color: "white"
                     font.pixelSize: 15
                     wrapMode: Text.Wrap
                 }
@@ -147,7 +147,7 @@ PosAuthScaffold {
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 15
                 font.weight: 700
-                Material.foreground: root.accent
+                Material.foreground: Theme.inkFor(root.accent, Theme.dark)
                 onClicked: Router.changeServer()
             }
         }

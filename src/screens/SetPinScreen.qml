@@ -92,7 +92,7 @@ Rectangle {
                             PosText {
                                 anchors.centerIn: parent
                                 text: form.changeMode ? "•••" : "***"
-                                color: root.accent
+                                color: Theme.softForeground(root.accent, Theme.dark)
                                 font.pixelSize: 22
                                 font.weight: 900
                             }

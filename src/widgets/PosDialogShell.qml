@@ -106,7 +106,8 @@ Item {
                         width: parent.width
                         visible: root.subtitle.length > 0
                         text: root.subtitle
-                        color: Qt.rgba(1, 1, 1, 0.82)
+                        // Whole white: the header fill is only as deep as white text needs.
+                        color: "white"
                         font.pixelSize: 13
                         font.weight: 600
                         lineHeight: 1.25

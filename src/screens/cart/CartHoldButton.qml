@@ -27,7 +27,8 @@ Rectangle {
             radius: 5
             color: Theme.alpha(root.ink, 0.15)
             anchors.verticalCenter: parent.verticalCenter
-            PosText { anchors.centerIn: parent; text: "F2"; font.pixelSize: 10; font.weight: Font.Bold; color: root.ink }
+            PosText { anchors.centerIn: parent; text: "F2"; font.pixelSize: 10; font.weight: Font.Bold
+                      color: Theme.readableOn(root.ink, Qt.tint(root.color, parent.color)) }
         }
     }
     MouseArea { anchors.fill: parent; enabled: root.enabledState; onClicked: root.clicked() }

@@ -53,7 +53,7 @@ PosBox {
         PosText {
             width: parent.width
             text: root.subtitle
-            color: Qt.rgba(1, 1, 1, 0.85)
+            color: "white"
             font.pixelSize: 13
             font.weight: 600
             wrapMode: Text.Wrap

@@ -76,7 +76,7 @@ Flickable {
                             font.pixelSize: 11
                             font.weight: 800
                             font.letterSpacing: 1
-                            color: "#FF6900"
+                            color: Theme.inkFor("#FF6900", Theme.dark)
                         }
                         PosText {
                             width: parent.width

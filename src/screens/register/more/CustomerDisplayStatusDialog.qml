@@ -26,7 +26,7 @@ PosDialogShell {
             text: root.statusText
             font.pixelSize: 15
             font.weight: Font.Bold
-            color: root.connected ? "#16A34A" : "#D97706"
+            color: Theme.inkFor(root.connected ? "#16A34A" : "#D97706", Theme.dark)
         }
         PosText {
             objectName: "displayMessage"
