@@ -384,29 +384,30 @@ private slots:
         QCOMPARE(QCoro::waitFor(PendingOrderStore::getPendingOrders(kBranch, true)).size(), 2);
     }
 
-    void syncedRowsArePrunedAfterTheRetention()
+    void syncedRowsAreKeptWithTheServersNumber()
     {
-        const qint64 retentionMs = std::chrono::milliseconds(PendingOrderStore::syncedRetention).count();
-        const qint64 start = clockMs;
-        insertRaw(QStringLiteral("old-synced"), kBranch, QStringLiteral("{}"), QStringLiteral("synced"), start - 40 * kDayMs,
-                  start - retentionMs - 1);
-        insertRaw(QStringLiteral("recent-synced"), kBranch, QStringLiteral("{}"), QStringLiteral("synced"), start - 40 * kDayMs,
-                  start - retentionMs + kDayMs);
-        insertRaw(QStringLiteral("old-pending"), kBranch, QStringLiteral("{}"), QStringLiteral("pending"), start - 400 * kDayMs);
-        insertRaw(QStringLiteral("old-failed"), kBranch, QStringLiteral("{}"), QStringLiteral("failed"), start - 400 * kDayMs);
-        create(QStringLiteral("now"));
+        // Synced long ago by an older version, and synced now.
+        insertRaw(QStringLiteral("old-synced"), kBranch, QStringLiteral("{}"), QStringLiteral("synced"),
+                  clockMs - 400 * kDayMs, clockMs - 399 * kDayMs);
+        const PendingOrder sale = create(QStringLiteral("now"));
+        QCoro::waitFor(PendingOrderStore::markSynced(QStringLiteral("now"), 4711, QStringLiteral("1042")));
 
-        QCoro::waitFor(PendingOrderStore::markSynced(QStringLiteral("now"), 1, QStringLiteral("1")));
-        QCOMPARE(QCoro::waitFor(PendingOrderStore::getByUuid(QStringLiteral("old-synced"))), std::nullopt);
-        QCOMPARE(rowCount(), 4);
-
-        // A later sync prunes again.
-        clockMs += 2 * kDayMs;
-        QCoro::waitFor(PendingOrderStore::markSynced(QStringLiteral("now"), 1, QStringLiteral("1")));
-        QCOMPARE(rowCount(), 3);
-        QVERIFY(QCoro::waitFor(PendingOrderStore::getByUuid(QStringLiteral("old-pending"))));
-        QVERIFY(QCoro::waitFor(PendingOrderStore::getByUuid(QStringLiteral("old-failed"))));
-        QCOMPARE(QCoro::waitFor(PendingOrderStore::pruneSynced(QDateTime::fromMSecsSinceEpoch(clockMs + 1))), 1);
+        // Syncs months later, in a new run of the app on the same file.
+        for (int month = 1; month <= 13; ++month) {
+            clockMs += 31 * kDayMs;
+            restart();
+            const QString uuid = QStringLiteral("later-%1").arg(month);
+            create(uuid);
+            QCoro::waitFor(PendingOrderStore::markSynced(uuid, month, QString::number(month)));
+        }
+        QCOMPARE(rowCount(), 15);
+        QVERIFY(QCoro::waitFor(PendingOrderStore::getByUuid(QStringLiteral("old-synced"))));
+        const std::optional<PendingOrder> kept = QCoro::waitFor(PendingOrderStore::getByUuid(QStringLiteral("now")));
+        QVERIFY(kept);
+        QCOMPARE(kept->status, PendingOrderStatus::synced);
+        QCOMPARE(kept->localOrderNumber, sale.localOrderNumber);
+        QCOMPARE(kept->serverOrderId, std::optional<qint64>(4711));
+        QCOMPARE(kept->serverOrderNumber, std::optional<QString>(QStringLiteral("1042")));
     }
 
     void brokenDatabaseAnswersEmpty()

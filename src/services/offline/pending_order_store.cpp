@@ -5,8 +5,6 @@
 #include <QJsonParseError>
 #include <QUuid>
 
-#include <atomic>
-#include <limits>
 
 #include "services/offline/offline_token_store.h"
 #include "services/offline/pos_database.h"
@@ -94,16 +92,6 @@ QCoro::Task<qint64> countRows(const char *operation, QString sql, qint64 branchI
     }
 }
 
-// When synced rows were last pruned, on the store's clock; min: not in this run.
-std::atomic<qint64> lastPruneMs{std::numeric_limits<qint64>::min()};
-constexpr qint64 pruneEveryMs = 60 * 60 * 1000;
-
-int deleteSyncedBefore(SqliteDatabase &db, qint64 cutoffMs)
-{
-    return db.execute(QStringLiteral("DELETE FROM pending_orders WHERE status = ? AND synced_at < ?"),
-                      pendingOrderStatusName(PendingOrderStatus::synced), cutoffMs);
-}
-
 } // namespace
 
 QString PendingOrderStore::unreadableRowError()
@@ -119,7 +107,6 @@ QString PendingOrderStore::formatLocalOrderNumber(qint64 nowMs, qint64 counter)
 void PendingOrderStore::setClockForTesting(std::function<qint64()> clock)
 {
     testClock() = std::move(clock);
-    lastPruneMs = std::numeric_limits<qint64>::min();
 }
 
 QCoro::Task<PendingOrder> PendingOrderStore::create(qint64 branchId,
@@ -281,20 +268,12 @@ QCoro::Task<void> PendingOrderStore::markSynced(QString localUuid, qint64 server
                                                 QString serverOrderNumber)
 {
     const qint64 now = nowMs();
-    // Pruning scans every synced row, so it runs on the first sync of a run
-    // of the process and then at most hourly rather than after every sale.
-    qint64 last = lastPruneMs.load();
-    const bool prune = (last == std::numeric_limits<qint64>::min() || now - last >= pruneEveryMs)
-                       && lastPruneMs.compare_exchange_strong(last, now);
-    const qint64 cutoff = now - std::chrono::milliseconds(syncedRetention).count();
-    auto job = [localUuid, serverOrderId, serverOrderNumber, now, prune, cutoff](SqliteDatabase &db) {
+    auto job = [localUuid, serverOrderId, serverOrderNumber, now](SqliteDatabase &db) {
         db.execute(QStringLiteral("UPDATE pending_orders SET status = ?, server_order_id = ?, "
                                   "server_order_number = ?, synced_at = ?, error_message = NULL "
                                   "WHERE local_uuid = ?"),
                    pendingOrderStatusName(PendingOrderStatus::synced), serverOrderId, serverOrderNumber,
                    now, localUuid);
-        if (prune)
-            deleteSyncedBefore(db, cutoff);
     };
     try {
         auto task = PosDatabase::instance().run(job);
@@ -396,15 +375,3 @@ QCoro::Task<std::optional<QString>> PendingOrderStore::getLatestError(qint64 bra
     }
 }
 
-QCoro::Task<int> PendingOrderStore::pruneSynced(QDateTime syncedBefore)
-{
-    const qint64 cutoff = syncedBefore.toMSecsSinceEpoch();
-    auto job = [cutoff](SqliteDatabase &db) { return deleteSyncedBefore(db, cutoff); };
-    try {
-        auto task = PosDatabase::instance().run(job);
-        co_return co_await std::move(task);
-    } catch (const std::exception &error) {
-        logFailure("pruneSynced", error);
-        co_return 0;
-    }
-}

@@ -7,7 +7,6 @@
 
 #include <QCoroTask>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -20,8 +19,8 @@
 class PendingOrderStore
 {
 public:
-    // Synced rows are deleted this long after their sync, so the table stays bounded.
-    static constexpr std::chrono::hours syncedRetention{24 * 30};
+    // Rows are never deleted: a synced sale keeps its server id and number, the
+    // only local link from a printed "L…" number to the server's order.
 
     // Queues one sale: the payload gets "idempotency_key" (the trimmed key, or
     // a new UUID when absent or blank), "offline_token" (the next token of
@@ -42,7 +41,6 @@ public:
 
     static QCoro::Task<void> markSyncing(QString localUuid);
     static QCoro::Task<void> markPending(QString localUuid, QString error);
-    // Also deletes synced rows older than syncedRetention (at most once an hour).
     static QCoro::Task<void> markSynced(QString localUuid, qint64 serverOrderId,
                                         QString serverOrderNumber);
     // Adds one to the retry count; nothing when the row does not exist.
@@ -57,10 +55,6 @@ public:
     static QCoro::Task<qint64> getFailedCount(qint64 branchId);
     // Message of the newest failed row that has one; none when it is blank.
     static QCoro::Task<std::optional<QString>> getLatestError(qint64 branchId);
-
-    // Deletes synced rows synced before the cutoff; gives how many. Logs and
-    // gives 0 on error.
-    static QCoro::Task<int> pruneSynced(QDateTime syncedBefore);
 
     // "L", the time in milliseconds from its eighth digit on, "-", the counter.
     static QString formatLocalOrderNumber(qint64 nowMs, qint64 counter);
