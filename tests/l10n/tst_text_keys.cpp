@@ -176,6 +176,7 @@ const Placeholders kPlaceholders[] = {
     {"adminMenuItemCount", "n"},
     {"adminMenuReorderItemsIn", "name"},
     {"adminMenuShowing", "cats,items"},
+    {"adminMenuShowingCounts", "cats,items"},
     {"adminMenuUnavailableCount", "n"},
     {"adminModifiersAvailableCount", "available,total"},
     {"adminModifiersCount", "n"},

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include "l10n/pos_translation_store.h"
 #include "providers/pos_admin_controller.h"
 #include "providers/pos_controller_fixture.h"
 #include "screens/admin/admin_menu_edit_form.h"
@@ -314,6 +315,19 @@ void TestAdminMenuEditor::searchesSelectionAndSummary()
     QCOMPARE(itemIdsOf(chai.first().items), (QList<qint64>{10}));
     QCOMPARE(summary(all, "chai"), QStringLiteral("Showing 1 category · 1 item"));
     QCOMPARE(summary(all, "tea"), QStringLiteral("Showing 2 categories · 2 items"));
+    {
+        // A catalogue written for the bare-number key reads whole.
+        PosTranslationStore &store = PosTranslationStore::instance();
+        store.replaceCatalogs({{QStringLiteral("es"),
+                                {{QStringLiteral("adminMenuShowing"),
+                                  QStringLiteral("Mostrando {cats} categorías · {items} artículos")}}}});
+        store.setActiveLocale(QStringLiteral("es"));
+        const QString plural = summary(all, "tea");
+        const QString single = summary(all, "chai");
+        store.resetForTest();
+        QCOMPARE(plural, QStringLiteral("Mostrando 2 categorías · 2 artículos"));
+        QCOMPARE(single, QStringLiteral("Showing 1 category · 1 item"));
+    }
     // A category match keeps every item; so does a category all of whose items match.
     QCOMPARE(handheldFilter(all, "hot").first().items.size(), 2);
     QCOMPARE(itemIdsOf(handheldFilter(all, "BIRYANI").first().items), QList<qint64>{20});

@@ -214,7 +214,13 @@ QString showingSummary(const QList<AdminMenuCategory> &shown)
     qsizetype items = 0;
     for (const AdminMenuCategory &category : shown)
         items += category.items.size();
-    return t("adminMenuShowing", "Showing {cats} · {items}",
+    // The catalogue's key takes bare numbers; a count of one reads through
+    // the count texts instead, under a key of its own.
+    if (shown.size() != 1 && items != 1)
+        return t("adminMenuShowing", "Showing {cats} categories · {items} items",
+                 {{QStringLiteral("cats"), QString::number(shown.size())},
+                  {QStringLiteral("items"), QString::number(items)}});
+    return t("adminMenuShowingCounts", "Showing {cats} · {items}",
              {{QStringLiteral("cats"),
                admin_kit::countText("adminMenuCategoryCount", "1 category", "{n} categories", shown.size())},
               {QStringLiteral("items"), admin_kit::countText("adminMenuItemCount", "1 item", "{n} items", items)}});
