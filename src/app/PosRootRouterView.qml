@@ -30,8 +30,7 @@ Item {
                        : Router.screen === "TerminalPickerScreen" ? terminalPickerScreen
                        : Router.screen === "PosShell" ? root.shell("qrc:/screens/register/PosShell.qml")
                        : Router.screen === "KitchenShell" ? root.shell("qrc:/screens/kitchen/KitchenShell.qml")
-                       : Router.screen === "WaiterShell" ? root.shell("qrc:/screens/waiter/WaiterShell.qml")
-                       : placeholder
+                       : root.shell("qrc:/screens/waiter/WaiterShell.qml")
     }
 
     // A new order from another channel, over the register; the waiter shell
@@ -89,12 +88,5 @@ Item {
         if (!shells[url])
             shells[url] = Qt.createComponent(url)
         return shells[url]
-    }
-    Component {
-        id: placeholder
-        PosScreenPlaceholder {
-            screenName: Router.screen
-            phaseName: Router.phaseName
-        }
     }
 }

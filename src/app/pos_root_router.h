@@ -47,7 +47,6 @@ class PosRootRouter : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString screen READ screenName NOTIFY changed)
-    Q_PROPERTY(QString phaseName READ phaseName NOTIFY changed)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
     Q_PROPERTY(bool locked READ locked NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -73,7 +72,6 @@ public:
 
     PosRootScreen screen() const { return screenFor(m_input); }
     QString screenName() const { return nameOf(screen()); }
-    QString phaseName() const { return posAppPhaseName(m_input.phase); }
     bool signedIn() const;
     bool locked() const { return m_input.phase == PosAppPhase::locked; }
     bool loading() const { return m_input.phase == PosAppPhase::loading; }

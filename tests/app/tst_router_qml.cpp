@@ -223,24 +223,22 @@ void TestRouterQml::eachPhaseShowsItsScreen_data()
 {
     QTest::addColumn<PosAppPhase>("phase");
     QTest::addColumn<QString>("shown");   // objectName of the screen's root
-    QTest::addColumn<QString>("title");   // placeholder title, when a placeholder
-    QTest::newRow("loading") << PosAppPhase::loading << "bootstrapScreen" << "";
-    QTest::newRow("setup") << PosAppPhase::setup << "setupScreen" << "";
-    QTest::newRow("pairDevice") << PosAppPhase::pairDevice << "pairDeviceScreen" << "";
-    QTest::newRow("login") << PosAppPhase::login << "loginScreen" << "";
-    QTest::newRow("contextPicker") << PosAppPhase::contextPicker << "contextPickerScreen" << "";
-    QTest::newRow("modePicker") << PosAppPhase::modePicker << "modePickerScreen" << "";
-    QTest::newRow("terminalPicker") << PosAppPhase::terminalPicker << "terminalPickerScreen" << "";
-    QTest::newRow("ready") << PosAppPhase::ready << "posShell" << "";
-    QTest::newRow("locked") << PosAppPhase::locked << "posShell" << "";
-    QTest::newRow("error") << PosAppPhase::error << "connectionErrorCard" << "";
+    QTest::newRow("loading") << PosAppPhase::loading << "bootstrapScreen";
+    QTest::newRow("setup") << PosAppPhase::setup << "setupScreen";
+    QTest::newRow("pairDevice") << PosAppPhase::pairDevice << "pairDeviceScreen";
+    QTest::newRow("login") << PosAppPhase::login << "loginScreen";
+    QTest::newRow("contextPicker") << PosAppPhase::contextPicker << "contextPickerScreen";
+    QTest::newRow("modePicker") << PosAppPhase::modePicker << "modePickerScreen";
+    QTest::newRow("terminalPicker") << PosAppPhase::terminalPicker << "terminalPickerScreen";
+    QTest::newRow("ready") << PosAppPhase::ready << "posShell";
+    QTest::newRow("locked") << PosAppPhase::locked << "posShell";
+    QTest::newRow("error") << PosAppPhase::error << "connectionErrorCard";
 }
 
 void TestRouterQml::eachPhaseShowsItsScreen()
 {
     QFETCH(PosAppPhase, phase);
     QFETCH(QString, shown);
-    QFETCH(QString, title);
     // Each row passes through another phase first, so the screen is replaced.
     router->setInput(inputFor(phase == PosAppPhase::login ? PosAppPhase::setup : PosAppPhase::login));
     router->setInput(inputFor(phase));
@@ -251,12 +249,6 @@ void TestRouterQml::eachPhaseShowsItsScreen()
     QVERIFY(screen);
     QCOMPARE(screen->objectName(), shown);
     QVERIFY(screen->isVisible());
-    if (!title.isEmpty()) {
-        auto *label = screen->findChild<QQuickItem *>(QStringLiteral("placeholderTitle"));
-        QCOMPARE(label->property("text").toString(), title);
-        auto *phaseLabel = screen->findChild<QQuickItem *>(QStringLiteral("placeholderPhase"));
-        QVERIFY(phaseLabel->property("text").toString().contains(posAppPhaseName(phase)));
-    }
     const bool locked = phase == PosAppPhase::locked;
     QCOMPARE(find(QStringLiteral("lockLayer"))->isVisible(), locked);
     QCOMPARE(find(QStringLiteral("shellLayer"))->isEnabled(), !locked);

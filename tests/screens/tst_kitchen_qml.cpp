@@ -265,7 +265,6 @@ private slots:
         QQuickItem *view = load("import \"qrc:/app\"\nPosRootRouterView {}", QSize(1366, 768));
         QVERIFY2(view, qPrintable(capturedWarnings.join('\n')));
         QTRY_VERIFY(find(QStringLiteral("kitchenShell")));
-        QVERIFY(!find(QStringLiteral("screenPlaceholder")));
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 

@@ -127,7 +127,6 @@ private slots:
         router->setInput(input);
         QVERIFY(load("import \"qrc:/app\"\nPosRootRouterView {}", QSize(390, 844)));
         QTRY_VERIFY(find(QStringLiteral("waiterShell")));
-        QVERIFY(!find(QStringLiteral("screenPlaceholder")));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

@@ -93,7 +93,7 @@ Item {
                     objectName: "newItemButton"
                     visible: root.state !== null && root.state.canManageItems
                     icon: "add"
-                    text: L10n.posText("adminItem", "Item", L10n.revision)
+                    text: L10n.text("adminItem", L10n.revision)
                     enabled: root.state !== null && !root.state.mutating && root.state.hasCategories
                     onClicked: root.state.newItem(-1)
                 }

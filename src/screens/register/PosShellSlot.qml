@@ -2,8 +2,7 @@ import QtQuick
 import Kovra.Kit
 import "qrc:/widgets"
 
-// The place of a part of the register that is not built yet: its name and
-// that it is not available, centred.
+// A tab this account may not open: why, centred.
 Rectangle {
     id: root
     property string text: ""

@@ -20,8 +20,7 @@ class PrintJobCoordinator;
 
 // What the register shell opens and calls around it. Each entry is a
 // function so a test can put a recording double in its place; standard()
-// wires the real neighbours, and those that are not built yet say so in a
-// toast and answer nothing.
+// wires the real neighbours.
 struct PosShellNeighbours
 {
     // Completes when printer setup is closed.

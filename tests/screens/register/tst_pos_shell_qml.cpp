@@ -101,7 +101,7 @@ private slots:
             "PosMobileCartSheet { shell: null }",
             "PosMobileCartSheet { shell: sheetShell\n"
             "  PosShellState { id: sheetShell; controller: PosController; windowWidth: 390; windowHeight: 844 } }",
-            "PosShellSlot { text: \"Reports are not available yet.\" }",
+            "PosShellSlot { text: \"Menu access is not available for this account.\" }",
             "PosShellHostedView {}",
         };
         for (const QByteArray &part : parts) {

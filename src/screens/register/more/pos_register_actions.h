@@ -31,7 +31,7 @@ struct PosRegisterSettingsObjects
 
 // What the register's actions open around them. Each entry is a function so
 // a test can put a recording double in its place; standard() wires the real
-// neighbours, and those not built yet say so in a toast and answer nothing.
+// neighbours.
 struct PosRegisterOpeners
 {
     // A neighbouring screen by name ("printer_setup", "sound_settings",
