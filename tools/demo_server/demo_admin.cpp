@@ -1,8 +1,11 @@
 #include "demo_admin.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTime>
 #include <QTimeZone>
+
+#include <cmath>
 
 #include "demo_sample_data.h"
 #include "utils/json_utils.h"
@@ -145,6 +148,18 @@ DemoAdmin::DemoAdmin(FakePosServer &server, Authenticate authenticate, GuestOrde
     : m_server(server), m_authenticate(std::move(authenticate)), m_guest(std::move(guest)),
       m_tableStatuses(std::move(tables)), m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
+    setStartingMenu(nullptr);
+}
+
+void DemoAdmin::setStartingMenu(std::function<QJsonArray(qint64 branchId)> menu)
+{
+    m_startingMenu = menu ? std::move(menu) : [](qint64 branchId) {
+        for (const demo::BranchInfo &info : demo::branches()) {
+            if (info.id == branchId && info.emptyMenu)
+                return demo::emptyMenuCategories();
+        }
+        return demo::menuCategories();
+    };
 }
 
 void DemoAdmin::setClock(std::function<QDateTime()> now)
@@ -163,7 +178,7 @@ void DemoAdmin::route(const QByteArray &method, const QByteArray &path, Handler 
 {
     m_server.setHandler(
         method, adminBase + path,
-        [this, handler, allowed](const RecordedRequest &request) {
+        [this, path, handler, allowed](const RecordedRequest &request) {
             Caller caller;
             if (const std::optional<FakeReply> refused = m_authenticate(request, caller))
                 return *refused;
@@ -172,7 +187,10 @@ void DemoAdmin::route(const QByteArray &method, const QByteArray &path, Handler 
             });
             if (!permitted)
                 return message(403, QStringLiteral("You do not have permission for this action."));
-            return (this->*handler)(request, caller, branch(caller.branchId));
+            const FakeReply reply = (this->*handler)(request, caller, branch(caller.branchId));
+            if (request.method != "GET" && path.startsWith("/menu") && reply.status < 300)
+                ++m_menuWrites[caller.branchId];
+            return reply;
         },
         match);
 }
@@ -248,28 +266,30 @@ DemoAdmin::Branch &DemoAdmin::branch(qint64 id)
         QJsonObject{{"id", 4}, {"name", "Holiday brunch"}, {"start_time", "10:00"}, {"end_time", "14:00"},
                     {"days_of_week", QJsonArray{0}}, {"is_active", false}},
     };
-    bool emptyMenu = false;
-    for (const demo::BranchInfo &info : demo::branches())
-        emptyMenu = emptyMenu || (info.id == id && info.emptyMenu);
-    for (const QJsonValue &value : emptyMenu ? demo::emptyMenuCategories() : demo::menuCategories()) {
-        const QJsonObject category = value.toObject();
-        QJsonArray items;
-        for (const QJsonValue &item : category.value("menu_items").toArray()) {
-            const QJsonObject source = item.toObject();
-            items.append(QJsonObject{{"id", source["id"]},
-                                     {"name", source["name"]},
-                                     {"price", source["price"]},
-                                     {"is_available", source["is_available"]},
-                                     {"item_type", source["item_type"]},
-                                     {"image_url", source["image_url"]}});
-        }
-        b.categories.append(QJsonObject{{"id", category["id"]}, {"name", category["name"]}, {"is_active", true},
-                                        {"items", items}});
-    }
     b.modifiers = {QJsonObject{{"id", 1}, {"name", "Size"}, {"is_required", true}, {"min_selections", 1},
                                {"max_selections", 1},
                                {"options", QJsonArray{QJsonObject{{"id", 11}, {"name", "Regular"}, {"price_adjustment", 0}},
                                                       QJsonObject{{"id", 12}, {"name", "Large"}, {"price_adjustment", 1.5}}}}}};
+    // The groups the items carry are the branch's groups too, so the editor
+    // lists them and an item keeps them through an edit.
+    QSet<qint64> groupIds{1};
+    for (const QJsonValue &value : m_startingMenu(id)) {
+        QJsonObject category = value.toObject();
+        const QJsonArray items = category.take("menu_items").toArray();
+        for (const QJsonValue &item : items) {
+            for (const QJsonValue &group : item.toObject().value("modifiers").toArray()) {
+                const qint64 groupId = parseJsonInt(group.toObject().value("id"));
+                if (!groupIds.contains(groupId)) {
+                    groupIds.insert(groupId);
+                    b.modifiers.append(group.toObject());
+                }
+            }
+        }
+        category.insert("items", items);
+        if (!category.contains("is_active"))
+            category.insert("is_active", true);
+        b.categories.append(category);
+    }
     const QJsonArray dayShift{"11:00-22:00"};
     b.schedule = QJsonObject{{"mon", dayShift}, {"tue", dayShift}, {"wed", dayShift}, {"thu", dayShift},
                              {"fri", QJsonArray{"11:00-15:00", "17:00-24:00"}}, {"sat", QJsonArray{"10:00-24:00"}},
@@ -280,19 +300,69 @@ DemoAdmin::Branch &DemoAdmin::branch(qint64 id)
 
 // ---------------------------------------------------------------- menu and time slots
 
-FakeReply DemoAdmin::menu(const RecordedRequest &, const Caller &, Branch &branch)
+FakeReply DemoAdmin::menu(const RecordedRequest &, const Caller &caller, Branch &branch)
 {
-    QJsonArray categories;
-    for (const QJsonObject &category : std::as_const(branch.categories))
-        categories.append(category);
-    QJsonArray modifiers;
-    for (const QJsonObject &group : std::as_const(branch.modifiers))
-        modifiers.append(group);
+    QJsonObject reply = adminMenu(caller.branchId);
     QJsonArray slotList;
     const QDateTime local = localNow(branch);
     for (const QJsonObject &slot : std::as_const(branch.timeSlots))
         slotList.append(withLive(slot, local));
-    return data(QJsonObject{{"categories", categories}, {"time_slots", slotList}, {"modifiers", modifiers}});
+    reply.insert("time_slots", slotList);
+    return data(reply);
+}
+
+QJsonObject DemoAdmin::adminMenu(qint64 branchId)
+{
+    const Branch &menu = branch(branchId);
+    QJsonArray categories;
+    for (const QJsonObject &category : menu.categories)
+        categories.append(category);
+    QJsonArray modifiers;
+    for (const QJsonObject &group : menu.modifiers)
+        modifiers.append(group);
+    return QJsonObject{{"categories", categories}, {"modifiers", modifiers}};
+}
+
+QJsonObject DemoAdmin::registerItem(QJsonObject item, const Branch &branch) const
+{
+    QList<qint64> ids;
+    if (item.contains("modifier_ids")) {
+        for (const QJsonValue &id : item.value("modifier_ids").toArray())
+            ids.append(parseJsonInt(id));
+    } else {
+        for (const QJsonValue &group : item.value("modifiers").toArray())
+            ids.append(parseJsonInt(group.toObject().value("id")));
+    }
+    QJsonArray groups;
+    for (const qint64 id : std::as_const(ids)) {
+        for (const QJsonObject &group : branch.modifiers) {
+            if (parseJsonInt(group.value("id")) == id)
+                groups.append(group);
+        }
+    }
+    item.insert("modifiers", groups);
+    return item;
+}
+
+QJsonArray DemoAdmin::registerMenu(qint64 branchId)
+{
+    const Branch &menu = branch(branchId);
+    QJsonArray categories;
+    for (QJsonObject category : menu.categories) {
+        if (!category.value("is_active").toBool(true))
+            continue;
+        QJsonArray items;
+        for (const QJsonValue &item : category.take("items").toArray())
+            items.append(registerItem(item.toObject(), menu));
+        category.insert("menu_items", items);
+        categories.append(category);
+    }
+    return categories;
+}
+
+QString DemoAdmin::menuRevision(qint64 branchId) const
+{
+    return QStringLiteral("menu-%1-%2").arg(branchId).arg(m_menuWrites.value(branchId));
 }
 
 namespace {
@@ -353,6 +423,9 @@ std::optional<std::pair<QByteArray, QByteArray>> uploadedPicture(const RecordedR
 
 void merge(QJsonObject &target, const QJsonObject &fields)
 {
+    // A translation of the old name would show under the new one.
+    if (fields.contains("name") && fields.value("name") != target.value("name"))
+        target.remove("translations");
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         // A picture address only from an upload this server keeps.
         if (it.key() != u"image_url" || it.value().toString().startsWith(u"/media/demo-uploads/"))
@@ -467,6 +540,114 @@ FakeReply DemoAdmin::menuWrite(const RecordedRequest &request, const Caller &, B
         }
     }
     return message(404, items ? QStringLiteral("Menu item not found.") : QStringLiteral("Category not found."));
+}
+
+namespace {
+
+// A cell of an import row: text as written, numbers as their shortest text.
+QString cell(const QJsonObject &row, const char *key)
+{
+    const QJsonValue value = row.value(QLatin1String(key));
+    return (value.isDouble() ? QString::number(value.toDouble()) : value.toString()).trimmed();
+}
+
+bool sameName(const QJsonValue &entry, const QString &name)
+{
+    return entry.toObject().value("name").toString().trimmed().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// A price cell: a non-negative number, or nothing.
+std::optional<double> priceCell(const QJsonObject &row, const char *key)
+{
+    bool ok = false;
+    const double price = cell(row, key).toDouble(&ok);
+    return ok && price >= 0 && std::isfinite(price) ? std::optional(price) : std::nullopt;
+}
+
+} // namespace
+
+QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
+{
+    Branch &menu = branch(branchId);
+    int created = 0;
+    int updated = 0;
+    int skipped = 0;
+    int failed = 0;
+    for (const QJsonValue &value : rows) {
+        const QJsonObject row = value.toObject();
+        if (row.value("_delete").toBool() || row.value("deleted").toBool())
+            continue;
+        const QString categoryName = cell(row, "category_name");
+        const QString itemName = cell(row, "item_name");
+        const QString variantName = cell(row, "variant_name");
+        const std::optional<double> price = priceCell(row, "price");
+        const std::optional<double> variantPrice = variantName.isEmpty() ? price : priceCell(row, "variant_price");
+        if (categoryName.isEmpty() || itemName.isEmpty() || !price || !variantPrice) {
+            ++failed;
+            continue;
+        }
+        QJsonObject *category = nullptr;
+        for (QJsonObject &c : menu.categories) {
+            if (!category && sameName(c, categoryName))
+                category = &c;
+        }
+        if (!category) {
+            menu.categories.append(QJsonObject{{"id", ++m_nextId}, {"name", categoryName}, {"is_active", true},
+                                               {"items", QJsonArray()}});
+            category = &menu.categories.last();
+        }
+        QJsonArray items = category->value("items").toArray();
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < items.size() && at < 0; ++i) {
+            if (sameName(items[i], itemName))
+                at = i;
+        }
+        QJsonObject item = at < 0 ? QJsonObject{{"id", ++m_nextId}, {"name", itemName}, {"is_available", true}}
+                                  : items[at].toObject();
+        const QJsonObject before = item;
+        if (at < 0 || variantName.isEmpty()) {
+            item.insert("price", *price);
+            if (const QString type = cell(row, "item_type"); !type.isEmpty())
+                item.insert("item_type", type);
+            if (const QString description = cell(row, "item_description"); !description.isEmpty())
+                item.insert("description", description);
+            if (const QString available = cell(row, "is_available"); !available.isEmpty())
+                item.insert("is_available", available != u"0" && available.compare(u"false", Qt::CaseInsensitive) != 0);
+        }
+        bool newVariant = false;
+        if (!variantName.isEmpty()) {
+            QJsonArray variants = item.value("variants").toArray();
+            qsizetype v = -1;
+            for (qsizetype i = 0; i < variants.size() && v < 0; ++i) {
+                if (sameName(variants[i], variantName))
+                    v = i;
+            }
+            newVariant = v < 0;
+            QJsonObject variant = newVariant ? QJsonObject{{"id", ++m_nextId}, {"name", variantName}} : variants[v].toObject();
+            variant.insert("price", *variantPrice);
+            if (newVariant)
+                variants.append(variant);
+            else
+                variants[v] = variant;
+            item.insert("variants", variants);
+        }
+        if (at < 0) {
+            items.append(item);
+            ++created;
+        } else {
+            items[at] = item;
+            if (item == before)
+                ++skipped;
+            else if (newVariant)
+                ++created;
+            else
+                ++updated;
+        }
+        category->insert("items", items);
+    }
+    if (created + updated > 0)
+        ++m_menuWrites[branchId];
+    return QJsonObject{{"created", created}, {"updated", updated}, {"skipped", skipped}, {"failed", failed}};
 }
 
 FakeReply DemoAdmin::modifierWrite(const RecordedRequest &request, const Caller &, Branch &branch)

@@ -13,9 +13,11 @@
 
 #include "support/fake_pos_server.h"
 
-// The back office of the demo restaurant: the admin menu with its time
-// slots, the tables and areas with their writes, and the opening hours.
-// Reads need any back-office permission of the area, writes its manage one.
+// The back office of the demo restaurant: the one menu of each branch with
+// its time slots and modifier groups, the tables and areas with their writes,
+// and the opening hours. The register, the menu import and the export read
+// the same menu the editor writes. Reads need any back-office permission of
+// the area, writes its manage one.
 class DemoAdmin
 {
 public:
@@ -48,6 +50,22 @@ public:
     // store switch, then the weekly hours in the branch's timezone.
     QJsonObject guestOrdering(qint64 branchId);
 
+    // The menu a branch starts with, in the bootstrap's form (categories with
+    // "menu_items"); the sample menu, or two empty categories, when unset.
+    void setStartingMenu(std::function<QJsonArray(qint64 branchId)> menu);
+    // The branch's menu as the register loads it: its active categories with
+    // their "menu_items", each item with the modifier groups it names now.
+    QJsonArray registerMenu(qint64 branchId);
+    // The branch's menu as the back office edits and exports it:
+    // {"categories" (each with its "items"), "modifiers"}.
+    QJsonObject adminMenu(qint64 branchId);
+    // Moves with every write to the branch's menu, so registers reload it.
+    QString menuRevision(qint64 branchId) const;
+    // Publishes reviewed import rows into the branch's menu: categories and
+    // items found by name are updated, others created. Gives the counts
+    // {"created", "updated", "skipped", "failed"}.
+    QJsonObject publishRows(qint64 branchId, const QJsonArray &rows);
+
 private:
     struct Branch
     {
@@ -78,6 +96,8 @@ private:
     FakeReply hours(const RecordedRequest &request, const Caller &caller, Branch &branch);
     FakeReply saveHours(const RecordedRequest &request, const Caller &caller, Branch &branch);
     QJsonObject hoursJson(qint64 branchId);
+    // An item as the register sells it: the current groups of its modifier ids.
+    QJsonObject registerItem(QJsonObject item, const Branch &branch) const;
     // A table with the status the floor shows for it.
     QJsonObject withStatus(QJsonObject table, qint64 branchId) const;
     // Now, on the clock of the branch's timezone.
@@ -91,5 +111,7 @@ private:
     TableStatuses m_tableStatuses;
     std::function<QDateTime()> m_clock;
     QHash<qint64, Branch> m_branches;
+    std::function<QJsonArray(qint64 branchId)> m_startingMenu;
+    QHash<qint64, int> m_menuWrites; // by branch
     qint64 m_nextId = 900;
 };

@@ -33,7 +33,6 @@ namespace {
 
 const QByteArray authBase = "/api/v1/auth";
 const QByteArray posBase = "/api/v1/pos";
-const QString menuRevision = QStringLiteral("menu-1");
 
 FakeReply message(int status, const QString &text)
 {
@@ -174,6 +173,8 @@ struct DemoBranch::State
     // By order number, else by id: the print routes take either.
     Order *findOrderByNumberOrId(const QString &segment, qint64 branchId);
     std::optional<FakeReply> priceOrder(const QJsonObject &input, qint64 branchId, QJsonObject &order);
+    // The items the branch sells now, by id, read again when its menu changes.
+    const QHash<qint64, MenuItem> &menuItemsOf(qint64 branchId);
     std::optional<FakeReply> applyPayment(const QJsonObject &payment, QJsonObject &order) const;
 
     FakeReply login(const RecordedRequest &request);
@@ -241,9 +242,9 @@ struct DemoBranch::State
     FakePosServer &server;
     const Options options;
     const PosRestaurantInfo restaurant;
+    // The menu every branch with a menu starts with.
     const QJsonArray categories;
-    QHash<qint64, MenuItem> menuItems;
-    QJsonArray popularItems;
+    QHash<qint64, std::pair<QString, QHash<qint64, MenuItem>>> menuItemCache; // by branch: revision, items
 
     QList<demo::StaffMember> staff;
     QHash<QByteArray, Token> tokens;
@@ -278,17 +279,6 @@ DemoBranch::State::State(FakePosServer &server, const Options &options)
       categories(demo::menuCategories(options.menuItems)),
       staff(demo::staffMembers())
 {
-    QHash<qint64, QJsonObject> itemJson;
-    for (const QJsonValue &category : categories) {
-        for (const QJsonValue &item : category.toObject().value("menu_items").toArray()) {
-            const QJsonObject object = item.toObject();
-            itemJson.insert(parseJsonInt(object.value("id")), object);
-            const MenuItem parsed = MenuItem::fromJson(object);
-            menuItems.insert(parsed.id, parsed);
-        }
-    }
-    for (const qint64 id : demo::popularItemIds())
-        popularItems.append(itemJson.value(id));
     for (const demo::BranchInfo &info : demo::branches())
         branches.insert(info.id, BranchState{});
 }
@@ -421,22 +411,21 @@ void DemoBranch::State::installBackOfficeRoutes()
     tableHooks.setStatus = [this](qint64 branchId, qint64 tableId, const QString &status) {
         tableStatuses.insert({branchId, tableId}, status);
     };
-    // The back office's menu: categories with their "items".
-    std::function<QJsonArray()> adminMenu = [this]() {
-        QJsonArray out;
-        for (const QJsonValue &value : categories) {
-            QJsonObject category = value.toObject();
-            category.insert(QStringLiteral("items"), category.take(QStringLiteral("menu_items")));
-            out.append(category);
-        }
-        return out;
+    // The import publishes into, and the export reads, the menu the editor writes.
+    DemoMenuImport::Menu branchMenu;
+    branchMenu.read = [this](qint64 branchId) { return backOffice->adminMenu(branchId); };
+    branchMenu.publish = [this](qint64 branchId, const QJsonArray &rows) {
+        return backOffice->publishRows(branchId, rows);
     };
-    menuImport = std::make_unique<DemoMenuImport>(server, authenticateAdmin, std::move(adminMenu));
+    menuImport = std::make_unique<DemoMenuImport>(server, authenticateAdmin, std::move(branchMenu));
     menuImport->installRoutes();
     backOffice = std::make_unique<DemoAdmin>(server, std::move(authenticateAdmin), std::move(guest),
                                              std::move(tableHooks));
     if (options.clock)
         backOffice->setClock(options.clock);
+    backOffice->setStartingMenu([this](qint64 branchId) {
+        return branch(branchId).emptyMenu ? demo::emptyMenuCategories() : categories;
+    });
     backOffice->installRoutes();
 }
 
@@ -567,7 +556,7 @@ QJsonObject DemoBranch::State::syncJson(qint64 branchId) const
                                  .arg(branches.value(branchId).revision)
                                  .arg(guests.value("open").toBool() ? QStringLiteral("open")
                                                                     : guests.value("offline_reason").toString());
-    return {{"menu_revision", menuRevision}, {"bootstrap_revision", revision}};
+    return {{"menu_revision", backOffice->menuRevision(branchId)}, {"bootstrap_revision", revision}};
 }
 
 QList<QJsonObject> DemoBranch::State::branchOrders(qint64 branchId) const
@@ -790,13 +779,23 @@ FakeReply DemoBranch::State::bootstrap(const RecordedRequest &request, const Cal
     const demo::BranchInfo info = branch(caller.branchId);
     const auto shift = openShifts.constFind(caller.branchId);
     const bool shiftOpen = shift != openShifts.cend();
+    const QJsonArray menu = backOffice->registerMenu(info.id);
+    QJsonArray popularItems;
+    for (const qint64 id : demo::popularItemIds()) {
+        for (const QJsonValue &category : menu) {
+            for (const QJsonValue &item : category.toObject().value("menu_items").toArray()) {
+                if (parseJsonInt(item.toObject().value("id")) == id)
+                    popularItems.append(item);
+            }
+        }
+    }
     QJsonObject restaurantWithLogo = demo::restaurantJson();
     restaurantWithLogo.insert("logo_url", demo::restaurantLogoPath());
     QJsonObject reply{
         {"restaurant", restaurantWithLogo},
         {"branch", QJsonObject{{"id", info.id}, {"name", info.name}, {"address", info.address}}},
-        {"categories", info.emptyMenu ? demo::emptyMenuCategories() : categories},
-        {"popular_items", info.emptyMenu ? QJsonArray() : popularItems},
+        {"categories", menu},
+        {"popular_items", popularItems},
         {"show_popular_items", true},
         {"require_shift_for_pos", options.requireShiftForPos},
         {"pos_blocked", options.requireShiftForPos && !shiftOpen},
@@ -869,6 +868,27 @@ FakeReply DemoBranch::State::shiftSummary(const RecordedRequest &, const Caller 
 
 // ---------------------------------------------------------------- orders
 
+const QHash<qint64, MenuItem> &DemoBranch::State::menuItemsOf(qint64 branchId)
+{
+    auto &[revision, items] = menuItemCache[branchId];
+    const QString now = backOffice->menuRevision(branchId);
+    if (revision == now && !items.isEmpty())
+        return items;
+    revision = now;
+    items.clear();
+    for (const QJsonValue &category : backOffice->registerMenu(branchId)) {
+        for (const QJsonValue &item : category.toObject().value("menu_items").toArray()) {
+            try {
+                const MenuItem parsed = MenuItem::fromJson(item.toObject());
+                items.insert(parsed.id, parsed);
+            } catch (const std::exception &) {
+                // An item the register could not read is not sold either.
+            }
+        }
+    }
+    return items;
+}
+
 // Prices the lines from the menu (the client never sends prices) and the order
 // with the restaurant's charges and taxes, the same arithmetic the register
 // shows before it places the order.
@@ -885,6 +905,7 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
     qint64 itemCount = 0;
     for (const QJsonValue &value : items.toArray()) {
         const QJsonObject line = value.toObject();
+        const QHash<qint64, MenuItem> &menuItems = menuItemsOf(branchId);
         const auto found = menuItems.constFind(parseJsonInt(line.value("menu_item_id")));
         if (!value.isObject() || found == menuItems.cend())
             return invalid(itemsKey, QStringLiteral("The selected menu item is invalid."));
@@ -1288,7 +1309,7 @@ FakeReply DemoBranch::State::addChannelOrder(const RecordedRequest &request)
             return invalid(QStringLiteral("branch"), QStringLiteral("No such branch."));
         branchId = *parsed;
     }
-    QList<MenuItem> menu = menuItems.values();
+    QList<MenuItem> menu = menuItemsOf(branchId).values();
     std::sort(menu.begin(), menu.end(), [](const MenuItem &a, const MenuItem &b) { return a.id < b.id; });
     const QJsonObject input = demo_orders::channelOrderInput(source, menu);
     QJsonObject order;

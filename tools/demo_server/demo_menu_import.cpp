@@ -103,8 +103,7 @@ QJsonArray sampleRows()
 
 } // namespace
 
-DemoMenuImport::DemoMenuImport(FakePosServer &server, DemoAdmin::Authenticate authenticate,
-                               std::function<QJsonArray()> menu)
+DemoMenuImport::DemoMenuImport(FakePosServer &server, DemoAdmin::Authenticate authenticate, Menu menu)
     : m_server(server), m_authenticate(std::move(authenticate)), m_menu(std::move(menu))
 {
 }
@@ -117,14 +116,14 @@ void DemoMenuImport::route(const QByteArray &method, const QByteArray &path, Han
             DemoAdmin::Caller caller;
             if (const std::optional<FakeReply> refused = m_authenticate(request, caller))
                 return *refused;
-            return handler(request);
+            return handler(request, caller.branchId);
         },
         match);
 }
 
 void DemoMenuImport::installRoutes()
 {
-    route("GET", importBase + "/capabilities", [this](const RecordedRequest &) {
+    route("GET", importBase + "/capabilities", [this](const RecordedRequest &, qint64) {
         QJsonObject reply{{"capabilities", QJsonObject{{"max_upload_kb", 20480},
                                                        {"pdf_max_pages", 5},
                                                        {"ai_assist_available", true},
@@ -137,25 +136,22 @@ void DemoMenuImport::installRoutes()
         }
         return data(reply);
     });
-    route("POST", importBase, [this](const RecordedRequest &request) { return upload(request); });
-    route("GET", importBase + "/", [this](const RecordedRequest &request) { return importRoute(request); },
-          FakePosServer::Match::Prefix);
-    route("PUT", importBase + "/", [this](const RecordedRequest &request) { return importRoute(request); },
-          FakePosServer::Match::Prefix);
-    route("POST", importBase + "/", [this](const RecordedRequest &request) { return importRoute(request); },
-          FakePosServer::Match::Prefix);
-    route("GET", "/api/v1/admin/menu", [this](const RecordedRequest &) {
-        return data(QJsonObject{{"categories", m_menu()}, {"modifiers", QJsonArray()}});
-    });
+    route("POST", importBase, [this](const RecordedRequest &request, qint64 branchId) { return upload(request, branchId); });
+    const Handler byId = [this](const RecordedRequest &request, qint64) { return importRoute(request); };
+    for (const QByteArray method : {"GET", "PUT", "POST"})
+        route(method, importBase + "/", byId, FakePosServer::Match::Prefix);
+    route("GET", "/api/v1/admin/menu",
+          [this](const RecordedRequest &, qint64 branchId) { return data(m_menu.read(branchId)); });
 }
 
-FakeReply DemoMenuImport::upload(const RecordedRequest &request)
+FakeReply DemoMenuImport::upload(const RecordedRequest &request, qint64 branchId)
 {
     const auto [name, bytes] = filePart(request);
     if (bytes.isEmpty())
         return message(422, QStringLiteral("Choose a menu file."));
     Import import;
     import.id = ++m_lastId;
+    import.branchId = branchId;
     import.status = QStringLiteral("queued");
     import.filename = name;
     const bool csv = name.toLower().endsWith(u".csv") || (name.isEmpty() && bytes.startsWith("category_name"));
@@ -190,11 +186,8 @@ FakeReply DemoMenuImport::importRoute(const RecordedRequest &request)
         if (import.status == u"queued" || import.status == u"processing")
             import.status = import.checks >= 3 ? QStringLiteral("draft") : QStringLiteral("processing");
         else if (import.status == u"importing") {
-            int created = 0;
-            for (const QJsonValue &row : std::as_const(import.rows))
-                created += row.toObject().value("_delete").toBool() || row.toObject().value("deleted").toBool() ? 0 : 1;
             import.status = QStringLiteral("completed");
-            import.result = QJsonObject{{"created", created}, {"updated", 0}, {"skipped", 0}, {"failed", 0}};
+            import.result = m_menu.publish(import.branchId, import.rows);
         }
         return data(recordOf(import));
     }

@@ -11,33 +11,42 @@
 
 // The menu import routes of the demo: an upload is read in two status checks
 // (its CSV rows, or a sample menu for a picture or PDF), reviewed as a draft,
-// and published in one more check. The live menu of the branch is exported.
+// and published into the branch's menu in one more check. The branch's menu
+// is exported as the back office edits it.
 class DemoMenuImport
 {
 public:
-    DemoMenuImport(FakePosServer &server, DemoAdmin::Authenticate authenticate, std::function<QJsonArray()> menu);
+    struct Menu
+    {
+        // {"categories" (each with its "items"), "modifiers"}
+        std::function<QJsonObject(qint64 branchId)> read;
+        // Gives {"created", "updated", "skipped", "failed"}.
+        std::function<QJsonObject(qint64 branchId, const QJsonArray &rows)> publish;
+    };
+    DemoMenuImport(FakePosServer &server, DemoAdmin::Authenticate authenticate, Menu menu);
     void installRoutes();
 
 private:
     struct Import
     {
         qint64 id = 0;
+        qint64 branchId = 0;
         QString status;
         QString filename;
         int checks = 0;
         QJsonArray rows;
         QJsonObject result;
     };
-    using Handler = std::function<FakeReply(const RecordedRequest &)>;
+    using Handler = std::function<FakeReply(const RecordedRequest &, qint64 branchId)>;
     void route(const QByteArray &method, const QByteArray &path, Handler handler,
                FakePosServer::Match match = FakePosServer::Match::Exact);
-    FakeReply upload(const RecordedRequest &request);
+    FakeReply upload(const RecordedRequest &request, qint64 branchId);
     FakeReply importRoute(const RecordedRequest &request);
     QJsonObject recordOf(const Import &import) const;
 
     FakePosServer &m_server;
     DemoAdmin::Authenticate m_authenticate;
-    std::function<QJsonArray()> m_menu;
+    Menu m_menu;
     QMap<qint64, Import> m_imports;
     qint64 m_lastId = 40;
 };
