@@ -30,6 +30,7 @@ struct ManagerAtRegister
     DemoBranch demo;
     ActionsRig a;
     PosRegisterActions *actions = nullptr;
+    PosApi backOffice;
 
     [[nodiscard]] bool start()
     {
@@ -40,7 +41,7 @@ struct ManagerAtRegister
         return true;
     }
     PosController &c() { return a.c(); }
-    PosApi &api() { return a.c().api(); }
+    PosApi &api() { return backOffice; }
     PosSession session() { return *a.c().session(); }
 };
 
@@ -64,17 +65,19 @@ std::optional<MenuItem> itemNamed(const PosController &c, const QString &name)
 
 // The total the register shows for the item alone, and the total the server
 // prices for the same sale.
-std::pair<double, double> registerAndServerTotal(PosController &c, const MenuItem &item)
+std::pair<double, double> registerAndServerTotal(PosController &c, PosApi &api, const MenuItem &item)
 {
     c.clearCart();
-    c.addToCart(*c.simpleCartLineFor(item));
+    CartLine line;
+    line.item = item;
+    c.addToCart(line);
     const double shown = c.cartTotal();
     c.clearCart();
     PosOrderInput sale;
     sale.items = QJsonArray{QJsonObject{{"menu_item_id", item.id}, {"quantity", 1}}};
     sale.orderType = QStringLiteral("dine_in");
     sale.registerPayment = QJsonObject{{"method", "cash"}, {"cash_tendered", 100}};
-    const PlacedPosOrder placed = posWait(c.api().createOrder(*c.session(), sale));
+    const PlacedPosOrder placed = posWait(api.createOrder(*c.session(), sale));
     return {shown, placed.total.value_or(-1)};
 }
 
@@ -182,7 +185,7 @@ private slots:
         QVERIFY(!itemNamed(c, QStringLiteral("Classic Burger")));
         QVERIFY(!itemNamed(c, QStringLiteral("Grilled Salmon"))->isAvailable);
 
-        const auto [shown, charged] = registerAndServerTotal(c, lassi);
+        const auto [shown, charged] = registerAndServerTotal(c, api, lassi);
         QCOMPARE(charged, shown);
         QVERIFY(shown > 4.25);
     }
@@ -240,7 +243,7 @@ private slots:
         const QJsonObject exported = posWait(api.fetchMenuExportData(admin));
         QStringList names;
         for (const QJsonValue &category : exported.value("categories").toArray()) {
-            if (category.toObject().value("name") == u"Smoothies") {
+            if (category.toObject().value("name").toString() == u"Smoothies") {
                 for (const QJsonValue &item : category.toObject().value("items").toArray())
                     names << item.toObject().value("name").toString();
             }
