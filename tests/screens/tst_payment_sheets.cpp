@@ -662,15 +662,15 @@ void TestPaymentSheets::everyMoneyFieldStopsAtTheCeiling()
     QFETCH(MoneyField, field);
     QObject layer;
     PosToastHost::instance()->attachLayer(&layer);
-    PosToastHost::instance()->clear();
+    PosToastHost::instance()->show(QString(), 1, false);
     QCOMPARE(typeInto(field, {"9999999", "99999999"}), (QStringList{"9999999", "9999999"}));
     QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Amounts above 9,999,999.99 are not accepted."));
     QVERIFY(PosToastHost::instance()->isError());
-    PosToastHost::instance()->clear();
+    PosToastHost::instance()->show(QString(), 1, false);
     QCOMPARE(typeInto(field, {"12.5", "4006381333949.37", "9999999.99", "10000000"}),
              (QStringList{"12.5", "12.5", "9999999.99", "9999999.99"}));
     QVERIFY(!PosToastHost::instance()->message().isEmpty());
-    PosToastHost::instance()->clear();
+    PosToastHost::instance()->show(QString(), 1, false);
     QCOMPARE(typeInto(field, {"250.75"}), QStringList{"250.75"});
     QVERIFY(PosToastHost::instance()->message().isEmpty());
 }

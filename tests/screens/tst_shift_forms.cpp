@@ -71,10 +71,11 @@ void TestShiftForms::amountFilter_data()
     QTest::newRow("second point") << "1.2.3" << "1.2";
     QTest::newRow("sign") << "-5" << "";
     QTest::newRow("at the ceiling") << "9999999.99" << "9999999.99";
-    // Above the ceiling the edit is refused whole: the field keeps what it held.
-    QTest::newRow("a cent above the ceiling") << "10000000.00" << "";
-    QTest::newRow("thirteen digits") << "1234567890123" << "";
-    QTest::newRow("too long to read") << QString(400, u'9') << "";
+    // Above the ceiling the edit is refused whole: the field keeps what it held
+    // (nothing here, the form's untouched "0" below).
+    QTest::newRow("a cent above the ceiling") << "10000000.00" << "<refused>";
+    QTest::newRow("thirteen digits") << "1234567890123" << "<refused>";
+    QTest::newRow("too long to read") << QString(400, u'9') << "<refused>";
     QTest::newRow("letters after digits") << "12a.5" << "12";
 }
 
@@ -82,10 +83,12 @@ void TestShiftForms::amountFilter()
 {
     QFETCH(QString, typed);
     QFETCH(QString, kept);
-    QCOMPARE(PosMoneyInput::filter(typed), kept);
+    const bool refused = kept == u"<refused>";
+    QCOMPARE(PosMoneyInput::filter(typed), refused ? QString() : kept);
     PosOpenShiftFormState form;
+    const QString untouched = form.amountText();
     form.setAmountText(typed);
-    QCOMPARE(form.amountText(), kept);
+    QCOMPARE(form.amountText(), refused ? untouched : kept);
 }
 
 void TestShiftForms::amountReading_data()
