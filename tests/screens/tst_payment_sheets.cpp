@@ -583,6 +583,19 @@ void TestPaymentSheets::cashSheetClickThrough()
     QVERIFY(tipInput);
     QCOMPARE(tipInput->property("text").toString(), QStringLiteral("5.50"));
     QCOMPARE(cash.customTipText(), QStringLiteral("5.50"));
+    // The cash received stops at the ceiling: the eighth whole digit never shows.
+    QQuickItem *received = find("received");
+    tap(find("clearTender"));
+    tap(received);
+    for (char c : QByteArray("123456789"))
+        QTest::keyClick(window, c);
+    QQuickItem *receivedInput = nullptr;
+    for (QQuickItem *child : received->findChildren<QQuickItem *>())
+        if (child->inherits("QQuickTextInput"))
+            receivedInput = child;
+    QVERIFY(receivedInput);
+    QCOMPARE(receivedInput->property("text").toString(), QStringLiteral("1234567"));
+    QCOMPARE(cash.tenderedText(), QStringLiteral("1234567"));
     tap(find("method_card"));
     tap(find("cashConfirm"));
     QCOMPARE(confirmed.count(), 1);
