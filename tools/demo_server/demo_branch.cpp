@@ -1070,6 +1070,8 @@ std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &paym
         order.insert("amount_due", total);
         return std::nullopt;
     }
+    if ((method == u"phonepe" || method == u"paytm") && !qrGatewayFor(method))
+        return invalid(methodKey, QStringLiteral("This payment method is not available at this branch."));
     if (const std::optional<QString> gateway = qrGatewayFor(method)) {
         // The customer pays by scanning the QR; the order waits for it.
         order.insert("payment_status", "pending");
