@@ -223,10 +223,10 @@ PosViewReportData pack(const LoadState &state, const QList<PosReportSlice> &staf
 
 using Query = QList<std::pair<QString, QString>>;
 
-Query scanQuery(const QString &period, int page)
+Query scanQuery(const QString &period, int page, const QString &payment = QStringLiteral("all"))
 {
     return {{QStringLiteral("period"), period},
-            {QStringLiteral("payment"), QStringLiteral("all")},
+            {QStringLiteral("payment"), payment},
             {QStringLiteral("page"), QString::number(page)},
             {QStringLiteral("per_page"), QStringLiteral("20")}};
 }
@@ -245,7 +245,9 @@ QCoro::Task<QList<QJsonObject>> fetchSaleOrders(ReportClient *client, QDate firs
     for (int page = 1; page <= 4; ++page) {
         QList<QJsonObject> rows;
         try {
-            const QJsonValue reply = co_await client->get(ordersPath, scanQuery(period, page));
+            // Sales are paid orders; a held or partly paid ticket is not one yet.
+            const Query query = scanQuery(period, page, QStringLiteral("paid"));
+            const QJsonValue reply = co_await client->get(ordersPath, query);
             rows = posreport::orderRows(reply);
         } catch (const ChartRequestError &) {
             if (kept.isEmpty())

@@ -12,7 +12,11 @@
 #include "screens/payment/cash_register_sheet_state.h"
 #include "screens/payment/collect_payment_sheet.h"
 #include "screens/payment/collect_payment_sheet_state.h"
+#include "screens/cart/discount_dialog_state.h"
+#include "screens/payment/money_input.h"
 #include "screens/payment/split_bill_sheet_state.h"
+#include "screens/shift/pos_shift_forms.h"
+#include "widgets/pos_toast_host.h"
 #include "support/qml_screen_harness.h"
 
 using namespace ctl_fixture;
@@ -86,6 +90,9 @@ private slots:
     void sheetsLoadClean_data();
     void sheetsLoadClean();
     void cashSheetClickThrough();
+    void everyMoneyFieldStopsAtTheCeiling_data();
+    void everyMoneyFieldStopsAtTheCeiling();
+    void quickCashStopsAtTheCeiling();
 
 private:
     std::unique_ptr<Rig> rig;
@@ -576,11 +583,127 @@ void TestPaymentSheets::cashSheetClickThrough()
     QVERIFY(tipInput);
     QCOMPARE(tipInput->property("text").toString(), QStringLiteral("5.50"));
     QCOMPARE(cash.customTipText(), QStringLiteral("5.50"));
+    // The cash received stops at the ceiling: the eighth whole digit never shows.
+    QQuickItem *received = find("received");
+    tap(find("clearTender"));
+    tap(received);
+    for (char c : QByteArray("123456789"))
+        QTest::keyClick(window, c);
+    QQuickItem *receivedInput = nullptr;
+    for (QQuickItem *child : received->findChildren<QQuickItem *>())
+        if (child->inherits("QQuickTextInput"))
+            receivedInput = child;
+    QVERIFY(receivedInput);
+    QCOMPARE(receivedInput->property("text").toString(), QStringLiteral("1234567"));
+    QCOMPARE(cash.tenderedText(), QStringLiteral("1234567"));
     tap(find("method_card"));
     tap(find("cashConfirm"));
     QCOMPARE(confirmed.count(), 1);
     QCOMPARE(cash.submit()->method, QStringLiteral("card"));
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+namespace {
+
+enum class MoneyField { customTip, tendered, splitAmount, splitTendered, discount, openingFloat, counted };
+
+// Types each text into the field as its screen does and answers what it keeps.
+QStringList typeInto(MoneyField field, const QStringList &edits)
+{
+    CashRegisterSheetState cash(cashConfig(25));
+    SplitBillSheetState split(QJsonObject{{"id", 31}, {"total", 25.0}, {"amount_due", 25.0}}, "USD", {}, nullptr);
+    DiscountDialogState discount(QStringLiteral("USD"), std::nullopt, 25);
+    discount.setType(QStringLiteral("amount"));
+    PosOpenShiftFormState opening;
+    PosCloseShiftDialogState closing;
+    QStringList kept;
+    for (const QString &text : edits) {
+        switch (field) {
+        case MoneyField::customTip:
+            cash.setCustomTipText(text);
+            kept << cash.customTipText();
+            break;
+        case MoneyField::tendered:
+            cash.setTenderedText(text);
+            kept << cash.tenderedText();
+            break;
+        case MoneyField::splitAmount:
+            split.setAmountText(text);
+            kept << split.amountText();
+            break;
+        case MoneyField::splitTendered:
+            split.setTenderedText(text);
+            kept << split.tenderedText();
+            break;
+        case MoneyField::discount:
+            discount.setValueText(text);
+            kept << discount.valueText();
+            break;
+        case MoneyField::openingFloat:
+            opening.setAmountText(text);
+            kept << opening.amountText();
+            break;
+        case MoneyField::counted:
+            closing.setCountedText(text);
+            kept << closing.countedText();
+            break;
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(MoneyField)
+
+void TestPaymentSheets::everyMoneyFieldStopsAtTheCeiling_data()
+{
+    QTest::addColumn<MoneyField>("field");
+    QTest::newRow("custom tip") << MoneyField::customTip;
+    QTest::newRow("cash tendered") << MoneyField::tendered;
+    QTest::newRow("split amount") << MoneyField::splitAmount;
+    QTest::newRow("split cash tendered") << MoneyField::splitTendered;
+    QTest::newRow("discount amount") << MoneyField::discount;
+    QTest::newRow("opening float") << MoneyField::openingFloat;
+    QTest::newRow("close-shift count") << MoneyField::counted;
+}
+
+// Keystroke by keystroke the eighth digit is refused; a pasted 13-digit
+// amount leaves the field as it was; each refusal says why.
+void TestPaymentSheets::everyMoneyFieldStopsAtTheCeiling()
+{
+    QFETCH(MoneyField, field);
+    QObject layer;
+    PosToastHost::instance()->attachLayer(&layer);
+    PosToastHost::instance()->show(QString(), 1, false);
+    QCOMPARE(typeInto(field, {"9999999", "99999999"}), (QStringList{"9999999", "9999999"}));
+    QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Amounts above 9,999,999.99 are not accepted."));
+    QVERIFY(PosToastHost::instance()->isError());
+    PosToastHost::instance()->show(QString(), 1, false);
+    QCOMPARE(typeInto(field, {"12.5", "4006381333949.37", "9999999.99", "10000000"}),
+             (QStringList{"12.5", "12.5", "9999999.99", "9999999.99"}));
+    QVERIFY(!PosToastHost::instance()->message().isEmpty());
+    PosToastHost::instance()->show(QString(), 1, false);
+    QCOMPARE(typeInto(field, {"250.75"}), QStringList{"250.75"});
+    QVERIFY(PosToastHost::instance()->message().isEmpty());
+}
+
+void TestPaymentSheets::quickCashStopsAtTheCeiling()
+{
+    QObject layer;
+    PosToastHost::instance()->attachLayer(&layer);
+    CashRegisterSheetState cash(cashConfig(25));
+    cash.setTenderedText(QStringLiteral("9999990"));
+    cash.quickAdd(3); // +$50
+    QCOMPARE(cash.tenderedText(), QStringLiteral("9999990"));
+    QCOMPARE(PosToastHost::instance()->message(), PosMoneyInput::ceilingMessage());
+    SplitBillSheetState split(QJsonObject{{"id", 31}, {"total", 25.0}, {"amount_due", 25.0}}, "USD", {}, nullptr);
+    split.selectMethod(QStringLiteral("cash"));
+    split.setTenderedText(QStringLiteral("9999990"));
+    split.quickAdd(20);
+    QCOMPARE(split.tenderedText(), QStringLiteral("9999990"));
+    // Whatever got past a field reads as no more than the ceiling.
+    QCOMPARE(PosMoneyInput::read(QStringLiteral("123456789012")), PosMoneyInput::ceiling);
 }
 
 QTEST_MAIN(TestPaymentSheets)

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "providers/pos_controller_fixture.h"
+#include "screens/payment/money_input.h"
 #include "screens/shift/pos_shift_forms.h"
 #include "widgets/pos_toast_host.h"
 
@@ -69,8 +70,12 @@ void TestShiftForms::amountFilter_data()
     QTest::newRow("leading point") << ".5" << ".5";
     QTest::newRow("second point") << "1.2.3" << "1.2";
     QTest::newRow("sign") << "-5" << "";
-    // More than twelve digits would read as a number JSON cannot carry once long enough.
-    QTest::newRow("thirteen digits") << "1234567890123" << "123456789012";
+    QTest::newRow("at the ceiling") << "9999999.99" << "9999999.99";
+    // Above the ceiling the edit is refused whole: the field keeps what it held
+    // (nothing here, the form's untouched "0" below).
+    QTest::newRow("a cent above the ceiling") << "10000000.00" << "<refused>";
+    QTest::newRow("thirteen digits") << "1234567890123" << "<refused>";
+    QTest::newRow("too long to read") << QString(400, u'9') << "<refused>";
     QTest::newRow("letters after digits") << "12a.5" << "12";
 }
 
@@ -78,10 +83,12 @@ void TestShiftForms::amountFilter()
 {
     QFETCH(QString, typed);
     QFETCH(QString, kept);
-    QCOMPARE(filterShiftAmount(typed), kept);
+    const bool refused = kept == u"<refused>";
+    QCOMPARE(PosMoneyInput::filter(typed), refused ? QString() : kept);
     PosOpenShiftFormState form;
+    const QString untouched = form.amountText();
     form.setAmountText(typed);
-    QCOMPARE(form.amountText(), kept);
+    QCOMPARE(form.amountText(), refused ? untouched : kept);
 }
 
 void TestShiftForms::amountReading_data()
@@ -98,7 +105,7 @@ void TestShiftForms::amountReading()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
-    QCOMPARE(readShiftAmount(text), value);
+    QCOMPARE(PosMoneyInput::read(text), value);
 }
 
 void TestShiftForms::variance_data()
@@ -304,7 +311,7 @@ void TestShiftForms::closeDialogLoadFailureAndRetry()
     posWait(dialog.loadAsync());
     QCOMPARE(dialog.errorText(), QString());
     QCOMPARE(dialog.countedText(), QStringLiteral("80.00"));
-    QCOMPARE(dialog.paidOrdersLine(), QStringLiteral("0 paid orders · 2 unpaid ($12.50)"));
+    QCOMPARE(dialog.paidOrdersLine(), QStringLiteral("0 paid orders · 2 unpaid, $12.50 still due"));
     QCOMPARE(dialog.tipsLine(), QStringLiteral("Tips on orders: $3.00"));
     QVERIFY(dialog.methodRows().isEmpty());
 }

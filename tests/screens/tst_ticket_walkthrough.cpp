@@ -167,10 +167,11 @@ void TestTicketWalkthrough::cashierBuildsAndPaysTickets()
     QCOMPARE(demo.orderCount(), 3);
     QCOMPARE(demo.orders().last().value("payment_status").toString(), QStringLiteral("paid"));
 
-    // UPI: the order waits for the QR; the server reports it paid after a few polls.
+    // The branch's QR gateway: the order waits for the QR; the server reports it paid after a few polls.
     c.clearCart();
     c.addToCart(tea);
-    const PlacedPosOrder placed = posWait(c.submitOrder(false, QStringLiteral("phonepe")));
+    const QString gateway = c.bootstrap()->paymentGateways.first().slug;
+    const PlacedPosOrder placed = posWait(c.submitOrder(false, gateway));
     QVERIFY(placed.payment && placed.payment->qr);
     PaymentSessionManager sessions;
     PosPaymentQrRequest request;

@@ -378,9 +378,13 @@ private slots:
         QTRY_VERIFY(reply->isFinished());
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         const QJsonObject slip = QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject();
+        // A dollar branch's QR pays in dollars on the gateway's page, never as rupees over UPI.
         bool hasQr = false;
-        for (const QJsonValue &command : slip.value("commands").toArray())
-            hasQr = hasQr || command.toObject().value("data").toString().startsWith(QStringLiteral("upi://pay?"));
+        for (const QJsonValue &command : slip.value("commands").toArray()) {
+            const QString data = command.toObject().value("data").toString();
+            hasQr = hasQr || (data.startsWith(QStringLiteral("https://pay.kovra-demo.test/order/"))
+                              && data.contains(QStringLiteral("currency=USD")) && !data.contains(QStringLiteral("INR")));
+        }
         QVERIFY(hasQr);
     }
 
@@ -628,8 +632,11 @@ private slots:
         posWait(api.createOrder(session, order(burgersAndCoffee(), payLater, "tab")));
         const PosShiftCloseSummary summary = posWait(api.fetchShiftCloseSummary(session));
         QCOMPARE(summary.openingFloat, 150.0);
-        QCOMPARE(summary.ordersCount, qint64(2));
+        // The open tab is no sale: it shows with what it owes.
+        QCOMPARE(summary.ordersCount, qint64(1));
+        QCOMPARE(summary.ordersTotal, *sale.total);
         QCOMPARE(summary.unpaidOrdersCount, qint64(1));
+        QCOMPARE(summary.unpaidOrdersTotal, *sale.total);
         QCOMPARE(summary.cashFromSales, *sale.total);
         QCOMPARE(summary.expectedCash, roundMoney(150 + *sale.total));
         QCOMPARE(summary.paymentMethods.value(QStringLiteral("cash")).count, qint64(1));

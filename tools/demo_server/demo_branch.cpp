@@ -238,6 +238,10 @@ struct DemoBranch::State
     FakeReply paymentStatus(Order &order);
     QJsonObject paymentSummary(const Order &order) const;
     QJsonObject qrPaymentJson(const QJsonObject &order, const QString &gateway) const;
+    // The branch's QR gateway, which follows its currency.
+    QJsonObject qrGateway() const;
+    // The gateway a QR method of the register is taken by, or none for other methods.
+    std::optional<QString> qrGatewayFor(const QString &method) const;
 
     FakePosServer &server;
     const Options options;
@@ -598,6 +602,9 @@ bool isOpenOrder(const QJsonObject &order)
 
 } // namespace
 
+// Sales are the orders paid in full; a held or partly paid ticket is still
+// open and shows only with what it owes. The drawer and the method rows count
+// every payment taken, part payments of open tickets among them.
 QJsonObject DemoBranch::State::summaryJson(qint64 branchId, const Shift &shift) const
 {
     int count = 0;
@@ -608,27 +615,45 @@ QJsonObject DemoBranch::State::summaryJson(qint64 branchId, const Shift &shift) 
     double cash = 0;
     double change = 0;
     QJsonObject methods;
-    for (const QJsonObject &order : branchOrders(branchId)) {
-        if (parseJsonInt(order.value("shift_id")) != shift.id || order.value("status").toString() == u"cancelled")
-            continue;
-        ++count;
-        total += parseJsonDouble(order.value("total"));
-        if (order.value("payment_status").toString() != u"paid") {
-            ++unpaidCount;
-            unpaidTotal += parseJsonDouble(order.value("total"));
-            continue;
-        }
-        const QString method = order.value("payment_method").toString();
-        const double paid = parseJsonDouble(order.value("amount_paid"));
-        tips += parseJsonDouble(order.value("tip"));
-        if (method == u"cash") {
-            cash += paid;
-            change += parseJsonDouble(order.value("change_given"));
-        }
+    auto take = [&](QString method, double amount) {
+        if (method.isEmpty())
+            method = QStringLiteral("other");
         QJsonObject line = methods.value(method).toObject();
         line.insert("count", parseJsonInt(line.value("count")) + 1);
-        line.insert("total", roundMoney(parseJsonDouble(line.value("total")) + paid));
+        line.insert("total", roundMoney(parseJsonDouble(line.value("total")) + amount));
         methods.insert(method, line);
+        if (method == u"cash")
+            cash += amount;
+    };
+    for (const Order &entry : orders) {
+        const QJsonObject &order = entry.json;
+        if (parseJsonInt(order.value("branch_id")) != branchId || parseJsonInt(order.value("shift_id")) != shift.id
+            || order.value("status").toString() == u"cancelled")
+            continue;
+        const bool paid = order.value("payment_status").toString() == u"paid";
+        if (paid) {
+            ++count;
+            total += parseJsonDouble(order.value("total"));
+        } else {
+            ++unpaidCount;
+            unpaidTotal += parseJsonDouble(order.value("amount_due"));
+        }
+        if (!entry.payments.isEmpty()) {
+            double recorded = 0;
+            for (const QJsonObject &payment : entry.payments) {
+                recorded += parseJsonDouble(payment.value("amount"));
+                take(payment.value("method").toString(), parseJsonDouble(payment.value("amount")));
+            }
+            // The balance settled by a QR after the part payments.
+            if (const double rest = roundMoney(parseJsonDouble(order.value("amount_paid")) - recorded); rest > 0.001)
+                take(order.value("payment_method").toString(), rest);
+            continue;
+        }
+        if (!paid)
+            continue;
+        tips += parseJsonDouble(order.value("tip"));
+        change += parseJsonDouble(order.value("change_given"));
+        take(order.value("payment_method").toString(), parseJsonDouble(order.value("amount_paid")));
     }
     return {
         {"shift_id", shift.id},
@@ -801,7 +826,7 @@ FakeReply DemoBranch::State::bootstrap(const RecordedRequest &request, const Cal
         {"pos_blocked", options.requireShiftForPos && !shiftOpen},
         {"pos_terminals", demo::terminals(info.id)},
         {"sync", syncJson(info.id)},
-        {"payment_gateways", QJsonArray{QJsonObject{{"slug", "phonepe"}, {"label", "PhonePe"}, {"type", "dynamic_qr"}}}},
+        {"payment_gateways", QJsonArray{qrGateway()}},
         {"payment_qr_timeout_seconds", 300},
         {"platform", demo::platformBranding()},
         {"languages", demo::languages()},
@@ -1066,13 +1091,15 @@ std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &paym
         order.insert("amount_due", total);
         return std::nullopt;
     }
-    if (method == u"phonepe" || method == u"paytm" || method == u"upi") {
+    if ((method == u"phonepe" || method == u"paytm") && !qrGatewayFor(method))
+        return invalid(methodKey, QStringLiteral("This payment method is not available at this branch."));
+    if (const std::optional<QString> gateway = qrGatewayFor(method)) {
         // The customer pays by scanning the QR; the order waits for it.
         order.insert("payment_status", "pending");
-        order.insert("payment_method", method == u"upi" ? QStringLiteral("phonepe") : method);
+        order.insert("payment_method", *gateway);
         order.insert("amount_paid", 0);
         order.insert("amount_due", total);
-        order.insert("payment", qrPaymentJson(order, method == u"upi" ? QStringLiteral("phonepe") : method));
+        order.insert("payment", qrPaymentJson(order, *gateway));
         return std::nullopt;
     }
     const double tip = roundMoney(std::max(0.0, parseJsonDouble(payment.value("tip"))));
@@ -1178,7 +1205,7 @@ FakeReply DemoBranch::State::getOrder(const RecordedRequest &request, const Call
         if (parts.size() == 3 && parts.at(1) == u"payment" && parts.at(2) == u"status")
             return paymentStatus(*found);
         if (parts.size() == 4 && parts.at(1) == u"payment" && parts.at(2) == u"qr" && parts.at(3) == u"print") {
-            const QJsonObject qr = qrPaymentJson(found->json, QStringLiteral("phonepe"));
+            const QJsonObject qr = qrPaymentJson(found->json, qrGateway().value("slug").toString());
             return data(demo::paymentQrSlipPrintObject(found->json,
                                                        qr.value("qr").toObject().value("upi_url").toString()));
         }
@@ -1950,19 +1977,44 @@ FakeReply DemoBranch::State::addOrderPayment(const RecordedRequest &request, Ord
     return data(paymentSummary(order), 201, QStringLiteral("Payment recorded."));
 }
 
+QJsonObject DemoBranch::State::qrGateway() const
+{
+    if (restaurant.defaultCurrency == u"INR")
+        return {{"slug", "phonepe"}, {"label", "PhonePe"}, {"type", "dynamic_qr"}};
+    return {{"slug", "stripe"}, {"label", "Card by QR"}, {"type", "dynamic_qr"}};
+}
+
+std::optional<QString> DemoBranch::State::qrGatewayFor(const QString &method) const
+{
+    const QString own = qrGateway().value("slug").toString();
+    if (method == own || method == u"upi")
+        return own;
+    // UPI apps take rupees only.
+    if (restaurant.defaultCurrency == u"INR" && method == u"paytm")
+        return method;
+    return std::nullopt;
+}
+
+// UPI for a rupee branch; any other currency pays on the gateway's page, in that currency.
 QJsonObject DemoBranch::State::qrPaymentJson(const QJsonObject &order, const QString &gateway) const
 {
     const double amount = parseJsonDouble(order.value("amount_due"));
     const QString number = order.value("order_number").toString();
-    const QString link = QStringLiteral("upi://pay?pa=kovrabistro@upi&pn=Kovra%20Bistro&am=%1&cu=INR&tn=Order%20%2")
-                             .arg(QString::number(amount, 'f', 2), number);
+    const QString currency = restaurant.defaultCurrency;
+    const bool upi = gateway == u"phonepe" || gateway == u"paytm";
+    const QString link =
+        upi ? QStringLiteral("upi://pay?pa=kovrabistro@upi&pn=Kovra%20Bistro&am=%1&cu=%2&tn=Order%20%3")
+                  .arg(QString::number(amount, 'f', 2), currency, number)
+            : QStringLiteral("https://pay.kovra-demo.test/order/%3?amount=%1&currency=%2")
+                  .arg(QString::number(amount, 'f', 2), currency, number);
     return {{"type", "dynamic_qr"},
             {"gateway", gateway},
             {"timeout_seconds", 300},
             {"amount", amount},
+            {"currency", currency},
             {"qr", QJsonObject{{"upi_url", link},
                                {"qr_url", ""},
-                               {"display_upi_id", "kovrabistro@upi"},
+                               {"display_upi_id", upi ? QStringLiteral("kovrabistro@upi") : QString()},
                                {"payee_name", demo::restaurantName()}}}};
 }
 
@@ -1971,7 +2023,7 @@ FakeReply DemoBranch::State::paymentQr(const Order &order) const
     if (order.json.value("payment_status").toString() == u"paid")
         return message(422, QStringLiteral("This order is already paid."));
     const QString gateway = order.json.value("payment_method").toString();
-    return data(qrPaymentJson(order.json, gateway == u"paytm" ? gateway : QStringLiteral("phonepe")));
+    return data(qrPaymentJson(order.json, qrGatewayFor(gateway).value_or(qrGateway().value("slug").toString())));
 }
 
 // The customer "pays" on the third status poll.

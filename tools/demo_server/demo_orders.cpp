@@ -269,7 +269,7 @@ QJsonObject checkedPayment(QJsonObject &order)
 {
     const QString method = order.value("payment_method").toString().toLower();
     const QString status = order.value("payment_status").toString();
-    if (status == u"paid" || (method != u"phonepe" && method != u"paytm" && method != u"upi"))
+    if (status == u"paid" || (method != u"phonepe" && method != u"paytm" && method != u"upi" && method != u"stripe"))
         return QJsonObject{{"failed", false}, {"timed_out", false}, {"message", "Nothing to check for this order."}};
     const QJsonObject attempt{{"status", "attempted"}, {"method", method}, {"amount", order.value("total")},
                               {"source", "gateway_check"}, {"created_at", nowText()}};

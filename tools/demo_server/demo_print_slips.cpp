@@ -58,6 +58,8 @@ QString paymentMethodLabel(const QString &method)
 {
     if (method == u"upi" || method == u"phonepe" || method == u"paytm")
         return QStringLiteral("UPI");
+    if (method == u"stripe")
+        return QStringLiteral("Card");
     return method.isEmpty() ? method : method.left(1).toUpper() + method.mid(1);
 }
 

@@ -74,6 +74,12 @@ bool isVoid(const QJsonObject &order)
     return status == u"cancelled" || status == u"void";
 }
 
+// Sales are orders paid in full; a held or partly paid ticket is not a sale yet.
+bool isSale(const QJsonObject &order)
+{
+    return !isVoid(order) && order.value("payment_status").toString() == u"paid";
+}
+
 // Each item once, by menu item and variant, in the order first sold.
 QJsonObject itemWise(const QList<QJsonObject> &orders, const SlipRange &range)
 {
@@ -87,7 +93,7 @@ QJsonObject itemWise(const QList<QJsonObject> &orders, const SlipRange &range)
     QList<Sold> sold;
     QMap<QString, qsizetype> index;
     for (const QJsonObject &order : orders) {
-        if (isVoid(order))
+        if (!isSale(order))
             continue;
         for (const QJsonValue &value : order.value("items").toArray()) {
             const QJsonObject line = value.toObject();
@@ -133,7 +139,7 @@ QJsonObject staffRows(const QList<QJsonObject> &orders)
 {
     QMap<QString, std::pair<int, double>> byStaff;
     for (const QJsonObject &order : orders) {
-        if (isVoid(order))
+        if (!isSale(order))
             continue;
         auto &entry = byStaff[order.value("captain_name").toString(QStringLiteral("Counter"))];
         entry.first += 1;
@@ -174,14 +180,20 @@ QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const
     // The mixes the reports page reads back: label -> orders and amount.
     QMap<QString, std::pair<int, double>> mix;
     int items = 0;
+    int open = 0;
+    double owed = 0;
     for (const QJsonObject &order : orders) {
-        if (isVoid(order))
+        if (!isVoid(order) && !isSale(order)) {
+            ++open;
+            owed += number(order.value("amount_due"));
+        }
+        if (!isSale(order))
             continue;
         QString key;
         if (type == u"channel")
             key = order.value("source").toString(QStringLiteral("pos")).toUpper();
         else if (type == u"consolidated")
-            key = order.value("payment_method").toString(QStringLiteral("unpaid"));
+            key = order.value("payment_method").toString(QStringLiteral("other"));
         else if (type == u"order_type")
             key = order.value("type").toString(QStringLiteral("dine_in"));
         else if (type == u"tax")
@@ -204,14 +216,16 @@ QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const
         tax += number(order.value("tax"));
         service += number(order.value("service_charge"));
         total += number(order.value("total"));
-        byMethod[order.value("payment_method").toString(QStringLiteral("unpaid"))] += number(order.value("total"));
+        byMethod[order.value("payment_method").toString(QStringLiteral("other"))] += number(order.value("total"));
         byType[order.value("type").toString(QStringLiteral("dine_in"))] += number(order.value("total"));
     }
-    commands.append(row(QStringLiteral("Orders"), QString::number(count)));
+    commands.append(row(QStringLiteral("Paid orders"), QString::number(count)));
     commands.append(row(QStringLiteral("Subtotal"), money(subtotal)));
     commands.append(row(QStringLiteral("Tax"), money(tax)));
     commands.append(row(QStringLiteral("Service charge"), money(service)));
     commands.append(row(QStringLiteral("Net sales"), money(total), "bold"));
+    if (open > 0)
+        commands.append(row(QStringLiteral("Open tickets, not in sales (%1)").arg(open), money(owed) + QStringLiteral(" due")));
     commands.append(QJsonObject{{"type", "divider"}});
     commands.append(text(QStringLiteral("By payment method"), "left", "bold"));
     for (auto it = byMethod.cbegin(); it != byMethod.cend(); ++it)
@@ -222,7 +236,7 @@ QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const
     finish(commands);
     QJsonArray rows;
     if (type == u"summary") {
-        rows = QJsonArray{QJsonObject{{"label", "Total orders"}, {"amount", count}},
+        rows = QJsonArray{QJsonObject{{"label", "Paid orders"}, {"amount", count}},
                           QJsonObject{{"label", "Items sold"}, {"amount", items}},
                           QJsonObject{{"label", "Avg order"}, {"amount", count ? total / count : 0.0}},
                           QJsonObject{{"label", "Tax"}, {"amount", tax}},
@@ -306,7 +320,7 @@ FakeReply salesInsights(const RecordedRequest &request, const QList<QJsonObject>
     double revenue = 0;
     QMap<QString, int> sold;
     for (const QJsonObject &order : branchOrders) {
-        if (isVoid(order))
+        if (!isSale(order))
             continue;
         ++orders;
         revenue += number(order.value("total"));

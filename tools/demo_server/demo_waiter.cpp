@@ -73,9 +73,16 @@ void appendRound(QJsonObject &order, const QJsonObject &round)
     for (const QJsonValue &line : lines(round))
         items.append(line);
     order.insert("items", items);
-    for (const char *key : {"subtotal", "tax", "service_charge", "total", "amount_due"})
+    for (const char *key : {"subtotal", "tax", "service_charge", "total"})
         order.insert(key, roundMoney(parseJsonDouble(order.value(key)) + parseJsonDouble(round.value(key))));
     order.insert("item_count", parseJsonInt(order.value("item_count")) + parseJsonInt(round.value("item_count")));
+    // The new round is owed in full; what the guests paid towards the bill (not
+    // their tip) stays paid.
+    const double paid = parseJsonDouble(order.value("amount_paid")) - parseJsonDouble(order.value("tip"));
+    const double due = roundMoney(std::max(0.0, parseJsonDouble(order.value("total")) - paid));
+    order.insert("amount_due", due);
+    if (due > 0.001 && order.value("payment_status").toString() == u"paid")
+        order.insert("payment_status", "partial");
 }
 
 void advance(QJsonObject &order, const QDateTime &now, const Timings &timings)

@@ -3,11 +3,14 @@
 #include <QQmlEngine>
 #include <QUrl>
 
+#include <cmath>
+
 #include "l10n/pos_translation_store.h"
 #include "providers/pos_admin_controller.h"
 #include "providers/pos_controller.h"
 #include "screens/admin/admin_kit.h"
 #include "screens/admin/admin_menu_screen_state.h"
+#include "screens/payment/money_input.h"
 #include "screens/payment/sheet_await.h"
 #include "services/pos_user_facing_error.h"
 #include "widgets/pos_toast_host.h"
@@ -289,6 +292,10 @@ bool AdminMenuEditForm::save()
     const std::optional<double> price = admin_menu::parsePrice(m_price);
     if (!price) {
         toast(t("adminEnterValidPrice", "Enter a valid price"));
+        return false;
+    }
+    if (std::abs(*price) > PosMoneyInput::ceiling) {
+        toast(PosMoneyInput::ceilingMessage());
         return false;
     }
     if (m_create && !m_categoryId) {

@@ -3,10 +3,13 @@
 #include <QQmlEngine>
 #include <QUrl>
 
+#include <cmath>
+
 #include "l10n/pos_translation_store.h"
 #include "providers/pos_admin_controller.h"
 #include "providers/pos_controller.h"
 #include "screens/admin/admin_kit.h"
+#include "screens/payment/money_input.h"
 #include "screens/payment/sheet_await.h"
 #include "screens/register/catalog/outside_schedule.h"
 #include "utils/formatting.h"
@@ -137,7 +140,12 @@ bool AdminModifierEditForm::save()
             m_toast(t("adminOptionNeedsName", "Option {n} needs a name", {{QStringLiteral("n"), QString::number(i + 1)}}));
             return false;
         }
-        result.options.append({draft.id, name, admin_menu::parseAdjustment(draft.price), draft.available});
+        const double adjustment = admin_menu::parseAdjustment(draft.price);
+        if (std::abs(adjustment) > PosMoneyInput::ceiling) {
+            m_toast(PosMoneyInput::ceilingMessage());
+            return false;
+        }
+        result.options.append({draft.id, name, adjustment, draft.available});
     }
     result.isRequired = m_required;
     result.minSelections = admin_menu::parseWhole(m_min).value_or(0);

@@ -78,7 +78,7 @@ void DiscountDialogState::setType(const QString &type)
 
 void DiscountDialogState::setValueText(const QString &text)
 {
-    const QString kept = filterMoneyInput(text);
+    const QString kept = PosMoneyInput::filter(text, m_valueText);
     if (kept == m_valueText) {
         // The field may still show the refused text; tell it what stays.
         emit changed();

@@ -289,7 +289,7 @@ void CashRegisterSheetState::focusCustomTip()
 
 void CashRegisterSheetState::setCustomTipText(const QString &text)
 {
-    m_customTipText = PosMoneyInput::filter(text);
+    m_customTipText = PosMoneyInput::filter(text, m_customTipText);
     m_tipMode = QStringLiteral("custom");
     m_tipPercent.reset();
     syncCash();
@@ -307,7 +307,10 @@ void CashRegisterSheetState::quickAdd(int index)
     const QList<double> amounts = quickAddAmounts(m_config.currency);
     if (index < 0 || index >= amounts.size())
         return;
-    m_tenderedText = PosMoneyInput::twoDecimals(roundMoney(tendered() + amounts.at(index)));
+    const double next = roundMoney(tendered() + amounts.at(index));
+    if (!PosMoneyInput::fits(next))
+        return;
+    m_tenderedText = PosMoneyInput::twoDecimals(next);
     emit changed();
 }
 
@@ -319,7 +322,7 @@ void CashRegisterSheetState::clearTendered()
 
 void CashRegisterSheetState::setTenderedText(const QString &text)
 {
-    m_tenderedText = PosMoneyInput::filter(text);
+    m_tenderedText = PosMoneyInput::filter(text, m_tenderedText);
     emit changed();
 }
 

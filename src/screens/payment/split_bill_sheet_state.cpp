@@ -71,7 +71,7 @@ QVariantList SplitBillSheetState::paymentRows() const
 
 void SplitBillSheetState::setAmountText(const QString &text)
 {
-    m_amountText = PosMoneyInput::filter(text);
+    m_amountText = PosMoneyInput::filter(text, m_amountText);
     if (m_method == u"cash")
         m_tenderedText = m_amountText;
     emit changed();
@@ -85,7 +85,7 @@ void SplitBillSheetState::setNoteText(const QString &text)
 
 void SplitBillSheetState::setTenderedText(const QString &text)
 {
-    m_tenderedText = PosMoneyInput::filter(text);
+    m_tenderedText = PosMoneyInput::filter(text, m_tenderedText);
     emit changed();
 }
 
@@ -364,7 +364,10 @@ void SplitBillSheetState::setExact()
 
 void SplitBillSheetState::quickAdd(double amount)
 {
-    m_tenderedText = PosMoneyInput::twoDecimals(roundMoney(tendered() + amount));
+    const double next = roundMoney(tendered() + amount);
+    if (!PosMoneyInput::fits(next))
+        return;
+    m_tenderedText = PosMoneyInput::twoDecimals(next);
     emit changed();
 }
 

@@ -1,12 +1,12 @@
 #include "screens/shift/pos_shift_forms.h"
 #include "screens/reports/report_tasks.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 
 #include "l10n/pos_translation_store.h"
 #include "providers/pos_controller.h"
+#include "screens/payment/money_input.h"
 #include "services/pos_api.h"
 #include "services/pos_user_facing_error.h"
 #include "utils/formatting.h"
@@ -39,19 +39,6 @@ bool followController(Form *form, QPointer<PosController> &held, QMetaObject::Co
     return true;
 }
 } // namespace
-
-QString filterShiftAmount(const QString &text)
-{
-    static const QRegularExpression leading(QStringLiteral("^\\d{0,12}(?:\\.\\d{0,2})?"));
-    return leading.match(text).captured(0);
-}
-
-double readShiftAmount(const QString &text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
-}
 
 double shiftVariance(double counted, double expected)
 {
@@ -89,7 +76,7 @@ void PosOpenShiftFormState::setDialog(bool on)
 void PosOpenShiftFormState::setAmountText(const QString &text)
 {
     // Always notify: the field shows the filtered text even when it equals the old one.
-    m_amount = filterShiftAmount(text);
+    m_amount = PosMoneyInput::filter(text, m_amount);
     emit changed();
 }
 
@@ -136,7 +123,7 @@ QCoro::Task<bool> PosOpenShiftFormState::submitAsync()
         co_return false;
     m_busy = true;
     emit changed();
-    const double openingFloat = readShiftAmount(m_amount);
+    const double openingFloat = PosMoneyInput::read(m_amount);
     const QString notes = m_notes.trimmed();
     QPointer<PosOpenShiftFormState> self(this);
     const bool dialog = m_dialog;
@@ -198,7 +185,7 @@ void PosCloseShiftDialogState::setController(PosController *controller)
 
 void PosCloseShiftDialogState::setCountedText(const QString &text)
 {
-    m_counted = filterShiftAmount(text);
+    m_counted = PosMoneyInput::filter(text, m_counted);
     emit changed();
 }
 
@@ -234,7 +221,7 @@ QString PosCloseShiftDialogState::paidOrdersLine() const
                        : shiftText("shiftPaidOrders", "{count} paid orders",
                             {{QStringLiteral("count"), QString::number(m_summary->ordersCount)}});
     if (m_summary->unpaidOrdersCount > 0)
-        line += shiftText("shiftUnpaidSuffix", " · {count} unpaid ({amount})",
+        line += shiftText("shiftUnpaidSuffix", " · {count} unpaid, {amount} still due",
                    {{QStringLiteral("count"), QString::number(m_summary->unpaidOrdersCount)},
                     {QStringLiteral("amount"), money(m_summary->unpaidOrdersTotal)}});
     return line;
@@ -290,7 +277,7 @@ QVariantList PosCloseShiftDialogState::moneyRows() const
     row(QStringLiteral("expected"), shiftText("shiftExpectedDrawer", "Expected in drawer"), money(m_summary->expectedCash),
         "emphasised");
     if (!m_counted.trimmed().isEmpty())
-        row(QStringLiteral("counted"), shiftText("shiftCounted", "Counted"), money(readShiftAmount(m_counted)), "plain");
+        row(QStringLiteral("counted"), shiftText("shiftCounted", "Counted"), money(PosMoneyInput::read(m_counted)), "plain");
     return rows;
 }
 
@@ -298,7 +285,7 @@ std::optional<double> PosCloseShiftDialogState::variance() const
 {
     if (!m_summary)
         return std::nullopt;
-    return shiftVariance(readShiftAmount(m_counted), m_summary->expectedCash);
+    return shiftVariance(PosMoneyInput::read(m_counted), m_summary->expectedCash);
 }
 
 QString PosCloseShiftDialogState::varianceState() const
@@ -379,7 +366,7 @@ QCoro::Task<bool> PosCloseShiftDialogState::submitAsync()
     m_busy = true;
     emit changed();
     const QString notes = m_notes.trimmed();
-    const double counted = readShiftAmount(m_counted);
+    const double counted = PosMoneyInput::read(m_counted);
     QPointer<PosCloseShiftDialogState> self(this);
     try {
         co_await controller->closeShift(notes, counted);

@@ -14,11 +14,6 @@
 class PosController;
 Q_MOC_INCLUDE("providers/pos_controller.h")
 
-// Money entry of the shift forms: the leading digits (at most 12 before the
-// point, so the value stays finite), one point and two decimals.
-QString filterShiftAmount(const QString &text);
-// The trimmed text as a number; blank or unreadable (a lone ".") gives 0.
-double readShiftAmount(const QString &text);
 // Counted minus expected in whole cents (halves away from zero).
 double shiftVariance(double counted, double expected);
 

@@ -757,7 +757,11 @@ BillValues billValues(const std::optional<QJsonObject> &maybeOrder)
     // Lines the server keeps that the bill does not name still show, so the rows add up.
     if (total > 0 && std::abs(total - lines) >= 0.01)
         v.other = roundMoney(total - lines);
-    v.paid = due > 0 && due < total - 0.004 ? roundMoney(total - due) : 0;
+    // Only money the server says was paid; the gap between total and due is no
+    // payment when the server's due lags behind a new round.
+    const QJsonValue paid = order.value(QLatin1String("amount_paid"));
+    const double taken = json::isAbsent(paid) ? total - due : parseJsonDouble(paid);
+    v.paid = due > 0 && taken > 0.004 ? roundMoney(std::min(taken, total)) : 0;
     v.total = due > 0 ? due : total;
     const QString number = json::textFormOr(order.value(QLatin1String("order_number")));
     const QString token = json::textFormOr(order.value(QLatin1String("token")));
