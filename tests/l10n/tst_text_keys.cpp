@@ -21,7 +21,7 @@ struct FamilyCount
 // at the call.
 const FamilyCount kFamilies[] = {
     {"admin", 239, 8, 231},
-    {"waiter", 168, 157, 11},
+    {"waiter", 174, 162, 12},
     {"orders", 68, 52, 16},
     {"kitchen", 61, 0, 61},
     {"cart", 46, 30, 16},
@@ -151,8 +151,10 @@ const Placeholders kPlaceholders[] = {
     {"waiterBillTitle", "table"},
     {"waiterCardAge", "age"},
     {"waiterCardMoreReady", "count"},
+    {"waiterChangeModeUnsentMessage", "items,table"},
     {"waiterDropUnsentMessage", "items,table"},
     {"waiterGuestsCount", "count"},
+    {"waiterHeldSnack", "label"},
     {"waiterItemsCount", "count"},
     {"waiterKitchenWorkingSubtitle", "prep,sent"},
     {"waiterKotRound", "round"},
@@ -167,7 +169,9 @@ const Placeholders kPlaceholders[] = {
     {"waiterOrdersSummaryMine", "count"},
     {"waiterOrdersSummaryReady", "count"},
     {"waiterRunFoodSubtitle", "count"},
+    {"waiterSwitchUnsentMessage", "items,table"},
     {"waiterTableSeatsCount", "count"},
+    {"waiterTableUnsent", "items"},
     {"waiterTablesShowing", "count"},
     {"waiterTablesSummary", "total"},
     {"adminCategoryId", "id"},
@@ -293,8 +297,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1163));
-    QCOMPARE(kPosTextKeyCount, 1163);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1169));
+    QCOMPARE(kPosTextKeyCount, 1169);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -309,8 +313,8 @@ void TstTextKeys::totals()
     }
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
-    QCOMPARE(getters, 689);
-    QCOMPARE(int(keys.size()) - getters, 474);
+    QCOMPARE(getters, 694);
+    QCOMPARE(int(keys.size()) - getters, 475);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -325,7 +329,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 148);
+    QCOMPARE(expected.size(), 152);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));
