@@ -594,6 +594,9 @@ public:
     const std::optional<QString> &orderNotes() const { return m_orderNotes; }
     const std::optional<CartDiscount> &discount() const { return m_discount; }
     std::optional<qint64> openOrderId() const { return m_openOrderId; }
+    // The open server order is a held ticket the kitchen has not seen: its
+    // lines are in the cart and a send fires them.
+    bool openOrderHeld() const { return m_openOrderId.has_value() && m_openOrderHeld; }
     const std::optional<QString> &localHeldUuid() const { return m_localHeldUuid; }
     const std::optional<QString> &ticketLabel() const { return m_ticketLabel; }
     double amountPaid() const { return m_amountPaid; }
@@ -706,6 +709,7 @@ private:
     std::optional<QString> m_orderNotes;
     std::optional<CartDiscount> m_discount;
     std::optional<qint64> m_openOrderId;
+    bool m_openOrderHeld = false;
     std::optional<QString> m_localHeldUuid;
     std::optional<QString> m_ticketLabel;
     std::optional<QString> m_parkedPaymentStatus;

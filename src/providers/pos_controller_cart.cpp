@@ -203,6 +203,7 @@ void PosController::clearCart()
     m_orderNotes.reset();
     m_discount.reset();
     m_openOrderId.reset();
+    m_openOrderHeld = false;
     m_localHeldUuid.reset();
     m_ticketLabel.reset();
     m_parkedPaymentStatus.reset();

@@ -1,6 +1,7 @@
 #include "providers/pos_controller.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonDocument>
 #include <QVariant>
 
@@ -137,6 +138,20 @@ bool hasStatus(const QJsonObject &order, const char *status)
 {
     const QJsonValue value = order.value(key("status"));
     return value.isString() && value.toString() == QLatin1String(status);
+}
+
+// What of an order the kitchen has ready: the order as a whole, and each of
+// its rounds (kitchen tickets), since a server may keep the order's status
+// while a round waits at the pass.
+QStringList readyMarks(const QJsonObject &order)
+{
+    QStringList marks;
+    if (hasStatus(order, "ready"))
+        marks << key("order");
+    for (const QJsonObject &ticket : json::objectElements(order.value(key("kitchen_tickets"))))
+        if (hasStatus(ticket, "ready"))
+            marks << key("ticket-") + json::textFormOr(ticket.value(key("id")));
+    return marks;
 }
 
 // "order_number" as text, else "#" and the id.
@@ -365,11 +380,10 @@ void PosController::detectFloorAlerts(const QList<QJsonObject> &orders)
     if (!m_floorUpdatedAt)
         return;
 
-    QList<QJsonValue> readyIds;
+    QHash<QString, QStringList> readyBefore;
     QList<QJsonValue> billIds;
     for (const QJsonObject &order : std::as_const(m_floorOrders)) {
-        if (hasStatus(order, "ready"))
-            readyIds.append(order.value(key("id")));
+        readyBefore.insert(json::textFormOr(order.value(key("id"))), readyMarks(order));
         if (json::exactlyTrue(order.value(key("bill_requested"))))
             billIds.append(order.value(key("id")));
     }
@@ -390,7 +404,15 @@ void PosController::detectFloorAlerts(const QList<QJsonObject> &orders)
         alert.tableName = tableName;
         alert.orderNumber = number;
 
-        if (hasStatus(order, "ready") && !readyIds.contains(id)) {
+        const QStringList before = readyBefore.value(idText);
+        const QStringList readyNow = readyMarks(order);
+        const auto isRound = [](const QString &mark) { return mark.startsWith(u"ticket-"); };
+        const bool newRound = std::any_of(readyNow.begin(), readyNow.end(),
+                                          [&](const QString &m) { return isRound(m) && !before.contains(m); });
+        // Where the rounds tell, the order's status catching up is no news.
+        const bool newOrder = readyNow.contains(key("order")) && !before.contains(key("order"))
+                              && std::none_of(readyNow.begin(), readyNow.end(), isRound);
+        if (newRound || newOrder) {
             WaiterAlert ready = alert;
             ready.id = key("ready-") + idText + u'-' + millis;
             ready.type = WaiterAlertType::kitchenReady;
@@ -597,6 +619,7 @@ void PosController::startWaiterTableSession(qint64 tableId, int guests)
         m_cart = QList<CartLine>();
     m_waiterSentLines = QList<CartLine>();
     m_openOrderId.reset();
+    m_openOrderHeld = false;
     m_localHeldUuid.reset();
     m_ticketLabel.reset();
     forgetParkedPayment();
@@ -647,15 +670,26 @@ QCoro::Task<void> PosController::beginWaiterAppendSession(std::optional<qint64> 
 
     const QJsonObject order = reply.value(key("order")).toObject(); // a map, else empty
     const QJsonObject form = reply.value(key("form")).toObject();
-    QList<CartLine> sent;
+    QList<CartLine> lines;
     for (const QJsonObject &row : json::objectElements(reply.value(key("cart"))))
-        sent.append(cartLineFromResumePayload(row));
+        lines.append(cartLineFromResumePayload(row));
 
+    // A held ticket never reached the kitchen: its lines are this round, to
+    // be sent as they are. Any other order's lines are in the kitchen.
+    const bool held = hasStatus(order, "held") || hasStatus(order, "parked");
     // Lines taken for this table or ticket and never sent become its next round.
     const bool keepUnsent = tableId && hasUnsentLinesFor(*tableId, orderId);
-    m_waiterSentLines = sent;
-    if (!keepUnsent)
-        m_cart = QList<CartLine>();
+    const bool sameTicket = keepUnsent && m_openOrderId == orderId;
+    if (held) {
+        m_waiterSentLines = QList<CartLine>();
+        // Opened again while still open here: the cart already holds its lines.
+        if (!sameTicket)
+            m_cart = keepUnsent ? lines + m_cart : lines;
+    } else {
+        m_waiterSentLines = lines;
+        if (!keepUnsent)
+            m_cart = QList<CartLine>();
+    }
     markCartChanged();
 
     const std::optional<QString> type = nonEmptyString(form.value(key("type")));
@@ -671,6 +705,7 @@ QCoro::Task<void> PosController::beginWaiterAppendSession(std::optional<qint64> 
     m_discount.reset();
 
     m_openOrderId = *orderId;
+    m_openOrderHeld = held;
     m_localHeldUuid.reset();
     QString token = json::textFormOr(order.value(key("token")));
     if (token.isEmpty())
@@ -718,6 +753,7 @@ QCoro::Task<void> PosController::beginWaiterAppendLocal(QString localUuid, int g
     m_tableId = parseJsonIntOrNull(payload.value(key("table_id")));
     m_discount.reset();
     m_openOrderId.reset();
+    m_openOrderHeld = false;
     m_localHeldUuid = localUuid;
     m_ticketLabel = held->localOrderNumber;
     forgetParkedPayment();

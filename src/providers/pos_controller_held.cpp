@@ -74,6 +74,10 @@ QCoro::Task<PlacedPosOrder> PosController::parkCurrentTicket()
         throw cartIsEmpty();
     if (m_openOrderId && !m_localHeldUuid && !isOnline())
         throw serverHeldNeedsNetwork();
+    // The server's copy of a ticket is replaced by the cart: for a waiter's
+    // ticket the kitchen already has, that would take its sent lines off the bill.
+    if (m_workMode == PosWorkMode::waiter && m_openOrderId && !m_localHeldUuid && !m_openOrderHeld)
+        throw failure("waiterHoldSentTicket", "This ticket is already in the kitchen. Send the new items or clear them.");
 
     const BusyHold hold(this);
     const Guard g = guard();
@@ -226,6 +230,7 @@ QCoro::Task<void> PosController::resumeHeldOrder(std::optional<QString> localUui
     const QList<QJsonObject> rows = json::objectElements(reply.value(QStringLiteral("cart")));
     applyResumeCartAndForm(rows, reply.value(QStringLiteral("discount")), form);
     m_openOrderId = *orderId;
+    m_openOrderHeld = false;
     m_localHeldUuid.reset();
 
     const QJsonValue token = order.value(QStringLiteral("token"));

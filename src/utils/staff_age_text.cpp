@@ -11,7 +11,8 @@ QString staffAgeText(const QDateTime &at, const QDateTime &now, StaffAgeForm for
     const QDateTime local = at.toLocalTime();
     const qint64 seconds = local.secsTo(now.toLocalTime());
     AppLocalizations *l10n = AppLocalizations::instance();
-    if (seconds < 45)
+    // Under a whole minute there is no minute count to give ("0m ago").
+    if (seconds < 60)
         return l10n->timeJustNow();
     const qint64 minutes = seconds / 60;
     if (minutes < 60)

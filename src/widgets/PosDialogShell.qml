@@ -11,6 +11,8 @@ Item {
     property string subtitle: ""
     property string icon: "info_outline"
     property color accent: Theme.primary
+    // The header's role: "accent" (the brand's, blue in dark), "success" or "danger".
+    property string tone: "accent"
     property real maxWidth: 420
     // A function; when given, the header shows a close button running it.
     property var closeAction: null
@@ -45,13 +47,14 @@ Item {
 
         PosBox {
             id: header
+            objectName: "dialogHeader"
             width: parent.width
             height: headerRow.implicitHeight + 32
             topLeftRadius: 22
             topRightRadius: 22
             bottomLeftRadius: 0
             bottomRightRadius: 0
-            gradient: Theme.modalHeader("accent", root.accent)
+            gradient: Theme.modalHeader(root.tone, root.accent)
 
             Row {
                 id: headerRow

@@ -288,6 +288,39 @@ private slots:
         QCOMPARE(controller.waiterAlerts().size(), 2);
     }
 
+    // A server may keep the order "confirmed" while a round waits at the
+    // pass: a kitchen ticket that comes ready is food to run all the same,
+    // one alert per round, never again for the same one.
+    void eachRoundThatComesReadyAlertsOnce()
+    {
+        Rig rig;
+        FakeFloor floor;
+        const auto ticket = [](qint64 id, const char *status) { return QJsonObject{{"id", id}, {"status", status}}; };
+        floor.orders = {order(1, 4, "confirmed")};
+        floor.orders[0].insert("kitchen_tickets", QJsonArray{ticket(31, "preparing")});
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+
+        floor.orders[0].insert("kitchen_tickets", QJsonArray{ticket(31, "ready")});
+        posWait(controller.refreshWaiterFloor());
+        QCOMPARE(alertIds(controller), QStringList{"ready-1"});
+        posWait(controller.refreshWaiterFloor());
+        QCOMPARE(controller.waiterAlerts().size(), 1);
+
+        // The second round comes ready while the first is still at the pass
+        // (its alert read); the order's own status catching up is the same news.
+        controller.markAllWaiterAlertsRead();
+        floor.orders[0].insert("kitchen_tickets", QJsonArray{ticket(31, "ready"), ticket(32, "preparing")});
+        posWait(controller.refreshWaiterFloor());
+        floor.orders[0].insert("kitchen_tickets", QJsonArray{ticket(31, "ready"), ticket(32, "ready")});
+        posWait(controller.refreshWaiterFloor());
+        QCOMPARE(controller.waiterAlerts().size(), 2);
+        floor.orders[0].insert("status", "ready");
+        posWait(controller.refreshWaiterFloor());
+        QCOMPARE(controller.waiterAlerts().size(), 2);
+    }
+
     // A cancelled request takes its "waiting for checkout" alert away, here
     // and on a device that only sees it in the poll.
     void cancelledBillRequestTakesItsAlert()

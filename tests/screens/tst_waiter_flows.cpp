@@ -348,7 +348,7 @@ private slots:
         answer = QStringLiteral("saveOrder");
         QSignalSpy closed(&order, &WaiterOrderEntryState::closeRequested);
         posWait(order.sendKotAsync());
-        QCOMPARE(toast(), QStringLiteral("Ticket H-77 held — open Orders → Held to resume"));
+        QCOMPARE(toast(), QStringLiteral("Ticket H-77 held — open it from its table or Orders with Add more to send it"));
         QCOMPARE(closed.size(), 1);
 
         answer = QStringLiteral("editOrder");

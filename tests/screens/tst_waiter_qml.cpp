@@ -118,6 +118,47 @@ private slots:
     }
     void loadsWithoutWarnings() { runCleanLoadRow(); }
 
+    // At 1366 px the Orders and Profile tabs stand centred, as Tables does.
+    void wideTabsAreCentred_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("column");
+        const QByteArray head = "import Kovra.Waiter\nimport \"qrc:/screens/waiter\"\n";
+        QTest::newRow("orders") << head + "WaiterOrdersScreen {}" << "ordersColumn";
+        QTest::newRow("profile") << head + "WaiterProfileScreen {}" << "profileColumn";
+    }
+    void wideTabsAreCentred()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, column);
+        QQuickItem *screen = load(qml, QSize(1366, 768));
+        QVERIFY(screen);
+        QQuickItem *content = find(column, screen);
+        QVERIFY(content);
+        QVERIFY(content->width() < 1000);
+        const qreal left = content->mapToItem(screen, QPointF()).x();
+        QCOMPARE(qRound(left), qRound((1366 - content->width()) / 2));
+    }
+
+    // Seating guests at a free table: the header is green in both themes, not
+    // the brand's blue that dark mode gives other dialogs.
+    void openTableHeaderIsGreenInBothThemes()
+    {
+        for (const bool dark : {false, true}) {
+            PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
+            QQuickItem *dialog = load("import \"qrc:/screens/waiter\"\nOpenTableDialog { tableName: \"T1\" }", QSize(390, 844));
+            QVERIFY(dialog);
+            QQuickItem *header = find(QStringLiteral("dialogHeader"), dialog);
+            QVERIFY(header);
+            const PosGradient fill = header->property("gradient").value<PosGradient>();
+            QVERIFY(!fill.colors.isEmpty());
+            for (const QColor &stop : fill.colors) {
+                const QColor hsv = stop.toHsv();
+                QVERIFY2(hsv.hsvHue() >= 140 && hsv.hsvHue() <= 175, qPrintable(stop.name() + (dark ? " dark" : " light")));
+            }
+        }
+    }
+
     void routerShowsTheWaiterShell()
     {
         PosRouterInput input;

@@ -99,7 +99,8 @@ private slots:
         QTest::addColumn<QString>("label");
         auto ago = [](qint64 s) { return QJsonValue(now.addSecs(-s).toString(Qt::ISODate)); };
         QTest::newRow("44 s") << ago(44) << "Just now";
-        QTest::newRow("45 s") << ago(45) << "0m ago";
+        QTest::newRow("59 s, no minute yet") << ago(59) << "Just now";
+        QTest::newRow("60 s") << ago(60) << "1m ago";
         QTest::newRow("59 min 59 s") << ago(3599) << "59m ago";
         QTest::newRow("3 h 59 min") << ago(3 * 3600 + 59 * 60) << "3h ago";
         QTest::newRow("24 h") << ago(86400) << "1d ago";
@@ -285,7 +286,7 @@ private slots:
         const QString created = now.addSecs(-50).toString(Qt::ISODate);
         QTest::newRow("token, total, captain")
             << obj({{"token", 12}, {"item_count", 3}, {"total", 8}, {"created_at", created}, {"captain_name", " Ravi "}})
-            << true << QJsonValue(4) << "Token 12|4 seats|3 items|$8.00|0m ago|Ravi";
+            << true << QJsonValue(4) << "Token 12|4 seats|3 items|$8.00|Just now|Ravi";
         QTest::newRow("one item") << obj({{"order_number", "1008"}, {"token", 8}, {"item_count", 1}}) << true
                                   << QJsonValue() << "1008|1 item|$0.00";
         QTest::newRow("neither amount") << obj({{"order_number", "A-1"}}) << true << QJsonValue() << "A-1|0 items|$0.00";

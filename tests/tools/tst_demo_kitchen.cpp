@@ -212,11 +212,15 @@ private slots:
         const QString first = QString::number(ticketOf(manager, order.id, 1));
         QCOMPARE(boardTickets(manager, token), QStringList{first + ":pending"});
 
+        QCOMPARE(orderStatus(manager, order.id), QStringLiteral("confirmed"));
         posWait(api.updateKitchenTicketStatus(manager, token, first.toLongLong(), QStringLiteral("preparing")));
         QCOMPARE(waiterLines(manager, order.id), QStringList{"preparing"});
+        QCOMPARE(orderStatus(manager, order.id), QStringLiteral("preparing"));
         const KitchenBoard board = posWait(api.fetchKitchenOrders(manager, token)).board;
         posWait(api.updateKitchenItemStatus(manager, token, board.preparing.first().items.first().id, QStringLiteral("ready")));
         QCOMPARE(waiterLines(manager, order.id), QStringList{"ready"});
+        // The order follows its lines, as a restaurant's server keeps it.
+        QCOMPARE(orderStatus(manager, order.id), QStringLiteral("ready"));
         QCOMPARE(boardTickets(manager, token), QStringList{first + ":ready"});
 
         // The waiter runs the food: the board lets the ticket go.
@@ -240,7 +244,7 @@ private slots:
         posWait(api.updateKitchenItemStatus(manager, token, lastLine, QStringLiteral("preparing")));
         QCOMPARE(boardTickets(manager, token), QStringList{second + ":preparing"});
         QCOMPARE(waiterLines(manager, order.id), (QStringList{"delivered", "preparing"}));
-        QCOMPARE(orderStatus(manager, order.id), QStringLiteral("confirmed"));
+        QCOMPARE(orderStatus(manager, order.id), QStringLiteral("preparing"));
         QVERIFY(branch->unscriptedRequests().isEmpty());
     }
 

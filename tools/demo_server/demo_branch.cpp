@@ -175,6 +175,8 @@ struct DemoBranch::State
     std::optional<FakeReply> priceOrder(const QJsonObject &input, qint64 branchId, QJsonObject &order);
     // The items the branch sells now, by id, read again when its menu changes.
     const QHash<qint64, MenuItem> &menuItemsOf(qint64 branchId);
+    // The order's lines and form as `body` gives them, priced afresh.
+    std::optional<FakeReply> replaceTicket(Order &order, const QJsonObject &body, qint64 branchId);
     std::optional<FakeReply> applyPayment(const QJsonObject &payment, QJsonObject &order) const;
 
     FakeReply login(const RecordedRequest &request);
@@ -1287,21 +1289,27 @@ FakeReply DemoBranch::State::updateOrder(const RecordedRequest &request, const C
         return message(404, QStringLiteral("Order not found."));
     if (!isOpenOrder(order->json))
         return message(422, QStringLiteral("Only open orders can be changed."));
-    const QJsonObject body = request.jsonBody();
-    QJsonObject input = order->input;
+    if (const std::optional<FakeReply> refused = replaceTicket(*order, request.jsonBody(), caller.branchId))
+        return *refused;
+    return data(QJsonObject{{"order", order->json}}, 200, QStringLiteral("Order updated."));
+}
+
+std::optional<FakeReply> DemoBranch::State::replaceTicket(Order &order, const QJsonObject &body, qint64 branchId)
+{
+    QJsonObject input = order.input;
     for (const char *key : {"items", "type", "table_id", "customer_id", "customer_name", "notes", "discount"}) {
         if (body.contains(QLatin1String(key)))
             input.insert(QLatin1String(key), body.value(QLatin1String(key)));
     }
-    QJsonObject updated = order->json;
-    if (const std::optional<FakeReply> refused = priceOrder(input, caller.branchId, updated))
-        return *refused;
+    QJsonObject updated = order.json;
+    if (const std::optional<FakeReply> refused = priceOrder(input, branchId, updated))
+        return refused;
     const double paid = parseJsonDouble(updated.value("amount_paid"));
     updated.insert("amount_due", roundMoney(std::max(0.0, parseJsonDouble(updated.value("total")) - paid)));
     updated.insert("updated_at", nowText());
-    order->json = updated;
-    order->input = input;
-    return data(QJsonObject{{"order", updated}}, 200, QStringLiteral("Order updated."));
+    order.json = updated;
+    order.input = input;
+    return std::nullopt;
 }
 
 FakeReply DemoBranch::State::changeOrderStatus(const RecordedRequest &request, const Caller &caller)
@@ -1545,6 +1553,14 @@ FakeReply DemoBranch::State::sendToKitchen(const RecordedRequest &request, const
         Order &order = orders.last();
         demo_waiter::markRound(order.json, 0, ++lastWaiterTicket, now);
         return data(QJsonObject{{"order", order.json}}, 201, QStringLiteral("Sent to kitchen."));
+    }
+    // A held ticket never reached the kitchen: it goes out as the waiter sends
+    // it now, its lines replaced by this send's, as one round.
+    if (appendTo->json.value("status").toString() == u"held") {
+        if (const std::optional<FakeReply> refused = replaceTicket(*appendTo, request.jsonBody(), caller.branchId))
+            return *refused;
+        demo_waiter::markRound(appendTo->json, 0, ++lastWaiterTicket, now);
+        return data(QJsonObject{{"order", appendTo->json}}, 201, QStringLiteral("Sent to kitchen."));
     }
     QJsonObject round;
     if (const std::optional<FakeReply> refused = priceOrder(request.jsonBody(), caller.branchId, round))

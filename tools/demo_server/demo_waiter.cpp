@@ -65,6 +65,7 @@ void markRound(QJsonObject &order, qsizetype firstLine, qint64 ticketId, const Q
     QJsonArray tickets = order.value("kitchen_tickets").toArray();
     tickets.append(QJsonObject{{"id", ticketId}, {"status", "pending"}, {"kot_round", round}});
     order.insert("kitchen_tickets", tickets);
+    settle(order);
 }
 
 void appendRound(QJsonObject &order, const QJsonObject &round)
@@ -112,7 +113,7 @@ void advance(QJsonObject &order, const QDateTime &now, const Timings &timings)
     if (!changed)
         return;
     order.insert("items", items);
-    syncTickets(order);
+    settle(order);
 }
 
 qint64 markServed(QJsonObject &order, std::optional<qint64> ticketId)
@@ -139,15 +140,24 @@ void settle(QJsonObject &order)
     if (!order.contains("kitchen_tickets"))
         return; // a register sale: the kitchen's progress stays on its lines
     syncTickets(order);
+    // A status the staff set by hand (cancelled, completed) is theirs.
+    static const QStringList kitchenFlow{"confirmed", "preparing", "ready", "served"};
+    if (!kitchenFlow.contains(order.value("status").toString()))
+        return;
+    // The order is as far as its open lines: ready when every one of them is,
+    // preparing once the kitchen has started on any, served when none is open.
     bool open = false;
+    bool allReady = true;
+    bool started = false;
     for (const QJsonValue &value : lines(order)) {
         const QString status = value.toObject().value("kitchen_status").toString();
-        open = open || !(isDone(status) || status == u"cancelled");
+        if (isDone(status) || status == u"cancelled")
+            continue;
+        open = true;
+        allReady = allReady && status == u"ready";
+        started = started || status == u"preparing" || status == u"ready";
     }
-    if (!open)
-        order.insert("status", "served");
-    else if (order.value("status").toString() == u"served")
-        order.insert("status", "confirmed"); // a line taken back into the kitchen
+    order.insert("status", !open ? "served" : allReady ? "ready" : started ? "preparing" : "confirmed");
 }
 
 void requestBill(QJsonObject &order, const QJsonObject &body)

@@ -30,9 +30,9 @@ void appendRound(QJsonObject &order, const QJsonObject &round);
 void advance(QJsonObject &order, const QDateTime &now, const Timings &timings);
 // Ready food served (of one ticket, or all); the quantity marked.
 qint64 markServed(QJsonObject &order, std::optional<qint64> ticketId);
-// After a line changed: a waiter order's tickets follow their lines, and the
-// order is served once every line is delivered or cancelled, and open again
-// when the kitchen takes a line back.
+// After a line changed: a waiter order's tickets and status follow its lines
+// (preparing, ready when every open line is, served once every line is
+// delivered or cancelled, open again when the kitchen takes a line back).
 void settle(QJsonObject &order);
 void requestBill(QJsonObject &order, const QJsonObject &body);
 void clearBill(QJsonObject &order);

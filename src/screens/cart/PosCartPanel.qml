@@ -129,10 +129,10 @@ Item {
             accent: root.accent
         }
 
-        Item { width: 1; height: headerState.ticketOpen ? 10 : 0 }
+        Item { width: 1; height: headerState.heldBannerShown ? 10 : 0 }
         CartHeldBanner {
             width: parent.width
-            visible: headerState.ticketOpen
+            visible: headerState.heldBannerShown
             panelState: headerState
         }
     }

@@ -126,6 +126,8 @@ PosCartPanelState::Observed PosCartPanelState::observe() const
     o.openOrderId = c.openOrderId();
     o.localHeldId = c.localHeldUuid();
     o.ticketLabel = c.ticketLabel();
+    o.sentWaiterTicket = c.workMode() == PosWorkMode::waiter && c.openOrderId() && !c.localHeldUuid()
+                         && !c.openOrderHeld();
     o.amountPaid = c.amountPaid();
     o.itemCount = c.cartItemCount();
     try {
@@ -220,6 +222,11 @@ bool PosCartPanelState::ticketOpen() const
     return m_seen.openOrderId.has_value() || m_seen.localHeldId.has_value();
 }
 
+bool PosCartPanelState::heldBannerShown() const
+{
+    return ticketOpen() && !m_seen.sentWaiterTicket;
+}
+
 bool PosCartPanelState::canClear() const
 {
     return m_seen.itemCount >= 1 || ticketOpen();
@@ -227,7 +234,7 @@ bool PosCartPanelState::canClear() const
 
 QString PosCartPanelState::heldLabel() const
 {
-    if (!ticketOpen())
+    if (!heldBannerShown())
         return QString();
     QString label;
     if (m_seen.ticketLabel)

@@ -33,6 +33,7 @@ class PosCartPanelState : public QObject
     Q_PROPERTY(QString customerLabel READ customerLabel NOTIFY changed)
     Q_PROPERTY(bool canClear READ canClear NOTIFY changed)
     Q_PROPERTY(bool ticketOpen READ ticketOpen NOTIFY changed)
+    Q_PROPERTY(bool heldBannerShown READ heldBannerShown NOTIFY changed)
     Q_PROPERTY(QString heldLabel READ heldLabel NOTIFY changed)
     Q_PROPERTY(QString heldBalance READ heldBalance NOTIFY changed)
     Q_PROPERTY(bool discountOffered READ discountOffered NOTIFY changed)
@@ -70,6 +71,8 @@ public:
     QString customerLabel() const;
     bool canClear() const;
     bool ticketOpen() const;
+    // Not for a waiter's ticket that the kitchen already has: that one is not held.
+    bool heldBannerShown() const;
     QString heldLabel() const;
     QString heldBalance() const;
     bool discountOffered() const;
@@ -112,6 +115,7 @@ private:
         std::optional<qint64> openOrderId;
         std::optional<QString> localHeldId;
         std::optional<QString> ticketLabel;
+        bool sentWaiterTicket = false;
         double amountPaid = 0;
         qint64 itemCount = 0;
         bool discountApplied = false;

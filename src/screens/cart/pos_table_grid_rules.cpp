@@ -83,7 +83,9 @@ QVariantMap PosTableGridRules::tile(const QVariantMap &table, const QVariant &se
     const QVariantMap info = floorInfo.toMap();
     const QString amount = info.value(QStringLiteral("amountLabel")).toString().trimmed();
     const QString seated = info.value(QStringLiteral("seatedLabel")).toString();
-    const bool liveTicket = !info.isEmpty() && (!amount.isEmpty() || !seated.isEmpty());
+    // Lines taken for the table that have not gone to the kitchen yet.
+    const QString unsent = info.value(QStringLiteral("unsentLabel")).toString();
+    const bool liveTicket = !info.isEmpty() && (!amount.isEmpty() || !seated.isEmpty() || !unsent.isEmpty());
     const bool noOrder = warnOccupiedWithoutOrder && status == WaiterTableStatus::occupied && !highlighted && !liveTicket;
     const WaiterTableStatusStyle style = waiterTableStatusStyle(status, dark);
     const QColor amber = dark ? argb(0xFFFBBF24) : argb(0xFFD97706);
@@ -107,7 +109,9 @@ QVariantMap PosTableGridRules::tile(const QVariantMap &table, const QVariant &se
         meta << seated;
 
     QString footer;
-    if (noOrder)
+    if (!unsent.isEmpty())
+        footer = unsent;
+    else if (noOrder)
         footer = AppLocalizations::instance()->waiterTableActionStartOrder();
     else if (hint.isValid() && !hint.isNull() && !hint.toString().isEmpty())
         footer = hint.toString();

@@ -15,6 +15,8 @@ PosDialogShell {
     maxWidth: 420
     icon: "table_restaurant"
     accent: guests.availableColors.accent
+    // Green in light and dark alike: seating guests at a free table.
+    tone: "success"
     title: L10n.text("waiterOpenTableTitle", L10n.revision, { "table": root.tableName })
     subtitle: L10n.text("waiterOpenTableSubtitle", L10n.revision)
     closeAction: function() { Overlays.dismissFrom(root) }

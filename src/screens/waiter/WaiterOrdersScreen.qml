@@ -34,7 +34,9 @@ Item {
 
         Column {
             id: column
-            x: root.margin
+            objectName: "ordersColumn"
+            // Centred on a wide window, as the Tables tab is.
+            x: (root.width - width) / 2
             y: 16
             width: Math.min(root.width - 2 * root.margin, 900)
             spacing: 12

@@ -10,7 +10,6 @@ Item {
     objectName: "waiterProfileScreen"
     property var controller: typeof PosController !== "undefined" ? PosController : null
     readonly property alias profile: profileState
-    signal switchToRegister()
 
     WaiterProfileState {
         id: profileState
@@ -28,7 +27,9 @@ Item {
         clip: true
         Column {
             id: column
-            x: 16
+            objectName: "profileColumn"
+            // Centred on a wide window, as the Tables tab is.
+            x: (root.width - width) / 2
             y: 16
             width: Math.min(root.width - 32, 640)
             spacing: 14
@@ -83,7 +84,7 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         enabled: modelData.enabled
-                        onClicked: modelData.key === "switchRegister" ? root.askSwitch() : profileState.activate(modelData.key)
+                        onClicked: profileState.activate(modelData.key)
                     }
                 }
             }
@@ -97,12 +98,5 @@ Item {
                 action: function() { profileState.activate("signOut") }
             }
         }
-    }
-
-    function askSwitch() {
-        Dialogs.confirm({ "title": L10n.text("waiterSwitchToRegister", L10n.revision),
-                          "message": L10n.text("waiterSwitchToRegisterConfirm", L10n.revision),
-                          "confirmLabel": L10n.text("commonContinue", L10n.revision) },
-                        function(yes) { if (yes && root) root.switchToRegister() })
     }
 }

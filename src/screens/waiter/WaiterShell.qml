@@ -79,7 +79,6 @@ Rectangle {
                     anchors.fill: parent
                     visible: shellState.tab === 3
                     controller: root.controller
-                    onSwitchToRegister: shellState.switchToRegister()
                 }
             }
         }

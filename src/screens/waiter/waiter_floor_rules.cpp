@@ -93,7 +93,8 @@ QString seatedLabel(const QJsonValue &createdAt, const QDateTime &now)
     if (!at.isValid())
         return {};
     const qint64 seconds = at.secsTo(now);
-    if (seconds < 45)
+    // Under a whole minute there is no minute count to give ("0m ago").
+    if (seconds < 60)
         return l10n()->timeJustNow();
     if (seconds < 3600)
         return l10n()->timeMinutesAgo(seconds / 60);

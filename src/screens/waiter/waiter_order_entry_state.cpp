@@ -61,7 +61,11 @@ QString WaiterOrderEntryState::subtitle() const
         parts << l->waiterGuestsCount(*c.guestCount());
     if (c.openOrderId() || c.localHeldUuid())
         parts << c.ticketLabel().value_or(l->ordersHeldTab());
-    parts << (c.hasWaiterSentItems() ? l->waiterAlreadySent(c.waiterSentItemCount()) : l->waiterOrderTitle());
+    // A held ticket reads Held until its lines go to the kitchen.
+    if (c.openOrderHeld() && !c.hasWaiterSentItems())
+        parts << l->ordersHeldTab();
+    else
+        parts << (c.hasWaiterSentItems() ? l->waiterAlreadySent(c.waiterSentItemCount()) : l->waiterOrderTitle());
     return parts.join(k(" · "));
 }
 
@@ -208,7 +212,7 @@ QCoro::Task<void> WaiterOrderEntryState::sendKotAsync()
         const PlacedPosOrder held = co_await c->parkCurrentTicket();
         if (!self || disposed())
             co_return;
-        showPosSnackBar(l->cartHeldSnack(held.orderNumber));
+        showPosSnackBar(l->waiterHeldSnack(held.orderNumber));
         close();
         co_return;
     }

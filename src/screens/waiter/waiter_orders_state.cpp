@@ -316,7 +316,10 @@ QCoro::Task<void> WaiterOrdersState::addMoreAsync(QJsonObject order)
     const std::optional<qint64> tableId = waiter::idOf(order, k("table_id"));
     const std::optional<QString> uuid = json::textForm(order.value(k("local_uuid")));
     const QString status = waiter::lowerText(order.value(k("status")));
-    static const QStringList open{k("draft"), k("pending"), k("confirmed"), k("preparing"), k("ready")};
+    // A held ticket opens with its lines, to be sent as they are; a table
+    // whose food is all served still orders onto its open ticket.
+    static const QStringList open{k("draft"), k("pending"), k("confirmed"), k("preparing"), k("ready"),
+                                  k("served"), k("held"), k("parked")};
     const bool append = (uuid && !uuid->isEmpty()) || (id && open.contains(status));
     if (tableId) {
         const bool go = co_await confirmDroppingUnsent(*tableId, append ? id : std::nullopt);

@@ -55,18 +55,28 @@ QCoro::Task<bool> WaiterScreenState::confirmDroppingUnsent(qint64 tableId, std::
         co_return true;
     QPointer<WaiterScreenState> self(this);
     AppLocalizations *l = AppLocalizations::instance();
-    const qint64 count = c->cartItemCount();
-    QString table = l->cartTableNamed(QString::number(*c->tableId()));
-    for (const QJsonObject &t : c->waiterTables())
-        if (waiter::idOf(t) == c->tableId())
-            table = waiter::tableDisplayName(t);
-    PosConfirmRequest ask{l->waiterDropUnsentTitle(), l->waiterDropUnsentMessage(waiter::itemsCountText(count), table),
-                          l->waiterDropUnsentConfirm(), std::nullopt, std::nullopt, true};
+    const PosConfirmRequest ask = unsentLinesQuestion(&AppLocalizations::waiterDropUnsentMessage, l->waiterDropUnsentConfirm());
     const bool yes = co_await m_confirm(ask);
     if (!yes || !self || disposed() || !controller())
         co_return false;
     controller()->clearCart();
     co_return true;
+}
+
+PosConfirmRequest WaiterScreenState::unsentLinesQuestion(
+    QString (AppLocalizationTexts::*message)(const PosTextArg &, const PosTextArg &) const, const QString &confirmLabel) const
+{
+    AppLocalizations *l = AppLocalizations::instance();
+    const PosController *c = controller();
+    const std::optional<qint64> tableId = c ? c->tableId() : std::nullopt;
+    QString table = tableId ? l->cartTableNamed(QString::number(*tableId)) : QString();
+    for (const QJsonObject &t : c ? c->waiterTables() : QList<QJsonObject>())
+        if (tableId && waiter::idOf(t) == tableId)
+            table = waiter::tableDisplayName(t);
+    const QString items = waiter::itemsCountText(c ? c->cartItemCount() : 0);
+    return {l->waiterDropUnsentTitle(),
+            (l->*message)(items, table),
+            confirmLabel, std::nullopt, std::nullopt, true};
 }
 
 void WaiterScreenState::dispose()

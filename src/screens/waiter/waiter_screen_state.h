@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "l10n/app_localizations.h"
 #include "screens/register/catalog/outside_schedule.h"
 
 class PosController;
@@ -52,6 +53,9 @@ protected:
     // Before another table's ticket replaces the cart: lines the kitchen has
     // not got are dropped only when the waiter says so.
     QCoro::Task<bool> confirmDroppingUnsent(qint64 tableId, std::optional<qint64> orderId);
+    // The question about the cart's unsent lines, with their count and table filled in.
+    PosConfirmRequest unsentLinesQuestion(QString (AppLocalizationTexts::*message)(const PosTextArg &, const PosTextArg &) const,
+                                          const QString &confirmLabel) const;
 
     PosConfirmFunction m_confirm;
 

@@ -70,12 +70,6 @@ void WaiterShellState::closeOrderEntry()
     emit changed();
 }
 
-void WaiterShellState::switchToRegister()
-{
-    if (controller())
-        runDetached(controller()->switchWorkMode(PosWorkMode::register_));
-}
-
 void WaiterShellState::handleApplicationState(Qt::ApplicationState state)
 {
     const bool wasAway = m_appState == Qt::ApplicationHidden || m_appState == Qt::ApplicationSuspended;
@@ -190,12 +184,13 @@ QCoro::Task<void> WaiterProfileState::activateAsync(QString key)
     if (key == u"admin") {
         emit openAdmin();
     } else if (key == u"switchRegister") {
-        PosConfirmRequest ask{l->waiterSwitchToRegister(), l->waiterSwitchToRegisterConfirm(), l->commonContinue(), std::nullopt, std::nullopt};
-        const bool yes = co_await posConfirmWithDialog(ask);
-        if (yes && self && !disposed() && controller())
+        const bool go = co_await confirmLeavingTicket(true);
+        if (go && self && !disposed() && controller())
             co_await controller()->switchWorkMode(PosWorkMode::register_);
     } else if (key == u"changeMode") {
-        co_await c->clearWorkModeAndPick();
+        const bool go = co_await confirmLeavingTicket(false);
+        if (go && self && !disposed() && controller())
+            co_await controller()->clearWorkModeAndPick();
     } else if (key == u"location") {
         co_await c->openLocationPicker();
     } else if (key == u"lock") {
@@ -216,6 +211,30 @@ QCoro::Task<void> WaiterProfileState::activateAsync(QString key)
         if (yes && self && !disposed() && controller())
             co_await controller()->logout();
     }
+}
+
+QCoro::Task<bool> WaiterProfileState::confirmLeavingTicket(bool toRegister)
+{
+    QPointer<WaiterProfileState> self(this);
+    const PosController *c = controller();
+    AppLocalizations *l = AppLocalizations::instance();
+    // A table's unsent lines would become the register's counter sale: the
+    // waiter decides about them first.
+    const bool unsent = c && !c->cart().isEmpty() && c->tableId();
+    if (!unsent && !toRegister)
+        co_return true;
+    PosConfirmRequest ask{l->waiterSwitchToRegister(), l->waiterSwitchToRegisterConfirm(), l->commonContinue(),
+                          std::nullopt, std::nullopt};
+    if (unsent)
+        ask = toRegister ? unsentLinesQuestion(&AppLocalizations::waiterSwitchUnsentMessage, l->waiterSwitchUnsentConfirm())
+                         : unsentLinesQuestion(&AppLocalizations::waiterChangeModeUnsentMessage,
+                                               l->waiterDropUnsentConfirm());
+    const bool yes = co_await m_confirm(ask);
+    if (!yes || !self || disposed() || !controller())
+        co_return false;
+    if (unsent)
+        controller()->clearCart();
+    co_return true;
 }
 
 WaiterShiftState::WaiterShiftState(QObject *parent) : WaiterScreenState(parent), m_opener(PosOpenShiftDialog::show) {}

@@ -31,7 +31,6 @@ public:
 
     Q_INVOKABLE void openOrderEntry();
     Q_INVOKABLE void closeOrderEntry();
-    Q_INVOKABLE void switchToRegister();
     // Back to the foreground: hidden or suspended, then active.
     void handleApplicationState(Qt::ApplicationState state);
 
@@ -94,7 +93,8 @@ public:
     // {key, icon, title, subtitle, enabled}
     QVariantList tiles() const;
 
-    // "switchRegister" and "signOut" ask first; the others act at once.
+    // "switchRegister" and "signOut" ask first, and so does "changeMode"
+    // while a table has unsent lines; the others act at once.
     Q_INVOKABLE void activate(const QString &key);
     QCoro::Task<void> activateAsync(QString key);
 
@@ -102,6 +102,10 @@ signals:
     void openAdmin();
 
 private:
+    // Leaving the waiter's work mode: true to go on. Unsent lines are
+    // discarded only when the waiter says so.
+    QCoro::Task<bool> confirmLeavingTicket(bool toRegister);
+
     QPointer<PosIdleLockController> m_idleLock;
     QPointer<PosThemeController> m_theme;
     QPointer<QObject> m_locale;

@@ -150,8 +150,13 @@ QVariantList WaiterTablesState::openTicketIds() const
 {
     if (!controller())
         return {};
-    return idList(waiter::openTicketTables(controller()->floorOrders(), controller()->heldOrders(),
-                                           controller()->waiterTables()));
+    QList<qint64> ids = waiter::openTicketTables(controller()->floorOrders(), controller()->heldOrders(),
+                                                 controller()->waiterTables());
+    // Lines taken for a table and not sent yet make it a table with a ticket.
+    const std::optional<qint64> unsent = controller()->cart().isEmpty() ? std::nullopt : controller()->tableId();
+    if (unsent && !ids.contains(*unsent))
+        ids << *unsent;
+    return idList(ids);
 }
 
 bool WaiterTablesState::loading() const
@@ -216,7 +221,11 @@ QVariant WaiterTablesState::floorInfoFor(const QVariantMap &table) const
     const QJsonObject map = QJsonObject::fromVariantMap(table);
     const std::optional<qint64> id = waiter::idOf(map);
     const std::optional<QJsonObject> order = id ? controller()->activeOrderForTable(*id) : std::nullopt;
-    const QVariantMap info = waiter::floorInfo(map, order, currency(), now());
+    QVariantMap info = waiter::floorInfo(map, order, currency(), now());
+    const PosController &c = *controller();
+    if (id && !c.cart().isEmpty() && c.tableId() == id)
+        info.insert(k("unsentLabel"),
+                    AppLocalizations::instance()->waiterTableUnsent(waiter::itemsCountText(c.cartItemCount())));
     if (info.isEmpty() && !order)
         return {};
     return info;
