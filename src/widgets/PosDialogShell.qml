@@ -15,6 +15,7 @@ Item {
     // A function; when given, the header shows a close button running it.
     property var closeAction: null
     property bool fullScreen: false
+    property var headerGradient: Theme.modalHeader("accent", root.accent)
     default property alias body: bodyColumn.data
     property alias footer: footerSlot.data
 
@@ -51,7 +52,7 @@ Item {
             topRightRadius: 22
             bottomLeftRadius: 0
             bottomRightRadius: 0
-            gradient: Theme.modalHeader("accent", root.accent)
+            gradient: root.headerGradient
 
             Row {
                 id: headerRow
