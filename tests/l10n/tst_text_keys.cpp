@@ -30,7 +30,7 @@ const FamilyCount kFamilies[] = {
     {"shift", 36, 36, 0},
     {"update", 39, 18, 21},
     {"shell", 34, 17, 17},
-    {"store", 27, 27, 0},
+    {"store", 29, 29, 0},
     {"common", 25, 20, 5},
     {"menu", 23, 12, 11},
     {"pin", 22, 22, 0},
@@ -293,8 +293,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1163));
-    QCOMPARE(kPosTextKeyCount, 1163);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1165));
+    QCOMPARE(kPosTextKeyCount, 1165);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -309,7 +309,7 @@ void TstTextKeys::totals()
     }
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
-    QCOMPARE(getters, 689);
+    QCOMPARE(getters, 691);
     QCOMPARE(int(keys.size()) - getters, 474);
 
     // Keys used both ways are offered as getters.
