@@ -152,6 +152,7 @@ private slots:
     void searchFieldFollowsTextAndVoice();
     void inactiveControlsIgnoreTaps();
     void toolTipLeavesWhatItsControlOpened();
+    void primaryButtonSizedByItsContentShowsItsLabel();
     void popupTextsReadOnTheirPopup_data();
     void popupTextsReadOnTheirPopup();
 
@@ -531,6 +532,26 @@ void TestQmlLoad::toolTipLeavesWhatItsControlOpened()
     QTest::mouseRelease(window, Qt::LeftButton, {}, over);
     QTest::qWait(700);
     QVERIFY(!shown());
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// A button in a row, with no width of its own, once settled on its icon alone.
+void TestQmlLoad::primaryButtonSizedByItsContentShowsItsLabel()
+{
+    QVERIFY(load("Row { PosPrimaryButton { objectName: 'save'; text: 'Save to display'; icon: 'cloud_upload'; action: function() {} } }"));
+    QQuickItem *button = find(QStringLiteral("save"));
+    QVERIFY(button);
+    QQuickItem *label = nullptr;
+    QList<QQuickItem *> queue{button};
+    while (!queue.isEmpty() && !label) {
+        QQuickItem *item = queue.takeFirst();
+        if (item->inherits("QQuickText") && item->property("text").toString() == QLatin1String("Save to display"))
+            label = item;
+        queue << item->childItems();
+    }
+    QVERIFY(label);
+    QTRY_VERIFY(label->isVisible());
+    QVERIFY(label->width() >= label->implicitWidth());
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 
