@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import "qrc:/widgets"
+import "qrc:/theme"
 
 // Everything inside the window: the page colour, the screen of the current
 // phase with the dialogs opened over it, while locked, the lock screen on a
@@ -12,10 +13,12 @@ Rectangle {
     color: ShellLook.background(Router.loading, Theme.dark)
 
     Material.theme: Theme.dark ? Material.Dark : Material.Light
-    Material.accent: Theme.primaryInk
+    Material.accent: windowMaterial.accent
     Material.primary: Theme.primary
     Material.background: Theme.canvas
     Material.foreground: Theme.ink
+
+    PosWindowMaterial { id: windowMaterial }
 
     PosKeyboardDismiss {
         anchors.fill: parent

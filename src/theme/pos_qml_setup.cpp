@@ -21,6 +21,8 @@
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlAbstractUrlInterceptor>
+#include <QQmlFileSelector>
 #include <QQuickStyle>
 
 namespace {
@@ -72,6 +74,18 @@ void registerTypesOnce()
     registerPrintingWidgetQmlTypes();
 }
 
+// The file dialog's rows in the theme's inks (see PosFileDialogRow.qml).
+class FileDialogRowInterceptor : public QQmlAbstractUrlInterceptor
+{
+public:
+    QUrl intercept(const QUrl &url, DataType type) override
+    {
+        if (type == QmlFile && url.path().endsWith(QLatin1String("/QtQuick/Dialogs/quickimpl/qml/+Material/FileDialogDelegate.qml")))
+            return QUrl(QStringLiteral("qrc:/theme/PosFileDialogRow.qml"));
+        return url;
+    }
+};
+
 } // namespace
 
 void posUseMaterialStyle()
@@ -87,6 +101,15 @@ void posUseMaterialStyle()
 void installPosQml(QQmlEngine &engine)
 {
     posUseMaterialStyle();
+    // Qt Quick Dialogs picks its file dialog's look by file selector; an engine
+    // without one gets the plain look, whose colours ignore the theme.
+    if (!engine.property("posFileSelector").toBool()) {
+        engine.setProperty("posFileSelector", true);
+        auto *selector = new QQmlFileSelector(&engine, &engine);
+        selector->setExtraSelectors({QStringLiteral("Material")});
+        static FileDialogRowInterceptor rows;
+        engine.addUrlInterceptor(&rows);
+    }
     registerFontsOnce();
     registerTypesOnce();
 

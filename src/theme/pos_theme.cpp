@@ -415,6 +415,11 @@ PosGradient PosTheme::modalHeaderGradient(PosModalHeaderTone tone, const QColor 
     }
     if (dark)
         return gradient({QColor::fromRgba(0xFF1E3A8A), QColor::fromRgba(0xFF1D4ED8)}, {0, 1}, true);
+    return seededHeaderGradient(seed);
+}
+
+PosGradient PosTheme::seededHeaderGradient(const QColor &seed)
+{
     const QColor s = posFillFor(seed.isValid() ? seed : brand());
     return gradient({s, posBlend(s, QColor::fromRgba(slate900), 0.22)}, {0, 1}, true);
 }
@@ -482,6 +487,7 @@ PosGradient PosTheme::modalHeader(const QString &tone, const QColor &seed) const
 }
 
 QColor PosTheme::modalHeaderIcon(const QString &tone) const { return modalHeaderIconColor(toneFromText(tone)); }
+PosGradient PosTheme::seededHeader(const QColor &seed, bool) const { return seededHeaderGradient(seed); }
 
 bool PosTheme::handheld(qreal width, qreal height) const { return usePosHandheldLayout({width, height}); }
 bool PosTheme::desktop(qreal width, qreal height) const { return usePosDesktopLayout({width, height}); }

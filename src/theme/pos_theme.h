@@ -209,6 +209,9 @@ public:
     static PosGradient modalHeaderGradient(PosModalHeaderTone tone = PosModalHeaderTone::accent,
                                            const QColor &seed = QColor());
     static QColor modalHeaderIconColor(PosModalHeaderTone tone = PosModalHeaderTone::accent);
+    // The accent header of the light theme, in either brightness: the seed's
+    // colour deepened to carry white text.
+    static PosGradient seededHeaderGradient(const QColor &seed = QColor());
 
     // Window-size tests, in logical pixels.
     static bool isCompact(const QSizeF &window);
@@ -245,6 +248,8 @@ public:
     // tone: "accent", "success" or "danger"
     Q_INVOKABLE PosGradient modalHeader(const QString &tone, const QColor &seed = QColor()) const;
     Q_INVOKABLE QColor modalHeaderIcon(const QString &tone) const;
+    // The same header band in both themes; pass Theme.dark to follow a switch.
+    Q_INVOKABLE PosGradient seededHeader(const QColor &seed, bool dark) const;
     Q_INVOKABLE bool handheld(qreal width, qreal height) const;
     Q_INVOKABLE bool desktop(qreal width, qreal height) const;
     Q_INVOKABLE bool compact(qreal width) const;

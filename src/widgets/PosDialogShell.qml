@@ -17,6 +17,7 @@ Item {
     // A function; when given, the header shows a close button running it.
     property var closeAction: null
     property bool fullScreen: false
+    property var headerGradient: Theme.modalHeader(root.tone, root.accent)
     default property alias body: bodyColumn.data
     property alias footer: footerSlot.data
 
@@ -54,7 +55,7 @@ Item {
             topRightRadius: 22
             bottomLeftRadius: 0
             bottomRightRadius: 0
-            gradient: Theme.modalHeader(root.tone, root.accent)
+            gradient: root.headerGradient
 
             Row {
                 id: headerRow

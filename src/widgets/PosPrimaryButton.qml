@@ -21,9 +21,21 @@ Item {
     readonly property var sizing: Kit.primaryButton(width, badge.length > 0)
 
     implicitHeight: 50
-    implicitWidth: Math.max(50, contentRow.implicitWidth + 2 * 18)
+    // From the label's full width, not from what the current width shows: a
+    // button sized by its content would otherwise settle on the icon alone.
+    implicitWidth: text.length > 0 ? Math.max(50, Math.ceil(naturalLabel.advanceWidth) + 40 + 2 * 18)
+                                   : Math.max(50, contentRow.implicitWidth + 2 * 18)
     Layout.fillWidth: expand
     activeFocusOnTab: active
+
+    TextMetrics {
+        id: naturalLabel
+        text: root.text
+        font.family: label.font.family
+        font.pixelSize: 15
+        font.weight: 700
+        font.letterSpacing: 0.1
+    }
 
     PosShadow {
         visible: root.active && root.shadow

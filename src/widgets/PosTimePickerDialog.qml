@@ -11,6 +11,8 @@ PosDialogShell {
 
     maxWidth: 380
     icon: "schedule"
+    // The brand's header in both themes, like the toolkit's pickers.
+    headerGradient: Theme.seededHeader(Theme.primary, Theme.dark)
     closeAction: function() { Overlays.dismissFrom(root) }
 
     function pad(n) { return n < 10 ? "0" + n : String(n) }

@@ -321,7 +321,7 @@ private slots:
     }
 
     // A wide editor with a menu reloads from its refresh control, and an item
-    // search that matches nothing keeps its field so it can be cleared.
+    // search that matches nothing keeps its field at the top so it can be cleared.
     void wideEditorReloadsAndKeepsTheItemSearch()
     {
         QVERIFY(load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminMenuScreen { state: menuState }",
@@ -332,9 +332,14 @@ private slots:
         tap(find("refreshButton"));
         QTRY_COMPARE(rig->requestsTo("GET", admin + "/menu"), reads + 1);
 
+        // The very field stays where it was: typing goes on in it.
+        QQuickItem *field = find("itemSearch");
+        QVERIFY(field);
+        const QPointF at = field->mapToScene(QPointF(0, 0));
         menu->setItemSearch(QStringLiteral("no such dish"));
         QTRY_VERIFY(find("desktopNoMatch"));
-        QVERIFY(find("itemSearch"));
+        QCOMPARE(find("itemSearch"), field);
+        QCOMPARE(field->mapToScene(QPointF(0, 0)), at);
         tap(find("clearSearch"));
         QTRY_COMPARE(menu->itemSearch(), QString());
         QTRY_VERIFY(!find("desktopNoMatch"));

@@ -179,6 +179,7 @@ void TestMenuImportState::loadRenewsAnExpiredTokenAndTakesUpTheActiveImport()
     QVERIFY(page.state->aiAssist());
     // "Processing" with rows is read, not reviewed: the status check follows in 3 s.
     QCOMPARE(page.state->phase(), QStringLiteral("reading"));
+    QVERIFY(!page.state->readsWithAi()); // a spreadsheet found on opening goes by its columns
     QVERIFY(!page.state->reviewing());
     QTRY_VERIFY(rig.server.requestsTo("GET", ip("/5")).size() >= 1);
 }
@@ -210,6 +211,7 @@ void TestMenuImportState::csvUploadRetriedAfter429AndFollowedToReview()
     }
     QCOMPARE(page.state->error(), QString()); // the rate limit left no message
     QVERIFY(!page.state->aiAssist());
+    QVERIFY(!page.state->readsWithAi()); // its progress says so, though AI is available
     QCOMPARE(rig.server.requestsTo("GET", ip("/17")).size(), 3);
     QCOMPARE(page.state->phase(), QStringLiteral("review"));
     QVERIFY(!page.state->pendingPollSeconds());

@@ -23,7 +23,8 @@
 namespace {
 
 
-const char *const header = "import QtQuick\nimport QtQuick.Controls\nimport Kovra.Kit\nimport \"qrc:/widgets\"\n";
+const char *const header =
+    "import QtQuick\nimport QtQuick.Controls\nimport Kovra.Kit\nimport \"qrc:/widgets\"\nimport \"qrc:/theme\"\n";
 
 // One snippet per component: each is placed in a window-sized root item.
 struct Snippet
@@ -151,6 +152,9 @@ private slots:
     void searchFieldFollowsTextAndVoice();
     void inactiveControlsIgnoreTaps();
     void toolTipLeavesWhatItsControlOpened();
+    void primaryButtonSizedByItsContentShowsItsLabel();
+    void popupTextsReadOnTheirPopup_data();
+    void popupTextsReadOnTheirPopup();
 
 private:
     QQuickItem *load(const QByteArray &body);
@@ -528,6 +532,96 @@ void TestQmlLoad::toolTipLeavesWhatItsControlOpened()
     QTest::mouseRelease(window, Qt::LeftButton, {}, over);
     QTest::qWait(700);
     QVERIFY(!shown());
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// A button in a row, with no width of its own, once settled on its icon alone.
+void TestQmlLoad::primaryButtonSizedByItsContentShowsItsLabel()
+{
+    QVERIFY(load("Row { PosPrimaryButton { objectName: 'save'; text: 'Save to display'; icon: 'cloud_upload'; action: function() {} } }"));
+    QQuickItem *button = find(QStringLiteral("save"));
+    QVERIFY(button);
+    QQuickItem *label = nullptr;
+    QList<QQuickItem *> queue{button};
+    while (!queue.isEmpty() && !label) {
+        QQuickItem *item = queue.takeFirst();
+        if (item->inherits("QQuickText") && item->property("text").toString() == QLatin1String("Save to display"))
+            label = item;
+        queue << item->childItems();
+    }
+    QVERIFY(label);
+    QTRY_VERIFY(label->isVisible());
+    QVERIFY(label->width() >= label->implicitWidth());
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestQmlLoad::popupTextsReadOnTheirPopup_data()
+{
+    QTest::addColumn<QByteArray>("qml");
+    QTest::addColumn<bool>("dark");
+    const QByteArray combo = "ComboBox { objectName: 'owner'; model: ['Pending', 'Paid', 'Refunded']; currentIndex: 1 }";
+    const QByteArray menu = "Menu { objectName: 'owner'; MenuItem { text: 'Edit' } MenuItem { text: 'occupied'; checkable: true; checked: true } }";
+    for (bool dark : {false, true}) {
+        const char *theme = dark ? " dark" : " light";
+        QTest::newRow(QByteArray("drop-down" + QByteArray(theme)).constData()) << combo << dark;
+        QTest::newRow(QByteArray("menu" + QByteArray(theme)).constData()) << menu << dark;
+    }
+}
+
+// A popup lies on the window's overlay: every text of its list must read on
+// the popup's own background in the theme of the window.
+void TestQmlLoad::popupTextsReadOnTheirPopup()
+{
+    QFETCH(QByteArray, qml);
+    QFETCH(bool, dark);
+    PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
+    QQuickItem *root = load("PosWindowMaterial {}\n" + qml);
+    QVERIFY2(root, qPrintable(capturedWarnings.join('\n')));
+    QObject *owner = nullptr;
+    for (QObject *child : root->findChildren<QObject *>())
+        if (child->objectName() == QLatin1String("owner"))
+            owner = child;
+    QVERIFY(owner);
+    QObject *popup = owner->inherits("QQuickPopup") ? owner : owner->property("popup").value<QObject *>();
+    QVERIFY(popup);
+    QMetaObject::invokeMethod(popup, "open");
+    QTRY_VERIFY(popup->property("opened").toBool());
+
+    const auto *background = popup->property("background").value<QQuickItem *>();
+    QVERIFY(background);
+    const QColor surface = background->property("color").value<QColor>();
+    QVERIFY(surface.isValid());
+    // It follows the theme: a light list in the dark theme is the fault too.
+    QCOMPARE(posRelativeLuminance(surface) < 0.2, dark);
+    QList<QQuickItem *> queue{popup->property("contentItem").value<QQuickItem *>()};
+    int texts = 0;
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        if (!item || !item->isVisible())
+            continue;
+        queue << item->childItems();
+        if (!item->inherits("QQuickText") || item->property("text").toString().isEmpty())
+            continue;
+        ++texts;
+        // The row under the text: its highlight, if it has one, over the popup.
+        QColor under = surface;
+        for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+            const auto *rowBackground = up->property("background").value<QQuickItem *>();
+            if (!rowBackground)
+                continue;
+            const QColor tint = rowBackground->property("color").value<QColor>();
+            if (rowBackground->isVisible() && tint.isValid())
+                under = posBlend(under, QColor(tint.red(), tint.green(), tint.blue()), tint.alphaF() * rowBackground->opacity());
+            break;
+        }
+        const QColor ink = item->property("color").value<QColor>();
+        const QColor seen = posBlend(under, QColor(ink.red(), ink.green(), ink.blue()), ink.alphaF());
+        QVERIFY2(posContrast(seen, under) >= 4.5,
+                 qPrintable(QStringLiteral("%1: %2 on %3").arg(item->property("text").toString(), seen.name(), under.name())));
+    }
+    QVERIFY(texts >= 2);
+    QMetaObject::invokeMethod(popup, "close");
+    QTRY_VERIFY(!popup->property("visible").toBool());
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 

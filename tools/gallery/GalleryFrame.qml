@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import "qrc:/widgets"
+import "qrc:/theme"
 
 // One gallery picture: the canvas, the scene, and the overlay host on top.
 Rectangle {
@@ -9,10 +10,12 @@ Rectangle {
     color: Theme.canvas
 
     Material.theme: Theme.dark ? Material.Dark : Material.Light
-    Material.accent: Theme.primary
+    Material.accent: windowMaterial.accent
     Material.primary: Theme.primary
     Material.background: Theme.canvas
     Material.foreground: Theme.ink
+
+    PosWindowMaterial { id: windowMaterial }
 
     PosKeyboardDismiss {
         anchors.fill: parent

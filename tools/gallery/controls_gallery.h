@@ -5,5 +5,6 @@
 class QQmlEngine;
 
 // Before every scene: a "Header…" scene sees the gallery register's
-// controller as "PosController"; any other scene is left alone.
+// controller as "PosController"; the file dialog's scene gets a folder of
+// sample files as "galleryFiles"; any other scene is left alone.
 void prepareGalleryControls(QQmlEngine &engine, const QString &scene);

@@ -309,6 +309,9 @@ const Scene scenes[] = {
     {"MenuImportPublishing", 1280, 1000},
     {"MenuImportPublished", 1280, 700},
     {"MenuImportFailed", 1280, 700},
+    {"PopupComboBox", 420, 380},
+    {"PopupMenu", 420, 460},
+    {"PopupFileDialog", 900, 600},
 };
 
 // The shell scenes draw the router for one register state.

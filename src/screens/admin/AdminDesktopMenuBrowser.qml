@@ -13,6 +13,7 @@ Item {
     property QtObject state: null
     readonly property var pane: state ? state.desktopPane : ({})
     readonly property bool hasPane: pane.id !== undefined
+    readonly property bool searching: state !== null && state.itemSearch.length > 0
 
     Rectangle {
         id: catPane
@@ -128,29 +129,17 @@ Item {
         anchors.right: parent.right
         height: parent.height
 
-        // An item search that matches nothing keeps its field, so it can be cleared here.
-        Column {
+        PosText {
+            objectName: "desktopNoMatch"
             visible: !root.hasPane
             anchors.centerIn: parent
-            spacing: 12
-            PosText {
-                objectName: "desktopNoMatch"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: L10n.text("adminMenuNoMatch", L10n.revision)
-                color: Theme.inkMuted
-            }
-            AdminMenuSearchField {
-                objectName: "itemSearch"
-                visible: root.state !== null && root.state.itemSearch.length > 0
-                width: 280
-                hint: L10n.text("adminSearchItems", L10n.revision)
-                clearable: true
-                text: root.state ? root.state.itemSearch : ""
-                onEdited: function(text) { root.state.itemSearch = text }
-            }
+            text: L10n.text("adminMenuNoMatch", L10n.revision)
+            color: Theme.inkMuted
         }
+        // An item search that matches nothing keeps the header with its field
+        // where it was, so typing goes on and the search can be cleared there.
         Flickable {
-            visible: root.hasPane
+            visible: root.hasPane || root.searching
             anchors.fill: parent
             contentWidth: Math.max(width, 640)
             flickableDirection: Flickable.HorizontalFlick
@@ -166,8 +155,9 @@ Item {
                     id: header
                     width: parent.width
                     height: 84
-                    AdminMenuThumb { x: 14; anchors.verticalCenter: parent.verticalCenter; edge: 42; source: root.pane.imageUrl || ""; fallbackIcon: "category" }
+                    AdminMenuThumb { visible: root.hasPane; x: 14; anchors.verticalCenter: parent.verticalCenter; edge: 42; source: root.pane.imageUrl || ""; fallbackIcon: "category" }
                     Column {
+                        visible: root.hasPane
                         x: 66
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 66 - headerActions.width - 20
@@ -196,29 +186,33 @@ Item {
                         }
                         PosDialogButton {
                             objectName: "addItemButton"
+                            // Kept in place without a category, so the search field does not move.
+                            opacity: root.hasPane ? 1 : 0
                             visible: root.state !== null && root.state.canManageItems
                             height: 44
                             icon: "add"
                             text: L10n.posText("adminNewItem", "Add item", L10n.revision)
-                            enabled: !root.pane.busy
+                            enabled: root.hasPane && !root.pane.busy
                             onClicked: root.state.newItem(root.pane.id)
                         }
                         Switch {
                             objectName: "categorySwitch"
+                            opacity: root.hasPane ? 1 : 0
                             visible: root.state !== null && root.state.canToggle
                             anchors.verticalCenter: parent.verticalCenter
                             checked: root.pane.active === true
-                            enabled: !root.pane.busy
+                            enabled: root.hasPane && !root.pane.busy
                             onToggled: root.state.toggleCategory(root.pane.id)
                         }
                         PosIconButton {
                             objectName: "categoryActions"
+                            opacity: root.hasPane ? 1 : 0
                             visible: root.state !== null && root.state.canEditCategories
                             anchors.verticalCenter: parent.verticalCenter
                             width: 40; height: 40
                             icon: "more_vert"
                             tooltip: L10n.text("adminActions", L10n.revision)
-                            enabled: !root.pane.busy
+                            enabled: root.hasPane && !root.pane.busy
                             onClicked: actionsMenu.open()
                             AdminActionMenu {
                                 id: actionsMenu
@@ -231,6 +225,7 @@ Item {
                 Rectangle { width: parent.width; height: 1; color: Theme.border }
                 Row {
                     id: columns
+                    visible: root.hasPane
                     x: 14
                     height: 36
                     readonly property real typeWidth: 96
@@ -250,8 +245,9 @@ Item {
                         }
                     }
                 }
-                Rectangle { width: parent.width; height: 1; color: Theme.border }
+                Rectangle { visible: root.hasPane; width: parent.width; height: 1; color: Theme.border }
                 Item {
+                    visible: root.hasPane
                     width: parent.width
                     height: table.height - header.height - columns.height - 2
                     PosText {

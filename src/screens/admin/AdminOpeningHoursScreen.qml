@@ -13,11 +13,14 @@ Rectangle {
     color: Theme.canvas
     Component.onCompleted: Qt.callLater(function() { if (root && root.state) root.state.load() })
 
-    function pick(day, index, isEnd, text) {
+    // The picker names the time it sets and the day it belongs to.
+    function pick(day, dayLabel, index, isEnd, text) {
         const parts = text.split(":")
         Overlays.showDialog("qrc:/widgets/PosTimePickerDialog.qml",
                             { hour: Math.min(23, parseInt(parts[0])), minute: Math.min(59, parseInt(parts[1])),
-                              title: L10n.text("adminHours", L10n.revision) },
+                              title: isEnd ? L10n.text("storeClosingTime", L10n.revision)
+                                           : L10n.text("storeOpeningTime", L10n.revision),
+                              subtitle: dayLabel },
                             function(picked) {
                                 if (typeof picked === "string" && picked.length > 0 && root.state)
                                     root.state.setShiftTime(day, index, isEnd, picked)
@@ -253,14 +256,14 @@ Rectangle {
                                         kind: "outlined"
                                         text: modelData.start
                                         enabled: root.weekly
-                                        onClicked: root.pick(dayCard.modelData.key, index, false, modelData.start)
+                                        onClicked: root.pick(dayCard.modelData.key, dayCard.modelData.label, index, false, modelData.start)
                                     }
                                     PosIcon { anchors.verticalCenter: parent.verticalCenter; width: 18; height: 18; name: "arrow_forward"; color: Theme.inkMuted }
                                     PosDialogButton {
                                         kind: "outlined"
                                         text: modelData.end
                                         enabled: root.weekly
-                                        onClicked: root.pick(dayCard.modelData.key, index, true, modelData.end)
+                                        onClicked: root.pick(dayCard.modelData.key, dayCard.modelData.label, index, true, modelData.end)
                                     }
                                     PosIconButton {
                                         anchors.verticalCenter: parent.verticalCenter

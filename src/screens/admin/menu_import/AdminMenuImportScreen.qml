@@ -713,18 +713,20 @@ Rectangle {
                     spacing: 8
                     readonly property bool publishing: root.state ? root.state.publishing : false
                     readonly property int percent: root.state ? root.state.progressPercent : -1
+                    // A spreadsheet is read by its columns, without AI.
+                    readonly property bool withAi: root.state ? root.state.readsWithAi : true
                     Row {
                         spacing: 10
                         PosIcon { width: 22; height: 22; name: "scanner"; color: Theme.primary }
                         PosText { text: progressColumn.publishing ? "Publishing menu" : "Reading menu"; font.bold: true }
                         PosText { text: (root.state ? root.state.activeRowCount : 0) + " items"; color: Theme.inkMuted }
                     }
-                    PosText { text: progressColumn.publishing ? "Your menu is going live" : "AI is scanning your menu"; font.pixelSize: 18; font.bold: true }
+                    PosText { text: progressColumn.publishing ? "Your menu is going live" : progressColumn.withAi ? "AI is scanning your menu" : "Reading your spreadsheet"; font.pixelSize: 18; font.bold: true }
                     PosText { width: parent.width; maximumLineCount: 2; elide: Text.ElideRight; wrapMode: Text.Wrap
                               text: root.state ? root.state.recordFileName : "" }
                     Item {
                         width: parent.width; height: 20
-                        PosText { text: progressColumn.publishing ? "Publishing items" : "AI is reading your menu" }
+                        PosText { text: progressColumn.publishing ? "Publishing items" : progressColumn.withAi ? "AI is reading your menu" : "Reading rows and prices" }
                         PosText { anchors.right: parent.right; text: progressColumn.percent >= 0 ? progressColumn.percent + "%" : "Waiting for progress"; color: Theme.inkMuted }
                     }
                     ProgressBar { width: parent.width; indeterminate: progressColumn.percent < 0; value: Math.max(0, progressColumn.percent) / 100 }

@@ -363,6 +363,17 @@ bool AdminMenuImportScreenState::fileIsSpreadsheet() const
     return extension == u"csv" || extension == u"xlsx";
 }
 
+// An import found on opening the page says nothing of how it is read: a
+// spreadsheet file goes by its columns, anything else is read with AI.
+bool AdminMenuImportScreenState::readsWithAi() const
+{
+    const std::optional<qint64> id = importId();
+    if (id && m_uploadedAi && m_uploadedAi->first == *id)
+        return m_uploadedAi->second;
+    const QString extension = extensionOf(recordFileName());
+    return extension != u"csv" && extension != u"xlsx";
+}
+
 QStringList AdminMenuImportScreenState::stepLabels() const
 {
     if (m_source == MenuImportSource::voice)
@@ -1031,6 +1042,7 @@ QCoro::Task<void> AdminMenuImportScreenState::uploadSelected()
     const std::optional<qint64> id = parseId(reply.value(u"import_id"));
     if (!id)
         refuse(k("The server did not return an import ID."));
+    m_uploadedAi = std::pair(*id, ai);
     accept(QJsonObject{{"id", *id}, {"status", "queued"}, {"filename", file.fileName}});
     m_pollFailures = 0;
 }

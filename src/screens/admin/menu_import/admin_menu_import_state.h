@@ -93,6 +93,7 @@ class AdminMenuImportScreenState : public QObject
     Q_PROPERTY(QString fileName READ fileName NOTIFY changed)
     Q_PROPERTY(QString fileSizeText READ fileSizeText NOTIFY changed)
     Q_PROPERTY(bool fileIsSpreadsheet READ fileIsSpreadsheet NOTIFY changed)
+    Q_PROPERTY(bool readsWithAi READ readsWithAi NOTIFY changed)
     Q_PROPERTY(QString limitText READ limitText NOTIFY changed)
     Q_PROPERTY(QStringList stepLabels READ stepLabels NOTIFY changed)
     Q_PROPERTY(bool showSteps READ showSteps NOTIFY changed)
@@ -140,6 +141,7 @@ public:
     bool busy() const { return m_busy; }
     bool loaded() const { return m_capabilities.has_value(); }
     bool aiAssist() const { return m_aiAssist; }
+    bool readsWithAi() const;
     bool aiAvailable() const;
     bool imageImportAvailable() const;
     QString aiUnavailableReason() const;
@@ -284,6 +286,8 @@ private:
     bool m_polling = false;
     int m_pollFailures = 0;
     bool m_aiAssist = true;
+    // The import this page uploaded, and whether it asked for reading with AI.
+    std::optional<std::pair<qint64, bool>> m_uploadedAi;
     std::optional<QString> m_error;
     std::optional<QString> m_errorReport;
     std::optional<PosMemoryFile> m_file;
