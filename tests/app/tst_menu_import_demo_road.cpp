@@ -80,7 +80,7 @@ private slots:
         page.exportMenu(QStringLiteral("csv"));
         QTRY_VERIFY(!page.busy());
         QCOMPARE(page.error(), QString());
-        QVERIFY(toasts->last().startsWith(QStringLiteral("Saved menu-export-kovra-bistro-main-street-2026-03-05.csv")));
+        QCOMPARE(toasts->last(), QStringLiteral("Saved export.csv")); // the file written, not the name proposed
         QFile csv(*savePath);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QVERIFY(csv.readAll().split('\n').size() > 3);

@@ -2,6 +2,7 @@
 // platform (where Qt Quick Dialogs draws its own dialog and needs every QML module
 // that dialog imports), then closed; and an export saved through the dialog.
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -49,17 +50,25 @@ class TestFileDialogsQml : public QObject, public QmlScreenHarness
     std::unique_ptr<Rig> rig;
     QTemporaryDir home; // the person's home, with the documents folder the dialogs start in
 
-    // The shown dialog's visible button with this text.
-    QQuickItem *button(const QString &text) const
+    // The first visible item that passes the test, breadth first.
+    QQuickItem *findWhere(const std::function<bool(QQuickItem *)> &test) const
     {
         QList<QQuickItem *> queue{window->contentItem()};
         while (!queue.isEmpty()) {
             QQuickItem *item = queue.takeFirst();
-            if (item->isVisible() && item->inherits("QQuickAbstractButton") && item->property("text").toString() == text)
+            if (item->isVisible() && test(item))
                 return item;
             queue << item->childItems();
         }
         return nullptr;
+    }
+
+    // The shown dialog's visible button with this text.
+    QQuickItem *button(const QString &text) const
+    {
+        return findWhere([&text](QQuickItem *item) {
+            return item->inherits("QQuickAbstractButton") && item->property("text").toString() == text;
+        });
     }
 
     // Waits for the dialog's own list of files, which only its full implementation draws.
@@ -72,6 +81,76 @@ class TestFileDialogsQml : public QObject, public QmlScreenHarness
     {
         QQuickItem *host = find(QStringLiteral("adminFileDialog"));
         return host ? host->findChild<QObject *>(QStringLiteral("adminNativeFileDialog")) : nullptr;
+    }
+
+    // The path bar's button that goes one folder up.
+    QQuickItem *upButton() const
+    {
+        QQuickItem *bar = findWhere([](QQuickItem *item) { return item->inherits("QQuickFolderBreadcrumbBar"); });
+        return bar ? bar->property("upButton").value<QQuickItem *>() : nullptr;
+    }
+
+    // The dialog's list entry of that file.
+    QQuickItem *fileEntry(const QString &fileName) const
+    {
+        return findWhere([&fileName](QQuickItem *item) {
+            return item->objectName().startsWith(u"fileDialogDelegate") && item->property("fileName").toString() == fileName;
+        });
+    }
+
+    // Qt 6.4's own save dialog labels its accept button "Open".
+    QQuickItem *acceptButton() const { return button("Save") ? button("Save") : button("Open"); }
+
+    QString nameField() const
+    {
+        QQuickItem *field = find(QStringLiteral("fileNameTextField"));
+        return field ? field->property("text").toString() : QString();
+    }
+
+    // The import page over the fake server's one-item menu, its toasts kept.
+    struct ExportPage
+    {
+        QStringList toasts;
+        std::unique_ptr<AdminMenuImportScreenState> state;
+    };
+
+    std::unique_ptr<ExportPage> exportPage()
+    {
+        const QJsonObject menu{{"categories", QJsonArray{QJsonObject{
+                                                  {"name", "Tea"},
+                                                  {"items", QJsonArray{QJsonObject{{"name", "Chai"}, {"price", 20}}}}}}}};
+        rig->server.setReply("GET", "/api/v1/admin/menu", FakeReply::json(200, wrapped(menu)));
+        rig->server.setReply("GET", "/api/v1/admin/menu-import/capabilities",
+                             FakeReply::json(200, wrapped(QJsonObject{{"capabilities", QJsonObject{}}})));
+        auto page = std::make_unique<ExportPage>();
+        MenuImportPlatform platform = MenuImportPlatform::standard();
+        platform.toast = [toasts = &page->toasts](QString message, int) { *toasts << message; };
+        platform.today = []() { return QDate(2026, 3, 5); };
+        page->state = std::make_unique<AdminMenuImportScreenState>(rig->controller.get(), rig->api.get(),
+                                                                   MenuImportConfig{}, platform);
+        posWait(page->state->loadTask());
+        return page;
+    }
+
+    static Pending<bool> exportThrough(AdminMenuImportScreenState *page, const QString &format)
+    {
+        return Pending<bool>([](AdminMenuImportScreenState *page, QString kind) -> QCoro::Task<bool> {
+            co_await page->exportTask(kind, MenuExportOptions{}, false);
+            co_return true;
+        }(page, format));
+    }
+
+    static QByteArray contentOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
     }
 
 private slots:
@@ -165,34 +244,17 @@ private slots:
     void exportIsSavedThroughTheDialog()
     {
         QFETCH(QString, format);
-        const QJsonObject menu{{"categories", QJsonArray{QJsonObject{
-                                                  {"name", "Tea"},
-                                                  {"items", QJsonArray{QJsonObject{{"name", "Chai"}, {"price", 20}}}}}}}};
-        rig->server.setReply("GET", "/api/v1/admin/menu", FakeReply::json(200, wrapped(menu)));
-        rig->server.setReply("GET", "/api/v1/admin/menu-import/capabilities",
-                             FakeReply::json(200, wrapped(QJsonObject{{"capabilities", QJsonObject{}}})));
-        MenuImportPlatform platform = MenuImportPlatform::standard();
-        QStringList toasts;
-        platform.toast = [&toasts](QString message, int) { toasts << message; };
-        platform.today = []() { return QDate(2026, 3, 5); };
-        AdminMenuImportScreenState state(rig->controller.get(), rig->api.get(), {}, platform);
-        posWait(state.loadTask());
-
-        const auto exportThrough = [](AdminMenuImportScreenState *page, QString kind) -> QCoro::Task<bool> {
-            co_await page->exportTask(kind, MenuExportOptions{}, false);
-            co_return true;
-        };
-        Pending<bool> exported(exportThrough(&state, format));
+        const std::unique_ptr<ExportPage> page = exportPage();
+        Pending<bool> exported = exportThrough(page->state.get(), format);
         QVERIFY2(dialogShown(), qPrintable(capturedWarnings.join('\n')));
         // The person takes the proposed name in the documents folder.
         const QString name = "menu-export-spice-route-branch-9-2026-03-05." + format;
-        QTRY_COMPARE(find("fileNameTextField")->property("text").toString(), name);
-        // Qt 6.4's own save dialog labels its accept button "Open".
-        QQuickItem *accept = button("Save") ? button("Save") : button("Open");
+        QTRY_COMPARE(nameField(), name);
+        QQuickItem *accept = acceptButton();
         QVERIFY(accept && accept->isEnabled());
         tap(accept);
         QTRY_VERIFY(*exported.done);
-        QCOMPARE(toasts, QStringList{"Saved " + name});
+        QCOMPARE(page->toasts, QStringList{"Saved " + name});
 
         QFile file(QDir(home.path()).filePath("Documents/" + name));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -220,6 +282,125 @@ private slots:
             QVERIFY2(texts.contains(u"Chai"), qPrintable(texts.join(u'|')));
         }
         QCOMPARE(sheets, 1);
+    }
+
+    // A file of the same name is replaced only after "Replace"; "Cancel" goes back to the
+    // dialog with the name, and closing that writes nothing.
+    void replacingAsksFirst_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("replace") << true;
+        QTest::newRow("cancel, then close the dialog") << false;
+    }
+
+    void replacingAsksFirst()
+    {
+        QFETCH(bool, replace);
+        const QString name = "menu-export-spice-route-branch-9-2026-03-05.csv";
+        const QString path = QDir(home.path()).filePath("Documents/" + name);
+        writeFile(path, "kept\n");
+        const std::unique_ptr<ExportPage> page = exportPage();
+        Pending<bool> exported = exportThrough(page->state.get(), "csv");
+        QVERIFY(dialogShown());
+        QTRY_COMPARE(nameField(), name);
+        tap(acceptButton());
+        QTRY_VERIFY(find("footerConfirm"));
+        QCOMPARE(find("footerConfirm")->property("text").toString(), QStringLiteral("Replace"));
+        QCOMPARE(contentOf(path), QByteArray("kept\n"));
+        if (replace) {
+            tap(find("footerConfirm"));
+            QTRY_VERIFY(*exported.done);
+            QCOMPARE(page->toasts, QStringList{"Saved " + name});
+            QVERIFY(contentOf(path).startsWith("category_name,"));
+        } else {
+            tap(find("footerCancel"));
+            QTRY_VERIFY(!find("footerCancel"));
+            QVERIFY(dialogShown());
+            QTRY_COMPARE(nameField(), name);
+            tap(button("Cancel"));
+            QTRY_VERIFY(*exported.done);
+            QCOMPARE(page->toasts, QStringList{});
+            QCOMPARE(contentOf(path), QByteArray("kept\n"));
+        }
+        QFile::remove(path);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // Another folder keeps the proposed name; another file chosen is written with the
+    // export's extension, and the toast names what was written.
+    void chosenFolderAndName_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("up to the home folder") << "up" << "menu-export-spice-route-branch-9-2026-03-05.xlsx";
+        QTest::newRow("path bar to the home folder") << "path bar" << "menu-export-spice-route-branch-9-2026-03-05.xlsx";
+        QTest::newRow("an existing text file") << "dummy" << "Documents/dummy.txt.xlsx";
+    }
+
+    void chosenFolderAndName()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, written);
+        const QString name = "menu-export-spice-route-branch-9-2026-03-05.xlsx";
+        const QString dummy = QDir(home.path()).filePath("Documents/dummy.txt");
+        writeFile(dummy, "mine\n");
+        const std::unique_ptr<ExportPage> page = exportPage();
+        Pending<bool> exported = exportThrough(page->state.get(), "xlsx");
+        QVERIFY(dialogShown());
+        QTRY_COMPARE(nameField(), name);
+        if (road == u"up") {
+            tap(upButton());
+        } else if (road == u"path bar") {
+            tap(button(QFileInfo(home.path()).fileName()));
+        } else {
+            QTRY_VERIFY(fileEntry("dummy.txt"));
+            tap(fileEntry("dummy.txt"));
+            QTRY_COMPARE(nameField(), QStringLiteral("dummy.txt"));
+        }
+        if (road != u"dummy") {
+            QTRY_COMPARE(fileDialog()->property("currentFolder").toUrl().toLocalFile(), home.path());
+            QTRY_COMPARE(nameField(), name);
+        }
+        tap(acceptButton());
+        QTRY_VERIFY(*exported.done);
+        QVERIFY(!find("footerConfirm"));
+        const QString path = QDir(home.path()).filePath(written);
+        QCOMPARE(page->toasts, QStringList{"Saved " + QFileInfo(path).fileName()});
+        QVERIFY(contentOf(path).startsWith("PK"));
+        QCOMPARE(contentOf(dummy), QByteArray("mine\n"));
+        QFile::remove(path);
+        QFile::remove(dummy);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // Dialogs start in Pictures or Documents where they exist; in a fresh home, in the home folder.
+    void startFolders_data()
+    {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("pictures");
+        QTest::addColumn<QString>("documents");
+        QTest::newRow("both") << QStringList{"Pictures", "Documents"} << "Pictures" << "Documents";
+        QTest::newRow("documents only") << QStringList{"Documents"} << "Documents" << "Documents";
+        QTest::newRow("downloads only") << QStringList{"Downloads"} << "" << "Downloads";
+        QTest::newRow("fresh home") << QStringList{} << "" << "";
+    }
+
+    void startFolders()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QString, pictures);
+        QFETCH(QString, documents);
+        QDir dir(home.path());
+        for (const char *folder : {"Pictures", "Documents", "Downloads"})
+            QVERIFY(QDir(dir.filePath(folder)).removeRecursively());
+        for (const QString &folder : folders)
+            QVERIFY(dir.mkpath(folder));
+        const QString picturesFolder = admin_photos::pictureFolder();
+        const QString documentsFolder = menuFileDialogFolder();
+        QVERIFY(QDir(dir.filePath("Downloads")).removeRecursively());
+        QVERIFY(dir.mkpath("Pictures") && dir.mkpath("Documents"));
+        QCOMPARE(picturesFolder, pictures.isEmpty() ? dir.path() : dir.filePath(pictures));
+        QCOMPARE(documentsFolder, documents.isEmpty() ? dir.path() : dir.filePath(documents));
     }
 };
 

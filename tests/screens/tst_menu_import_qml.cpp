@@ -33,7 +33,8 @@ class TestMenuImportQml : public QObject, public QmlScreenHarness
     QList<std::shared_ptr<AdminMenuImportScreenState>> states;
 
     // A page loaded with the server holding this import (or none).
-    AdminMenuImportScreenState *page(const QString &name, const QJsonValue &active, MenuImportConfig config = {})
+    AdminMenuImportScreenState *page(const QString &name, const QJsonValue &active, MenuImportConfig config = {},
+                                     bool asks = false)
     {
         QJsonObject data{{"capabilities", QJsonObject{{"ai_assist_available", true}, {"image_import_available", true}}}};
         if (active.isObject())
@@ -41,6 +42,8 @@ class TestMenuImportQml : public QObject, public QmlScreenHarness
         rig->server.setReply("GET", importBase + "/capabilities", FakeReply::json(200, wrapped(data)));
         MenuImportPlatform platform;
         platform.today = []() { return QDate(2026, 3, 5); };
+        if (asks)
+            platform.confirm = MenuImportPlatform::standard().confirm;
         auto state = std::make_shared<AdminMenuImportScreenState>(rig->controller.get(), rig->api.get(), config,
                                                                   platform);
         state->load();
@@ -166,22 +169,62 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
-    // Retry after a refused save puts the cursor where the row needs fixing.
-    void retryShowsTheRowToFix()
+    // A refused save far down the review: the page scrolls to the row, marks the field and
+    // puts the cursor in it, says which item, and offers no Retry. Discarding the edited
+    // draft then asks first.
+    void refusedSaveShowsTheRowAndDiscardAsks()
     {
-        AdminMenuImportScreenState *review = states[4].get();
-        QVERIFY(load("import \"qrc:/screens/admin/menu_import\"\nAdminMenuImportScreen { state: reviewState }",
-                     QSize(1280, 500)));
-        const QString before = review->rows()[1].value("category_name").toString();
-        review->setRowValue(1, "category_name", " ");
-        review->saveDraft();
+        QJsonArray rows;
+        for (int i = 0; i < 12; ++i)
+            rows.append(draftRow("Mains", qPrintable(QStringLiteral("Dish %1").arg(i + 1)), "10"));
+        rows[10] = draftRow("Drinks", "Mango lassi", "9O");
+        AdminMenuImportScreenState *review =
+            page("longReview", QJsonObject{{"id", 20}, {"status", "draft"}, {"draft_rows", rows}}, {}, true);
+        rig->server.setReply("POST", importBase + "/20/cancel", FakeReply::json(200, wrapped(QJsonObject{})));
+        QVERIFY(load("import \"qrc:/screens/admin/menu_import\"\nItem {\n"
+                     "AdminMenuImportScreen { anchors.fill: parent; state: longReview }\n"
+                     "PosOverlayHost { anchors.fill: parent }\n}",
+                     QSize(1366, 768)));
+        QTRY_VERIFY(find("reviewSave"));
+        QVERIFY(!find("reviewMark_price_10"));
+        tap(find("reviewSave"));
+        QTRY_VERIFY(find("reviewMark_price_10"));
+        QTRY_VERIFY(find("reviewPrice_10")->hasActiveFocus());
+        QQuickItem *card = find("reviewRow_10");
+        QQuickItem *pageArea = card->parentItem();
+        while (pageArea && !pageArea->inherits("QQuickFlickable"))
+            pageArea = pageArea->parentItem();
+        QVERIFY(pageArea);
+        const QRectF shown = pageArea->mapRectToScene(QRectF(0, 0, pageArea->width(), pageArea->height()));
+        QTRY_VERIFY2(shown.contains(card->mapRectToScene(QRectF(0, 0, card->width(), card->height()))),
+                     "the refused row is out of sight");
+        QVERIFY(find("reviewProblem_10"));
+        QVERIFY2(find("reviewProblem_10")->property("text").toString().contains("Item 11 (Mango lassi) needs a price"),
+                 qPrintable(find("reviewProblem_10")->property("text").toString()));
+        QVERIFY(!find("menuImportRetry"));
+        QCOMPARE(rig->server.requestsTo("PUT", importBase + "/20/draft").size(), 0);
+
+        // Typing the right price takes the mark away.
+        QMetaObject::invokeMethod(find("reviewPrice_10"), "selectAll");
+        for (const char c : {'9', '0'})
+            QTest::keyClick(window, c);
+        QTRY_VERIFY(!find("reviewMark_price_10"));
+        QCOMPARE(review->rows()[10].value("price").toString(), QStringLiteral("90"));
+
+        // The draft holds edits: Discard asks, and keeping them sends nothing.
+        tap(find("reviewDiscard"));
+        QTRY_VERIFY(find("footerCancel"));
+        tap(find("footerCancel"));
+        QTRY_VERIFY(!find("footerCancel"));
         QTRY_VERIFY(!review->busy());
-        QCOMPARE(review->error(), QStringLiteral("Each item needs a category, name, and valid non-negative price."));
-        QTRY_VERIFY(find("menuImportRetry"));
-        tap(find("menuImportRetry"));
-        QTRY_VERIFY(find("reviewCategory_1") && find("reviewCategory_1")->hasActiveFocus());
-        QCOMPARE(review->error(), QString());
-        review->setRowValue(1, "category_name", before);
+        QCOMPARE(review->phase(), QStringLiteral("review"));
+        QCOMPARE(rig->server.requestsTo("POST", importBase + "/20/cancel").size(), 0);
+        tap(find("reviewDiscard"));
+        QTRY_VERIFY(find("footerConfirm"));
+        tap(find("footerConfirm"));
+        QTRY_COMPARE(review->phase(), QStringLiteral("discarded"));
+        QCOMPARE(rig->server.requestsTo("POST", importBase + "/20/cancel").size(), 1);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
     void stepRailHoldsStillWhenMotionIsReduced()

@@ -56,6 +56,8 @@ struct Answers
     QStringList toasts;
     QStringList openLabels;
     int photoRequests = 0;
+    bool confirmAnswer = false;
+    QStringList questions;
 };
 
 MenuImportPlatform platformFor(std::shared_ptr<Answers> answers)
@@ -84,6 +86,11 @@ MenuImportPlatform platformFor(std::shared_ptr<Answers> answers)
         co_return path;
     };
     p.toast = [answers](QString message, int) { answers->toasts << message; };
+    p.confirm = [answers](PosConfirmRequest request) -> QCoro::Task<bool> {
+        answers->questions << request.title;
+        const bool yes = answers->confirmAnswer;
+        co_return yes;
+    };
     p.today = []() { return QDate(2026, 3, 5); };
     return p;
 }
@@ -131,6 +138,15 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return file.fileName();
 }
 
+// The server holds this import as a draft in review, which can be saved and discarded.
+void serveDraft(Rig &rig, int id, const QJsonArray &rows)
+{
+    const QByteArray path = ip("/") + QByteArray::number(id);
+    rig.server.setReply("GET", ip("/capabilities"), FakeReply::json(200, caps({}, record(id, "draft", rows))));
+    rig.server.setReply("PUT", path + "/draft", FakeReply::json(200, wrapped(record(id, "draft", rows))));
+    rig.server.setReply("POST", path + "/cancel", FakeReply::json(200, wrapped(QJsonObject{})));
+}
+
 const QJsonObject allFiles{{"ai_assist_available", true}, {"image_import_available", true}};
 
 } // namespace
@@ -147,6 +163,8 @@ private slots:
     void saveValidatesThenSendsEveryRow();
     void confirmPublishesAndRefreshesTheBootstrapOnce();
     void cancelAndRowPicture();
+    void discardAsksWhenTheDraftHoldsEdits_data();
+    void discardAsksWhenTheDraftHoldsEdits();
     void failedStatusChecksBackOff();
     void anotherSessionIsRefused();
     void sourcesWhileAnImportRuns();
@@ -281,21 +299,40 @@ void TestMenuImportState::saveValidatesThenSendsEveryRow()
     page.load();
     QVERIFY(page.state->reviewing());
 
+    QSignalSpy toFix(page.state.get(), &AdminMenuImportScreenState::rowToFix);
+    page.state->setSearchText("no such item");
     for (const char *bad : {"-1", "", "12,50", "abc"}) {
         page.state->setRowValue(0, "price", bad);
         page.state->saveDraft();
         page.settle();
-        QCOMPARE(page.state->error(), QStringLiteral("Each item needs a category, name, and valid non-negative price."));
+        // The refusal names the row and its field; retrying cannot mend it, so no Retry.
+        QCOMPARE(page.state->error(), QStringLiteral("Each item needs a category, name, and valid non-negative price. "
+                                                     "Item 1 (Chai) needs a price of 0 or more, such as 12.50."));
+        QVERIFY(!page.state->errorRetry());
+        QCOMPARE(page.state->refusedRow(), 0);
+        QCOMPARE(page.state->refusedField(), QStringLiteral("price"));
+        QCOMPARE(page.state->searchText(), QString()); // the row is not hidden by a search
         page.state->confirm();
         page.settle();
     }
+    QCOMPARE(toFix.size(), 8);
+    QCOMPARE(toFix.last().value(0).toInt(), 0);
+    page.state->setRowValue(0, "item_name", " ");
+    page.state->saveDraft();
+    page.settle();
+    QVERIFY2(page.state->error().endsWith(" Item 1 needs a name."), qPrintable(page.state->error()));
+    QCOMPARE(page.state->refusedField(), QStringLiteral("item_name"));
+    page.state->setRowValue(0, "item_name", "Chai");
     page.state->setRowValue(0, "price", " ");
     page.state->setRowValue(0, "category_name", "  ");
     QCOMPARE(rig.server.requestsTo("PUT", ip("/8/draft")).size(), 0);
     QCOMPARE(rig.server.requestsTo("POST", ip("/8/confirm")).size(), 0);
 
     page.state->setRowValue(0, "price", "12.5");
+    QCOMPARE(page.state->refusedField(), QStringLiteral("category_name"));
     page.state->setRowValue(0, "category_name", "Tea");
+    // Fixed: the mark goes with the fault.
+    QCOMPARE(page.state->refusedRow(), -1);
     page.state->saveDraft();
     page.settle();
     QCOMPARE(page.state->error(), QString());
@@ -358,15 +395,13 @@ void TestMenuImportState::cancelAndRowPicture()
     rig.startSignedIn();
     const QJsonArray rows{row("Tea", "Chai", 20), row("Tea", "Bun", 10)};
     Page page(rig);
-    rig.server.setReply("GET", ip("/capabilities"), FakeReply::json(200, caps({}, record(4, "draft", rows))));
-    rig.server.setReply("PUT", ip("/4/draft"), FakeReply::json(200, wrapped(record(4, "draft", rows))));
+    serveDraft(rig, 4, rows);
     QJsonArray withPicture = rows;
     QJsonObject second = rows[1].toObject();
     second.insert("image_url", "https://img.example/bun.png");
     withPicture[1] = second;
     rig.server.setReply("POST", ip("/4/draft-image"),
                         FakeReply::json(200, wrapped(QJsonObject{{"draft_rows", withPicture}})));
-    rig.server.setReply("POST", ip("/4/cancel"), FakeReply::json(200, wrapped(QJsonObject{})));
     page.load();
 
     page.state->setRowValue(1, "item_name", "Sweet bun");
@@ -382,6 +417,7 @@ void TestMenuImportState::cancelAndRowPicture()
     QVERIFY(image.body.contains("name=\"row_index\"\r\n\r\n1\r\n"));
     QCOMPARE(page.state->rows()[1].value("image_url"), QJsonValue("https://img.example/bun.png"));
 
+    page.answers->confirmAnswer = true;
     page.state->cancelImport();
     page.settle();
     QCOMPARE(page.state->phase(), QStringLiteral("discarded"));
@@ -389,6 +425,49 @@ void TestMenuImportState::cancelAndRowPicture()
     QVERIFY(!page.state->pendingPollSeconds());
     page.state->startOver();
     QCOMPARE(page.state->phase(), QStringLiteral("sources"));
+}
+
+void TestMenuImportState::discardAsksWhenTheDraftHoldsEdits_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("discarded");
+    QTest::newRow("untouched draft goes at once") << "" << false << false << true;
+    QTest::newRow("typed price, keep editing") << "price" << false << true << false;
+    QTest::newRow("removed row, discard") << "remove" << true << true << true;
+    QTest::newRow("saved edits, keep editing") << "saved" << false << true << false;
+}
+
+void TestMenuImportState::discardAsksWhenTheDraftHoldsEdits()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, discarded);
+    Rig rig;
+    rig.startSignedIn();
+    Page page(rig);
+    serveDraft(rig, 4, {row("Tea", "Chai", 20), row("Tea", "Bun", 10)});
+    page.load();
+    if (edit == u"price" || edit == u"saved")
+        page.state->setRowValue(0, "price", "25");
+    if (edit == u"remove")
+        page.state->toggleRemoved(1);
+    if (edit == u"saved") {
+        page.state->saveDraft();
+        page.settle();
+        QCOMPARE(page.state->error(), QString());
+    }
+    page.answers->confirmAnswer = answer;
+    page.state->cancelImport();
+    page.settle();
+    QCOMPARE(page.answers->questions, asked ? QStringList{"Discard draft?"} : QStringList{});
+    QCOMPARE(rig.server.requestsTo("POST", ip("/4/cancel")).size(), discarded ? 1 : 0);
+    QCOMPARE(page.state->phase(), discarded ? QStringLiteral("discarded") : QStringLiteral("review"));
+    QCOMPARE(page.state->error(), QString());
+    if (edit == u"price")
+        QCOMPARE(page.state->rows()[0].value("price"), QJsonValue("25")); // the typing is still there
 }
 
 void TestMenuImportState::failedStatusChecksBackOff()
@@ -617,7 +696,7 @@ void TestMenuImportState::exportWritesTheLiveMenu()
     page.answers->savePath = rig.dir.filePath("template.xlsx");
     page.state->downloadTemplate();
     page.settle();
-    QCOMPARE(page.answers->toasts, QStringList{"Saved menu-import-template.xlsx"});
+    QCOMPARE(page.answers->toasts, QStringList{"Saved template.xlsx"});
     QCOMPARE(rig.server.requestCount(), before);
     QFile workbook(*page.answers->savePath);
     QVERIFY(workbook.open(QIODevice::ReadOnly));
@@ -627,17 +706,18 @@ void TestMenuImportState::exportWritesTheLiveMenu()
     page.state->setExportSwitch("includeVariants", false);
     page.state->exportMenu("csv");
     page.settle();
-    QCOMPARE(page.answers->toasts.last(), QStringLiteral("Saved menu-export-spice-route-branch-9-2026-03-05.csv"));
+    QCOMPARE(page.answers->toasts.last(), QStringLiteral("Saved menu.csv"));
     QFile csv(*page.answers->savePath);
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(csv.readAll().split('\n').value(1), QByteArray("Tea,0,true,Chai,,20,,,0,true,,,,,,,,,,,,,\r"));
 
-    // A write that fails keeps the earlier file and says why.
+    // A write that fails keeps the earlier file and says why where the export was asked for.
     page.answers->savePath = rig.dir.path();
     page.state->exportMenu("csv");
     page.settle();
-    QVERIFY2(page.state->error().startsWith("The file could not be saved"), qPrintable(page.state->error()));
-    QCOMPARE(page.answers->toasts.size(), 2);
+    QCOMPARE(page.answers->toasts.size(), 3);
+    QVERIFY2(page.answers->toasts.last().startsWith("The file could not be saved"), qPrintable(page.answers->toasts.last()));
+    QCOMPARE(page.state->error(), QString());
 }
 
 QTEST_MAIN(TestMenuImportState)

@@ -29,6 +29,14 @@ Rectangle {
     readonly property color accentFill: Theme.fillFor(accent)
     readonly property color accentInk: Theme.inkFor(accent, Theme.dark)
     property bool exportOpen: false
+
+    // The red line under a review field that stops saving.
+    component FieldMark: Rectangle {
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 6
+        width: parent.width
+        height: 2
+    }
     property bool exportSettingsOpen: false
 
     color: Theme.dark ? Theme.canvas : "#F7F9FC"
@@ -189,13 +197,15 @@ Rectangle {
                 PosText {
                     id: errorText
                     anchors.left: errorIcon.right; anchors.leftMargin: 10
-                    anchors.right: retry.left; anchors.rightMargin: 8
+                    anchors.right: retry.visible ? retry.left : parent.right; anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     wrapMode: Text.Wrap
                     color: Theme.inkFor("#B42318", Theme.dark)
                     text: root.state ? root.state.error : ""
                 }
+                // Not for rows refused by a save: the marked field needs an edit, and retrying would fail the same way.
                 PosTextAction { id: retry; objectName: "menuImportRetry"; anchors.right: parent.right; anchors.rightMargin: 8
+                                visible: root.state !== null && root.state.errorRetry
                                 anchors.verticalCenter: parent.verticalCenter; text: "Retry"; onClicked: root.state.refresh() }
             }
 
@@ -533,10 +543,15 @@ Rectangle {
                         required property string imageUrl
                         required property bool removed
                         readonly property bool wide: content.width > 650
+                        // The field a refused save stopped at, marked until it is fixed.
+                        readonly property string problem: root.state && root.state.refusedRow === card.row ? root.state.refusedField : ""
+                        readonly property color problemInk: Theme.inkFor("#B42318", Theme.dark)
                         objectName: "reviewRow_" + card.row
                         // Puts the cursor in the first field that stops saving.
                         function focusFix() {
-                            const field = card.name.trim().length === 0 ? nameField
+                            const field = card.problem === "item_name" ? nameField
+                                        : card.problem === "category_name" ? categoryField
+                                        : card.name.trim().length === 0 ? nameField
                                         : card.category.trim().length === 0 ? categoryField : priceField
                             field.forceActiveFocus()
                             field.selectAll()
@@ -545,7 +560,8 @@ Rectangle {
                         height: cardColumn.implicitHeight + 24
                         radius: 14
                         color: card.removed ? (Theme.dark ? "#1F2937" : "#F0F2F5") : Theme.surface
-                        border.color: Theme.border
+                        border.color: card.problem.length > 0 ? card.problemInk : Theme.border
+                        border.width: card.problem.length > 0 ? 2 : 1
                         Column {
                             id: cardColumn
                             x: 12; y: 12
@@ -584,6 +600,7 @@ Rectangle {
                                     text: card.name
                                     enabled: !root.busy && !card.removed
                                     onTextEdited: root.state.setRowValue(card.row, "item_name", text)
+                                    FieldMark { objectName: "reviewMark_item_name_" + card.row; visible: card.problem === "item_name"; color: card.problemInk }
                                 }
                                 TextField {
                                     id: priceField
@@ -594,6 +611,7 @@ Rectangle {
                                     text: card.price
                                     enabled: !root.busy && !card.removed
                                     onTextEdited: root.state.setRowValue(card.row, "price", text)
+                                    FieldMark { objectName: "reviewMark_price_" + card.row; visible: card.problem === "price"; color: card.problemInk }
                                 }
                                 TextField {
                                     id: categoryField
@@ -603,7 +621,15 @@ Rectangle {
                                     text: card.category
                                     enabled: !root.busy && !card.removed
                                     onTextEdited: root.state.setRowValue(card.row, "category_name", text)
+                                    FieldMark { objectName: "reviewMark_category_name_" + card.row; visible: card.problem === "category_name"; color: card.problemInk }
                                 }
+                            }
+                            PosText {
+                                objectName: "reviewProblem_" + card.row
+                                visible: card.problem.length > 0 && root.state.error.length > 0
+                                width: parent.width; wrapMode: Text.Wrap
+                                color: card.problemInk; font.pixelSize: 13
+                                text: visible ? root.state.error : ""
                             }
                             Row {
                                 spacing: 14

@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QQmlEngine>
 #include <QStandardPaths>
 #include <QUrl>
@@ -15,6 +16,7 @@
 #include "screens/admin/admin_shell_state.h"
 #include "screens/admin/menu_import/menu_import_progress_clock.h"
 #include "screens/payment/sheet_await.h"
+#include "screens/register/catalog/outside_schedule.h"
 #include "services/menu_import/voice_menu.h"
 #include "services/speech/pos_speech.h"
 #include "widgets/pos_overlay_presenter.h"
@@ -65,15 +67,57 @@ QCoro::Task<std::optional<QString>> openFileDialog(QString label, QStringList mi
     co_return pathOf(answer);
 }
 
+// The file the person chose, with the export's extension when it has another or none,
+// so a spreadsheet is never written under a name that opens it as something else.
+QString withExtension(const QString &path, const QString &extension)
+{
+    if (extension.isEmpty() || QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) == 0)
+        return path;
+    return path + u'.' + extension;
+}
+
 QCoro::Task<std::optional<QString>> saveFileDialog(QString suggestedName)
 {
-    const QString folder = menuFileDialogFolder();
-    const QVariantMap properties{{QStringLiteral("mode"), QStringLiteral("save")},
-                                 {QStringLiteral("title"), QStringLiteral("Save menu spreadsheet")},
-                                 {QStringLiteral("folder"), QUrl::fromLocalFile(folder)},
-                                 {QStringLiteral("proposedFile"), QUrl::fromLocalFile(QDir(folder).filePath(suggestedName))}};
-    const std::optional<QVariant> answer = co_await openSurface(PosOverlayForm::dialog, QStringLiteral("qrc:/screens/admin/AdminFileDialog.qml"), properties);
-    co_return pathOf(answer);
+    const QString extension = QFileInfo(suggestedName).suffix();
+    QString folder = menuFileDialogFolder();
+    QString name = suggestedName;
+    for (;;) {
+        const QVariantMap properties{{QStringLiteral("mode"), QStringLiteral("save")},
+                                     {QStringLiteral("title"), QStringLiteral("Save menu spreadsheet")},
+                                     {QStringLiteral("folder"), QUrl::fromLocalFile(folder)},
+                                     {QStringLiteral("proposedFile"), QUrl::fromLocalFile(QDir(folder).filePath(name))}};
+        const std::optional<QVariant> answer = co_await openSurface(
+            PosOverlayForm::dialog, QStringLiteral("qrc:/screens/admin/AdminFileDialog.qml"), properties);
+        const std::optional<QString> chosen = pathOf(answer);
+        if (!chosen)
+            co_return std::nullopt;
+        const QFileInfo target(withExtension(*chosen, extension));
+        if (QFileInfo(*chosen).isDir()) {
+            // A folder taken as the answer: open it, with the name proposed again.
+            folder = *chosen;
+            name = suggestedName;
+            continue;
+        }
+        if (!target.exists()) {
+            const QString path = target.filePath();
+            co_return path;
+        }
+        PosConfirmRequest question;
+        question.title = QStringLiteral("Replace %1?").arg(target.fileName());
+        question.message = QStringLiteral("A file with this name already exists in %1. Replacing it overwrites what it holds.")
+                               .arg(QDir::toNativeSeparators(target.absolutePath()));
+        question.confirmLabel = QStringLiteral("Replace");
+        question.cancelLabel = QStringLiteral("Cancel");
+        question.destructive = true;
+        const bool replace = co_await posConfirmWithDialog(question);
+        if (replace) {
+            const QString path = target.filePath();
+            co_return path;
+        }
+        // Back to the dialog, where the person was, to choose another name.
+        folder = target.absolutePath();
+        name = target.fileName();
+    }
 }
 
 // The desktop camera is the menu editor's webcam dialog.
@@ -155,6 +199,7 @@ MenuImportPlatform MenuImportPlatform::standard()
     platform.captureSpokenMenu = spokenMenu;
     platform.editRow = editRowDialog;
     platform.saveFile = saveFileDialog;
+    platform.confirm = posConfirmWithDialog;
     platform.openUrl = [](QUrl url) { return QDesktopServices::openUrl(url); };
     platform.toast = [](QString message, int durationMs) { showPosSnackBar(message, durationMs); };
     platform.openMenu = []() { runPosTaskShowingErrors(openMenuSection()); };

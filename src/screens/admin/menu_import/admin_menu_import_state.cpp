@@ -183,6 +183,7 @@ QCoro::Task<void> AdminMenuImportScreenState::run(std::function<QCoro::Task<void
     QPointer<AdminMenuImportScreenState> self(this);
     m_busy = true;
     m_error.reset();
+    m_errorNeedsEdit = false;
     emit changed();
     std::exception_ptr failure;
     try {
@@ -705,6 +706,7 @@ void AdminMenuImportScreenState::setRowValue(int index, const QString &key, cons
     if (index < 0 || index >= m_rows.size())
         return;
     m_rows[index].insert(key, text);
+    markEdited();
     emit changed();
 }
 
@@ -715,6 +717,7 @@ void AdminMenuImportScreenState::toggleRemoved(int index)
     const bool removed = isRemoved(m_rows.at(index));
     m_rows[index].insert(k("_delete"), !removed);
     m_rows[index].insert(k("deleted"), !removed);
+    markEdited();
     emit changed();
 }
 
@@ -781,6 +784,7 @@ void AdminMenuImportScreenState::startOver()
     m_error.reset();
     m_errorReport.reset();
     m_source.reset();
+    m_refusedRow = -1;
     emit changed();
 }
 
@@ -1163,6 +1167,7 @@ QCoro::Task<void> AdminMenuImportScreenState::editTask(int index)
     for (const QString &key : editKeys)
         row.insert(key, textOf(edited->value(key)).trimmed());
     m_rows[index] = row;
+    markEdited();
     emit changed();
 }
 
@@ -1197,23 +1202,52 @@ QCoro::Task<void> AdminMenuImportScreenState::imageTask(int index)
     QJsonObject record = m_record.value_or(QJsonObject());
     record.insert(k("draft_rows"), reply.value(u"draft_rows"));
     accept(record);
+    markEdited();
+}
+
+QString AdminMenuImportScreenState::invalidField(int index) const
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)$"));
+    if (index < 0 || index >= m_rows.size() || isRemoved(m_rows.at(index)))
+        return {};
+    const QJsonObject &row = m_rows.at(index);
+    if (textOf(row.value(u"item_name")).trimmed().isEmpty())
+        return k("item_name");
+    if (textOf(row.value(u"category_name")).trimmed().isEmpty())
+        return k("category_name");
+    const QString price = textOf(row.value(u"price")).trimmed();
+    if (!number.match(price).hasMatch() || price.toDouble() < 0)
+        return k("price");
+    return {};
 }
 
 int AdminMenuImportScreenState::firstInvalidRow() const
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)$"));
     for (int i = 0; i < m_rows.size(); ++i) {
-        const QJsonObject &row = m_rows.at(i);
-        if (isRemoved(row))
-            continue;
-        const QString price = textOf(row.value(u"price")).trimmed();
-        const bool valid = !textOf(row.value(u"item_name")).trimmed().isEmpty()
-                           && !textOf(row.value(u"category_name")).trimmed().isEmpty()
-                           && number.match(price).hasMatch() && price.toDouble() >= 0;
-        if (!valid)
+        if (!invalidField(i).isEmpty())
             return i;
     }
     return -1;
+}
+
+int AdminMenuImportScreenState::refusedRow() const
+{
+    return reviewing() && !invalidField(m_refusedRow).isEmpty() ? m_refusedRow : -1;
+}
+
+QString AdminMenuImportScreenState::refusedField() const
+{
+    return invalidField(refusedRow());
+}
+
+bool AdminMenuImportScreenState::draftEdited() const
+{
+    return m_editedImport.has_value() && m_editedImport == importId();
+}
+
+void AdminMenuImportScreenState::markEdited()
+{
+    m_editedImport = importId();
 }
 
 QCoro::Task<void> AdminMenuImportScreenState::saveTask(bool confirm)
@@ -1222,8 +1256,23 @@ QCoro::Task<void> AdminMenuImportScreenState::saveTask(bool confirm)
     const std::optional<qint64> id = importId();
     if (!id)
         throw PosStateError(k("No import"));
-    if (firstInvalidRow() >= 0)
-        refuse(k("Each item needs a category, name, and valid non-negative price."));
+    const int bad = firstInvalidRow();
+    if (bad >= 0) {
+        // Shown at the row itself: the filters give way, and the view scrolls there and marks the field.
+        m_refusedRow = bad;
+        m_errorNeedsEdit = true;
+        m_categoryFilter.reset();
+        m_searchText.clear();
+        emit changed();
+        emit rowToFix(bad);
+        const QString field = invalidField(bad);
+        const QString name = textOf(m_rows.at(bad).value(u"item_name")).trimmed();
+        const QString item = k("Item ") + QString::number(bad + 1) + (name.isEmpty() ? QString() : k(" (") + name + u')');
+        const QString needs = field == u"item_name"       ? k(" needs a name.")
+                              : field == u"category_name" ? k(" needs a category.")
+                                                          : k(" needs a price of 0 or more, such as 12.50.");
+        refuse(k("Each item needs a category, name, and valid non-negative price. ") + item + needs);
+    }
     const PosSession admin = session();
     PosApi *api = m_api;
     const QJsonArray rows = rowsArray();
@@ -1247,6 +1296,18 @@ QCoro::Task<void> AdminMenuImportScreenState::saveTask(bool confirm)
 QCoro::Task<void> AdminMenuImportScreenState::cancelTask()
 {
     QPointer<AdminMenuImportScreenState> self(this);
+    // A manager's edits are not thrown away on one tap.
+    if (reviewing() && draftEdited() && m_platform.confirm) {
+        PosConfirmRequest question;
+        question.title = k("Discard draft?");
+        question.message = k("Your edits to this menu draft will be lost.");
+        question.confirmLabel = k("Discard");
+        question.cancelLabel = k("Keep editing");
+        question.destructive = true;
+        const bool discard = co_await m_platform.confirm(question);
+        if (!self || m_disposed || !discard)
+            co_return;
+    }
     const auto [admin, id] = importContext();
     PosApi *api = m_api;
     co_await api->menuImportAction(admin, id, k("cancel"));
@@ -1347,9 +1408,25 @@ QCoro::Task<void> AdminMenuImportScreenState::exportTask(QString format, MenuExp
                                         today, format, sampleTemplate);
     const QString mime =
         xlsx ? k("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet") : k("text/csv");
-    const std::optional<QString> path = co_await saveMenuExport(bytes, name, mime);
-    if (!self || m_disposed || !path)
+    std::optional<QString> path;
+    QString failure;
+    try {
+        const std::optional<QString> written = co_await saveMenuExport(bytes, name, mime);
+        path = written;
+    } catch (const PosStateError &error) {
+        failure = error.message();
+    }
+    if (!self || m_disposed)
         co_return;
+    // Said where the export was asked for: the page's message line may lie out of sight.
+    if (!failure.isEmpty()) {
+        if (!m_platform.toast)
+            refuse(failure);
+        m_platform.toast(failure, 6000);
+    }
+    if (!path)
+        co_return;
+    // The name the person gave it, which need not be the one proposed.
     if (m_platform.toast)
-        m_platform.toast(k("Saved ") + name, 4000);
+        m_platform.toast(k("Saved ") + QFileInfo(*path).fileName(), 4000);
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "models/admin_models.h"
+#include "widgets/pos_standard_dialogs.h"
 #include "models/session.h"
 #include "screens/cart/pos_row_model.h"
 #include "services/menu_import/menu_spreadsheet_export.h"
@@ -54,6 +55,8 @@ struct MenuImportPlatform
     // A save-file dialog; the chosen path, or none.
     std::function<QCoro::Task<std::optional<QString>>(QString suggestedName)> saveFile;
     std::function<bool(QUrl)> openUrl;
+    // The shared yes/no question: true only when confirmed. Without it nothing is asked.
+    std::function<QCoro::Task<bool>(PosConfirmRequest)> confirm;
     std::function<void(QString message, int durationMs)> toast;
     std::function<void()> openMenu;
     std::function<void()> openPos;
@@ -89,6 +92,12 @@ class AdminMenuImportScreenState : public QObject
     Q_PROPERTY(QString aiUnavailableReason READ aiUnavailableReason NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(QString errorReport READ errorReport NOTIFY changed)
+    // Whether the message line offers "Retry": not for rows that only an edit can fix.
+    Q_PROPERTY(bool errorRetry READ errorRetry NOTIFY changed)
+    // The row a refused save stopped at and the key of its field that needs fixing
+    // ("item_name", "category_name", "price"); -1 and "" when none or fixed.
+    Q_PROPERTY(int refusedRow READ refusedRow NOTIFY changed)
+    Q_PROPERTY(QString refusedField READ refusedField NOTIFY changed)
     Q_PROPERTY(bool hasFile READ hasFile NOTIFY changed)
     Q_PROPERTY(QString fileName READ fileName NOTIFY changed)
     Q_PROPERTY(QString fileSizeText READ fileSizeText NOTIFY changed)
@@ -147,6 +156,11 @@ public:
     QString aiUnavailableReason() const;
     QString error() const { return m_error.value_or(QString()); }
     QString errorReport() const { return m_errorReport.value_or(QString()); }
+    bool errorRetry() const { return m_error.has_value() && !m_errorNeedsEdit; }
+    int refusedRow() const;
+    QString refusedField() const;
+    // Whether the person changed the draft's rows on this page (saved or not).
+    bool draftEdited() const;
     bool hasFile() const { return m_file.has_value(); }
     QString fileName() const;
     QString fileSizeText() const;
@@ -250,6 +264,8 @@ public:
 
     // The first row that is not removed and lacks a name, a category or a price of 0 or more; -1 when none.
     int firstInvalidRow() const;
+    // The key of the row's first field that stops saving, or "" when the row may be saved.
+    QString invalidField(int row) const;
 
 signals:
     void changed();
@@ -269,6 +285,7 @@ private:
     void schedulePoll(std::chrono::seconds delay);
     void cancelPoll();
     qint64 uploadLimitBytes() const;
+    void markEdited();
     bool shown() const { return !m_disposed; }
 
     QPointer<PosController> m_pos;
@@ -290,6 +307,9 @@ private:
     std::optional<std::pair<qint64, bool>> m_uploadedAi;
     std::optional<QString> m_error;
     std::optional<QString> m_errorReport;
+    bool m_errorNeedsEdit = false;
+    int m_refusedRow = -1;
+    std::optional<qint64> m_editedImport;
     std::optional<PosMemoryFile> m_file;
     qint64 m_fileBytes = 0;
     std::optional<MenuImportSource> m_source;
