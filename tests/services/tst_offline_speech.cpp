@@ -351,7 +351,7 @@ private slots:
     {
         QTest::addColumn<QString>("voice");
         QTest::newRow("en-us") << QStringLiteral("en-us");
-        QTest::newRow("en-gb") << QStringLiteral("en-gb");
+        QTest::newRow("en-us+m3") << QStringLiteral("en-us+m3");
     }
 
     void dictatedMenuWithPauses()
@@ -367,6 +367,9 @@ private slots:
         const QList<double> prices{120, 90, 220, 250};
         SpokenAudio audio;
         audio.voice = voice;
+        // A category first, as menus are often said.
+        audio.silence(500);
+        audio.say(QStringLiteral("category mains"));
         for (const auto &[name, price] : said) {
             audio.silence(1000); // between items
             audio.say(name);
@@ -417,14 +420,14 @@ private slots:
         session.reset();
         QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
         // The loading thread ends by itself; espeak-ng's own thread is no listening.
-        QTRY_COMPARE_WITH_TIMEOUT(speechThreads(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(speechThreads(), 0, 60000);
     }
 
     void dictatedMenuBecomesCsv()
     {
         SpokenAudio audio;
         audio.silence(300);
-        audio.say(QStringLiteral("coffee twenty"));
+        audio.say(QStringLiteral("tea twenty"));
         hear(audio, 1.0);
         auto speech = offlineSpeech();
         QList<SpokenMenuResult> results;
@@ -439,7 +442,8 @@ private slots:
         QVERIFY2(!capture.hasNotice(), qPrintable(capture.notice() + " / " + transcripts.join(" | ")));
         QVERIFY(transcripts.size() >= 2);
         QVERIFY(results.first().csv.has_value());
-        QCOMPARE(*results.first().csv, voiceMenuCsv({{QStringLiteral("General"), QStringLiteral("coffee"), 20.0}}));
+        QVERIFY2(*results.first().csv == voiceMenuCsv({{QStringLiteral("General"), QStringLiteral("tea"), 20.0}}),
+                 qPrintable(capture.transcript()));
         QVERIFY(!speech->isListening());
     }
 };

@@ -68,7 +68,6 @@ SphinxDecoder::~SphinxDecoder()
 namespace {
 
 std::mutex g_spareLock;
-std::unique_ptr<SphinxDecoder> g_spareDictation;
 std::unique_ptr<SphinxDecoder> g_spareGrammar;
 
 } // namespace
@@ -168,11 +167,12 @@ void SphinxDecoder::recycle(std::unique_ptr<SphinxDecoder> decoder)
         ps_end_utt(decoder->m_decoder->ps);
         decoder->m_inUtterance = false;
     }
-    const std::lock_guard guard(g_spareLock);
+    // A dictation starts afresh: its live mean normalisation, carried over
+    // from earlier speech, heard the same menu differently.
     if (decoder->m_dictation)
-        g_spareDictation = std::move(decoder);
-    else
-        g_spareGrammar = std::move(decoder);
+        return;
+    const std::lock_guard guard(g_spareLock);
+    g_spareGrammar = std::move(decoder);
 }
 
 namespace {
@@ -203,20 +203,28 @@ QByteArray dictationModel(const SpeechGrammar &grammar)
             }
         }
     }
+    // An utterance ends after a name or a price as likely as it goes on.
+    const QString start = QStringLiteral("<s>");
+    const QString end = QStringLiteral("</s>");
+    known << start << end;
     for (const QStringList &phrase : grammar.alternatives) {
+        pair(start, phrase.first());
         for (qsizetype i = 0; i + 1 < phrase.size(); ++i)
             pair(phrase[i], phrase[i + 1]);
+        pair(phrase.last(), end);
     }
     static const QStringList units{"one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
     static const QStringList teens{"ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen",
                                    "seventeen", "eighteen", "nineteen"};
     static const QStringList tens{"twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
     static const QStringList currencies{"rupees", "dollars"};
+    QSet<QString> unitsAfterTens;
     for (const QString &unit : units) {
         pair(unit, QStringLiteral("hundred"));
         pair(QStringLiteral("hundred"), unit);
         for (const QString &ten : tens) {
             pair(ten, unit);
+            unitsAfterTens.insert(ten + QLatin1Char(' ') + unit);
             pair(unit, ten);
         }
         for (const QString &teen : teens)
@@ -233,6 +241,8 @@ QByteArray dictationModel(const SpeechGrammar &grammar)
             pair(teen, ten);
     }
     pair(QStringLiteral("hundred"), QStringLiteral("and"));
+    for (const QString &number : units + teens + tens + currencies + QStringList{"hundred", "thousand"})
+        pair(number, end);
 
     QByteArray arpa = "\\data\\\nngram 1=" + QByteArray::number(words.size() + 3) +
                       "\nngram 2=" + QByteArray::number(pairs.size()) + "\n\n\\1-grams:\n";
@@ -241,8 +251,14 @@ QByteArray dictationModel(const SpeechGrammar &grammar)
     for (const QString &word : words)
         arpa += alone + ' ' + word.toUtf8() + " -0.3\n";
     arpa += "\n\\2-grams:\n";
-    for (const auto &[first, second] : pairs)
-        arpa += "-0.8 " + first.toUtf8() + ' ' + second.toUtf8() + '\n';
+    for (const auto &[first, second] : pairs) {
+        // "twenty" then quiet was heard as "twenty eight": a unit after tens
+        // needs to be heard clearly.
+        const char *logp = second == end                                                 ? "-0.3 "
+                           : unitsAfterTens.contains(first + QLatin1Char(' ') + second) ? "-2.0 "
+                                                                                         : "-0.8 ";
+        arpa += logp + first.toUtf8() + ' ' + second.toUtf8() + '\n';
+    }
     arpa += "\n\\end\\\n";
     return arpa;
 }
@@ -256,11 +272,6 @@ bool writeTemporary(QTemporaryFile &file, const QByteArray &bytes)
 
 std::unique_ptr<SphinxDecoder> SphinxDecoder::forDictation(const QStringList &vocabulary, QString *error)
 {
-    {
-        const std::lock_guard guard(g_spareLock);
-        if (g_spareDictation && g_spareDictation->m_vocabulary == vocabulary)
-            return std::move(g_spareDictation);
-    }
     if (!modelInstalled(error))
         return nullptr;
     const std::shared_ptr<const SpeechGrammar> grammar = buildSpeechGrammar(vocabulary);
@@ -294,7 +305,6 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::forDictation(const QStringList &vo
     }
     std::unique_ptr<SphinxDecoder> decoder(new SphinxDecoder(new Decoder{ps}));
     decoder->m_dictation = true;
-    decoder->m_vocabulary = vocabulary;
     return decoder;
 }
 

@@ -18,9 +18,8 @@ public:
     // Dictation hears the vocabulary's phrases (dictationVocabulary) with a
     // language model of their words.
     static std::unique_ptr<SphinxDecoder> forDictation(const QStringList &vocabulary, QString *error);
-    // Loading the acoustic model takes seconds, a large grammar most of a
-    // second: a decoder handed back here serves the next listening to the
-    // same grammar or dictation vocabulary.
+    // A large grammar takes most of a second to load: a decoder handed back
+    // here serves the next listening to the same grammar.
     static void recycle(std::unique_ptr<SphinxDecoder> decoder);
     ~SphinxDecoder();
 
@@ -39,5 +38,4 @@ private:
     bool m_inUtterance = false;
     bool m_dictation = false;
     std::shared_ptr<const SpeechGrammar> m_grammar;
-    QStringList m_vocabulary;
 };
