@@ -406,14 +406,15 @@ private slots:
     {
         hear(SpokenAudio::of({QStringLiteral("tea ten")}, 300), 1.0);
         SpeechSessionOptions options;
-        // A vocabulary no earlier listening loaded, with a word only espeak-ng can spell.
+        // A word only espeak-ng can spell: run alone, this starts espeak-ng on the listening's thread.
         options.dictationVocabulary = dictationVocabulary({QStringLiteral("Zorblat Kofta")});
         auto session = std::make_unique<SpeechSession>(options);
-        QString outcome;
-        auto starting = [](SpeechSession *session, QString *outcome) -> QCoro::Task<void> {
+        // The start answers once the session is gone: it owns what it writes.
+        auto outcome = std::make_shared<QString>();
+        auto starting = [](SpeechSession *session, std::shared_ptr<QString> outcome) -> QCoro::Task<void> {
             *outcome = co_await session->start();
         };
-        starting(session.get(), &outcome);
+        starting(session.get(), outcome);
         QElapsedTimer clock;
         clock.start();
         session->stop();
