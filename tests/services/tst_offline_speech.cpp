@@ -10,7 +10,9 @@
 #include "services/speech/linux_speech_recognizer.h"
 #include "services/speech/pos_speech.h"
 #include "services/speech/speech_audio.h"
+#include "services/speech/dictation_text.h"
 #include "services/speech/speech_grammar.h"
+#include "services/speech/speech_session.h"
 #include "support/pos_wait.h"
 #include "support/spoken_audio.h"
 
@@ -252,7 +254,8 @@ private slots:
         Heard second;
         QVERIFY(posWait(listen(*speech, first, 20s, 5s)));
         QVERIFY(posWait(listen(*speech, second, 20s, 5s, {"coffee", "tea"})));
-        QCOMPARE(speechThreads(), 1);
+        // The first listening's thread ends by itself, without holding up the second.
+        QTRY_COMPARE(speechThreads(), 1);
         const qsizetype firstResults = first.results.size();
         QTRY_VERIFY_WITH_TIMEOUT(!second.results.isEmpty(), 5000);
         QCOMPARE(first.results.size(), firstResults);
@@ -280,11 +283,152 @@ private slots:
         QTRY_COMPARE(speechThreads(), 0);
     }
 
+    // Prices said in words are written in digits, as a person means them.
+    void spokenPrices_data()
+    {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QString>("written");
+        const auto row = [](const char *name, const char *said, bool whole, const char *written) {
+            QTest::newRow(name) << QString::fromUtf8(said) << whole << QString::fromUtf8(written);
+        };
+        row("hundreds", "butter chicken two hundred fifty rupees", true, "butter chicken 250 rupees");
+        row("hundred and", "dosa two hundred and fifty", false, "dosa 250");
+        row("tens and units", "lassi ninety five", true, "lassi 95");
+        row("teen hundreds", "thali fifteen hundred", true, "thali 1500");
+        row("thousand", "platter one thousand two hundred", true, "platter 1200");
+        row("pair in rupees", "paneer tikka two twenty", true, "paneer tikka 220");
+        row("pair in dollars", "burger nine ninety", false, "burger 9.90");
+        row("tens pair in dollars", "steak ninety nine fifty", false, "steak 99.50");
+        row("tens pair in rupees", "thali ninety nine fifty", true, "thali 9950");
+        row("rupees said", "burger nine ninety rupees", false, "burger 990 rupees");
+        row("dollars said", "burger nine ninety dollars", true, "burger 9.90 dollars");
+        row("oh", "fries two oh five", false, "fries 2.05");
+        row("digits", "tea two two zero", true, "tea 220");
+        row("unit and teen", "soup one twelve", true, "soup 112");
+        row("zero", "water zero", true, "water 0");
+        row("numbers in a name", "chicken sixty five one eighty", true, "chicken 65 180");
+        row("and in a name", "fish and chips two hundred", true, "fish and chips 200");
+        row("lone hundred", "a hundred", true, "a hundred");
+    }
+
+    void spokenPrices()
+    {
+        QFETCH(QString, said);
+        QFETCH(bool, whole);
+        QFETCH(QString, written);
+        QCOMPARE(writeSpokenNumbers(said, whole ? SpokenPricePairs::whole : SpokenPricePairs::cents), written);
+    }
+
+    void transcriptOfItems_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("transcript");
+        QTest::newRow("each item") << QStringList{"masala dosa one twenty", "mango lassi ninety"}
+                                   << QStringLiteral("masala dosa 120, mango lassi 90");
+        QTest::newRow("price after a long breath")
+            << QStringList{"butter chicken", "two hundred fifty rupees", "naan forty"}
+            << QStringLiteral("butter chicken 250 rupees, naan 40");
+        QTest::newRow("price with no name stays") << QStringList{"naan forty", "sixty"}
+                                                  << QStringLiteral("naan 40, 60");
+        // The menu's own example without commas, spoken with pauses.
+        QTest::newRow("categories") << QStringList{"category starters", "paneer tikka two twenty", "category drinks",
+                                                   "masala chai thirty"}
+                                    << QStringLiteral("category starters, paneer tikka 220, category drinks, "
+                                                      "masala chai 30");
+    }
+
+    void transcriptOfItems()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QString, transcript);
+        QCOMPARE(dictationTranscript(items, SpokenPricePairs::whole), transcript);
+        QVERIFY(!parseVoiceMenu(transcript).isEmpty());
+    }
+
+    // A spoken menu with a pause after each item becomes one row per item.
+    void dictatedMenuWithPauses_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::newRow("en-us") << QStringLiteral("en-us");
+        QTest::newRow("en-us+m3") << QStringLiteral("en-us+m3");
+    }
+
+    void dictatedMenuWithPauses()
+    {
+        QFETCH(QString, voice);
+        // Two of the names are on the menu already, two only among the dish words.
+        setDictationContext({{QStringLiteral("Mango Lassi"), QStringLiteral("Butter Chicken (Boneless)")},
+                             QStringLiteral("INR")});
+        const QList<QPair<QString, QString>> said{{"masala dosa", "one twenty"},
+                                                 {"mango lassi", "ninety rupees"},
+                                                 {"paneer tikka", "two twenty"},
+                                                 {"butter chicken", "two hundred fifty"}};
+        const QList<double> prices{120, 90, 220, 250};
+        SpokenAudio audio;
+        audio.voice = voice;
+        // A category first, as menus are often said.
+        audio.silence(500);
+        audio.say(QStringLiteral("category mains"));
+        for (const auto &[name, price] : said) {
+            audio.silence(1000); // between items
+            audio.say(name);
+            audio.silence(400); // a hesitation inside the item
+            audio.say(price);
+        }
+        const double pace = 2.0;
+        hear(audio, pace);
+
+        auto speech = offlineSpeech();
+        QList<SpokenMenuResult> results;
+        SpokenMenuCapture capture(*speech, [&results](SpokenMenuResult result) { results.append(result); });
+        capture.start();
+        // The audio, the 4 s pause that ends it (both at `pace`) and the model's loading.
+        QTRY_VERIFY2_WITH_TIMEOUT(results.size() == 1, qPrintable(capture.transcript()),
+                                  int((audio.now() + 4000) / pace) + 30000);
+        const QString heard = capture.transcript();
+        QVERIFY2(!capture.hasNotice(), qPrintable(capture.notice() + " / " + heard));
+        QVERIFY(results.first().csv.has_value());
+        const QList<VoiceMenuLine> lines = parseVoiceMenu(heard);
+        QCOMPARE(*results.first().csv, voiceMenuCsv(lines));
+        QCOMPARE(lines.size(), said.size());
+        int names = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QVERIFY2(lines[i].price == prices[i], qPrintable(heard));
+            names += lines[i].name == said[i].first ? 1 : 0;
+        }
+        QVERIFY2(names >= 3, qPrintable(heard));
+        setDictationContext({});
+    }
+
+    // Stopping while the recogniser still loads does not wait for it.
+    void stopWhileLoading()
+    {
+        hear(SpokenAudio::of({QStringLiteral("tea ten")}, 300), 1.0);
+        SpeechSessionOptions options;
+        // A word only espeak-ng can spell: run alone, this starts espeak-ng on the listening's thread.
+        options.dictationVocabulary = dictationVocabulary({QStringLiteral("Zorblat Kofta")});
+        auto session = std::make_unique<SpeechSession>(options);
+        // The start answers once the session is gone: it owns what it writes.
+        auto outcome = std::make_shared<QString>();
+        auto starting = [](SpeechSession *session, std::shared_ptr<QString> outcome) -> QCoro::Task<void> {
+            *outcome = co_await session->start();
+        };
+        starting(session.get(), outcome);
+        QElapsedTimer clock;
+        clock.start();
+        session->stop();
+        session.reset();
+        QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+        // The loading thread ends by itself; espeak-ng's own thread is no listening.
+        QTRY_COMPARE_WITH_TIMEOUT(speechThreads(), 0, 60000);
+    }
+
     void dictatedMenuBecomesCsv()
     {
         SpokenAudio audio;
         audio.silence(300);
-        audio.say(QStringLiteral("coffee twenty"));
+        audio.say(QStringLiteral("tea twenty"));
         hear(audio, 1.0);
         auto speech = offlineSpeech();
         QList<SpokenMenuResult> results;
@@ -299,7 +443,8 @@ private slots:
         QVERIFY2(!capture.hasNotice(), qPrintable(capture.notice() + " / " + transcripts.join(" | ")));
         QVERIFY(transcripts.size() >= 2);
         QVERIFY(results.first().csv.has_value());
-        QCOMPARE(*results.first().csv, voiceMenuCsv({{QStringLiteral("General"), QStringLiteral("coffee"), 20.0}}));
+        QVERIFY2(*results.first().csv == voiceMenuCsv({{QStringLiteral("General"), QStringLiteral("tea"), 20.0}}),
+                 qPrintable(capture.transcript()));
         QVERIFY(!speech->isListening());
     }
 };

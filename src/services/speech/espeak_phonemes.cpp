@@ -5,6 +5,9 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <thread>
+
+#include <pthread.h>
 #include <utility>
 
 #include "services/speech/speech_audio.h"
@@ -30,7 +33,15 @@ int collectSamples(short *samples, int count, espeak_EVENT *)
 int espeakReady()
 {
     static int rate = [] {
-        const int sampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        // The engine starts a thread of its own that lives as long as the
+        // process and takes the name of the thread that started it: not the
+        // name of a listening's thread, which would then never seem to end.
+        int sampleRate = 0;
+        std::thread starter([&sampleRate] {
+            pthread_setname_np(pthread_self(), "espeak");
+            sampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        });
+        starter.join();
         if (sampleRate <= 0 || espeak_SetVoiceByName("en-us") != EE_OK)
             return 0;
         espeak_SetSynthCallback(collectSamples);
@@ -111,19 +122,23 @@ QStringList espeakCmuPhones(const QString &word)
     return cmuPhonesFromEspeak(phonemes);
 }
 
-std::vector<int16_t> espeakSpeak(const QString &text, int wordsPerMinute)
+std::vector<int16_t> espeakSpeak(const QString &text, int wordsPerMinute, const QString &voice)
 {
     const std::lock_guard guard(espeakLock());
     const int sampleRate = espeakReady();
     if (!sampleRate)
         return {};
+    if (espeak_SetVoiceByName(voice.toUtf8().constData()) != EE_OK)
+        return {};
+    espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
     std::vector<int16_t> samples;
     g_synthesis = &samples;
-    espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
     const QByteArray utf8 = text.toUtf8();
     espeak_Synth(utf8.constData(), size_t(utf8.size() + 1), 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
     espeak_Synchronize();
     g_synthesis = nullptr;
+    // Pronunciations are read in American English.
+    espeak_SetVoiceByName("en-us");
     SpeechFormatConverter converter(sampleRate, 1, SpeechFormatConverter::SampleType::int16);
     const QByteArray converted = converter.convert(
         QByteArray::fromRawData(reinterpret_cast<const char *>(samples.data()), qsizetype(samples.size() * 2)));

@@ -14,5 +14,7 @@
 QStringList espeakCmuPhones(const QString &word);
 // Maps espeak-ng's ASCII phoneme names for English to the dictionary's phones.
 QStringList cmuPhonesFromEspeak(const QByteArray &espeakPhonemes);
-// Speaks the text in American English as 16 kHz mono samples (test speech).
-std::vector<int16_t> espeakSpeak(const QString &text, int wordsPerMinute = 160);
+// Speaks the text as 16 kHz mono samples (test speech), in espeak-ng's voice
+// of that name ("en-us", "en-gb", "en-us+f3").
+std::vector<int16_t> espeakSpeak(const QString &text, int wordsPerMinute = 160,
+                                 const QString &voice = QStringLiteral("en-us"));

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "services/speech/dictation_text.h"
 #include "services/speech/speech_grammar.h"
 #include "services/speech/speech_session.h"
 
@@ -30,6 +31,9 @@ QCoro::Task<void> LinuxSpeechRecognizer::listen(SpeechListenOptions options, Res
     SpeechSessionOptions sessionOptions;
     sessionOptions.listenFor = options.listenFor;
     sessionOptions.pauseFor = options.pauseFor;
+    const DictationContext context = dictationContext();
+    sessionOptions.dictationVocabulary = dictationVocabulary(context.menuNames);
+    sessionOptions.pricePairs = pricePairsOf(context.currency);
     auto session = std::make_unique<SpeechSession>(sessionOptions);
     SpeechSession *listening = session.get();
     m_session = std::move(session);

@@ -3,9 +3,11 @@
 #include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <utility>
 
 #include "services/speech/speech_audio.h"
@@ -24,13 +26,20 @@ public:
     {
     }
 
+    // From any thread: a start still loading the recogniser ends once loaded.
+    void cancel() { m_cancelled = true; }
+
     void begin()
     {
         QString error;
         if (m_options.vocabulary.isEmpty()) {
-            m_decoder = SphinxDecoder::forDictation(&error);
+            m_decoder = SphinxDecoder::forDictation(m_options.dictationVocabulary, &error);
         } else {
             m_decoder = SphinxDecoder::forGrammar(speechGrammarFor(m_options.vocabulary), &error);
+        }
+        if (m_cancelled) {
+            shutdown();
+            return;
         }
         if (m_decoder) {
             m_audio = makeSpeechAudioSource();
@@ -79,7 +88,7 @@ signals:
     void failed(const QString &message);
 
 private:
-    static qint64 samplesFor(std::chrono::milliseconds time) { return time.count() * speechSampleRate / 1000; }
+    static constexpr qint64 samplesFor(std::chrono::milliseconds time) { return time.count() * speechSampleRate / 1000; }
 
     void onSamples(const QByteArray &pcm)
     {
@@ -98,6 +107,8 @@ private:
     {
         const bool speaking = m_decoder->inSpeech();
         if (speaking) {
+            if (!m_inUtterance)
+                m_utteranceStart = m_heard;
             m_inUtterance = true;
             m_lastSpeech = m_heard;
             if (m_heard - m_lastPartialAt >= partialEvery) {
@@ -113,7 +124,10 @@ private:
             const QString words = m_decoder->endUtterance();
             m_decoder->startUtterance();
             if (m_options.vocabulary.isEmpty()) {
-                m_transcript = joined(words);
+                if (!words.isEmpty()) {
+                    m_items = itemsWith(words);
+                    m_lastUtteranceEnd = m_lastSpeech;
+                }
             } else if (!words.isEmpty()) {
                 m_lastPartial.clear();
                 emit result(words, true);
@@ -126,11 +140,26 @@ private:
             finish();
     }
 
+    // The items heard so far with the words of the current utterance.
+    QStringList itemsWith(const QString &words) const
+    {
+        QStringList items = m_items;
+        if (words.isEmpty())
+            return items;
+        // The voice activity marks speech 250 ms past its end and about 50 ms
+        // into its start: the quiet heard is this much longer.
+        constexpr qint64 marks = samplesFor(std::chrono::milliseconds(200));
+        const bool apart = m_utteranceStart - m_lastUtteranceEnd + marks >= samplesFor(dictationItemPause);
+        if (items.isEmpty() || apart)
+            items << words;
+        else
+            items.last() += QLatin1Char(' ') + words;
+        return items;
+    }
+
     QString joined(const QString &words) const
     {
-        if (m_transcript.isEmpty() || words.isEmpty())
-            return m_transcript.isEmpty() ? words : m_transcript;
-        return m_transcript + QLatin1Char(' ') + words;
+        return dictationTranscript(itemsWith(words), m_options.pricePairs);
     }
 
     void finish()
@@ -155,8 +184,11 @@ private:
     qint64 m_heard = 0;
     qint64 m_lastSpeech = 0;
     qint64 m_lastPartialAt = 0;
+    qint64 m_utteranceStart = 0;
+    qint64 m_lastUtteranceEnd = 0;
     bool m_inUtterance = false;
-    QString m_transcript;
+    std::atomic_bool m_cancelled = false;
+    QStringList m_items;
     QString m_lastPartial;
 };
 
@@ -242,13 +274,45 @@ void SpeechSession::finishThread()
 {
     if (!m_thread)
         return;
-    QMetaObject::invokeMethod(m_worker, &SpeechSessionWorker::shutdown, Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
-    delete m_worker;
-    delete m_thread;
-    m_worker = nullptr;
-    m_thread = nullptr;
+    // The worker may still be loading the recogniser, which takes seconds:
+    // the window does not wait for it. The thread shuts the worker down once
+    // free and is cleaned up here when it ended.
+    QThread *thread = std::exchange(m_thread, nullptr);
+    SpeechSessionWorker *worker = std::exchange(m_worker, nullptr);
+    worker->disconnect(this);
+    worker->cancel();
+    connect(thread, &QThread::finished, thread, [worker, thread] {
+        delete worker;
+        thread->deleteLater();
+    });
+    QMetaObject::invokeMethod(
+        worker,
+        [worker] {
+            worker->shutdown();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+}
+
+QString dictationTranscript(const QStringList &items, SpokenPricePairs pairs)
+{
+    static const QRegularExpression priceOnly(
+        QStringLiteral("^[\\d.]+(?:\\s+[\\d.]+)*(?:\\s+(?:rupees?|rs|inr|dollars?))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression endsInPrice(QStringLiteral("\\d(?:\\s+(?:rupees?|rs|inr|dollars?))?$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QStringList written;
+    for (const QString &item : items) {
+        const QString text = writeSpokenNumbers(item, pairs);
+        if (text.isEmpty())
+            continue;
+        // "butter chicken ... two hundred fifty" after a long breath
+        if (!written.isEmpty() && priceOnly.match(text).hasMatch() && !endsInPrice.match(written.last()).hasMatch())
+            written.last() += QLatin1Char(' ') + text;
+        else
+            written << text;
+    }
+    return written.join(QStringLiteral(", "));
 }
 
 #include "speech_session.moc"

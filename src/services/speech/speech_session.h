@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+#include "services/speech/dictation_text.h"
+
 #include <chrono>
 #include <memory>
 
@@ -36,7 +38,22 @@ struct SpeechSessionOptions
     std::chrono::milliseconds listenFor{0};
     // Quiet for this long ends it; zero: never.
     std::chrono::milliseconds pauseFor{0};
+    // Dictation: the phrases its decoder knows, and how "nine ninety" is meant.
+    QStringList dictationVocabulary;
+    SpokenPricePairs pricePairs = SpokenPricePairs::cents;
 };
+
+// Dictation: a quiet at least this long between utterances parts two items,
+// as a comma does. Measured on espeak-ng: words of an item lie 30-60 ms
+// apart, a comma's pause is 190-330 ms, a hesitation ("paneer tikka ... two
+// twenty") 260-470 ms and a full stop 290-550 ms; the README asks for about a
+// second between items.
+inline constexpr std::chrono::milliseconds dictationItemPause{700};
+
+// A dictation's transcript as a platform recogniser writes it: prices in
+// digits, items apart by ", ". A price said after a long pause still belongs
+// to the name before it.
+QString dictationTranscript(const QStringList &items, SpokenPricePairs pairs);
 
 // One listening of the offline recogniser. The audio and the decoding run on a
 // worker thread; the signals come on the thread that made the session.
@@ -54,7 +71,8 @@ public:
 
     // Answers an empty text once listening runs, otherwise why it could not start.
     QCoro::Task<QString> start();
-    // Ends listening; no signal follows. Waits for the worker to finish.
+    // Ends listening; no signal follows. Does not wait for a recogniser still
+    // loading: its thread ends by itself once loaded.
     void stop();
     bool isRunning() const { return m_running; }
 

@@ -6,11 +6,13 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <cmath>
 #include <mutex>
 #include <vector>
 
 #include <pocketsphinx.h>
 #include <fsg_model.h>
+#include <ngram_model.h>
 
 #include "services/speech/speech_grammar.h"
 
@@ -22,6 +24,7 @@ struct SphinxDecoder::Decoder
 namespace {
 
 constexpr char grammarSearch[] = "menu";
+constexpr char dictationSearch[] = "dictation";
 
 // Frames are 10 ms: speech after 50 ms of voice, its end after 250 ms of
 // quiet, so that the final words come within half a second of the end.
@@ -65,7 +68,6 @@ SphinxDecoder::~SphinxDecoder()
 namespace {
 
 std::mutex g_spareLock;
-std::unique_ptr<SphinxDecoder> g_spareDictation;
 std::unique_ptr<SphinxDecoder> g_spareGrammar;
 
 } // namespace
@@ -165,30 +167,140 @@ void SphinxDecoder::recycle(std::unique_ptr<SphinxDecoder> decoder)
         ps_end_utt(decoder->m_decoder->ps);
         decoder->m_inUtterance = false;
     }
-    const std::lock_guard guard(g_spareLock);
+    // A dictation starts afresh: its live mean normalisation, carried over
+    // from earlier speech, heard the same menu differently.
     if (decoder->m_dictation)
-        g_spareDictation = std::move(decoder);
-    else
-        g_spareGrammar = std::move(decoder);
+        return;
+    const std::lock_guard guard(g_spareLock);
+    g_spareGrammar = std::move(decoder);
 }
 
-std::unique_ptr<SphinxDecoder> SphinxDecoder::forDictation(QString *error)
+namespace {
+
+// The dictation's language model in ARPA text: every word equally likely on
+// its own, and the word pairs of each phrase and of spoken prices likelier.
+// The general English model heard dish names as other words ("butter
+// chicken" as "bought a ticket") and digits inside names; a model of the
+// menu's own words hears them.
+QByteArray dictationModel(const SpeechGrammar &grammar)
 {
-    {
-        const std::lock_guard guard(g_spareLock);
-        if (g_spareDictation)
-            return std::move(g_spareDictation);
+    QStringList words;
+    QSet<QString> known;
+    QList<QPair<QString, QString>> pairs;
+    QSet<QString> paired;
+    const auto pair = [&](const QString &first, const QString &second) {
+        const QString key = first + QLatin1Char(' ') + second;
+        if (!paired.contains(key) && known.contains(first) && known.contains(second)) {
+            paired.insert(key);
+            pairs.append({first, second});
+        }
+    };
+    for (const QStringList &phrase : grammar.alternatives) {
+        for (const QString &word : phrase) {
+            if (!known.contains(word)) {
+                known.insert(word);
+                words << word;
+            }
+        }
     }
+    // An utterance ends after a name or a price as likely as it goes on.
+    const QString start = QStringLiteral("<s>");
+    const QString end = QStringLiteral("</s>");
+    known << start << end;
+    for (const QStringList &phrase : grammar.alternatives) {
+        pair(start, phrase.first());
+        for (qsizetype i = 0; i + 1 < phrase.size(); ++i)
+            pair(phrase[i], phrase[i + 1]);
+        pair(phrase.last(), end);
+    }
+    static const QStringList units{"one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+    static const QStringList teens{"ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen",
+                                   "seventeen", "eighteen", "nineteen"};
+    static const QStringList tens{"twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
+    static const QStringList currencies{"rupees", "dollars"};
+    QSet<QString> unitsAfterTens;
+    for (const QString &unit : units) {
+        pair(unit, QStringLiteral("hundred"));
+        pair(QStringLiteral("hundred"), unit);
+        for (const QString &ten : tens) {
+            pair(ten, unit);
+            unitsAfterTens.insert(ten + QLatin1Char(' ') + unit);
+            pair(unit, ten);
+        }
+        for (const QString &teen : teens)
+            pair(unit, teen);
+    }
+    for (const QString &number : tens + teens + units + QStringList{"hundred", "thousand"}) {
+        pair(QStringLiteral("hundred"), number);
+        for (const QString &currency : currencies)
+            pair(number, currency);
+    }
+    for (const QString &teen : teens) {
+        pair(teen, QStringLiteral("hundred"));
+        for (const QString &ten : tens)
+            pair(teen, ten);
+    }
+    pair(QStringLiteral("hundred"), QStringLiteral("and"));
+    for (const QString &number : units + teens + tens + currencies + QStringList{"hundred", "thousand"})
+        pair(number, end);
+
+    QByteArray arpa = "\\data\\\nngram 1=" + QByteArray::number(words.size() + 3) +
+                      "\nngram 2=" + QByteArray::number(pairs.size()) + "\n\n\\1-grams:\n";
+    const QByteArray alone = QByteArray::number(-std::log10(double(words.size() + 1)), 'f', 4);
+    arpa += "-99 <s> -0.3\n" + alone + " </s> -0.3\n-99 <unk> -0.3\n";
+    for (const QString &word : words)
+        arpa += alone + ' ' + word.toUtf8() + " -0.3\n";
+    arpa += "\n\\2-grams:\n";
+    for (const auto &[first, second] : pairs) {
+        // "twenty" then quiet was heard as "twenty eight": a unit after tens
+        // needs to be heard clearly.
+        const char *logp = second == end                                                 ? "-0.3 "
+                           : unitsAfterTens.contains(first + QLatin1Char(' ') + second) ? "-2.0 "
+                                                                                         : "-0.8 ";
+        arpa += logp + first.toUtf8() + ' ' + second.toUtf8() + '\n';
+    }
+    arpa += "\n\\end\\\n";
+    return arpa;
+}
+
+bool writeTemporary(QTemporaryFile &file, const QByteArray &bytes)
+{
+    return file.open() && file.write(bytes) == bytes.size() && file.flush();
+}
+
+} // namespace
+
+std::unique_ptr<SphinxDecoder> SphinxDecoder::forDictation(const QStringList &vocabulary, QString *error)
+{
     if (!modelInstalled(error))
         return nullptr;
-    const QDir model(speechModelDirectory());
-    cmd_ln_t *config = baseConfig(QFile::encodeName(model.filePath(QStringLiteral("cmudict-en-us.dict"))),
-                                  QFile::encodeName(model.filePath(QStringLiteral("en-us.lm.bin"))).constData());
+    const std::shared_ptr<const SpeechGrammar> grammar = buildSpeechGrammar(vocabulary);
+    if (grammar->alternatives.empty()) {
+        *error = QStringLiteral("error_no_match: none of the expected words can be pronounced");
+        return nullptr;
+    }
+    QTemporaryFile dictionary(QDir::temp().filePath(QStringLiteral("kovra-speech-XXXXXX.dict")));
+    QTemporaryFile model(QDir::temp().filePath(QStringLiteral("kovra-speech-XXXXXX.arpa")));
+    if (!writeTemporary(dictionary, grammar->dictionary) || !writeTemporary(model, dictationModel(*grammar))) {
+        *error = QStringLiteral("error_client: the word list could not be written");
+        return nullptr;
+    }
+    cmd_ln_t *config = baseConfig(QFile::encodeName(dictionary.fileName()), nullptr);
     ps_decoder_t *ps = config ? ps_init(config) : nullptr;
     if (config)
         cmd_ln_free_r(config);
     if (!ps) {
         *error = QStringLiteral("error_client: the speech recogniser could not load its model");
+        return nullptr;
+    }
+    ngram_model_t *lm = ngram_model_read(ps_get_config(ps), QFile::encodeName(model.fileName()).constData(),
+                                         NGRAM_ARPA, ps_get_logmath(ps));
+    const bool ready = lm && ps_set_lm(ps, dictationSearch, lm) == 0 && ps_set_search(ps, dictationSearch) == 0;
+    if (lm)
+        ngram_model_free(lm);
+    if (!ready) {
+        ps_free(ps);
+        *error = QStringLiteral("error_client: the dictation's language model was refused");
         return nullptr;
     }
     std::unique_ptr<SphinxDecoder> decoder(new SphinxDecoder(new Decoder{ps}));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -14,10 +15,11 @@ class SphinxDecoder
 public:
     // `error` receives why it could not be made.
     static std::unique_ptr<SphinxDecoder> forGrammar(std::shared_ptr<const SpeechGrammar> grammar, QString *error);
-    static std::unique_ptr<SphinxDecoder> forDictation(QString *error);
-    // Loading the general model takes seconds, a large grammar most of a
-    // second: a decoder handed back here serves the next dictation, or the
-    // next listening to the same grammar.
+    // Dictation hears the vocabulary's phrases (dictationVocabulary) with a
+    // language model of their words.
+    static std::unique_ptr<SphinxDecoder> forDictation(const QStringList &vocabulary, QString *error);
+    // A large grammar takes most of a second to load: a decoder handed back
+    // here serves the next listening to the same grammar.
     static void recycle(std::unique_ptr<SphinxDecoder> decoder);
     ~SphinxDecoder();
 

@@ -14,6 +14,7 @@
 #include "services/customer_display/display_tasks.h"
 #include "services/menu_import/menu_import_retry_delay.h"
 #include "services/pos_api.h"
+#include "services/speech/dictation_text.h"
 #include "services/pos_user_facing_error.h"
 #include "utils/json_utils.h"
 #include "utils/menu_import_file_rule.h"
@@ -22,6 +23,18 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// A dictated menu is heard with the names the restaurant already has, and its
+// prices as people say them in its currency.
+DictationContext dictationContextOf(const PosController &pos)
+{
+    DictationContext context;
+    for (const MenuItem &item : pos.flatItems())
+        context.menuNames << item.name;
+    if (pos.bootstrap())
+        context.currency = pos.bootstrap()->restaurant.defaultCurrency;
+    return context;
+}
 
 QString k(const char *text)
 {
@@ -864,6 +877,8 @@ QCoro::Task<void> AdminMenuImportScreenState::applySourceTask(MenuImportSource s
         emit changed();
         if (!m_platform.captureSpokenMenu)
             co_return;
+        if (const PosController *pos = controller())
+            setDictationContext(dictationContextOf(*pos));
         std::optional<QByteArray> csv;
         try {
             csv = co_await m_platform.captureSpokenMenu();
