@@ -13,6 +13,11 @@ PosAuthScaffold {
     property var controller: typeof PosController !== "undefined" ? PosController : null
     readonly property alias lock: lockState
     readonly property color tint: Theme.primary
+    // Short windows (768 px and less) keep the whole card, Sign out and the
+    // powered-by line in view: the badge goes and the keypad tightens.
+    readonly property bool shortWindow: height > 0 && height < 860
+    readonly property bool tinyWindow: height > 0 && height < 740
+    readonly property real keyHeight: tinyWindow ? 46 : shortWindow ? 52 : 64
 
     LockScreenState {
         id: lockState
@@ -39,7 +44,7 @@ PosAuthScaffold {
     fallbackText: lockState.initials
     footnote: lockState.label("lockUnlockWithPin")
     contentWidth: 400
-    platformLogoHeight: 220
+    platformLogoHeight: shortWindow ? 72 : 220
     compactMarkHeight: 36
     stretch: false
     sidePanelAllowed: true
@@ -53,11 +58,11 @@ PosAuthScaffold {
             id: card
             objectName: "pinCard"
             width: parent.width
-            padding: 24
+            padding: root.tinyWindow ? 18 : 24
 
             Column {
                 width: parent.width
-                spacing: 14
+                spacing: root.shortWindow ? 10 : 14
 
                 PosSlideFade {
                     width: parent.width
@@ -68,6 +73,7 @@ PosAuthScaffold {
                         // The breathing lock badge.
                         Rectangle {
                             id: badge
+                            visible: !root.shortWindow
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 52; height: 52; radius: 26
                             color: Theme.softBackground(root.tint, Theme.dark)
@@ -76,6 +82,7 @@ PosAuthScaffold {
                             border.color: Theme.alpha(root.tint, 0.22 + 0.35 * glow)
                             SequentialAnimation on glow {
                                 loops: Animation.Infinite
+                                running: badge.visible
                                 NumberAnimation { to: 0.28; duration: 2200; easing.type: Easing.InOutQuad }
                                 NumberAnimation { to: 0.12; duration: 2200; easing.type: Easing.InOutQuad }
                             }
@@ -199,7 +206,7 @@ PosAuthScaffold {
                     Column {
                         objectName: "pinPad"
                         width: parent.width
-                        spacing: 10
+                        spacing: root.shortWindow ? 8 : 10
                         Repeater {
                             model: [["1", "2", "3"], ["4", "5", "6"], ["7", "8", "9"], ["", "0", "⌫"]]
                             Row {
@@ -211,7 +218,7 @@ PosAuthScaffold {
                                         readonly property bool blank: modelData === ""
                                         readonly property bool erase: modelData === "⌫"
                                         objectName: blank ? "" : "padKey" + (erase ? "Back" : modelData)
-                                        width: 72; height: 64; radius: 32
+                                        width: 72; height: root.keyHeight; radius: height / 2
                                         color: blank || erase ? "transparent" : Theme.surfaceMuted
                                         border.width: blank || erase ? 0 : 1
                                         border.color: Theme.border

@@ -258,7 +258,8 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
         throw std::runtime_error(("cannot create " + m_options.updateFolder).toStdString());
     const QString path = QDir(m_options.updateFolder).filePath(updatePackageFileName(url, update.latestVersion));
     const QString partPath = path + QStringLiteral(".part");
-    QFile::remove(path);
+    // A package already downloaded and verified stays until a newer verified
+    // one replaces it: a failed download must not leave the register with none.
     QFile::remove(partPath);
     m_partPath = partPath;
     if (m_cancelled)
@@ -448,20 +449,25 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
     emitReport(opening);
 
     std::optional<QString> openFailure;
+    bool kept = false;
     if (path.toLower().endsWith(QLatin1String(".exe"))) {
         openFailure = co_await startInstaller(path);
         if (openFailure)
             openFailure = text("updateFailed", "Update failed") + QStringLiteral(": ") + *openFailure;
     } else {
         // The opener's own words are not for the cashier.
-        if (m_options.openFile(path))
-            openFailure = text("updateOpenFailed", "The update was downloaded but could not be opened. Open {file} to install it.",
+        if (m_options.openFile(path)) {
+            kept = true;
+            openFailure = text("updateOpenFailed",
+                               "The update was downloaded and verified, but no program here opens it. Open {file} to install it.",
                                {{QStringLiteral("file"), QDir::toNativeSeparators(path)}});
+        }
     }
     PosUpdateInstallProgress last = opening;
     if (openFailure) {
         last.phase = PosUpdateInstallPhase::failed;
         last.message = *openFailure;
+        last.packageKept = kept;
     } else {
         last.phase = PosUpdateInstallPhase::done;
         last.message = text("updateDoneWin", "Finish the installer wizard, then reopen this POS app.");

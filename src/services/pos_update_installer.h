@@ -27,6 +27,9 @@ struct PosUpdateInstallProgress
     std::optional<qint64> totalBytes;
     std::optional<QString> filePath;
     std::optional<QString> message;
+    // Downloaded and verified, but nothing here could open it: the package
+    // stays at filePath for the user to install by hand.
+    bool packageKept = false;
 
     bool isFinal() const
     {

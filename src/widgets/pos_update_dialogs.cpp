@@ -164,8 +164,8 @@ QString PosUpdateCheckState::body() const
         return text("updateRequiredBody", "This POS is on {current}. Install {latest} to continue.",
                     {{QStringLiteral("current"), PosAppInfo::versionLabel()}, {QStringLiteral("latest"), target}});
     }
-    if (v == u"optional")
-        return text("updateAvailableBody", "Running {version}. Tap Update to download and install.",
+    if (v == u"optional") // this dialog's button is "Download update", not the banner's "Update"
+        return text("updateAvailableBodyDownload", "Running {version}. Tap Download update to download and install.",
                     {{QStringLiteral("version"), PosAppInfo::versionLabel()}});
     if (v == u"failed")
         return text("updateCheckFailedBody", "The update server could not be reached. Check the connection and try again.");
@@ -315,6 +315,8 @@ QString PosUpdateDownloadState::title() const
     case PosUpdateInstallPhase::done:
         return lookup("updateInstallerOpened", "Installer opened");
     case PosUpdateInstallPhase::failed:
+        if (m_report.packageKept)
+            return lookup("updateDownloadedTitle", "Update downloaded");
         return lookup("updateFailed", "Update failed");
     case PosUpdateInstallPhase::cancelled:
         return lookup("updateCancelled", "Cancelled");
@@ -338,18 +340,18 @@ QString PosUpdateDownloadState::message() const
 
 QColor PosUpdateDownloadState::accent() const
 {
-    if (m_report.phase == PosUpdateInstallPhase::failed)
+    if (failed())
         return red;
-    if (m_report.phase == PosUpdateInstallPhase::done)
+    if (m_report.phase == PosUpdateInstallPhase::done || m_report.packageKept)
         return green;
     return QColor();
 }
 
 QString PosUpdateDownloadState::icon() const
 {
-    if (m_report.phase == PosUpdateInstallPhase::failed)
+    if (failed())
         return QStringLiteral("error_outline");
-    if (m_report.phase == PosUpdateInstallPhase::done)
+    if (m_report.phase == PosUpdateInstallPhase::done || m_report.packageKept)
         return QStringLiteral("check_circle");
     return QStringLiteral("system_update");
 }

@@ -151,7 +151,8 @@ public:
 
     QString phase() const;
     bool busy() const { return m_report.isBusy(); }
-    bool failed() const { return m_report.phase == PosUpdateInstallPhase::failed; }
+    // A verified package that only waits to be opened by hand is no failure.
+    bool failed() const { return m_report.phase == PosUpdateInstallPhase::failed && !m_report.packageKept; }
     bool finished() const { return m_report.isFinal(); }
     QString title() const;
     QString subtitle() const;

@@ -264,16 +264,56 @@ private slots:
         QCOMPARE(cues, 1); // the one test announcement
     }
 
-    void aRejectedSetupShowsTheErrorBand()
+    // Fields the board could never poll with are refused in the sheet, which
+    // stays open; the board keeps its setup and shows no refusal as an outage.
+    void theSheetRefusesFieldsItCannotUse_data()
     {
+        QTest::addColumn<QString>("slug");
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("letters") << "spice-route" << "abc" << "Enter the branch ID as a number, such as 1.";
+        QTest::newRow("zero") << "spice-route" << "0" << "Enter the branch ID as a number, such as 1.";
+        QTest::newRow("unknown branch") << "spice-route" << "99" << "Branch 99 is not one of this restaurant's branches.";
+        QTest::newRow("no slug") << " !! " << "5" << "Enter the restaurant slug.";
+        QTest::newRow("a branch of the staff") << "spice-route" << "7" << "";
+    }
+
+    void theSheetRefusesFieldsItCannotUse()
+    {
+        QFETCH(QString, slug);
+        QFETCH(QString, branch);
+        QFETCH(QString, refusal);
         server.setReply("GET", boardPath, FakeReply::json(200, QJsonObject{}));
+        server.setReply("GET", "/api/v1/display/7/T1/bootstrap", FakeReply::json(200, QJsonObject{}));
         auto state = board();
+        state->setKnownBranches({5, 7});
         engine->rootContext()->setContextProperty(QStringLiteral("boardState"), state.get());
         QVERIFY(load("import \"qrc:/screens/customer_display\"\nCustomerDisplayPage { state: boardState }", QSize(1280, 800)));
         state->start();
         QTRY_VERIFY(!state->controller().state().isLoading);
         QSignalSpy saved(state.get(), &OrderBoardPageState::setupSaved);
-        posWait(state->saveSetupNow(QStringLiteral("spice-route"), QStringLiteral("five")));
+        posWait(state->saveSetupNow(slug, branch));
+        QCOMPARE(state->setupError(), refusal);
+        QCOMPARE(saved.count(), refusal.isEmpty() ? 1 : 0);
+        QVERIFY(state->errorMessage().isEmpty());
+        QVERIFY(state->online());
+        QCOMPARE(PosStorage::openPreferences()->contains(CustomerDisplayRepository::slugKey), refusal.isEmpty());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // A setup the controller itself refuses (no terminal) still shows on the board.
+    void aRejectedSetupShowsTheErrorBand()
+    {
+        server.setReply("GET", boardPath, FakeReply::json(200, QJsonObject{}));
+        CustomerDisplayController::Inputs in = inputs();
+        in.terminal.reset();
+        auto state = std::make_unique<OrderBoardPageState>(in, &CustomerVoiceService::instance());
+        engine->rootContext()->setContextProperty(QStringLiteral("boardState"), state.get());
+        QVERIFY(load("import \"qrc:/screens/customer_display\"\nCustomerDisplayPage { state: boardState }", QSize(1280, 800)));
+        state->start();
+        QTRY_VERIFY(!state->controller().state().isLoading);
+        QSignalSpy saved(state.get(), &OrderBoardPageState::setupSaved);
+        posWait(state->saveSetupNow(QStringLiteral("spice-route"), QStringLiteral("5")));
         QCOMPARE(saved.count(), 1);
         QCOMPARE(state->errorMessage(), CustomerDisplayController::invalidSetupText);
         QTRY_VERIFY(find(QStringLiteral("errorBand")));

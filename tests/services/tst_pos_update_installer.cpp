@@ -266,34 +266,42 @@ private slots:
         QCOMPARE(opening.receivedBytes, qint64(30000));
     }
 
-    // No unverified file ever bears the package's name, and an older one is gone.
-    void failuresLeaveNoPackage_data()
+    // No unverified file ever bears the package's name, and the package
+    // downloaded before stays untouched until a verified one replaces it.
+    void failuresKeepTheEarlierPackage_data()
     {
-        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("status"); // 0: nobody listens
         QTest::addColumn<bool>("rightDigest");
         QTest::addColumn<QString>("message");
         QTest::newRow("404") << 404 << true << "Download failed (404).";
         QTest::newRow("500") << 500 << true << "Download failed (500).";
         QTest::newRow("digest mismatch") << 200 << false << "Downloaded update failed the SHA-256 checksum check.";
+        QTest::newRow("refused") << 0 << true << "Update failed: Connection refused";
     }
 
-    void failuresLeaveNoPackage()
+    void failuresKeepTheEarlierPackage()
     {
         QFETCH(int, status);
         QFETCH(bool, rightDigest);
         QFETCH(QString, message);
-        QVERIFY(QDir().mkpath(folder()));
-        QFile older(QDir(folder()).filePath("pos.zip"));
-        QVERIFY(older.open(QIODevice::WriteOnly));
-        older.write("older build");
-        older.close();
+        const QByteArray first = package(300);
+        server->setReply("GET", "/pkg/pos.zip", FakeReply::raw(200, first));
+        QCOMPARE(install(notice(url("/pkg/pos.zip"), sha(first))).phase, PosUpdateInstallPhase::done);
+        const QString link = url("/pkg/pos.zip");
         const QByteArray body = package(20000);
-        server->setReply("GET", "/pkg/pos.zip", FakeReply::raw(status, body).streamed(5000, 10));
-        const PosUpdateInstallProgress last =
-            install(notice(url("/pkg/pos.zip"), rightDigest ? sha(body) : sha("something else")));
+        if (status == 0)
+            server->close();
+        else
+            server->setReply("GET", "/pkg/pos.zip", FakeReply::raw(status, body).streamed(5000, 10));
+        opened.clear();
+        const PosUpdateInstallProgress last = install(notice(link, rightDigest ? sha(body) : sha("something else")));
         QCOMPARE(last.phase, PosUpdateInstallPhase::failed);
         QCOMPARE(last.message, std::optional<QString>(message));
-        QCOMPARE(folderFiles(), QStringList());
+        QVERIFY(!last.packageKept);
+        QCOMPARE(folderFiles(), QStringList{"pos.zip"});
+        QFile kept(QDir(folder()).filePath("pos.zip"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), first);
         QVERIFY(opened.isEmpty());
     }
 
@@ -361,13 +369,15 @@ private slots:
         server->setReply("GET", "/pkg/pos.zip", FakeReply::raw(200, body));
         const QString path = QDir(folder()).filePath("pos.zip");
         const std::optional<QString> readable = QStringLiteral(
-            "The update was downloaded but could not be opened. Open %1 to install it.").arg(QDir::toNativeSeparators(path));
+            "The update was downloaded and verified, but no program here opens it. Open %1 to install it.")
+            .arg(QDir::toNativeSeparators(path));
         for (const QString &said : {QStringLiteral("there are some errors when open ") + path, QString()}) {
             openerFailure = said;
             const PosUpdateInstallProgress last = install(notice(url("/pkg/pos.zip"), sha(body)));
             QCOMPARE(last.phase, PosUpdateInstallPhase::failed);
             QCOMPARE(last.message, readable);
             QCOMPARE(last.filePath, std::optional<QString>(path));
+            QVERIFY(last.packageKept);
             QCOMPARE(folderFiles(), QStringList{"pos.zip"});
         }
     }

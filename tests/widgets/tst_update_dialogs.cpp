@@ -98,20 +98,20 @@ private slots:
             << "This POS is on 1.0.0 (1). Install 1.5.0 to continue." << false << false << "";
         QTest::newRow("optional without a link")
             << 200 << QJsonObject{{"latest_version", "2.0.0"}, {"status", "optional"}} << "optional"
-            << "Update available · v2.0.0" << "Latest 2.0.0" << "Running 1.0.0 (1). Tap Update to download and install."
+            << "Update available · v2.0.0" << "Latest 2.0.0" << "Running 1.0.0 (1). Tap Download update to download and install."
             << false << true << "";
         QTest::newRow("optional with a link and notes")
             << 200
             << QJsonObject{{"latest_version", "2.0.0"}, {"status", "optional"}, {"download_url", link},
                            {"release_notes", "  Faster checkout\n"}}
             << "optional" << "Update available · v2.0.0" << "Latest 2.0.0"
-            << "Running 1.0.0 (1). Tap Update to download and install." << true << false << "Faster checkout";
+            << "Running 1.0.0 (1). Tap Download update to download and install." << true << false << "Faster checkout";
         QTest::newRow("notes of blanks")
             << 200
             << QJsonObject{{"latest_version", "2.0.0"}, {"status", "optional"}, {"download_url", link},
                            {"release_notes", "  \n "}}
             << "optional" << "Update available · v2.0.0" << "Latest 2.0.0"
-            << "Running 1.0.0 (1). Tap Update to download and install." << true << false << "";
+            << "Running 1.0.0 (1). Tap Download update to download and install." << true << false << "";
         QTest::newRow("up to date") << 200 << QJsonObject{} << "upToDate" << "You are up to date (1.0.0 (1))"
                                     << "Installed 1.0.0 (1)"
                                     << "This register is running the latest published POS build." << false << false
@@ -258,6 +258,20 @@ private slots:
         QVERIFY(!byteLines.isEmpty());
         QCOMPARE(byteLines.last(), QStringLiteral("40 KB / 40 KB"));
         QCOMPARE(opened.size(), 1);
+
+        // Verified but with nothing to open it: a download to install by hand, not a failure.
+        PosUpdateDownloadState unopened;
+        unopened.setUpdate(update);
+        PosUpdateInstaller::Options noOpener = options;
+        noOpener.openFile = [](const QString &) -> std::optional<QString> { return QString(); };
+        unopened.setInstallerOptions(noOpener);
+        posWait(unopened.run());
+        QCOMPARE(unopened.title(), QStringLiteral("Update downloaded"));
+        QVERIFY(!unopened.failed());
+        QVERIFY(unopened.finished());
+        QCOMPARE(unopened.accent(), QColor(0x05, 0x96, 0x69));
+        QCOMPARE(unopened.icon(), QStringLiteral("check_circle"));
+        QVERIFY(unopened.message().contains(QDir::toNativeSeparators(QDir(folder.path()).filePath("pos.zip"))));
 
         // A failure offers the browser; closing a running download cancels it.
         rig->server.setReply("GET", "/pkg/pos.zip", FakeReply::raw(404));

@@ -30,6 +30,15 @@ Rectangle {
     border.color: expanded ? Theme.alpha(accent, 0.5) : Theme.border
     implicitHeight: content.implicitHeight + 16
 
+    // An opened line shows whole: its note field must not stay under the totals.
+    function keepInView() {
+        const view = row.ListView.view
+        if (view && row.expanded)
+            view.positionViewAtIndex(row.index, ListView.Contain)
+    }
+    onExpandedChanged: if (expanded) Qt.callLater(keepInView)
+    onHeightChanged: if (expanded) Qt.callLater(keepInView)
+
     Column {
         id: content
         x: 8

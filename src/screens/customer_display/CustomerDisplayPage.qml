@@ -371,6 +371,7 @@ Item {
         onOpened: {
             slugField.text = root.state ? root.state.setupSlug : ""
             branchField.text = root.state ? root.state.setupBranchText : ""
+            if (root.state) root.state.clearSetupError()
         }
         background: Rectangle { radius: 18; color: Theme.surface }
         Connections {
@@ -390,6 +391,16 @@ Item {
             TextField { id: slugField; objectName: "slugField"; width: parent.width; color: Theme.ink; placeholderTextColor: Theme.inkFaint; placeholderText: "restaurant-slug" }
             PosText { text: "Branch ID"; color: Theme.inkMuted; font.pixelSize: 13 }
             TextField { id: branchField; objectName: "branchField"; width: parent.width; color: Theme.ink; placeholderTextColor: Theme.inkFaint; placeholderText: "1"; inputMethodHints: Qt.ImhDigitsOnly }
+            PosText {
+                objectName: "setupError"
+                visible: text.length > 0
+                width: parent.width
+                text: root.state ? root.state.setupError : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.inkFor("#DC2626", Theme.dark)
+                font.pixelSize: 13
+            }
             PosPrimaryButton {
                 objectName: "saveSetupButton"
                 width: parent.width

@@ -56,6 +56,19 @@ CustomerDisplayController::Inputs customerDisplayInputs(const PosController *con
 QCoro::Task<void> CustomerDisplayPage::open(PosController *controller)
 {
     auto *state = new OrderBoardPageState(customerDisplayInputs(controller), &CustomerVoiceService::instance());
+    if (controller && controller->session()) {
+        const PosSession session = *controller->session();
+        QList<qint64> branches{session.branchId};
+        if (controller->staffProfile()) {
+            if (const auto restaurant = controller->staffProfile()->restaurantOption(session.restaurantId)) {
+                for (const StaffBranchOption &branch : restaurant->branches) {
+                    if (!branches.contains(branch.id))
+                        branches.append(branch.id);
+                }
+            }
+        }
+        state->setKnownBranches(branches);
+    }
     co_await showPage(state, QStringLiteral("CustomerDisplayPage"), [state]() { state->start(); });
 }
 

@@ -210,11 +210,32 @@ void OrderBoardPageState::toggleFullScreen()
     PosDisplayMode::toggle();
 }
 
+void OrderBoardPageState::clearSetupError()
+{
+    if (m_setupError.isEmpty())
+        return;
+    m_setupError.clear();
+    emit changed();
+}
+
 QCoro::Task<void> OrderBoardPageState::saveSetupNow(QString slug, QString branchText)
 {
     QPointer<OrderBoardPageState> self(this);
     bool ok = false;
     const qint64 branch = branchText.trimmed().toLongLong(&ok);
+    QString refusal;
+    if (CustomerDisplayRepository::slugFrom(slug).isEmpty())
+        refusal = QStringLiteral("Enter the restaurant slug.");
+    else if (!ok || branch <= 0)
+        refusal = QStringLiteral("Enter the branch ID as a number, such as 1.");
+    else if (!m_knownBranches.isEmpty() && !m_knownBranches.contains(branch))
+        refusal = QStringLiteral("Branch %1 is not one of this restaurant's branches.").arg(branch);
+    if (refusal != m_setupError) {
+        m_setupError = refusal;
+        emit changed();
+    }
+    if (!refusal.isEmpty())
+        co_return;
     // The token and terminal as they were when the sheet opened: it has no fields for them.
     const CustomerDisplayState opened = m_controller->state();
     co_await m_controller->saveSetup(ok ? branch : 0, slug, opened.syncToken, opened.terminalCode);

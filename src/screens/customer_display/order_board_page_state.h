@@ -38,6 +38,8 @@ class OrderBoardPageState : public QObject
     Q_PROPERTY(bool savingSetup READ savingSetup NOTIFY changed)
     Q_PROPERTY(QString setupSlug READ setupSlug NOTIFY changed)
     Q_PROPERTY(QString setupBranchText READ setupBranchText NOTIFY changed)
+    // Why the sheet's fields were refused; empty when they were not.
+    Q_PROPERTY(QString setupError READ setupError NOTIFY changed)
 
 public:
     static constexpr qreal compactBelow = 900;
@@ -67,6 +69,10 @@ public:
     bool savingSetup() const;
     QString setupSlug() const;
     QString setupBranchText() const;
+    QString setupError() const { return m_setupError; }
+    Q_INVOKABLE void clearSetupError();
+    // The restaurant's branches the signed-in staff may work in.
+    void setKnownBranches(const QList<qint64> &ids) { m_knownBranches = ids; }
 
     // Compact header below 900 px of usable width; stacked columns below 900 px of token area.
     Q_INVOKABLE static bool isCompact(qreal width) { return width < compactBelow; }
@@ -83,7 +89,9 @@ public:
     Q_INVOKABLE void retry();
     Q_INVOKABLE void toggleVoice();
     Q_INVOKABLE void toggleFullScreen();
-    // The sheet's save; setupSaved() follows whether it was accepted or not.
+    // The sheet's save. Fields the board could never poll with (a branch that
+    // is no number, or none of the restaurant's branches) are refused in the
+    // sheet, which stays open; otherwise setupSaved() follows the save.
     Q_INVOKABLE void saveSetup(const QString &slug, const QString &branchText);
     // The page is leaving: the controller stops, the customer screen is off.
     Q_INVOKABLE void close();
@@ -115,4 +123,6 @@ private:
     QVariantList m_ready;
     bool m_fullScreen = true;
     bool m_closed = false;
+    QString m_setupError;
+    QList<qint64> m_knownBranches; // empty: not known, any number goes
 };

@@ -267,7 +267,10 @@ QCoro::Task<void> Dqr222Driver::showDqr222Cart(QJsonObject cart)
         co_return;
     if (!command)
         m_suppressedCart.reset();
-    if (command != m_desiredCart || !m_readyPort) {
+    // The same screen already on its way (the register pushes each change at
+    // once and again with its server mirror): one write is enough.
+    const bool sameUnderWay = command == m_desiredCart && (m_cartDrainRunning || (!command && m_homeWriteRunning));
+    if (command != m_desiredCart || (!m_readyPort && !sameUnderWay)) {
         m_desiredCart = command;
         m_readyPort.reset();
         if (!m_paymentActive && !m_mediaBusy) {
@@ -326,7 +329,8 @@ QCoro::Task<void> Dqr222Driver::drainCartDisplay()
 
 QCoro::Task<void> Dqr222Driver::showDqr222HomeIfIdle(std::optional<QString>, std::optional<QString>)
 {
-    if (m_mediaBusy || m_paymentActive || m_homeWriteRunning)
+    // A cart drain without a cart writes this same ready screen.
+    if (m_mediaBusy || m_paymentActive || m_homeWriteRunning || (m_cartDrainRunning && !m_desiredCart))
         co_return;
     QPointer<Dqr222Driver> self(this);
     m_homeWriteRunning = true;

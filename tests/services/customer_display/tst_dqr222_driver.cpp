@@ -85,6 +85,25 @@ private slots:
         QCOMPARE(display->commands().size(), before);
     }
 
+    // The register shows each change at once and again 300 ms later with its
+    // server mirror; the start shows the home screen from two places.
+    void aScreenAlreadyOnItsWayIsWrittenOnce()
+    {
+        auto idle = driver->showDqr222Cart(QJsonObject{{"items", QJsonArray()}});
+        auto home = driver->showDqr222HomeIfIdle(std::nullopt, std::nullopt);
+        posWait(std::move(idle));
+        posWait(std::move(home));
+        posWait(driver->waitForDisplayWrites());
+        QCOMPARE(display->count(QStringLiteral("startrotation")), 1);
+
+        auto first = driver->showDqr222Cart(cart("Tea"));
+        auto again = driver->showDqr222Cart(cart("Tea"));
+        posWait(std::move(first));
+        posWait(std::move(again));
+        posWait(driver->waitForDisplayWrites());
+        QCOMPARE(display->count(QStringLiteral("billjson**")), 1);
+    }
+
     void aCartDuringThePaymentWaitsUntilItExpires()
     {
         posWait(driver->showDqr222Cart(cart("Tea")));
