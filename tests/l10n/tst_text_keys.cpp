@@ -21,16 +21,16 @@ struct FamilyCount
 // at the call.
 const FamilyCount kFamilies[] = {
     {"admin", 241, 8, 233},
-    {"waiter", 168, 157, 11},
+    {"waiter", 174, 162, 12},
     {"orders", 68, 52, 16},
     {"kitchen", 61, 0, 61},
     {"cart", 46, 30, 16},
-    {"pay", 39, 35, 4},
+    {"pay", 40, 35, 5},
     {"printer", 38, 32, 6},
     {"shift", 36, 36, 0},
-    {"update", 39, 18, 21},
+    {"update", 41, 18, 23},
     {"shell", 34, 17, 17},
-    {"store", 27, 27, 0},
+    {"store", 29, 29, 0},
     {"common", 25, 20, 5},
     {"menu", 23, 12, 11},
     {"pin", 22, 22, 0},
@@ -231,6 +231,12 @@ const Placeholders kPlaceholders[] = {
     {"shellCustomerDisplaySoundOff", "name"},
     {"waiterNotificationBillBody", "table"},
     {"waiterNotificationReadyBody", "number,table"},
+    {"waiterChangeModeUnsentMessage", "items,table"},
+    {"waiterHeldSnack", "label"},
+    {"waiterSwitchUnsentMessage", "items,table"},
+    {"waiterTableUnsent", "items"},
+    {"payAmountAboveCeiling", "max"},
+    {"updateAvailableBodyDownload", "version"},
 };
 
 QSet<QString> placeholdersIn(QStringView text)
@@ -294,8 +300,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1165));
-    QCOMPARE(kPosTextKeyCount, 1165);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1176));
+    QCOMPARE(kPosTextKeyCount, 1176);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -310,8 +316,8 @@ void TstTextKeys::totals()
     }
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
-    QCOMPARE(getters, 689);
-    QCOMPARE(int(keys.size()) - getters, 476);
+    QCOMPARE(getters, 696);
+    QCOMPARE(int(keys.size()) - getters, 480);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -326,7 +332,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 149);
+    QCOMPARE(expected.size(), 155);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));
