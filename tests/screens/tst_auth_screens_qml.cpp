@@ -129,7 +129,8 @@ private slots:
             tap(input);
         QTRY_VERIFY(input->hasActiveFocus());
         QTest::qWait(20);
-        QTest::keyClicks(window, QStringLiteral("http://127.0.0.1:8080"));
+        for (const QChar ch : QStringLiteral("http://127.0.0.1:8080"))
+            QTest::keyClick(window, ch.toLatin1());
         QCOMPARE(input->property("text").toString(), QStringLiteral("http://127.0.0.1:8080"));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
