@@ -232,9 +232,18 @@ void KotPrintFailureHostState::tellNoPrinter()
 
 void KotPrintFailureHostState::watchPrinter()
 {
-    // A printer that works again: should it go, the next ticket says so again.
-    if (m_printerStatus && printsAgain(m_printerStatus->health()))
-        m_toldNoPrinter = false;
+    if (!m_toldNoPrinter || !m_printerStatus)
+        return;
+    const PrinterHealth health = m_printerStatus->health();
+    if (!printsAgain(health))
+        return;
+    // A printer at last: the kept tickets go to it, as a dialog's resume
+    // would send them. Should it go, the next ticket says so again.
+    m_toldNoPrinter = false;
+    if (m_coordinator) {
+        m_coordinator->onHealthChanged(health);
+        runQuietly(m_coordinator->retryFailed(), "retry once a printer is chosen");
+    }
 }
 
 void KotPrintFailureHostState::show(const PrintJobFailure &failure)

@@ -296,7 +296,8 @@ private slots:
         };
         auto state = make(services);
         QCOMPARE(*usbLists, 1);
-        state->switchTab(0);
+        QCOMPARE(state->currentTab(), 1); // nothing saved, no system printer: the LAN tab
+        state->switchTab(1);
         QCOMPARE(*usbLists, 1);
         state->switchTab(2);
         QTRY_COMPARE(state->tabError(), QStringLiteral("Bluetooth is off"));

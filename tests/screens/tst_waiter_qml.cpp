@@ -165,17 +165,19 @@ private slots:
         QTRY_VERIFY(find(QStringLiteral("profileTile_language")));
         QVERIFY(!find(QStringLiteral("profileTile_printer"))); // as in the register: not for this waiter
         const QStringList waiter{"access_pos", "access_pos_captain"};
-        const auto restore = qScopeGuard([this, waiter] {
-            rig->answerMe(profileJson(waiter, true));
+        const auto grant = [this](const QStringList &rights) {
+            rig->answerMe(profileJson(rights, true));
+            rig->answerBootstrap(menuBootstrap(rights));
             posWait(rig->controller->refreshBootstrap());
-        });
-        rig->answerMe(profileJson(waiter + QStringList{"manage_settings"}, true));
-        posWait(rig->controller->refreshBootstrap());
+        };
+        const auto restore = qScopeGuard([grant, waiter] { grant(waiter); });
+        grant(waiter + QStringList{"manage_settings"});
         QQuickItem *printer = nullptr;
         QTRY_VERIFY((printer = find(QStringLiteral("profileTile_printer"))));
-        tap(printer);
-        QTRY_VERIFY(find(QStringLiteral("printerSetupScreen")));
         PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+        QCOMPARE(overlays->count(), 0);
+        tap(printer);
+        QTRY_COMPARE(overlays->count(), 1);
         while (overlays->count() > 0) {
             overlays->dismiss(overlays->data(overlays->index(0), PosOverlayPresenter::SurfaceIdRole).toInt());
             QTest::qWait(20);

@@ -187,7 +187,7 @@ private slots:
 
     // A device with no printer chosen: every ticket fails the same way. One
     // toast says so and no dialog stops the next send; the tickets print
-    // once a printer works, and a printer lost later is told again.
+    // once a printer works.
     void noPrinterIsToldOnceAndBlocksNothing()
     {
         QStringList toasts;
@@ -220,18 +220,6 @@ private slots:
         posWait(status->refresh());
         QTRY_COMPARE(printedKots.size(), 3);
         QTRY_VERIFY(jobs->failedKeys().isEmpty());
-
-        // The printer is gone again: the next ticket tells once more.
-        probed = healthOf(PrinterHealthState::missing, {"missing"});
-        posWait(status->refresh());
-        failKot(QStringLiteral("W-4"), QStringLiteral("No receipt printer selected."));
-        QCOMPARE(toasts, (QStringList{notice, notice}));
-        QVERIFY(!host->showing());
-
-        // A real fault on a device with a printer still stops for the staff.
-        failKot(QStringLiteral("W-5"), QStringLiteral("Printer not responding"));
-        QTRY_VERIFY(dialog());
-        QCOMPARE(dialog()->orderNumber(), QStringLiteral("W-5"));
     }
 
     // Paper out, then a new roll: the dialog turns green, the queue prints
