@@ -40,6 +40,19 @@ QString posAppPhaseName(PosAppPhase phase)
     return {};
 }
 
+namespace {
+
+// Signed in without a profile: the start was an offline one, on the cached
+// rights and menu. The server's first answer after being away brings the
+// live ones (the Orders entry among them), as "Refresh menu" would.
+bool startedOfflineAndReady(const PosController &controller)
+{
+    return !controller.isDisposed() && controller.session() && !controller.staffProfile()
+        && (controller.phase() == PosAppPhase::ready || controller.phase() == PosAppPhase::locked);
+}
+
+} // namespace
+
 PosController::PosController(PosApi *api, ConnectivityService *connectivity, BootstrapCallback onBootstrap,
                              PrintJobCoordinator *printJobs, OrderSyncService *syncService, QObject *parent)
     : QObject(parent)
@@ -61,7 +74,15 @@ PosController::PosController(PosApi *api, ConnectivityService *connectivity, Boo
 
     connect(&m_pairingTimer, &QTimer::timeout, this, [this] { runDetached(pollPairingOnce()); });
     if (m_connectivity)
-        connect(m_connectivity, &ConnectivityService::statusChanged, this, [this] { emit changed(); });
+        connect(m_connectivity, &ConnectivityService::statusChanged, this,
+                [this, wasOffline = false](ConnectionStatus status) mutable {
+                    emit changed();
+                    if (status == ConnectionStatus::offline)
+                        wasOffline = true;
+                    else if (status == ConnectionStatus::online && std::exchange(wasOffline, false)
+                             && startedOfflineAndReady(*this))
+                        runDetached(refreshBootstrap());
+                });
     if (m_syncService) {
         // Every run ends with fresh counts, whoever started it (the timer
         // included): the header's badge follows them.

@@ -274,6 +274,7 @@ PosAuthScaffold {
             dialogField.text = address
             open()
             dialogField.forceActiveFocus()
+            dialogField.selectAll()
         }
         function finish(address) {
             close()
@@ -305,6 +306,8 @@ PosAuthScaffold {
                 leftPadding: 34
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                 onAccepted: serverDialog.save()
+                // Typing an address replaces the one shown, even after a tap.
+                onActiveFocusChanged: if (activeFocus) Qt.callLater(selectAll)
                 PosIcon {
                     x: 4
                     anchors.verticalCenter: parent.verticalCenter

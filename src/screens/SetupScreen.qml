@@ -91,6 +91,8 @@ PosAuthScaffold {
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                     onTextEdited: form.address = text
                     onAccepted: form.submit()
+                    // The built-in address is a suggestion: typing replaces it.
+                    onActiveFocusChanged: if (activeFocus) Qt.callLater(selectAll)
                 }
                 PosText {
                     objectName: "setupError"

@@ -2,6 +2,9 @@
 
 #include <QDebug>
 
+#include "l10n/app_localizations.h"
+#include "widgets/pos_toast_host.h"
+
 #include <algorithm>
 
 namespace {
@@ -163,6 +166,7 @@ KotPrintFailureHostState::KotPrintFailureHostState(QObject *parent) : QObject(pa
 KotPrintFailureHostState::~KotPrintFailureHostState()
 {
     disconnect(m_subscription);
+    disconnect(m_printerWatch);
 }
 
 void KotPrintFailureHostState::setCoordinator(PrintJobCoordinator *coordinator)
@@ -183,7 +187,10 @@ void KotPrintFailureHostState::setPrinterStatus(PrinterStatusService *status)
 {
     if (m_printerStatus == status)
         return;
+    disconnect(m_printerWatch);
     m_printerStatus = status;
+    if (status)
+        m_printerWatch = connect(status, &PrinterStatusService::changed, this, &KotPrintFailureHostState::watchPrinter);
     emit changed();
 }
 
@@ -202,8 +209,41 @@ void KotPrintFailureHostState::pump()
     if (!m_viewReady || m_dialog || !m_coordinator)
         return;
     const QList<PrintJobFailure> pending = m_coordinator->pendingKotFailures();
-    if (!pending.isEmpty())
-        show(pending.first());
+    for (const PrintJobFailure &failure : pending) {
+        if (failure.paperOut || !failure.isMissingPrinter()) {
+            show(failure);
+            return;
+        }
+        // No printer chosen is how this device is set up, not a fault: a
+        // dialog per ticket would stop every send. Said once; the job stays
+        // failed and prints once a printer is ready.
+        m_coordinator->ackFailure(failure.jobKey);
+        tellNoPrinter();
+    }
+}
+
+void KotPrintFailureHostState::tellNoPrinter()
+{
+    if (m_toldNoPrinter)
+        return;
+    m_toldNoPrinter = true;
+    showPosSnackBar(AppLocalizations::instance()->printerNoneChosenNotice(), noPrinterNoticeMs);
+}
+
+void KotPrintFailureHostState::watchPrinter()
+{
+    if (!m_toldNoPrinter || !m_printerStatus)
+        return;
+    const PrinterHealth health = m_printerStatus->health();
+    if (!printsAgain(health))
+        return;
+    // A printer at last: the kept tickets go to it, as a dialog's resume
+    // would send them. Should it go, the next ticket says so again.
+    m_toldNoPrinter = false;
+    if (m_coordinator) {
+        m_coordinator->onHealthChanged(health);
+        runQuietly(m_coordinator->retryFailed(), "retry once a printer is chosen");
+    }
 }
 
 void KotPrintFailureHostState::show(const PrintJobFailure &failure)

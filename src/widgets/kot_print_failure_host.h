@@ -69,7 +69,8 @@ private:
 };
 
 // Turns the print queue's failed kitchen tickets into one blocking dialog at
-// a time, oldest first, over every screen. The view sets viewReady once it is
+// a time, oldest first, over every screen; a device with no printer chosen
+// gets one toast instead. The view sets viewReady once it is
 // up; failures that came earlier (restored at start) wait for it.
 class KotPrintFailureHostState : public QObject
 {
@@ -82,6 +83,8 @@ class KotPrintFailureHostState : public QObject
 
 public:
     static constexpr std::chrono::milliseconds resumedCloseDelay{900};
+    // The one notice of a device with no printer chosen stays long enough to read.
+    static constexpr int noPrinterNoticeMs = 6000;
 
     explicit KotPrintFailureHostState(QObject *parent = nullptr);
     ~KotPrintFailureHostState() override;
@@ -104,10 +107,14 @@ private:
     void pump();
     void show(const PrintJobFailure &failure);
     void onDialogClosed();
+    void tellNoPrinter();
+    void watchPrinter();
 
     QPointer<PrintJobCoordinator> m_coordinator;
     QPointer<PrinterStatusService> m_printerStatus;
     QMetaObject::Connection m_subscription;
+    QMetaObject::Connection m_printerWatch;
+    bool m_toldNoPrinter = false;
     QPointer<KotPrintFailureDialogState> m_dialog;
     bool m_viewReady = false;
     std::chrono::milliseconds m_closeDelay = resumedCloseDelay;

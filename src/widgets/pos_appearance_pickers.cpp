@@ -104,19 +104,20 @@ QVariantList PosAppearancePickerState::themeRows() const
 
 QVariantList PosAppearancePickerState::placementRows() const
 {
-    const std::optional<Placement> current =
-        m_categoryBar ? std::optional<Placement>(m_categoryBar->placement()) : std::nullopt;
+    // No settings object: neither row is marked.
+    const bool left = m_categoryBar && m_categoryBar->placement() == Placement::Left;
+    const bool top = m_categoryBar && m_categoryBar->placement() == Placement::Top;
     return {
         QVariantMap{{QStringLiteral("value"), QStringLiteral("left")},
                     {QStringLiteral("icon"), QStringLiteral("view_sidebar")},
                     {QStringLiteral("title"), txt("categoryBarLeft", "Left")},
                     {QStringLiteral("hint"), txt("categoryBarLeftHint", "Vertical rail beside the item cards")},
-                    {QStringLiteral("current"), current == Placement::Left}},
+                    {QStringLiteral("current"), left}},
         QVariantMap{{QStringLiteral("value"), QStringLiteral("top")},
                     {QStringLiteral("icon"), QStringLiteral("view_agenda")},
                     {QStringLiteral("title"), txt("categoryBarTop", "Top")},
                     {QStringLiteral("hint"), txt("categoryBarTopHint", "Horizontal chips above the item cards")},
-                    {QStringLiteral("current"), current == Placement::Top}},
+                    {QStringLiteral("current"), top}},
     };
 }
 

@@ -262,6 +262,40 @@ private slots:
         }
     }
 
+    // Started offline, the register takes the live rights (the Orders entry)
+    // with the server's first answer, without "Refresh menu".
+    void offlineStartTakesTheLiveRightsWhenTheServerAnswers()
+    {
+        const QStringList keys{"access_pos", "view_orders"};
+        Rig online;
+        online.startSignedIn(keys);
+        const std::optional<CachedBootstrap> row = posWait(BootstrapCache::load(9));
+        QVERIFY(row.has_value());
+
+        Rig offline;
+        offline.server.setReply("GET", healthPath, FakeReply::droppedConnection());
+        startOffline(offline, row->data);
+        PosController &controller = *offline.controller;
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        offline.goOffline();
+        QVERIFY(!controller.canViewStaffOrders());
+        QVERIFY(!controller.canOpenStaffAction(QStringLiteral("orders")));
+
+        offline.answerMe(profileJson(keys, true));
+        offline.answerBootstrap(bootstrapJson(keys));
+        const int profileReads = offline.requestsTo("GET", mePath);
+        offline.goOnline();
+        QTRY_VERIFY(controller.canViewStaffOrders());
+        QVERIFY(controller.canOpenStaffAction(QStringLiteral("orders")));
+        QCOMPARE(offline.requestsTo("GET", mePath), profileReads + 1);
+
+        // Once live, later returns of the server ask nothing again.
+        offline.goOffline();
+        offline.goOnline();
+        QTest::qWait(50);
+        QCOMPARE(offline.requestsTo("GET", mePath), profileReads + 1);
+    }
+
     // ------------------------------------------------------------ work mode
 
     void choosingTheModeAfterSignIn_data()

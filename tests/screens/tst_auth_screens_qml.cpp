@@ -101,6 +101,40 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // The address field shows one already: a tap and the typed address
+    // replace it instead of being added to its end.
+    void typedAddressReplacesTheShownOne_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("first run") << QByteArray("SetupScreen {}") << QStringLiteral("addressField");
+        QTest::newRow("change server") << QByteArray("LoginScreen {}") << QStringLiteral("serverDialogField");
+    }
+    void typedAddressReplacesTheShownOne()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, field);
+        QQuickItem *screen = load(qml, QSize(1280, 800));
+        QVERIFY(screen);
+        if (auto *dialog = screen->property("serverDialog").value<QObject *>()) {
+            QMetaObject::invokeMethod(dialog, "openWith", Q_ARG(QVariant, QStringLiteral("https://pos.example.com")));
+            QTRY_VERIFY(dialog->property("opened").toBool());
+        }
+        QQuickItem *input = find(field);
+        QVERIFY(input);
+        QTest::qWait(500); // the card's entrance animation
+        QVERIFY(!input->property("text").toString().isEmpty());
+        // The dialog puts the focus there as it opens; the first-run card waits for a tap.
+        if (!input->hasActiveFocus())
+            tap(input);
+        QTRY_VERIFY(input->hasActiveFocus());
+        QTest::qWait(20);
+        for (const QChar ch : QStringLiteral("http://127.0.0.1:8080"))
+            QTest::keyClick(window, ch.toLatin1());
+        QCOMPARE(input->property("text").toString(), QStringLiteral("http://127.0.0.1:8080"));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     void pairingShowsPlaceholderCode()
     {
         load("PairDeviceScreen {}", QSize(390, 844));

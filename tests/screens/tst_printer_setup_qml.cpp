@@ -213,8 +213,8 @@ private slots:
         tap(find(QStringLiteral("saveLanButton")));
         QTRY_COMPARE(UsbPrinterStorage::load()->port, int(printer.port()));
         // The loopback printer has no paper sensor.
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.last(), QStringLiteral("LAN printer \"Front\" selected. Your printer does not "
-                                                                "have the functionality to detect the roll."),
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.last(), QStringLiteral("LAN printer \"Front\" selected. It does not report its "
+                                                                "paper roll, so check the roll by eye."),
                                   5000);
         QTRY_VERIFY(find(QStringLiteral("testPrintButton")));
         QTRY_VERIFY(!state->savingNetwork());

@@ -86,6 +86,13 @@ QCoro::Task<QList<UsbPrinterDevice>> listedAfter(QList<UsbPrinterDevice> devices
 }
 
 
+// The system list as it ends without a print system to ask.
+QCoro::Task<QList<UsbPrinterDevice>> refusedAfter(Gate *gate)
+{
+    co_await gate->pass();
+    throw PosStateError(QStringLiteral("The print system (CUPS at localhost) is not running or not reachable."));
+}
+
 QCoro::Task<PrinterHealth> healthAfter(PrinterHealth health, Gate *gate)
 {
     if (gate)
@@ -174,23 +181,32 @@ private slots:
         QCOMPARE(page.title(), QStringLiteral("Printer setup"));
     }
 
+    // The saved printer's tab, at once; with nothing saved, the system list's
+    // tab while it has a printer to pick, else the network tab.
     void openingFollowsTheSavedPrinter_data()
     {
         QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("system"); // what the system list brings: "none", "one", "refused"
         QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("settled");
         QTest::addColumn<bool>("builtIn");
         QTest::addColumn<int>("scans");
-        QTest::newRow("nothing") << "" << 0 << false << 0;
-        QTest::newRow("usb") << "usb" << 0 << false << 0;
-        QTest::newRow("network") << "network" << 1 << false << 0;
-        QTest::newRow("bluetooth") << "bluetooth" << 2 << false << 1;
-        QTest::newRow("built-in") << "smartpos" << 3 << true << 0;
+        QTest::newRow("nothing, a system printer") << "" << "one" << 0 << 0 << false << 0;
+        QTest::newRow("nothing, no system printer") << "" << "none" << 0 << 1 << false << 0;
+        QTest::newRow("nothing, no print system") << "" << "refused" << 0 << 1 << false << 0;
+        QTest::newRow("usb") << "usb" << "none" << 0 << 0 << false << 0;
+        QTest::newRow("usb, no print system") << "usb" << "refused" << 0 << 0 << false << 0;
+        QTest::newRow("network") << "network" << "none" << 1 << 1 << false << 0;
+        QTest::newRow("bluetooth") << "bluetooth" << "none" << 2 << 2 << false << 1;
+        QTest::newRow("built-in") << "smartpos" << "refused" << 3 << 3 << true << 0;
     }
 
     void openingFollowsTheSavedPrinter()
     {
         QFETCH(QString, saved);
+        QFETCH(QString, system);
         QFETCH(int, tab);
+        QFETCH(int, settled);
         QFETCH(bool, builtIn);
         QFETCH(int, scans);
         // The opening check probes the saved printer: a loopback port of this
@@ -206,7 +222,12 @@ private slots:
         Gate usbList;
         auto scanCount = std::make_shared<int>(0);
         PrinterSetupServices services = quickServices();
-        services.listUsbPrinters = [&usbList]() { return listedAfter({}, &usbList); };
+        QList<UsbPrinterDevice> systemPrinters;
+        if (system == u"one")
+            systemPrinters << device(QStringLiteral("Front"), QStringLiteral("front"), PosPrinterConnection::usb);
+        services.listUsbPrinters = [&usbList, system, systemPrinters]() {
+            return system == u"refused" ? refusedAfter(&usbList) : listedAfter(systemPrinters, &usbList);
+        };
         services.listBluetoothPrinters = [scanCount]() {
             ++*scanCount;
             return listed({});
@@ -219,6 +240,7 @@ private slots:
         QCOMPARE(*scanCount, 0);
         usbList.release();
         QTRY_VERIFY(!state->loadingUsb());
+        QCOMPARE(state->currentTab(), settled);
         QTRY_COMPARE(*scanCount, scans);
         if (saved == u"network") {
             QCOMPARE(state->host(), QStringLiteral("127.0.0.1"));
@@ -226,6 +248,19 @@ private slots:
             QCOMPARE(state->name(), QStringLiteral("Bar"));
         } else {
             QCOMPARE(state->port(), QStringLiteral("9100"));
+        }
+        // The tab a person taps stays, even while the opening's list is still out.
+        if (saved.isEmpty()) {
+            Gate later;
+            services.listUsbPrinters = [&later, system, systemPrinters]() {
+                return system == u"refused" ? refusedAfter(&later) : listedAfter(systemPrinters, &later);
+            };
+            auto again = make(services, false);
+            again->start();
+            again->switchTab(PrinterSetupScreenState::bluetoothTab);
+            later.release();
+            QTRY_VERIFY(!again->loadingUsb());
+            QCOMPARE(again->currentTab(), int(PrinterSetupScreenState::bluetoothTab));
         }
     }
 
@@ -261,7 +296,8 @@ private slots:
         };
         auto state = make(services);
         QCOMPARE(*usbLists, 1);
-        state->switchTab(0);
+        QCOMPARE(state->currentTab(), 1); // nothing saved, no system printer: the LAN tab
+        state->switchTab(1);
         QCOMPARE(*usbLists, 1);
         state->switchTab(2);
         QTRY_COMPARE(state->tabError(), QStringLiteral("Bluetooth is off"));
@@ -385,7 +421,7 @@ private slots:
         QTest::newRow("roll finished") << PrinterHealthState::attention << PrinterPaperSensor::empty
                                        << base + ". Printer paper roll is finished." << true;
         QTest::newRow("no sensor") << PrinterHealthState::ready << PrinterPaperSensor::unknown
-                                   << base + ". Your printer does not have the functionality to detect the roll."
+                                   << base + ". It does not report its paper roll, so check the roll by eye."
                                    << false;
     }
 

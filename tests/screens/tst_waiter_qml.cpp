@@ -196,6 +196,34 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // Printer setup is reached from the waiter's Profile, as from the
+    // register's Settings.
+    void profileOpensPrinterSetup()
+    {
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        QVERIFY(load("import \"qrc:/screens/waiter\"\nWaiterProfileScreen {}", QSize(1280, 800)));
+        QTRY_VERIFY(find(QStringLiteral("profileTile_language")));
+        QVERIFY(!find(QStringLiteral("profileTile_printer"))); // as in the register: not for this waiter
+        const QStringList waiter{"access_pos", "access_pos_captain"};
+        const auto grant = [this](const QStringList &rights) {
+            rig->answerMe(profileJson(rights, true));
+            rig->answerBootstrap(menuBootstrap(rights));
+            posWait(rig->controller->refreshBootstrap());
+        };
+        const auto restore = qScopeGuard([grant, waiter] { grant(waiter); });
+        grant(waiter + QStringList{"manage_settings"});
+        QQuickItem *printer = nullptr;
+        QTRY_VERIFY((printer = find(QStringLiteral("profileTile_printer"))));
+        PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+        QCOMPARE(overlays->count(), 0);
+        tap(printer);
+        QTRY_COMPARE(overlays->count(), 1);
+        while (overlays->count() > 0) {
+            overlays->dismiss(overlays->data(overlays->index(0), PosOverlayPresenter::SurfaceIdRole).toInt());
+            QTest::qWait(20);
+        }
+    }
+
     // The new-order banner lies over the tab content, clear of the tab bar,
     // and never over order entry.
     void newOrderBannerOverTheTabsOnly()

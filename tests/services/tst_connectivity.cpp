@@ -7,6 +7,8 @@
 #include "services/offline/connectivity_service.h"
 #include "services/pos_api.h"
 #include "support/fake_pos_server.h"
+#include "support/info_log_recorder.h"
+#include "support/loopback_printer.h"
 #include "support/pos_wait.h"
 
 using namespace std::chrono_literals;
@@ -41,6 +43,7 @@ private slots:
     void probeRules();
     void probeIsPlainGetOfHealthRoute();
     void withoutAddressGoesOfflineWithoutRequest();
+    void logNamesTheAddress();
     void callsDuringProbeShareIt();
     void backgroundFailuresAreNotCounted();
     void initializeProbesThenRepeatsOnRealTimer();
@@ -163,6 +166,30 @@ void TestConnectivity::withoutAddressGoesOfflineWithoutRequest()
     service->updateServerUrl(server->url());
     QVERIFY(posWait(service->checkConnectivity()));
     QCOMPARE(service->status(), ConnectionStatus::online);
+}
+
+// The first line of a start names the address it probed, even when the
+// register was offline before it knew one.
+void TestConnectivity::logNamesTheAddress()
+{
+    const InfoLogRecorder log;
+    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackPrinter::closedPort());
+
+    posWait(service->initialize());
+    service->updateServerUrl(closed);
+    QVERIFY(!posWait(service->checkConnectivity()));
+    QVERIFY(!posWait(service->checkConnectivity())); // the same again is not logged twice
+    service->updateServerUrl(server->url());
+    QVERIFY(posWait(service->checkConnectivity()));
+    QStringList infoLines = InfoLogRecorder::lines();
+    infoLines.removeIf([](const QString &line) {
+        return !line.startsWith(QStringLiteral("Server ")) && !line.startsWith(QStringLiteral("No server"));
+    });
+    QCOMPARE(infoLines.size(), 3);
+    QCOMPARE(infoLines.at(0), QStringLiteral("No server address set: offline"));
+    QVERIFY2(infoLines.at(1).startsWith(QStringLiteral("Server %1 unreachable").arg(closed)),
+             qPrintable(infoLines.at(1)));
+    QCOMPARE(infoLines.at(2), QStringLiteral("Server %1 reachable").arg(server->url()));
 }
 
 void TestConnectivity::callsDuringProbeShareIt()

@@ -139,6 +139,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((output += server.readAll(), output.contains("Listening on ") && output.contains('\n')), 30000);
         const qsizetype at = output.indexOf("Listening on ") + 13;
         address = QString::fromUtf8(output.mid(at, output.indexOf('\n', at) - at)).trimmed();
+        // The banner's sign-ins: a PIN column only where there is a PIN.
+        QTRY_VERIFY_WITH_TIMEOUT((output += server.readAll(), output.contains("kiosk@kovra-demo.test / demo1234\n")),
+                                 30000);
+        QVERIFY2(output.contains("manager@kovra-demo.test / demo1234 / PIN 123456\n"), output.constData());
+        QVERIFY2(!output.contains("/ PIN \n"), output.constData());
+        QVERIFY2(output.indexOf("Without a POS PIN yet") < output.indexOf("kiosk@kovra-demo.test"), output.constData());
         QNetworkAccessManager net;
         for (const char *name : {"restaurant.png", "admin.png", "powered.png"}) {
             std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(QUrl(address + "/media/demo/brand/" + name))));

@@ -11,6 +11,7 @@
 #include "support/scripted_print_queue.h"
 #include "utils/pos_errors.h"
 #include "widgets/kot_print_failure_host.h"
+#include "widgets/pos_toast_host.h"
 
 using namespace std::chrono_literals;
 
@@ -169,7 +170,7 @@ private slots:
         PrintJob stored;
         stored.orderNumber = QStringLiteral("R-7");
         posWait(PendingPrintJobStore::upsert(stored.toPending(QStringLiteral("failed"),
-                                                              QStringLiteral("No receipt printer selected."))));
+                                                              QStringLiteral("Printer not responding"))));
         startQueue();
         QTRY_COMPARE(jobs->pendingKotFailures().size(), 1);
 
@@ -181,8 +182,44 @@ private slots:
         host->setViewReady(true);
         QVERIFY(dialog());
         QCOMPARE(dialog()->orderNumber(), QStringLiteral("R-7"));
-        QCOMPARE(dialog()->form(), QStringLiteral("missingPrinter"));
-        QCOMPARE(dialog()->title(), QStringLiteral("No printer selected"));
+        QCOMPARE(dialog()->form(), QStringLiteral("failed"));
+    }
+
+    // A device with no printer chosen: every ticket fails the same way. One
+    // toast says so and no dialog stops the next send; the tickets print
+    // once a printer works.
+    void noPrinterIsToldOnceAndBlocksNothing()
+    {
+        QStringList toasts;
+        QObject layer;
+        PosToastHost::instance()->attachLayer(&layer);
+        const auto detach = qScopeGuard([&layer] { PosToastHost::instance()->detachLayer(&layer); });
+        int seen = 0;
+        connect(PosToastHost::instance(), &PosToastHost::changed, &layer, [&toasts, &seen] {
+            PosToastHost *toastHost = PosToastHost::instance();
+            if (toastHost->showing() && toastHost->serial() != seen) {
+                seen = toastHost->serial();
+                toasts << toastHost->message();
+            }
+        });
+        startQueue();
+        startHost();
+        for (const QString &number : {QStringLiteral("W-1"), QStringLiteral("W-2"), QStringLiteral("W-3")})
+            failKot(number, QStringLiteral("No receipt printer selected."));
+        QTest::qWait(20);
+        QVERIFY(!host->showing());
+        QVERIFY(jobs->pendingKotFailures().isEmpty());
+        QCOMPARE(jobs->failedKeys().size(), 3);
+        const QString notice = QStringLiteral(
+            "No printer selected: tickets are kept and print once a printer is chosen in Printer setup.");
+        QCOMPARE(toasts, QStringList{notice});
+        QCOMPARE(PosToastHost::instance()->duration(), KotPrintFailureHostState::noPrinterNoticeMs);
+
+        kotFailure.clear();
+        probed = healthOf(PrinterHealthState::ready);
+        posWait(status->refresh());
+        QTRY_COMPARE(printedKots.size(), 3);
+        QTRY_VERIFY(jobs->failedKeys().isEmpty());
     }
 
     // Paper out, then a new roll: the dialog turns green, the queue prints

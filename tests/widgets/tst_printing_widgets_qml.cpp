@@ -185,10 +185,10 @@ private slots:
         typing->forceActiveFocus();
         QQuickItem *host = root->findChild<QQuickItem *>(QStringLiteral("kotPrintFailureHost"));
         QVERIFY(host);
-        kotFailure = QStringLiteral("No printer selected");
+        kotFailure = QStringLiteral("Printer not responding");
         posWait(jobs->enqueueKot(0, QStringLiteral("A-2"), QStringLiteral("online")));
         QTRY_VERIFY2(host->isVisible(), qPrintable(capturedWarnings.join('\n')));
-        QCOMPARE(textOf("kotFailureTitle"), QStringLiteral("No printer selected"));
+        QCOMPARE(textOf("kotFailureTitle"), QStringLiteral("KOT printing failed"));
 
         QTest::keyClick(window, Qt::Key_A);
         QTest::qWait(20);

@@ -219,14 +219,17 @@ FakeReply DemoKitchen::ticketStatus(const RecordedRequest &request, qint64 branc
     const QStringList parts = pathParts(request);
     const std::optional<qint64> id = parts.size() == 3 && parts.at(2) == u"status" ? pathNumber(parts.at(1)) : std::nullopt;
     const QString status = request.jsonBody().value("status").toString();
-    for (QJsonObject *order : id ? m_orders(branchId) : QList<QJsonObject *>()) {
+    if (!id)
+        return message(404, QStringLiteral("Kitchen ticket not found."));
+    const qint64 ticketId = *id;
+    for (QJsonObject *order : m_orders(branchId)) {
         if (!sentToKitchen(*order))
             continue;
         QJsonArray items = order->value("items").toArray();
         bool found = false;
         for (qsizetype i = 0; i < items.size(); ++i) {
             QJsonObject line = items.at(i).toObject();
-            if (ticketIdOf(*order, line) != *id)
+            if (ticketIdOf(*order, line) != ticketId)
                 continue;
             found = true;
             // Lines already ready or done are not put back by a step of the whole ticket.
@@ -242,7 +245,7 @@ FakeReply DemoKitchen::ticketStatus(const RecordedRequest &request, qint64 branc
         order->insert("items", items);
         demo_waiter::settle(*order);
         for (const QJsonObject &ticket : ticketsFor(*order)) {
-            if (parseJsonInt(ticket.value("kitchen_ticket_id")) == *id)
+            if (parseJsonInt(ticket.value("kitchen_ticket_id")) == ticketId)
                 return FakeReply::json(200, QJsonObject{{"data", ticket}});
         }
     }

@@ -215,10 +215,17 @@ int main(int argc, char *argv[])
         }
     }
     out << "Staff sign-in (e-mail / password / POS PIN):\n";
+    QStringList withoutPin;
     for (const demo::StaffMember &member : demo::staffMembers()) {
-        out << "  " << member.name << " (" << member.role << "): " << member.email << " / " << member.password
-            << " / PIN " << member.pin << '\n';
+        const QString who = "  " + member.name + " (" + member.role + "): " + member.email + " / " + member.password;
+        if (member.pin.isEmpty())
+            withoutPin << who;
+        else
+            out << who << " / PIN " << member.pin << '\n';
     }
+    // An empty PIN column reads as a PIN of nothing: these sign in with the password alone.
+    if (!withoutPin.isEmpty())
+        out << "Without a POS PIN yet (the app offers to set one after sign-in):\n" << withoutPin.join(u'\n') << '\n';
     out.flush();
     std::fflush(stdout);
     return app.exec();

@@ -32,9 +32,11 @@ Rectangle {
         placeholderTextColor: Theme.inkFaint
         text: root.initialText
         onTextEdited: root.linesState.noteEdited(root.lineIndex, text)
+        // Done keeps the keys here: with no field focused they would be read
+        // as a barcode. Only the on-screen keyboard goes away.
         onAccepted: {
             root.linesState.noteDone(root.lineIndex, text)
-            focus = false
+            Qt.inputMethod.hide()
         }
     }
     // A new note from the cart is taken only while nobody is typing here.

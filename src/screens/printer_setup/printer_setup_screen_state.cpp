@@ -324,6 +324,7 @@ void PrinterSetupScreenState::switchTab(int index)
     if (index == m_tab || index < usbTab || index > builtInTab)
         return;
     m_tab = index;
+    m_tabChosen = true;
     emit changed();
     if (index == usbTab && !m_loadingUsb)
         runAction(loadUsb());
@@ -388,6 +389,15 @@ void PrinterSetupScreenState::setClearHandoff(bool value)
 
 // --- actions ------------------------------------------------------------------
 
+// A first opening with no printer saved and no system printer to pick (no
+// print system, or none set up in it): the network tab is the one that can
+// work, a receipt printer on the LAN.
+void PrinterSetupScreenState::openOnNetworkWhenNothingElse()
+{
+    if (!m_saved && !m_tabChosen && m_tab == usbTab)
+        m_tab = lanTab;
+}
+
 QCoro::Task<void> PrinterSetupScreenState::loadUsb(bool restoreSavedTab)
 {
     m_loadingUsb = true;
@@ -420,6 +430,8 @@ QCoro::Task<void> PrinterSetupScreenState::loadUsb(bool restoreSavedTab)
             co_return;
         m_usbPrinters = printers;
         m_loadingUsb = false;
+        if (restoreSavedTab && printers.isEmpty())
+            openOnNetworkWhenNothingElse();
         emit changed();
     } catch (...) {
         const QString text = failureText(std::current_exception());
@@ -427,6 +439,8 @@ QCoro::Task<void> PrinterSetupScreenState::loadUsb(bool restoreSavedTab)
             co_return;
         m_usbError = text;
         m_loadingUsb = false;
+        if (restoreSavedTab)
+            openOnNetworkWhenNothingElse();
         emit changed();
         co_return;
     }
@@ -665,7 +679,7 @@ QCoro::Task<void> PrinterSetupScreenState::loadDevice()
     m_builtInAvailable = hasBuiltIn || builtInSelected();
     const QString name = info.value(QStringLiteral("name")).toString();
     m_builtInDeviceName = hasBuiltIn && !name.isNull() ? std::optional<QString>(name) : std::nullopt;
-    if (hasBuiltIn && !m_saved && m_tab == usbTab)
+    if (hasBuiltIn && !m_saved && !m_tabChosen)
         m_tab = builtInTab;
     emit changed();
 }
@@ -775,7 +789,8 @@ QCoro::Task<void> PrinterSetupScreenState::showConnected(UsbPrinterConfig config
         showPosErrorSnackBar(sentence + QStringLiteral(" Printer paper roll is finished."));
         break;
     case PrinterPaperSensor::unknown:
-        showPosSnackBar(sentence + QStringLiteral(" Your printer does not have the functionality to detect the roll."));
+        // Not a fault: only that no paper-out warning will come from it.
+        showPosSnackBar(sentence + u' ' + AppLocalizations::instance()->printerNoPaperSensorNote());
         break;
     }
 }

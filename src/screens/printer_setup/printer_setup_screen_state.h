@@ -200,6 +200,7 @@ private:
     void setSaved(const std::optional<UsbPrinterConfig> &config);
     static bool samePrinter(const std::optional<UsbPrinterConfig> &a, const std::optional<UsbPrinterConfig> &b);
     static std::optional<UsbPrinterConfig> loadSaved();
+    void openOnNetworkWhenNothingElse();
 
     bool m_dialogMode;
     QPointer<PrinterStatusService> m_status;
@@ -208,6 +209,7 @@ private:
     bool m_open = true;
 
     int m_tab = usbTab;
+    bool m_tabChosen = false; // by a tap, which the opening's own choice never overrides
     QList<UsbPrinterDevice> m_usbPrinters;
     QList<UsbPrinterDevice> m_bluetoothPrinters;
     std::optional<UsbPrinterConfig> m_saved;

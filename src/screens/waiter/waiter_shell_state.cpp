@@ -7,6 +7,7 @@
 #include "providers/pos_idle_lock_controller.h"
 #include "providers/pos_locale_controller.h"
 #include "providers/pos_theme_controller.h"
+#include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/register/catalog/outside_schedule.h"
 #include "screens/shift/shift_dialogs.h"
 #include "screens/waiter/waiter_overlays.h"
@@ -164,6 +165,9 @@ QVariantList WaiterProfileState::tiles() const
         mode = l->themeModeLight();
     else if (m_theme && m_theme->mode() == PosThemeController::Mode::Dark)
         mode = l->themeModeDark();
+    // A waiter's device prints its kitchen tickets too: setup for whom the register's settings offer it.
+    if (c->canOpenStaffAction(k("printer")))
+        tile("printer", "print", l->printerSetupTitle(), QString());
     tile("appearance", "palette", l->shellAppearance(), mode);
     tile("language", "language", l->languagePickerTitle(), QString());
     return out;
@@ -200,6 +204,8 @@ QCoro::Task<void> WaiterProfileState::activateAsync(QString key)
         const QVariantMap none;
         QCoro::Task<std::optional<QVariant>> shown = waiter_overlays::open(PosOverlayForm::dialog, picker, none);
         co_await std::move(shown);
+    } else if (key == u"printer") {
+        co_await PrinterSetupScreen::open();
     } else if (key == u"appearance") {
         co_await showPosAppearancePicker(self.data(), m_theme.data(), nullptr);
     } else if (key == u"language") {

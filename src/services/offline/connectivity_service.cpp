@@ -280,19 +280,33 @@ void ConnectivityService::dispose()
 
 void ConnectivityService::setStatus(ConnectionStatus status)
 {
-    if (m_disposed || m_status == status)
+    if (m_disposed)
+        return;
+    logStatus(status);
+    m_lastFailure.clear();
+    if (m_status == status)
         return;
     m_status = status;
-    const QString server = m_serverUrl.value_or(QString());
-    if (status == ConnectionStatus::offline)
-        qInfo().noquote() << "Server" << server << "unreachable"
-                          << (m_lastFailure.isEmpty() ? QString() : QStringLiteral("(") + m_lastFailure + u')');
-    else if (status == ConnectionStatus::online)
-        qInfo().noquote() << "Server" << server << "reachable";
-    m_lastFailure.clear();
     if (m_timer.isActive() && m_timer.intervalAsDuration() != intervalForStatus())
         m_timer.start(intervalForStatus());
     emit statusChanged(status);
+}
+
+void ConnectivityService::logStatus(ConnectionStatus status)
+{
+    if (status == ConnectionStatus::checking)
+        return;
+    const QString server = m_serverUrl.value_or(QString()).trimmed();
+    if (m_logged && m_logged->first == status && m_logged->second == server)
+        return;
+    m_logged = std::pair(status, server);
+    const QString failure = m_lastFailure.isEmpty() ? QString() : QStringLiteral(" (") + m_lastFailure + u')';
+    if (server.isEmpty())
+        qInfo().noquote() << "No server address set: offline";
+    else if (status == ConnectionStatus::offline)
+        qInfo().noquote() << QStringLiteral("Server %1 unreachable%2").arg(server, failure);
+    else
+        qInfo().noquote() << QStringLiteral("Server %1 reachable").arg(server);
 }
 
 void ConnectivityService::followPlatformEvents()

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class PosApi;
 class QNetworkReply;
@@ -88,6 +89,7 @@ private:
     static QCoro::Task<bool> probeHealth(QPointer<PosApi> api, QString serverUrl,
                                          std::chrono::milliseconds timeout);
     void setStatus(ConnectionStatus status);
+    void logStatus(ConnectionStatus status);
     // A request to the server ended: its outcome tells about the server too.
     void observeReply(QNetworkReply *reply);
     void noteUnreachable();
@@ -98,6 +100,8 @@ private:
     QPointer<PosApi> m_api;
     // Why the server was last found unreachable; logged once per change.
     QString m_lastFailure;
+    // What the log last said, so that a new address is named even when the status stays.
+    std::optional<std::pair<ConnectionStatus, QString>> m_logged;
     // When an answered request last asked for a health check.
     QElapsedTimer m_lastHint;
     ConnectionStatus m_status = ConnectionStatus::checking;

@@ -68,6 +68,11 @@ PosCatalogState::PosCatalogState(QObject *parent)
     m_sessionsConnection = connect(&PaymentSessionManager::instance(), &PaymentSessionManager::changed, this,
                                    &PosCatalogState::followSessions);
     followSessions();
+    // Another language renames the items and categories at once, not at the next menu.
+    connect(&PosTranslationStore::instance(), &PosTranslationStore::activeCodeChanged, this, [this] {
+        syncModels();
+        emit changed();
+    });
 }
 
 PosCatalogState::~PosCatalogState() = default;

@@ -1,5 +1,6 @@
 #include "screens/register/catalog/pos_image_network_factory.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -24,7 +25,8 @@ public:
         setUrl(request.url());
         setOperation(QNetworkAccessManager::GetOperation);
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 404);
-        setError(ContentNotFoundError, QStringLiteral("The server refused this picture before"));
+        setError(ContentNotFoundError,
+                 QStringLiteral("The server refused the picture %1 before").arg(request.url().toDisplayString()));
         QNetworkReply::open(QIODevice::ReadOnly);
         QMetaObject::invokeMethod(
             this,
@@ -57,6 +59,10 @@ protected:
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (status >= 400 && status < 500)
                 noteRefusedMedia(url);
+            // The image's own warning may give only the reason ("Connection refused").
+            if (reply->error() != QNetworkReply::NoError && reply->error() != QNetworkReply::OperationCanceledError)
+                qInfo().noquote() << QStringLiteral("Picture %1 not loaded: %2")
+                                         .arg(reply->url().toDisplayString(), reply->errorString());
         });
         return reply;
     }

@@ -141,6 +141,9 @@ bool OrderBarcodeScan::isTerminator(const PosKeyPress &key)
 
 std::optional<QString> OrderBarcodeScan::characterOf(const PosKeyPress &key)
 {
+    // A wedge scanner types plain characters; Ctrl+A or Alt+F is a person's command.
+    if (key.ctrl || key.alt)
+        return std::nullopt;
     if (!key.text.isEmpty()) {
         const ushort first = key.text.at(0).unicode();
         if (first > 31 && first != 127)

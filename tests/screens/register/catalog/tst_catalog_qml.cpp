@@ -6,6 +6,7 @@
 #include "providers/pos_catalog_layout_settings.h"
 #include "app/brevano_pos_app.h"
 #include "screens/register/catalog/pos_catalog_state.h"
+#include "support/info_log_recorder.h"
 #include "support/preference_sandbox.h"
 #include "support/qml_screen_harness.h"
 
@@ -410,6 +411,7 @@ private slots:
     void photoComesBackWithTheServer()
     {
         ctl_fixture::Rig rig;
+        const InfoLogRecorder log;
         rig.server.setReply("GET", "/media/items/late.png", FakeReply::raw(503, "{}", "application/json"));
         FakeConnectivity connectivity;
         engine->rootContext()->setContextProperty("ConnectivityService", &connectivity);
@@ -420,6 +422,9 @@ private slots:
         QVERIFY(card);
         QTRY_VERIFY(card->property("imageFailed").toBool());
         rig.server.setReply("GET", "/media/items/late.png", FakeReply::raw(200, pngBytes(), "image/png"));
+        // The log names the picture that failed, whatever the image itself says.
+        QTRY_VERIFY2(log.anyStartsWith(QStringLiteral("Picture %1 not loaded: ").arg(QString::fromUtf8(url))),
+                     qPrintable(InfoLogRecorder::lines().join('\n')));
         connectivity.setOnline(true);
         QTRY_VERIFY(!card->property("imageFailed").toBool());
         QTRY_VERIFY(find("cardPhoto") && find("cardPhoto")->property("status").toInt() == 1); // Image.Ready

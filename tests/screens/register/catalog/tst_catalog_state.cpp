@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "catalog_fixture.h"
+#include "l10n/pos_translation_store.h"
 #include "payments/payment_session_manager.h"
 #include "providers/pos_catalog_layout_settings.h"
 #include "screens/register/catalog/outside_schedule.h"
@@ -521,6 +522,29 @@ private slots:
         QCOMPARE(controller.searchQuery(), QString());
         QCOMPARE(grid->rowCount(), 6);
         QVERIFY(state.categoryRows().first().toMap().value("selected").toBool());
+    }
+
+    // A language switch renames the menu's items and categories at once.
+    void languageSwitchRenamesTheMenuAtOnce()
+    {
+        const QJsonObject es{{"es", QJsonObject{{"name", "Té"}}}};
+        const QJsonArray cats{QJsonObject{{"id", 11}, {"name", "Drinks"},
+                                          {"translations", QJsonObject{{"es", QJsonObject{{"name", "Bebidas"}}}}},
+                                          {"items", QJsonArray{item(1, "Tea", 2, {{"translations", es}})}}}};
+        CatalogRig rig{bootstrap(cats)};
+        const auto english = qScopeGuard([] { PosTranslationStore::instance().setActiveLocale(QStringLiteral("en")); });
+        PosCatalogGridModel *grid = rig.state.gridModel();
+        const auto names = [&rig, grid] {
+            QStringList seen{grid->data(grid->index(0), PosCatalogGridModel::NameRole).toString()};
+            for (const QVariant &row : rig.state.categoryRows())
+                seen << row.toMap().value("label").toString();
+            return seen;
+        };
+        QCOMPARE(names(), (QStringList{"Tea", "All items", "Drinks"}));
+        QSignalSpy changed(&rig.state, &PosCatalogState::changed);
+        PosTranslationStore::instance().setActiveLocale(QStringLiteral("es"));
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(names(), (QStringList{QString::fromUtf8("Té"), "All items", "Bebidas"}));
     }
 
     void blankSearchKeepsTheCategoryItems()

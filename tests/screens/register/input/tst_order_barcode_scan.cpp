@@ -172,21 +172,33 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("character"); // "" for none
-        QTest::newRow("space counts") << int(Qt::Key_Space) << " " << " ";
-        QTest::newRow("minus without text") << int(Qt::Key_Minus) << "" << "-";
-        QTest::newRow("underscore without text") << int(Qt::Key_Underscore) << "" << "_";
-        QTest::newRow("letter label") << int(Qt::Key_Q) << "" << "Q";
-        QTest::newRow("control text") << int(Qt::Key_A) << "\x01" << "A";
-        QTest::newRow("delete text") << int(Qt::Key_Delete) << "\x7f" << "";
-        QTest::newRow("arrow") << int(Qt::Key_Left) << "" << "";
+        QTest::newRow("space counts") << int(Qt::Key_Space) << " " << 0 << " ";
+        QTest::newRow("minus without text") << int(Qt::Key_Minus) << "" << 0 << "-";
+        QTest::newRow("underscore without text") << int(Qt::Key_Underscore) << "" << 0 << "_";
+        QTest::newRow("letter label") << int(Qt::Key_Q) << "" << 0 << "Q";
+        QTest::newRow("shifted letter") << int(Qt::Key_Q) << "Q" << int(Qt::ShiftModifier) << "Q";
+        QTest::newRow("control text") << int(Qt::Key_A) << "\x01" << 0 << "A";
+        QTest::newRow("delete text") << int(Qt::Key_Delete) << "\x7f" << 0 << "";
+        QTest::newRow("arrow") << int(Qt::Key_Left) << "" << 0 << "";
+        // Select-all in a field that just lost the focus is no "A".
+        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << "\x01" << int(Qt::ControlModifier) << "";
+        QTest::newRow("Alt+F") << int(Qt::Key_F) << "f" << int(Qt::AltModifier) << "";
+        QTest::newRow("Ctrl+Shift+Minus") << int(Qt::Key_Minus) << "" << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                          << "";
     }
     void characters()
     {
         QFETCH(int, key);
         QFETCH(QString, text);
+        QFETCH(int, modifiers);
         QFETCH(QString, character);
-        QCOMPARE(OrderBarcodeScan::characterOf(keyOf(key, text)).value_or(QString()), character);
+        PosKeyPress press = keyOf(key, text);
+        press.ctrl = modifiers & Qt::ControlModifier;
+        press.alt = modifiers & Qt::AltModifier;
+        press.shift = modifiers & Qt::ShiftModifier;
+        QCOMPARE(OrderBarcodeScan::characterOf(press).value_or(QString()), character);
     }
 
     void textFieldAndLockKeepKeysOut()

@@ -441,6 +441,27 @@ private slots:
         expectNoScan();
     }
 
+    // Enter in the line note stores it and keeps the keyboard there: the
+    // keys after it (Ctrl+A, a retyped note, even a code) are the note's.
+    void lineNoteDoneKeepsItsKeys()
+    {
+        loadShell();
+        addNaan();
+        QQuickItem *note = nullptr;
+        QTRY_VERIFY((note = find(QStringLiteral("lineNoteField"))));
+        note->forceActiveFocus();
+        QTRY_VERIFY(note->hasActiveFocus());
+        typeFast(QStringLiteral("less salt"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(c().cart().first().notes.value_or(QString()), QStringLiteral("less salt"));
+        QVERIFY(note->hasActiveFocus());
+        key(Qt::Key_A, Qt::ControlModifier);
+        typeFast(QStringLiteral("less butter"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(c().cart().first().notes.value_or(QString()), QStringLiteral("less butter"));
+        expectNoScan();
+    }
+
     void f1ShowsTheShortcuts()
     {
         loadShell();
