@@ -26,7 +26,7 @@ const FamilyCount kFamilies[] = {
     {"kitchen", 61, 0, 61},
     {"cart", 46, 30, 16},
     {"pay", 40, 35, 5},
-    {"printer", 38, 32, 6},
+    {"printer", 40, 34, 6},
     {"shift", 36, 36, 0},
     {"update", 41, 18, 23},
     {"shell", 34, 17, 17},
@@ -300,8 +300,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1176));
-    QCOMPARE(kPosTextKeyCount, 1176);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1178));
+    QCOMPARE(kPosTextKeyCount, 1178);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -316,7 +316,7 @@ void TstTextKeys::totals()
     }
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
-    QCOMPARE(getters, 696);
+    QCOMPARE(getters, 698);
     QCOMPARE(int(keys.size()) - getters, 480);
 
     // Keys used both ways are offered as getters.
