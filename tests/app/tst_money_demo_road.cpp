@@ -81,6 +81,9 @@ private slots:
         PosToastHost::instance()->attachLayer(&toastLayer);
     }
 
+    // The host outlives this test: it must not keep the layer that goes with it.
+    void cleanupTestCase() { PosToastHost::instance()->detachLayer(&toastLayer); }
+
     void init() { QVERIFY(preferences.renew()); }
 
     // Each round raises what is owed; only a payment lowers it, and the bill's

@@ -299,6 +299,14 @@ private slots:
         QVERIFY(state->online());
         QCOMPARE(PosStorage::openPreferences()->contains(CustomerDisplayRepository::slugKey), refusal.isEmpty());
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+        // The next test starts without a stored setup.
+        const auto preferences = PosStorage::openPreferences();
+        for (const QString &key : preferences->allKeys()) {
+            if (key.startsWith(QLatin1String("customer_display_")))
+                preferences->remove(key);
+        }
+        preferences->sync();
+        PosStorage::resetProcessCache();
     }
 
     // A setup the controller itself refuses (no terminal) still shows on the board.

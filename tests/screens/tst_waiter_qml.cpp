@@ -212,12 +212,20 @@ private slots:
         };
         const auto restore = qScopeGuard([grant, waiter] { grant(waiter); });
         grant(waiter + QStringList{"manage_settings"});
-        QQuickItem *printer = nullptr;
-        QTRY_VERIFY((printer = find(QStringLiteral("profileTile_printer"))));
+        QTRY_VERIFY(find(QStringLiteral("profileTile_printer")));
         PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
         QCOMPARE(overlays->count(), 0);
-        tap(printer);
-        QTRY_COMPARE(overlays->count(), 1);
+        // The tiles are made anew while the refreshed rights arrive: tap the
+        // one shown now, scrolled into view (the last tiles lie below the edge).
+        const auto tapPrinter = [this, overlays]() {
+            QQuickItem *printer = find(QStringLiteral("profileTile_printer"));
+            if (!printer || !reachableByScrolling(printer))
+                return false;
+            tap(printer);
+            QTest::qWait(200);
+            return overlays->count() >= 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tapPrinter(), 15000);
         while (overlays->count() > 0) {
             overlays->dismiss(overlays->data(overlays->index(0), PosOverlayPresenter::SurfaceIdRole).toInt());
             QTest::qWait(20);

@@ -359,7 +359,7 @@ private slots:
         const PosUpdateInstallProgress last = install(notice(url("/pkg/pos.zip"), sha(body)));
         QCOMPARE(last.phase, PosUpdateInstallPhase::failed);
         QCOMPARE(last.message, std::optional<QString>("The update download URL is not a trusted HTTPS URL."));
-        QCOMPARE(folderFiles(), QStringList());
+        QCOMPARE(folderFiles(), QStringList{"pos.zip"}); // the package verified before stays
     }
 
     // The cashier reads what to do, never the opener's own words.

@@ -153,6 +153,14 @@ void prepareGalleryUpdates(QQmlEngine &engine, const QString &scene)
     if (scene == u"UpdateDownloadFailed") {
         report.phase = PosUpdateInstallPhase::failed;
         report.message = QStringLiteral("Downloaded update failed the SHA-256 checksum check.");
+    } else if (scene == u"UpdateDownloadKept") {
+        report.phase = PosUpdateInstallPhase::failed;
+        report.progress = 1.0;
+        report.receivedBytes = report.totalBytes.emplace(48 * 1048576);
+        report.filePath = QStringLiteral("/home/cashier/.local/share/KOVRA POS/updates/kovra-pos-9.9.0.zip");
+        report.message = QStringLiteral("The update was downloaded and verified, but no program here opens it. Open "
+                                        "/home/cashier/.local/share/KOVRA POS/updates/kovra-pos-9.9.0.zip to install it.");
+        report.packageKept = true;
     } else if (scene == u"UpdateDownloadDone") {
         report.phase = PosUpdateInstallPhase::done;
         report.progress = 1.0;

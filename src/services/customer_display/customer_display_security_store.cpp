@@ -1,5 +1,9 @@
 #include "services/customer_display/customer_display_security_store.h"
 
+#include <QCoreApplication>
+#include <QMutex>
+#include <QWaitCondition>
+
 #include <QCoroSignal>
 #include <QDebug>
 #include <QJsonDocument>
@@ -55,17 +59,54 @@ CustomerDisplaySecurityStore::CustomerDisplaySecurityStore(std::shared_ptr<Secre
 {
 }
 
+namespace {
+
+// A key still being made when the app quits would run into OpenSSL's own
+// clean-up at exit: the application waits for it (a second at most).
+QMutex keygenMutex;
+QWaitCondition keygenEnded;
+int keygensRunning = 0;
+
+void waitForRunningKeygens()
+{
+    QMutexLocker lock(&keygenMutex);
+    while (keygensRunning > 0)
+        keygenEnded.wait(&keygenMutex);
+}
+
+void keygenStarts()
+{
+    static const bool registered = [] {
+        qAddPostRoutine(waitForRunningKeygens);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    QMutexLocker lock(&keygenMutex);
+    ++keygensRunning;
+}
+
+void keygenEnds()
+{
+    QMutexLocker lock(&keygenMutex);
+    --keygensRunning;
+    keygenEnded.wakeAll();
+}
+
+} // namespace
+
 QCoro::Task<CustomerDisplayTlsMaterial> generateCustomerDisplayTlsMaterialOnWorker()
 {
     auto done = std::make_shared<PosTimeLimitSignal>();
     auto material = std::make_shared<std::optional<CustomerDisplayTlsMaterial>>();
     auto error = std::make_shared<std::exception_ptr>();
+    keygenStarts();
     QThread *worker = QThread::create([material, error] {
         try {
             *material = generateCustomerDisplayTlsMaterial();
         } catch (...) {
             *error = std::current_exception();
         }
+        keygenEnds();
     });
     QObject::connect(worker, &QThread::finished, done.get(), &PosTimeLimitSignal::settle);
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);

@@ -163,9 +163,7 @@ private slots:
         for (const MenuCategory &existing : before)
             order.append(existing.id);
         posWait(api.reorderAdminMenuCategories(manager, order));
-        // The register keeps what it loaded until the menu is refreshed.
-        QVERIFY(!categoryNamed(c, QStringLiteral("Smoothies")));
-
+        // (Its own revision check may pick the edits up meanwhile; Refresh menu loads them at once.)
         posWait(m.actions->handleMoreAction(QStringLiteral("refresh")));
         QVERIFY(m.a.toasts.errors().isEmpty());
         QCOMPARE(c.bootstrap()->categories.size(), before.size() + 1);
