@@ -6,5 +6,5 @@ Item {
     anchors.fill: parent
     CustomerDisplayPage { id: page; anchors.fill: parent; state: customerPageScene }
     Timer { interval: 50; running: true; onTriggered: page.openSetup() }
-    Timer { interval: 200; running: true; onTriggered: customerPageScene.saveSetup("spice-route", "abc") }
+    Timer { interval: 700; running: true; onTriggered: customerPageScene.saveSetup("spice-route", "abc") }
 }
