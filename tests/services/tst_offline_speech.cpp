@@ -415,6 +415,8 @@ private slots:
             *outcome = co_await session->start();
         };
         starting(session.get(), outcome);
+        // The thread takes its name once running: counted before, it would seem ended already.
+        QTRY_COMPARE(speechThreads(), 1);
         QElapsedTimer clock;
         clock.start();
         session->stop();
