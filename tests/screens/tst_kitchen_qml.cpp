@@ -181,6 +181,7 @@ private slots:
         BrevanoPosApp::publishShell(*engine, router);
         signIn({"access_pos", "access_kitchen", "access_pos_captain"});
         routes->stations = QJsonArray{QJsonObject{{"id", 3}, {"name", "Grill"}}, QJsonObject{{"id", 4}, {"name", "Tandoor"}}};
+        moveKotResetAwayFromNow();
         posWait(kitchen->ensureRunningFor(rig->controller.get()));
         QVERIFY(kitchen->isRunning());
     }

@@ -165,6 +165,7 @@ private slots:
         server.resetRoutes();
         server.clear();
         routes = FakeKitchenRoutes::install(server);
+        moveKotResetAwayFromNow();
     }
 
     // --- vocabulary -------------------------------------------------------

@@ -6,7 +6,9 @@
 
 #include <memory>
 
+#include "services/kot_reset_time.h"
 #include "support/fake_pos_server.h"
+#include "support/pos_wait.h"
 
 // The kitchen side of a FakePosServer: the scoped token, the kitchen
 // bootstrap, the board of tickets by status (which tests change between
@@ -74,3 +76,11 @@ struct FakeKitchenRoutes
         }
     }
 };
+
+// Tests date their tickets minutes before now, and the board drops what came
+// before the day's KOT reset (04:00 unless set): run just after it, they would
+// lose their older tickets. Call before the kitchen starts.
+inline void moveKotResetAwayFromNow()
+{
+    posWait(KotResetTimeSettings::save(QTime::currentTime().addSecs(2 * 3600)));
+}
