@@ -18,7 +18,6 @@ using namespace std::chrono_literals;
 using S = PaymentSessionStatus;
 
 Q_DECLARE_METATYPE(PaymentSessionStatus)
-Q_DECLARE_METATYPE(FakeReply)
 
 // Readable QCOMPARE failures.
 char *toString(PaymentSessionStatus status)

@@ -183,7 +183,6 @@ PosController &startWith(Rig &rig, const QJsonObject &bootstrap, const PosContro
 
 } // namespace
 
-Q_DECLARE_METATYPE(FakeReply)
 Q_DECLARE_METATYPE(PosUpdateCheckResult)
 
 class TestPosControllerBootstrap : public QObject

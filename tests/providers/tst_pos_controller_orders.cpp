@@ -6,7 +6,6 @@
 
 using namespace sale_fixture;
 
-Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 

@@ -28,7 +28,6 @@ PosDeviceBinding storedBinding()
 
 } // namespace
 
-Q_DECLARE_METATYPE(FakeReply)
 
 class TestPosControllerSession : public QObject
 {

@@ -15,9 +15,12 @@
 
 // Does what QTEST_MAIN_WRAPPER does, split in two: initMain() before the
 // application object exists, the test object and qExec() after.
+// Unique per use: several test files may share a translation unit (unity build).
+#define KOVRA_TEST_CONCAT_(a, b) a##b
+#define KOVRA_TEST_CONCAT(a, b) KOVRA_TEST_CONCAT_(a, b)
 #define KOVRA_TEST_ENTRY(TestObject, app)                                                   \
     namespace {                                                                             \
-    [[maybe_unused]] const bool kovraTestEntry = ::kovra::testrunner::add(                  \
+    [[maybe_unused]] const bool KOVRA_TEST_CONCAT(kovraTestEntry, __COUNTER__) = ::kovra::testrunner::add( \
         __FILE__, app, [] { QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>(); }, \
         [](int argc, char **argv) -> int {                                                  \
             TestObject tc;                                                                  \

@@ -23,7 +23,6 @@
 
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(FakeReply)
 Q_DECLARE_METATYPE(PendingOrderStatus)
 
 namespace {

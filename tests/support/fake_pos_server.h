@@ -85,6 +85,7 @@ struct FakeReply
     FakeReply &dropped(); // same content, but the connection is closed instead
     FakeReply &neverSent();
 };
+Q_DECLARE_METATYPE(FakeReply)
 
 struct IdempotentOrderOptions
 {
