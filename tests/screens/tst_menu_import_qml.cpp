@@ -9,6 +9,7 @@
 #include "screens/menu_import_page_fixture.h"
 #include "screens/admin/admin_qml_types.h"
 #include "screens/admin/menu_import/admin_menu_import_state.h"
+#include "screens/register/input/input_qml_types.h"
 #include "services/pos_reduced_motion.h"
 #include "support/qml_screen_harness.h"
 
@@ -59,6 +60,7 @@ private slots:
     {
         QVERIFY(startQml(this));
         registerAdminQmlTypes();
+        registerInputQmlTypes(); // the dictation card is voice search's listening chip
         rig = menuImportRig();
         const QJsonArray rows{draftRow("Pasta", "Penne", "8"), draftRow("Soup", "Tomato", "5")};
         page("sourcesState", {});
@@ -114,6 +116,56 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QSize, size);
         expectCleanLoad(body, size, QByteArray(QTest::currentDataTag()).endsWith("dark"));
+    }
+
+    // The dictation card: the listening chip with the latest words and its
+    // pause, then the notice with its close, each reaching the capture.
+    void listeningCardFollowsTheCapture()
+    {
+        QQuickItem *root = load(R"(import QtQuick
+import "qrc:/screens/admin/menu_import"
+SpokenMenuOverlay {
+    capture: QtObject {
+        objectName: "capture"
+        property string transcript: ""
+        property string notice: ""
+        property bool hasNotice: notice.length > 0
+        property bool isDone: false
+        property int started: 0
+        property int paused: 0
+        property int closed: 0
+        signal changed()
+        function start() { started++ }
+        function close() { closed++ }
+        function finishFromTranscript() { paused++ }
+    }
+})",
+                                QSize(1024, 700));
+        QVERIFY2(root, qPrintable(capturedWarnings.join('\n')));
+        auto *capture = root->property("capture").value<QObject *>();
+        QCOMPARE(capture->property("started").toInt(), 1);
+
+        QCOMPARE(find("listeningTranscript", find("spokenListening"))->property("text").toString(),
+                 QStringLiteral("Say each item, then its price."));
+        const QString said = "category starters, masala dosa 120, mango lassi 90 rupees, paneer tikka 220, "
+                             "category drinks, masala chai 30";
+        capture->setProperty("transcript", said);
+        QQuickItem *chip = find("spokenListening");
+        QVERIFY(chip);
+        QVERIFY(chip->width() <= 420);
+        QCOMPARE(chip->x(), (1024 - chip->width()) / 2);
+        const QString shown = find("listeningTranscript", chip)->property("text").toString();
+        QVERIFY2(shown.startsWith(u'…') && shown.endsWith("masala chai 30") && shown.size() < said.size(),
+                 qPrintable(shown));
+        tap(find("listeningPause", chip));
+        QCOMPARE(capture->property("paused").toInt(), 1);
+
+        capture->setProperty("notice", "Say each item, then its price.");
+        QTRY_VERIFY(find("spokenNotice"));
+        QVERIFY(!find("spokenListening"));
+        tap(find("spokenClose"));
+        QCOMPARE(capture->property("closed").toInt(), 1);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
     // Each keystroke changes the row; the card and the field being typed in stay.

@@ -304,6 +304,7 @@ const Scene scenes[] = {
     {"AdminOrderDelivered", 560, 1100},
     {"MenuImportSources", 1280, 900},
     {"MenuImportFileSheet", 700, 600},
+    {"MenuImportListening", 640, 300},
     {"MenuImportOutlet", 1280, 800},
     {"MenuImportUpload", 1280, 1000},
     {"MenuImportReading", 1280, 1000},

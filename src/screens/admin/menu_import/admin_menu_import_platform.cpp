@@ -24,13 +24,15 @@
 
 namespace {
 
-QCoro::Task<std::optional<QVariant>> openSurface(PosOverlayForm form, QString file, QVariantMap properties)
+QCoro::Task<std::optional<QVariant>> openSurface(PosOverlayForm form, QString file, QVariantMap properties,
+                                                 PosOverlayBarrier barrier = {})
 {
     const QUrl url(file.startsWith(u"qrc:") ? file : QStringLiteral("qrc:/screens/admin/menu_import/") + file);
     std::function<void(std::function<void(std::optional<QVariant>)>)> start =
-        [form, url, properties](std::function<void(std::optional<QVariant>)> deliver) {
-            PosOverlayPresenter::instance()->open(form, url, properties, 0, true,
-                                                  [deliver](const std::optional<QVariant> &answer) { deliver(answer); });
+        [form, url, properties, barrier](std::function<void(std::optional<QVariant>)> deliver) {
+            PosOverlayPresenter::instance()->open(
+                form, url, properties, 0, true,
+                [deliver](const std::optional<QVariant> &answer) { deliver(answer); }, barrier);
         };
     const std::optional<QVariant> answer = co_await awaitSheetAnswer<std::optional<QVariant>>(std::move(start));
     co_return answer;
@@ -156,7 +158,9 @@ QCoro::Task<std::optional<QByteArray>> spokenMenu()
     auto *capture = new SpokenMenuCapture(PosSpeech::instance(), [result](SpokenMenuResult done) { *result = done.csv; });
     QQmlEngine::setObjectOwnership(capture, QQmlEngine::CppOwnership);
     const QVariantMap properties{{QStringLiteral("capture"), QVariant::fromValue<QObject *>(capture)}};
-    co_await openSurface(PosOverlayForm::dialog, QStringLiteral("SpokenMenuOverlay.qml"), properties);
+    // Over the page without a shade; only its pause and close buttons end it.
+    co_await openSurface(PosOverlayForm::dialog, QStringLiteral("SpokenMenuOverlay.qml"), properties,
+                         PosOverlayBarrier{0.0, false});
     capture->deleteLater(); // a card closed without a result stops the recogniser
     const std::optional<QByteArray> csv = *result;
     co_return csv;

@@ -11,7 +11,9 @@ Item {
     property string transcript: ""
     property string caption: "Searching the menu"
     property var pauseAction: null
-    readonly property string shownText: transcript.trim().length > 0 ? transcript.trim() : "Say an item name"
+    // Shown until the first words are heard.
+    property string hint: "Say an item name"
+    readonly property string shownText: transcript.trim().length > 0 ? transcript.trim() : hint
 
     implicitWidth: 420
     implicitHeight: Math.max(64, textColumn.implicitHeight + 24)
