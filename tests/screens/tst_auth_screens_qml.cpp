@@ -129,9 +129,9 @@ private slots:
             tap(input);
         QTRY_VERIFY(input->hasActiveFocus());
         QTest::qWait(20);
-        for (const QChar ch : QStringLiteral("http://127.0.0.1:8080"))
+        for (const QChar ch : QStringLiteral("http://pos.branch.test"))
             QTest::keyClick(window, ch.toLatin1());
-        QCOMPARE(input->property("text").toString(), QStringLiteral("http://127.0.0.1:8080"));
+        QCOMPARE(input->property("text").toString(), QStringLiteral("http://pos.branch.test"));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
