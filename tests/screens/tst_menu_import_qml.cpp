@@ -159,6 +159,11 @@ SpokenMenuOverlay {
                  qPrintable(shown));
         tap(find("listeningPause", chip));
         QCOMPARE(capture->property("paused").toInt(), 1);
+        // Phone-wide, fewer of the latest words, 16 from each edge.
+        root->setWidth(360);
+        QCOMPARE(chip->width(), 328.0);
+        const QString narrow = find("listeningTranscript", chip)->property("text").toString();
+        QVERIFY2(narrow.endsWith("masala chai 30") && narrow.size() < shown.size(), qPrintable(narrow));
 
         capture->setProperty("notice", "Say each item, then its price.");
         QTRY_VERIFY(find("spokenNotice"));

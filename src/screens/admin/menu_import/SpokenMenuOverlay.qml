@@ -30,12 +30,14 @@ Item {
         width: root.cardWidth
         caption: "Listening for the menu"
         hint: "Say each item, then its price."
-        // The chip shows two lines: a long menu shows its latest words.
+        // The chip shows two lines: a long menu shows its latest words (about
+        // two lines of the text column, at some 9 px a character).
         transcript: {
             const heard = root.capture ? root.capture.transcript : ""
-            if (heard.length <= 64)
+            const fits = Math.max(20, Math.floor((width - 140) / 9) * 2)
+            if (heard.length <= fits)
                 return heard
-            const tail = heard.slice(heard.length - 64)
+            const tail = heard.slice(heard.length - fits)
             return "…" + tail.slice(tail.indexOf(" ") + 1)
         }
         pauseAction: function() { if (root.capture) root.capture.finishFromTranscript() }
