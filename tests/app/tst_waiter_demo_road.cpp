@@ -41,6 +41,8 @@ class TestWaiterDemoRoad : public QObject
         posWait(app.login.signIn(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
         posWait(c.selectWorkMode(PosWorkMode::waiter));
         QTRY_COMPARE(c.phase(), PosAppPhase::ready);
+        // Offline, the floor keeps what it had (nothing yet).
+        QTRY_VERIFY(c.isOnline());
         posWait(c.refreshWaiterFloor());
     }
 
@@ -179,6 +181,7 @@ private slots:
         QVERIFY(app.start());
         PosController &c = app.controller();
         enterWaiter(app);
+        QCOMPARE(c.waiterTables().size(), 8);
         const QJsonObject t2 = c.waiterTables().at(1);
         const qint64 t2Id = t2.value("id").toInteger();
 
@@ -281,6 +284,7 @@ private slots:
         QVERIFY(app.start());
         PosController &c = app.controller();
         enterWaiter(app);
+        QCOMPARE(c.waiterTables().size(), 8);
         const QJsonObject t3 = c.waiterTables().at(2);
         const qint64 t3Id = t3.value("id").toInteger();
 

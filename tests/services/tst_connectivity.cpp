@@ -45,6 +45,7 @@ private slots:
     void withoutAddressGoesOfflineWithoutRequest();
     void logNamesTheAddress();
     void callsDuringProbeShareIt();
+    void aNewAddressIsNotAnsweredByTheOldOnesProbe();
     void backgroundFailuresAreNotCounted();
     void initializeProbesThenRepeatsOnRealTimer();
     void offlineProbesSoonerUntilTheServerIsBack();
@@ -207,6 +208,25 @@ void TestConnectivity::callsDuringProbeShareIt()
     server->enqueueReply("GET", healthPath, healthReply(503));
     QVERIFY(!posWait(service->checkConnectivity()));
     QCOMPARE(server->requestCount(), 2);
+}
+
+// Changing the server while a probe of the old one is out: the old answer
+// says nothing about the new server, whose own probe decides.
+void TestConnectivity::aNewAddressIsNotAnsweredByTheOldOnesProbe()
+{
+    const InfoLogRecorder log;
+    FakePosServer old;
+    QVERIFY(old.listen());
+    old.enqueueReply("GET", healthPath, healthReply(503).delayed(150));
+    service->updateServerUrl(old.url());
+    service->updateServerUrl(server->url());
+
+    QVERIFY(posWait(service->checkConnectivity()));
+    QCOMPARE(service->status(), ConnectionStatus::online);
+    QCOMPARE(old.requestCount(), 1);
+    QCOMPARE(server->requestCount(), 1);
+    for (const QString &line : InfoLogRecorder::lines())
+        QVERIFY2(!line.contains(QStringLiteral("unreachable")), qPrintable(line));
 }
 
 void TestConnectivity::backgroundFailuresAreNotCounted()

@@ -207,9 +207,16 @@ QCoro::Task<bool> ConnectivityService::probeOnce()
     }
 
     const QPointer<ConnectivityService> self(this);
-    const bool reachable = co_await probeHealth(m_api, *m_serverUrl, m_probeTimeout);
+    const QString probed = *m_serverUrl;
+    const bool reachable = co_await probeHealth(m_api, probed, m_probeTimeout);
     if (!self || self->m_disposed)
         co_return false;
+    // The address changed while this probe was out: its answer is about the old
+    // server, and whoever waits on it (the change's own check) wants the new one's.
+    if (m_serverUrl.value_or(QString()) != probed) {
+        const bool current = co_await probeOnce();
+        co_return current;
+    }
 
     if (reachable) {
         m_failureCount = 0;
