@@ -11,48 +11,15 @@
 #include "demo_server/demo_printer.h"
 #include "screens/lock_screen_state.h"
 #include "services/printing/print_job_coordinator.h"
-#include "services/printing/thermal_text_encoder.h"
 #include "services/printing/usb_printer_config.h"
 #include "support/demo_app_rig.h"
+#include "support/esc_pos_paper.h"
 #include "support/loopback_printer.h"
 #include "support/preference_sandbox.h"
 #include "theme/pos_qml_setup.h"
 #include "utils/json_utils.h"
 
 namespace {
-
-// The text lines of an ESC/POS job as paper shows them: commands and
-// user-defined glyphs dropped, other bytes outside ASCII as '?'.
-QStringList paperLines(const QByteArray &job)
-{
-    const QByteArray bytes = ThermalTextEncoder::withoutUserDefinedChars(job);
-    QString text;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const quint8 b = quint8(bytes[i]);
-        if (b == 0x1b || b == 0x1d) { // ESC x n..., GS x n...
-            const char command = i + 1 < bytes.size() ? bytes[i + 1] : 0;
-            if (command == '@')
-                i += 1;
-            else if (command == 'p')
-                i += 4;
-            else if (b == 0x1d && command == '(' && i + 4 < bytes.size())
-                i += 4 + (quint8(bytes[i + 3]) | (quint8(bytes[i + 4]) << 8));
-            else if (b == 0x1d && command == 'V')
-                i += 2 + ((i + 2 < bytes.size() && quint8(bytes[i + 2]) >= 65) ? 1 : 0);
-            else
-                i += 2;
-        } else if (b == '\n' || (b >= 0x20 && b < 0x7f)) {
-            text.append(QChar(b));
-        } else if (b >= 0x80) {
-            text.append(u'?');
-        }
-    }
-    QStringList lines = text.split(u'\n');
-    for (QString &line : lines)
-        line = line.trimmed();
-    lines.removeAll(QString());
-    return lines;
-}
 
 // The amount at the end of a row ("-?12.50"); none when the line has none.
 std::optional<double> amountOf(const QString &line)

@@ -19,10 +19,12 @@
 #include "services/pos_storage.h"
 #include "services/printing/queued_print_job_coordinator.h"
 #include "services/printing/usb_printer_config.h"
+#include "support/esc_pos_paper.h"
 #include "support/in_memory_secret_store.h"
 #include "support/loopback_printer.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
+#include "support/register_shell_neighbours.h"
 #include "theme/pos_qml_setup.h"
 #include "widgets/pos_toast_host.h"
 
@@ -30,39 +32,6 @@ namespace {
 
 // "Generous": these stand for "never" on a loaded machine.
 constexpr int longWait = 60000;
-
-// The register shell's own printing and queue; every screen it could open
-// answers nothing.
-PosShellNeighbours quietNeighbours(PrintJobCoordinator *printJobs)
-{
-    PosShellNeighbours n = PosShellNeighbours::standard(printJobs);
-    n.openPrinterSetup = []() -> QCoro::Task<void> { co_return; };
-    n.confirm = [](PosConfirmRequest) -> QCoro::Task<bool> { co_return false; };
-    n.collectPayment = [](PosController *, CollectPaymentCartRequest) -> QCoro::Task<CollectPaymentResult> {
-        co_return CollectPaymentResult(std::monostate{});
-    };
-    n.showPaymentQr = [](PosPaymentQrRequest) -> QCoro::Task<std::optional<PosPaymentQrClose>> {
-        co_return std::nullopt;
-    };
-    n.ensureKitchenRunning = [](PosController *, KitchenController *) -> QCoro::Task<void> { co_return; };
-    n.openKitchenPanel = [](bool) -> QCoro::Task<void> { co_return; };
-    n.openOrders = [](QString, bool, QString) -> QCoro::Task<void> { co_return; };
-    n.openNotifications = [](QString) -> QCoro::Task<void> { co_return; };
-    n.openDayEndReports = [](PosController *) -> QCoro::Task<void> { co_return; };
-    n.warmAdminMenu = [](PosController *) -> QCoro::Task<void> { co_return; };
-    return n;
-}
-
-bool isKitchenTicket(const QByteArray &job)
-{
-    // The ticket printed from local data, or the server's ticket of the order.
-    return job.contains("KITCHEN ORDER") || job.contains("KOT\n");
-}
-
-bool isDrawerKick(const QByteArray &job)
-{
-    return job.contains(QByteArray("\x1bp\x00", 3));
-}
 
 // Every toast shown, as "error: text" or "info: text".
 class ToastLog : public QObject
@@ -120,7 +89,7 @@ class TestOfflineKitchenRoad : public QObject
         root = std::make_unique<BrevanoPosApp>();
         root->start();
         shell = std::make_unique<PosShellState>();
-        shell->setNeighbours(quietNeighbours(root->printJobs()));
+        shell->setNeighbours(quietRegisterNeighbours(root->printJobs()));
         shell->setController(root->posController());
         shell->setWindowWidth(1280);
         shell->setWindowHeight(800);
@@ -166,13 +135,13 @@ class TestOfflineKitchenRoad : public QObject
     {
         return printer ? int(std::count_if(printer->jobs().begin(), printer->jobs().end(), kind)) : 0;
     }
-    int kitchenTickets() const { return jobsThat(isKitchenTicket); }
+    int kitchenTickets() const { return jobsThat(isKitchenTicketJob); }
     // The local receipt or the server's: each has its total.
     int receipts() const
     {
-        return jobsThat([](const QByteArray &job) { return job.contains("TOTAL") && !isKitchenTicket(job); });
+        return jobsThat([](const QByteArray &job) { return job.contains("TOTAL") && !isKitchenTicketJob(job); });
     }
-    int drawerKicks() const { return jobsThat(isDrawerKick); }
+    int drawerKicks() const { return jobsThat(isDrawerKickJob); }
 
     // Exactly one of each, also after the sale synced and the next poll ran.
     void oneOfEach()

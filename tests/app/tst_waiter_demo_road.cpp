@@ -14,6 +14,7 @@
 #include "screens/waiter/waiter_tables_state.h"
 #include "support/demo_app_rig.h"
 #include "support/preference_sandbox.h"
+#include "support/waiter_road.h"
 #include "theme/pos_qml_setup.h"
 #include "widgets/pos_toast_host.h"
 
@@ -46,13 +47,6 @@ class TestWaiterDemoRoad : public QObject
         posWait(c.refreshWaiterFloor());
     }
 
-    // Every tapped table seats that many guests.
-    static void seatOnTap(WaiterTablesState &tables, int guests)
-    {
-        tables.setActionsOpener([](QVariantMap) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("seatGuests"); });
-        tables.setOpenTableOpener([guests](QString) -> QCoro::Task<std::optional<int>> { co_return guests; });
-    }
-
     // The bodies of the inbox's ready alerts for one order.
     static QStringList readyAlerts(const PosController &c, const QString &orderNumber)
     {
@@ -61,25 +55,6 @@ class TestWaiterDemoRoad : public QObject
             if (alert.type == WaiterAlertType::kitchenReady && alert.orderNumber == orderNumber)
                 out << alert.body;
         return out;
-    }
-
-    static std::optional<QJsonObject> floorOrderOf(const PosController &c, qint64 tableId)
-    {
-        for (const QJsonObject &order : c.floorOrders())
-            if (order.value("table_id").toInteger() == tableId)
-                return order;
-        return std::nullopt;
-    }
-
-    static void addSimpleItems(PosController &c, WaiterOrderEntryState &order, int count)
-    {
-        int added = 0;
-        for (const MenuItem &item : c.flatItems()) {
-            if (added < count && !item.hasOptions() && item.isAvailable && !outsideScheduleConfirmation(item)) {
-                posWait(order.tapItemAsync(item));
-                ++added;
-            }
-        }
     }
 
 private slots:
