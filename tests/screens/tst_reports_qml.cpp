@@ -373,7 +373,10 @@ void TestReportsQml::insightsFailures()
         rig.server.setReply("POST", "/ai/insights/generate", FakeReply::unanswered());
     else
         rig.server.setReply("POST", "/ai/insights/generate", FakeReply::droppedConnection());
-    PosApi::setTimeScaleForTesting(0.005); // the 120 s wait becomes 600 ms
+    // The 120 s wait becomes 600 ms only where the wait itself is tested: a loaded
+    // machine must not turn a prompt refusal into a time-out.
+    if (mode == u"silent")
+        PosApi::setTimeScaleForTesting(0.005);
     engine->rootContext()->setContextProperty("rigController", rig.controller.get());
     QVERIFY(load("import \"qrc:/screens/reports\"\nPosSalesInsightsCard { width: 420; controller: rigController }",
                  QSize(500, 900)));
