@@ -179,8 +179,10 @@ void BrevanoPosApp::start()
     m_printerHealthConnection = connect(m_printerStatus, &PrinterStatusService::changed, this,
                                         &BrevanoPosApp::onPrinterHealth);
 
-    runLogged(m_connectivity->initialize(), "Connectivity start");
+    // The register reads the saved server address first: the first probe and
+    // its log line are about that server, not about no address.
     runLogged(m_posController->initialize(), "Register start");
+    runLogged(m_connectivity->initialize(), "Connectivity start");
     runLogged(m_printerStatus->start(), "Printer status start");
     scannerStatus();
     runLogged(PosCartSound::instance().warmUp(), "Sound warm-up");

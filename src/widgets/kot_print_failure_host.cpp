@@ -25,6 +25,13 @@ bool printsAgain(const PrinterHealth &health)
     return health.state == PrinterHealthState::ready || health.state == PrinterHealthState::attention;
 }
 
+QString failureForm(const PrintJobFailure &failure)
+{
+    if (failure.paperOut)
+        return QStringLiteral("paperOut");
+    return failure.isMissingPrinter() ? QStringLiteral("missingPrinter") : QStringLiteral("failed");
+}
+
 void runQuietly(QCoro::Task<void> task, const char *what)
 {
     [](QCoro::Task<void> inner, const char *label) -> QCoro::Task<void> {
@@ -149,6 +156,9 @@ QCoro::Task<void> KotPrintFailureDialogState::retry()
 
 void KotPrintFailureDialogState::dismiss()
 {
+    if (m_closed)
+        return;
+    m_dismissed = !m_resumed;
     close();
 }
 
@@ -210,6 +220,10 @@ void KotPrintFailureHostState::pump()
         return;
     const QList<PrintJobFailure> pending = m_coordinator->pendingKotFailures();
     for (const PrintJobFailure &failure : pending) {
+        if (m_dismissedForms.value(failure.jobKey) == failureForm(failure)) {
+            m_coordinator->ackFailure(failure.jobKey);
+            continue;
+        }
         if (failure.paperOut || !failure.isMissingPrinter()) {
             show(failure);
             return;
@@ -232,10 +246,13 @@ void KotPrintFailureHostState::tellNoPrinter()
 
 void KotPrintFailureHostState::watchPrinter()
 {
-    if (!m_toldNoPrinter || !m_printerStatus)
+    if (!m_printerStatus)
         return;
     const PrinterHealth health = m_printerStatus->health();
     if (!printsAgain(health))
+        return;
+    m_dismissedForms.clear();
+    if (!m_toldNoPrinter)
         return;
     // A printer at last: the kept tickets go to it, as a dialog's resume
     // would send them. Should it go, the next ticket says so again.
@@ -259,6 +276,8 @@ void KotPrintFailureHostState::onDialogClosed()
     if (!closedDialog)
         return;
     m_dialog = nullptr;
+    if (closedDialog->dismissed())
+        m_dismissedForms.insert(closedDialog->failure().jobKey, failureForm(closedDialog->failure()));
     // Also drops a later failure of the same job that came while it was open.
     if (m_coordinator)
         m_coordinator->ackFailure(closedDialog->failure().jobKey);

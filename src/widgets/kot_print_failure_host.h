@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -49,6 +50,7 @@ public:
     Q_INVOKABLE void retryNow();
     QCoro::Task<void> retry();
     Q_INVOKABLE void dismiss();
+    bool dismissed() const { return m_dismissed; }
 
 signals:
     void changed();
@@ -66,6 +68,7 @@ private:
     bool m_resumed = false;
     bool m_retrying = false;
     bool m_closed = false;
+    bool m_dismissed = false;
 };
 
 // Turns the print queue's failed kitchen tickets into one blocking dialog at
@@ -115,6 +118,10 @@ private:
     QMetaObject::Connection m_subscription;
     QMetaObject::Connection m_printerWatch;
     bool m_toldNoPrinter = false;
+    // Dismissed tickets by job key, with the form they failed in: the queue's
+    // own retries fail them again the same way while the printer stays down,
+    // and that is nothing new to show. A new form, or the printer back, is.
+    QHash<QString, QString> m_dismissedForms;
     QPointer<KotPrintFailureDialogState> m_dialog;
     bool m_viewReady = false;
     std::chrono::milliseconds m_closeDelay = resumedCloseDelay;

@@ -131,11 +131,28 @@ std::unique_ptr<BrevanoPosApp> TestAppStartup::makeRoot(Doubles &doubles)
     return std::make_unique<BrevanoPosApp>(factories);
 }
 
+namespace {
+QStringList *startupLog = nullptr;
+void recordStartupMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (startupLog)
+        startupLog->append(message);
+}
+} // namespace
+
 void TestAppStartup::startCreatesWiresAndStartsInOrder()
 {
     Doubles doubles;
     auto root = makeRoot(doubles);
+    QStringList logged;
+    startupLog = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler(recordStartupMessage);
     root->start();
+    // The first word on connectivity is about the saved server, not about none.
+    QTRY_VERIFY(!logged.filter(QStringLiteral("unreachable")).isEmpty());
+    qInstallMessageHandler(previous);
+    startupLog = nullptr;
+    QVERIFY2(logged.filter(QStringLiteral("No server address set")).isEmpty(), qPrintable(logged.join(u'\n')));
 
     QVERIFY(doubles.status && doubles.printJobs);
     QCOMPARE(doubles.journal->value(0), QStringLiteral("printJobs.made"));

@@ -192,12 +192,19 @@ void TestCustomerDisplayEndToEnd::aSaleReachesADqr222OnASerialPort()
                              20000);
     QVERIFY(usb.sent(dqr222_commands::successScreen, mark).isEmpty());
 
-    // A cash sale: the display's success screen for its order.
+    // A cash sale as the register settles it: the cart empties, then the cash
+    // is reported. The success screen comes first, the idle slides after it.
     mark = int(usb.dqr222Display.texts().size());
+    ctl.clearCart();
     CustomerDisplayBroker::instance().showCashPaymentSuccess(QStringLiteral("T-8"), 42.5);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !usb.sent(dqr222_commands::successScreen + QStringLiteral("**KOVRA**T-8**"), mark).isEmpty(), 20000);
+    const QString success = dqr222_commands::successScreen + QStringLiteral("**KOVRA**T-8**");
+    QTRY_VERIFY_WITH_TIMEOUT(!usb.sent(success, mark).isEmpty(), 20000);
     QTRY_VERIFY(!broker.paymentOnScreen());
+    QTRY_VERIFY_WITH_TIMEOUT(!usb.sent(QStringLiteral("startrotation"), mark).isEmpty(), 20000);
+    const QStringList after = usb.dqr222Display.texts().mid(mark);
+    const qsizetype successAt = std::find_if(after.begin(), after.end(),
+                                             [&](const QString &t) { return t.startsWith(success); }) - after.begin();
+    QCOMPARE(after.indexOf(QStringLiteral("startrotation")) > successAt, true);
     QVERIFY(usb.sent(dqr222_commands::failScreen, mark).isEmpty());
 
     // Shut down while the display still answers.

@@ -5,6 +5,7 @@
 #include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/printer_setup/printer_setup_screen_state.h"
 #include "services/pos_storage.h"
+#include "services/printing/pos_receipt_printer_io.h"
 #include "services/printing/printer_status_service.h"
 #include "support/loopback_printer.h"
 #include "support/printer_setup_doubles.h"
@@ -20,6 +21,20 @@ QCoro::Task<QList<UsbPrinterDevice>> never()
 {
     co_await QCoro::sleepFor(std::chrono::hours(1));
     co_return QList<UsbPrinterDevice>();
+}
+
+QCoro::Task<PrinterHealth> probeAwayFromTheDefaultPort(bool scan)
+{
+    const std::optional<UsbPrinterConfig> saved = UsbPrinterStorage::load();
+    if (saved && saved->port == 9100) {
+        PrinterHealth silent;
+        silent.state = PrinterHealthState::missing;
+        silent.issues = {QStringLiteral("offline")};
+        silent.config = saved;
+        co_return silent;
+    }
+    const PrinterHealth health = co_await PosReceiptPrinterIo::probe(scan);
+    co_return health;
 }
 
 const QByteArray screenBody = "import \"qrc:/screens/printer_setup\"\nPrinterSetupScreen { state: setupState }";
@@ -111,7 +126,8 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, dark);
         if (saved == u"network")
-            UsbPrinterStorage::save(UsbPrinterConfig::network(QStringLiteral("10.0.0.7"), std::nullopt, 9100));
+            UsbPrinterStorage::save(
+                UsbPrinterConfig::network(QStringLiteral("127.0.0.1"), std::nullopt, LoopbackPrinter::closedPort()));
         else if (saved == u"smartpos")
             UsbPrinterStorage::save(UsbPrinterConfig::smartpos());
         else if (!saved.isEmpty())
@@ -188,6 +204,17 @@ private slots:
         LoopbackPrinter printer;
         PrinterSetupServices services;
         services.listUsbPrinters = []() { return listed({}); };
+        // The default port 9100 may be anyone's on this machine (the demo's
+        // printer): a printer saved there is one that does not answer, and
+        // nothing is sent to it. The rest goes to this test's own printer.
+        services.probe = probeAwayFromTheDefaultPort;
+        status->setProbe(probeAwayFromTheDefaultPort);
+        services.readPaperSensor = [](UsbPrinterConfig config) -> QCoro::Task<PrinterPaperSensor> {
+            if (config.port == 9100)
+                co_return PrinterPaperSensor::unknown;
+            const PrinterPaperSensor paper = co_await PosReceiptPrinterIo::readPaperSensor(config);
+            co_return paper;
+        };
         show(true, services);
         QVERIFY(load(screenBody, QSize(1000, 2600)));
         QTRY_VERIFY(!state->loadingUsb());

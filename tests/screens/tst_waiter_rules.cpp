@@ -232,6 +232,35 @@ private slots:
                      .value("status").toString(), status);
     }
 
+    // Ids the server might send; beyond 64 bits or fractional is no id at all.
+    void tableIds_data()
+    {
+        QTest::addColumn<QJsonValue>("id");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("integer") << QJsonValue(12) << QVariant(qint64(12));
+        QTest::newRow("text") << QJsonValue("12") << QVariant(qint64(12));
+        QTest::newRow("fraction") << QJsonValue(12.5) << QVariant();
+        QTest::newRow("2^63") << QJsonValue(9223372036854775808.0) << QVariant();
+        QTest::newRow("1e19") << QJsonValue(1e19) << QVariant();
+        QTest::newRow("-1e19") << QJsonValue(-1e19) << QVariant();
+        QTest::newRow("1e300") << QJsonValue(1e300) << QVariant();
+        QTest::newRow("text beyond 64 bits") << QJsonValue("99999999999999999999") << QVariant();
+    }
+    void tableIds()
+    {
+        QFETCH(QJsonValue, id);
+        QFETCH(QVariant, expected);
+        const std::optional<qint64> read = PosTableGridRules::tableId(id);
+        QCOMPARE(read.has_value(), expected.isValid());
+        if (read)
+            QCOMPARE(*read, expected.toLongLong());
+        // A tile of such a table is selected by no other id.
+        const QVariantMap tile = PosTableGridRules::tile(QVariantMap{{"id", id.toVariant()}, {"status", "available"}},
+                                                         QVariant(qint64(std::numeric_limits<qint64>::min())), {}, {},
+                                                         false, QVariant(), QVariant(), false);
+        QVERIFY(!tile.value("selected").toBool());
+    }
+
     void tableActions_data()
     {
         QTest::addColumn<QString>("status");

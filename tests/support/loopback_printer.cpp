@@ -28,6 +28,11 @@ quint16 LoopbackPrinter::closedPort()
     return port;
 }
 
+QString LoopbackPrinter::closedServerUrl()
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+}
+
 void LoopbackPrinter::onConnection()
 {
     while (QTcpSocket *socket = server.nextPendingConnection()) {

@@ -38,8 +38,11 @@ public:
     // The byte answered to DLE EOT 4; none keeps silent.
     void setPaperStatus(std::optional<char> status) { paperStatus = status; }
 
-    // A loopback port on which nothing listens.
+    // A loopback port on which nothing listens: reserved from the system and
+    // closed again, never a fixed one that something here might hold.
     static quint16 closedPort();
+    // "http://127.0.0.1:<closed port>": a server address nobody answers.
+    static QString closedServerUrl();
 
 signals:
     // One job's bytes, when its connection closed.

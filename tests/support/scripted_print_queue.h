@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "services/printing/queued_print_job_coordinator.h"
+#include "support/loopback_printer.h"
 
 // The real print queue with the printer of the test: every print calls
 // `print` with the ticket's order number, "offline <local uuid>" for an
@@ -50,7 +51,9 @@ inline PrintJobQueueSetup scriptedPrintQueue(std::function<void(const QString &w
 // Attaches the queue to the status service (may be null) as a signed-in register.
 inline void attachSignedIn(PrintJobCoordinator &jobs, PrinterStatusService *status)
 {
-    jobs.attach(status, [] { return std::optional<QString>(QStringLiteral("http://127.0.0.1:1")); },
+    // A server nobody answers; reserved once, so every call names the same one.
+    static const QString server = LoopbackPrinter::closedServerUrl();
+    jobs.attach(status, [] { return std::optional<QString>(server); },
                 [] {
                     PosSession session;
                     session.token = QStringLiteral("t");

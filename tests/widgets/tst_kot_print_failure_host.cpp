@@ -322,9 +322,10 @@ private slots:
         QCOMPARE(dialog(), shown);
     }
 
-    // Dismissed, the failure is acknowledged; only a new failure of the job
-    // brings a new dialog.
-    void dismissedFailureComesBackOnlyWhenItFailsAgain()
+    // Dismissed, the failure is acknowledged. The queue's retries failing the
+    // same way while the printer stays down bring nothing back; a failure of
+    // another kind, or one after the printer was back, does.
+    void dismissedFailureComesBackOnlyWhenSomethingNewHappens()
     {
         startQueue();
         startHost();
@@ -337,8 +338,36 @@ private slots:
         QVERIFY(!host->showing());
 
         posWait(jobs->retryFailed());
+        posWait(jobs->retryFailed());
+        QTest::qWait(50);
+        QVERIFY(!host->showing());
+        QVERIFY(jobs->pendingKotFailures().isEmpty());
+
+        // Another ticket is news.
+        failKot(QStringLiteral("A-2"), QStringLiteral("Printer not responding"));
         QTRY_VERIFY(host->showing());
-        QCOMPARE(dialog()->orderNumber(), QStringLiteral("A-1"));
+        QCOMPARE(dialog()->orderNumber(), QStringLiteral("A-2"));
+        dialog()->dismiss();
+
+        // So is the same ticket failing in another way.
+        kotFailure = QStringLiteral("Printer out of paper");
+        posWait(jobs->retryFailed());
+        QTRY_VERIFY(host->showing());
+        QCOMPARE(dialog()->form(), QStringLiteral("paperOut"));
+        while (dialog()) // both tickets
+            dialog()->dismiss();
+        posWait(jobs->retryFailed());
+        QTest::qWait(50);
+        QVERIFY(!host->showing());
+
+        // And the printer back for a moment: the next failure is shown again.
+        kotFailure = QStringLiteral("Printer out of paper");
+        probed = healthOf(PrinterHealthState::ready);
+        posWait(status->refresh(false));
+        probed = healthOf(PrinterHealthState::missing, {"offline", "missing"});
+        posWait(status->refresh(false));
+        posWait(jobs->retryFailed());
+        QTRY_VERIFY(host->showing());
     }
 };
 

@@ -31,10 +31,6 @@ bool containsId(const QVariantList &ids, std::optional<qint64> id)
 
 std::optional<qint64> PosTableGridRules::tableId(const QJsonValue &id)
 {
-    if (id.isDouble()) {
-        const double v = id.toDouble();
-        return std::floor(v) == v ? std::optional<qint64>(qint64(v)) : std::nullopt;
-    }
     return json::wholeNumber(id);
 }
 

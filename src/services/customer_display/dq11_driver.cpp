@@ -17,6 +17,7 @@
 #include "services/customer_display/dq11_frames.h"
 #include "services/customer_display/serial_port_rule.h"
 #include "services/pos_time_limit.h"
+#include "services/customer_display/display_log.h"
 #include "utils/pos_errors.h"
 
 Q_LOGGING_CATEGORY(lcDq11, "KOVRA.DQ11")
@@ -243,7 +244,7 @@ QCoro::Task<void> Dq11Driver::showDq11HomeIfIdle(std::optional<QString> restaura
             co_await self->queueFrameWrite(*port, Dq11Frames::toRgb565(image), g);
             if (self && !self->m_paymentActive && g == self->m_generation) {
                 self->m_lastHomeKey = key;
-                qCInfo(lcDq11).noquote() << "Home screen displayed on " + *port;
+                qCDebug(lcCustomerDisplayTrace).noquote() << "Home screen displayed on " + *port;
             }
         }
     } catch (...) {
@@ -271,7 +272,7 @@ QCoro::Task<bool> Dq11Driver::showDq11PaymentQr(QString orderNumber, QString qrP
     if (!port) {
         m_paymentActive = false;
         m_lastHomeKey.reset();
-        qCInfo(lcDq11).noquote() << "USB display not detected";
+        qCDebug(lcCustomerDisplayTrace).noquote() << "USB display not detected";
         co_return false;
     }
     try {
@@ -303,7 +304,7 @@ QCoro::Task<bool> Dq11Driver::showDq11PaymentQr(QString orderNumber, QString qrP
             const qint64 left = std::max<qint64>(0, now().msecsTo(until));
             m_expiryTimer.start(int(qRound64(double(left) * m_options.timeScale)));
         }
-        qCInfo(lcDq11).noquote() << "Payment QR displayed on " + *port;
+        qCDebug(lcCustomerDisplayTrace).noquote() << "Payment QR displayed on " + *port;
         co_return true;
     } catch (...) {
         if (!self)
@@ -366,7 +367,7 @@ QCoro::Task<void> Dq11Driver::showExpiredGrace(int generation, QString port, std
             m_lastHomeKey = QStringList{port.trimmed(), name.value_or(QString()).trimmed(),
                                         logoUrl.value_or(QString()).trimmed()}
                                 .join(u'|');
-            qCInfo(lcDq11).noquote() << "Returned to ready screen on " + port;
+            qCDebug(lcCustomerDisplayTrace).noquote() << "Returned to ready screen on " + port;
             co_return;
         }
     } catch (...) {
@@ -528,7 +529,7 @@ QCoro::Task<void> Dq11Driver::clearDq11CustomerDisplay()
         if (!self || g != m_generation)
             co_return;
         m_lastHomeKey = homeKey(*port);
-        qCInfo(lcDq11).noquote() << "Ready screen displayed on " + *port;
+        qCDebug(lcCustomerDisplayTrace).noquote() << "Ready screen displayed on " + *port;
     } catch (...) {
         if (!self)
             co_return;

@@ -16,6 +16,7 @@
 #include "services/customer_display/dqr222_commands.h"
 #include "services/customer_display/dqr222_port_discovery.h"
 #include "services/customer_display/serial_port_rule.h"
+#include "services/customer_display/display_log.h"
 #include "utils/pos_errors.h"
 
 Q_LOGGING_CATEGORY(lcDqr222, "KOVRA.DQR222")
@@ -91,7 +92,7 @@ QCoro::Task<void> Dqr222Driver::queueCommandWrite(QString port, QStringList comm
             co_return;
         if (m_mediaBusy && commands.contains(cmd::startRotation))
             co_return;
-        qDebug().noquote() << "[DQR222][TIMING] queueWaitMs=" + QString::number(queued.elapsed());
+        qCDebug(lcCustomerDisplayTrace).noquote() << "[DQR222][TIMING] queueWaitMs=" + QString::number(queued.elapsed());
         co_await writeCommands(port, commands);
     };
     co_await m_queue.run<void>(std::move(step));
@@ -130,7 +131,7 @@ QCoro::Task<void> Dqr222Driver::writeCommands(QString port, QStringList commands
 
 void Dqr222Driver::validateResponse(const QString &port, const QStringList &commands, const QString &response)
 {
-    qDebug().noquote() << "[DQR222][SERIAL] port=" + port << "commands=" + QString::number(commands.size())
+    qCDebug(lcCustomerDisplayTrace).noquote() << "[DQR222][SERIAL] port=" + port << "commands=" + QString::number(commands.size())
                        << "response=" + (response.isEmpty() ? QStringLiteral("<empty>") : response);
     if (startsWithAny(commands, cmd::billPrefix)) {
         static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
@@ -156,7 +157,7 @@ void Dqr222Driver::validateResponse(const QString &port, const QStringList &comm
             message += QStringLiteral(" Response: ") + response;
         throw PosStateError(message);
     }
-    qCInfo(lcDqr222).noquote() << "DQR-222 acknowledged" << commands.size() << "command(s) on" << port + u'.';
+    qCDebug(lcCustomerDisplayTrace).noquote() << "DQR-222 acknowledged" << commands.size() << "command(s) on" << port + u'.';
 }
 
 // --- Port ----------------------------------------------------------------------------
@@ -340,7 +341,7 @@ QCoro::Task<void> Dqr222Driver::showDqr222HomeIfIdle(std::optional<QString>, std
         try {
             co_await writeReady(*port, m_displayGeneration);
             if (self && g == self->m_displayGeneration)
-                qCInfo(lcDqr222).noquote() << "Home screen displayed on " + *port;
+                qCDebug(lcCustomerDisplayTrace).noquote() << "Home screen displayed on " + *port;
         } catch (...) {
             if (self) {
                 self->m_readyPort.reset();
@@ -405,7 +406,7 @@ QCoro::Task<bool> Dqr222Driver::writePaymentQr(QString orderNumber, QString comm
     QElapsedTimer lookup;
     lookup.start();
     const std::optional<QString> port = findDqr222Port();
-    qDebug().noquote() << "[DQR222][TIMING] payment portLookupMs=" + QString::number(lookup.elapsed());
+    qCDebug(lcCustomerDisplayTrace).noquote() << "[DQR222][TIMING] payment portLookupMs=" + QString::number(lookup.elapsed());
     if (!port || g != m_displayGeneration) {
         if (g == m_displayGeneration)
             m_paymentActive = false;
@@ -432,7 +433,7 @@ QCoro::Task<bool> Dqr222Driver::writePaymentQr(QString orderNumber, QString comm
         connect(&m_paymentExpiryTimer, &QTimer::timeout, this,
                 [this, portName, g, order]() { detach(showExpired(portName, g, order)); });
         m_paymentExpiryTimer.start(scaled(expiry));
-        qCInfo(lcDqr222).noquote() << "Native payment QR displayed on " + *port;
+        qCDebug(lcCustomerDisplayTrace).noquote() << "Native payment QR displayed on " + *port;
         co_return true;
     } catch (...) {
         if (!self)

@@ -1,4 +1,5 @@
 #include "services/customer_display/dqr222_media.h"
+#include "services/customer_display/display_log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -308,7 +309,7 @@ Dqr222AdvertisementUploadResult verifyDqr222UploadResult(qint64 acknowledgedChun
         throw PosStateError(QStringLiteral("DQR-222 fileinfo does not contain ") + name + QStringLiteral(" after upload."));
     if (*stored != size)
         throw PosStateError(QStringLiteral("DQR-222 stored %1 bytes for %2; expected %3.").arg(*stored).arg(name).arg(size));
-    qCInfo(lcDqr222Media).noquote() << "Advertisement verified file=" + name + " originalSize="
+    qCDebug(lcCustomerDisplayTrace).noquote() << "Advertisement verified file=" + name + " originalSize="
                                            + (previous ? QString::number(*previous) : QStringLiteral("null"))
                                            + " storedSize=" + QString::number(*stored)
                                            + " chunks=" + QString::number(acknowledgedChunks);

@@ -16,6 +16,7 @@
 #include "services/customer_display/display_tasks.h"
 #include "services/customer_display/serial_port_rule.h"
 #include "services/pos_time_limit.h"
+#include "services/customer_display/display_log.h"
 #include "utils/pos_errors.h"
 
 namespace {
@@ -153,7 +154,7 @@ std::optional<qint64> listedSize(const QJsonObject &info, const QString &key, co
 
 void progress(const QString &line)
 {
-    qDebug().noquote() << line;
+    qCDebug(lcCustomerDisplayTrace).noquote() << line;
 }
 
 QCoro::Task<QString> runReader(std::shared_ptr<Line> line, QString port, Dqr222MediaKind kind, Dqr222MediaTiming timing)

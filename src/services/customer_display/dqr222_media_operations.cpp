@@ -14,6 +14,7 @@
 #include "services/customer_display/display_tasks.h"
 #include "services/customer_display/dqr222_commands.h"
 #include "services/customer_display/dqr222_driver.h"
+#include "services/customer_display/display_log.h"
 #include "utils/pos_errors.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcDqr222)
@@ -158,7 +159,7 @@ QCoro::Task<Dqr222AdvertisementUploadResult> Dqr222MediaOperations::uploadDqr222
     std::function<QCoro::Task<void>()> operation = [this, port, bytes, name, size, command, kind,
                                                     result]() -> QCoro::Task<void> {
         requireNoPayment(uploadPaymentText);
-        qCInfo(lcDqr222Media).noquote() << "Media upload command=" + command + " expectedBytes=" + QString::number(size);
+        qCDebug(lcCustomerDisplayTrace).noquote() << "Media upload command=" + command + " expectedBytes=" + QString::number(size);
         m_driver.setReadyPort(std::nullopt);
         m_driver.setMediaBusy(true);
         std::exception_ptr failure;
@@ -209,7 +210,7 @@ QCoro::Task<QList<Dqr222AdvertisementImage>> Dqr222MediaOperations::deleteDqr222
             throw PosStateError(name + QStringLiteral(" is no longer listed. Refresh files before deleting."));
         m_driver.setReadyPort(std::nullopt);
         m_driver.setMediaBusy(true);
-        qCInfo(lcDqr222Media).noquote() << "Deleting " + name + " command=" + command;
+        qCDebug(lcCustomerDisplayTrace).noquote() << "Deleting " + name + " command=" + command;
         std::exception_ptr failure;
         try {
             std::optional<QString> deviceResponse;
@@ -238,7 +239,7 @@ QCoro::Task<QList<Dqr222AdvertisementImage>> Dqr222MediaOperations::deleteDqr222
                     message += QStringLiteral(" Device response: ") + *deviceResponse;
                 throw PosStateError(message);
             }
-            qCInfo(lcDqr222Media).noquote() << "Deletion verified: " + name + " absent; other files unchanged";
+            qCDebug(lcCustomerDisplayTrace).noquote() << "Deletion verified: " + name + " absent; other files unchanged";
             *result = current;
         } catch (...) {
             failure = std::current_exception();

@@ -10,6 +10,7 @@
 #include "services/customer_display/display_tasks.h"
 #include "services/customer_display/serial_port_rule.h"
 #include "services/pos_time_limit.h"
+#include "services/customer_display/display_log.h"
 #include "utils/pos_errors.h"
 
 namespace {
@@ -135,11 +136,11 @@ QCoro::Task<QString> Dqr222SerialConnection::writeCommands(QString port, QString
     m_busy = true;
     QPointer<Dqr222SerialConnection> self(this);
     auto logTiming = [&]() {
-        qDebug().noquote() << "[DQR222][TIMING] port=" + port << "warm=" + QString::fromLatin1(warm ? "true" : "false")
+        qCDebug(lcCustomerDisplayTrace).noquote() << "[DQR222][TIMING] port=" + port << "warm=" + QString::fromLatin1(warm ? "true" : "false")
                            << "requestTotalMs=" + QString::number(stopwatch.elapsed());
     };
     try {
-        qDebug().noquote() << "[DQR222][WORKER] queued requestId=" + QString::number(id);
+        qCDebug(lcCustomerDisplayTrace).noquote() << "[DQR222][WORKER] queued requestId=" + QString::number(id);
         const milliseconds limit = m_timing.requestLimit;
         const QString limitMessage = QStringLiteral("DQR-222 did not answer within %1 s.").arg(limit.count() / 1000.0);
         QCoro::Task<QString> request = runRequest(link, commands);
@@ -255,7 +256,7 @@ QCoro::Task<QString> Dqr222SerialConnection::runRequest(std::shared_ptr<Link> li
     if (!cartImageSent && !firmwareWait)
         co_await pause(link, link->timing.tail);
     const QString response = QString::fromUtf8(serial.readAll());
-    qDebug().noquote() << "[DQR222][TIMING] qrWriteMs=" + (qrWriteMs ? QString::number(*qrWriteMs) : QStringLiteral("null"))
+    qCDebug(lcCustomerDisplayTrace).noquote() << "[DQR222][TIMING] qrWriteMs=" + (qrWriteMs ? QString::number(*qrWriteMs) : QStringLiteral("null"))
                        << "workerTotalMs=" + QString::number(stopwatch.elapsed());
     co_return response;
 }

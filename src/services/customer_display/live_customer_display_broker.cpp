@@ -47,6 +47,9 @@ LiveCustomerDisplayBroker::LiveCustomerDisplayBroker(CustomerDisplayLanSink *lan
                                                      QObject *parent)
     : CustomerDisplayBroker(parent), lan(lan), usb(std::move(usb))
 {
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(std::chrono::milliseconds(250));
+    connect(&m_idleTimer, &QTimer::timeout, this, &LiveCustomerDisplayBroker::showIdleNow);
 }
 
 LiveCustomerDisplayBroker::~LiveCustomerDisplayBroker() = default;
@@ -88,9 +91,19 @@ void LiveCustomerDisplayBroker::showCart(const QJsonObject &cart)
 
 void LiveCustomerDisplayBroker::showIdleHome()
 {
+    m_idleRequestGeneration = paymentGeneration;
+    m_idleRequestedDuringPayment = m_paymentOnScreen;
+    m_idleTimer.start();
+}
+
+void LiveCustomerDisplayBroker::showIdleNow()
+{
+    // A cash success since the request returns the displays to ready itself.
+    if (m_lastCashGeneration > m_idleRequestGeneration)
+        return;
     const QJsonObject emptyCart{{QStringLiteral("items"), QJsonArray()}};
     safe(usb->showDqr222Cart(emptyCart));
-    if (m_paymentOnScreen)
+    if (m_paymentOnScreen || m_idleRequestedDuringPayment)
         return;
     lan->clear(QStringLiteral("idle"), std::nullopt);
     safe(usb->showDqr222HomeIfIdle());
@@ -176,6 +189,7 @@ void LiveCustomerDisplayBroker::showCashPaymentSuccess(const QString &orderNumbe
 {
     const QString trimmed = orderNumber.trimmed();
     const quint64 generation = ++paymentGeneration;
+    m_lastCashGeneration = generation;
     m_paymentOnScreen = true;
     setOrderOnScreen(trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
     auto task = usb->showSmartPosPaymentSuccess(trimmed, QDateTime::currentDateTime(), logoUrl(), restaurantName(),

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 #include "services/customer_display/customer_display_broker.h"
@@ -34,11 +36,14 @@ public:
     QCoro::Task<CustomerDisplayStatus> hardwareStatus() override;
 
     bool paymentOnScreen() const { return m_paymentOnScreen; }
+    // How long an idle request waits for a payment result that may follow it.
+    void setIdleGrace(std::chrono::milliseconds grace) { m_idleTimer.setInterval(grace); }
 
 private:
     // The order number trimmed, or "pos-qr" without one.
     static QString lanSessionId(const std::optional<QString> &orderNumber);
     void clearPayment();
+    void showIdleNow();
     // Starts the device action as its own task; its failure is logged.
     void safe(QCoro::Task<void> action);
 
@@ -48,4 +53,10 @@ private:
     bool usbStartupDone = false;
     // Raised by every payment shown, so a cash success ending late clears only its own.
     quint64 paymentGeneration = 0;
+    // The register empties the cart a moment before it reports the cash taken:
+    // idle waits so that the success screen comes first.
+    QTimer m_idleTimer;
+    quint64 m_idleRequestGeneration = 0;
+    bool m_idleRequestedDuringPayment = false;
+    quint64 m_lastCashGeneration = 0;
 };

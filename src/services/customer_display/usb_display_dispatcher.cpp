@@ -8,6 +8,7 @@
 #include "services/customer_display/display_tasks.h"
 #include "services/customer_display/dq11_driver.h"
 #include "services/customer_display/dqr222_driver.h"
+#include "services/customer_display/display_log.h"
 
 namespace {
 
@@ -181,6 +182,7 @@ QCoro::Task<std::optional<QString>> UsbDisplayDispatcher::showSmartPosUpiQr(
 {
     QPointer<UsbDisplayDispatcher> self(this);
     const bool dqr222Known = m_dqr222.knownPort().has_value();
+    const quint64 qr = ++m_qrGeneration;
     m_activeWindowsUsbDisplays.clear();
     auto dq11 = std::make_shared<QCoro::Task<bool>>(
         shownOrFalse(m_dq11.showDq11PaymentQr(orderNumber, upiUrl, logoUrl, restaurantName, timeoutSeconds, amount)));
@@ -188,21 +190,27 @@ QCoro::Task<std::optional<QString>> UsbDisplayDispatcher::showSmartPosUpiQr(
         shownOrFalse(m_dqr222.showDqr222PaymentQr(orderNumber, upiUrl, timeoutSeconds, displayUpiId, amount)));
     if (dqr222Known) {
         m_activeWindowsUsbDisplays = {dqr222Key};
-        auto settle = [](QPointer<UsbDisplayDispatcher> dispatcher, std::shared_ptr<QCoro::Task<bool>> first,
+        auto settle = [](QPointer<UsbDisplayDispatcher> dispatcher, quint64 qr, std::shared_ptr<QCoro::Task<bool>> first,
                          std::shared_ptr<QCoro::Task<bool>> second) -> QCoro::Task<void> {
             const bool dq11Shown = co_await std::move(*first);
             const bool dqr222Shown = co_await std::move(*second);
             if (!dispatcher)
                 co_return;
+            // Cleared or replaced meanwhile: the results of now go elsewhere.
+            if (dispatcher->m_qrGeneration != qr) {
+                qCDebug(lcCustomerDisplayTrace).noquote() << "[UPI_QR][DISPLAY] USB background write done for an earlier QR; kept "
+                                          + dispatcher->m_activeWindowsUsbDisplays.join(u',');
+                co_return;
+            }
             dispatcher->m_activeWindowsUsbDisplays = keysOf(dq11Shown, dqr222Shown);
-            qDebug().noquote() << "[UPI_QR][DISPLAY] USB background write done: "
+            qCDebug(lcCustomerDisplayTrace).noquote() << "[UPI_QR][DISPLAY] USB background write done: "
                                       + dispatcher->m_activeWindowsUsbDisplays.join(u',');
             emit dispatcher->activeDisplaysSettled(dispatcher->m_activeWindowsUsbDisplays);
         };
-        QCoro::Task<void> background = settle(self, dq11, dqr222);
+        QCoro::Task<void> background = settle(self, qr, dq11, dqr222);
         Q_UNUSED(background);
         const std::optional<QString> mode = displayMode(m_activeWindowsUsbDisplays);
-        qDebug().noquote() << "[UPI_QR][DISPLAY] USB fast-path mode=" + mode.value_or(QStringLiteral("none"))
+        qCDebug(lcCustomerDisplayTrace).noquote() << "[UPI_QR][DISPLAY] USB fast-path mode=" + mode.value_or(QStringLiteral("none"))
                                   + " dqr222Known=true dq11Known=false";
         co_return mode;
     }
@@ -210,8 +218,10 @@ QCoro::Task<std::optional<QString>> UsbDisplayDispatcher::showSmartPosUpiQr(
     const bool dqr222Shown = co_await std::move(*dqr222);
     if (!self)
         co_return std::nullopt;
-    m_activeWindowsUsbDisplays = keysOf(dq11Shown, dqr222Shown);
-    co_return displayMode(m_activeWindowsUsbDisplays);
+    const QStringList shown = keysOf(dq11Shown, dqr222Shown);
+    if (m_qrGeneration == qr)
+        m_activeWindowsUsbDisplays = shown;
+    co_return displayMode(shown);
 }
 
 QCoro::Task<void> UsbDisplayDispatcher::showSmartPosPaymentSuccess(QString orderNumber, QDateTime paidAt,
@@ -254,6 +264,8 @@ QCoro::Task<void> UsbDisplayDispatcher::cancelSmartPosCustomerDisplay(QString or
 QCoro::Task<void> UsbDisplayDispatcher::clearSmartPosCustomerDisplay()
 {
     QPointer<UsbDisplayDispatcher> self(this);
+    // A QR still settling is no longer the one shown.
+    const quint64 qr = ++m_qrGeneration;
     const QStringList keys = co_await resolveWindowsUsbDisplays();
     if (keys.isEmpty() || !self)
         co_return;
@@ -262,7 +274,8 @@ QCoro::Task<void> UsbDisplayDispatcher::clearSmartPosCustomerDisplay()
     std::function<QCoro::Task<void>()> dq11Action = [=]() { return dq11->clearDq11CustomerDisplay(); };
     std::function<QCoro::Task<void>()> dqr222Action = [=]() { return dqr222->clearDqr222CustomerDisplay(); };
     co_await forEachWindowsDisplay(keys, std::move(dq11Action), std::move(dqr222Action));
-    if (self)
+    // A QR shown since then keeps its displays.
+    if (self && self->m_qrGeneration == qr)
         self->m_activeWindowsUsbDisplays.clear();
 }
 

@@ -79,5 +79,8 @@ private:
     Dq11Driver &m_dq11;
     Dqr222Driver &m_dqr222;
     QStringList m_activeWindowsUsbDisplays;
+    // Raised by every payment QR and every clear, so a late answer of an
+    // earlier QR leaves the set alone.
+    quint64 m_qrGeneration = 0;
     std::chrono::milliseconds m_startupPause{2000};
 };

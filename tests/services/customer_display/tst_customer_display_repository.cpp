@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(server.requestCount(), 0);
 
         // No answer at all is passed on as it is, not as a display failure.
-        const QString closed = QStringLiteral("http://127.0.0.1:1");
+        const QString closed = LoopbackPrinter::closedServerUrl();
         bool passedOn = false;
         try {
             posWait(repository.pollCart(4, closed, QStringLiteral("t"), QStringLiteral("T1")));
@@ -267,3 +267,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestCustomerDisplayRepository)
 #include "tst_customer_display_repository.moc"
+#include "support/loopback_printer.h"

@@ -73,6 +73,7 @@ private slots:
     void failuresStayInTheLog();
     void anOversizedQrIsRefusedForTheLanDisplays();
     void cashSuccessEndsOnlyItsOwnPayment();
+    void cashSuccessRightAfterTheCartEmptiedComesFirst();
 
 private:
     DisplayCallLog log;
@@ -106,7 +107,7 @@ void TestLiveCustomerDisplayBroker::aSaleInOrder()
     QVERIFY(broker->displaysOrder(QStringLiteral("A-17")));
     broker->paymentSuccess(QStringLiteral("A-17"), QDateTime::currentDateTime(), 125.5);
     broker->showIdleHome();
-    QCOMPARE(log.calls, (QStringList{
+    QTRY_COMPARE(log.calls, (QStringList{
         QStringLiteral("lan start"),
         QStringLiteral("usb startup https://x/logo.png Spice Route"),
         QStringLiteral("usb cart 1"),
@@ -175,7 +176,7 @@ void TestLiveCustomerDisplayBroker::idleHomeWhilePaymentOnScreen()
     broker->showPaymentQr(QStringLiteral("A-1"), QString(), QStringLiteral("upi://a"), 60, QString(), 40);
     log.calls.clear();
     broker->showIdleHome();
-    QCOMPARE(log.calls, QStringList{QStringLiteral("usb cart 0")});
+    QTRY_COMPARE(log.calls, QStringList{QStringLiteral("usb cart 0")});
     QCOMPARE(usb->carts.last(), (QJsonObject{{QStringLiteral("items"), QJsonArray()}}));
 }
 
@@ -243,7 +244,7 @@ void TestLiveCustomerDisplayBroker::cashSuccessEndsOnlyItsOwnPayment()
     QVERIFY(broker->paymentOnScreen());
     // Before the success screens are written: no LAN clear, no USB idle, and not repeated later.
     broker->showIdleHome();
-    QCOMPARE(log.calls, (QStringList{QStringLiteral("usb success C-9 80"), QStringLiteral("usb cart 0")}));
+    QTRY_COMPARE(log.calls, (QStringList{QStringLiteral("usb success C-9 80"), QStringLiteral("usb cart 0")}));
     broker->showPaymentQr(QStringLiteral("Q-1"), QString(), QStringLiteral("upi://q"), 60, QString(), 10);
     usb->held = false;
     QTRY_COMPARE(usb->pending, 0);
@@ -255,6 +256,26 @@ void TestLiveCustomerDisplayBroker::cashSuccessEndsOnlyItsOwnPayment()
     QTest::ignoreMessage(QtDebugMsg, "[CustomerDisplay] port gone");
     broker->showCashPaymentSuccess(QStringLiteral("C-10"), 5);
     QTRY_VERIFY(!broker->paymentOnScreen()); // cleared although the screen failed
+}
+
+// The register empties the cart, then reports the cash: the success screen
+// goes out first and returns to ready by itself; no idle before or after it.
+void TestLiveCustomerDisplayBroker::cashSuccessRightAfterTheCartEmptiedComesFirst()
+{
+    broker->showCart(QJsonObject{{QStringLiteral("items"), QJsonArray{QJsonObject{}}}});
+    log.calls.clear();
+    broker->showIdleHome();
+    broker->showCashPaymentSuccess(QStringLiteral("C-1"), 20);
+    QTRY_VERIFY(!broker->paymentOnScreen());
+    QTest::qWait(400);
+    QCOMPARE(log.calls, QStringList{QStringLiteral("usb success C-1 20")});
+
+    // A cart emptied with no sale still reaches idle.
+    broker->showIdleHome();
+    QTRY_COMPARE(log.calls.size(), 5);
+    QCOMPARE(log.calls.mid(1), (QStringList{QStringLiteral("usb cart 0"), QStringLiteral("lan clear idle -"),
+                                            QStringLiteral("usb dqr home"),
+                                            QStringLiteral("usb idle https://x/logo.png Spice Route")}));
 }
 
 QTEST_GUILESS_MAIN(TestLiveCustomerDisplayBroker)

@@ -14,6 +14,14 @@ Q_DECLARE_METATYPE(UsbDisplayStatus)
 
 namespace {
 
+QStringList *messageSink = nullptr;
+
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (messageSink)
+        messageSink->append(message);
+}
+
 UsbDisplayStatus connectedOn(const char *port, const char *message)
 {
     return {true, QString::fromLatin1(message), port ? std::optional<QString>(QString::fromLatin1(port)) : std::nullopt};
@@ -168,6 +176,85 @@ private slots:
 
         posWait(dispatcher->clearSmartPosCustomerDisplay());
         QVERIFY(dispatcher->activeDisplays().isEmpty());
+    }
+
+    // The QR's answer comes after a clear: its displays are no longer the ones
+    // a cancel or success must go to.
+    void aLateAnswerOfAClearedQrChangesNothing_data()
+    {
+        QTest::addColumn<bool>("portKnown");
+        QTest::newRow("fast path") << true;
+        QTest::newRow("waiting for both") << false;
+    }
+    void aLateAnswerOfAClearedQrChangesNothing()
+    {
+        QFETCH(bool, portKnown);
+        dq11Attached = true;
+        dqr222Attached = true;
+        if (portKnown) {
+            posWait(dispatcher->getWindowsCustomerDisplayStatus());
+            posWait(dqr222->waitForDisplayWrites());
+        }
+        QSignalSpy settled(dispatcher.get(), &UsbDisplayDispatcher::activeDisplaysSettled);
+        QCoro::Task<std::optional<QString>> qr = dispatcher->showSmartPosUpiQr(
+            "D-1", "upi://pay?pa=a@b", std::nullopt, std::nullopt, 60, std::nullopt, 10);
+        posWait(dispatcher->clearSmartPosCustomerDisplay());
+        posWait(std::move(qr));
+        posWait(dqr222->waitForDisplayWrites());
+        QTest::qWait(100); // the fast path's settling runs on its own
+        QCOMPARE(settled.count(), 0);
+        QCOMPARE(dispatcher->activeDisplays(), QStringList());
+
+        // The cancel that follows probes for the displays.
+        const int lookups = dq11Lookups;
+        posWait(dispatcher->cancelSmartPosCustomerDisplay("D-1", std::nullopt, std::nullopt));
+        QCOMPARE(dq11Lookups, lookups + 1);
+    }
+
+    // A newer QR keeps the displays that took it, whenever the older one answers.
+    void aNewerQrKeepsItsDisplays()
+    {
+        dq11Attached = true;
+        QCoro::Task<std::optional<QString>> first = dispatcher->showSmartPosUpiQr(
+            "E-1", "upi://pay?pa=a@b", std::nullopt, std::nullopt, 60, std::nullopt, 10);
+        dq11Attached = false;
+        dqr222Attached = true;
+        QCOMPARE(posWait(dispatcher->showSmartPosUpiQr("E-2", "upi://pay?pa=c@d", std::nullopt, std::nullopt, 60,
+                                                        std::nullopt, 10)),
+                 std::optional<QString>("dqr222"));
+        posWait(std::move(first));
+        QCOMPARE(dispatcher->activeDisplays(), QStringList{"dqr222"});
+    }
+
+    // A sale's serial traffic writes its traces only when asked for.
+    void tracesStayOutOfTheConsoleUnlessAskedFor()
+    {
+        if (qEnvironmentVariableIsSet("QT_LOGGING_RULES") || qEnvironmentVariableIsSet("QT_LOGGING_CONF"))
+            QSKIP("logging rules come from the environment");
+        dq11Attached = true;
+        dqr222Attached = true;
+        auto run = [this](const QString &order) {
+            QStringList logged;
+            messageSink = &logged;
+            const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+            posWait(dispatcher->getWindowsCustomerDisplayStatus());
+            posWait(dispatcher->showSmartPosUpiQr(order, "upi://pay?pa=a@b", std::nullopt, std::nullopt, 60,
+                                                  std::nullopt, 10));
+            posWait(dispatcher->showSmartPosPaymentSuccess(order, QDateTime::currentDateTime(), std::nullopt,
+                                                           std::nullopt, 10));
+            posWait(dqr222->waitForDisplayWrites());
+            qInstallMessageHandler(previous);
+            messageSink = nullptr;
+            return logged;
+        };
+        const QStringList quiet = run("T-1");
+        QVERIFY2(quiet.isEmpty(), qPrintable(quiet.join(u'\n')));
+
+        QLoggingCategory::setFilterRules(QStringLiteral("KOVRA.CustomerDisplay.trace.debug=true"));
+        const QStringList traced = run("T-2");
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(!traced.filter(QStringLiteral("[DQR222][TIMING]")).isEmpty());
+        QVERIFY(!traced.filter(QStringLiteral("[UPI_QR][DISPLAY]")).isEmpty());
     }
 };
 

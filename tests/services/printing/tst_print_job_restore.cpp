@@ -200,7 +200,7 @@ private slots:
         insert(allColumns, "'kot:number:c-1', 'kot', 0, 'C-1', '', 0, 'failed', 'Printer offline', 0, 1, 1");
         auto jobs = coordinator();
         std::optional<PosSession> session;
-        jobs->attach(nullptr, [] { return std::optional<QString>(QStringLiteral("http://127.0.0.1:1")); },
+        jobs->attach(nullptr, [] { return std::optional<QString>(LoopbackPrinter::closedServerUrl()); },
                      [&session] { return session; });
         QTRY_COMPARE(jobs->failedKeys().size(), 1);
         QSignalSpy offered(jobs.get(), &PrintJobCoordinator::failed);
@@ -223,3 +223,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestPrintJobRestore)
 #include "tst_print_job_restore.moc"
+#include "support/loopback_printer.h"

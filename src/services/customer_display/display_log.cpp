@@ -1,0 +1,3 @@
+#include "services/customer_display/display_log.h"
+
+Q_LOGGING_CATEGORY(lcCustomerDisplayTrace, "KOVRA.CustomerDisplay.trace", QtInfoMsg)
