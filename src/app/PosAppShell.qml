@@ -31,11 +31,19 @@ Rectangle {
 
             PosRootRouterView {
                 anchors.fill: parent
-                printFailureShowing: printFailureHost.visible
             }
 
             // Dialogs and sheets lie with the screens, under the lock.
             PosOverlayHost {}
+
+            // A new order from another channel, over the register and any panel
+            // open on it (the waiter shell holds its own); it waits while a
+            // failed kitchen ticket shows.
+            NewOrderAlertBannerHost {
+                anchors.fill: parent
+                z: 1001
+                active: Router.screen === "PosShell" && !printFailureHost.visible
+            }
         }
 
         FocusScope {

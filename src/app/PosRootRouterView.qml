@@ -13,9 +13,6 @@ Item {
     id: root
     objectName: "rootRouter"
 
-    // A print failure dialog above: a new-order banner waits for it.
-    property bool printFailureShowing: false
-
     Loader {
         id: screenLoader
         objectName: "screenLoader"
@@ -31,13 +28,6 @@ Item {
                        : Router.screen === "PosShell" ? root.shell("qrc:/screens/register/PosShell.qml")
                        : Router.screen === "KitchenShell" ? root.shell("qrc:/screens/kitchen/KitchenShell.qml")
                        : root.shell("qrc:/screens/waiter/WaiterShell.qml")
-    }
-
-    // A new order from another channel, over the register; the waiter shell
-    // holds its own over the tab content.
-    NewOrderAlertBannerHost {
-        anchors.fill: parent
-        active: Router.screen === "PosShell" && !root.printFailureShowing
     }
 
     DayEndReportsOpener {

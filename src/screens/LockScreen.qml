@@ -87,6 +87,16 @@ PosAuthScaffold {
                                 NumberAnimation { to: 0.12; duration: 2200; easing.type: Easing.InOutQuad }
                             }
                             scale: 1.0 + (glow - 0.12) / 0.16 * 0.06
+                            // The glow: the accent at opacity g, breathing with the border.
+                            PosShadow {
+                                objectName: "badgeGlow"
+                                z: -1
+                                anchors.fill: parent
+                                anchors.margins: -spread
+                                radius: 26
+                                shadows: [{ "dx": 0, "dy": 0, "blur": 18, "color": root.tint }]
+                                opacity: badge.glow
+                            }
                             // A drawn padlock: shackle over body.
                             Rectangle {
                                 x: (parent.width - 12) / 2; y: 13
@@ -167,6 +177,8 @@ PosAuthScaffold {
                             Repeater {
                                 model: 6
                                 Rectangle {
+                                    id: slot
+                                    objectName: "pinSlot" + index
                                     readonly property bool filled: index < lockState.digitCount
                                     readonly property bool current: index === lockState.digitCount
                                     width: 42; height: 48; radius: 12
@@ -176,11 +188,57 @@ PosAuthScaffold {
                                                  : filled ? Theme.alpha(root.tint, 0.4)
                                                  : current ? root.tint : Theme.border
                                     Behavior on border.color { ColorAnimation { duration: 160; easing.type: Easing.OutCubic } }
-                                    Rectangle {
+                                    PosShadow {
+                                        objectName: "currentSlotShadow"
+                                        visible: slot.current
+                                        z: -1
+                                        anchors.fill: parent
+                                        anchors.margins: -spread
+                                        radius: 12
+                                        shadows: [{ "dx": 0, "dy": 3, "blur": 10, "color": Theme.alpha(root.tint, 0.16) }]
+                                    }
+                                    // The dot: every dot replays its entrance whenever the
+                                    // count changes; a removed one fades out.
+                                    Item {
+                                        id: dot
+                                        objectName: "pinDot"
                                         anchors.centerIn: parent
-                                        width: 10; height: 10; radius: 5
-                                        color: root.tint
-                                        visible: parent.filled
+                                        width: 10; height: 10
+                                        visible: opacity > 0
+                                        opacity: 0
+                                        scale: 0.4
+                                        PosShadow {
+                                            anchors.fill: parent
+                                            anchors.margins: -spread
+                                            radius: 5
+                                            shadows: Theme.buttonShadows(root.tint)
+                                        }
+                                        Rectangle { anchors.fill: parent; radius: 5; color: root.tint }
+                                        ParallelAnimation {
+                                            id: dotIn
+                                            NumberAnimation { target: dot; property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutBack }
+                                            NumberAnimation { target: dot; property: "scale"; from: 0.4; to: 1; duration: 180; easing.type: Easing.OutBack }
+                                        }
+                                        ParallelAnimation {
+                                            id: dotOut
+                                            NumberAnimation { target: dot; property: "opacity"; to: 0; duration: 180; easing.type: Easing.InQuad }
+                                            NumberAnimation { target: dot; property: "scale"; to: 0.4; duration: 180; easing.type: Easing.InQuad }
+                                        }
+                                        Connections {
+                                            target: lockState
+                                            property int count: 0
+                                            function onChanged() {
+                                                if (lockState.digitCount === count)
+                                                    return
+                                                count = lockState.digitCount
+                                                dotOut.stop()
+                                                dotIn.stop()
+                                                if (slot.filled)
+                                                    dotIn.restart()
+                                                else if (dot.opacity > 0)
+                                                    dotOut.restart()
+                                            }
+                                        }
                                     }
                                     Rectangle {
                                         anchors.centerIn: parent

@@ -132,10 +132,12 @@ Item {
                     width: Math.max(88, Math.min(200, logo.implicitWidth) + 24)
                     height: Math.max(88, logo.implicitHeight + 24)
                     PosShadow {
+                        objectName: "heroLogoShadow"
                         anchors.fill: parent
                         anchors.margins: -spread
                         radius: 20
-                        shadows: Theme.cardShadows()
+                        // Its own, deeper than a card's: the logo floats over the gradient.
+                        shadows: [{ "dx": 0, "dy": 14, "blur": 28, "color": Qt.rgba(0, 0, 0, 0.18) }]
                     }
                     Rectangle {
                         anchors.fill: parent

@@ -72,6 +72,27 @@ QString cancelledText()
     return text("updateDownloadCancelled", "Download cancelled.");
 }
 
+// Failures where no answer came from the update server at all.
+bool updateServerUnreachable(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool isTrustedUpdateUrl(const QUrl &url)
@@ -384,32 +405,39 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
         QFile::remove(partPath);
         m_partPath.clear();
     };
+    // A download that failed says so, and points at the verified package of
+    // an earlier download when one is still there to install by hand.
+    auto failedWithEarlier = [&](const QString &message) {
+        PosUpdateInstallProgress failed = finalReport(PosUpdateInstallPhase::failed, message);
+        if (QFileInfo::exists(path)) {
+            failed.message = message + QLatin1Char(' ')
+                             + text("updateEarlierPackageKept", "The package downloaded earlier is still at {file}.",
+                                    {{QStringLiteral("file"), QDir::toNativeSeparators(path)}});
+            failed.filePath = path;
+        }
+        return emitReport(failed);
+    };
+    auto downloadFailed = [&](const QString &message) {
+        discard();
+        return failedWithEarlier(message);
+    };
     if (m_cancelled) {
         discard();
         co_return emitReport(finalReport(PosUpdateInstallPhase::cancelled, cancelledText()));
     }
-    if (untrustedRedirect) {
-        discard();
-        co_return emitReport(finalReport(PosUpdateInstallPhase::failed,
-                                         text("updateUntrustedUrl", "The update download URL is not a trusted HTTPS URL.")));
-    }
-    if (tooLarge) {
-        discard();
-        co_return emitReport(finalReport(PosUpdateInstallPhase::failed,
-                                         text("updateTooLarge", "The download was larger than expected, so it was stopped.")));
-    }
-    if (badStatus) {
-        discard();
-        co_return emitReport(finalReport(PosUpdateInstallPhase::failed,
-                                         text("updateDownloadFailed", "Download failed ({code}).",
-                                              {{QStringLiteral("code"), QString::number(*badStatus)}})));
-    }
-    if (failure || error != QNetworkReply::NoError) {
-        discard();
-        co_return emitReport(finalReport(PosUpdateInstallPhase::failed, text("updateFailed", "Update failed")
-                                                                             + QStringLiteral(": ")
-                                                                             + failure.value_or(errorText)));
-    }
+    if (untrustedRedirect)
+        co_return downloadFailed(text("updateUntrustedUrl", "The update download URL is not a trusted HTTPS URL."));
+    if (tooLarge)
+        co_return downloadFailed(text("updateTooLarge", "The download was larger than expected, so it was stopped."));
+    if (badStatus)
+        co_return downloadFailed(text("updateDownloadFailed", "Download failed ({code}).",
+                                      {{QStringLiteral("code"), QString::number(*badStatus)}}));
+    if (!failure && updateServerUnreachable(error))
+        co_return downloadFailed(text("updateCheckFailedBody",
+                                      "The update server could not be reached. Check the connection and try again."));
+    if (failure || error != QNetworkReply::NoError)
+        co_return downloadFailed(text("updateFailed", "Update failed") + QStringLiteral(": ")
+                                 + failure.value_or(errorText));
     if (!part.isOpen() && !part.open(QIODevice::WriteOnly | QIODevice::Truncate)) { // an empty body
         discard();
         co_return emitReport(finalReport(PosUpdateInstallPhase::failed,
@@ -428,9 +456,7 @@ QCoro::Task<PosUpdateInstallProgress> PosUpdateInstaller::run(
     m_partPath.clear();
     if (!expected.isEmpty() && posFileSha256Hex(partPath) != expected) {
         QFile::remove(partPath);
-        co_return emitReport(finalReport(PosUpdateInstallPhase::failed,
-                                         text("updateChecksumMismatch",
-                                              "Downloaded update failed the SHA-256 checksum check.")));
+        co_return failedWithEarlier(text("updateChecksumMismatch", "Downloaded update failed the SHA-256 checksum check."));
     }
     QFile::remove(path);
     if (!QFile::rename(partPath, path)) {

@@ -74,14 +74,22 @@ void registerTypesOnce()
     registerPrintingWidgetQmlTypes();
 }
 
-// The file dialog's rows in the theme's inks (see PosFileDialogRow.qml).
+// The file dialog's rows in the theme's inks (see PosFileDialogRow.qml), and
+// text fields whose selected text reads in both themes (PosMaterialTextField.qml).
 class FileDialogRowInterceptor : public QQmlAbstractUrlInterceptor
 {
 public:
     QUrl intercept(const QUrl &url, DataType type) override
     {
-        if (type == QmlFile && url.path().endsWith(QLatin1String("/QtQuick/Dialogs/quickimpl/qml/+Material/FileDialogDelegate.qml")))
+        if (type != QmlFile)
+            return url;
+        const QString path = url.path();
+        if (path.endsWith(QLatin1String("/QtQuick/Dialogs/quickimpl/qml/+Material/FileDialogDelegate.qml")))
             return QUrl(QStringLiteral("qrc:/theme/PosFileDialogRow.qml"));
+        if (path.endsWith(QLatin1String("/QtQuick/Controls/Material/TextField.qml")))
+            return QUrl(QStringLiteral("qrc:/theme/PosMaterialTextField.qml"));
+        if (path.endsWith(QLatin1String("/QtQuick/Controls/Material/TextArea.qml")))
+            return QUrl(QStringLiteral("qrc:/theme/PosMaterialTextArea.qml"));
         return url;
     }
 };

@@ -14,6 +14,8 @@ Item {
                               : (kind === "text" ? (Qt.colorEqual(fill, Theme.primary) ? Theme.primaryInk : fill) : "white")
     property int textWeight: kind === "outlined" || kind === "text" ? 700 : 800
     property real textSize: 15
+    // A small spinner takes the icon's place while the button's work runs.
+    property bool busy: false
     signal clicked()
 
     readonly property real iconSpace: icon.length > 0 ? 26 : 0
@@ -45,11 +47,19 @@ Item {
         spacing: 8
         PosIcon {
             objectName: "buttonIcon"
-            visible: root.icon.length > 0
+            visible: root.icon.length > 0 && !root.busy
             anchors.verticalCenter: parent.verticalCenter
             width: 18
             height: 18
             name: root.icon
+            color: root.textColor
+        }
+        PosSpinner {
+            objectName: "buttonSpinner"
+            visible: root.icon.length > 0 && root.busy
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
             color: root.textColor
         }
         PosText {

@@ -18,6 +18,9 @@ Item {
     property var closeAction: null
     property bool fullScreen: false
     property var headerGradient: Theme.modalHeader(root.tone, root.accent)
+    // Text.ElideMiddle keeps the title on one line with both ends shown (a
+    // file name's extension, say).
+    property int titleElide: Text.ElideRight
     default property alias body: bodyColumn.data
     property alias footer: footerSlot.data
 
@@ -96,15 +99,16 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 3
                     PosText {
+                        objectName: "dialogTitle"
                         width: parent.width
                         text: root.title
                         color: "white"
                         font.pixelSize: 17
                         font.weight: 900
                         font.letterSpacing: -0.3
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
+                        wrapMode: root.titleElide === Text.ElideRight ? Text.Wrap : Text.NoWrap
+                        maximumLineCount: root.titleElide === Text.ElideRight ? 2 : 1
+                        elide: root.titleElide
                     }
                     PosText {
                         width: parent.width
@@ -211,7 +215,7 @@ Item {
                     font.weight: 800
                     font.letterSpacing: -0.2
                     color: Theme.ink
-                    elide: Text.ElideRight
+                    elide: root.titleElide
                 }
                 PosText {
                     width: parent.width

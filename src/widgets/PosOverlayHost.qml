@@ -5,6 +5,7 @@ import QtQuick
 // one above all its content, filling the window.
 Item {
     id: root
+    objectName: "overlayHost"
     anchors.fill: parent
     z: 1000
 

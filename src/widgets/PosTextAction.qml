@@ -6,9 +6,11 @@ Item {
     id: root
     property string text: ""
     property color color: Theme.primaryInk
+    // An optional leading icon of the kit.
+    property string icon: ""
     signal clicked()
 
-    implicitWidth: label.implicitWidth + 20
+    implicitWidth: content.implicitWidth + 20
     implicitHeight: 34
     width: implicitWidth
     height: implicitHeight
@@ -20,12 +22,25 @@ Item {
         color: root.color
         opacity: mouse.pressed ? 0.16 : (mouse.containsMouse || root.activeFocus ? 0.08 : 0)
     }
-    PosText {
-        id: label
+    Row {
+        id: content
         anchors.centerIn: parent
-        text: root.text
-        color: root.color
-        font.weight: Font.Bold
+        spacing: 6
+        PosIcon {
+            objectName: "actionIcon"
+            visible: root.icon.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+            name: root.icon
+            color: root.color
+        }
+        PosText {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.text
+            color: root.color
+            font.weight: Font.Bold
+        }
     }
     MouseArea {
         id: mouse

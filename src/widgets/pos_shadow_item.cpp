@@ -153,6 +153,14 @@ PosShadowItem::PosShadowItem(QQuickItem *parent)
     connect(this, &QQuickItem::heightChanged, this, dirty);
 }
 
+QList<PosShadow> PosShadowItem::shadowValues() const
+{
+    QList<PosShadow> out;
+    for (const QVariant &v : m_shadows)
+        out << shadowOf(v);
+    return out;
+}
+
 void PosShadowItem::setShadows(const QVariantList &shadows)
 {
     m_shadows = shadows;

@@ -4,6 +4,8 @@
 #include <QQuickPaintedItem>
 #include <QVariantList>
 
+#include "theme/pos_theme.h"
+
 // Paints the blurred box shadows of a rounded box. The item is larger than
 // the box by `spread` on every side, so it is placed with
 // anchors.margins: -spread around the box it belongs to.
@@ -25,6 +27,8 @@ public:
     void paint(QPainter *painter) override;
 
     QVariantList shadows() const { return m_shadows; }
+    // The shadows as values, whichever form they were given in.
+    QList<PosShadow> shadowValues() const;
     void setShadows(const QVariantList &shadows);
     qreal radius() const { return m_radius; }
     void setRadius(qreal r);

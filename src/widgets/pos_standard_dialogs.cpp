@@ -63,6 +63,8 @@ QVariantMap PosStandardDialogs::confirmProperties(const PosConfirmRequest &reque
                       {QStringLiteral("accent"), confirmAccent(request.destructive)},
                       {QStringLiteral("icon"), request.icon.value_or(request.destructive ? QStringLiteral("warning")
                                                                                           : QStringLiteral("help_outline"))}};
+    if (request.titleNamesFile)
+        props.insert(QStringLiteral("titleElide"), int(Qt::ElideMiddle));
     if (request.confirmLabel)
         props.insert(QStringLiteral("confirmLabel"), *request.confirmLabel);
     if (request.cancelLabel)

@@ -23,6 +23,8 @@ struct PosConfirmRequest
     std::optional<QString> cancelLabel;  // default "Cancel"
     std::optional<QString> icon;         // an icon name of the kit
     bool destructive = false;
+    // The title names a file: cut in its middle, so that the extension shows.
+    bool titleNamesFile = false;
 };
 
 // The dialogs that several screens share, opened through the overlay

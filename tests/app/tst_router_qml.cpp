@@ -112,6 +112,7 @@ private slots:
     void kitchenStopsOnlyWhenLeavingSignedIn();
     void lockedBlocksPointerKeysShortcutsAndScanner();
     void kitchenTicketFailureShowsOverTheLock();
+    void newOrderBannerLiesOverOpenPanels();
     void startupLogoSide_data();
     void startupLogoSide();
 
@@ -397,6 +398,20 @@ void TestRouterQml::kitchenTicketFailureShowsOverTheLock()
     QVERIFY(tickets.failures.isEmpty());
 
     engine->rootContext()->setContextProperty(QStringLiteral("PrintJobCoordinator"), nullptr);
+    verifyNoWarnings();
+}
+
+// The register's new-order banner shows over an open Orders panel (or any
+// other sheet), under the lock.
+void TestRouterQml::newOrderBannerLiesOverOpenPanels()
+{
+    auto *banner = shell->findChild<QQuickItem *>(QStringLiteral("newOrderAlertBannerHost"));
+    auto *overlays = shell->findChild<QQuickItem *>(QStringLiteral("overlayHost"));
+    QVERIFY(banner);
+    QVERIFY(overlays);
+    QCOMPARE(banner->parentItem(), overlays->parentItem());
+    QVERIFY(banner->z() > overlays->z());
+    QCOMPARE(banner->parentItem()->objectName(), QStringLiteral("shellLayer"));
     verifyNoWarnings();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "l10n/pos_translation_store.h"
 #include "support/json_fixture.h"
 
 using namespace ctl_fixture;
@@ -41,7 +42,7 @@ QJsonObject menuBootstrap()
        {"id": 1, "name": "Oat", "price_adjustment": 0.5},
        {"id": 2, "name": "Soy", "price_adjustment": 0.75}]}]},
     {"id": 101, "name": "Margherita Pizza", "price": 10, "barcode": "abc123"}]},
-  {"id": 3, "name": "Desserts", "menu_items": [
+  {"id": 3, "name": "Desserts", "translations": {"es": {"name": "Postres"}}, "menu_items": [
     {"id": 301, "name": "Tiramisu", "price": 6, "sku": "---", "translations": {"it": {"name": "Dolce della casa"}}}]}
  ]})");
 }
@@ -189,6 +190,7 @@ void TestPosControllerCart::catalogView_data()
     QTest::newRow("unknown category shows the first") << "" << qint64(77) << QList<qint64>{101, 102, 103} << "Pizzas";
     QTest::newRow("search trims, ignores case and category")
         << "  PIZ " << qint64(2) << QList<qint64>{101, 102, 103, 101} << "Drinks";
+    QTest::newRow("a category with names in other languages") << "" << qint64(3) << QList<qint64>{301} << "Desserts";
     QTest::newRow("search by translated name") << "dolce" << qint64(-1) << QList<qint64>{301} << "All items";
     QTest::newRow("search by SKU") << "abc-1" << qint64(-1) << QList<qint64>{102} << "All items";
     QTest::newRow("search by barcode") << "0042" << qint64(-1) << QList<qint64>{201} << "All items";
@@ -212,6 +214,13 @@ void TestPosControllerCart::catalogView()
 
     QCOMPARE(idsOf(ctl.itemsToDisplay()), ids);
     QCOMPARE(ctl.activeCategoryTitle(), title);
+    if (category == 3) {
+        // The grid's heading names the category as the category list does.
+        PosTranslationStore::instance().setActiveLocale(QStringLiteral("es"));
+        const QString spanish = ctl.activeCategoryTitle();
+        PosTranslationStore::instance().setActiveLocale(QStringLiteral("en"));
+        QCOMPARE(spanish, QStringLiteral("Postres"));
+    }
     QCOMPARE(ctl.activeCategorySubtitle(),
              category < 0 ? QStringLiteral("Browse the full menu") : QStringLiteral("Items in this category"));
     QCOMPARE(ctl.menuItemsEmpty(), ids.isEmpty());

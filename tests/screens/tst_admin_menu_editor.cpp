@@ -316,17 +316,24 @@ void TestAdminMenuEditor::searchesSelectionAndSummary()
     QCOMPARE(summary(all, "chai"), QStringLiteral("Showing 1 category · 1 item"));
     QCOMPARE(summary(all, "tea"), QStringLiteral("Showing 2 categories · 2 items"));
     {
-        // A catalogue written for the bare-number key reads whole.
+        // A catalogue written for the bare-number key reads whole, a count of
+        // one included; once it translates the count key too, that one wins.
         PosTranslationStore &store = PosTranslationStore::instance();
-        store.replaceCatalogs({{QStringLiteral("es"),
-                                {{QStringLiteral("adminMenuShowing"),
-                                  QStringLiteral("Mostrando {cats} categorías · {items} artículos")}}}});
+        PosTextCatalog es{{QStringLiteral("adminMenuShowing"),
+                           QStringLiteral("Mostrando {cats} categorías · {items} artículos")}};
+        store.replaceCatalogs({{QStringLiteral("es"), es}});
         store.setActiveLocale(QStringLiteral("es"));
         const QString plural = summary(all, "tea");
         const QString single = summary(all, "chai");
+        es.insert(QStringLiteral("adminMenuShowingCounts"), QStringLiteral("Se ven {cats} · {items}"));
+        es.insert(QStringLiteral("adminMenuCategoryCountOne"), QStringLiteral("1 categoría"));
+        es.insert(QStringLiteral("adminMenuItemCountOne"), QStringLiteral("1 artículo"));
+        store.replaceCatalogs({{QStringLiteral("es"), es}});
+        const QString counted = summary(all, "chai");
         store.resetForTest();
         QCOMPARE(plural, QStringLiteral("Mostrando 2 categorías · 2 artículos"));
-        QCOMPARE(single, QStringLiteral("Showing 1 category · 1 item"));
+        QCOMPARE(single, QStringLiteral("Mostrando 1 categorías · 1 artículos"));
+        QCOMPARE(counted, QStringLiteral("Se ven 1 categoría · 1 artículo"));
     }
     // A category match keeps every item; so does a category all of whose items match.
     QCOMPARE(handheldFilter(all, "hot").first().items.size(), 2);

@@ -166,10 +166,27 @@ private slots:
         QVERIFY(find("paymentTimeline"));
         QVERIFY(find("paymentRow_0"));
         QVERIFY(find("printRow"));
+        // The current step glows in the accent.
+        QQuickItem *glow = find("currentStepGlow");
+        QVERIFY(glow);
+        QVERIFY(shadowsText(glow).endsWith(posWithAlpha(PosTheme::brand(), 0.45).name(QColor::HexArgb)));
+        // While a change runs, the payment check shows a spinner in place of its icon.
+        QQuickItem *check = find("checkPayment");
+        QVERIFY(find("buttonIcon", check));
+        QJsonObject confirmed = parse(pendingJson);
+        confirmed.insert("status", "confirmed");
+        rig->server.setReply("PATCH", admin + "/orders/5/status", FakeReply::json(200, wrapped(confirmed)).delayed(300));
         tap(find("forwardButton"));
+        QTRY_VERIFY(find("buttonSpinner", check));
+        QVERIFY(!find("buttonIcon", check));
         QTRY_COMPARE(rig->requestsTo("PATCH", admin + "/orders/5/status"), 1);
         QTRY_COMPARE(pending->workflow().value("index").toInt(), 1);
+        QTRY_VERIFY(find("buttonIcon", check));
+        QVERIFY(!find("buttonSpinner", check));
         QTRY_VERIFY(find("backwardButton"));
+        QQuickItem *undo = find("actionIcon", find("backwardButton"));
+        QVERIFY(undo);
+        QCOMPARE(undo->property("name").toString(), QStringLiteral("undo"));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

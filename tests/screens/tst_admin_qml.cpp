@@ -267,6 +267,32 @@ private slots:
         QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
     }
 
+    // Pages opened from the hub have the sections' back arrow: it returns to
+    // the hub, and their close button closes the back office.
+    void hubPagesGoBackOrCloseTheBackOffice()
+    {
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        QCoro::Task<void> entry = openPosAdminShell(rig->controller.get(), rig->api.get(), AdminShellSection::hub);
+        QTRY_VERIFY(find("hubTile_time_slots"));
+        tap(find("hubTile_time_slots"));
+        QTRY_VERIFY(find("adminTimeSlotsScreen"));
+        QQuickItem *back = find("backButton", find("adminTimeSlotsScreen"));
+        QVERIFY(back);
+        tap(back);
+        QTRY_VERIFY(!find("adminTimeSlotsScreen"));
+        QVERIFY(find("adminShell"));
+        QCOMPARE(PosOverlayPresenter::instance()->count(), 1);
+
+        tap(find("hubTile_hours"));
+        QTRY_VERIFY(find("adminOpeningHoursScreen"));
+        QVERIFY(find("backButton", find("adminOpeningHoursScreen")));
+        tap(find("closeButton", find("adminOpeningHoursScreen")));
+        posWait(std::move(entry));
+        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+        QVERIFY(!find("adminShell"));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     void timeSlotCardsShowLiveInactiveAndOvernight()
     {
         QQuickItem *view = load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminTimeSlotsScreen { state: slotsState }",

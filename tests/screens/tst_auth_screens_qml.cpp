@@ -77,6 +77,8 @@ private slots:
         made.clear();
         load("PosAuthHeroPanel { restaurantLogoUrl: 'file:///nonexistent/logo.png'; fallbackText: 'S' }", QSize(700, 800));
         QVERIFY(!find(QStringLiteral("heroMonogram")));
+        // The logo card floats on a shadow of its own, not a card's.
+        QCOMPARE(shadowsText(find(QStringLiteral("heroLogoShadow"))), QStringLiteral("0,14,28,#2e000000"));
         capturedWarnings.clear();
         QTRY_VERIFY(find(QStringLiteral("heroLogoFallback")));
     }

@@ -66,6 +66,7 @@ private slots:
     void tablesLoadOnceForDineIn();
 
     void expandedLineFollowsRevealsAndRemovals();
+    void linesFollowALanguageSwitch();
     void lineActionsGoThroughTheController();
     void noteWaitsForThePauseAndDoneSendsAtOnce();
 
@@ -360,6 +361,23 @@ void TestCartPanel::expandedLineFollowsRevealsAndRemovals()
     QCOMPARE(lines.expandedIndex(), std::nullopt);
     c.addToCart(line(item(3, "Bun", 2)));
     QCOMPARE(lines.expandedIndex(), std::nullopt);
+}
+
+void TestCartPanel::linesFollowALanguageSwitch()
+{
+    PosController &c = rig->make();
+    CartLinesPaneState lines;
+    lines.setController(&c);
+    MenuItem dessert = item(7, "Desserts", 4);
+    dessert.translations = {{QStringLiteral("es"), {{QStringLiteral("name"), QStringLiteral("Postres")}}}};
+    c.addToCart(line(dessert));
+    QCOMPARE(lines.rows().first().value("name").toString(), QStringLiteral("Desserts"));
+    PosTranslationStore &store = PosTranslationStore::instance();
+    store.setActiveLocale(QStringLiteral("es"));
+    const QString switched = lines.rows().first().value("name").toString();
+    store.resetForTest();
+    QCOMPARE(switched, QStringLiteral("Postres"));
+    QCOMPARE(lines.rows().first().value("name").toString(), QStringLiteral("Desserts"));
 }
 
 void TestCartPanel::lineActionsGoThroughTheController()

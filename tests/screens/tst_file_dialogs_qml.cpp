@@ -306,6 +306,11 @@ private slots:
         tap(acceptButton());
         QTRY_VERIFY(find("footerConfirm"));
         QCOMPARE(find("footerConfirm")->property("text").toString(), QStringLiteral("Replace"));
+        // A long name is cut in its middle, so ".csv" and ".xlsx" still tell apart.
+        QQuickItem *title = find("dialogTitle");
+        QCOMPARE(title->property("text").toString(), "Replace " + name + "?");
+        QCOMPARE(title->property("elide").toInt(), int(Qt::ElideMiddle));
+        QCOMPARE(title->property("lineCount").toInt(), 1);
         QCOMPARE(contentOf(path), QByteArray("kept\n"));
         if (replace) {
             tap(find("footerConfirm"));

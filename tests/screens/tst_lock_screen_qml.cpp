@@ -94,6 +94,45 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // Dots fade and scale in, all of them again at each new digit, and fade
+    // out when taken back; the current slot and the badge carry accent shadows.
+    void slotsDotsAndBadgeLook()
+    {
+        QQuickItem *screen = load(QSize(1280, 800));
+        QVERIFY(screen);
+        LockScreenState *lock = state(screen);
+        const QColor tint = screen->property("tint").value<QColor>();
+        auto *pinFocus = screen->findChild<QQuickItem *>(QStringLiteral("pinFocus"));
+        QVERIFY(pinFocus);
+        QTRY_VERIFY(pinFocus->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_1);
+        QTest::keyClick(window, Qt::Key_2);
+        QQuickItem *first = find(QStringLiteral("pinDot"), find(QStringLiteral("pinSlot0")));
+        QVERIFY(first);
+        QTRY_COMPARE(first->opacity(), 1.0);
+        QTRY_COMPARE(first->scale(), 1.0);
+        QTest::keyClick(window, Qt::Key_3);
+        QVERIFY(first->scale() < 1.0);
+        QTRY_COMPARE(first->scale(), 1.0);
+
+        QQuickItem *current = find(QStringLiteral("pinSlot3"));
+        QCOMPARE(shadowsText(find(QStringLiteral("currentSlotShadow"), current)),
+                 QStringLiteral("0,3,10,") + posWithAlpha(tint, 0.16).name(QColor::HexArgb));
+        QVERIFY(!find(QStringLiteral("currentSlotShadow"), find(QStringLiteral("pinSlot0"))));
+
+        QQuickItem *third = find(QStringLiteral("pinDot"), find(QStringLiteral("pinSlot2")));
+        QVERIFY(third);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QCOMPARE(lock->digits(), QStringLiteral("12"));
+        QTRY_VERIFY(!third->isVisible());
+
+        QQuickItem *glow = find(QStringLiteral("badgeGlow"));
+        QVERIFY(glow);
+        QCOMPARE(shadowsText(glow), QStringLiteral("0,0,18,") + tint.name(QColor::HexArgb));
+        QVERIFY(glow->opacity() >= 0.12 - 1e-6 && glow->opacity() <= 0.28 + 1e-6);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     void keypadAndSignOutConfirmation()
     {
         QQuickItem *screen = load(QSize(390, 844));

@@ -324,6 +324,22 @@ SpokenMenuOverlay {
         QCOMPARE(rig->server.requestsTo("GET", importBase + "/8").size(), checks);
     }
 
+    // In dark the template button reads as the export buttons do, not as a
+    // disabled one.
+    void exportButtonsReadAlikeInDark()
+    {
+        PosTheme::setBrightness(PosBrightness::dark);
+        QVERIFY(load("import \"qrc:/screens/admin/menu_import\"\nAdminMenuImportScreen { state: fileState }",
+                     QSize(1280, 800)));
+        QTRY_VERIFY(find("exportToggle"));
+        tap(find("exportToggle"));
+        QTRY_VERIFY(find("exportTemplate"));
+        QVERIFY(find("exportTemplate")->isEnabled());
+        QCOMPARE(find("exportTemplate")->property("textColor").value<QColor>(),
+                 find("export_csv")->property("textColor").value<QColor>());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     void tapsReachTheState()
     {
         AdminMenuImportScreenState *sources = states[0].get();

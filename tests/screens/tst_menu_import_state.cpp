@@ -623,8 +623,9 @@ void TestMenuImportState::stepOfEachStatus_data()
     QTest::addColumn<QString>("panel");
     QTest::newRow("reading") << "processing" << 1 << "";
     QTest::newRow("review") << "draft" << 2 << "";
-    QTest::newRow("publishing") << "importing" << 1 << "";
-    QTest::newRow("confirmed") << "confirmed" << 1 << "";
+    // Publishing has the review behind it: the last step runs.
+    QTest::newRow("publishing") << "importing" << 3 << "";
+    QTest::newRow("confirmed") << "confirmed" << 3 << "";
     QTest::newRow("live") << "completed" << 3 << "";
     QTest::newRow("failed") << "failed" << 0 << "sources";
     QTest::newRow("discarded") << "cancelled" << 0 << "sources";

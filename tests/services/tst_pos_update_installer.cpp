@@ -273,10 +273,13 @@ private slots:
         QTest::addColumn<int>("status"); // 0: nobody listens
         QTest::addColumn<bool>("rightDigest");
         QTest::addColumn<QString>("message");
-        QTest::newRow("404") << 404 << true << "Download failed (404).";
-        QTest::newRow("500") << 500 << true << "Download failed (500).";
-        QTest::newRow("digest mismatch") << 200 << false << "Downloaded update failed the SHA-256 checksum check.";
-        QTest::newRow("refused") << 0 << true << "Update failed: Connection refused";
+        // A failed download points at the package that is still there.
+        const QString kept = " The package downloaded earlier is still at %1.";
+        const QString unreachable = "The update server could not be reached. Check the connection and try again.";
+        QTest::newRow("404") << 404 << true << "Download failed (404)." + kept;
+        QTest::newRow("500") << 500 << true << "Download failed (500)." + kept;
+        QTest::newRow("digest mismatch") << 200 << false << "Downloaded update failed the SHA-256 checksum check." + kept;
+        QTest::newRow("refused") << 0 << true << unreachable + kept;
     }
 
     void failuresKeepTheEarlierPackage()
@@ -287,6 +290,9 @@ private slots:
         const QByteArray first = package(300);
         server->setReply("GET", "/pkg/pos.zip", FakeReply::raw(200, first));
         QCOMPARE(install(notice(url("/pkg/pos.zip"), sha(first))).phase, PosUpdateInstallPhase::done);
+        const QString packagePath = QDir::toNativeSeparators(QDir(folder()).filePath("pos.zip"));
+        if (message.contains("%1"))
+            message = message.arg(packagePath);
         const QString link = url("/pkg/pos.zip");
         const QByteArray body = package(20000);
         if (status == 0)
@@ -503,6 +509,18 @@ private slots:
         });
         QCOMPARE(result, opened);
         QCOMPARE(seen.size(), opened ? 1 : 0);
+    }
+
+    void anUnreachableServerWithoutAnEarlierPackage()
+    {
+        const QString link = url("/pkg/pos.zip");
+        server->close();
+        const PosUpdateInstallProgress last = install(notice(link, sha("x")));
+        QCOMPARE(last.phase, PosUpdateInstallPhase::failed);
+        QCOMPARE(last.message,
+                 std::optional<QString>("The update server could not be reached. Check the connection and try again."));
+        QCOMPARE(last.filePath, std::nullopt);
+        QVERIFY(folderFiles().isEmpty());
     }
 
     void noLinkFailsAtOnce()

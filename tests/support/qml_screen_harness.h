@@ -13,6 +13,7 @@
 #include "support/qml_warning_capture.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
+#include "widgets/pos_shadow_item.h"
 
 // An engine with the kit installed and one shown window, for tests that load
 // screens from inline QML and fail on any warning.
@@ -137,6 +138,18 @@ protected:
         QVERIFY(item);
         QTest::mouseClick(window, Qt::LeftButton, {},
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
+    // A PosShadow item's shadows as "dx,dy,blur,#aarrggbb" joined by "; "
+    // (empty for anything else), to compare with what a design asks for.
+    static QString shadowsText(QQuickItem *item)
+    {
+        QStringList out;
+        if (auto *shadow = qobject_cast<PosShadowItem *>(item)) {
+            for (const PosShadow &s : shadow->shadowValues())
+                out << QStringLiteral("%1,%2,%3,%4").arg(s.dx).arg(s.dy).arg(s.blur).arg(s.color.name(QColor::HexArgb));
+        }
+        return out.join(QStringLiteral("; "));
     }
 
     // Scrolls the page that holds the item to its end and tells whether the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "theme/pos_theme.h"
 
@@ -45,27 +46,20 @@ struct Walk
             inside = inside.intersected(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
         if (inside.isEmpty())
             return;
-        if (isText(item) && item->isEnabled())
+        if (isText(item) && item->isEnabled()) {
             check(item, opacity, inside);
+            if (!item->inherits("QQuickText"))
+                checkSelection(item, opacity, inside);
+        }
         for (QQuickItem *child : item->childItems())
             visit(child, opacity, inside);
     }
 
-    void check(QQuickItem *item, double opacity, const QRectF &clip)
+    // What the text sits on: the commonest colour on the rim of its box,
+    // which glyphs seldom touch; colours are pooled coarsely so that a
+    // gradient counts as one. None when the box is too small to tell.
+    std::optional<QColor> backgroundOf(const QRect &area) const
     {
-        const QString text = item->property("text").toString().simplified();
-        const QColor colour = item->property("color").value<QColor>();
-        if (text.isEmpty() || !colour.isValid() || colour.alphaF() * opacity < 0.05)
-            return;
-        const qreal ratio = image.devicePixelRatio();
-        const QRect area = QRectF(item->mapRectToScene(item->boundingRect()).intersected(clip).topLeft() * ratio,
-                                  item->mapRectToScene(item->boundingRect()).intersected(clip).size() * ratio)
-                               .toAlignedRect()
-                               .intersected(image.rect());
-        if (area.width() < 4 || area.height() < 4)
-            return;
-        // What the text sits on shows on the rim of its box, which glyphs seldom
-        // touch; colours are pooled coarsely so that a gradient counts as one.
         const QRect rim = area.adjusted(-2, -2, 2, 2).intersected(image.rect());
         QHash<QRgb, QList<QRgb>> pools;
         auto take = [&](int x, int y) {
@@ -85,7 +79,7 @@ struct Walk
             if (!pool || it.value().size() > pool->size())
                 pool = &it.value();
         if (!pool)
-            return;
+            return std::nullopt;
         long r = 0, g = 0, b = 0;
         for (QRgb p : *pool) {
             r += qRed(p);
@@ -93,7 +87,70 @@ struct Walk
             b += qBlue(p);
         }
         const qsizetype n = pool->size();
-        const QRgb background = qRgb(int(r / n), int(g / n), int(b / n));
+        return QColor::fromRgb(qRgb(int(r / n), int(g / n), int(b / n)));
+    }
+
+    QRect areaOf(QQuickItem *item, const QRectF &clip) const
+    {
+        const qreal ratio = image.devicePixelRatio();
+        const QRectF shown = item->mapRectToScene(item->boundingRect()).intersected(clip);
+        return QRectF(shown.topLeft() * ratio, shown.size() * ratio).toAlignedRect().intersected(image.rect());
+    }
+
+    void report(QQuickItem *item, const QString &kind, double got, double need, const QColor &fg, const QColor &bg,
+                double px, const QRect &area, const QString &text)
+    {
+        ++failures;
+        const QFont font = item->property("font").value<QFont>();
+        out << prefix << '\t' << QString::number(got, 'f', 2) << '\t' << need << '\t' << fg.name() << '\t'
+            << bg.name() << '\t' << px << '/' << font.weight() << '\t' << area.x() << ',' << area.y() << '\t'
+            << item->metaObject()->className() << ':' << item->objectName() << kind << '\t' << text.left(60) << '\n';
+    }
+
+    static double pixelSize(const QQuickItem *item)
+    {
+        const QFont font = item->property("font").value<QFont>();
+        return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4.0 / 3.0;
+    }
+
+    // A field's selected text, on its selection laid over what the field
+    // sits on; checked whether or not anything is selected in the picture.
+    void checkSelection(QQuickItem *item, double opacity, const QRectF &clip)
+    {
+        if (item->property("readOnly").toBool())
+            return;
+        const QColor ink = item->property("selectedTextColor").value<QColor>();
+        const QColor mark = item->property("selectionColor").value<QColor>();
+        if (!ink.isValid() || !mark.isValid() || opacity < 0.05)
+            return;
+        const QRect area = areaOf(item, clip);
+        if (area.width() < 4 || area.height() < 4)
+            return;
+        const std::optional<QColor> below = backgroundOf(area);
+        if (!below)
+            return;
+        const QColor bg = over(mark, mark.alphaF(), *below);
+        const QColor fg = over(ink, ink.alphaF(), bg);
+        const double got = posContrast(fg, bg);
+        if (got + 0.005 >= 4.5)
+            return;
+        report(item, QStringLiteral(" (selected)"), got, 4.5, fg, bg, pixelSize(item), area,
+               item->property("text").toString().simplified());
+    }
+
+    void check(QQuickItem *item, double opacity, const QRectF &clip)
+    {
+        const QString text = item->property("text").toString().simplified();
+        const QColor colour = item->property("color").value<QColor>();
+        if (text.isEmpty() || !colour.isValid() || colour.alphaF() * opacity < 0.05)
+            return;
+        const QRect area = areaOf(item, clip);
+        if (area.width() < 4 || area.height() < 4)
+            return;
+        const std::optional<QColor> below = backgroundOf(area);
+        if (!below)
+            return;
+        const QRgb background = below->rgb();
         QHash<QRgb, int> counts;
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
@@ -111,16 +168,13 @@ struct Walk
         if (!seen)
             return;
         const QFont font = item->property("font").value<QFont>();
-        const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4.0 / 3.0;
+        const double px = pixelSize(item);
         const bool large = px >= 24 || (px >= 18.66 && font.weight() >= QFont::Bold);
         const double need = large ? 3.0 : 4.5;
         const double got = posContrast(fg, bg);
         if (got + 0.005 >= need)
             return;
-        ++failures;
-        out << prefix << '\t' << QString::number(got, 'f', 2) << '\t' << need << '\t' << fg.name() << '\t'
-            << bg.name() << '\t' << px << '/' << font.weight() << '\t' << area.x() << ',' << area.y() << '\t'
-            << item->metaObject()->className() << ':' << item->objectName() << '\t' << text.left(60) << '\n';
+        report(item, QString(), got, need, fg, bg, px, area, text);
     }
 };
 

@@ -57,6 +57,7 @@ const Scene scenes[] = {
     {"controls", 1180, 860},
     {"empty-states", 1100, 480},
     {"search-field", 980, 330},
+    {"FieldSelection", 400, 240},
     {"dialog-confirm", 1024, 700},
     {"dialog-confirm-destructive", 1024, 700},
     {"dialog-confirm-narrow", 380, 640},

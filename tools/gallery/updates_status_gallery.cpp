@@ -152,7 +152,9 @@ void prepareGalleryUpdates(QQmlEngine &engine, const QString &scene)
     PosUpdateInstallProgress report;
     if (scene == u"UpdateDownloadFailed") {
         report.phase = PosUpdateInstallPhase::failed;
-        report.message = QStringLiteral("Downloaded update failed the SHA-256 checksum check.");
+        report.message = QStringLiteral("The update server could not be reached. Check the connection and try again. "
+                                        "The package downloaded earlier is still at "
+                                        "/home/cashier/.local/share/KOVRA POS/updates/kovra-pos-9.9.0.zip.");
     } else if (scene == u"UpdateDownloadKept") {
         report.phase = PosUpdateInstallPhase::failed;
         report.progress = 1.0;

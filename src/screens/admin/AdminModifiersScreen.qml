@@ -23,7 +23,7 @@ Rectangle {
         height: visible ? implicitHeight : 0
         width: parent.width
         title: L10n.text("adminModifiers", L10n.revision)
-        onClose: Overlays.dismissFrom(root)
+        overHub: true
     }
     Item {
         anchors.top: bar.bottom

@@ -261,7 +261,8 @@ AdminPanelFrame {
                                     objectName: "checkPayment"
                                     width: parent.width
                                     kind: "outlined"
-                                    icon: root.busy ? "" : "sync"
+                                    icon: "sync"
+                                    busy: root.busy
                                     text: L10n.text("adminCheckLatestPayment", L10n.revision)
                                     enabled: !root.busy
                                     onClicked: root.state.checkPayment()

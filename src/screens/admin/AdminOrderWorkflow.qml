@@ -174,6 +174,16 @@ Item {
                         y: 12
                         width: stepper.stepWidth
                         height: parent.height - 12
+                        PosShadow {
+                            objectName: "currentStepGlow"
+                            visible: step.modelData.current
+                            x: (parent.width - step.circle) / 2 - spread
+                            y: -spread
+                            width: step.circle + 2 * spread
+                            height: step.circle + 2 * spread
+                            radius: step.circle / 2
+                            shadows: [{ "dx": 0, "dy": 0, "blur": 12, "color": Theme.alpha(root.accent, 0.45) }]
+                        }
                         Rectangle {
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: step.circle
@@ -247,6 +257,7 @@ Item {
                     visible: (root.flow.backwardTarget || "").length > 0
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.flow.backwardLabel || ""
+                    icon: "undo"
                     enabled: !root.busy
                     onClicked: root.move(root.flow.backwardTarget)
                 }

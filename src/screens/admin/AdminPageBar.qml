@@ -8,7 +8,10 @@ Item {
     id: root
     property string title: ""
     property string subtitle: ""
-    property bool showBack: false
+    // A page opened over the hub: back returns to the hub, close leaves the
+    // back office, as in the hub's own sections.
+    property bool overHub: false
+    property bool showBack: overHub
     default property alias trailing: trailingRow.data
     signal back()
     signal close()
@@ -31,7 +34,7 @@ Item {
             iconSize: 24
             color: Theme.ink
             tooltip: L10n.text("commonBack", L10n.revision)
-            onClicked: root.back()
+            onClicked: root.overHub ? Overlays.dismissFrom(root) : root.back()
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
@@ -65,7 +68,7 @@ Item {
             iconSize: 22
             color: Theme.ink
             tooltip: L10n.text("commonClose", L10n.revision)
-            onClicked: root.close()
+            onClicked: root.overHub ? Overlays.closeFrom(root, "exit") : root.close()
         }
     }
 }

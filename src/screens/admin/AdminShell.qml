@@ -13,6 +13,11 @@ Rectangle {
 
     color: Theme.canvas
 
+    Connections {
+        target: root.state
+        function onExitRequested() { Overlays.dismissFrom(root) }
+    }
+
     PosText {
         objectName: "accessDenied"
         visible: root.state !== null && root.state.accessDenied

@@ -19,6 +19,13 @@ QString t(const char *key, const char *english, const QMap<QString, QString> &pa
     return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(english), params);
 }
 
+bool translated(const char *key)
+{
+    const PosTranslationStore &store = PosTranslationStore::instance();
+    const std::optional<PosTextCatalog> catalog = store.catalogFor(store.activeCode());
+    return catalog && !catalog->value(QString::fromLatin1(key)).trimmed().isEmpty();
+}
+
 QString n(qsizetype value)
 {
     return QString::number(value);
@@ -215,8 +222,10 @@ QString showingSummary(const QList<AdminMenuCategory> &shown)
     for (const AdminMenuCategory &category : shown)
         items += category.items.size();
     // The catalogue's key takes bare numbers; a count of one reads through
-    // the count texts instead, under a key of its own.
-    if (shown.size() != 1 && items != 1)
+    // the count texts instead, under a key of its own, unless only the
+    // bare-number key is translated: a translation beats English words.
+    const bool one = shown.size() == 1 || items == 1;
+    if (!one || (translated("adminMenuShowing") && !translated("adminMenuShowingCounts")))
         return t("adminMenuShowing", "Showing {cats} categories · {items} items",
                  {{QStringLiteral("cats"), QString::number(shown.size())},
                   {QStringLiteral("items"), QString::number(items)}});

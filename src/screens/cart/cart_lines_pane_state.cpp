@@ -17,6 +17,9 @@ CartLinesPaneState::CartLinesPaneState(QObject *parent)
 {
     m_noteTimer.setSingleShot(true);
     connect(&m_noteTimer, &QTimer::timeout, this, [this] { setNotes(m_noteIndex, m_noteText); });
+    // Lines already on the ticket take the new language's names too.
+    connect(&PosTranslationStore::instance(), &PosTranslationStore::activeCodeChanged, this,
+            &CartLinesPaneState::onControllerChanged);
 }
 
 QObject *CartLinesPaneState::controllerObject() const
@@ -73,7 +76,7 @@ void CartLinesPaneState::onControllerChanged()
     if (!m_controller)
         return;
     if (m_controller->cartRevision() == m_seenRevision && m_controller->cartRevealRevision() == m_seenReveal
-        && currency() == m_seenCurrency)
+        && currency() == m_seenCurrency && PosTranslationStore::instance().activeCode() == m_seenLanguage)
         return;
     redraw();
 }
@@ -109,6 +112,7 @@ void CartLinesPaneState::redraw()
     const QList<CartLine> &lines = m_controller->cart();
     chooseExpanded(int(lines.size()));
     const QString language = PosTranslationStore::instance().activeCode();
+    m_seenLanguage = language;
     for (int i = 0; i < lines.size(); ++i) {
         const CartLine &line = lines.at(i);
         QStringList options;

@@ -74,6 +74,7 @@ private:
     int m_seenRevision = -1;
     int m_seenReveal = -1;
     QString m_seenCurrency;
+    QString m_seenLanguage;
     int m_lastRevealSeen = -1;
     std::optional<int> m_expanded;
     PosRowModel *m_model = nullptr;

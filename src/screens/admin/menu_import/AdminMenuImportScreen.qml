@@ -847,7 +847,8 @@ Rectangle {
                         PosIcon { anchors.right: parent.right; width: 20; height: 20; name: root.exportOpen ? "expand_less" : "expand_more"; color: Theme.inkMuted }
                         MouseArea { objectName: "exportToggle"; anchors.fill: parent; onClicked: root.exportOpen = !root.exportOpen }
                     }
-                    PosDialogButton { objectName: "exportTemplate"; kind: "outlined"; icon: "system_update"; visible: root.exportOpen; text: "Download spreadsheet template"; enabled: !root.busy; onClicked: root.state.downloadTemplate() }
+                    // In the ink of the export buttons below: an outlined button's muted label reads as disabled in dark.
+                    PosDialogButton { objectName: "exportTemplate"; kind: "outlined"; textColor: Theme.ink; icon: "system_update"; visible: root.exportOpen; text: "Download spreadsheet template"; enabled: !root.busy; onClicked: root.state.downloadTemplate() }
                     Column {
                         visible: root.exportOpen
                         width: parent.width

@@ -111,6 +111,7 @@ QCoro::Task<std::optional<QString>> saveFileDialog(QString suggestedName)
         question.confirmLabel = QStringLiteral("Replace");
         question.cancelLabel = QStringLiteral("Cancel");
         question.destructive = true;
+        question.titleNamesFile = true;
         const bool replace = co_await posConfirmWithDialog(question);
         if (replace) {
             const QString path = target.filePath();

@@ -406,7 +406,8 @@ int AdminMenuImportScreenState::currentStep() const
 {
     if (reviewing())
         return 2;
-    if (published())
+    // Publishing is past the review: the last step runs.
+    if (published() || publishing())
         return 3;
     return m_record && !terminal() ? 1 : 0;
 }
