@@ -144,6 +144,8 @@ struct PosBootstrap
     std::optional<PosShift> currentShift;
     PosSyncInfo sync;
     PosReceiptSettings receiptSettings;
+    // Nothing may reach the kitchen: the branch is blocked or its required shift is closed.
+    bool shiftGateClosed() const { return posBlocked || (requireShiftForPos && !currentShift); }
     // As received: the channel print policy reads switches the record does
     // not keep, so the cache stores this map, not the record.
     std::optional<QJsonObject> receiptSettingsJson;

@@ -650,6 +650,8 @@ private:
     double cartAmountDueShown() const;
     void dropItemsViewCache() const;
     OrderTotalsPreview totalsPreviewFor(double subtotal, double discount) const;
+    OrderTotalsPreview totalsPreviewFor(const QList<CartLine> &lines, const QString &orderType, double subtotal,
+                                        double discount) const;
 
     // A line's display entry and totals line map, kept per line identity so a
     // change rebuilds only the lines it touched.
@@ -824,6 +826,8 @@ private:
     void applyResumeCartAndForm(const QList<QJsonObject> &rows, const QJsonValue &discount,
                                 const QJsonObject &form);
     CartLine cartLineFromResumePayload(const QJsonObject &row) const;
+    // A ticket held on this device, read as the waiter's floor reads an order.
+    QJsonObject deviceHeldFloorRow(QJsonObject row) const;
     QCoro::Task<void> resumeLocalHeldOrder(QString localUuid);
     void rememberParkedPayment(const QJsonObject &order);
     void forgetParkedPayment();
@@ -1103,6 +1107,7 @@ private:
     QCoro::Task<void> loadTables();
     QCoro::Task<void> loadHeld();
     QCoro::Task<void> loadFloorOrders();
+    QCoro::Task<void> recheckClosedShift(bool now);
     void detectFloorAlerts(const QList<QJsonObject> &orders);
     void reconcileBillRequestsFromServer(qint64 branchId);
     QCoro::Task<void> beginWaiterAppendLocal(QString localUuid, int guests);

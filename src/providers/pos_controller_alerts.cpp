@@ -464,6 +464,13 @@ bool PosController::pushWaiterAlert(const WaiterAlert &alert, bool persist)
 {
     ensureWaiterAlertsLoaded();
     for (const WaiterAlert &entry : std::as_const(m_waiterAlerts)) {
+        // Each round that comes ready is news of its own, however recent the
+        // order's last one: only the same round (the same id) is held back.
+        if (alert.type == WaiterAlertType::kitchenReady) {
+            if (entry.id == alert.id)
+                return false;
+            continue;
+        }
         const bool sameKind = entry.type == alert.type || (entry.isOrderKind() && alert.isOrderKind());
         if (sameKind && entry.orderId == alert.orderId && entry.tableId == alert.tableId && !entry.isRead
             && isRecentAlert(entry))

@@ -372,17 +372,23 @@ OrderTotalsPreview PosController::cartTotalsPreview() const
 
 OrderTotalsPreview PosController::totalsPreviewFor(double subtotal, double discount) const
 {
+    return totalsPreviewFor(m_cart, m_orderType, subtotal, discount);
+}
+
+OrderTotalsPreview PosController::totalsPreviewFor(const QList<CartLine> &lines, const QString &orderType,
+                                                   double subtotal, double discount) const
+{
     if (!m_bootstrap) {
         OrderTotalsPreview preview;
         preview.computation.total = std::max(0.0, subtotal - discount);
         return preview;
     }
     QList<QJsonObject> lineMaps;
-    lineMaps.reserve(m_cart.size());
-    for (const CartLine &line : m_cart)
+    lineMaps.reserve(lines.size());
+    for (const CartLine &line : lines)
         lineMaps.append(cartLineJson(line).totalsLine);
     const PosRestaurantInfo &restaurant = m_bootstrap->restaurant;
-    return computeOrderTotalsPreview(lineMaps, m_orderType, restaurant.orderTypeCharges, restaurant.serviceCharge,
+    return computeOrderTotalsPreview(lineMaps, orderType, restaurant.orderTypeCharges, restaurant.serviceCharge,
                                      restaurant.orderTypeSurchargeSettings, restaurant.taxSettings, subtotal,
                                      discount);
 }

@@ -274,9 +274,11 @@ QCoro::Task<void> PosController::refreshWaiterFloorNow(bool silent)
             QCoro::Task<void> tables = loadTables();
             QCoro::Task<void> held = loadHeld();
             QCoro::Task<void> orders = loadFloorOrders();
+            QCoro::Task<void> shift = recheckClosedShift(!silent);
             co_await std::move(tables);
             co_await std::move(held);
             co_await std::move(orders);
+            co_await std::move(shift);
             if (!g.valid())
                 co_return;
             reconcileBillRequestsFromServer(branchId);
@@ -300,6 +302,22 @@ QCoro::Task<void> PosController::refreshWaiterFloorNow(bool silent)
     if (!silent)
         m_isLoadingFloor = false;
     notify();
+}
+
+// The shift gate comes from the bootstrap, which the revision poll renews
+// only every two minutes: while the gate reads closed, each floor round asks
+// whether the bootstrap changed, and a Refresh reloads it outright.
+QCoro::Task<void> PosController::recheckClosedShift(bool now)
+{
+    if (!m_bootstrap || !m_bootstrap->shiftGateClosed())
+        co_return;
+    try {
+        QCoro::Task<void> checking = now ? refreshBootstrap() : checkForRemoteUpdates();
+        co_await std::move(checking);
+    } catch (...) {
+        if (!unreachable(std::current_exception()))
+            qInfo().noquote() << "PosController shift not checked:" << describe(std::current_exception());
+    }
 }
 
 QCoro::Task<void> PosController::loadTables()
@@ -336,7 +354,11 @@ QCoro::Task<void> PosController::loadHeld()
         const QList<QJsonObject> rows = co_await std::move(fetching);
         if (!g.valid())
             co_return;
-        m_heldOrders = rows;
+        QList<QJsonObject> held;
+        held.reserve(rows.size());
+        for (const QJsonObject &row : rows)
+            held << (json::exactlyTrue(row.value(key("is_local"))) ? deviceHeldFloorRow(row) : row);
+        m_heldOrders = held;
     } catch (...) {
         if (!unreachable(std::current_exception()))
             qInfo().noquote() << "PosController held tickets not loaded:" << describe(std::current_exception());
@@ -407,14 +429,20 @@ void PosController::detectFloorAlerts(const QList<QJsonObject> &orders)
         const QStringList before = readyBefore.value(idText);
         const QStringList readyNow = readyMarks(order);
         const auto isRound = [](const QString &mark) { return mark.startsWith(u"ticket-"); };
-        const bool newRound = std::any_of(readyNow.begin(), readyNow.end(),
-                                          [&](const QString &m) { return isRound(m) && !before.contains(m); });
+        // One alert per round that came ready, named by its kitchen ticket so
+        // that the same round is never announced twice (a floor answer that
+        // left the rounds out for a while brings them back as they were).
+        QStringList news;
+        for (const QString &mark : readyNow)
+            if (isRound(mark) && !before.contains(mark))
+                news << idText + u'-' + mark;
         // Where the rounds tell, the order's status catching up is no news.
-        const bool newOrder = readyNow.contains(key("order")) && !before.contains(key("order"))
-                              && std::none_of(readyNow.begin(), readyNow.end(), isRound);
-        if (newRound || newOrder) {
+        if (readyNow.contains(key("order")) && !before.contains(key("order"))
+            && std::none_of(readyNow.begin(), readyNow.end(), isRound))
+            news << idText + u'-' + millis;
+        for (const QString &readyId : std::as_const(news)) {
             WaiterAlert ready = alert;
-            ready.id = key("ready-") + idText + u'-' + millis;
+            ready.id = key("ready-") + readyId;
             ready.type = WaiterAlertType::kitchenReady;
             ready.title = text("waiterNotificationReadyTitle", "Order ready");
             ready.body = text("waiterNotificationReadyBody", "{number} is ready for pickup{table}",

@@ -12,6 +12,7 @@
 #include "services/pos_api.h"
 #include "utils/json_utils.h"
 #include "utils/pos_errors.h"
+#include "utils/totals.h"
 
 using namespace pos_controller_failures;
 
@@ -383,6 +384,35 @@ CartLine PosController::cartLineFromResumePayload(const QJsonObject &row) const
     if (notes.isString() && !notes.toString().isEmpty())
         line.notes = notes.toString();
     return line;
+}
+
+// Its lines by name, its count of items and the total its bill will show
+// (service charge and tax included): the stored row has only the sum of its
+// prices and the number of its lines.
+QJsonObject PosController::deviceHeldFloorRow(QJsonObject row) const
+{
+    QList<CartLine> lines;
+    QJsonArray items;
+    qint64 count = 0;
+    double subtotal = 0.0;
+    for (QJsonObject item : json::objectElements(row.value(QStringLiteral("items")))) {
+        const CartLine line = cartLineFromResumePayload(item);
+        lines.append(line);
+        count += line.quantity;
+        subtotal += line.lineTotal();
+        if (!item.contains(QStringLiteral("name")))
+            item.insert(QStringLiteral("name"), line.item.name);
+        items.append(item);
+    }
+    const QString type = json::textFormOr(row.value(QStringLiteral("type")));
+    const double total = roundMoney(
+        totalsPreviewFor(lines, type.isEmpty() ? QStringLiteral("dine_in") : type, subtotal, 0.0).computation.total);
+    row.insert(QStringLiteral("items"), items);
+    row.insert(QStringLiteral("item_count"), count);
+    row.insert(QStringLiteral("subtotal"), roundMoney(subtotal));
+    row.insert(QStringLiteral("total"), total);
+    row.insert(QStringLiteral("amount_due"), total);
+    return row;
 }
 
 // --- discarding ---

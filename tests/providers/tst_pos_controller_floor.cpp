@@ -290,35 +290,106 @@ private slots:
 
     // A server may keep the order "confirmed" while a round waits at the
     // pass: a kitchen ticket that comes ready is food to run all the same,
-    // one alert per round, never again for the same one.
+    // one alert per round, never again for the same one, and never held back
+    // by the order's earlier round still unread at the top of the inbox.
     void eachRoundThatComesReadyAlertsOnce()
     {
         Rig rig;
         FakeFloor floor;
         const auto ticket = [](qint64 id, const char *status) { return QJsonObject{{"id", id}, {"status", status}}; };
+        const auto tickets = [&](QList<QJsonObject> list) {
+            QJsonArray array;
+            for (const QJsonObject &t : list)
+                array.append(t);
+            floor.orders[0].insert("kitchen_tickets", array);
+        };
         floor.orders = {order(1, 4, "confirmed")};
-        floor.orders[0].insert("kitchen_tickets", QJsonArray{ticket(31, "preparing")});
+        tickets({ticket(31, "preparing")});
         floor.serve(rig.server);
         startWaiter(rig);
         PosController &controller = *rig.controller;
 
-        floor.orders[0].insert("kitchen_tickets", QJsonArray{ticket(31, "ready")});
+        tickets({ticket(31, "ready")});
         posWait(controller.refreshWaiterFloor());
         QCOMPARE(alertIds(controller), QStringList{"ready-1"});
         posWait(controller.refreshWaiterFloor());
         QCOMPARE(controller.waiterAlerts().size(), 1);
 
-        // The second round comes ready while the first is still at the pass
-        // (its alert read); the order's own status catching up is the same news.
-        controller.markAllWaiterAlertsRead();
-        floor.orders[0].insert("kitchen_tickets", QJsonArray{ticket(31, "ready"), ticket(32, "preparing")});
+        // The second round comes ready while the first's alert is unread and
+        // a minute old; the order's own status catching up is the same news.
+        tickets({ticket(31, "ready"), ticket(32, "preparing")});
         posWait(controller.refreshWaiterFloor());
-        floor.orders[0].insert("kitchen_tickets", QJsonArray{ticket(31, "ready"), ticket(32, "ready")});
+        tickets({ticket(31, "ready"), ticket(32, "ready")});
         posWait(controller.refreshWaiterFloor());
         QCOMPARE(controller.waiterAlerts().size(), 2);
+        QVERIFY(!controller.waiterAlerts().at(1).isRead);
         floor.orders[0].insert("status", "ready");
         posWait(controller.refreshWaiterFloor());
         QCOMPARE(controller.waiterAlerts().size(), 2);
+
+        // An answer without the rounds, then with them again, is no news.
+        floor.orders[0].remove("kitchen_tickets");
+        posWait(controller.refreshWaiterFloor());
+        tickets({ticket(31, "ready"), ticket(32, "ready")});
+        posWait(controller.refreshWaiterFloor());
+        QCOMPARE(controller.waiterAlerts().size(), 2);
+
+        // Two rounds ready in one answer are two alerts.
+        floor.orders[0].insert("status", "confirmed");
+        tickets({ticket(31, "ready"), ticket(32, "ready"), ticket(33, "ready"), ticket(34, "ready")});
+        posWait(controller.refreshWaiterFloor());
+        QCOMPARE(controller.waiterAlerts().size(), 4);
+        QCOMPARE(controller.waiterUnreadAlertCount(), 4);
+    }
+
+    // The register opens its shift: the waiter's gate opens with the next
+    // floor round that finds the server's bootstrap changed, and at once on
+    // Refresh even where the server's revision says nothing. While the gate
+    // is open a floor round asks nothing more.
+    void theShiftGateOpensWithTheFloor()
+    {
+        Rig rig;
+        FakeFloor floor;
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+        const auto serverSays = [&rig](const char *revision, bool open) {
+            QJsonObject bootstrap = bootstrapJson({"access_pos_captain"});
+            bootstrap.insert("require_shift_for_pos", true);
+            const QJsonObject sync{{"menu_revision", "m1"}, {"bootstrap_revision", revision}};
+            bootstrap.insert("sync", sync);
+            if (open)
+                bootstrap.insert("current_shift", QJsonObject{{"id", 5}, {"opened_at", "2024-05-01T09:00:00"}});
+            rig.answerBootstrap(bootstrap);
+            rig.server.setReply("GET", syncPath, FakeReply::json(200, wrapped(QJsonObject{{"sync", sync}})));
+        };
+        const auto closed = [&controller] { return controller.bootstrap()->shiftGateClosed(); };
+        serverSays("b1", false);
+        posWait(controller.refreshBootstrap());
+        QVERIFY(closed());
+
+        int asked = rig.requestsTo("GET", bootstrapPath);
+        posWait(controller.refreshWaiterFloor(true));
+        QVERIFY(closed());
+        QCOMPARE(rig.requestsTo("GET", bootstrapPath), asked);
+
+        serverSays("b2", true);
+        posWait(controller.refreshWaiterFloor(true));
+        QVERIFY(!closed());
+        asked = rig.requestsTo("GET", bootstrapPath);
+        const int synced = rig.requestsTo("GET", syncPath);
+        posWait(controller.refreshWaiterFloor(false));
+        QCOMPARE(rig.requestsTo("GET", bootstrapPath), asked);
+        QCOMPARE(rig.requestsTo("GET", syncPath), synced);
+
+        serverSays("b3", false);
+        posWait(controller.refreshBootstrap());
+        QVERIFY(closed());
+        serverSays("b3", true); // a server that does not move its revision
+        posWait(controller.refreshWaiterFloor(true));
+        QVERIFY(closed());
+        posWait(controller.refreshWaiterFloor(false));
+        QVERIFY(!closed());
     }
 
     // A cancelled request takes its "waiting for checkout" alert away, here

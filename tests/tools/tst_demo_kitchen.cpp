@@ -248,6 +248,25 @@ private slots:
         QVERIFY(branch->unscriptedRequests().isEmpty());
     }
 
+    // The board's clock on a second round counts from its send, not from
+    // when the table's order began.
+    void aRoundIsAsOldAsItsSend()
+    {
+        const PosSession manager = signIn(QStringLiteral("manager@kovra-demo.test"));
+        const QString token = posWait(api.issueScopedToken(manager, QStringLiteral("kitchen")));
+        const PlacedPosOrder order = sendRound(manager, 101);
+        QTest::qWait(10);
+        const QDateTime secondSent = QDateTime::currentDateTimeUtc();
+        sendRound(manager, 101, order.id);
+        const KitchenBoard board = posWait(api.fetchKitchenOrders(manager, token)).board;
+        QCOMPARE(board.pending.size(), qsizetype(2));
+        const KitchenBoardOrder &first = board.pending.at(0).kotRound == 1 ? board.pending.at(0) : board.pending.at(1);
+        const KitchenBoardOrder &second = board.pending.at(0).kotRound == 2 ? board.pending.at(0) : board.pending.at(1);
+        QVERIFY(first.createdAt && second.createdAt);
+        QVERIFY(*first.createdAt < secondSent);
+        QVERIFY(*second.createdAt >= secondSent);
+    }
+
     // The demo's own cooks move a round on with the time; a round the board
     // has taken in hand stays where the board put it, on both sides.
     void theClockMovesOnlyRoundsTheBoardLeftAlone()

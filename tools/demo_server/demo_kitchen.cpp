@@ -147,11 +147,16 @@ QList<QJsonObject> DemoKitchen::ticketsFor(const QJsonObject &order)
     QHash<qint64, QJsonArray> lines;
     QHash<qint64, qint64> rounds;
     QHash<qint64, QDateTime> started;
+    QHash<qint64, QDateTime> sent;
     for (const QJsonValue &value : order.value("items").toArray()) {
         const QJsonObject line = value.toObject();
         const qint64 ticketId = ticketIdOf(order, line);
         if (!ticketIds.contains(ticketId))
             ticketIds.append(ticketId);
+        // A round's ticket is as old as its send, not as its order.
+        const QDateTime sentAt = QDateTime::fromString(line.value("sent_at").toString(), Qt::ISODateWithMs);
+        if (sentAt.isValid() && (!sent.value(ticketId).isValid() || sentAt < sent.value(ticketId)))
+            sent.insert(ticketId, sentAt);
         lines[ticketId].append(boardLine(line));
         rounds.insert(ticketId, std::max<qint64>(1, parseJsonInt(line.value("kot_round"), 1)));
         const QDateTime at = QDateTime::fromString(line.value("preparing_started_at").toString(), Qt::ISODateWithMs);
@@ -173,7 +178,9 @@ QList<QJsonObject> DemoKitchen::ticketsFor(const QJsonObject &order)
                          {"customer_name", order.value("customer_name")},
                          {"notes", order.value("notes")},
                          {"kitchen_name", "Main kitchen"},
-                         {"created_at", order.value("created_at")},
+                         {"created_at", sent.contains(ticketId)
+                                            ? QJsonValue(sent.value(ticketId).toString(Qt::ISODateWithMs))
+                                            : order.value("created_at")},
                          {"preparing_started_at", at.isValid() ? QJsonValue(at.toString(Qt::ISODate)) : QJsonValue()},
                          {"order_items", lines.value(ticketId)}};
         json.insert("status", aggregateKitchenTicketStatus(KitchenBoardOrder::fromJson(json).items));
