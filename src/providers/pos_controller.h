@@ -37,6 +37,7 @@
 class ConnectivityService;
 class OrderSyncService;
 class PosApi;
+struct PosPaymentTill;
 class PosDisplaySync;
 
 namespace PosPhase {
@@ -745,6 +746,8 @@ public:
     const QList<qint64> &selfPlacedOrderIds() const { return m_selfPlacedOrderIds; }
     bool isSelfPlacedOrder(qint64 orderId) const { return m_selfPlacedOrderIds.contains(orderId); }
     void registerSelfPlacedOrder(qint64 orderId);
+    // This register's terminal and open shift, sent with a payment on an existing order.
+    PosPaymentTill paymentTill() const;
     void showCashierPlacedNotice(std::optional<qint64> orderId, const QString &label);
 
     // "method", "cash_tendered" when given, "tip" when above 0.

@@ -114,6 +114,16 @@ PosOrderInput PosController::cartOrderInput(const QJsonObject &registerPayment, 
     return orderInputFor(m_cart, m_orderType, cartOrderExtras(), registerPayment, idempotencyKey);
 }
 
+PosPaymentTill PosController::paymentTill() const
+{
+    PosPaymentTill till;
+    if (m_selectedTerminal)
+        till.terminalId = m_selectedTerminal->id;
+    if (m_bootstrap && m_bootstrap->currentShift)
+        till.shiftId = m_bootstrap->currentShift->id;
+    return till;
+}
+
 OfflineOrderExtras PosController::cartOrderExtras() const
 {
     OfflineOrderExtras extras;
@@ -212,6 +222,7 @@ QCoro::Task<PlacedPosOrder> PosController::submitOrder(bool allowOffline, QStrin
             options.customerName = input.customerName;
             options.notes = input.notes;
             options.discount = input.discount;
+            options.till = paymentTill();
             QCoro::Task<QJsonObject> paying = api().payOrder(session, *m_openOrderId, payment, options);
             const QJsonObject reply = co_await std::move(paying);
             const QJsonValue paid = reply.value(QStringLiteral("order"));

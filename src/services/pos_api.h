@@ -230,8 +230,17 @@ struct PosOrderInput
 };
 
 // The optional parts of paying an open order.
+// Where a payment on an existing order was taken: the register's terminal and
+// its open cash shift, so the server counts the cash in that drawer.
+struct PosPaymentTill
+{
+    std::optional<qint64> terminalId;
+    std::optional<qint64> shiftId;
+};
+
 struct PosPayOrderOptions
 {
+    PosPaymentTill till;
     std::optional<QJsonArray> items;
     QString orderType;
     std::optional<qint64> tableId;
@@ -335,7 +344,8 @@ public:
     QCoro::Task<PosOrderPaymentInfo> fetchPaymentQr(PosSession session, qint64 orderId);
     QCoro::Task<QJsonObject> addOrderPayment(PosSession session, qint64 orderId, double amount,
                                              QString method, QString note = {},
-                                             std::optional<double> cashTendered = std::nullopt);
+                                             std::optional<double> cashTendered = std::nullopt,
+                                             PosPaymentTill till = {});
     QCoro::Task<QJsonObject> fetchOrderPayments(PosSession session, qint64 orderId);
 
     // --- Tables and waiter floor ---

@@ -33,6 +33,14 @@ void addOrderLines(PosJsonBody &body, const PosOrderInput &order, bool withTermi
     body.addNonEmpty(key("notes"), order.notes);
 }
 
+// A payment on an order placed elsewhere (online, another device, a split
+// part) names the register and shift that took it, as the sale itself does.
+void addTill(PosJsonBody &body, const PosPaymentTill &till)
+{
+    body.addIfGiven(key("pos_terminal_id"), till.terminalId);
+    body.addIfGiven(key("shift_id"), till.shiftId);
+}
+
 PosQuery recentOrdersQuery(const QString &filter, int perPage, int page, const QString &query,
                            const QString &status, const QString &source)
 {
@@ -156,6 +164,7 @@ QCoro::Task<QJsonObject> PosApi::payOrder(PosSession session, qint64 orderId, QJ
     body.addNonEmpty(key("customer_name"), options.customerName);
     body.addNonEmpty(key("notes"), options.notes);
     body.addIfGiven(key("discount"), options.discount);
+    addTill(body, options.till);
 
     PosHttpRequest request;
     request.method = "POST";
@@ -338,7 +347,7 @@ QCoro::Task<PosOrderPaymentInfo> PosApi::fetchPaymentQr(PosSession session, qint
 }
 
 QCoro::Task<QJsonObject> PosApi::addOrderPayment(PosSession session, qint64 orderId, double amount, QString method,
-                                                 QString note, std::optional<double> cashTendered)
+                                                 QString note, std::optional<double> cashTendered, PosPaymentTill till)
 {
     const PosApiTransport net = transport();
     PosJsonBody body;
@@ -346,6 +355,7 @@ QCoro::Task<QJsonObject> PosApi::addOrderPayment(PosSession session, qint64 orde
     body.add(key("method"), method);
     body.addTrimmed(key("note"), note);
     body.addIfGiven(key("cash_tendered"), cashTendered);
+    addTill(body, till);
     const QJsonObject reply = co_await net.requestJson(
         "POST", buildUrl(session.apiBaseUrl(), orderPath(orderId, "/payments")), adminHeaders(session), body);
     co_return unwrapData(reply);

@@ -255,6 +255,15 @@ void TestPosControllerOrders::openServerOrderIsPaidNeverQueued()
     signInWithMenu(rig);
     rig.goOnline();
     PosController &c = *rig.controller;
+    // The payment names this register and its open shift.
+    QJsonObject boot = menuBootstrap();
+    boot.insert("current_shift", QJsonObject{{"id", 77}});
+    rig.answerBootstrap(boot);
+    posWait(c.refreshBootstrap());
+    PosTerminalInfo till;
+    till.id = 5;
+    till.code = QStringLiteral("FRONT");
+    posWait(c.selectTerminal(till));
     openServerOrder(rig);
     QCOMPARE(c.ticketLabelText(), QString("A-5"));
     QCOMPARE(c.cart().size(), 1);
@@ -284,6 +293,8 @@ void TestPosControllerOrders::openServerOrderIsPaidNeverQueued()
     QCOMPARE(body.value("pos_register_payment").toObject(), (QJsonObject{{"method", "cash"}, {"cash_tendered", 10}}));
     QCOMPARE(body.value("table_id").toInt(), 4);
     QCOMPARE(body.value("items").toArray().size(), 1);
+    QCOMPARE(body.value("pos_terminal_id").toInt(), 5);
+    QCOMPARE(body.value("shift_id").toInt(), 77);
     QVERIFY(c.cart().isEmpty());
     QVERIFY(!c.openOrderId());
 

@@ -24,6 +24,7 @@ inline QJsonObject sheetBootstrap()
     QJsonObject restaurant = boot.value("restaurant").toObject();
     restaurant.insert("default_currency", "INR");
     boot.insert("restaurant", restaurant);
+    boot.insert("current_shift", QJsonObject{{"id", 77}, {"opening_float", 100}});
     boot.insert("marketplace_platforms", QJsonArray{QJsonObject{{"provider", "zomato"}, {"label", "Zomato"}},
                                                     QJsonObject{{"provider", "magicpin"}, {"label", "Magicpin"}}});
     return boot;

@@ -255,6 +255,7 @@ void TestAdminOrders::workflowByStatusAndRole_data()
     QTest::newRow("preparing") << QJsonObject{{"status", "preparing"}} << true << false << "progress 2 ready confirmed cancel -";
     QTest::newRow("ready") << QJsonObject{{"status", "ready"}} << true << false << "progress 3 delivered preparing cancel -";
     QTest::newRow("delivered") << QJsonObject{{"status", "delivered"}} << true << false << "delivered 4 - - - -";
+    QTest::newRow("served at the table") << QJsonObject{{"status", "served"}} << true << false << "delivered 4 - - - -";
     QTest::newRow("no status") << QJsonObject{} << true << false << "progress 0 - - cancel -";
     QTest::newRow("draft") << QJsonObject{{"status", "draft"}} << true << false << "progress 0 - - cancel -";
     QTest::newRow("off the path") << QJsonObject{{"status", "completed"}} << true << false << "progress 0 - - cancel -";

@@ -84,6 +84,8 @@ private slots:
     void panelLoadsClean();
     void panelClickThrough();
     void handheldTotalsDialog();
+    void shortPanelFoldsTheTotals_data();
+    void shortPanelFoldsTheTotals();
 
 private:
     std::unique_ptr<Rig> rig;
@@ -704,6 +706,51 @@ void TestCartPanel::handheldTotalsDialog()
     QTest::qWait(300);
     tap(find("totalsClose"));
     QTRY_VERIFY(!find("totalsClose"));
+    const QStringList qmlWarnings = capturedWarnings.filter(QStringLiteral("qrc:"));
+    QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+}
+
+void TestCartPanel::shortPanelFoldsTheTotals_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("folded");
+    // 1024 x 700 under the header and the update strip.
+    QTest::newRow("1024 x 700 with the update strip") << 596 << true;
+    QTest::newRow("1280 x 800") << 736 << false;
+}
+
+// A short panel folds its totals behind "Totals" so an opened line shows
+// whole, note field and all, without scrolling inside the ticket.
+void TestCartPanel::shortPanelFoldsTheTotals()
+{
+    QFETCH(int, height);
+    QFETCH(bool, folded);
+    PosController &c = rig->make();
+    CartQuickPaySettings settings;
+    engine->rootContext()->setContextProperty("PosController", &c);
+    engine->rootContext()->setContextProperty("CartQuickPaySettings", &settings);
+    c.addToCart(line(item(1, "Masala chai", 40), 2));
+    c.addToCart(line(item(2, "Bun", 12)));
+    c.addToCart(line(item(3, "Samosa", 18)));
+    QVERIFY(load("import \"qrc:/screens/cart\"\nItem { PosCartPanel { width: 400; height: parent.height } }",
+                 QSize(1024, height)));
+    QTest::qWait(50);
+    QQuickItem *lines = find("cartLines");
+    QVERIFY(lines);
+    QTRY_VERIFY(find("lineNote"));
+    QCOMPARE(find("totalsRows")->isVisible(), !folded);
+    QCOMPARE(find("totalsButton")->isVisible(), folded);
+    QVERIFY2(lines->height() >= 240, qPrintable(QString::number(lines->height())));
+    QQuickItem *note = find("lineNote");
+    QTRY_VERIFY(note->mapToItem(lines, QPointF(0, 0)).y() >= 0);
+    QVERIFY(note->mapToItem(lines, QPointF(0, note->height())).y() <= lines->height());
+    if (folded) {
+        tap(find("totalsButton"));
+        QTRY_VERIFY(find("totalsClose"));
+        QTest::qWait(300);
+        tap(find("totalsClose"));
+        QTRY_VERIFY(!find("totalsClose"));
+    }
     const QStringList qmlWarnings = capturedWarnings.filter(QStringLiteral("qrc:"));
     QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
 }

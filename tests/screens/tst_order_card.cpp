@@ -166,6 +166,24 @@ private slots:
         QTest::newRow("collect the total without an amount due")
             << orderOf("{'id':1,'status':'pending','can_collect_payment':true,'total':20}") << CardInputs{}
             << "Collect $20.00" << "payments" << true;
+        // Nothing due by the amounts (within a tenth of a cent) offers no
+        // Collect, whatever the server's flag and status still say.
+        QTest::newRow("served, nothing due, status behind: no collect")
+            << orderOf("{'id':1,'status':'served','payment_status':'partial','bill_requested':true,"
+                       "'can_collect_payment':true,'amount_due':0.0004,'total':27.26}")
+            << CardInputs{} << "" << "" << false;
+        QTest::newRow("no amount due given, paid by total and amount paid: advance instead")
+            << orderOf("{'id':1,'status':'preparing','can_collect_payment':true,'total':'27.26','amount_paid':27.26,"
+                       "'next_statuses':['ready']}")
+            << CardInputs{false, false, false, "ready", false, false} << "Ready" << "check" << true;
+        QTest::newRow("a cent still due is collected")
+            << orderOf("{'id':1,'status':'served','payment_status':'partial','can_collect_payment':true,"
+                       "'amount_due':0.01,'total':27.26}")
+            << CardInputs{} << "Collect $0.01" << "payments" << true;
+        QTest::newRow("refunded: nothing to collect")
+            << orderOf("{'id':1,'status':'delivered','payment_status':'refunded','can_collect_payment':true,"
+                       "'amount_due':0,'total':20}")
+            << CardInputs{} << "" << "" << false;
         QTest::newRow("advance with the list's label")
             << orderOf("{'id':1,'status':'preparing','next_statuses':['ready']}")
             << CardInputs{false, false, false, "ready", false, false} << "Ready" << "check" << true;
@@ -228,15 +246,27 @@ private slots:
             << orderOf("{'payment_status':'paid','payment_method':'cash','item_count':'3','type':'dine_in'}")
             << false << QStringList{"Dine in", "Paid", "Cash", "3 items"};
         QTest::newRow("split bill requested, unreadable count")
-            << orderOf("{'payment_status':'paid','bill_requested':true,'bill_request':{'is_split':true},"
+            << orderOf("{'payment_status':'partial','bill_requested':true,'bill_request':{'is_split':true},"
                          "'item_count':'x'}")
             << false << QStringList{"Split", "0 items"};
+        // Card 10.00 and cash 17.26 paid the bill the guest asked for; the
+        // status has not caught up, the amounts have.
+        QTest::newRow("bill requested, nothing due")
+            << orderOf("{'payment_status':'partial','bill_requested':true,'total':27.26,'amount_paid':27.26,"
+                         "'amount_due':0}")
+            << false << QStringList{"Paid"};
+        QTest::newRow("bill requested and paid")
+            << orderOf("{'payment_status':'paid','bill_requested':true,'bill_request':{'is_split':true}}") << false
+            << QStringList{"Paid"};
         QTest::newRow("bill requested, count 0, failed payment hidden by the request")
             << orderOf("{'payment_status':'failed','bill_requested':true,'item_count':0}") << false
             << QStringList{"Bill requested", "0 items"};
         QTest::newRow("paid on the marketplace: its chip once")
             << orderOf("{'payment_status':'paid','payment_method':'zomato','source':'zomato','type':'delivery'}")
             << false << QStringList{"Delivery", "Paid", "Zomato"};
+        QTest::newRow("refunded with nothing due")
+            << orderOf("{'payment_status':'refunded','amount_due':0,'total':20}") << false
+            << QStringList{"Refunded"};
         QTest::newRow("held ticket: no payment chips")
             << orderOf("{'payment_status':'paid','payment_method':'card','source':'pos'}") << true
             << QStringList{"POS"};

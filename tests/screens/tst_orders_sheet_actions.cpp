@@ -17,6 +17,17 @@ QByteArray statusPath(qint64 id)
     return orderPath(id, "/status");
 }
 
+// ESC p 0 with the pulse times: the drawer kick as it reaches the printer.
+const QByteArray drawerKick("\x1b\x70\x00\x3c\x78", 5);
+
+int drawerKicks(const LoopbackPrinter &printer)
+{
+    int kicks = 0;
+    for (const QByteArray &job : printer.jobs())
+        kicks += job.count(drawerKick);
+    return kicks;
+}
+
 QJsonObject updatedReply(const QJsonObject &order)
 {
     return QJsonObject{{"data", QJsonObject{{"order", order}}}};
@@ -270,10 +281,19 @@ void TestOrdersSheetActions::secondStartIsRefusedWhileOneRuns()
     QCOMPARE(s.rig.server.requestsTo(method, path).size(), 2);
 }
 
+// Cash taken from Orders counts in this register's shift (its terminal and
+// shift go with the payment) and opens the drawer at once; the receipt stays
+// the card's Print receipt.
 void TestOrdersSheetActions::serverOrderPaidInCash()
 {
     SheetRig s;
     s.rig.goOnline();
+    LoopbackPrinter printer;
+    UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
+    PosTerminalInfo till;
+    till.id = 5;
+    till.code = QStringLiteral("FRONT");
+    posWait(s.controller().selectTerminal(till));
     const QJsonObject o = order(12, "ready", {{"token", 7}, {"amount_due", "45.50"}, {"can_collect_payment", true}});
     s.answer(FakeReply::json(200, page({o})));
     PosOrdersSheetState &state = s.open("orders");
@@ -286,10 +306,14 @@ void TestOrdersSheetActions::serverOrderPaidInCash()
     QCOMPARE(s.script->collectAsks.first().orderLabel.value_or(""), QStringLiteral("Token 7"));
     QCOMPARE(s.script->collectAsks.first().currency, QStringLiteral("INR"));
     const QJsonObject sent = s.rig.server.requestsTo("POST", orderPath(12, "/pay")).first().jsonBody();
-    QCOMPARE(sent, (QJsonObject{{"pos_register_payment", QJsonObject{{"method", "cash"}, {"cash_tendered", 50}}}}));
+    QCOMPARE(sent, (QJsonObject{{"pos_register_payment", QJsonObject{{"method", "cash"}, {"cash_tendered", 50}}},
+                                {"pos_terminal_id", 5},
+                                {"shift_id", 77}}));
     QVERIFY(s.controller().isSelfPlacedOrder(12));
     QCOMPARE(s.toasts.message(), QStringLiteral("Payment recorded for Token 7"));
     QVERIFY(s.script->qrAsks.isEmpty());
+    QTRY_COMPARE(drawerKicks(printer), 1);
+    QVERIFY(s.printJobs.receipts.isEmpty());
 
     // Offline, a server order is refused before any sheet opens.
     s.rig.goOffline();
@@ -302,6 +326,8 @@ void TestOrdersSheetActions::serverOrderPaidByUpiOpensTheQrSheet()
 {
     SheetRig s;
     s.rig.goOnline();
+    LoopbackPrinter printer;
+    UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
     const QJsonObject o = order(13, "ready", {{"token", 8}, {"total", 20}});
     PosOrdersSheetState &state = s.open("orders");
     const QJsonObject payment{{"gateway", "phonepe"}, {"qr_payload", "upi://pay?am=20"}};
@@ -315,6 +341,8 @@ void TestOrdersSheetActions::serverOrderPaidByUpiOpensTheQrSheet()
     QCOMPARE(s.script->qrAsks.first().serverUrl, s.rig.server.url());
     QCOMPARE(s.toasts.message(), QStringLiteral("Payment not completed for Token 8"));
     QVERIFY(s.toasts.isError());
+    QTest::qWait(100);
+    QCOMPARE(printer.connections(), 0); // no cash, no drawer
 
     // A reply without the order is a failure, not a payment.
     s.rig.server.setReply("POST", orderPath(13, "/pay"), FakeReply::json(200, QJsonObject{{"data", QJsonObject{}}}));
@@ -328,6 +356,8 @@ void TestOrdersSheetActions::localTicketCollectedOffline()
     SheetRig s;
     s.rig.goOffline();
     s.rig.sync->configure(std::nullopt);
+    LoopbackPrinter printer;
+    UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
     const LocalHeldOrder ticket =
         posWait(LocalHeldOrderStore::create(9, {menuLine(s.controller(), 13)}, QStringLiteral("takeaway"), {}));
     PosOrdersSheetState &state = s.open("held");
@@ -340,6 +370,7 @@ void TestOrdersSheetActions::localTicketCollectedOffline()
     QCOMPARE(posWait(PendingOrderStore::getPendingCount(9)), qint64(1));
     QVERIFY2(s.toasts.message().startsWith("Order L") && s.toasts.message().endsWith(" saved (offline)"),
              qPrintable(s.toasts.message()));
+    QTRY_COMPARE(drawerKicks(printer), 1);
     Q_UNUSED(ticket);
 }
 

@@ -16,7 +16,9 @@
 #include "screens/payment/money_input.h"
 #include "screens/payment/split_bill_sheet_state.h"
 #include "screens/shift/pos_shift_forms.h"
+#include "services/printing/usb_printer_config.h"
 #include "widgets/pos_toast_host.h"
+#include "support/loopback_printer.h"
 #include "support/qml_screen_harness.h"
 
 using namespace ctl_fixture;
@@ -93,6 +95,7 @@ private slots:
     void everyMoneyFieldStopsAtTheCeiling_data();
     void everyMoneyFieldStopsAtTheCeiling();
     void quickCashStopsAtTheCeiling();
+    void wholeUnitCurrencyTendersLargeNotes();
 
 private:
     std::unique_ptr<Rig> rig;
@@ -422,9 +425,17 @@ void TestPaymentSheets::splitWithoutRemainingNeverCountsAsPaid()
     QCOMPARE(state.remaining(), remaining);
 }
 
+// Each part names the register's open shift, so the server counts its cash
+// in this drawer; the cash part opens the drawer, the card part does not.
 void TestPaymentSheets::splitRecordsTwoPaymentsAndClosesPaid()
 {
     PosController &c = signedIn();
+    QJsonObject boot = bootstrapJson({"access_pos"});
+    boot.insert("current_shift", QJsonObject{{"id", 77}, {"opening_float", 100}});
+    rig->answerBootstrap(boot);
+    posWait(c.refreshBootstrap());
+    LoopbackPrinter printer;
+    UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
     rig->server.setReply("GET", paymentsPath, FakeReply::json(200, summary(0, 10.0, "pending")));
     rig->server.enqueueReply("POST", paymentsPath,
                              FakeReply::json(200, summary(4, 6.0, "partial",
@@ -444,6 +455,8 @@ void TestPaymentSheets::splitRecordsTwoPaymentsAndClosesPaid()
     QCOMPARE(state.remaining(), 6.0);
     QCOMPARE(state.paymentRows().size(), 1);
     QVERIFY(state.noteText().isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(printer.connections(), 0);
     state.selectMethod("cash");
     state.setTenderedText("7");
     QCOMPARE(state.changeText(), QStringLiteral("$1.00"));
@@ -452,10 +465,14 @@ void TestPaymentSheets::splitRecordsTwoPaymentsAndClosesPaid()
     QTRY_COMPARE(paid.count(), 1);
     const QList<RecordedRequest> posts = rig->server.requestsTo("POST", paymentsPath);
     QCOMPARE(posts.size(), 2);
-    QCOMPARE(posts.at(0).jsonBody(), (QJsonObject{{"amount", 4}, {"method", "card"}, {"note", "Guest 1"}}));
-    QCOMPARE(posts.at(1).jsonBody(), (QJsonObject{{"amount", 6}, {"method", "cash"}, {"cash_tendered", 7}}));
+    QCOMPARE(posts.at(0).jsonBody(),
+             (QJsonObject{{"amount", 4}, {"method", "card"}, {"note", "Guest 1"}, {"shift_id", 77}}));
+    QCOMPARE(posts.at(1).jsonBody(),
+             (QJsonObject{{"amount", 6}, {"method", "cash"}, {"cash_tendered", 7}, {"shift_id", 77}}));
     QVERIFY(state.paid());
     QVERIFY(state.cancelResult());
+    QTRY_COMPARE(printer.jobs().size(), 1);
+    QVERIFY(printer.jobs().first().contains(QByteArray("\x1b\x70\x00\x3c\x78", 5)));
 }
 
 void TestPaymentSheets::splitRefusesBadInput()
@@ -668,20 +685,23 @@ void TestPaymentSheets::everyMoneyFieldStopsAtTheCeiling_data()
     QTest::newRow("close-shift count") << MoneyField::counted;
 }
 
-// Keystroke by keystroke the eighth digit is refused; a pasted 13-digit
-// amount leaves the field as it was; each refusal says why.
+// Keystroke by keystroke the twelfth whole digit is refused; a pasted 13-digit
+// code leaves the field as it was; each refusal says why. Amounts a day of
+// cash in dong or rupiah reaches are taken as typed.
 void TestPaymentSheets::everyMoneyFieldStopsAtTheCeiling()
 {
     QFETCH(MoneyField, field);
     QObject layer;
     PosToastHost::instance()->attachLayer(&layer);
     PosToastHost::instance()->show(QString(), 1, false);
-    QCOMPARE(typeInto(field, {"9999999", "99999999"}), (QStringList{"9999999", "9999999"}));
-    QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Amounts above 9,999,999.99 are not accepted."));
+    QCOMPARE(typeInto(field, {"12500000", "10000000.50", "99999999999", "999999999999"}),
+             (QStringList{"12500000", "10000000.50", "99999999999", "99999999999"}));
+    QCOMPARE(PosToastHost::instance()->message(),
+             QStringLiteral("Amounts above 99,999,999,999.99 are not accepted."));
     QVERIFY(PosToastHost::instance()->isError());
     PosToastHost::instance()->show(QString(), 1, false);
-    QCOMPARE(typeInto(field, {"12.5", "4006381333949.37", "9999999.99", "10000000"}),
-             (QStringList{"12.5", "12.5", "9999999.99", "9999999.99"}));
+    QCOMPARE(typeInto(field, {"12.5", "4006381333949.37", "99999999999.99", "100000000000"}),
+             (QStringList{"12.5", "12.5", "99999999999.99", "99999999999.99"}));
     QVERIFY(!PosToastHost::instance()->message().isEmpty());
     PosToastHost::instance()->show(QString(), 1, false);
     QCOMPARE(typeInto(field, {"250.75"}), QStringList{"250.75"});
@@ -693,17 +713,39 @@ void TestPaymentSheets::quickCashStopsAtTheCeiling()
     QObject layer;
     PosToastHost::instance()->attachLayer(&layer);
     CashRegisterSheetState cash(cashConfig(25));
-    cash.setTenderedText(QStringLiteral("9999990"));
+    cash.setTenderedText(QStringLiteral("99999999990"));
     cash.quickAdd(3); // +$50
-    QCOMPARE(cash.tenderedText(), QStringLiteral("9999990"));
+    QCOMPARE(cash.tenderedText(), QStringLiteral("99999999990"));
     QCOMPARE(PosToastHost::instance()->message(), PosMoneyInput::ceilingMessage());
     SplitBillSheetState split(QJsonObject{{"id", 31}, {"total", 25.0}, {"amount_due", 25.0}}, "USD", {}, nullptr);
     split.selectMethod(QStringLiteral("cash"));
-    split.setTenderedText(QStringLiteral("9999990"));
+    split.setTenderedText(QStringLiteral("99999999990"));
     split.quickAdd(20);
-    QCOMPARE(split.tenderedText(), QStringLiteral("9999990"));
-    // Whatever got past a field reads as no more than the ceiling.
-    QCOMPARE(PosMoneyInput::read(QStringLiteral("123456789012")), PosMoneyInput::ceiling);
+    QCOMPARE(split.tenderedText(), QStringLiteral("99999999990"));
+    // What the app or the server filled in reads as written, above the ceiling too.
+    QCOMPARE(PosMoneyInput::read(QStringLiteral("123456789012.50")), 123456789012.5);
+}
+
+// A bill in dong: a 10,000,000 note tenders a 9,650,000 bill, exact and quick
+// cash included, and the change is what is handed back.
+void TestPaymentSheets::wholeUnitCurrencyTendersLargeNotes()
+{
+    CashRegisterSheetState cash(cashConfig(9650000, QStringLiteral("VND")));
+    cash.setTenderedText(QStringLiteral("10000000"));
+    QCOMPARE(cash.tenderedText(), QStringLiteral("10000000"));
+    QVERIFY(cash.canSubmitCash());
+    QCOMPARE(cash.change(), 350000.0);
+    const std::optional<PaymentSubmission> submission = cash.submit();
+    QVERIFY(submission);
+    QCOMPARE(submission->cashTendered.value_or(0), 10000000.0);
+    cash.setExact();
+    QCOMPARE(cash.tenderedText(), QStringLiteral("9650000.00"));
+    SplitBillSheetState split(QJsonObject{{"id", 31}, {"total", 19300000.0}, {"amount_due", 19300000.0}}, "VND", {},
+                              nullptr);
+    split.fillHalf();
+    split.setTenderedText(QStringLiteral("10000000"));
+    QCOMPARE(split.change(), 350000.0);
+    QVERIFY(split.canSubmitCash());
 }
 
 QTEST_MAIN(TestPaymentSheets)

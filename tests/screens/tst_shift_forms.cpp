@@ -58,6 +58,8 @@ private slots:
     void closeDialogPrefillsAndShowsVariance();
     void closeDialogLoadFailureAndRetry();
     void closeWithTheCountedCash();
+    void filledInCountIsNeverCut_data();
+    void filledInCountIsNeverCut();
     void methodRowsKeepTheServerOrder();
 };
 
@@ -70,10 +72,11 @@ void TestShiftForms::amountFilter_data()
     QTest::newRow("leading point") << ".5" << ".5";
     QTest::newRow("second point") << "1.2.3" << "1.2";
     QTest::newRow("sign") << "-5" << "";
-    QTest::newRow("at the ceiling") << "9999999.99" << "9999999.99";
+    QTest::newRow("a drawer in dong") << "12500000" << "12500000";
+    QTest::newRow("at the ceiling") << "99999999999.99" << "99999999999.99";
     // Above the ceiling the edit is refused whole: the field keeps what it held
     // (nothing here, the form's untouched "0" below).
-    QTest::newRow("a cent above the ceiling") << "10000000.00" << "<refused>";
+    QTest::newRow("a cent above the ceiling") << "100000000000.00" << "<refused>";
     QTest::newRow("thirteen digits") << "1234567890123" << "<refused>";
     QTest::newRow("too long to read") << QString(400, u'9') << "<refused>";
     QTest::newRow("letters after digits") << "12a.5" << "12";
@@ -334,6 +337,39 @@ void TestShiftForms::closeWithTheCountedCash()
     QCOMPARE(body.value("closing_cash").toDouble(), 120.0);
     QCOMPARE(body.value("notes_closing").toString(), QStringLiteral("short by a note"));
     QCOMPARE(lastToast(), QStringLiteral("Shift closed"));
+}
+
+void TestShiftForms::filledInCountIsNeverCut_data()
+{
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<QString>("filled");
+    QTest::newRow("a drawer in dong") << 12500000.0 << "12500000.00";
+    QTest::newRow("above what a cashier may type") << 123456789012.5 << "123456789012.50";
+}
+
+// The count starts at the expected cash as the server gave it: balanced, and
+// closing untouched records that amount, not a cut one read as short.
+void TestShiftForms::filledInCountIsNeverCut()
+{
+    QFETCH(double, expected);
+    QFETCH(QString, filled);
+    Rig rig;
+    rig.startSignedIn();
+    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson(expected))));
+    rig.server.setReply("POST", closePath, FakeReply::json(200, QJsonObject{}));
+    PosCloseShiftDialogState dialog;
+    dialog.setController(rig.controller.get());
+    posWait(dialog.loadAsync());
+    QCOMPARE(dialog.countedText(), filled);
+    QCOMPARE(dialog.varianceState(), QStringLiteral("balanced"));
+    QString counted;
+    for (const QVariant &row : dialog.moneyRows()) {
+        if (row.toMap().value("key").toString() == u"counted")
+            counted = row.toMap().value("amount").toString();
+    }
+    QCOMPARE(counted, formatMoney(dialog.currency(), expected));
+    QVERIFY(posWait(dialog.submitAsync()));
+    QCOMPARE(rig.server.requestsTo("POST", closePath).first().jsonBody().value("closing_cash").toDouble(), expected);
 }
 
 void TestShiftForms::methodRowsKeepTheServerOrder()

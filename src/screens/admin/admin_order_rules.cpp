@@ -206,7 +206,10 @@ std::optional<admin_orders::Move> admin_orders::backwardMove(const QString &stat
 admin_orders::Workflow admin_orders::workflowOf(const QJsonObject &order, bool manage, bool busy)
 {
     const QJsonValue statusValue = order.value(QStringLiteral("status"));
-    const QString status = json::isAbsent(statusValue) ? QStringLiteral("pending") : json::textFormOr(statusValue);
+    QString status = json::isAbsent(statusValue) ? QStringLiteral("pending") : json::textFormOr(statusValue);
+    // The waiter's "served" is the path's last step, not its first.
+    if (status == u"served")
+        status = QStringLiteral("delivered");
     const QString lookup = textOf(order, "status"); // the moves see an absent status as empty
     Workflow w;
     w.index = currentIndex(status);

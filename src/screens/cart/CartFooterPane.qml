@@ -20,6 +20,19 @@ Item {
     property color primaryActionColor: "transparent"
     readonly property alias footerState: footerState
     readonly property bool desktop: Theme.desktop(Window.width, Window.height)
+    // A short panel folds the totals behind "Totals", as a phone does, so the
+    // ticket keeps room for an opened line and its note.
+    property bool foldTotals: false
+    readonly property bool totalsFolded: root.handheld || root.foldTotals
+    // How much taller the footer stands with its totals unfolded (rows of 20,
+    // 4 more before a gap, 4 between; the discount chip on its own row).
+    readonly property real unfoldGrowth: {
+        const rows = footerState.totalsRows
+        let totals = 4 * Math.max(0, rows.length - 1)
+        for (let i = 0; i < rows.length; ++i)
+            totals += 20 + (rows[i].gap ? 4 : 0)
+        return (root.hasDiscount ? 36 + 8 : 0) + totals + 8 - (40 + 8)
+    }
 
     signal pay()
     signal quickPay(string method)
@@ -53,9 +66,9 @@ Item {
         width: parent.width - 24
         spacing: 8
 
-        // Handheld: Totals button and discount.
+        // Handheld or folded: Totals button and discount.
         Item {
-            visible: root.handheld
+            visible: root.totalsFolded
             width: parent.width
             height: 40
             CartFooterChipButton {
@@ -76,7 +89,7 @@ Item {
         }
         CartFooterChipButton {
             objectName: "discountButton"
-            visible: !root.handheld && root.hasDiscount
+            visible: !root.totalsFolded && root.hasDiscount
             icon: "percent"
             text: L10n.text("discountLabel", L10n.revision)
             tinted: root.discountApplied
@@ -84,7 +97,8 @@ Item {
         }
 
         CartTotalsRows {
-            visible: !root.handheld
+            objectName: "totalsRows"
+            visible: !root.totalsFolded
             width: parent.width
             rows: footerState.totalsRows
         }

@@ -30,6 +30,7 @@ Item {
 
     ListView {
         id: list
+        objectName: "cartLines"
         anchors.fill: parent
         anchors.leftMargin: 12
         anchors.rightMargin: 12

@@ -43,8 +43,7 @@ double read(const QString &text)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    // A text that got past the fields still never carries more than the ceiling.
-    return ok && std::isfinite(v) ? std::min(v, ceiling) : 0.0;
+    return ok && std::isfinite(v) ? v : 0.0;
 }
 
 QString twoDecimals(double value)

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "providers/pos_controller.h"
 #include "screens/cart/pos_haptics.h"
+#include "screens/payment/cash_drawer.h"
 #include "screens/payment/money_input.h"
 #include "services/pos_api.h"
 #include "services/pos_user_facing_error.h"
@@ -417,9 +418,12 @@ void SplitBillSheetState::recordPayment()
     m_submitting = true;
     emit changed();
     [](QPointer<SplitBillSheetState> self, PosApi *api, PosSession session, qint64 orderId, double amount,
-       QString method, QString note, std::optional<double> cash) -> QCoro::Task<void> {
+       QString method, QString note, std::optional<double> cash, PosPaymentTill till) -> QCoro::Task<void> {
         try {
-            QJsonObject summary = co_await api->addOrderPayment(session, orderId, amount, method, note, cash);
+            QJsonObject summary = co_await api->addOrderPayment(session, orderId, amount, method, note, cash, till);
+            // Each cash part goes into the drawer as it is taken.
+            if (PosCashDrawer::opensFor(method))
+                PosCashDrawer::kick();
             if (!self)
                 co_return;
             PosHaptics::lightImpact();
@@ -444,5 +448,5 @@ void SplitBillSheetState::recordPayment()
         self->m_submitting = false;
         emit self->changed();
     }(QPointer<SplitBillSheetState>(this), m_api, *m_controller->session(), *orderId, amount, m_method,
-      m_noteText.trimmed(), cash);
+      m_noteText.trimmed(), cash, m_controller->paymentTill());
 }

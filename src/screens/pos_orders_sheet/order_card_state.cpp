@@ -51,6 +51,22 @@ bool flagOf(const QJsonObject &o, const char *key)
     return parseJsonBool(o.value(QLatin1String(key)));
 }
 
+// Nothing left to collect: the server says paid, or its amounts leave nothing
+// due. A bill paid by card and cash together may keep an older status.
+bool nothingDueOf(const QJsonObject &o)
+{
+    if (textOf(o, "payment_status") == u"paid")
+        return true;
+    std::optional<double> due = parseJsonDoubleOrNull(o.value(QLatin1String("amount_due")));
+    if (!due) {
+        const std::optional<double> total = parseJsonDoubleOrNull(o.value(QLatin1String("total")));
+        const std::optional<double> paid = parseJsonDoubleOrNull(o.value(QLatin1String("amount_paid")));
+        if (total && paid)
+            due = *total - *paid;
+    }
+    return due && *due <= 0.001;
+}
+
 bool listHas(const QJsonObject &o, const char *key, const QString &wanted)
 {
     const QJsonValue value = o.value(QLatin1String(key));
@@ -273,7 +289,9 @@ OrderCardFacts OrderCardFacts::of(const OrderCardFacts &inputs)
     f.canCancel = !f.held && !f.isCancelled && f.allowsCancel;
     f.isLocalHeld = f.held && (flagOf(o, "is_local") || !trimmedOf(o, "local_uuid").isEmpty());
     f.canClearHeld = f.held && f.clearHeldGiven && (f.isLocalHeld || f.allowsCancel);
-    f.canCollect = !f.held && !f.isCancelled && flagOf(o, "can_collect_payment");
+    f.nothingDue = nothingDueOf(o);
+    f.paid = f.nothingDue && textOf(o, "payment_status").trimmed().toLower() != u"refunded";
+    f.canCollect = !f.held && !f.isCancelled && !f.nothingDue && flagOf(o, "can_collect_payment");
     f.canPrintReceipt = f.hasNumber && !f.isCancelled;
     f.canPrintKot = f.hasNumber && !f.held && !f.isCancelled;
     f.advanceStatus = f.isCancelled ? QString() : f.nextStatus;
@@ -282,10 +300,10 @@ OrderCardFacts OrderCardFacts::of(const OrderCardFacts &inputs)
     f.showMarkDone = !f.held && listHas(o, "next_statuses", QStringLiteral("delivered")) &&
                      f.nextStatus != u"delivered" && f.statusLower != u"delivered" && !f.isCancelled;
     f.isDraft = flagOf(o, "is_payment_draft") || f.statusLower == u"draft";
-    f.billRequested = flagOf(o, "bill_requested");
+    // A bill asked for and paid is no longer waiting for the cashier.
+    f.billRequested = flagOf(o, "bill_requested") && !f.paid;
     f.splitBill = o.value(QLatin1String("bill_request")).isObject() &&
                   parseJsonBool(o.value(QLatin1String("bill_request")).toObject().value(QLatin1String("is_split")));
-    f.paidExact = o.value(QLatin1String("payment_status")).toString() == u"paid";
     f.highlight = f.onCart || f.billRequested;
 
     if (f.resumeGiven)
@@ -445,7 +463,7 @@ QVariantList PosOrderCardState::chips() const
             icon = f.splitBill ? QStringLiteral("call_split") : QStringLiteral("summarize");
         } else {
             const QString pay = textOf(o, "payment_status").trimmed().toLower();
-            if (pay == u"paid")
+            if (f.paid || pay == u"paid")
                 label = l10n->commonPaid();
             else if (pay == u"pending" && f.isDraft)
                 label = QStringLiteral("Payment pending");
@@ -457,16 +475,16 @@ QVariantList PosOrderCardState::chips() const
                 label = posText("payStatusRefunded", "Refunded");
             else
                 label = posText("ordersUnpaid", "Unpaid");
-            icon = f.paidExact ? QStringLiteral("check") : QStringLiteral("payments");
+            icon = f.paid ? QStringLiteral("check") : QStringLiteral("payments");
         }
-        list << chip(label, rgb(f.paidExact && !f.billRequested ? paidGreen : heldAmber), icon);
+        list << chip(label, rgb(f.paid && !f.billRequested ? paidGreen : heldAmber), icon);
 
         const QString method = formatPaymentMethod(textOf(o, "payment_method"));
         // Paid on a marketplace: its channel chip names it already.
         const QString source = textOf(o, "source");
         const bool sameAsChannel = !source.isEmpty() && method.compare(kitchenChannelLabel(source), Qt::CaseInsensitive) == 0;
         if (!method.isEmpty() && !sameAsChannel)
-            list << chip(method, rgb(f.paidExact ? paidGreen : 0xFF334155), QStringLiteral("wallet"));
+            list << chip(method, rgb(f.paid ? paidGreen : 0xFF334155), QStringLiteral("wallet"));
     }
 
     const QJsonValue count = o.value(QLatin1String("item_count"));

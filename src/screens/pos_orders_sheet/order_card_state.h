@@ -45,7 +45,8 @@ struct OrderCardFacts
     bool isDraft = false;
     bool billRequested = false;
     bool splitBill = false;
-    bool paidExact = false;
+    bool nothingDue = false; // by its status, or by its amounts
+    bool paid = false;       // nothing due, and not refunded
     bool highlight = false;
 
     // The primary button: "resume", "collect", "advance" or empty; with

@@ -4,6 +4,7 @@
 
 #include "l10n/pos_translation_store.h"
 #include "providers/pos_controller.h"
+#include "screens/payment/cash_drawer.h"
 #include "services/pos_api.h"
 #include "services/printing/pos_receipt_printer_io.h"
 #include "services/printing/print_job_coordinator.h"
@@ -452,6 +453,9 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
         } catch (...) {
             failure = std::current_exception();
         }
+        // The cash is in the cashier's hand whether or not the list is still shown.
+        if (!failure && PosCashDrawer::opensFor(submission->method))
+            PosCashDrawer::kick();
         if (!self || !self->m_shown)
             co_return;
         if (failure) {
@@ -501,11 +505,15 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     const QString method = submission->method;
     const QJsonObject payment = paymentMap(*submission);
     const PosSession session = *controller->session();
+    PosPayOrderOptions options;
+    options.till = controller->paymentTill();
     std::exception_ptr failure;
     PlacedPosOrder placed;
     try {
         PosApi api;
-        const QJsonObject reply = co_await api.payOrder(session, *id, payment);
+        const QJsonObject reply = co_await api.payOrder(session, *id, payment, options);
+        if (PosCashDrawer::opensFor(method))
+            PosCashDrawer::kick();
         if (!self || !self->m_shown)
             co_return;
         const QJsonValue paidOrder = reply.value(QStringLiteral("order"));

@@ -8,6 +8,7 @@
 
 #include "l10n/pos_translation_store.h"
 #include "payments/payment_session_manager.h"
+#include "screens/payment/cash_drawer.h"
 #include "services/customer_display/customer_display_broker.h"
 #include "services/offline/pending_order.h"
 #include "services/offline/pending_order_store.h"
@@ -380,7 +381,9 @@ QCoro::Task<void> PosShellState::settleOpenTicketPayment(qint64 orderId, QString
     try {
         // A client of its own for this one call.
         PosApi api;
-        const QJsonObject reply = co_await api.payOrder(session, orderId, payment);
+        PosPayOrderOptions options;
+        options.till = controller->paymentTill();
+        const QJsonObject reply = co_await api.payOrder(session, orderId, payment, options);
         if (!self || !self->isMounted() || !controller)
             co_return;
         const QJsonValue orderValue = reply.value(QStringLiteral("order"));
@@ -548,13 +551,8 @@ QCoro::Task<bool> PosShellState::openCashDrawerQuietly()
     PosReceiptPrinter *printer = m_neighbours.receiptPrinter;
     if (!printer)
         co_return false;
-    try {
-        co_await printer->openCashDrawer();
-        co_return true;
-    } catch (const std::exception &error) {
-        qInfo().noquote() << "[SHELL] cash drawer not opened:" << error.what();
-    }
-    co_return false;
+    const bool opened = co_await PosCashDrawer::openQuietly(printer);
+    co_return opened;
 }
 
 QCoro::Task<void> PosShellState::kickCashDrawer()

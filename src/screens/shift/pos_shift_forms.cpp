@@ -316,7 +316,7 @@ void PosCloseShiftDialogState::showSummary(const PosShiftCloseSummary &summary)
     m_loading = false;
     m_error.reset();
     m_summary = summary;
-    m_counted = QString::number(summary.expectedCash, 'f', 2);
+    m_counted = PosMoneyInput::twoDecimals(summary.expectedCash);
     emit changed();
 }
 
@@ -346,7 +346,7 @@ QCoro::Task<void> PosCloseShiftDialogState::loadAsync()
         co_return;
     m_loading = false;
     if (summary) {
-        m_counted = QString::number(summary->expectedCash, 'f', 2);
+        m_counted = PosMoneyInput::twoDecimals(summary->expectedCash);
         m_summary = summary;
     } else {
         m_error = failure;

@@ -320,6 +320,10 @@ private slots:
         ShellRig s;
         signInWithMenu(s.rig);
         s.rig.goOnline();
+        QJsonObject boot = menuBootstrap();
+        boot.insert("current_shift", QJsonObject{{"id", 77}});
+        s.rig.answerBootstrap(boot);
+        posWait(s.c().refreshBootstrap());
         PosShellState &shell = s.makeShell();
         threeNaan(s);
         answerOrder(s, serverOrder(20, "A-20", {{"total", 6}, {"amount_due", 6}}));
@@ -363,6 +367,9 @@ private slots:
         if (closing == 2) {
             // Settled through its own client: the payment map, drawer, and the server's paid amount.
             QCOMPARE(sentPayment(s, orderPath(20, "/pay")), (QJsonObject{{"method", "cash"}, {"cash_tendered", 4}}));
+            // In this register's shift: the cash counts in its drawer.
+            QCOMPARE(s.rig.server.requestsTo("POST", orderPath(20, "/pay")).last().jsonBody().value("shift_id").toInt(),
+                     77);
             QTRY_COMPARE(s.n->printer.journal, QStringList{"drawer"});
             QCOMPARE(s.rig.displays.cashSuccesses.first().second, 4.0);
         } else {
