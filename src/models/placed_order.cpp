@@ -1,5 +1,7 @@
 #include "models/placed_order.h"
 
+#include <QJsonArray>
+
 #include "utils/json_utils.h"
 
 PaymentQrData PaymentQrData::fromJson(const QJsonObject &object)
@@ -48,6 +50,16 @@ PlacedPosOrder PlacedPosOrder::fromJson(const QJsonObject &object)
         o.amountDue = parseJsonDoubleOrNull(object.value(u"remaining"));
     if (!o.amountDue && o.payment)
         o.amountDue = o.payment->amount;
+    const QJsonArray tickets = object.value(u"kitchen_tickets").toArray();
+    if (!tickets.isEmpty())
+        o.kotRound = tickets.size();
+    for (const char *list : {"kitchen_tickets", "items"}) {
+        for (const QJsonValue &entry : object.value(QLatin1String(list)).toArray()) {
+            const std::optional<qint64> round = parseJsonIntOrNull(entry.toObject().value(u"kot_round"));
+            if (round && *round > o.kotRound.value_or(0))
+                o.kotRound = *round;
+        }
+    }
     return o;
 }
 

@@ -38,6 +38,10 @@ struct PlacedPosOrder
     std::optional<double> total;
     std::optional<double> amountDue;
     std::optional<PosOrderPaymentInfo> payment;
+    // The order's newest kitchen round: the highest "kot_round" of its
+    // kitchen tickets and lines, or the number of its tickets when higher;
+    // none when the order says nothing of rounds.
+    std::optional<qint64> kotRound;
 
     static PlacedPosOrder fromJson(const QJsonObject &object);
 

@@ -595,6 +595,7 @@ void KitchenController::checkNewTickets(const KitchenBoard &board)
                                {word("status"), order.status}};
             KotEnqueueOptions options;
             options.order = object;
+            options.kotRound = order.kotRound;
             try {
                 QCoro::Task<void> queued =
                     jobs->enqueueKot(order.id, order.orderNumber, order.source.value_or(QString()), options);

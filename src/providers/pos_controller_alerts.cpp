@@ -182,7 +182,9 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
                 continue;
 
             // This register already sent its own orders to the kitchen (an
-            // offline sale's ticket was printed from local data).
+            // offline sale's ticket was printed from local data); the queue
+            // refuses what any other device of ours made, so only online,
+            // partner, guest and kiosk orders print here.
             if (m_printJobs && !isPlacedHere(order, *id)) {
                 KotEnqueueOptions options;
                 options.order = order;

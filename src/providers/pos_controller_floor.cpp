@@ -834,8 +834,13 @@ QCoro::Task<PlacedPosOrder> PosController::sendWaiterKot()
     if (!self || self->m_disposed)
         co_return placed;
 
-    if (m_printJobs)
-        logFailure(m_printJobs->enqueueKot(placed.id, placed.orderNumber, key("captain")), "waiter KOT");
+    if (m_printJobs) {
+        // This round's own ticket: a later round must not be taken for the first.
+        KotEnqueueOptions kot;
+        kot.sentHere = true;
+        kot.kotRound = placed.kotRound.value_or(0);
+        logFailure(m_printJobs->enqueueKot(placed.id, placed.orderNumber, key("captain"), kot), "waiter KOT");
+    }
     // The local ticket goes only once the server holds its lines.
     if (heldUuid) {
         QCoro::Task<void> removing = LocalHeldOrderStore::remove(*heldUuid);

@@ -337,7 +337,8 @@ public:
     // --- Print payloads ---
     QCoro::Task<QJsonObject> fetchReceipt(PosSession session, qint64 orderId);
     QCoro::Task<QJsonObject> fetchReceiptByOrderNumber(PosSession session, bool handoff, QString orderNumber);
-    QCoro::Task<QJsonObject> fetchKotByOrderNumber(PosSession session, QString orderNumber);
+    // With a round above 0, asks for that round's ticket only ("kot_round").
+    QCoro::Task<QJsonObject> fetchKotByOrderNumber(PosSession session, QString orderNumber, qint64 kotRound = 0);
 
     // --- Payments of an order ---
     QCoro::Task<QJsonObject> fetchPaymentStatus(PosSession session, qint64 orderId);

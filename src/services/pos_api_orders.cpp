@@ -311,11 +311,14 @@ QCoro::Task<QJsonObject> PosApi::fetchReceiptByOrderNumber(PosSession session, b
     co_return unwrapData(reply);
 }
 
-QCoro::Task<QJsonObject> PosApi::fetchKotByOrderNumber(PosSession session, QString orderNumber)
+QCoro::Task<QJsonObject> PosApi::fetchKotByOrderNumber(PosSession session, QString orderNumber, qint64 kotRound)
 {
     const PosApiTransport net = transport();
     const QString path = key("/orders/") + pathSegment(orderNumber) + key("/kot");
-    const QJsonObject reply = co_await net.getJson(buildUrl(session.apiBaseUrl(), path), adminHeaders(session));
+    PosQuery params;
+    if (kotRound > 0)
+        params.append({key("kot_round"), QString::number(kotRound)});
+    const QJsonObject reply = co_await net.getJson(buildUrl(session.apiBaseUrl(), path, params), adminHeaders(session));
     co_return unwrapData(reply);
 }
 

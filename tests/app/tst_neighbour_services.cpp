@@ -123,16 +123,36 @@ void TestNeighbourServices::kitchenTicketWanted_data()
     QTest::addColumn<QJsonObject>("order"); // empty: none
     QTest::addColumn<bool>("autoPrint");
     QTest::addColumn<bool>("wanted");
+    QTest::addColumn<bool>("sentHere");
     const QJsonObject unpaidPos = object(R"({"source":"pos","payment_status":"pending"})");
-    const QJsonObject paidPos = object(R"({"source":"pos","payment_status":"paid"})");
-    QTest::newRow("nothing to print") << qint64(0) << "  " << "online" << false << QJsonObject() << true << false;
-    QTest::newRow("automatic tickets off") << qint64(5) << "A-5" << "online" << false << QJsonObject() << false << false;
+    const QJsonObject paidPos = object(R"({"source":"pos","payment_status":"paid","pos_terminal_id":2})");
+    const QJsonObject syncedSale = object(R"({"order":{"order_source":"POS","payment_status":"paid","local_uuid":"u-1"}})");
+    const QJsonObject waiterRound = object(R"({"channel":"captain","payment_status":"unpaid"})");
+    const QJsonObject online = object(R"({"source":"online","payment_status":"unpaid"})");
+    const QJsonObject kiosk = object(R"({"source":"kiosk","payment_status":"paid"})");
+    const QJsonObject failedOnline = object(R"({"source":"online","payment_status":"failed"})");
+    QTest::newRow("nothing to print") << qint64(0) << "  " << "online" << false << QJsonObject() << true << false << false;
+    QTest::newRow("automatic tickets off") << qint64(5) << "A-5" << "online" << false << online << false << false
+                                           << false;
     QTest::newRow("register order without its data") << qint64(5) << "A-5" << " POS " << false << QJsonObject() << true
-                                                     << false;
-    QTest::newRow("unpaid register order") << qint64(5) << "A-5" << "pos" << false << unpaidPos << true << false;
-    QTest::newRow("paid register order") << qint64(5) << "A-5" << "pos" << false << paidPos << true << true;
-    QTest::newRow("cashier checkout") << qint64(5) << "A-5" << "pos" << true << QJsonObject() << true << true;
-    QTest::newRow("online order by number") << qint64(0) << "W-9" << "online" << false << QJsonObject() << true << true;
+                                                     << false << false;
+    QTest::newRow("unpaid register order") << qint64(5) << "A-5" << "pos" << false << unpaidPos << true << false << false;
+    // Found by another device's poll: its register printed it.
+    QTest::newRow("another register's paid sale") << qint64(5) << "A-5" << "" << false << paidPos << true << false
+                                                  << false;
+    QTest::newRow("a synced offline sale") << qint64(5) << "A-5" << "" << false << syncedSale << true << false << false;
+    QTest::newRow("a waiter's round") << qint64(5) << "A-5" << "" << false << waiterRound << true << false << false;
+    QTest::newRow("online order") << qint64(5) << "A-5" << "online" << false << online << true << true << false;
+    QTest::newRow("kiosk order") << qint64(5) << "A-5" << "" << false << kiosk << true << true << false;
+    QTest::newRow("failed online payment") << qint64(5) << "A-5" << "" << false << failedOnline << true << false << false;
+    QTest::newRow("online order by number") << qint64(0) << "W-9" << "online" << false << QJsonObject() << true << true
+                                            << false;
+    // Made here: printed whatever the switch, which is for orders from elsewhere.
+    QTest::newRow("cashier checkout") << qint64(5) << "A-5" << "pos" << true << QJsonObject() << true << true << false;
+    QTest::newRow("cashier checkout, switch off") << qint64(5) << "A-5" << "pos" << true << QJsonObject() << false
+                                                  << true << false;
+    QTest::newRow("waiter's send, switch off") << qint64(5) << "A-5" << "captain" << false << QJsonObject() << false
+                                               << true << true;
 }
 
 void TestNeighbourServices::kitchenTicketWanted()
@@ -144,9 +164,11 @@ void TestNeighbourServices::kitchenTicketWanted()
     QFETCH(QJsonObject, order);
     QFETCH(bool, autoPrint);
     QFETCH(bool, wanted);
+    QFETCH(bool, sentHere);
     AutoPrintKotSettings::setEnabled(autoPrint);
     KotEnqueueOptions options;
     options.cashierCheckout = cashierCheckout;
+    options.sentHere = sentHere;
     if (!order.isEmpty())
         options.order = order;
     QCOMPARE(PrintJobCoordinator::kotWanted(orderId, orderNumber, source, options), wanted);

@@ -11,8 +11,9 @@
 #include "support/loopback_printer.h"
 
 // The real print queue with the printer of the test: every print calls
-// `print` with the ticket's order number, "offline <local uuid>" for an
-// offline sale's ticket, "offline receipt <local uuid>" for its receipt, or
+// `print` with the ticket's order number (and " round <n>" for a later
+// round), "offline <local uuid>" for an offline sale's ticket, "offline
+// receipt <local uuid>" for its receipt, or
 // "receipt <order id>", and "drawer" for a drawer kick after a receipt (a
 // throw is the printer's failure); the warm-up succeeds, there is no rate limit, one
 // try per ticket and no health watch unless asked for.
@@ -20,8 +21,8 @@ inline PrintJobQueueSetup scriptedPrintQueue(std::function<void(const QString &w
                                              std::chrono::milliseconds healthWatch = std::chrono::minutes(10))
 {
     PrintJobQueueSetup setup;
-    setup.printKot = [print](QString number, PosSession) -> QCoro::Task<void> {
-        print(number);
+    setup.printKot = [print](QString number, qint64 kotRound, PosSession) -> QCoro::Task<void> {
+        print(kotRound > 1 ? number + QStringLiteral(" round ") + QString::number(kotRound) : number);
         co_return;
     };
     setup.printReceipt = [print](qint64 orderId, PosSession) -> QCoro::Task<void> {

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 
 #include "models/bootstrap.h"
@@ -252,8 +253,15 @@ OfflinePrintOrder OfflinePrintAdapter::orderFromPending(const PosBootstrap &boot
 
     const std::optional<QJsonObject> payment = json::optionalObject(data, QStringLiteral("pos_register_payment"));
     order.paymentStatus = payment ? QStringLiteral("paid") : QStringLiteral("pending");
-    if (payment)
+    if (payment) {
         order.paymentMethod = strictText(*payment, "method");
+        const double tip = std::max(0.0, parseJsonDouble(payment->value(QStringLiteral("tip"))));
+        QJsonObject paid{{QStringLiteral("payment_method"), order.paymentMethod.value_or(QString())},
+                         {QStringLiteral("amount_paid"), roundMoney(order.total + tip)}};
+        if (payment->contains(QStringLiteral("cash_tendered")))
+            paid.insert(QStringLiteral("cash_tendered"), payment->value(QStringLiteral("cash_tendered")));
+        order.payments = ReceiptPayment::listFromOrder(paid);
+    }
     // Until the server numbers it, the receipt carries the number the register
     // showed and the kitchen ticket printed.
     const QString serverNumber = pending.serverOrderNumber.value_or(QString()).trimmed();

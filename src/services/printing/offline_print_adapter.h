@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+#include "services/printing/receipt_payments.h"
+
 struct PosBootstrap;
 struct PendingOrder;
 
@@ -55,6 +57,7 @@ struct OfflinePrintOrder
     std::optional<QString> notes;
     QString paymentStatus = QStringLiteral("pending");
     std::optional<QString> paymentMethod;
+    QList<ReceiptPayment> payments;
     double subtotal = 0.0;
     double total = 0.0;
     QList<OfflinePrintTaxLine> taxLines;

@@ -271,13 +271,13 @@ QCoro::Task<void> PosReceiptPrinterIo::printOrderByNumber(QString orderNumber, P
     co_await dispatchPrintBytes(bytes, config);
 }
 
-QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber, PosSession session)
+QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber, PosSession session, qint64 kotRound)
 {
     const UsbPrinterConfig config = requireSavedPrinter();
     QJsonObject answer;
     try {
         PosApi api;
-        answer = co_await api.fetchKotByOrderNumber(session, orderNumber);
+        answer = co_await api.fetchKotByOrderNumber(session, orderNumber, kotRound);
     } catch (const PosApiException &error) {
         if (error.isPrintingDisabled())
             throw PrintSkipped(error.message());

@@ -32,8 +32,9 @@ public:
     static QCoro::Task<void> printReceiptByNumber(QString orderNumber, PosSession session);
     // The same receipt fetched by order number (reprints, scan-to-print).
     static QCoro::Task<void> printOrderByNumber(QString orderNumber, PosSession session, bool handoff = false);
-    // Answers the number of kitchen slips sent.
-    static QCoro::Task<int> printKotByOrderNumber(QString orderNumber, PosSession session);
+    // Answers the number of kitchen slips sent. With a round above 0, only
+    // that round's ticket is asked for.
+    static QCoro::Task<int> printKotByOrderNumber(QString orderNumber, PosSession session, qint64 kotRound = 0);
     static QCoro::Task<void> openCashDrawer();
     // The receipt of an offline sale, rendered from local templates.
     static QCoro::Task<void> printOfflineReceipt(PosBootstrap bootstrap, PendingOrder order);

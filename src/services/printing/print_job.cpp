@@ -7,16 +7,20 @@ QString printJobKindName(PrintJobKind kind)
     return kind == PrintJobKind::kot ? QStringLiteral("kot") : QStringLiteral("receipt");
 }
 
-QString PrintJob::keyFor(PrintJobKind kind, qint64 orderId, const QString &orderNumber)
+namespace {
+const QString localKeyPart = QStringLiteral(":local:");
+const QString roundKeyPart = QStringLiteral(":round:");
+} // namespace
+
+QString PrintJob::keyFor(PrintJobKind kind, qint64 orderId, const QString &orderNumber, qint64 kotRound)
 {
     const QString number = orderNumber.trimmed().toLower();
     const QString identity =
         number.isEmpty() ? QStringLiteral("order:%1").arg(orderId) : QStringLiteral("number:") + number;
-    return printJobKindName(kind) + u':' + identity;
-}
-
-namespace {
-const QString localKeyPart = QStringLiteral(":local:");
+    QString key = printJobKindName(kind) + u':' + identity;
+    if (kind == PrintJobKind::kot && kotRound > 1)
+        key += roundKeyPart + QString::number(kotRound);
+    return key;
 }
 
 QString PrintJob::localKeyFor(PrintJobKind kind, const QString &localUuid)
@@ -49,6 +53,14 @@ PrintJob PrintJob::fromPending(const PendingPrintJob &row)
     const QString localPrefix = printJobKindName(job.kind) + localKeyPart;
     if (row.jobKey.startsWith(localPrefix))
         job.localUuid = row.jobKey.mid(localPrefix.size());
+    // Nor for the round: a later round's ticket ends its key with it.
+    if (job.kind == PrintJobKind::kot && job.localUuid.isEmpty()) {
+        const qsizetype at = row.jobKey.lastIndexOf(roundKeyPart);
+        bool ok = false;
+        const qint64 round = at < 0 ? 0 : row.jobKey.mid(at + roundKeyPart.size()).toLongLong(&ok);
+        if (ok && round > 1)
+            job.kotRound = round;
+    }
     job.orderId = row.orderId;
     job.orderNumber = row.orderNumber.trimmed();
     job.source = row.source;

@@ -20,6 +20,9 @@ struct PrintJob
     PrintJobKind kind = PrintJobKind::kot;
     qint64 orderId = 0;
     QString orderNumber; // trimmed
+    // The kitchen round of the order this ticket carries (the server's
+    // "kot_round"); 0 when the caller does not know it.
+    qint64 kotRound = 0;
     // An offline sale's kitchen ticket or receipt, printed from the sale kept
     // on this device under that uuid; empty for tickets and receipts of the server.
     QString localUuid;
@@ -35,15 +38,20 @@ struct PrintJob
     bool writeFailure = false;
 
     // "kot:number:a-12", or "receipt:order:981" when the number is blank.
-    static QString keyFor(PrintJobKind kind, qint64 orderId, const QString &orderNumber);
+    // A ticket of a later round adds it: "kot:number:a-12:round:2". The first
+    // round keeps the plain key, so stored queues and hand-printed tickets
+    // still match it.
+    static QString keyFor(PrintJobKind kind, qint64 orderId, const QString &orderNumber, qint64 kotRound = 0);
     // "kot:local:<uuid>" or "receipt:local:<uuid>": local numbers start again
     // with each run, the uuid does not.
     static QString localKeyFor(const QString &localUuid) { return localKeyFor(PrintJobKind::kot, localUuid); }
     static QString localKeyFor(PrintJobKind kind, const QString &localUuid);
     QString key() const
     {
-        return localUuid.isEmpty() ? keyFor(kind, orderId, orderNumber) : localKeyFor(kind, localUuid);
+        return localUuid.isEmpty() ? keyFor(kind, orderId, orderNumber, kotRound) : localKeyFor(kind, localUuid);
     }
+    // The key of the order's first round: what every round of it shares.
+    QString orderKey() const { return localUuid.isEmpty() ? keyFor(kind, orderId, orderNumber) : key(); }
 
     PendingPrintJob toPending(const QString &status, const std::optional<QString> &errorMessage = std::nullopt,
                               bool paperOut = false) const;

@@ -43,8 +43,13 @@ struct KotEnqueueOptions
 {
     // The cashier settled the order at the register: no fulfilment check.
     bool cashierCheckout = false;
-    // The order as the server sent it, for the fulfilment check.
+    // This device sent the round to the kitchen (a waiter's send).
+    bool sentHere = false;
+    // The order as the server sent it, found by a poll: printed only when no
+    // device of ours made it and it may go to the kitchen.
     std::optional<QJsonObject> order = std::nullopt;
+    // The kitchen round this ticket carries ("kot_round"); 0 when unknown.
+    qint64 kotRound = 0;
 };
 
 // The queue of kitchen-ticket and receipt print jobs. The root application
@@ -126,10 +131,17 @@ public:
     // waits for it. May throw.
     virtual QCoro::Task<void> retryFailed() { co_return; }
 
-    // The refusal rules every coordinator applies before queueing.
+    // The refusal rules every coordinator applies before queueing. A round
+    // is printed by the device that made it, whatever the automatic-ticket
+    // switch says; the switch and the origin test are for orders that
+    // arrive from elsewhere.
     static bool kotWanted(qint64 orderId, const QString &orderNumber, const QString &source,
                           const KotEnqueueOptions &options);
     static bool receiptWanted(qint64 orderId, const QString &orderNumber);
+    // The order was made by a register or waiter app of this restaurant
+    // (its source, else order_source, else channel, else the given source,
+    // reads "pos", "captain" or "waiter"): that device printed its rounds.
+    static bool madeByOurDevice(const QJsonObject &order, const QString &source);
 
 signals:
     void changed();

@@ -103,8 +103,8 @@ bool offeredToStaff(const PrintJob &job)
 PrintJobQueueSetup PrintJobQueueSetup::standard()
 {
     PrintJobQueueSetup setup;
-    setup.printKot = [](QString orderNumber, PosSession session) -> QCoro::Task<void> {
-        co_await PosReceiptPrinterIo::printKotByOrderNumber(orderNumber, session);
+    setup.printKot = [](QString orderNumber, qint64 kotRound, PosSession session) -> QCoro::Task<void> {
+        co_await PosReceiptPrinterIo::printKotByOrderNumber(orderNumber, session, kotRound);
     };
     setup.printReceipt = [](qint64 orderId, PosSession session) { return PosReceiptPrinterIo::printReceipt(orderId, session); };
     setup.printReceiptByNumber = [](QString orderNumber, PosSession session) {
@@ -227,6 +227,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::enqueueKot(qint64 orderId, QString 
     job.orderNumber = orderNumber.trimmed();
     job.source = source;
     job.cashier = options.cashierCheckout;
+    job.kotRound = std::max<qint64>(0, options.kotRound);
     job.queuedAt = m_setup.now();
     co_await queue(job);
 }
@@ -393,7 +394,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
                 throw PosStateError(QStringLiteral("Print queue closed."));
         }
         try {
-            co_await m_setup.printKot(number, *session);
+            co_await m_setup.printKot(number, job.kotRound, *session);
             co_return;
         } catch (...) {
             last = std::current_exception();
@@ -607,15 +608,27 @@ void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString o
     const QString number = orderNumber.trimmed();
     if (number.isEmpty() && orderId <= 0)
         return;
-    const QString key = PrintJob::keyFor(kind, orderId, number);
-    dropFailed(key);
-    std::erase_if(m_queue, [&](const PrintJob &job) { return job.key() == key; });
-    // The key stays out of the queue for the rest of the run through the done keys.
-    m_queuedKeys.remove(key);
-    ackFailure(key);
-    rememberDone(key);
-    QCoro::Task<void> deleting = PendingPrintJobStore::markDone(key);
-    Q_UNUSED(deleting);
+    const QString orderKey = PrintJob::keyFor(kind, orderId, number);
+    // A slip printed by hand holds every round of the order the server had:
+    // the rounds waiting or failed here are closed with it.
+    QStringList keys{orderKey};
+    const auto sameOrder = [&](const PrintJob &job) { return job.orderKey() == orderKey; };
+    for (const PrintJob &job : m_queue)
+        if (sameOrder(job) && !keys.contains(job.key()))
+            keys << job.key();
+    for (const QString &failed : std::as_const(m_failedOrder))
+        if (sameOrder(m_failed.value(failed)) && !keys.contains(failed))
+            keys << failed;
+    std::erase_if(m_queue, [&](const PrintJob &job) { return keys.contains(job.key()); });
+    for (const QString &key : std::as_const(keys)) {
+        dropFailed(key);
+        // The key stays out of the queue for the rest of the run through the done keys.
+        m_queuedKeys.remove(key);
+        ackFailure(key);
+        rememberDone(key);
+        QCoro::Task<void> deleting = PendingPrintJobStore::markDone(key);
+        Q_UNUSED(deleting);
+    }
     stopWatchWhenNothingFailed();
     emit changed();
 }

@@ -22,7 +22,8 @@
 // The printer calls and timings the queue uses; tests shorten the timings.
 struct PrintJobQueueSetup
 {
-    std::function<QCoro::Task<void>(QString orderNumber, PosSession session)> printKot;
+    // The kitchen ticket of one round (0: the round is not known).
+    std::function<QCoro::Task<void>(QString orderNumber, qint64 kotRound, PosSession session)> printKot;
     std::function<QCoro::Task<void>(qint64 orderId, PosSession session)> printReceipt;
     // A receipt job without an order id.
     std::function<QCoro::Task<void>(QString orderNumber, PosSession session)> printReceiptByNumber;

@@ -254,6 +254,14 @@ void ReceiptTemplateRenderer::renderPaymentStatus(EscPosBuilder &builder, const 
         builder.bold(true);
     builder.text(formatPaymentStatus(m_order.paymentStatus));
     builder.bold(false);
+    if (!m_order.payments.isEmpty()) {
+        // Each payment by method, and what the customer handed over for cash.
+        const auto rows = receiptPaymentRows(m_order.payments, [this](double amount) { return money(amount); });
+        for (const auto &[label, amount] : rows)
+            builder.row(label, amount);
+        builder.resetToBaseFont();
+        return;
+    }
     const QString method = formatPaymentMethod(m_order.paymentMethod.value_or(QString()));
     if (!method.isEmpty())
         builder.text(QStringLiteral("Method: ") + method);

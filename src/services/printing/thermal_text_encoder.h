@@ -10,7 +10,8 @@ class ThermalTextEncoder
 public:
     static constexpr char rupeeByte = 94;
 
-    // Currency signs spelt out, the rupee marker ("^" with glyphs, else "Rs ").
+    // Currency signs spelt out, the rupee marker ("^" with glyphs, else "Rs "),
+    // letters with accents as their base letters ("Crème" as "Creme").
     static QString normalizeText(const QString &text, bool glyphs = true);
     // One byte per code point; anything outside 32..126 becomes "?".
     static QByteArray encodeText(const QString &text, bool glyphs = true);

@@ -216,7 +216,15 @@ void TestEscPosBuilder::encodeText_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<bool>("glyphs");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("Café") << QStringLiteral("Café") << true << QByteArray("Caf?");
+    // A letter with an accent prints as its base letter; what has no plain
+    // letter in it stays "?".
+    QTest::newRow("accents") << QStringLiteral("Crème Brûlée, Ñoquis, Smørrebrød, Çay") << true
+                             << QByteArray("Creme Brulee, Noquis, Smorrebrod, Cay");
+    QTest::newRow("decomposed accent") << QStringLiteral("Café") << true << QByteArray("Cafe");
+    QTest::newRow("letters of their own") << QStringLiteral("Straße Æbleskiver Œuf Łódź ﬁlet")
+                                          << true << QByteArray("Strasse AEbleskiver OEuf Lodz filet");
+    QTest::newRow("not latin letters") << QStringLiteral("寿司 Ωmega") << true << QByteArray("?? ?mega");
+    QTest::newRow("not letters") << QStringLiteral("½ × ©") << true << QByteArray("? ? ?");
     QTest::newRow("emoji") << QStringLiteral("\U0001F600") << true << QByteArray("?");
     QTest::newRow("controls") << QStringLiteral("A\tB\nC\x1b") << true << QByteArray("A?B?C?");
     QTest::newRow("rupee on") << QStringLiteral("\u20B9") << true << QByteArray("^");

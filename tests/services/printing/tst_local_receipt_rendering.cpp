@@ -9,6 +9,7 @@
 #include "providers/pos_controller_sale_helpers.h"
 #include "services/offline/pending_order_store.h"
 #include "services/printing/pos_local_print_builder.h"
+#include "services/printing/receipt_payments.h"
 #include "services/printing/receipt_template_renderer.h"
 #include "services/printing/token_template_renderer.h"
 #include "support/pos_wait.h"
@@ -124,6 +125,8 @@ private slots:
     void tokenBlocks();
     void outsideTextStaysText();
     void offlineSaleFromTheRegister();
+    void paymentRows_data();
+    void paymentRows();
 };
 
 void TestLocalReceiptRendering::initTestCase()
@@ -500,6 +503,37 @@ void TestLocalReceiptRendering::offlineSaleFromTheRegister()
     const QByteArray synced = posWait(buildPosReceiptBytesLocally(*c.bootstrap(), *row));
     QVERIFY(!synced.contains("OFFLINE ORDER"));
     QVERIFY(synced.contains("Bill No: " + row->serverOrderNumber.value_or(QString()).toLatin1() + "\n"));
+}
+
+void TestLocalReceiptRendering::paymentRows_data()
+{
+    QTest::addColumn<QJsonObject>("order");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("card and cash, each by method, the cash with its tender")
+        << object(R"({"payment_method": "split", "amount_paid": 27.26, "payments": [
+               {"method": "card", "amount": 10},
+               {"method": "cash", "amount": 17.26, "cash_tendered": 20, "change_given": 2.74},
+               {"method": "refund", "amount": 3}]})")
+        << QStringList{"Card|10.00", "Cash|17.26", "  Tendered|20.00", "  Change|2.74"};
+    QTest::newRow("one cash payment of the order, change worked out")
+        << object(R"({"payment_method": "cash", "amount_paid": "12.50", "cash_tendered": 20})")
+        << QStringList{"Cash|12.50", "  Tendered|20.00", "  Change|7.50"};
+    QTest::newRow("cash without a tender") << object(R"({"payments": [{"method": "cash", "amount": 5}]})")
+                                           << QStringList{"Cash|5.00"};
+    QTest::newRow("a tender beside a card is not cash")
+        << object(R"({"payment_method": "card", "amount_paid": 9, "cash_tendered": 10})") << QStringList{"Card|9.00"};
+    QTest::newRow("nothing paid") << object(R"({"payment_method": "cash", "amount_paid": 0})") << QStringList{};
+}
+
+void TestLocalReceiptRendering::paymentRows()
+{
+    QFETCH(QJsonObject, order);
+    QFETCH(QStringList, rows);
+    QStringList printed;
+    const auto money = [](double amount) { return QString::number(amount, 'f', 2); };
+    for (const auto &[label, amount] : receiptPaymentRows(ReceiptPayment::listFromOrder(order), money))
+        printed << label + u'|' + amount;
+    QCOMPARE(printed, rows);
 }
 
 QTEST_MAIN(TestLocalReceiptRendering)

@@ -138,7 +138,8 @@ class TestOfflineSlips : public QObject
         extras.customerName = QStringLiteral("Asha");
         extras.notes = QStringLiteral("Birthday: bring the cake last");
         const QJsonObject payload =
-            buildOfflineOrderPayload(richCart(bootstrap), QStringLiteral("dine_in"), QJsonObject{{"method", "cash"}}, extras);
+            buildOfflineOrderPayload(richCart(bootstrap), QStringLiteral("dine_in"),
+                                     QJsonObject{{"method", "cash"}, {"cash_tendered", 50}}, extras);
         const PendingOrder created = posWait(PendingOrderStore::create(
             9, QStringLiteral("sale-1"), payload, OfflineTokenStore::scopeFor(session), PendingOrderScope::forSession(session)));
         std::optional<PendingOrder> read = posWait(PendingOrderStore::getByUuid(created.localUuid));

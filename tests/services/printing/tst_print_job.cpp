@@ -30,21 +30,37 @@ private slots:
         QTest::addColumn<bool>("kot");
         QTest::addColumn<qint64>("orderId");
         QTest::addColumn<QString>("number");
+        QTest::addColumn<qint64>("round");
         QTest::addColumn<QString>("key");
         QTest::newRow("number wins, trimmed and lower-cased")
-            << true << qint64(981) << QStringLiteral("  A-12 ") << QStringLiteral("kot:number:a-12");
+            << true << qint64(981) << QStringLiteral("  A-12 ") << qint64(0) << QStringLiteral("kot:number:a-12");
         QTest::newRow("blank number falls back to the id")
-            << false << qint64(981) << QStringLiteral("  ") << QStringLiteral("receipt:order:981");
+            << false << qint64(981) << QStringLiteral("  ") << qint64(0) << QStringLiteral("receipt:order:981");
         QTest::newRow("kinds never share a key")
-            << false << qint64(0) << QStringLiteral("A-12") << QStringLiteral("receipt:number:a-12");
+            << false << qint64(0) << QStringLiteral("A-12") << qint64(0) << QStringLiteral("receipt:number:a-12");
+        QTest::newRow("the first round keeps the order's key")
+            << true << qint64(981) << QStringLiteral("A-12") << qint64(1) << QStringLiteral("kot:number:a-12");
+        QTest::newRow("a later round has its own key")
+            << true << qint64(981) << QStringLiteral("A-12") << qint64(2) << QStringLiteral("kot:number:a-12:round:2");
+        QTest::newRow("a later round without a number")
+            << true << qint64(981) << QString() << qint64(3) << QStringLiteral("kot:order:981:round:3");
+        QTest::newRow("a receipt has no rounds")
+            << false << qint64(981) << QStringLiteral("A-12") << qint64(2) << QStringLiteral("receipt:number:a-12");
     }
     void keys()
     {
         QFETCH(bool, kot);
         QFETCH(qint64, orderId);
         QFETCH(QString, number);
+        QFETCH(qint64, round);
         QFETCH(QString, key);
-        QCOMPARE(PrintJob::keyFor(kot ? PrintJobKind::kot : PrintJobKind::receipt, orderId, number), key);
+        PrintJob j = job(kot ? PrintJobKind::kot : PrintJobKind::receipt, orderId, number, 0);
+        j.kotRound = round;
+        QCOMPARE(j.key(), key);
+        // A stored job comes back under the same key, its round with it.
+        const PrintJob restored = PrintJob::fromPending(j.toPending(QStringLiteral("failed")));
+        QCOMPARE(restored.key(), key);
+        QCOMPARE(restored.kotRound, round > 1 && kot ? round : 0);
     }
 
     void doneKeysKeepTheNewest120OncePast160()

@@ -81,9 +81,9 @@ class TestPrintJobQueue : public QObject
     {
         PrintJobQueueSetup setup = PrintJobQueueSetup::standard();
         auto realKot = setup.printKot;
-        setup.printKot = [this, realKot](QString number, PosSession s) {
+        setup.printKot = [this, realKot](QString number, qint64 kotRound, PosSession s) {
             ++kotCalls;
-            return realKot(number, s);
+            return realKot(number, kotRound, s);
         };
         setup.rateLimitRemaining = [this] { return rateLimit; };
         return setup;
@@ -337,7 +337,8 @@ private slots:
         QTest::newRow("register order without checkout") << qint64(7) << QStringLiteral("A-12") << QStringLiteral(" POS ") << false << true << false;
         QTest::newRow("register checkout") << qint64(7) << QStringLiteral("A-12") << QStringLiteral("POS") << true << true << true;
         QTest::newRow("online order") << qint64(7) << QStringLiteral("A-12") << QStringLiteral("online") << false << true << true;
-        QTest::newRow("automatic tickets off") << qint64(7) << QStringLiteral("A-12") << QStringLiteral("online") << true << false << false;
+        QTest::newRow("automatic tickets off") << qint64(7) << QStringLiteral("A-12") << QStringLiteral("online") << false << false << false;
+        QTest::newRow("automatic tickets off, the register's own sale") << qint64(7) << QStringLiteral("A-12") << QStringLiteral("POS") << true << false << true;
     }
     void kitchenTicketRules()
     {
@@ -568,7 +569,7 @@ private slots:
     void failedWriteWaitsForAHandPrintedSlip()
     {
         PrintJobQueueSetup setup = fastSetup();
-        setup.printKot = [this](QString, PosSession) -> QCoro::Task<void> {
+        setup.printKot = [this](QString, qint64, PosSession) -> QCoro::Task<void> {
             ++kotCalls;
             throw PosStateError(QStringLiteral("printer write failed: the printer did not take the data within 10 s"));
             co_return;
@@ -689,10 +690,70 @@ private slots:
         posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
         QTRY_COMPARE(jobs->pendingKotFailures().size(), 1);
         QTRY_VERIFY(!jobs->isDraining());
+        // The order's second round failed too; the slip printed by hand holds both.
+        KotEnqueueOptions round2;
+        round2.sentHere = true;
+        round2.kotRound = 2;
+        posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("captain"), round2));
+        QTRY_COMPARE(jobs->pendingKotFailures().size(), 2);
+        QTRY_VERIFY(!jobs->isDraining());
         jobs->completeHandPrinted(PrintJobKind::kot, QStringLiteral("a-12"));
         QVERIFY(jobs->pendingKotFailures().isEmpty());
         QVERIFY(jobs->failedKeys().isEmpty());
         QVERIFY(jobs->isDone(QStringLiteral("kot:number:a-12")));
+        QVERIFY(jobs->isDone(QStringLiteral("kot:number:a-12:round:2")));
+        QTRY_VERIFY(openRows().isEmpty());
+    }
+
+    // A waiter's rounds of one order: each prints once, asking the server for
+    // that round's ticket; a round sent again, or restored after a restart,
+    // does not print twice.
+    void eachRoundPrintsOnceWithItsOwnLines()
+    {
+        server->setHandler("GET", "/api/v1/pos/orders/1001/kot", [](const RecordedRequest &request) {
+            const QString round = request.queryValue(QStringLiteral("kot_round"));
+            const QByteArray text = "KOT 1001 round " + round.toLatin1();
+            return FakeReply::json(200, QJsonObject{{"slips", QJsonArray{textPrintObject("kot", text.constData())}}});
+        });
+        const auto send = [](QueuedPrintJobCoordinator &jobs, qint64 round) {
+            KotEnqueueOptions options;
+            options.sentHere = true;
+            options.kotRound = round;
+            posWait(jobs.enqueueKot(1, QStringLiteral("1001"), QStringLiteral("captain"), options));
+        };
+        {
+            auto jobs = coordinator(fastSetup());
+            send(*jobs, 1);
+            QTRY_COMPARE(printed().size(), 1);
+            QTRY_VERIFY(!jobs->isDraining());
+            send(*jobs, 2);
+            QTRY_COMPARE(printed().size(), 2);
+            QTRY_VERIFY(!jobs->isDraining());
+            send(*jobs, 2);
+            send(*jobs, 1);
+            QTest::qWait(50);
+            QVERIFY(!jobs->isDraining());
+        }
+        QCOMPARE(printed().size(), 2);
+        QVERIFY(printed().at(0).contains("KOT 1001 round 1"));
+        QVERIFY(printed().at(1).contains("KOT 1001 round 2"));
+        QVERIFY(openRows().isEmpty());
+
+        // A third round that failed is kept with its round, and the next run
+        // prints it as that round.
+        UsbPrinterStorage::save(loopbackPrinterConfig(LoopbackPrinter::closedPort()));
+        {
+            auto jobs = coordinator(fastSetup());
+            send(*jobs, 3);
+            QTRY_COMPARE(jobs->failedKeys(), QStringList{"kot:number:1001:round:3"});
+            QTRY_VERIFY(!jobs->isDraining());
+        }
+        UsbPrinterStorage::save(loopbackPrinterConfig(printer->port()));
+        auto jobs = coordinator(fastSetup());
+        QTRY_COMPARE(jobs->failedKeys(), QStringList{"kot:number:1001:round:3"});
+        posWait(jobs->retryFailed());
+        QTRY_COMPARE(printed().size(), 3);
+        QVERIFY(printed().at(2).contains("KOT 1001 round 3"));
         QTRY_VERIFY(openRows().isEmpty());
     }
 };
