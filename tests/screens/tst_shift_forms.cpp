@@ -61,6 +61,7 @@ private slots:
     void filledInCountIsNeverCut_data();
     void filledInCountIsNeverCut();
     void methodRowsKeepTheServerOrder();
+    void methodsOfOneLabelAreOneRow();
 };
 
 void TestShiftForms::amountFilter_data()
@@ -389,6 +390,23 @@ void TestShiftForms::methodRowsKeepTheServerOrder()
         keys << row.toMap().value("key").toString();
     QCOMPARE(keys, (QStringList{"upi", "cash", "card \"x\"", "nested"}));
     QCOMPARE(dialog.methodRows().at(1).toMap().value("label").toString(), QStringLiteral("Cash (2)"));
+}
+
+// "card" (the terminal) and "stripe" (the card QR) both read "Card".
+void TestShiftForms::methodsOfOneLabelAreOneRow()
+{
+    Rig rig;
+    rig.startSignedIn();
+    const QByteArray body = R"({"data":{"summary":{"payment_methods":{
+        "card":{"count":2,"total":20.5},"cash":{"count":1,"total":3},"stripe":{"count":1,"total":4.25}}}}})";
+    rig.server.setReply("GET", summaryPath, FakeReply::raw(200, body, "application/json"));
+    PosCloseShiftDialogState dialog;
+    dialog.setController(rig.controller.get());
+    posWait(dialog.loadAsync());
+    QStringList rows;
+    for (const QVariant &row : dialog.methodRows())
+        rows << row.toMap().value("label").toString() + u' ' + row.toMap().value("total").toString();
+    QCOMPARE(rows, (QStringList{"Card (3) $24.75", "Cash (1) $3.00"}));
 }
 
 QTEST_MAIN(TestShiftForms)

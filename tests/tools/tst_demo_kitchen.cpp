@@ -1,5 +1,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 #include <memory>
@@ -11,6 +13,7 @@
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
 #include "support/recording_printing.h"
+#include "utils/json_utils.h"
 
 // The demo restaurant's kitchen driven by the kitchen controller: a register
 // sale shows on the board and moves through the lanes. The waiter's side reads
@@ -103,6 +106,35 @@ class TestDemoKitchen : public QObject
                 return order.value("kitchen_tickets").toArray().at(round - 1).toObject().value("id").toInteger();
         }
         return 0;
+    }
+
+    // A POST without a session, as the demo's own routes take it; the reply's "data".
+    QJsonObject post(const QString &path)
+    {
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.post(QNetworkRequest(QUrl(branch->url() + path)), QByteArray()));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
+            return {};
+        return QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject();
+    }
+
+    // The customers' token board: "token:column" for each token on it.
+    QStringList tokenBoard(const PosSession &session)
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(branch->url() + QStringLiteral("/api/v1/display/%1/T1/bootstrap").arg(session.branchId)));
+        request.setRawHeader("Authorization", "Bearer " + session.token.toUtf8());
+        request.setRawHeader("Accept", "application/json");
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
+            return {QStringLiteral("no answer")};
+        const QJsonObject board = QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject();
+        QStringList out;
+        for (const QString column : {"preparing", "ready"}) {
+            for (const QJsonValue &tile : board.value(column).toArray())
+                out.append(json::textFormOr(tile.toObject().value("token")) + u':' + column);
+        }
+        return out;
     }
 
     QString statusOfTable(const QJsonObject &tables, qint64 id)
@@ -337,6 +369,49 @@ private slots:
         const PlacedPosOrder next = sendRound(again, 105);
         QCOMPARE(boardTickets(again, token).size(), 2);
         QVERIFY(ticketOf(again, next.id, 1) > ticketOf(again, cooking.id, 1));
+    }
+
+    // An online order moves with its kitchen ticket: the register, the
+    // kitchen display and the token board tell one story, and the board shows
+    // a token as ready only once the kitchen made it ready.
+    void anOnlineOrderMovesWithItsKitchenTicket()
+    {
+        const PosSession manager = signIn(QStringLiteral("manager@kovra-demo.test"));
+        const QString token = posWait(api.issueScopedToken(manager, QStringLiteral("kitchen")));
+        const QJsonObject placed = post(QStringLiteral("/demo/new-order?source=online"));
+        const qint64 id = placed.value("order").toObject().value("id").toInteger();
+        const QString ticket = QString::number(id); // the order goes to the kitchen whole
+        const QString boardToken = json::textFormOr(placed.value("order").toObject().value("token"));
+        const auto registerSays = [&] {
+            return posWait(api.fetchOrderForView(manager, id)).value("status").toString();
+        };
+
+        posWait(api.updateOrderStatus(manager, id, QStringLiteral("confirmed")));
+        QCOMPARE(boardTickets(manager, token), QStringList{ticket + ":pending"});
+        QCOMPARE(tokenBoard(manager), QStringList{boardToken + ":preparing"});
+
+        // The counter starts it: the kitchen's card is cooking too.
+        posWait(api.updateOrderStatus(manager, id, QStringLiteral("preparing")));
+        QCOMPARE(boardTickets(manager, token), QStringList{ticket + ":preparing"});
+        QCOMPARE(tokenBoard(manager), QStringList{boardToken + ":preparing"});
+
+        // The kitchen makes it ready: the register and the board follow.
+        posWait(api.updateKitchenTicketStatus(manager, token, id, QStringLiteral("ready")));
+        QCOMPARE(registerSays(), QStringLiteral("ready"));
+        QCOMPARE(tokenBoard(manager), QStringList{boardToken + ":ready"});
+
+        // Handed over at the counter: off the kitchen's board and the token board.
+        posWait(api.updateOrderStatus(manager, id, QStringLiteral("delivered")));
+        QCOMPARE(boardTickets(manager, token), QStringList());
+        QCOMPARE(tokenBoard(manager), QStringList());
+
+        // A register sale the kitchen has not started stays preparing; the
+        // kitchen bumping it delivered moves the sale on.
+        const PlacedPosOrder sale = sell(manager);
+        QCOMPARE(tokenBoard(manager), QStringList{sale.token.value_or(QString()) + ":preparing"});
+        posWait(api.updateKitchenTicketStatus(manager, token, sale.id, QStringLiteral("delivered")));
+        QCOMPARE(posWait(api.fetchOrderForView(manager, sale.id)).value("status").toString(), QStringLiteral("delivered"));
+        QVERIFY(branch->unscriptedRequests().isEmpty());
     }
 
     void staffWithoutTheKitchenRightGetNoKitchenToken()

@@ -1,5 +1,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "support/loopback_printer.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
+#include "utils/totals.h"
 
 // Day-end report slips printed from the demo server, as scripts/demo does.
 
@@ -59,6 +61,9 @@ private slots:
         QTest::newRow("item-wise") << "item_wise" << QByteArray("I002  Espresso (Double)              1      3.20\n");
         QTest::newRow("staff under its other name") << "staff" << QByteArray("STAFF SALES\n");
         QTest::newRow("voids as rows") << "voids" << QByteArray("No voids or cancellations");
+        // The day-end sheet asks for these two by their short names.
+        QTest::newRow("item wise") << "item" << QByteArray("I002  Espresso (Double)              1      3.20\n");
+        QTest::newRow("tax summary") << "tax" << QByteArray("TAX SUMMARY\n");
     }
 
     void everyReportPrints()
@@ -71,6 +76,96 @@ private slots:
         QTRY_COMPARE(printer->jobs().size(), 1);
         QVERIFY2(printer->jobs().first().contains(printed), printer->jobs().first().constData());
         QVERIFY(branch->unscriptedRequests().isEmpty());
+    }
+
+    // The tax slip's lines are the taxes the sales carried, and add up to their tax.
+    void theTaxSlipListsEachTax()
+    {
+        const QStringList paper = printed(QStringLiteral("tax"));
+        const double state = amountAfter(paper, QStringLiteral("State tax (6%)"));
+        const double city = amountAfter(paper, QStringLiteral("City tax (2.5%)"));
+        QVERIFY2(state > 0 && city > 0, qPrintable(paper.join(u'\n')));
+        QCOMPARE(amountAfter(paper, QStringLiteral("Total tax")), roundMoney(state + city));
+    }
+
+    // The sales summary adds up on paper: subtotal less discounts, plus
+    // service and tax, is the net; a bill paid by card and cash shows under
+    // both methods, and the methods add up to the net and the tips.
+    void theSalesSummaryAddsUpOnPaper()
+    {
+        PosApi api;
+        PosOrderInput discounted;
+        discounted.items = QJsonArray{QJsonObject{{"menu_item_id", 501}, {"variant_id", 5002}, {"quantity", 3}}};
+        discounted.orderType = QStringLiteral("dine_in");
+        discounted.discount = QJsonObject{{"type", "amount"}, {"value", 1.5}};
+        discounted.registerPayment = QJsonObject{{"method", "card"}, {"tip", 2}};
+        discounted.idempotencyKey = QStringLiteral("discounted");
+        posWait(api.createOrder(session, discounted));
+        PosOrderInput split = discounted;
+        split.discount.reset();
+        split.registerPayment = QJsonObject{{"method", "pay_later"}};
+        split.idempotencyKey = QStringLiteral("split");
+        const PlacedPosOrder open = posWait(api.createOrder(session, split));
+        posWait(api.addOrderPayment(session, open.id, 5, QStringLiteral("card")));
+        posWait(api.addOrderPayment(session, open.id, roundMoney(*open.total - 5), QStringLiteral("cash"), {}, 20.0));
+
+        const QStringList paper = printed(QStringLiteral("summary"));
+        const QString text = paper.join(u'\n');
+        const double net = amountAfter(paper, QStringLiteral("Net sales"));
+        QCOMPARE(amountAfter(paper, QStringLiteral("Discounts")), -1.5);
+        QCOMPARE(roundMoney(amountAfter(paper, QStringLiteral("Subtotal")) + amountAfter(paper, QStringLiteral("Discounts"))
+                            + amountAfter(paper, QStringLiteral("Service charge")) + amountAfter(paper, QStringLiteral("Tax"))),
+                 net);
+        QCOMPARE(amountAfter(paper, QStringLiteral("Paid orders")), 3.0);
+        QCOMPARE(amountAfter(paper, QStringLiteral("Items sold")), 9.0);
+        QCOMPARE(amountAfter(paper, QStringLiteral("Avg order")), roundMoney(net / 3));
+        QCOMPARE(amountAfter(paper, QStringLiteral("Tips")), 2.0);
+        QVERIFY2(!text.contains(QStringLiteral("Split")), qPrintable(text));
+        const double cash = amountAfter(paper, QStringLiteral("Cash"));
+        const double card = amountAfter(paper, QStringLiteral("Card"));
+        QCOMPARE(roundMoney(cash + card), roundMoney(net + 2));
+        QCOMPARE(card, roundMoney(amountAfter(paper, QStringLiteral("Net sales")) + 2 - cash));
+        QVERIFY(branch->unscriptedRequests().isEmpty());
+    }
+
+private:
+    // The slip's lines as printed on the loopback printer.
+    QStringList printed(const QString &type)
+    {
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const qsizetype before = printer->jobs().size();
+        const QString failure =
+            posWait(errorOf(PosReceiptPrinterIo::printThermalReport(today, today, session.serverUrl, session, type)));
+        if (!failure.isEmpty())
+            return {failure};
+        if (!QTest::qWaitFor([&] { return printer->jobs().size() > before; }, 5000))
+            return {};
+        QStringList lines;
+        for (QByteArray line : printer->jobs().last().split('\n')) {
+            line.replace(QByteArray("\x1b"), QByteArray());
+            QString text;
+            for (const char c : std::as_const(line))
+                text += c >= 32 && c < 127 ? QChar(c) : QChar();
+            lines << text.remove(QChar()).trimmed();
+        }
+        return lines;
+    }
+
+    // The last number of the first line that holds the label.
+    static double amountAfter(const QStringList &lines, const QString &label)
+    {
+        static const QRegularExpression number(QStringLiteral("-?[0-9][0-9,]*(\\.[0-9]+)?"));
+        for (const QString &line : lines) {
+            const qsizetype at = line.indexOf(label);
+            if (at < 0)
+                continue;
+            QString last;
+            for (const QRegularExpressionMatch &match : number.globalMatch(line.mid(at + label.size())))
+                last = match.captured();
+            if (!last.isEmpty())
+                return last.remove(u',').toDouble();
+        }
+        return -999;
     }
 };
 

@@ -16,7 +16,9 @@
 #include <memory>
 
 #include "demo_server/demo_branch.h"
+#include "models/admin_models.h"
 #include "models/bootstrap.h"
+#include "services/menu_import/menu_spreadsheet_export.h"
 #include "services/pos_api.h"
 #include "support/pos_wait.h"
 #include "utils/totals.h"
@@ -745,6 +747,75 @@ private slots:
 
     // Orders from other channels arrive on demand and move through the
     // workflow the orders list offers.
+    // A drag in the menu editor is the menu's order: the export writes it as
+    // sort orders, and a sheet imported back puts the menu in its order.
+    void theMenuOrderGoesOutAndComesBackWithTheSheet()
+    {
+        const PosSession session = signIn(managerEmail);
+        const AdminMenuPayload before = posWait(api.fetchAdminMenu(session));
+        QVERIFY(before.categories.size() > 2);
+        QList<qint64> reversed;
+        QStringList names;
+        for (const AdminMenuCategory &category : before.categories) {
+            reversed.prepend(category.id);
+            names.prepend(category.name);
+        }
+        posWait(api.reorderAdminMenuCategories(session, reversed));
+        const AdminMenuCategory dragged = before.categories.last();
+        QVERIFY(dragged.items.size() > 1);
+        QList<qint64> items;
+        QStringList itemNames;
+        for (const AdminMenuItem &item : dragged.items) {
+            items.prepend(item.id);
+            itemNames.prepend(item.name);
+        }
+        posWait(api.reorderAdminMenuItems(session, dragged.id, items));
+
+        QList<MenuSheetRow> rows = MenuSpreadsheetExport::rows(posWait(api.fetchMenuExportData(session)), MenuExportOptions{});
+        QStringList categoryPlaces;
+        QStringList itemPlaces;
+        for (const MenuSheetRow &row : std::as_const(rows)) {
+            if (row.value("category_name").toString().isEmpty())
+                continue; // the modifiers' rows
+            const QString place = row.value("category_sort_order").toString() + u' ' + row.value("category_name").toString();
+            if (!categoryPlaces.contains(place))
+                categoryPlaces.append(place);
+            if (row.value("category_name").toString() == dragged.name && row.value("variant_name").toString().isEmpty()
+                && row.value("modifier_name").toString().isEmpty())
+                itemPlaces.append(row.value("item_sort_order").toString() + u' ' + row.value("item_name").toString());
+        }
+        QStringList expected;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            expected.append(QString::number(i + 1) + u' ' + names.at(i));
+        QCOMPARE(categoryPlaces.join(" | "), expected.join(" | "));
+        expected.clear();
+        for (qsizetype i = 0; i < itemNames.size(); ++i)
+            expected.append(QString::number(i + 1) + u' ' + itemNames.at(i));
+        QCOMPARE(itemPlaces.join(" | "), expected.join(" | "));
+
+        // The sheet with the first order's places, imported: the menu is back in it.
+        for (MenuSheetRow &row : rows) {
+            for (qsizetype i = 0; i < before.categories.size(); ++i) {
+                if (before.categories.at(i).name == row.value("category_name").toString())
+                    row.insert("category_sort_order", int(i + 1));
+            }
+        }
+        const PosSession admin = posWait(api.createMenuImportSession(session));
+        const qint64 id = posWait(api.menuImportUpload(admin, PosMemoryFile{MenuSpreadsheetExport::csv(rows),
+                                                                            QStringLiteral("menu.csv"), QString()}))
+                              .value("import_id").toVariant().toLongLong();
+        QTRY_COMPARE(posWait(api.menuImportGet(admin, id)).value("status").toString(), QStringLiteral("draft"));
+        posWait(api.menuImportAction(admin, id, QStringLiteral("confirm")));
+        QTRY_COMPARE(posWait(api.menuImportGet(admin, id)).value("status").toString(), QStringLiteral("completed"));
+        QStringList after;
+        for (const AdminMenuCategory &category : posWait(api.fetchAdminMenu(session)).categories)
+            after.append(category.name);
+        names.clear();
+        for (const AdminMenuCategory &category : before.categories)
+            names.append(category.name);
+        QCOMPARE(after, names);
+    }
+
     void channelOrdersArriveAndMoveThroughTheWorkflow()
     {
         const PosSession session = signIn(cashierEmail);

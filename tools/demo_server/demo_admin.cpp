@@ -1,10 +1,12 @@
 #include "demo_admin.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTime>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 #include "demo_sample_data.h"
@@ -311,12 +313,42 @@ FakeReply DemoAdmin::menu(const RecordedRequest &, const Caller &caller, Branch 
     return data(reply);
 }
 
+namespace {
+
+// The menu's order is the order of its lists: each entry's place, from 1.
+QJsonArray numbered(const QJsonArray &entries)
+{
+    QJsonArray out;
+    for (const QJsonValue &entry : entries) {
+        QJsonObject placed = entry.toObject();
+        placed.insert("sort_order", out.size() + 1);
+        out.append(placed);
+    }
+    return out;
+}
+
+QJsonObject numberedCategory(QJsonObject category, const char *itemsKey)
+{
+    QJsonArray items;
+    for (const QJsonValue &item : numbered(category.value(QLatin1String(itemsKey)).toArray())) {
+        QJsonObject entry = item.toObject();
+        if (entry.contains("variants"))
+            entry.insert("variants", numbered(entry.value("variants").toArray()));
+        items.append(entry);
+    }
+    category.insert(QLatin1String(itemsKey), items);
+    return category;
+}
+
+} // namespace
+
 QJsonObject DemoAdmin::adminMenu(qint64 branchId)
 {
     const Branch &menu = branch(branchId);
     QJsonArray categories;
     for (const QJsonObject &category : menu.categories)
-        categories.append(category);
+        categories.append(numberedCategory(category, "items"));
+    categories = numbered(categories);
     QJsonArray modifiers;
     for (const QJsonObject &group : menu.modifiers)
         modifiers.append(group);
@@ -355,9 +387,9 @@ QJsonArray DemoAdmin::registerMenu(qint64 branchId)
         for (const QJsonValue &item : category.take("items").toArray())
             items.append(registerItem(item.toObject(), menu));
         category.insert("menu_items", items);
-        categories.append(category);
+        categories.append(numberedCategory(category, "menu_items"));
     }
-    return categories;
+    return numbered(categories);
 }
 
 QString DemoAdmin::menuRevision(qint64 branchId) const
@@ -566,9 +598,32 @@ std::optional<double> priceCell(const QJsonObject &row, const char *key)
 
 } // namespace
 
+namespace {
+
+// Entries with a sort order from the sheet go to that place; the others keep
+// theirs among them.
+template <typename Entries>
+void sortBy(Entries &entries, const QHash<QString, double> &wanted)
+{
+    QList<std::pair<double, qsizetype>> keys;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString name = QJsonValue(entries.at(i)).toObject().value("name").toString().trimmed().toLower();
+        keys.append({wanted.value(name, double(i + 1)), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    Entries sorted;
+    for (const auto &key : std::as_const(keys))
+        sorted.append(entries.at(key.second));
+    entries = sorted;
+}
+
+} // namespace
+
 QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
 {
     Branch &menu = branch(branchId);
+    QHash<QString, double> categoryOrder;
+    QHash<QString, QHash<QString, double>> itemOrder; // by category
     int created = 0;
     int updated = 0;
     int skipped = 0;
@@ -586,6 +641,11 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
             ++failed;
             continue;
         }
+        bool ok = false;
+        if (const double place = cell(row, "category_sort_order").toDouble(&ok); ok && place > 0)
+            categoryOrder.insert(categoryName.toLower(), place);
+        if (const double place = cell(row, "item_sort_order").toDouble(&ok); ok && place > 0)
+            itemOrder[categoryName.toLower()].insert(itemName.toLower(), place);
         QJsonObject *category = nullptr;
         for (QJsonObject &c : menu.categories) {
             if (!category && sameName(c, categoryName))
@@ -645,6 +705,16 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
         }
         category->insert("items", items);
     }
+    for (QJsonObject &category : menu.categories) {
+        const QString name = category.value("name").toString().trimmed().toLower();
+        if (itemOrder.contains(name)) {
+            QJsonArray items = category.value("items").toArray();
+            sortBy(items, itemOrder.value(name));
+            category.insert("items", items);
+        }
+    }
+    if (!categoryOrder.isEmpty())
+        sortBy(menu.categories, categoryOrder);
     if (created + updated > 0)
         ++m_menuWrites[branchId];
     return QJsonObject{{"created", created}, {"updated", updated}, {"skipped", skipped}, {"failed", failed}};

@@ -19,6 +19,7 @@
 #include "demo_server/demo_displays.h"
 #include "demo_server/demo_kitchen.h"
 #include "demo_server/demo_orders.h"
+#include "demo_server/demo_payments.h"
 #include "demo_server/demo_sample_data.h"
 #include "demo_server/demo_waiter.h"
 #include "models/cart.h"
@@ -144,7 +145,6 @@ struct DemoBranch::State
         QJsonObject json;
         QJsonObject input; // the priced inputs, so a payment can change some of them
         QDateTime createdAt;
-        QList<QJsonObject> payments; // split payments recorded against the order
         int qrStatusPolls = 0; // a UPI QR counts as paid after a few status polls
     };
 
@@ -177,7 +177,15 @@ struct DemoBranch::State
     const QHash<qint64, MenuItem> &menuItemsOf(qint64 branchId);
     // The order's lines and form as `body` gives them, priced afresh.
     std::optional<FakeReply> replaceTicket(Order &order, const QJsonObject &body, qint64 branchId);
-    std::optional<FakeReply> applyPayment(const QJsonObject &payment, QJsonObject &order) const;
+    // The same, without keeping it: the new inputs and the order as it would be.
+    std::optional<FakeReply> repriced(const Order &order, const QJsonObject &body, qint64 branchId, QJsonObject &input,
+                                      QJsonObject &updated);
+    // The order's totals from its priced lines, its type and the discount asked for.
+    std::optional<FakeReply> totalOrder(QJsonObject &order, const QJsonObject &input, qint64 branchId);
+    std::optional<FakeReply> applyPayment(const QJsonObject &payment, QJsonObject &order, const QJsonValue &shiftId) const;
+    // The shift whose drawer takes a payment now: a branch has one register
+    // shift at a time, so any payment taken there is that shift's.
+    QJsonValue shiftTaking(qint64 branchId) const;
 
     FakeReply login(const RecordedRequest &request);
     FakeReply logout(const RecordedRequest &request, const Caller &caller);
@@ -604,73 +612,10 @@ bool isOpenOrder(const QJsonObject &order)
 
 } // namespace
 
-// Sales are the orders paid in full; a held or partly paid ticket is still
-// open and shows only with what it owes. The drawer and the method rows count
-// every payment taken, part payments of open tickets among them.
 QJsonObject DemoBranch::State::summaryJson(qint64 branchId, const Shift &shift) const
 {
-    int count = 0;
-    int unpaidCount = 0;
-    double total = 0;
-    double unpaidTotal = 0;
-    double tips = 0;
-    double cash = 0;
-    double change = 0;
-    QJsonObject methods;
-    auto take = [&](QString method, double amount) {
-        if (method.isEmpty())
-            method = QStringLiteral("other");
-        QJsonObject line = methods.value(method).toObject();
-        line.insert("count", parseJsonInt(line.value("count")) + 1);
-        line.insert("total", roundMoney(parseJsonDouble(line.value("total")) + amount));
-        methods.insert(method, line);
-        if (method == u"cash")
-            cash += amount;
-    };
-    for (const Order &entry : orders) {
-        const QJsonObject &order = entry.json;
-        if (parseJsonInt(order.value("branch_id")) != branchId || parseJsonInt(order.value("shift_id")) != shift.id
-            || order.value("status").toString() == u"cancelled")
-            continue;
-        const bool paid = order.value("payment_status").toString() == u"paid";
-        if (paid) {
-            ++count;
-            total += parseJsonDouble(order.value("total"));
-        } else {
-            ++unpaidCount;
-            unpaidTotal += parseJsonDouble(order.value("amount_due"));
-        }
-        if (!entry.payments.isEmpty()) {
-            double recorded = 0;
-            for (const QJsonObject &payment : entry.payments) {
-                recorded += parseJsonDouble(payment.value("amount"));
-                take(payment.value("method").toString(), parseJsonDouble(payment.value("amount")));
-            }
-            // The balance settled by a QR after the part payments.
-            if (const double rest = roundMoney(parseJsonDouble(order.value("amount_paid")) - recorded); rest > 0.001)
-                take(order.value("payment_method").toString(), rest);
-            continue;
-        }
-        if (!paid)
-            continue;
-        tips += parseJsonDouble(order.value("tip"));
-        change += parseJsonDouble(order.value("change_given"));
-        take(order.value("payment_method").toString(), parseJsonDouble(order.value("amount_paid")));
-    }
-    return {
-        {"shift_id", shift.id},
-        {"opened_at", shift.openedAt},
-        {"opening_float", shift.openingFloat},
-        {"orders_count", count},
-        {"orders_total", roundMoney(total)},
-        {"unpaid_orders_count", unpaidCount},
-        {"unpaid_orders_total", roundMoney(unpaidTotal)},
-        {"tips_total", roundMoney(tips)},
-        {"cash_from_sales", roundMoney(cash)},
-        {"change_given_total", roundMoney(change)},
-        {"expected_cash", roundMoney(shift.openingFloat + cash)},
-        {"payment_methods", methods},
-    };
+    return demo_payments::shiftSummary(branchOrders(branchId),
+                                       demo_payments::Shift{shift.id, shift.openingFloat, shift.openedAt});
 }
 
 // ---------------------------------------------------------------- sign-in and staff
@@ -927,9 +872,6 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
         return invalid(itemsKey, QStringLiteral("Add at least one item to the order."));
 
     QJsonArray lines;
-    QList<QJsonObject> lineMaps;
-    double subtotal = 0;
-    qint64 itemCount = 0;
     for (const QJsonValue &value : items.toArray()) {
         const QJsonObject line = value.toObject();
         const QHash<qint64, MenuItem> &menuItems = menuItemsOf(branchId);
@@ -988,8 +930,6 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
         }
 
         const double lineTotal = roundMoney(unitPrice * double(quantity));
-        subtotal += lineTotal;
-        itemCount += quantity;
         QJsonObject priced{{"id", ++lastLineId},
                            {"menu_item_id", item.id},
                            {"name", item.name},
@@ -1005,23 +945,7 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
         if (const QString notes = line.value("notes").toString(); !notes.isEmpty())
             priced.insert("notes", notes);
         lines.append(priced);
-        lineMaps.append(QJsonObject{{"menu_item_id", item.id},
-                                    {"quantity", quantity},
-                                    {"order_type_surcharges", item.orderTypeSurcharges
-                                                                  ? QJsonValue(*item.orderTypeSurcharges)
-                                                                  : QJsonValue()}});
     }
-    subtotal = roundMoney(subtotal);
-
-    QString type = text(input, "type");
-    if (type.isEmpty())
-        type = QStringLiteral("dine_in");
-    QStringList allowedTypes = restaurant.ordering.activePosOrderTypes();
-    if (allowedTypes.contains(QStringLiteral("takeaway")))
-        allowedTypes.append(QStringLiteral("pickup")); // the same order type under its other name
-    if (!allowedTypes.contains(type))
-        return invalid(QStringLiteral("type"), QStringLiteral("The selected order type is not available at this branch."));
-
     QJsonValue tableId;
     QJsonValue tableName;
     if (const std::optional<qint64> wanted = parseJsonIntOrNull(input.value("table_id"))) {
@@ -1034,6 +958,46 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
         if (tableId.isNull())
             return invalid(QStringLiteral("table_id"), QStringLiteral("The selected table is invalid."));
     }
+
+    order.insert("table_id", tableId);
+    order.insert("table_name", tableName);
+    order.insert("customer_id", idOrNull(input.value("customer_id")));
+    order.insert("customer_name", textOrNull(text(input, "customer_name")));
+    order.insert("notes", textOrNull(input.value("notes").toString()));
+    order.insert("items", lines);
+    return totalOrder(order, input, branchId);
+}
+
+std::optional<FakeReply> DemoBranch::State::totalOrder(QJsonObject &order, const QJsonObject &input, qint64 branchId)
+{
+    QString type = text(input, "type");
+    if (type.isEmpty())
+        type = QStringLiteral("dine_in");
+    QStringList allowedTypes = restaurant.ordering.activePosOrderTypes();
+    if (allowedTypes.contains(QStringLiteral("takeaway")))
+        allowedTypes.append(QStringLiteral("pickup")); // the same order type under its other name
+    if (!allowedTypes.contains(type))
+        return invalid(QStringLiteral("type"), QStringLiteral("The selected order type is not available at this branch."));
+
+    // Every round's lines, priced when they were sent.
+    QList<QJsonObject> lineMaps;
+    double subtotal = 0;
+    qint64 itemCount = 0;
+    const QHash<qint64, MenuItem> &menuItems = menuItemsOf(branchId);
+    for (const QJsonValue &value : order.value("items").toArray()) {
+        const QJsonObject line = value.toObject();
+        const qint64 itemId = parseJsonInt(line.value("menu_item_id"));
+        const qint64 quantity = parseJsonInt(line.value("quantity"));
+        subtotal += parseJsonDouble(line.value("total"));
+        itemCount += quantity;
+        const auto item = menuItems.constFind(itemId);
+        const bool surcharged = item != menuItems.cend() && item->orderTypeSurcharges;
+        lineMaps.append(QJsonObject{{"menu_item_id", itemId},
+                                    {"quantity", quantity},
+                                    {"order_type_surcharges",
+                                     surcharged ? QJsonValue(*item->orderTypeSurcharges) : QJsonValue()}});
+    }
+    subtotal = roundMoney(subtotal);
 
     double discount = 0;
     const QJsonValue discountInput = input.value("discount");
@@ -1059,12 +1023,6 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
     }
 
     order.insert("type", type);
-    order.insert("table_id", tableId);
-    order.insert("table_name", tableName);
-    order.insert("customer_id", idOrNull(input.value("customer_id")));
-    order.insert("customer_name", textOrNull(text(input, "customer_name")));
-    order.insert("notes", textOrNull(input.value("notes").toString()));
-    order.insert("items", lines);
     order.insert("item_count", itemCount);
     order.insert("currency", restaurant.defaultCurrency);
     order.insert("subtotal", subtotal);
@@ -1079,18 +1037,20 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
 
 // The register pays in the same request that places the order; "pay_later"
 // leaves the order open for payments later on.
-std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &payment, QJsonObject &order) const
+std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &payment, QJsonObject &order,
+                                                         const QJsonValue &shiftId) const
 {
     const QString methodKey = QStringLiteral("pos_register_payment.method");
-    const QString method = text(payment, "method");
+    const QString method = text(payment, "method").toLower();
     if (method.isEmpty())
         return invalid(methodKey, QStringLiteral("Choose a payment method."));
-    const double total = parseJsonDouble(order.value("total"));
+    demo_payments::settle(order);
+    const double owed = demo_payments::owed(order);
     if (method == u"pay_later") {
-        order.insert("payment_status", "unpaid");
-        order.insert("payment_method", QJsonValue());
-        order.insert("amount_paid", 0);
-        order.insert("amount_due", total);
+        order.insert("payment_status", order.value("payments").toArray().isEmpty() ? "unpaid" : "partial");
+        if (order.value("payments").toArray().isEmpty())
+            order.insert("payment_method", QJsonValue());
+        order.insert("amount_paid", parseJsonDouble(order.value("amount_paid")));
         return std::nullopt;
     }
     if ((method == u"phonepe" || method == u"paytm") && !qrGatewayFor(method))
@@ -1099,31 +1059,26 @@ std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &paym
         // The customer pays by scanning the QR; the order waits for it.
         order.insert("payment_status", "pending");
         order.insert("payment_method", *gateway);
-        order.insert("amount_paid", 0);
-        order.insert("amount_due", total);
+        order.insert("amount_paid", parseJsonDouble(order.value("amount_paid")));
         order.insert("payment", qrPaymentJson(order, *gateway));
         return std::nullopt;
     }
     const double tip = roundMoney(std::max(0.0, parseJsonDouble(payment.value("tip"))));
-    const double due = roundMoney(total + tip);
-    double change = 0;
+    const double due = roundMoney(owed + tip);
     const std::optional<double> tendered = parseJsonDoubleOrNull(payment.value("cash_tendered"));
     // No amount counted (absent or 0) means the exact amount was taken.
-    if (method == u"cash" && tendered && *tendered > 0) {
-        if (roundMoney(*tendered) < due)
-            return invalid(QStringLiteral("pos_register_payment.cash_tendered"),
-                           QStringLiteral("The cash handed over is less than the amount due."));
-        change = roundMoney(*tendered - due);
-        order.insert("cash_tendered", roundMoney(*tendered));
-    }
-    order.insert("payment_status", "paid");
-    order.insert("payment_method", method);
-    order.insert("tip", tip);
-    order.insert("change_given", change);
-    order.insert("amount_paid", due);
-    order.insert("amount_due", 0);
-    order.insert("paid_at", nowText());
+    if (method == u"cash" && tendered && *tendered > 0 && roundMoney(*tendered) < due)
+        return invalid(QStringLiteral("pos_register_payment.cash_tendered"),
+                       QStringLiteral("The cash handed over is less than the amount due."));
+    demo_payments::add(order, demo_payments::record(method, due, tip, method == u"cash" ? tendered : std::nullopt,
+                                                    QString(), shiftId));
     return std::nullopt;
+}
+
+QJsonValue DemoBranch::State::shiftTaking(qint64 branchId) const
+{
+    const auto open = openShifts.constFind(branchId);
+    return open == openShifts.cend() ? QJsonValue() : QJsonValue(open->id);
 }
 
 FakeReply DemoBranch::State::createOrder(const RecordedRequest &request, const Caller &caller)
@@ -1155,7 +1110,7 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
         return *refused;
     const QJsonObject payment =
         parked ? QJsonObject{{"method", "pay_later"}} : body.value("pos_register_payment").toObject();
-    if (const std::optional<FakeReply> refused = applyPayment(payment, order))
+    if (const std::optional<FakeReply> refused = applyPayment(payment, order, shiftTaking(caller.branchId)))
         return *refused;
 
     const qint64 id = orders.size() + 1;
@@ -1174,10 +1129,12 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
     order.insert("idempotency_key", textOrNull(key));
     order.insert("created_at", now.toString(Qt::ISODate));
     order.insert("updated_at", now.toString(Qt::ISODate));
+    demo_orders::logStatus(order, QJsonValue(), order.value("status").toString(), caller.staff->name,
+                           QStringLiteral("pos"));
     if (order.contains("payment")) // the QR names the order number, known only now
         order.insert("payment", qrPaymentJson(order, order.value("payment").toObject().value("gateway").toString()));
 
-    orders.append(Order{order, body, now, {}, 0});
+    orders.append(Order{order, body, now, 0});
     if (!key.isEmpty())
         orderByKey.insert(key, orders.size() - 1);
     return data(QJsonObject{{"order", order}}, 201, parked ? QStringLiteral("Ticket held.") : QStringLiteral("Order placed."));
@@ -1259,20 +1216,11 @@ FakeReply DemoBranch::State::payOrder(const RecordedRequest &request, const Call
     if (text(payment, "method") == u"pay_later")
         return invalid(QStringLiteral("pos_register_payment.method"), QStringLiteral("Choose how the order is paid."));
 
-    QJsonObject input = order.input;
-    bool changed = false;
-    for (const char *key : {"items", "type", "table_id", "customer_id", "customer_name", "notes", "discount"}) {
-        if (body.contains(QLatin1String(key))) {
-            input.insert(QLatin1String(key), body.value(QLatin1String(key)));
-            changed = true;
-        }
-    }
-    QJsonObject updated = order.json;
-    if (changed) {
-        if (const std::optional<FakeReply> refused = priceOrder(input, caller.branchId, updated))
-            return *refused;
-    }
-    if (const std::optional<FakeReply> refused = applyPayment(payment, updated))
+    QJsonObject input;
+    QJsonObject updated;
+    if (const std::optional<FakeReply> refused = repriced(order, body, caller.branchId, input, updated))
+        return *refused;
+    if (const std::optional<FakeReply> refused = applyPayment(payment, updated, shiftTaking(caller.branchId)))
         return *refused;
     updated.insert("updated_at", nowText());
     order.json = updated;
@@ -1294,18 +1242,62 @@ FakeReply DemoBranch::State::updateOrder(const RecordedRequest &request, const C
     return data(QJsonObject{{"order", order->json}}, 200, QStringLiteral("Order updated."));
 }
 
-std::optional<FakeReply> DemoBranch::State::replaceTicket(Order &order, const QJsonObject &body, qint64 branchId)
+std::optional<FakeReply> DemoBranch::State::repriced(const Order &order, const QJsonObject &body, qint64 branchId,
+                                                    QJsonObject &input, QJsonObject &updated)
 {
-    QJsonObject input = order.input;
+    input = order.input;
+    updated = order.json;
+    bool changed = false;
     for (const char *key : {"items", "type", "table_id", "customer_id", "customer_name", "notes", "discount"}) {
-        if (body.contains(QLatin1String(key)))
+        if (body.contains(QLatin1String(key))) {
             input.insert(QLatin1String(key), body.value(QLatin1String(key)));
+            changed = true;
+        }
     }
-    QJsonObject updated = order.json;
+    if (!changed)
+        return std::nullopt;
     if (const std::optional<FakeReply> refused = priceOrder(input, branchId, updated))
         return refused;
-    const double paid = parseJsonDouble(updated.value("amount_paid"));
-    updated.insert("amount_due", roundMoney(std::max(0.0, parseJsonDouble(updated.value("total")) - paid)));
+    // A line the kitchen already has is the same line: it keeps its id and
+    // where the kitchen is with it, so paying a resumed ticket sends nothing again.
+    static const char *const kitchenKeys[] = {"id", "kitchen_status", "kitchen_ticket_id", "kot_round", "sent_at",
+                                              "preparing_started_at", "kitchen_by_hand"};
+    const auto sameDish = [](const QJsonObject &a, const QJsonObject &b) {
+        for (const char *key : {"menu_item_id", "variant_id", "quantity", "modifiers", "notes"}) {
+            if (a.value(QLatin1String(key)) != b.value(QLatin1String(key)))
+                return false;
+        }
+        return true;
+    };
+    QJsonArray before = order.json.value("items").toArray();
+    QJsonArray lines = updated.value("items").toArray();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QJsonObject line = lines.at(i).toObject();
+        for (qsizetype j = 0; j < before.size(); ++j) {
+            const QJsonObject old = before.at(j).toObject();
+            if (!sameDish(line, old))
+                continue;
+            for (const char *key : kitchenKeys) {
+                if (old.contains(QLatin1String(key)))
+                    line.insert(QLatin1String(key), old.value(QLatin1String(key)));
+            }
+            lines[i] = line;
+            before.removeAt(j);
+            break;
+        }
+    }
+    updated.insert("items", lines);
+    demo_waiter::settle(updated);
+    demo_payments::settle(updated);
+    return std::nullopt;
+}
+
+std::optional<FakeReply> DemoBranch::State::replaceTicket(Order &order, const QJsonObject &body, qint64 branchId)
+{
+    QJsonObject input;
+    QJsonObject updated;
+    if (const std::optional<FakeReply> refused = repriced(order, body, branchId, input, updated))
+        return refused;
     updated.insert("updated_at", nowText());
     order.json = updated;
     order.input = input;
@@ -1325,8 +1317,11 @@ FakeReply DemoBranch::State::changeOrderStatus(const RecordedRequest &request, c
     const QString status = text(body, "status");
     if (const std::optional<QString> refused = demo_orders::refusedStatusChange(order->json, status))
         return invalid(QStringLiteral("status"), *refused);
+    const QString from = order->json.value("status").toString();
     QJsonObject updated = demo_orders::withStatus(order->json, status, json::exactlyTrue(body.value("refund")),
                                                   text(body, "cancel_reason"), text(body, "cancel_note"));
+    demo_orders::logStatus(updated, from, status, caller.staff->name, QStringLiteral("pos"));
+    demo_waiter::followStatus(updated, status);
     updated.insert("updated_at", nowText());
     order->json = updated;
     return data(QJsonObject{{"order", demo_orders::listed(updated)}}, 200, QStringLiteral("Order updated."));
@@ -1360,7 +1355,9 @@ FakeReply DemoBranch::State::addChannelOrder(const RecordedRequest &request)
     order.insert("created_at", now.toString(Qt::ISODate));
     order.insert("updated_at", now.toString(Qt::ISODate));
     order = demo_orders::stampChannel(order, source, id);
-    orders.append(Order{order, input, now, {}, 0});
+    demo_orders::logStatus(order, QJsonValue(), order.value("status").toString(), QString(),
+                           source == u"online" ? QStringLiteral("storefront") : QStringLiteral("marketplace"));
+    orders.append(Order{order, input, now, 0});
     return data(QJsonObject{{"order", demo_orders::listed(order)}}, 201, QStringLiteral("Order received."));
 }
 
@@ -1551,6 +1548,11 @@ FakeReply DemoBranch::State::sendToKitchen(const RecordedRequest &request, const
         if (placed.status != 201)
             return placed;
         Order &order = orders.last();
+        // Taken by the waiter straight to the kitchen: it was never held.
+        order.json.insert("status", "confirmed");
+        order.json.remove("status_logs");
+        demo_orders::logStatus(order.json, QJsonValue(), QStringLiteral("confirmed"), caller.staff->name,
+                               QStringLiteral("waiter"));
         demo_waiter::markRound(order.json, 0, ++lastWaiterTicket, now);
         return data(QJsonObject{{"order", order.json}}, 201, QStringLiteral("Sent to kitchen."));
     }
@@ -1565,9 +1567,16 @@ FakeReply DemoBranch::State::sendToKitchen(const RecordedRequest &request, const
     QJsonObject round;
     if (const std::optional<FakeReply> refused = priceOrder(request.jsonBody(), caller.branchId, round))
         return *refused;
-    const qsizetype first = appendTo->json.value("items").toArray().size();
-    demo_waiter::appendRound(appendTo->json, round);
-    demo_waiter::markRound(appendTo->json, first, ++lastWaiterTicket, now);
+    QJsonObject updated = appendTo->json;
+    const qsizetype first = updated.value("items").toArray().size();
+    demo_waiter::appendRound(updated, round);
+    // Charges and taxes are the whole bill's, not the sum of each round's.
+    if (const std::optional<FakeReply> refused = totalOrder(updated, appendTo->input, caller.branchId))
+        return *refused;
+    demo_payments::settle(updated);
+    demo_waiter::markRound(updated, first, ++lastWaiterTicket, now);
+    updated.insert("updated_at", nowText());
+    appendTo->json = updated;
     QJsonArray inputs = appendTo->input.value("items").toArray();
     for (const QJsonValue &line : request.jsonBody().value("items").toArray())
         inputs.append(line);
@@ -1622,17 +1631,11 @@ void DemoBranch::State::installBackOfficeListRoutes()
 
 FakeReply DemoBranch::State::adminOrderDetail(const RecordedRequest &request, const Caller &caller)
 {
-    FakeReply scanned = demo::adminOrderDetail(request, branchOrders(caller.branchId));
     const std::optional<qint64> id = pathId(request.decodedPath().section(u'/', -1));
     Order *order = id ? findOrder(*id, caller.branchId) : nullptr;
     if (!order)
-        return scanned;
-    QJsonObject detail = demo_orders::adminDetail(order->json, order->payments);
-    // Without a log of its own, the line that names who took the order (the reports page's staff scan).
-    const QJsonArray taken = QJsonDocument::fromJson(scanned.body).object().value("data").toObject().value("status_logs").toArray();
-    if (detail.value("status_logs").toArray().isEmpty() && !taken.isEmpty())
-        detail.insert("status_logs", taken);
-    return data(detail);
+        return message(404, QStringLiteral("Order not found."));
+    return data(demo_orders::adminDetail(order->json));
 }
 
 FakeReply DemoBranch::State::adminOrderChange(const RecordedRequest &request, const Caller &caller)
@@ -1655,6 +1658,7 @@ FakeReply DemoBranch::State::adminOrderChange(const RecordedRequest &request, co
             return invalid(QStringLiteral("status"), *refused);
         order->json = demo_orders::withAdminStatus(order->json, status, text(body, "cancel_reason"),
                                                    text(body, "cancel_note"), by);
+        demo_waiter::followStatus(order->json, status);
     } else if (request.method == "PATCH" && action == u"payment-status") {
         const QString status = text(body, "payment_status");
         static const QStringList allowed{"pending", "paid", "partial", "failed", "timed_out", "refunded"};
@@ -1667,12 +1671,12 @@ FakeReply DemoBranch::State::adminOrderChange(const RecordedRequest &request, co
         order->json = demo_orders::reopened(order->json, by);
     } else if (request.method == "POST" && action == u"check-payment") {
         QJsonObject result = demo_orders::checkedPayment(order->json);
-        result.insert("order", demo_orders::adminDetail(order->json, order->payments));
+        result.insert("order", demo_orders::adminDetail(order->json));
         return data(result);
     } else {
         return message(404, QStringLiteral("Not found."));
     }
-    return data(demo_orders::adminDetail(order->json, order->payments));
+    return data(demo_orders::adminDetail(order->json));
 }
 
 FakeReply DemoBranch::State::salesInsights(const RecordedRequest &request, const Caller &caller)
@@ -1823,13 +1827,9 @@ QJsonObject DemoBranch::savedState() const
 {
     QJsonArray orders;
     for (const State::Order &order : m_state->orders) {
-        QJsonArray payments;
-        for (const QJsonObject &payment : order.payments)
-            payments.append(payment);
         orders.append(QJsonObject{{"order", order.json},
                                   {"input", order.input},
                                   {"created_at", order.createdAt.toString(Qt::ISODateWithMs)},
-                                  {"payments", payments},
                                   {"qr_status_polls", order.qrStatusPolls}});
     }
     QJsonArray branches;
@@ -1875,8 +1875,9 @@ void DemoBranch::restoreState(const QJsonObject &saved)
         order.createdAt = QDateTime::fromString(entry.value("created_at").toString(), Qt::ISODateWithMs);
         if (!order.createdAt.isValid())
             order.createdAt = QDateTime::currentDateTimeUtc();
-        for (const QJsonValue &payment : entry.value("payments").toArray())
-            order.payments.append(payment.toObject());
+        // Older files kept part payments beside the order.
+        if (!order.json.contains("payments") && !entry.value("payments").toArray().isEmpty())
+            order.json.insert("payments", entry.value("payments").toArray());
         order.qrStatusPolls = int(parseJsonInt(entry.value("qr_status_polls"), 0));
         state.orders.append(order);
         const QString key = json.value("idempotency_key").toString();
@@ -1951,7 +1952,7 @@ FakeReply DemoBranch::State::createCustomer(const RecordedRequest &request, cons
 QJsonObject DemoBranch::State::paymentSummary(const Order &order) const
 {
     QJsonArray payments;
-    for (const QJsonObject &payment : order.payments)
+    for (const QJsonObject &payment : demo_payments::of(order.json))
         payments.append(payment);
     return {{"payments", payments},
             {"total_paid", parseJsonDouble(order.json.value("amount_paid"))},
@@ -1965,8 +1966,8 @@ FakeReply DemoBranch::State::addOrderPayment(const RecordedRequest &request, Ord
         return message(422, QStringLiteral("This order was cancelled."));
     const QJsonObject body = request.jsonBody();
     const double amount = roundMoney(parseJsonDouble(body.value("amount")));
-    const double due = parseJsonDouble(order.json.value("amount_due"));
-    const QString method = text(body, "method");
+    const double due = demo_payments::owed(order.json);
+    const QString method = text(body, "method").toLower();
     if (method.isEmpty())
         return invalid(QStringLiteral("method"), QStringLiteral("Choose a payment method."));
     if (amount <= 0)
@@ -1976,19 +1977,9 @@ FakeReply DemoBranch::State::addOrderPayment(const RecordedRequest &request, Ord
     const std::optional<double> tendered = parseJsonDoubleOrNull(body.value("cash_tendered"));
     if (method == u"cash" && tendered && roundMoney(*tendered) < amount)
         return invalid(QStringLiteral("cash_tendered"), QStringLiteral("The cash handed over is less than the amount."));
-    QJsonObject payment{{"method", method}, {"amount", amount}, {"note", text(body, "note")}, {"created_at", nowText()}};
-    if (tendered)
-        payment.insert("cash_tendered", roundMoney(*tendered));
-    order.payments.append(payment);
-    const double paid = roundMoney(parseJsonDouble(order.json.value("amount_paid")) + amount);
-    const double left = roundMoney(std::max(0.0, due - amount));
-    order.json.insert("amount_paid", paid);
-    order.json.insert("amount_due", left);
-    order.json.insert("payment_status", left <= 0.001 ? "paid" : "partial");
-    if (left <= 0.001) {
-        order.json.insert("payment_method", order.payments.size() > 1 ? QStringLiteral("split") : method);
-        order.json.insert("paid_at", nowText());
-    }
+    const qint64 branchId = parseJsonInt(order.json.value("branch_id"));
+    demo_payments::add(order.json, demo_payments::record(method, amount, 0, method == u"cash" ? tendered : std::nullopt,
+                                                         text(body, "note"), shiftTaking(branchId)));
     order.json.insert("updated_at", nowText());
     return data(paymentSummary(order), 201, QStringLiteral("Payment recorded."));
 }
@@ -2046,11 +2037,11 @@ FakeReply DemoBranch::State::paymentQr(const Order &order) const
 FakeReply DemoBranch::State::paymentStatus(Order &order)
 {
     if (order.json.value("payment_status").toString() != u"paid" && ++order.qrStatusPolls >= 3) {
-        const double due = parseJsonDouble(order.json.value("amount_due"));
-        order.json.insert("payment_status", "paid");
-        order.json.insert("amount_paid", roundMoney(parseJsonDouble(order.json.value("amount_paid")) + due));
-        order.json.insert("amount_due", 0);
-        order.json.insert("paid_at", nowText());
+        const qint64 branchId = parseJsonInt(order.json.value("branch_id"));
+        const QString gateway = order.json.value("payment_method").toString();
+        demo_payments::add(order.json, demo_payments::record(gateway.isEmpty() ? qrGateway().value("slug").toString() : gateway,
+                                                             demo_payments::owed(order.json), 0, std::nullopt, QString(),
+                                                             shiftTaking(branchId)));
         order.json.insert("updated_at", nowText());
     }
     const bool paid = order.json.value("payment_status").toString() == u"paid";

@@ -14,10 +14,17 @@ FakeReply message(int status, const QString &text)
     return FakeReply::json(status, QJsonObject{{"message", text}});
 }
 
-bool cancelled(const QJsonObject &order)
+// Where a token stands on the board: ready once the kitchen (or the
+// counter) has marked the order ready, preparing while it is being made,
+// and off the board when it was collected, served, held or cancelled.
+QString boardColumn(const QJsonObject &order)
 {
     const QString status = order.value("status").toString();
-    return status == u"cancelled" || status == u"canceled" || status == u"void" || status == u"held";
+    if (status == u"ready")
+        return QStringLiteral("ready");
+    if (status == u"pending" || status == u"confirmed" || status == u"preparing")
+        return QStringLiteral("preparing");
+    return QString();
 }
 
 } // namespace
@@ -42,7 +49,7 @@ void DemoDisplays::installRoutes()
 }
 
 // GET /api/v1/display/{branch}/{terminal}/bootstrap with the staff session:
-// today's orders, preparing while young, then ready to collect.
+// today's orders being made, and those the kitchen has made ready.
 FakeReply DemoDisplays::board(const RecordedRequest &request)
 {
     const QStringList parts = request.decodedPath().mid(displayBase.size()).split(u'/');
@@ -53,19 +60,18 @@ FakeReply DemoDisplays::board(const RecordedRequest &request)
         return *refused;
     if (parts[0] != QString::number(branchId))
         return message(403, QStringLiteral("This branch is not yours."));
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     QJsonArray preparing;
     QJsonArray ready;
     for (const QJsonObject &order : m_orders(branchId)) {
         const QDateTime created = QDateTime::fromString(order.value("created_at").toString(), Qt::ISODate);
-        if (cancelled(order) || !created.isValid() || created.toLocalTime().date() != QDate::currentDate())
+        const QString column = boardColumn(order);
+        if (column.isEmpty() || !created.isValid() || created.toLocalTime().date() != QDate::currentDate())
             continue;
-        QJsonObject tile{{"id", order.value("id")},
-                         {"order_number", order.value("order_number")},
-                         {"token", order.value("token")}};
-        const bool young = created.secsTo(now) < preparingSeconds;
-        tile.insert("status", young ? "preparing" : "ready");
-        (young ? preparing : ready).append(tile);
+        const QJsonObject tile{{"id", order.value("id")},
+                               {"order_number", order.value("order_number")},
+                               {"token", order.value("token")},
+                               {"status", column}};
+        (column == u"ready" ? ready : preparing).append(tile);
     }
     return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"preparing", preparing}, {"ready", ready}}}});
 }

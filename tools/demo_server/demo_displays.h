@@ -12,7 +12,7 @@
 #include "support/fake_pos_server.h"
 
 // The customer-facing pages' side of the demo restaurant: the order board,
-// whose tokens move from preparing to ready as orders age, and the
+// whose tokens move from preparing to ready with the kitchen, and the
 // display-sync endpoint where a register leaves its cart for the mirror.
 class DemoDisplays
 {
@@ -20,9 +20,6 @@ public:
     // A refusal, or nothing with the caller's branch filled in.
     using Authenticate = std::function<std::optional<FakeReply>(const RecordedRequest &, qint64 &branchId)>;
     using BranchOrders = std::function<QList<QJsonObject>(qint64 branchId)>;
-
-    // How long a demo order stays "preparing" before it is ready to collect.
-    static constexpr qint64 preparingSeconds = 45;
 
     DemoDisplays(FakePosServer &server, Authenticate authenticate, BranchOrders orders);
 

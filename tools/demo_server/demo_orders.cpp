@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "demo_server/demo_payments.h"
 #include "utils/json_utils.h"
+#include "utils/totals.h"
 
 namespace demo_orders {
 
@@ -136,13 +138,20 @@ QString nowText()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
-QJsonObject logLine(const QString &from, const QString &to, const QString &by, const QString &note = {})
+QJsonObject logLine(const QJsonValue &from, const QString &to, const QString &by, const QString &channel,
+                    const QString &at, const QString &note = {})
 {
-    QJsonObject line{{"from_status", from}, {"to_status", to}, {"channel", "admin"}, {"created_at", nowText()},
-                     {"user", QJsonObject{{"name", by}}}};
+    QJsonObject line{{"from_status", from}, {"to_status", to}, {"channel", channel}, {"created_at", at}};
+    // Nobody named: the system moved it (the kitchen's clock, a gateway).
+    line.insert("user", by.isEmpty() ? QJsonValue() : QJsonValue(QJsonObject{{"name", by}}));
     if (!note.isEmpty())
         line.insert("note", note);
     return line;
+}
+
+QJsonObject logLine(const QString &from, const QString &to, const QString &by, const QString &note = {})
+{
+    return logLine(from, to, by, QStringLiteral("admin"), nowText(), note);
 }
 
 void appendTo(QJsonObject &order, const char *key, const QJsonObject &line)
@@ -182,30 +191,48 @@ bool matchesAdminFilters(const QJsonObject &order, const QString &period, const 
     return false;
 }
 
-QJsonObject adminDetail(const QJsonObject &order, const QList<QJsonObject> &payments)
+void logStatus(QJsonObject &order, const QJsonValue &from, const QString &to, const QString &by,
+               const QString &channel)
+{
+    appendTo(order, "status_logs", logLine(from, to, by, channel, nowText()));
+}
+
+QJsonArray statusLog(const QJsonObject &order)
+{
+    const QJsonArray kept = order.value("status_logs").toArray();
+    if (!kept.isEmpty() && kept.first().toObject().value("from_status").isNull())
+        return kept;
+    // Orders kept before their creation was logged: the order as it was
+    // taken, by whom, when, then whatever was logged since.
+    const QString source = order.value("source").toString(QStringLiteral("pos"));
+    const QString channel = source == u"online" ? QStringLiteral("storefront")
+                            : isChannel(source) ? QStringLiteral("marketplace")
+                                                : source;
+    const QJsonValue first = kept.isEmpty() ? order.value("status") : kept.first().toObject().value("from_status");
+    QJsonArray log{logLine(QJsonValue(), json::textFormOr(first), json::textFormOr(order.value("captain_name")), channel,
+                           order.value("created_at").toString())};
+    for (const QJsonValue &line : kept)
+        log.append(line);
+    return log;
+}
+
+QJsonObject adminDetail(const QJsonObject &order)
 {
     QJsonObject out = listed(order);
     QJsonArray paid;
     double total = 0;
-    for (const QJsonObject &payment : payments) {
-        QJsonObject entry{{"method", payment.value("method")}, {"amount", payment.value("amount")},
-                          {"created_at", payment.value("created_at").toString(order.value("updated_at").toString())}};
-        if (payment.contains("cash_tendered"))
-            entry.insert("cash_tendered", payment.value("cash_tendered"));
-        if (payment.contains("change_given"))
-            entry.insert("change_given", payment.value("change_given"));
+    for (const QJsonObject &payment : demo_payments::of(order)) {
+        QJsonObject entry = payment;
+        entry.insert("created_at", payment.value("created_at").toString(order.value("updated_at").toString()));
         paid.append(entry);
-        total += parseJsonDouble(payment.value("amount"));
-    }
-    if (paid.isEmpty() && order.value("payment_status").toString() == u"paid") {
-        total = parseJsonDouble(order.value("total"));
-        paid.append(QJsonObject{{"method", order.value("payment_method")}, {"amount", total},
-                                {"created_at", order.value("updated_at")}});
+        if (payment.value("method").toString() != u"refund")
+            total += parseJsonDouble(payment.value("amount")) - parseJsonDouble(payment.value("tip"));
     }
     out.insert("payments", paid);
-    out.insert("total_paid", total);
-    out.insert("remaining", std::max(0.0, parseJsonDouble(order.value("total")) - total));
-    for (const char *key : {"status_logs", "payment_attempts", "payment_status_logs"}) {
+    out.insert("total_paid", roundMoney(total));
+    out.insert("remaining", demo_payments::owed(order));
+    out.insert("status_logs", statusLog(order));
+    for (const char *key : {"payment_attempts", "payment_status_logs"}) {
         if (!out.value(QLatin1String(key)).isArray())
             out.insert(QLatin1String(key), QJsonArray());
     }

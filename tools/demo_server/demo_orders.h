@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -44,9 +45,16 @@ QJsonObject stampChannel(QJsonObject order, const QString &source, qint64 serial
 // "unpaid", "all"), source and a search of number, token and guest name.
 bool matchesAdminFilters(const QJsonObject &order, const QString &period, const QString &payment,
                          const QString &source, const QString &search);
+// A line in the order's status log ("from_status", "to_status", "channel",
+// "created_at", "user"): by the staff member named, or by the system.
+void logStatus(QJsonObject &order, const QJsonValue &from, const QString &to, const QString &by,
+               const QString &channel);
+// The order's status log, starting with its creation (made up from the
+// order for orders kept before creations were logged).
+QJsonArray statusLog(const QJsonObject &order);
 // The order as the back office's detail shows it: its lines, status log,
 // payments with their totals, and the payment attempts and their log.
-QJsonObject adminDetail(const QJsonObject &order, const QList<QJsonObject> &payments);
+QJsonObject adminDetail(const QJsonObject &order);
 // Why the back office cannot move the order to that status, or none.
 std::optional<QString> refusedAdminStatus(const QJsonObject &order, const QString &status);
 // The order moved on, with a line in its status log by that staff member.

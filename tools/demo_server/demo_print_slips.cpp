@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include "demo_server/demo_payments.h"
 #include "demo_server/demo_sample_data.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
@@ -150,18 +151,20 @@ QJsonObject receiptPrintObject(const QJsonObject &order)
     commands.append(QJsonObject{{"type", "divider"}});
     commands.append(QJsonObject{{"type", "row"}, {"left", "TOTAL"}, {"right", money(order.value("total"))},
                                 {"style", "bold"}});
-    const QString method = json::textFormOr(order.value("payment_method"));
-    if (order.value("payment_status").toString() == u"paid" && !method.isEmpty()) {
-        if (parseJsonDouble(order.value("tip")) > 0)
-            commands.append(row(QStringLiteral("Tip"), money(order.value("tip"))));
-        commands.append(row(QStringLiteral("Paid by ") + paymentMethodLabel(method), money(order.value("amount_paid"))));
-        if (order.contains("cash_tendered")) {
-            commands.append(row(QStringLiteral("Tendered"), money(order.value("cash_tendered"))));
-            commands.append(row(QStringLiteral("Change"), money(order.value("change_given"))));
+    // Each payment as it was taken; cash with what was handed over and given back.
+    const QList<QJsonObject> payments = demo_payments::of(order);
+    if (parseJsonDouble(order.value("tip")) > 0)
+        commands.append(row(QStringLiteral("Tip"), money(order.value("tip"))));
+    for (const QJsonObject &payment : payments) {
+        commands.append(row(QStringLiteral("Paid by ") + paymentMethodLabel(payment.value("method").toString()),
+                            money(payment.value("amount"))));
+        if (payment.contains("cash_tendered")) {
+            commands.append(row(QStringLiteral("Tendered"), money(payment.value("cash_tendered"))));
+            commands.append(row(QStringLiteral("Change"), money(payment.value("change_given"))));
         }
-    } else {
-        commands.append(row(QStringLiteral("Amount due"), money(order.value("amount_due"))));
     }
+    if (order.value("payment_status").toString() != u"paid")
+        commands.append(row(QStringLiteral("Amount due"), money(order.value("amount_due"))));
     commands.append(textLine(QStringLiteral("Thank you!"), "center"));
     return printObject("receipt", commands);
 }

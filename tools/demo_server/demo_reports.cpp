@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "demo_server/demo_payments.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
 
@@ -123,7 +124,8 @@ QJsonObject itemWise(const QList<QJsonObject> &orders, const SlipRange &range)
         commands.append(text(entry.code.leftJustified(6) + printed.leftJustified(nameColumn)
                              + QString::number(entry.quantity).rightJustified(4) + money(entry.amount).rightJustified(10)));
         rows.append(QJsonObject{{"code", entry.code}, {"name", entry.name}, {"qty", entry.quantity},
-                                {"amount", entry.amount}});
+                                {"amount", entry.amount},
+                                {"display", QStringLiteral("%1 / ").arg(entry.quantity) + money(entry.amount)}});
         total += entry.amount;
     }
     if (sold.isEmpty())
@@ -168,13 +170,53 @@ QJsonObject voidRows(const QList<QJsonObject> &orders)
     return QJsonObject{{"title", "Voids & cancellations"}, {"voids", rows}};
 }
 
+// Each tax by name and rate, with the orders that carried it.
+QJsonObject taxSummary(const QList<QJsonObject> &orders, const SlipRange &range)
+{
+    QJsonArray commands = header(QStringLiteral("TAX SUMMARY"), range);
+    QStringList names; // in the order first collected
+    QMap<QString, std::pair<int, double>> taxes;
+    double total = 0;
+    for (const QJsonObject &order : orders) {
+        if (!isSale(order))
+            continue;
+        for (const QJsonValue &value : order.value("tax_breakdown").toArray()) {
+            const QJsonObject tax = value.toObject();
+            const QString name = QStringLiteral("%1 (%2%%3)")
+                                     .arg(tax.value("name").toString(QStringLiteral("Tax")))
+                                     .arg(number(tax.value("rate")))
+                                     .arg(tax.value("included").toBool() ? QStringLiteral(" incl.") : QString());
+            if (!names.contains(name))
+                names.append(name);
+            taxes[name].first += 1;
+            taxes[name].second += number(tax.value("amount"));
+            total += number(tax.value("amount"));
+        }
+    }
+    QJsonArray rows;
+    for (const QString &name : std::as_const(names)) {
+        const auto &[count, amount] = taxes.value(name);
+        commands.append(row(name, money(amount)));
+        rows.append(QJsonObject{{"label", name}, {"amount", amount},
+                                {"display", QStringLiteral("%1 / ").arg(count) + money(amount)}});
+    }
+    if (names.isEmpty())
+        commands.append(text(QStringLiteral("No tax collected"), "center"));
+    commands.append(QJsonObject{{"type", "divider"}});
+    commands.append(row(QStringLiteral("Total tax"), money(total), "bold"));
+    finish(commands);
+    return QJsonObject{{"receipt_width", "80mm"}, {"commands", commands}, {"rows", rows},
+                       {"totals", QJsonArray{QJsonObject{{"label", "Total tax"}, {"amount", total}}}}};
+}
+
 QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const SlipRange &range)
 {
     QString title = type.toUpper();
     title.replace(u'_', u' ');
     QJsonArray commands = header(title, range);
     int count = 0;
-    double subtotal = 0, tax = 0, service = 0, total = 0;
+    double subtotal = 0, discount = 0, extras = 0, tax = 0, service = 0, total = 0, tips = 0;
+    // By the label printed, so two keys of one label are one line.
     QMap<QString, double> byMethod;
     QMap<QString, double> byType;
     // The mixes the reports page reads back: label -> orders and amount.
@@ -189,18 +231,25 @@ QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const
         }
         if (!isSale(order))
             continue;
+        // Each payment under its own method, as the drawer and the card terminal saw it.
+        const QList<QJsonObject> payments = demo_payments::of(order);
+        for (const QJsonObject &payment : payments) {
+            const QString method = formatPaymentMethod(payment.value("method").toString(QStringLiteral("other")));
+            byMethod[method] += number(payment.value("amount"));
+            tips += number(payment.value("tip"));
+            if (type == u"consolidated") {
+                mix[method].first += 1;
+                mix[method].second += number(payment.value("amount"));
+            }
+        }
         QString key;
         if (type == u"channel")
             key = order.value("source").toString(QStringLiteral("pos")).toUpper();
-        else if (type == u"consolidated")
-            key = order.value("payment_method").toString(QStringLiteral("other"));
         else if (type == u"order_type")
             key = order.value("type").toString(QStringLiteral("dine_in"));
-        else if (type == u"tax")
-            key = QStringLiteral("GST");
         if (!key.isEmpty()) {
             mix[key].first += 1;
-            mix[key].second += type == u"tax" ? number(order.value("tax")) : number(order.value("total"));
+            mix[key].second += number(order.value("total"));
         }
         if (type == u"category") {
             for (const QJsonValue &line : order.value("items").toArray()) {
@@ -213,23 +262,35 @@ QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const
             items += int(number(line.toObject().value("quantity")));
         ++count;
         subtotal += number(order.value("subtotal"));
+        discount += number(order.value("discount"));
+        for (const QJsonValue &charge : order.value("extra_charges").toArray())
+            extras += number(charge.toObject().value("amount"));
         tax += number(order.value("tax"));
         service += number(order.value("service_charge"));
         total += number(order.value("total"));
-        byMethod[order.value("payment_method").toString(QStringLiteral("other"))] += number(order.value("total"));
         byType[order.value("type").toString(QStringLiteral("dine_in"))] += number(order.value("total"));
     }
+    // Subtotal less discounts, plus charges and tax, is the net: the paper adds up.
+    const double average = count ? total / count : 0.0;
     commands.append(row(QStringLiteral("Paid orders"), QString::number(count)));
+    commands.append(row(QStringLiteral("Items sold"), QString::number(items)));
     commands.append(row(QStringLiteral("Subtotal"), money(subtotal)));
-    commands.append(row(QStringLiteral("Tax"), money(tax)));
+    if (discount > 0.001)
+        commands.append(row(QStringLiteral("Discounts"), money(-discount)));
+    if (extras > 0.001)
+        commands.append(row(QStringLiteral("Extra charges"), money(extras)));
     commands.append(row(QStringLiteral("Service charge"), money(service)));
+    commands.append(row(QStringLiteral("Tax"), money(tax)));
     commands.append(row(QStringLiteral("Net sales"), money(total), "bold"));
+    commands.append(row(QStringLiteral("Avg order"), money(average)));
+    commands.append(row(QStringLiteral("Tips"), money(tips)));
     if (open > 0)
         commands.append(row(QStringLiteral("Open tickets, not in sales (%1)").arg(open), money(owed) + QStringLiteral(" due")));
     commands.append(QJsonObject{{"type", "divider"}});
+    // Tips are paid with the bill: the methods add up to net sales and tips.
     commands.append(text(QStringLiteral("By payment method"), "left", "bold"));
     for (auto it = byMethod.cbegin(); it != byMethod.cend(); ++it)
-        commands.append(row(formatPaymentMethod(it.key()), money(it.value())));
+        commands.append(row(it.key(), money(it.value())));
     commands.append(text(QStringLiteral("By order type"), "left", "bold"));
     for (auto it = byType.cbegin(); it != byType.cend(); ++it)
         commands.append(row(formatOrderType(it.key()), money(it.value())));
@@ -238,9 +299,11 @@ QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const
     if (type == u"summary") {
         rows = QJsonArray{QJsonObject{{"label", "Paid orders"}, {"amount", count}},
                           QJsonObject{{"label", "Items sold"}, {"amount", items}},
-                          QJsonObject{{"label", "Avg order"}, {"amount", count ? total / count : 0.0}},
+                          QJsonObject{{"label", "Avg order"}, {"amount", average}},
+                          QJsonObject{{"label", "Discounts"}, {"amount", discount}},
                           QJsonObject{{"label", "Tax"}, {"amount", tax}},
-                          QJsonObject{{"label", "Service charge"}, {"amount", service}}};
+                          QJsonObject{{"label", "Service charge"}, {"amount", service}},
+                          QJsonObject{{"label", "Tips"}, {"amount", tips}}};
     }
     for (auto it = mix.cbegin(); it != mix.cend(); ++it)
         rows.append(QJsonObject{{"label", it.key()}, {"amount", it->second},
@@ -273,8 +336,10 @@ FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject>
     if (type == u"staff") // the server knows it by another name
         return FakeReply::json(404, QJsonObject{{"message", "Unknown report type."}});
     QJsonObject document;
-    if (type == u"item_wise" || type == u"item-wise" || type == u"items")
+    if (type == u"item" || type == u"item_wise" || type == u"item-wise" || type == u"items")
         document = itemWise(orders, range);
+    else if (type == u"tax")
+        document = taxSummary(orders, range);
     else if (type == u"staff_wise")
         document = staffRows(orders);
     else if (type == u"voids")
@@ -282,22 +347,6 @@ FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject>
     else
         document = summary(type, orders, range);
     return FakeReply::json(200, QJsonObject{{"data", document}});
-}
-
-FakeReply adminOrderDetail(const RecordedRequest &request, const QList<QJsonObject> &branchOrders)
-{
-    const QString id = request.decodedPath().section(u'/', -1);
-    for (const QJsonObject &order : branchOrders) {
-        if (json::textFormOr(order.value("id")) != id)
-            continue;
-        QJsonObject detail = order;
-        const QString staff = order.value("captain_name").toString();
-        if (!staff.isEmpty())
-            detail.insert("status_logs", QJsonArray{QJsonObject{{"status", order.value("status")},
-                                                                {"user", QJsonObject{{"name", staff}}}}});
-        return FakeReply::json(200, QJsonObject{{"data", detail}});
-    }
-    return FakeReply::json(404, QJsonObject{{"message", "Order not found."}});
 }
 
 namespace {

@@ -16,10 +16,6 @@ namespace demo {
 FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject> &branchOrders,
                         const QString &restaurant, const QString &branch);
 
-// One order of the back-office list, with its status log naming the staff
-// member who took it (the reports page's staff scan reads it).
-FakeReply adminOrderDetail(const RecordedRequest &request, const QList<QJsonObject> &branchOrders);
-
 // The web routes of the AI insights: the cookie step, then the report for
 // the timeframe, refused without the cookie's token.
 FakeReply csrfCookie();

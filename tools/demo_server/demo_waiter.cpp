@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include "demo_server/demo_orders.h"
 #include "utils/json_utils.h"
 #include "utils/totals.h"
 
@@ -61,7 +62,10 @@ void markRound(QJsonObject &order, qsizetype firstLine, qint64 ticketId, const Q
         items[i] = line;
     }
     order.insert("items", items);
-    order.insert("status", "confirmed");
+    if (const QString before = order.value("status").toString(); before != u"confirmed") {
+        order.insert("status", "confirmed");
+        demo_orders::logStatus(order, before, QStringLiteral("confirmed"), QString(), QStringLiteral("waiter"));
+    }
     QJsonArray tickets = order.value("kitchen_tickets").toArray();
     tickets.append(QJsonObject{{"id", ticketId}, {"status", "pending"}, {"kot_round", round}});
     order.insert("kitchen_tickets", tickets);
@@ -74,16 +78,6 @@ void appendRound(QJsonObject &order, const QJsonObject &round)
     for (const QJsonValue &line : lines(round))
         items.append(line);
     order.insert("items", items);
-    for (const char *key : {"subtotal", "tax", "service_charge", "total"})
-        order.insert(key, roundMoney(parseJsonDouble(order.value(key)) + parseJsonDouble(round.value(key))));
-    order.insert("item_count", parseJsonInt(order.value("item_count")) + parseJsonInt(round.value("item_count")));
-    // The new round is owed in full; what the guests paid towards the bill (not
-    // their tip) stays paid.
-    const double paid = parseJsonDouble(order.value("amount_paid")) - parseJsonDouble(order.value("tip"));
-    const double due = roundMoney(std::max(0.0, parseJsonDouble(order.value("total")) - paid));
-    order.insert("amount_due", due);
-    if (due > 0.001 && order.value("payment_status").toString() == u"paid")
-        order.insert("payment_status", "partial");
 }
 
 void advance(QJsonObject &order, const QDateTime &now, const Timings &timings)
@@ -137,15 +131,18 @@ qint64 markServed(QJsonObject &order, std::optional<qint64> ticketId)
 
 void settle(QJsonObject &order)
 {
-    if (!order.contains("kitchen_tickets"))
-        return; // a register sale: the kitchen's progress stays on its lines
-    syncTickets(order);
-    // A status the staff set by hand (cancelled, completed) is theirs.
-    static const QStringList kitchenFlow{"confirmed", "preparing", "ready", "served"};
-    if (!kitchenFlow.contains(order.value("status").toString()))
+    // A waiter's order has a ticket per round; a register or channel order
+    // goes to the kitchen whole.
+    const bool rounds = order.contains("kitchen_tickets");
+    if (rounds)
+        syncTickets(order);
+    // A status the staff set by hand (held, cancelled, completed) is theirs.
+    const QString before = order.value("status").toString();
+    static const QStringList kitchenFlow{"pending", "confirmed", "preparing", "ready", "served", "delivered"};
+    if (!kitchenFlow.contains(before))
         return;
     // The order is as far as its open lines: ready when every one of them is,
-    // preparing once the kitchen has started on any, served when none is open.
+    // preparing once the kitchen has started on any, done when none is open.
     bool open = false;
     bool allReady = true;
     bool started = false;
@@ -157,7 +154,43 @@ void settle(QJsonObject &order)
         allReady = allReady && status == u"ready";
         started = started || status == u"preparing" || status == u"ready";
     }
-    order.insert("status", !open ? "served" : allReady ? "ready" : started ? "preparing" : "confirmed");
+    // Until the kitchen starts, an order not sent in rounds keeps the status
+    // the staff gave it (an online order waits to be accepted).
+    if (!rounds && open && !started)
+        return;
+    const QString done = rounds ? QStringLiteral("served") : QStringLiteral("delivered");
+    const QString now = !open ? done : allReady ? QStringLiteral("ready")
+                                   : started  ? QStringLiteral("preparing")
+                                              : QStringLiteral("confirmed");
+    if (now == before)
+        return;
+    order.insert("status", now);
+    demo_orders::logStatus(order, before, now, QString(), QStringLiteral("kitchen"));
+}
+
+void followStatus(QJsonObject &order, const QString &status)
+{
+    const auto rank = [](const QString &s) {
+        return s == u"preparing" ? 1 : s == u"ready" ? 2 : isDone(s) ? 3 : 0;
+    };
+    const int target = rank(status);
+    if (target == 0)
+        return;
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    QJsonArray items = lines(order);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QJsonObject line = items.at(i).toObject();
+        const QString current = line.value("kitchen_status").toString();
+        if (current == u"cancelled" || rank(current) >= target)
+            continue;
+        line.insert("kitchen_status", target == 3 ? QStringLiteral("delivered") : status);
+        line.insert("kitchen_by_hand", true); // the staff moved it: the clock no longer does
+        if (line.value("preparing_started_at").toString().isEmpty())
+            line.insert("preparing_started_at", now);
+        items[i] = line;
+    }
+    order.insert("items", items);
+    settle(order);
 }
 
 void requestBill(QJsonObject &order, const QJsonObject &body)

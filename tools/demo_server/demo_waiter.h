@@ -23,17 +23,22 @@ struct Timings
 // The lines from `firstLine` on are one round: a kitchen ticket of its own,
 // the next round number, sent now.
 void markRound(QJsonObject &order, qsizetype firstLine, qint64 ticketId, const QDateTime &now);
-// A further round: the priced lines and totals of `round` added to the order.
+// A further round: the priced lines of `round` added to the order (its
+// totals are the caller's to work out again).
 void appendRound(QJsonObject &order, const QJsonObject &round);
 // Sent lines move on with the time since their round went out, except
 // those the kitchen display has moved.
 void advance(QJsonObject &order, const QDateTime &now, const Timings &timings);
 // Ready food served (of one ticket, or all); the quantity marked.
 qint64 markServed(QJsonObject &order, std::optional<qint64> ticketId);
-// After a line changed: a waiter order's tickets and status follow its lines
-// (preparing, ready when every open line is, served once every line is
-// delivered or cancelled, open again when the kitchen takes a line back).
+// After a line changed: an order's tickets and status follow its lines
+// (preparing, ready when every open line is, served (a register or channel
+// order: delivered) once every line is delivered or cancelled, open again
+// when the kitchen takes a line back); each change is logged.
 void settle(QJsonObject &order);
+// The staff moved the order to "preparing", "ready" or "delivered": its
+// lines that are behind go there too, so the kitchen sees what they see.
+void followStatus(QJsonObject &order, const QString &status);
 void requestBill(QJsonObject &order, const QJsonObject &body);
 void clearBill(QJsonObject &order);
 // The table's status: the waiter's choice, except that a table with an open

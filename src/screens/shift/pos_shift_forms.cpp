@@ -10,6 +10,7 @@
 #include "services/pos_api.h"
 #include "services/pos_user_facing_error.h"
 #include "utils/formatting.h"
+#include "utils/totals.h"
 #include "utils/pos_errors.h"
 #include "widgets/pos_toast_host.h"
 
@@ -238,14 +239,31 @@ QVariantList PosCloseShiftDialogState::methodRows() const
         if (!order.contains(it.key()))
             order.append(it.key());
     }
+    // Keys of one label ("card" and "stripe" both read "Card") are one row,
+    // where the first of them stands.
+    QStringList labels;
+    QList<PosShiftPaymentMethodTotal> totals;
+    QStringList keys;
     for (const QString &key : std::as_const(order)) {
         const auto it = m_summary->paymentMethods.constFind(key);
         if (it == m_summary->paymentMethods.cend())
             continue;
-        rows << QVariantMap{{QStringLiteral("key"), key},
-                            {QStringLiteral("label"), formatPaymentMethod(key) + QStringLiteral(" (")
-                                                          + QString::number(it->count) + u')'},
-                            {QStringLiteral("total"), money(it->total)}};
+        const QString label = formatPaymentMethod(key);
+        const qsizetype at = labels.indexOf(label);
+        if (at < 0) {
+            labels.append(label);
+            keys.append(key);
+            totals.append(*it);
+            continue;
+        }
+        totals[at].count += it->count;
+        totals[at].total = roundMoney(totals[at].total + it->total);
+    }
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        rows << QVariantMap{{QStringLiteral("key"), keys.at(i)},
+                            {QStringLiteral("label"), labels.at(i) + QStringLiteral(" (")
+                                                          + QString::number(totals.at(i).count) + u')'},
+                            {QStringLiteral("total"), money(totals.at(i).total)}};
     }
     return rows;
 }

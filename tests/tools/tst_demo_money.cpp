@@ -1,0 +1,347 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "demo_server/demo_branch.h"
+#include "services/pos_api.h"
+#include "support/pos_wait.h"
+#include "utils/totals.h"
+
+// The demo restaurant's money as a restaurant's server keeps it: every
+// payment in the drawer of the shift that took it, orders paid in full read
+// paid everywhere, bills retotalled as rounds are added, each payment on the
+// receipt, and each status change in the order's log.
+
+namespace {
+
+const QString password = QStringLiteral("demo1234");
+
+QJsonObject line(qint64 itemId, int quantity, std::optional<qint64> variantId = std::nullopt,
+                 const QList<qint64> &options = {})
+{
+    QJsonObject json{{"menu_item_id", itemId}};
+    if (variantId)
+        json.insert("variant_id", *variantId);
+    json.insert("quantity", quantity);
+    QJsonArray modifiers;
+    for (const qint64 option : options)
+        modifiers.append(QJsonObject{{"modifier_option_id", option}, {"quantity", 1}});
+    if (!modifiers.isEmpty())
+        json.insert("modifiers", modifiers);
+    return json;
+}
+
+const QJsonObject burgers = line(201, 2, std::nullopt, {5012, 5021});
+const QJsonObject espresso = line(501, 1, 5002);
+
+PosOrderInput input(QJsonArray items, QJsonObject payment = {}, std::optional<qint64> tableId = std::nullopt)
+{
+    static int serial = 0;
+    PosOrderInput order;
+    order.items = std::move(items);
+    order.orderType = QStringLiteral("dine_in");
+    order.terminalId = 11;
+    order.tableId = tableId;
+    order.registerPayment = std::move(payment);
+    order.idempotencyKey = QStringLiteral("money-%1").arg(++serial);
+    return order;
+}
+
+double amount(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toDouble();
+}
+
+// The print rows of a slip: "left" -> "right" (the last of a label wins).
+QHash<QString, QString> rowsOf(const QJsonObject &printObject)
+{
+    QHash<QString, QString> rows;
+    for (const QJsonValue &command : printObject.value("commands").toArray()) {
+        if (command.toObject().value("type").toString() == u"row")
+            rows.insert(command.toObject().value("left").toString(), command.toObject().value("right").toString());
+    }
+    return rows;
+}
+
+QStringList leftsOf(const QJsonObject &printObject)
+{
+    QStringList lefts;
+    for (const QJsonValue &command : printObject.value("commands").toArray())
+        lefts << command.toObject().value("left").toString();
+    return lefts;
+}
+
+} // namespace
+
+class TestDemoMoney : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DemoBranch> branch;
+    PosApi api;
+    PosSession manager;
+
+    // An online guest's order, unpaid, as /demo/new-order places it.
+    QJsonObject onlineOrder()
+    {
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(
+            network.post(QNetworkRequest(QUrl(branch->url() + "/demo/new-order?source=online")), QByteArray()));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished())
+            finished.wait(5000);
+        return QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject().value("order").toObject();
+    }
+
+    QJsonObject orderIn(const QJsonObject &recent, qint64 id)
+    {
+        for (const QJsonValue &order : recent.value("orders").toArray()) {
+            if (order.toObject().value("id").toInteger() == id)
+                return order.toObject();
+        }
+        return {};
+    }
+
+private slots:
+    void init()
+    {
+        PosApi::resetProcessStateForTesting();
+        branch = std::make_unique<DemoBranch>();
+        QVERIFY(branch->listen());
+        manager = posWait(api.login(QStringLiteral("manager@kovra-demo.test"), password, branch->url())).session;
+    }
+
+    void cleanup() { branch.reset(); }
+
+    // Cash collected on an order that came in online, the cash part of a bill
+    // split with a card, and the rest of a part-paid ticket settled in cash:
+    // all of it in the drawer, with its change, under the method it was paid by.
+    void everyPaymentCountsInTheDrawerThatTookIt()
+    {
+        posWait(api.openShift(manager, QString(), 100));
+
+        const QJsonObject online = onlineOrder();
+        const qint64 onlineId = online.value("id").toInteger();
+        QVERIFY(onlineId > 0);
+        const double onlineTotal = amount(online, "total");
+        const QJsonObject collected = posWait(api.payOrder(manager, onlineId, QJsonObject{{"method", "cash"},
+                                                                                         {"cash_tendered", 100}}))
+                                          .value("order").toObject();
+        QCOMPARE(collected.value("payment_status").toString(), QStringLiteral("paid"));
+
+        // Card 10, the rest in cash through the split sheet, 50 handed over.
+        const PlacedPosOrder split = posWait(api.createOrder(manager, input({burgers}, {{"method", "pay_later"}})));
+        posWait(api.addOrderPayment(manager, split.id, 10, QStringLiteral("card")));
+        const double splitRest = roundMoney(*split.total - 10);
+        posWait(api.addOrderPayment(manager, split.id, splitRest, QStringLiteral("cash"), {}, 50.0));
+
+        // Card 5, then the register settles the rest in cash, 35 handed over.
+        const PlacedPosOrder ticket = posWait(api.createOrder(manager, input({burgers, espresso}, {{"method", "pay_later"}})));
+        posWait(api.addOrderPayment(manager, ticket.id, 5, QStringLiteral("card")));
+        const double ticketRest = roundMoney(*ticket.total - 5);
+        QVERIFY(ticketRest < 35 && *ticket.total > 35); // enough for the rest, not for the whole bill
+        const QJsonObject settled = posWait(api.payOrder(manager, ticket.id, QJsonObject{{"method", "cash"},
+                                                                                         {"cash_tendered", 35}}))
+                                        .value("order").toObject();
+        QCOMPARE(settled.value("payment_status").toString(), QStringLiteral("paid"));
+        QCOMPARE(amount(settled, "amount_paid"), *ticket.total);
+
+        const PosShiftCloseSummary summary = posWait(api.fetchShiftCloseSummary(manager));
+        const double cash = roundMoney(onlineTotal + splitRest + ticketRest);
+        QCOMPARE(summary.ordersCount, qint64(3));
+        QCOMPARE(summary.unpaidOrdersCount, qint64(0));
+        QCOMPARE(summary.cashFromSales, cash);
+        QCOMPARE(summary.expectedCash, roundMoney(100 + cash));
+        QCOMPARE(summary.changeGivenTotal, roundMoney((100 - onlineTotal) + (50 - splitRest) + (35 - ticketRest)));
+        QCOMPARE(summary.paymentMethods.keys(), (QList<QString>{"card", "cash"}));
+        QCOMPARE(summary.paymentMethods.value("cash").count, qint64(3));
+        QCOMPARE(summary.paymentMethods.value("card").total, 15.0);
+        QCOMPARE(summary.paymentMethods.value("card").count, qint64(2));
+    }
+
+    // A table's bill paid in parts that add up to it: every answer reads it
+    // paid with nothing due, offers no collection and no longer asks for the bill.
+    void aBillPaidInFullReadsPaidInEveryAnswer()
+    {
+        const PlacedPosOrder table = posWait(api.sendToKitchen(manager, input({burgers}, {}, 101)));
+        const PlacedPosOrder both = posWait(api.appendToKitchen(manager, table.id, input({espresso}, {}, 101)));
+        posWait(api.requestBill(manager, table.id, QStringLiteral("split"), {}, {}, 2));
+        posWait(api.addOrderPayment(manager, table.id, 10, QStringLiteral("card")));
+        const QJsonObject payments = posWait(api.addOrderPayment(manager, table.id, roundMoney(*both.total - 10),
+                                                                 QStringLiteral("cash"), {}, 50.0));
+        QCOMPARE(payments.value("payment_status").toString(), QStringLiteral("paid"));
+        QCOMPARE(amount(payments, "remaining"), 0.0);
+
+        const QList<QJsonObject> answers{
+            orderIn(posWait(api.fetchRecentOrders(manager, QStringLiteral("today"), 20)), table.id),
+            posWait(api.fetchOrderForView(manager, table.id)),
+            posWait(api.fetchAdminOrder(manager, QString::number(table.id))),
+            posWait(api.markServed(manager, table.id)).value("order").toObject(),
+        };
+        for (const QJsonObject &order : answers) {
+            QCOMPARE(order.value("id").toInteger(), table.id);
+            QCOMPARE(order.value("payment_status").toString(), QStringLiteral("paid"));
+            QCOMPARE(amount(order, "amount_due"), 0.0);
+            QCOMPARE(amount(order, "amount_paid"), *both.total);
+            QVERIFY(!order.value("can_collect_payment").toBool());
+            QVERIFY(!order.value("bill_requested").toBool());
+        }
+        QVERIFY(posWait(api.fetchOpenOrders(manager)).isEmpty());
+        QVERIFY(posWait(api.fetchFloorOrders(manager)).isEmpty());
+    }
+
+    // A round added to a table's order: the bill's charges and each tax are
+    // worked out on the whole bill, as if it had been ordered at once.
+    void anAddedRoundRetotalsTheBill()
+    {
+        const PlacedPosOrder first = posWait(api.sendToKitchen(manager, input({burgers}, {}, 102)));
+        posWait(api.appendToKitchen(manager, first.id, input({espresso, espresso}, {}, 102)));
+        const QJsonObject rounds = posWait(api.fetchOrderForView(manager, first.id));
+        const PlacedPosOrder atOnce = posWait(api.createOrder(manager, input({burgers, espresso, espresso},
+                                                                             {{"method", "pay_later"}})));
+        const QJsonObject whole = posWait(api.fetchOrderForView(manager, atOnce.id));
+        for (const char *key : {"subtotal", "service_charge", "tax", "total", "item_count"})
+            QCOMPARE(rounds.value(QLatin1String(key)), whole.value(QLatin1String(key)));
+        QCOMPARE(rounds.value("tax_breakdown"), whole.value("tax_breakdown"));
+        QCOMPARE(amount(rounds, "amount_due"), amount(whole, "total"));
+
+        // On paper the tax lines are the whole bill's too.
+        const QHash<QString, QString> receipt = rowsOf(posWait(api.fetchReceipt(manager, first.id)));
+        const QHash<QString, QString> expected = rowsOf(posWait(api.fetchReceipt(manager, atOnce.id)));
+        QCOMPARE(receipt.value("State tax (6%)"), expected.value("State tax (6%)"));
+        QCOMPARE(receipt.value("City tax (2.5%)"), expected.value("City tax (2.5%)"));
+        QCOMPARE(receipt.value("TOTAL"), expected.value("TOTAL"));
+    }
+
+    // Each payment keeps its method and amount, and for cash what was handed
+    // over and what went back; the receipt and the back office show them so.
+    void eachPaymentIsOnTheReceiptAndInTheLog()
+    {
+        const PlacedPosOrder order = posWait(api.createOrder(manager, input({burgers}, {{"method", "pay_later"}})));
+        const double rest = roundMoney(*order.total - 10);
+        posWait(api.addOrderPayment(manager, order.id, 10, QStringLiteral("card")));
+        posWait(api.addOrderPayment(manager, order.id, rest, QStringLiteral("cash"), {}, 50.0));
+
+        const QJsonObject receipt = posWait(api.fetchReceipt(manager, order.id));
+        const QStringList lefts = leftsOf(receipt);
+        const qsizetype card = lefts.indexOf("Paid by Card");
+        const qsizetype cash = lefts.indexOf("Paid by Cash");
+        QVERIFY2(card > 0 && cash > card, qPrintable(lefts.join(" | ")));
+        QCOMPARE(lefts.mid(cash + 1, 2), (QStringList{"Tendered", "Change"}));
+        QVERIFY(!lefts.join(u'|').contains(u"Split"));
+        QCOMPARE(rowsOf(receipt).value("Change"), QStringLiteral("$%1").arg(50 - rest, 0, 'f', 2));
+
+        const QJsonArray logged = posWait(api.fetchAdminOrder(manager, QString::number(order.id))).value("payments").toArray();
+        QCOMPARE(logged.size(), 2);
+        const QJsonObject cashPayment = logged.at(1).toObject();
+        QCOMPARE(logged.at(0).toObject().value("method").toString(), QStringLiteral("card"));
+        QCOMPARE(amount(logged.at(0).toObject(), "amount"), 10.0);
+        QCOMPARE(cashPayment.value("method").toString(), QStringLiteral("cash"));
+        QCOMPARE(amount(cashPayment, "amount"), rest);
+        QCOMPARE(amount(cashPayment, "cash_tendered"), 50.0);
+        QCOMPARE(amount(cashPayment, "change_given"), roundMoney(50 - rest));
+
+        // A sale paid in one go records its one payment the same way.
+        const PlacedPosOrder sale = posWait(api.createOrder(manager, input({espresso}, {{"method", "cash"},
+                                                                                       {"cash_tendered", 20}})));
+        const QJsonObject one = posWait(api.fetchAdminOrder(manager, QString::number(sale.id))).value("payments").toArray().first().toObject();
+        QCOMPARE(amount(one, "amount"), *sale.total);
+        QCOMPARE(amount(one, "change_given"), roundMoney(20 - *sale.total));
+    }
+
+    // A state file of an older demo (part payments beside the order, a sale's
+    // payment only on the order, no status log) loads and counts as before.
+    void anOlderStateFileStillCounts()
+    {
+        const QString at = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        const QJsonObject sale{{"id", 1}, {"order_number", "1001"}, {"branch_id", 1}, {"shift_id", 7},
+                               {"status", "confirmed"}, {"source", "pos"}, {"captain_name", "Sam Rivera"},
+                               {"total", 10.0}, {"payment_status", "paid"}, {"payment_method", "cash"},
+                               {"amount_paid", 10.0}, {"amount_due", 0}, {"tip", 0}, {"cash_tendered", 12.0},
+                               {"change_given", 2.0}, {"created_at", at}};
+        QJsonObject split = sale;
+        split.insert("id", 2);
+        split.insert("order_number", "1002");
+        split.insert("total", 20.0);
+        split.insert("amount_paid", 20.0);
+        split.insert("payment_method", "split");
+        split.remove("cash_tendered");
+        split.remove("change_given");
+        const QJsonArray parts{QJsonObject{{"method", "card"}, {"amount", 5.0}, {"note", ""}, {"created_at", at}},
+                               QJsonObject{{"method", "cash"}, {"amount", 15.0}, {"cash_tendered", 20.0}, {"created_at", at}}};
+        const QJsonObject saved{
+            {"orders", QJsonArray{QJsonObject{{"order", sale}, {"input", QJsonObject()}, {"created_at", at}, {"payments", QJsonArray()}},
+                                  QJsonObject{{"order", split}, {"input", QJsonObject()}, {"created_at", at}, {"payments", parts}}}},
+            {"open_shifts", QJsonArray{QJsonObject{{"branch_id", 1}, {"id", 7}, {"opening_float", 50.0},
+                                                   {"opened_at", at}, {"opened_by", "Maya Patel"}, {"notes", ""}}}},
+            {"last_shift_id", 7}};
+        branch = std::make_unique<DemoBranch>();
+        branch->restoreState(saved);
+        QVERIFY(branch->listen());
+        manager = posWait(api.login(QStringLiteral("manager@kovra-demo.test"), password, branch->url())).session;
+
+        const PosShiftCloseSummary summary = posWait(api.fetchShiftCloseSummary(manager));
+        QCOMPARE(summary.ordersCount, qint64(2));
+        QCOMPARE(summary.cashFromSales, 25.0);
+        QCOMPARE(summary.expectedCash, 75.0);
+        QCOMPARE(summary.changeGivenTotal, 2.0);
+        QCOMPARE(summary.paymentMethods.value("card").total, 5.0);
+        const QJsonObject detail = posWait(api.fetchAdminOrder(manager, QStringLiteral("2")));
+        QCOMPARE(detail.value("payments").toArray().size(), 2);
+        QCOMPARE(amount(detail, "remaining"), 0.0);
+        const QJsonObject first = detail.value("status_logs").toArray().first().toObject();
+        QCOMPARE(first.value("to_status").toString(), QStringLiteral("confirmed"));
+        QCOMPARE(first.value("user").toObject().value("name").toString(), QStringLiteral("Sam Rivera"));
+        QCOMPARE(first.value("created_at").toString(), at);
+    }
+
+    // Every kind of order logs its status changes as the back office reads
+    // them: from, to, when and by whom, starting with the order's creation.
+    void everyOrderLogsItsStatusChanges_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("created");
+        QTest::addColumn<QString>("takenBy");
+        QTest::newRow("register sale") << "sale" << "confirmed" << "Maya Patel";
+        QTest::newRow("online order") << "online" << "pending" << "";
+        QTest::newRow("waiter round") << "round" << "confirmed" << "Maya Patel";
+    }
+
+    void everyOrderLogsItsStatusChanges()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, created);
+        QFETCH(QString, takenBy);
+        qint64 id = 0;
+        if (kind == u"sale")
+            id = posWait(api.createOrder(manager, input({espresso}, {{"method", "card"}}))).id;
+        else if (kind == u"online")
+            id = onlineOrder().value("id").toInteger();
+        else
+            id = posWait(api.sendToKitchen(manager, input({espresso}, {}, 103))).id;
+        const QString next = created == u"pending" ? QStringLiteral("confirmed") : QStringLiteral("preparing");
+        posWait(api.updateOrderStatus(manager, id, next));
+
+        const QJsonArray log = posWait(api.fetchAdminOrder(manager, QString::number(id))).value("status_logs").toArray();
+        QCOMPARE(log.size(), 2);
+        const QJsonObject first = log.at(0).toObject();
+        QVERIFY(first.value("from_status").isNull());
+        QCOMPARE(first.value("to_status").toString(), created);
+        QCOMPARE(first.value("user").toObject().value("name").toString(), takenBy);
+        const QJsonObject change = log.at(1).toObject();
+        QCOMPARE(change.value("from_status").toString(), created);
+        QCOMPARE(change.value("to_status").toString(), next);
+        QCOMPARE(change.value("user").toObject().value("name").toString(), QStringLiteral("Maya Patel"));
+        for (const QJsonValue &entry : log)
+            QVERIFY(QDateTime::fromString(entry.toObject().value("created_at").toString(), Qt::ISODate).isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDemoMoney)
+#include "tst_demo_money.moc"
