@@ -2,6 +2,11 @@
 // 500 ms; with a 200-name menu the first partial result at most 300 ms after
 // speech starts, the final one at most 500 ms after it ends, and at most 80 MB
 // added while listening.
+//
+// BM_DictatedMenus/<voice>/<words per minute> measures how dictated menus are
+// heard: six menus of 49 items in all, none of them in the tests but the
+// first, spoken by espeak-ng. Counters: items said, lines read, names right,
+// prices right. The transcripts go to stderr.
 
 #include <benchmark/benchmark.h>
 
@@ -17,12 +22,15 @@
 #include <algorithm>
 
 #include "screens/register/input/menu_voice_matcher.h"
+#include "services/menu_import/voice_menu.h"
+#include "services/speech/dictation_text.h"
 #include "services/speech/speech_audio.h"
 #include "services/speech/speech_grammar.h"
 #include "services/speech/speech_session.h"
 #include "services/speech/sphinx_decoder.h"
 #include "support/pos_wait.h"
 #include "support/spoken_audio.h"
+#include "support/spoken_menu.h"
 
 namespace {
 
@@ -144,6 +152,117 @@ void BM_HearNameIn200(benchmark::State &state)
 }
 BENCHMARK(BM_HearNameIn200)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Kept apart from the tests' own sentences but the first, which
+// tst_offline_speech keeps.
+const QList<SpokenMenu> &heldOutMenus()
+{
+    static const QList<SpokenMenu> menus{
+        keptSpokenMenu(),
+        {{"Dal Tadka", "Jeera Rice", "Rumali Roti", "Kadai Paneer"},
+         QStringLiteral("INR"),
+         {{"dal tadka", "one forty", 140},
+          {"jeera rice", "one twenty", 120},
+          {"rumali roti", "thirty", 30},
+          {"kadai paneer", "two hundred sixty", 260},
+          {"chana masala", "one hundred fifty", 150},
+          {"lemon rice", "ninety five", 95},
+          {"curd rice", "eighty", 80},
+          {"egg curry", "one seventy", 170}}},
+        {{},
+         QStringLiteral("INR"),
+         {{"rasmalai", "one hundred", 100},
+          {"kulfi", "sixty", 60},
+          {"gajar halwa", "one ten", 110},
+          {"jalebi", "fifty", 50},
+          {"sweet lassi", "seventy five", 75},
+          {"filter coffee", "forty", 40},
+          {"nimbu pani", "forty five", 45},
+          {"ginger tea", "twenty five", 25}}},
+        {{"Veg Pulao", "Shahi Paneer"},
+         QStringLiteral("INR"),
+         {{"veg pulao", "one thirty", 130},
+          {"mutton biryani", "three hundred fifty", 350},
+          {"prawn curry", "four hundred", 400},
+          {"tandoori roti", "twenty", 20},
+          {"malai kofta", "two hundred twenty", 220},
+          {"shahi paneer", "two forty", 240},
+          {"chicken korma", "three twenty", 320},
+          {"raita", "fifty five", 55}}},
+        {{"Caesar Salad", "Club Sandwich", "Grilled Chicken"},
+         QStringLiteral("USD"),
+         {{"caesar salad", "eight fifty", 8.5},
+          {"club sandwich", "nine ninety", 9.9},
+          {"grilled chicken", "twelve fifty", 12.5},
+          {"french fries", "three ninety five", 3.95},
+          {"onion rings", "four fifty", 4.5},
+          {"chocolate brownie", "six", 6},
+          {"iced tea", "two fifty", 2.5},
+          {"cheeseburger", "ten ninety nine", 10.99}}},
+        {{"Hakka Noodles", "Kathi Roll"},
+         QStringLiteral("INR"),
+         {{"hakka noodles", "one ninety", 190},
+          {"schezwan fried rice", "two hundred ten", 210},
+          {"manchow soup", "one fifteen", 115},
+          {"veg manchurian", "one seventy five", 175},
+          {"momos", "one twenty five", 125},
+          {"sweet corn soup", "ninety nine", 99},
+          {"lemon soda", "sixty five", 65},
+          {"kathi roll", "one hundred sixty", 160},
+          {"spring roll", "one forty five", 145}}},
+    };
+    return menus;
+}
+
+// The dictation as the app runs it, on the audio as fast as it decodes.
+QString dictate(const SpokenMenu &menu, const SpokenAudio &audio, const QString &path)
+{
+    audio.save(path);
+    setSpeechAudioSourceFactory([path] { return std::make_unique<WavFileAudioSource>(path, 50.0); });
+    SpeechSessionOptions options;
+    options.pauseFor = std::chrono::seconds(4);
+    options.dictationVocabulary = dictationVocabulary(menu.menuNames);
+    options.pricePairs = pricePairsOf(menu.currency);
+    SpeechSession session(options);
+    QString transcript;
+    QEventLoop loop;
+    QObject::connect(&session, &SpeechSession::result, &loop, [&](const QString &words, bool isFinal) {
+        if (isFinal)
+            transcript = words;
+    });
+    QObject::connect(&session, &SpeechSession::ended, &loop, &QEventLoop::quit);
+    QObject::connect(&session, &SpeechSession::failed, &loop, &QEventLoop::quit);
+    if (!posWait(session.start()).isEmpty())
+        return {};
+    loop.exec();
+    setSpeechAudioSourceFactory({});
+    return transcript;
+}
+
+void BM_DictatedMenus(benchmark::State &state, const QString &voice, int wordsPerMinute)
+{
+    QTemporaryDir dir;
+    SpokenMenuScore total;
+    for (auto _ : state) {
+        total = {};
+        for (qsizetype m = 0; m < heldOutMenus().size(); ++m) {
+            const SpokenMenu &menu = heldOutMenus()[m];
+            const SpokenAudio audio = speakMenu(menu, voice, wordsPerMinute);
+            const QString transcript = dictate(menu, audio, dir.filePath(QStringLiteral("menu.wav")));
+            const SpokenMenuScore score = scoreSpokenMenu(parseVoiceMenu(transcript), menu.items);
+            total.items += score.items;
+            total.rows += score.rows;
+            total.names += score.names;
+            total.prices += score.prices;
+            qInfo("%s %d menu %lld: %d/%d names, %d/%d prices: %s", qPrintable(voice), wordsPerMinute, m + 1,
+                  score.names, score.items, score.prices, score.items, qPrintable(transcript));
+        }
+    }
+    state.counters["items"] = total.items;
+    state.counters["rows"] = total.rows;
+    state.counters["names"] = total.names;
+    state.counters["prices"] = total.prices;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -155,6 +274,15 @@ int main(int argc, char **argv)
     sched_setaffinity(0, sizeof(one), &one);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The model's own accent at three speeds, two other American voices and the British one.
+    const QList<QPair<QString, int>> speakers{{"en-us", 130}, {"en-us", 160}, {"en-us", 190},
+                                              {"en-us+f3", 160}, {"en-us+m7", 160}, {"en", 160}};
+    for (const auto &[voice, pace] : speakers) {
+        const std::string name = QStringLiteral("BM_DictatedMenus/%1/%2").arg(voice).arg(pace).toStdString();
+        benchmark::RegisterBenchmark(name.c_str(), BM_DictatedMenus, voice, pace)
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

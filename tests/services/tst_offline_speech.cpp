@@ -15,6 +15,7 @@
 #include "services/speech/speech_session.h"
 #include "support/pos_wait.h"
 #include "support/spoken_audio.h"
+#include "support/spoken_menu.h"
 
 using namespace std::chrono_literals;
 
@@ -320,6 +321,17 @@ private slots:
         QCOMPARE(writeSpokenNumbers(said, whole ? SpokenPricePairs::whole : SpokenPricePairs::cents), written);
     }
 
+    // An item heard without a price at its end is heard again.
+    void priceAtTheEnd()
+    {
+        QVERIFY(endsInSpokenPrice(QStringLiteral("aloo tikki ninety")));
+        QVERIFY(endsInSpokenPrice(QStringLiteral("papdi chaat eighty Rupees")));
+        QVERIFY(endsInSpokenPrice(QStringLiteral("thali twelve hundred")));
+        QVERIFY(!endsInSpokenPrice(QStringLiteral("aloo tikki on the")));
+        QVERIFY(!endsInSpokenPrice(QStringLiteral("one plate egg")));
+        QVERIFY(!endsInSpokenPrice(QStringLiteral("rupees")));
+    }
+
     void transcriptOfItems_data()
     {
         QTest::addColumn<QStringList>("items");
@@ -399,6 +411,30 @@ private slots:
         }
         QVERIFY2(names >= 3, qPrintable(heard));
         setDictationContext({});
+    }
+
+    // A dictated menu kept apart from the sentences the recogniser was tuned on.
+    void keptMenuPricesHeard()
+    {
+        const SpokenMenu &menu = keptSpokenMenu();
+        setDictationContext({menu.menuNames, menu.currency});
+        SpokenAudio audio = speakMenu(menu, QStringLiteral("en-us"), 160);
+        // The audio goes as fast as it is decoded.
+        hear(audio, 50.0);
+        auto speech = offlineSpeech();
+        QList<SpokenMenuResult> results;
+        SpokenMenuCapture capture(*speech, [&results](SpokenMenuResult result) { results.append(result); });
+        capture.start();
+        // A line without a price ends it in a notice.
+        QTRY_VERIFY2_WITH_TIMEOUT(!results.isEmpty() || capture.hasNotice(), qPrintable(capture.transcript()), 50000);
+        setDictationContext({});
+        const QString heard = capture.transcript();
+        const SpokenMenuScore score = scoreSpokenMenu(parseVoiceMenu(heard), menu.items);
+        QCOMPARE(score.rows, score.items);
+        QVERIFY2(score.prices == score.items, qPrintable(heard));
+        QVERIFY2(score.names >= score.items - 2, qPrintable(heard));
+        QVERIFY(!capture.hasNotice());
+        QVERIFY(results.first().csv.has_value());
     }
 
     // Stopping while the recogniser still loads does not wait for it.

@@ -19,13 +19,14 @@ struct SpokenAudio
     std::vector<std::pair<int, int>> phrases;
 
     void silence(int ms) { samples.insert(samples.end(), size_t(ms) * speechSampleRate / 1000, 0); }
-    // espeak-ng's voice for what is said next.
+    // espeak-ng's voice and speed for what is said next.
     QString voice = QStringLiteral("en-us");
+    int wordsPerMinute = 160;
 
     void say(const QString &text)
     {
         // Only the voiced part, so that the marks are where speech starts and ends.
-        const std::vector<int16_t> spoken = espeakSpeak(text, 160, voice);
+        const std::vector<int16_t> spoken = espeakSpeak(text, wordsPerMinute, voice);
         const auto loud = [](int16_t sample) { return sample > 300 || sample < -300; };
         const auto first = std::find_if(spoken.begin(), spoken.end(), loud);
         const auto last = std::find_if(spoken.rbegin(), spoken.rend(), loud).base();

@@ -6,9 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace {
-
-const QStringList &unitWords()
+const QStringList &spokenUnitWords()
 {
     static const QStringList words{"zero",    "one",     "two",       "three",    "four",    "five",    "six",
                                    "seven",   "eight",   "nine",      "ten",      "eleven",  "twelve",  "thirteen",
@@ -16,9 +14,24 @@ const QStringList &unitWords()
     return words;
 }
 
-const QStringList &tensWords()
+const QStringList &spokenTensWords()
 {
     static const QStringList words{"twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
+    return words;
+}
+
+namespace {
+
+const QStringList &spokenCurrencyWords()
+{
+    static const QStringList words{"rupees", "rupee", "dollars", "dollar", "cents", "euros", "pounds"};
+    return words;
+}
+
+const QStringList &joiningWords()
+{
+    static const QStringList words{"and", "category", "next", "then", "for", "at", "in", "under",
+                                   "new", "with",     "of",   "the",  "a",   "on", "price"};
     return words;
 }
 
@@ -34,10 +47,10 @@ struct Chunk
 
 std::optional<int> smallNumber(const QString &word)
 {
-    const qsizetype unit = unitWords().indexOf(word);
+    const qsizetype unit = spokenUnitWords().indexOf(word);
     if (unit >= 0)
         return int(unit);
-    const qsizetype ten = tensWords().indexOf(word);
+    const qsizetype ten = spokenTensWords().indexOf(word);
     if (ten >= 0)
         return int(20 + 10 * ten);
     return std::nullopt;
@@ -202,6 +215,20 @@ QString writeSpokenNumbers(const QString &text, SpokenPricePairs pairs)
     return out.join(u' ');
 }
 
+bool endsInSpokenPrice(const QString &text)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QStringList words = text.toLower().split(blanks, Qt::SkipEmptyParts);
+    if (!words.isEmpty() && spokenCurrencyWords().contains(words.last()))
+        words.removeLast();
+    return !words.isEmpty() && isNumberWord(words.last());
+}
+
+bool isJoiningWord(const QString &word)
+{
+    return joiningWords().contains(word);
+}
+
 void setDictationContext(DictationContext context)
 {
     const std::lock_guard guard(g_contextLock);
@@ -224,11 +251,9 @@ SpokenPricePairs pricePairsOf(const QString &currency)
 QStringList dictationVocabulary(const QStringList &menuNames)
 {
     static const QStringList spoken = [] {
-        QStringList words = unitWords() + tensWords();
-        words << "hundred" << "thousand" << "oh" << "and" << "rupees" << "rupee" << "dollars" << "dollar"
-              << "cents" << "euros" << "pounds" << "category" << "next" << "then" << "for" << "at" << "in"
-              << "under" << "new" << "with" << "of" << "the" << "a" << "on" << "style" << "special" << "price"
-              << "plate" << "half" << "full" << "small" << "medium" << "large" << "regular" << "extra";
+        QStringList words = spokenUnitWords() + spokenTensWords();
+        words << "hundred" << "thousand" << "oh" << spokenCurrencyWords() << joiningWords() << "style"
+              << "special" << "plate" << "half" << "full" << "small" << "medium" << "large" << "regular" << "extra";
         return words;
     }();
     QStringList vocabulary;

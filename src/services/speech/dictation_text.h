@@ -27,6 +27,15 @@ void setDictationContext(DictationContext context);
 DictationContext dictationContext();
 SpokenPricePairs pricePairsOf(const QString &currency);
 
+// Whether dictated words end in a number, or a number and a currency word.
+bool endsInSpokenPrice(const QString &words);
+// A word that joins or leads into the parts of a dictated item ("the", "for",
+// "category"): no item ends in one.
+bool isJoiningWord(const QString &word);
+// The number words for 0 to 19, and for 20 to 90 in tens.
+const QStringList &spokenUnitWords();
+const QStringList &spokenTensWords();
+
 // The phrases a dictation decoder knows: the menu's names, the shipped dish
 // words, number, currency and menu words, lower case.
 QStringList dictationVocabulary(const QStringList &menuNames);

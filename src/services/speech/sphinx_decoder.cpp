@@ -14,6 +14,7 @@
 #include <fsg_model.h>
 #include <ngram_model.h>
 
+#include "services/speech/dictation_text.h"
 #include "services/speech/speech_grammar.h"
 
 struct SphinxDecoder::Decoder
@@ -211,12 +212,14 @@ QByteArray dictationModel(const SpeechGrammar &grammar)
         pair(start, phrase.first());
         for (qsizetype i = 0; i + 1 < phrase.size(); ++i)
             pair(phrase[i], phrase[i + 1]);
-        pair(phrase.last(), end);
+        // An item never ends in a word such as "the" or "on": they won over a
+        // price's last number words ("ninety" came back as "on the").
+        if (!isJoiningWord(phrase.last()))
+            pair(phrase.last(), end);
     }
-    static const QStringList units{"one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
-    static const QStringList teens{"ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen",
-                                   "seventeen", "eighteen", "nineteen"};
-    static const QStringList tens{"twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
+    const QStringList units = spokenUnitWords().mid(1, 9);
+    const QStringList teens = spokenUnitWords().mid(10);
+    const QStringList &tens = spokenTensWords();
     static const QStringList currencies{"rupees", "dollars"};
     QSet<QString> unitsAfterTens;
     for (const QString &unit : units) {
@@ -310,14 +313,27 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::forDictation(const QStringList &vo
 
 void SphinxDecoder::startUtterance()
 {
-    if (!m_inUtterance)
-        m_inUtterance = ps_start_utt(m_decoder->ps) == 0;
+    if (m_inUtterance)
+        return;
+    m_inUtterance = ps_start_utt(m_decoder->ps) == 0;
+    m_audio.clear();
+    m_audioHasSpeech = false;
 }
 
 void SphinxDecoder::process(const int16_t *samples, size_t count)
 {
-    if (m_inUtterance)
-        ps_process_raw(m_decoder->ps, samples, count, FALSE, FALSE);
+    if (!m_inUtterance)
+        return;
+    ps_process_raw(m_decoder->ps, samples, count, FALSE, FALSE);
+    if (!m_dictation)
+        return;
+    m_audio.insert(m_audio.end(), samples, samples + count);
+    // The quiet before an item can last the whole listening: a second of it
+    // is kept, more than the voice activity needs to find the start.
+    constexpr size_t kept = 16000;
+    m_audioHasSpeech = m_audioHasSpeech || inSpeech();
+    if (!m_audioHasSpeech && m_audio.size() > 2 * kept)
+        m_audio.erase(m_audio.begin(), m_audio.end() - kept);
 }
 
 bool SphinxDecoder::inSpeech() const
@@ -338,5 +354,28 @@ QString SphinxDecoder::endUtterance()
         return {};
     ps_end_utt(m_decoder->ps);
     m_inUtterance = false;
-    return hypothesis();
+    const QString heard = hypothesis();
+    if (!m_dictation || heard.isEmpty() || endsInSpokenPrice(heard)) {
+        m_audio.clear();
+        return heard;
+    }
+    return heardAgain(heard);
+}
+
+// Live mean normalisation starts from the model's average voice and has
+// taken in little of the speaker by the end of the first item: "chilli
+// paneer one hundred eighty" came back as "one plate egg". An item heard
+// without a price at its end is heard again in one piece, normalised on its
+// own audio.
+QString SphinxDecoder::heardAgain(const QString &heard)
+{
+    ps_decoder_t *ps = m_decoder->ps;
+    QString again;
+    if (ps_start_utt(ps) == 0) {
+        ps_process_raw(ps, m_audio.data(), m_audio.size(), FALSE, TRUE);
+        ps_end_utt(ps);
+        again = hypothesis();
+    }
+    m_audio.clear();
+    return again.isEmpty() ? heard : again;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct SpeechGrammar;
 
@@ -28,14 +29,19 @@ public:
     // Whether the voice activity detection hears speech in the last audio.
     bool inSpeech() const;
     QString hypothesis() const;
-    // Ends the utterance and answers its words.
+    // Ends the utterance and answers its words; dictation hears an item
+    // without a price at its end twice (heardAgain).
     QString endUtterance();
 
 private:
     struct Decoder;
     explicit SphinxDecoder(Decoder *decoder);
+    QString heardAgain(const QString &heard);
     Decoder *m_decoder;
     bool m_inUtterance = false;
     bool m_dictation = false;
     std::shared_ptr<const SpeechGrammar> m_grammar;
+    // Dictation: the utterance's audio from shortly before its speech.
+    std::vector<int16_t> m_audio;
+    bool m_audioHasSpeech = false;
 };
