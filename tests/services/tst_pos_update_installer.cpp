@@ -364,7 +364,10 @@ private slots:
                          FakeReply::raw(302).withHeader("Location", "http://192.168.1.5/pos.zip"));
         const PosUpdateInstallProgress last = install(notice(url("/pkg/pos.zip"), sha(body)));
         QCOMPARE(last.phase, PosUpdateInstallPhase::failed);
-        QCOMPARE(last.message, std::optional<QString>("The update download URL is not a trusted HTTPS URL."));
+        QCOMPARE(last.message, std::optional<QString>("The update download URL is not a trusted HTTPS URL. "
+                                                      "The package downloaded earlier is still at "
+                                                      + QDir::toNativeSeparators(QDir(folder()).filePath("pos.zip"))
+                                                      + "."));
         QCOMPARE(folderFiles(), QStringList{"pos.zip"}); // the package verified before stays
     }
 

@@ -19,7 +19,12 @@ class TestGalleryContrast : public QObject, public QmlScreenHarness
     {
         PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
         window->setColor(PosTheme::canvas());
-        QQuickItem *item = load(qml, QSize(420, 200));
+        qDeleteAll(made);
+        made.clear();
+        // With the window's Material colours, as the app and the gallery set them.
+        QQuickItem *item = load("import QtQuick.Controls\nimport \"qrc:/screens/payment\"\nimport \"qrc:/theme\"\n"
+                                "Item { anchors.fill: parent; PosWindowMaterial {}\n" + qml + "\n}",
+                                QSize(420, 200));
         if (!item)
             return {QStringLiteral("load failed")};
         QTest::qWait(250);
@@ -41,15 +46,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("qml");
         QTest::addColumn<int>("failures");
-        const QByteArray head = "import QtQuick.Controls\nimport \"qrc:/screens/payment\"\n";
         // White on a pale peach: what Material's fields drew in the dark theme.
         QTest::newRow("pale selection, white text")
-            << QByteArray("Rectangle { color: 'white'; TextInput { x: 20; y: 20; width: 200; text: 'Paneer';"
+            << QByteArray("Rectangle { anchors.fill: parent; color: 'white'; TextInput { x: 20; y: 20; width: 200; text: 'Paneer';"
                           " color: 'black'; selectionColor: '#FDBA74'; selectedTextColor: 'white' } }")
             << 1;
-        QTest::newRow("text field") << head + "Rectangle { color: Theme.surface; TextField { x: 20; y: 20; width: 200; text: 'Paneer' } }" << 0;
-        QTest::newRow("money field") << head + "Rectangle { color: Theme.surface; MoneyField { x: 20; y: 20; width: 200; text: '12.50' } }" << 0;
-        QTest::newRow("text area") << head + "Rectangle { color: Theme.surface; TextArea { x: 20; y: 20; width: 200; text: 'Less spicy' } }" << 0;
+        QTest::newRow("text field") << QByteArray("Rectangle { anchors.fill: parent; color: Theme.surface; TextField { x: 20; y: 20; width: 200; text: 'Paneer' } }") << 0;
+        QTest::newRow("money field") << QByteArray("Rectangle { anchors.fill: parent; color: Theme.surface; MoneyField { x: 20; y: 20; width: 200; text: '12.50' } }") << 0;
+        QTest::newRow("text area") << QByteArray("Rectangle { anchors.fill: parent; color: Theme.surface; TextArea { x: 20; y: 20; width: 200; text: 'Less spicy' } }") << 0;
     }
 
     void selectedTextMustReadOnItsSelection()

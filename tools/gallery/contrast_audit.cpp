@@ -90,11 +90,26 @@ struct Walk
         return QColor::fromRgb(qRgb(int(r / n), int(g / n), int(b / n)));
     }
 
-    QRect areaOf(QQuickItem *item, const QRectF &clip) const
+    struct Placed
+    {
+        QRect area; // in the picture's pixels
+        QColor background;
+    };
+
+    // Where the item shows in the picture and what it sits on; none when it
+    // is too small to tell.
+    std::optional<Placed> placed(QQuickItem *item, const QRectF &clip) const
     {
         const qreal ratio = image.devicePixelRatio();
         const QRectF shown = item->mapRectToScene(item->boundingRect()).intersected(clip);
-        return QRectF(shown.topLeft() * ratio, shown.size() * ratio).toAlignedRect().intersected(image.rect());
+        const QRect area =
+            QRectF(shown.topLeft() * ratio, shown.size() * ratio).toAlignedRect().intersected(image.rect());
+        if (area.width() < 4 || area.height() < 4)
+            return std::nullopt;
+        const std::optional<QColor> below = backgroundOf(area);
+        if (!below)
+            return std::nullopt;
+        return Placed{area, *below};
     }
 
     void report(QQuickItem *item, const QString &kind, double got, double need, const QColor &fg, const QColor &bg,
@@ -123,18 +138,15 @@ struct Walk
         const QColor mark = item->property("selectionColor").value<QColor>();
         if (!ink.isValid() || !mark.isValid() || opacity < 0.05)
             return;
-        const QRect area = areaOf(item, clip);
-        if (area.width() < 4 || area.height() < 4)
+        const std::optional<Placed> at = placed(item, clip);
+        if (!at)
             return;
-        const std::optional<QColor> below = backgroundOf(area);
-        if (!below)
-            return;
-        const QColor bg = over(mark, mark.alphaF(), *below);
+        const QColor bg = over(mark, mark.alphaF(), at->background);
         const QColor fg = over(ink, ink.alphaF(), bg);
         const double got = posContrast(fg, bg);
         if (got + 0.005 >= 4.5)
             return;
-        report(item, QStringLiteral(" (selected)"), got, 4.5, fg, bg, pixelSize(item), area,
+        report(item, QStringLiteral(" (selected)"), got, 4.5, fg, bg, pixelSize(item), at->area,
                item->property("text").toString().simplified());
     }
 
@@ -144,13 +156,11 @@ struct Walk
         const QColor colour = item->property("color").value<QColor>();
         if (text.isEmpty() || !colour.isValid() || colour.alphaF() * opacity < 0.05)
             return;
-        const QRect area = areaOf(item, clip);
-        if (area.width() < 4 || area.height() < 4)
+        const std::optional<Placed> at = placed(item, clip);
+        if (!at)
             return;
-        const std::optional<QColor> below = backgroundOf(area);
-        if (!below)
-            return;
-        const QRgb background = below->rgb();
+        const QRect area = at->area;
+        const QRgb background = at->background.rgb();
         QHash<QRgb, int> counts;
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
