@@ -732,7 +732,8 @@ void TestCartPanel::shortPanelFoldsTheTotals()
     c.addToCart(line(item(1, "Masala chai", 40), 2));
     c.addToCart(line(item(2, "Bun", 12)));
     c.addToCart(line(item(3, "Samosa", 18)));
-    QVERIFY(load("import \"qrc:/screens/cart\"\nItem { PosCartPanel { width: 400; height: parent.height } }",
+    // 320 wide: the register's ticket beside the catalog at 1024 px.
+    QVERIFY(load("import \"qrc:/screens/cart\"\nItem { PosCartPanel { width: 320; height: parent.height } }",
                  QSize(1024, height)));
     QTest::qWait(50);
     QQuickItem *lines = find("cartLines");

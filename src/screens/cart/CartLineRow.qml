@@ -160,7 +160,9 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
             Grid {
-                readonly property bool sideBySide: parent.width >= 300
+                // Side by side down to the 320 px panel of a 1024 px window: stacked,
+                // the opened line outgrew a short ticket and hid its note field.
+                readonly property bool sideBySide: parent.width >= 240
                 columns: sideBySide ? 2 : 1
                 spacing: 10
                 width: parent.width
