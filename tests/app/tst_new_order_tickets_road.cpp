@@ -1,0 +1,108 @@
+// A waiter app with the kitchen printer and automatic tickets on, against the
+// demo restaurant: its new-order poll prints the kitchen ticket of an order
+// that arrives online, and none of an order another device of ours made (a
+// register's card sale, an offline sale once synced), whose device printed it.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+#include "services/pos_api.h"
+#include "services/printing/usb_printer_config.h"
+#include "support/demo_app_rig.h"
+#include "support/loopback_printer.h"
+#include "support/preference_sandbox.h"
+#include "theme/pos_qml_setup.h"
+
+namespace {
+
+// The first available item without choices, as a register line.
+QJsonArray oneLine(PosController &c)
+{
+    for (const MenuItem &item : c.flatItems()) {
+        if (!item.hasOptions() && item.isAvailable && item.isOrderable)
+            return QJsonArray{QJsonObject{{"menu_item_id", item.id}, {"quantity", 1}}};
+    }
+    return {};
+}
+
+int ticketsOf(const LoopbackPrinter &printer, const QString &orderNumber)
+{
+    const QByteArray mark = "Order " + orderNumber.toLatin1();
+    return int(std::count_if(printer.jobs().begin(), printer.jobs().end(), [&](const QByteArray &job) {
+        return job.contains("KOT") && job.contains(mark);
+    }));
+}
+
+} // namespace
+
+class TestNewOrderTicketsRoad : public QObject
+{
+    Q_OBJECT
+
+    PreferenceSandbox preferences;
+
+private slots:
+    void initTestCase() { posUseMaterialStyle(); }
+
+    void pollPrintsOnlyWhatNoDeviceOfOursMade()
+    {
+        QVERIFY(preferences.renew());
+        LoopbackPrinter printer;
+        UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
+        DemoAppRig app;
+        QVERIFY(app.start());
+        PosController &c = app.controller();
+        app.saveDemoServer();
+        posWait(app.login.signIn(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
+        posWait(c.selectWorkMode(PosWorkMode::waiter));
+        QTRY_COMPARE(c.phase(), PosAppPhase::ready);
+        QTRY_VERIFY(c.isOnline());
+        posWait(c.refreshNewOrderAlerts()); // the baseline
+        QTRY_VERIFY(c.lastNewOrderId().has_value());
+
+        // Another device's sales: a register's card sale, and a cash sale as
+        // the register's offline queue syncs it.
+        const PosSession session = *c.session();
+        PosApi api;
+        PosOrderInput sale;
+        sale.items = oneLine(c);
+        QVERIFY(!sale.items.isEmpty());
+        sale.orderType = QStringLiteral("takeaway");
+        QVERIFY(!c.bootstrap()->posTerminals.isEmpty());
+        sale.terminalId = c.bootstrap()->posTerminals.first().id;
+        sale.registerPayment = QJsonObject{{"method", "card"}};
+        const PlacedPosOrder card = posWait(api.createOrder(session, sale));
+        sale.registerPayment = QJsonObject{{"method", "cash"}, {"cash_tendered", 50}};
+        sale.idempotencyKey = QStringLiteral("offline-sale-1");
+        const PlacedPosOrder synced = posWait(api.createOrder(session, sale));
+        // And an order from the restaurant's website.
+        QNetworkAccessManager net;
+        QNetworkRequest online(QUrl(app.demo.url() + QStringLiteral("/demo/new-order?source=online")));
+        online.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(net.post(online, QByteArray("{}")));
+        QTRY_VERIFY(reply->isFinished());
+        const QJsonObject placed = QJsonDocument::fromJson(reply->readAll()).object();
+        const QString onlineNumber = placed.value("data").toObject().value("order").toObject().value("order_number").toString();
+        QVERIFY2(!onlineNumber.isEmpty(), reply->errorString().toUtf8());
+
+        posWait(c.refreshNewOrderAlerts());
+        QTRY_COMPARE(ticketsOf(printer, onlineNumber), 1);
+        QTest::qWait(300);
+        QCOMPARE(ticketsOf(printer, card.orderNumber), 0);
+        QCOMPARE(ticketsOf(printer, synced.orderNumber), 0);
+        // The status probes connect without sending.
+        QCOMPARE(std::count_if(printer.jobs().begin(), printer.jobs().end(), [](const QByteArray &job) { return !job.isEmpty(); }),
+                 1);
+
+        const QStringList unscripted = app.stopAndListUnscripted();
+        QVERIFY2(unscripted.isEmpty(), qPrintable(unscripted.join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestNewOrderTicketsRoad)
+#include "tst_new_order_tickets_road.moc"
