@@ -3,7 +3,8 @@ import Kovra.Kit
 
 // The kit's action button: "filled", "tonal", "outlined" or "text" (no
 // frame, accent-coloured label); at least 48 px high, corners 12, an
-// optional leading icon, text centred. Disabled buttons are dimmed.
+// optional leading icon, text centred. Disabled buttons are dimmed; a busy
+// one shows a spinner in place of its label and takes no taps.
 Item {
     id: root
     property string text: ""
@@ -14,6 +15,7 @@ Item {
                               : (kind === "text" ? (Qt.colorEqual(fill, Theme.primary) ? Theme.primaryInk : fill) : "white")
     property int textWeight: kind === "outlined" || kind === "text" ? 700 : 800
     property real textSize: 15
+    property bool busy: false
     signal clicked()
 
     readonly property real iconSpace: icon.length > 0 ? 26 : 0
@@ -40,8 +42,17 @@ Item {
         color: root.kind === "outlined" ? Theme.ink : (root.kind === "text" ? root.textColor : "white")
         opacity: mouse.pressed ? 0.12 : (mouse.containsMouse || root.activeFocus ? 0.05 : 0)
     }
+    PosSpinner {
+        objectName: "buttonSpinner"
+        anchors.centerIn: parent
+        visible: root.busy
+        width: 20
+        height: 20
+        color: root.textColor
+    }
     Row {
         anchors.centerIn: parent
+        visible: !root.busy
         spacing: 8
         PosIcon {
             objectName: "buttonIcon"
@@ -67,11 +78,11 @@ Item {
     MouseArea {
         id: mouse
         anchors.fill: parent
-        enabled: root.enabled
+        enabled: root.enabled && !root.busy
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: root.clicked()
     }
-    Keys.onReturnPressed: clicked()
-    Keys.onSpacePressed: clicked()
+    Keys.onReturnPressed: if (!busy) clicked()
+    Keys.onSpacePressed: if (!busy) clicked()
 }
