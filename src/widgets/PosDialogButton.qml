@@ -3,7 +3,8 @@ import Kovra.Kit
 
 // The kit's action button: "filled", "tonal", "outlined" or "text" (no
 // frame, accent-coloured label); at least 48 px high, corners 12, an
-// optional leading icon, text centred. Disabled buttons are dimmed.
+// optional leading icon, text centred. Disabled buttons are dimmed; a busy
+// one shows a spinner and takes no taps.
 Item {
     id: root
     property string text: ""
@@ -14,7 +15,8 @@ Item {
                               : (kind === "text" ? (Qt.colorEqual(fill, Theme.primary) ? Theme.primaryInk : fill) : "white")
     property int textWeight: kind === "outlined" || kind === "text" ? 700 : 800
     property real textSize: 15
-    // A small spinner takes the icon's place while the button's work runs.
+    // While the button's work runs a spinner takes the icon's place, or the
+    // label's on a button without an icon.
     property bool busy: false
     signal clicked()
 
@@ -42,8 +44,17 @@ Item {
         color: root.kind === "outlined" ? Theme.ink : (root.kind === "text" ? root.textColor : "white")
         opacity: mouse.pressed ? 0.12 : (mouse.containsMouse || root.activeFocus ? 0.05 : 0)
     }
+    PosSpinner {
+        objectName: "buttonSpinner"
+        anchors.centerIn: parent
+        visible: root.busy && root.icon.length === 0
+        width: 20
+        height: 20
+        color: root.textColor
+    }
     Row {
         anchors.centerIn: parent
+        visible: !root.busy || root.icon.length > 0
         spacing: 8
         PosIcon {
             objectName: "buttonIcon"
@@ -77,11 +88,11 @@ Item {
     MouseArea {
         id: mouse
         anchors.fill: parent
-        enabled: root.enabled
+        enabled: root.enabled && !root.busy
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: root.clicked()
     }
-    Keys.onReturnPressed: clicked()
-    Keys.onSpacePressed: clicked()
+    Keys.onReturnPressed: if (!busy) clicked()
+    Keys.onSpacePressed: if (!busy) clicked()
 }

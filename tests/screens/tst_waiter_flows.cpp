@@ -312,7 +312,7 @@ private slots:
         const QVariantMap card = orders.cardFor(c.floorOrders().first());
         const QString when = QLocale(QLocale::English, QLocale::UnitedStates)
                                  .toString(now.addDays(-8), QStringLiteral("MMM d · h:mm AP"));
-        QCOMPARE(card.value("meta").toString(), "1008 · Token 8 · 1 item · Open " + when);
+        QCOMPARE(card.value("meta").toString(), "1008 · T8 · 1 item · Open " + when);
         QCOMPARE(card.value("statusLabel").toString(), QStringLiteral("Held"));
         QCOMPARE(card.value("banner").toMap().value("title").toString(), QStringLiteral("Held — not sent to the kitchen"));
         const QVariantMap row = card.value("rows").toList().first().toMap();
@@ -360,6 +360,73 @@ private slots:
         QCOMPARE(previews, before);
         QCOMPARE(toast(), QStringLiteral("Select table"));
         QCOMPARE(order.title(), QStringLiteral("Order"));
+    }
+
+    // A round held on this device while offline stays with its table: the
+    // tile is occupied, counts the held items and shows the total with tax;
+    // its sheet opens the held round, never an empty one; Orders lists it.
+    void roundHeldOfflineStaysWithItsTable()
+    {
+        PosController &c = *rig->controller;
+        QJsonObject boot = menuBootstrap({"access_pos", "access_pos_captain"});
+        QJsonObject restaurant = boot.value("restaurant").toObject();
+        restaurant.insert("tax_settings", QJsonObject{{"prices_include_tax", false}, {"tax_rate", 10},
+                                                      {"taxes", QJsonArray{QJsonObject{{"name", "VAT"}, {"rate", 10},
+                                                                                       {"included", false}}}}});
+        boot.insert("restaurant", restaurant);
+        rig->answerBootstrap(boot);
+        posWait(c.refreshBootstrap());
+
+        // Seated and ordered, then the send refused offline and the round held.
+        c.startWaiterTableSession(1, 2);
+        c.addToCart(menuLine(c, 13));
+        c.addToCart(menuLine(c, 13));
+        c.addToCart(menuLine(c, 12, std::nullopt, {31}));
+        rig->goOffline();
+        WaiterOrderEntryState entry;
+        entry.setController(&c);
+        entry.setPreviewOpener([](QVariantMap) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("saveOrder");
+        });
+        posWait(entry.sendKotAsync());
+        QVERIFY(c.cart().isEmpty());
+        posWait(c.refreshWaiterFloor());
+
+        WaiterTablesState tables;
+        tables.setController(&c);
+        const QJsonObject t1 = tables.sections().first().tables.first();
+        QCOMPARE(t1.value("name").toString(), QStringLiteral("T1"));
+        QCOMPARE(t1.value("status").toString(), QStringLiteral("occupied"));
+        QVERIFY(tables.openTicketIds().contains(1));
+        QCOMPARE(tables.statusChips().at(3).toMap().value("count").toInt(), 2); // T1 and T2 occupied
+        const QVariantMap info = tables.floorInfoFor(t1.toVariantMap()).toMap();
+        QCOMPARE(info.value("amountLabel").toString(), QStringLiteral("$9.35")); // (2 + 2 + 4.50) + 10 %
+        QCOMPARE(info.value("unsentLabel").toString(), QStringLiteral("3 items not sent"));
+
+        WaiterOrdersState orders;
+        orders.setController(&c);
+        QCOMPARE(orders.cards().size(), 1);
+        const QVariantMap card = orders.cards().first().toMap();
+        QCOMPARE(card.value("title").toString(), QStringLiteral("T1"));
+        QCOMPARE(card.value("statusLabel").toString(), QStringLiteral("Held"));
+        QCOMPARE(card.value("amount").toString(), QStringLiteral("$9.35"));
+        QVERIFY(!card.value("canBill").toBool());
+        WaiterShellState shell;
+        shell.setController(&c);
+        QCOMPARE(shell.tabs().at(1).toMap().value("badge").toString(), QStringLiteral("1"));
+
+        QVariantMap sheet;
+        tables.setActionsOpener([&](QVariantMap args) -> QCoro::Task<std::optional<QString>> {
+            sheet = args;
+            co_return QStringLiteral("addMore");
+        });
+        QSignalSpy opened(&tables, &WaiterTablesState::openOrderEntry);
+        posWait(tables.tapTableAsync(t1));
+        QCOMPARE(sheet.value("status").toString(), QStringLiteral("occupied"));
+        QVERIFY(!sheet.value("order").toMap().value("local_uuid").toString().isEmpty());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(c.cartItemCount(), 3);
+        QCOMPARE(c.tableId(), 1);
     }
 
     // Mark served posts the ticket, replaces the card and toasts the count.

@@ -293,6 +293,52 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // An occupied table without an order carries the "No order" chip with
+    // its menu mark.
+    void noOrderChipHasItsMenuIcon()
+    {
+        rig->server.setReply("GET", posBase + "/floor-orders", FakeReply::json(200, QJsonObject{{"orders", QJsonArray{}}}));
+        posWait(rig->controller->refreshWaiterFloor());
+        posWait(rig->controller->refreshWaiterFloor()); // the first may have joined one begun before
+        QVERIFY(rig->controller->floorOrders().isEmpty());
+        const auto restore = qScopeGuard([this] {
+            rig->server.setReply("GET", posBase + "/floor-orders",
+                                 FakeReply::json(200, QJsonObject{{"orders", QJsonArray{floorOrder()}}}));
+            posWait(rig->controller->refreshWaiterFloor());
+        });
+        QVERIFY(load("import \"qrc:/screens/waiter\"\nWaiterTablesScreen {}", QSize(390, 844)));
+        QTRY_VERIFY(find(QStringLiteral("tableTile_2")));
+        QTRY_VERIFY(find(QStringLiteral("tileNoOrderIcon"), find(QStringLiteral("tableTile_2"))));
+        QQuickItem *icon = find(QStringLiteral("tileNoOrderIcon"), find(QStringLiteral("tableTile_2")));
+        QVERIFY(icon->isVisible());
+        QCOMPARE(icon->property("name").toString(), QStringLiteral("restaurant_menu"));
+        QQuickItem *free = find(QStringLiteral("tileNoOrderIcon"), find(QStringLiteral("tableTile_1")));
+        QVERIFY(!free || !free->isVisible());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // While the bill request runs its button turns: a spinner, not a label.
+    void billRequestShowsItsSpinner()
+    {
+        rig->server.setReply("POST", posBase + "/orders/9/request-bill",
+                             FakeReply::json(200, QJsonObject{{"ok", true}}).delayed(400));
+        rig->server.setReply("POST", posBase + "/orders/9/clear-bill-request", FakeReply::json(200, QJsonObject{{"ok", true}}));
+        const auto restore = qScopeGuard([this] { posWait(rig->controller->clearBillRequest(2)); });
+        QQuickItem *dialog = load("import \"qrc:/screens/waiter\"\nBillPreviewDialog { order: floorOrder; tableId: 2; "
+                                  "tableName: \"T2\" }", QSize(390, 844));
+        QVERIFY(dialog);
+        QQuickItem *primary = find(QStringLiteral("billPrimary"), dialog);
+        QVERIFY(primary);
+        QVERIFY(!find(QStringLiteral("buttonSpinner"), primary));
+        tap(primary);
+        QTRY_VERIFY(find(QStringLiteral("buttonSpinner"), primary));
+        QTRY_COMPARE(rig->server.requestsTo("POST", posBase + "/orders/9/request-bill").size(), qsizetype(1));
+        QTRY_VERIFY(!dialog->property("bill").value<QObject *>()->property("busy").toBool());
+        // Loaded on its own, the dialog has no overlay surface to close on success.
+        capturedWarnings.removeIf([](const QString &w) { return w.contains(u"Overlays.closeFrom"); });
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     // At desktop width the ticket panel's own button opens the review, whose
     // Send and Hold reach the server.
     void desktopPanelSendsAndHolds_data()

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 
 #include "screens/cart/pos_table_grid_rules.h"
+#include "l10n/pos_translation_store.h"
 #include "screens/waiter/waiter_floor_rules.h"
 
 using namespace waiter;
@@ -133,6 +134,20 @@ private slots:
         QCOMPARE(myTables(floor, 42), (QList<qint64>{1, 6}));
         QCOMPARE(myTables(floor, std::nullopt), QList<qint64>());
         QCOMPARE(openTicketTables(floor, held, tables), (QList<qint64>{1, 4}));
+        // Tickets held on this device keep their tables, which read occupied
+        // whatever the server, which never saw them, calls them.
+        QList<QJsonObject> device = held;
+        device << obj({{"table_id", 6}, {"status", "draft"}, {"is_local", true}})
+               << obj({{"table_id", "5"}, {"status", "draft"}, {"is_local", true}});
+        QCOMPARE(openTicketTables(floor, device, tables), (QList<qint64>{1, 6, 4, 5}));
+        QStringList seen;
+        for (const QJsonObject &t : tablesWithDeviceHeld(tables, device))
+            seen << t.value("status").toString();
+        QCOMPARE(seen.join(','), QStringLiteral("occupied,occupied,available,occupied,occupied,occupied"));
+        seen.clear();
+        for (const QJsonObject &o : deviceHeldOrders(device, tables))
+            seen << o.value("table_name").toString();
+        QCOMPARE(seen, (QStringList{"Free", "t1 bar"}));
         const std::array<int, 5> counts = statusCounts(tables, bills);
         QCOMPARE(counts, (std::array<int, 5>{2, 2, 1, 0, 1}));
 
@@ -500,7 +515,7 @@ private slots:
                                         << QList<double>{100.00, 8.47, 108} << "A-9";
         QTest::newRow("nothing due falls back to total")
             << obj({{"subtotal", 50}, {"total", 60}, {"amount_due", 0}, {"token", 7}}) << QList<double>{50, 0, 60}
-            << "Token 7";
+            << "T7";
         QTest::newRow("amount due") << obj({{"subtotal", 50}, {"total", 60}, {"amount_due", 20}})
                                     << QList<double>{50, 0, 20} << "No open ticket on this table yet";
     }
@@ -517,6 +532,17 @@ private slots:
         const BillValues none = waiter::billValues(std::nullopt);
         QCOMPARE(none.total, 0.0);
         QCOMPARE(none.subtitle, QStringLiteral("No open ticket on this table yet"));
+    }
+
+    // The restaurant's own wording of the token wins over the English one.
+    void billTokenSpeaksTheCatalogue()
+    {
+        PosTranslationStore &store = PosTranslationStore::instance();
+        store.replaceCatalogs({{"es", {{"waiterOrdersToken", "Ficha {token}"}, {"ordersTokenLabel", "Turno {token}"}}}});
+        store.setActiveLocale("es");
+        const QString subtitle = waiter::billValues(obj({{"total", 9}, {"token", 7}})).subtitle;
+        store.resetForTest();
+        QCOMPARE(subtitle, QStringLiteral("Ficha 7"));
     }
 
     // Every amount between the subtotal and the total is on the bill, and the rows add up.

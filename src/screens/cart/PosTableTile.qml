@@ -68,12 +68,19 @@ Item {
             PosText { text: root.tile.meta || ""; font.pixelSize: 12; color: root.tile.metaInk || Theme.inkMuted }
         }
         Rectangle {
+            objectName: "tileNoOrderChip"
             visible: root.tile.noOrder === true
-            width: noOrderText.implicitWidth + 24
+            width: noOrderRow.implicitWidth + 20
             height: 22
             radius: 11
             color: Theme.dark ? Theme.alpha(root.tile.amber, 0.22) : "#FFFBEB"
-            PosText { id: noOrderText; anchors.centerIn: parent; text: L10n.text("waiterNoOrderBadge", L10n.revision); font.pixelSize: 11; font.weight: Font.Bold; color: root.tile.amberInk || "orange" }
+            Row {
+                id: noOrderRow
+                anchors.centerIn: parent
+                spacing: 4
+                PosIcon { objectName: "tileNoOrderIcon"; anchors.verticalCenter: parent.verticalCenter; width: 13; height: 13; name: "restaurant_menu"; color: root.tile.amberInk || "orange" }
+                PosText { id: noOrderText; anchors.verticalCenter: parent.verticalCenter; text: L10n.text("waiterNoOrderBadge", L10n.revision); font.pixelSize: 11; font.weight: Font.Bold; color: root.tile.amberInk || "orange" }
+            }
         }
     }
     Rectangle {

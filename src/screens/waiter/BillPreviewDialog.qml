@@ -210,8 +210,8 @@ PosDialogShell {
             enabled: !billState.busy
             fill: billState.requested ? root.amber : Theme.primary
             icon: billState.requested ? "check" : (billState.mode === "full" ? "summarize" : "call_split")
-            text: billState.busy && !billState.requested ? "…"
-                : billState.requested ? L10n.text("commonDone", L10n.revision)
+            busy: billState.busy && !billState.requested
+            text: billState.requested ? L10n.text("commonDone", L10n.revision)
                 : billState.mode === "full" ? L10n.text("waiterRequestBill", L10n.revision)
                 : L10n.text("waiterBillRequestSplit", L10n.revision)
             onClicked: billState.requested ? Overlays.closeFrom(root, true) : billState.request()
@@ -221,8 +221,9 @@ PosDialogShell {
             width: parent.width
             enabled: !billState.busy
             kind: "outlined"
-            icon: billState.requested ? "highlight_off" : ""
-            text: billState.requested ? (billState.busy ? "…" : L10n.text("waiterTableActionClearBill", L10n.revision))
+            icon: billState.requested ? "undo" : ""
+            busy: billState.busy && billState.requested
+            text: billState.requested ? L10n.text("waiterTableActionClearBill", L10n.revision)
                                       : L10n.text("commonClose", L10n.revision)
             onClicked: billState.requested ? billState.clear() : Overlays.dismissFrom(root)
         }

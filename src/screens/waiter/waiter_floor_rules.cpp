@@ -55,6 +55,16 @@ void placeServeButtons(QList<CardRow> &rows)
     }
 }
 
+QList<qint64> deviceHeldTables(const QList<QJsonObject> &heldOrders)
+{
+    QList<qint64> out;
+    for (const QJsonObject &row : heldOrders)
+        if (isDeviceHeld(row))
+            if (const std::optional<qint64> table = idOf(row, QStringLiteral("table_id")))
+                out << *table;
+    return out;
+}
+
 // A line of a held order is held until the kitchen has a ticket for it,
 // whatever status the server gave it when it was priced.
 bool heldLine(const QJsonObject &line, bool heldOrder)
@@ -163,14 +173,54 @@ QList<qint64> openTicketTables(const QList<QJsonObject> &floorOrders, const QLis
         if (status == u"draft" || status.isEmpty())
             add(held);
     }
+    const QList<qint64> deviceHeld = deviceHeldTables(heldOrders);
     // A free table's stale order is not a ticket to show.
     for (const QJsonObject &table : tables) {
         const std::optional<qint64> id = idOf(table);
-        if (!id || !out.contains(*id))
+        if (!id || !out.contains(*id) || deviceHeld.contains(*id))
             continue;
         const WaiterTableStatus own = parseWaiterTableStatus(table.value(QLatin1String("status")));
         if (own == WaiterTableStatus::available || own == WaiterTableStatus::cleaning)
             out.removeAll(*id);
+    }
+    return out;
+}
+
+bool isDeviceHeld(const QJsonObject &row)
+{
+    return json::exactlyTrue(row.value(QLatin1String("is_local")));
+}
+
+QList<QJsonObject> deviceHeldOrders(const QList<QJsonObject> &heldOrders, const QList<QJsonObject> &tables)
+{
+    QList<QJsonObject> out;
+    for (QJsonObject held : heldOrders) {
+        if (!isDeviceHeld(held))
+            continue;
+        const std::optional<qint64> tableId = idOf(held, QStringLiteral("table_id"));
+        if (tableId && json::textFormOr(held.value(QLatin1String("table_name"))).isEmpty()) {
+            for (const QJsonObject &table : tables)
+                if (idOf(table) == tableId)
+                    held.insert(QStringLiteral("table_name"), tableDisplayName(table));
+        }
+        out << held;
+    }
+    return out;
+}
+
+QList<QJsonObject> tablesWithDeviceHeld(const QList<QJsonObject> &tables, const QList<QJsonObject> &heldOrders)
+{
+    const QList<qint64> held = deviceHeldTables(heldOrders);
+    if (held.isEmpty())
+        return tables;
+    QList<QJsonObject> out;
+    out.reserve(tables.size());
+    for (QJsonObject table : tables) {
+        const std::optional<qint64> id = idOf(table);
+        const WaiterTableStatus own = parseWaiterTableStatus(table.value(QLatin1String("status")));
+        if (id && held.contains(*id) && own != WaiterTableStatus::occupied && own != WaiterTableStatus::billing)
+            table.insert(QStringLiteral("status"), QStringLiteral("occupied"));
+        out << table;
     }
     return out;
 }
@@ -767,7 +817,7 @@ BillValues billValues(const std::optional<QJsonObject> &maybeOrder)
     const QString number = json::textFormOr(order.value(QLatin1String("order_number")));
     const QString token = json::textFormOr(order.value(QLatin1String("token")));
     v.subtitle = !number.isEmpty() ? number
-                 : !token.isEmpty() ? l10n()->ordersTokenLabel(token)
+                 : !token.isEmpty() ? l10n()->waiterOrdersToken(token)
                                     : l10n()->waiterBillNoTicket();
     return v;
 }

@@ -45,8 +45,18 @@ struct TableSection
 
 WaiterTableStatus tableStatus(const QJsonObject &table, const QList<qint64> &billRequested);
 QList<qint64> myTables(const QList<QJsonObject> &floorOrders, std::optional<qint64> userId);
+// Tables with a ticket: open floor orders and held tickets. A table the
+// server calls free keeps only a ticket held on this device (the server has
+// never seen it); the server's stale orders there are not shown.
 QList<qint64> openTicketTables(const QList<QJsonObject> &floorOrders, const QList<QJsonObject> &heldOrders,
                                const QList<QJsonObject> &tables);
+// A ticket held on this device, never sent (its row says "is_local").
+bool isDeviceHeld(const QJsonObject &row);
+// The device's held tickets as floor orders, each with its table's name.
+QList<QJsonObject> deviceHeldOrders(const QList<QJsonObject> &heldOrders, const QList<QJsonObject> &tables);
+// The tables as the waiter sees them: one with a ticket held on this device
+// is occupied whatever the server, which never saw the ticket, calls it.
+QList<QJsonObject> tablesWithDeviceHeld(const QList<QJsonObject> &tables, const QList<QJsonObject> &heldOrders);
 // Indexed by WaiterTableStatus.
 std::array<int, 5> statusCounts(const QList<QJsonObject> &tables, const QList<qint64> &billRequested);
 bool tablePasses(const QJsonObject &table, const TablesFilter &filter, const QList<qint64> &billRequested,

@@ -109,19 +109,19 @@ QString WaiterOrdersState::filterName() const
 
 QList<QJsonObject> WaiterOrdersState::sorted() const
 {
-    return controller() ? waiter::sortedOrders(controller()->floorOrders()) : QList<QJsonObject>();
+    return waiter::sortedOrders(floorOrders());
 }
 
 QString WaiterOrdersState::summary() const
 {
     AppLocalizations *l = AppLocalizations::instance();
-    const qsizetype n = controller() ? controller()->floorOrders().size() : 0;
+    const qsizetype n = floorOrders().size();
     return n > 0 ? l->waiterOrdersSummary(n) : l->waiterOrdersSubtitle();
 }
 
 bool WaiterOrdersState::hasOrders() const
 {
-    return controller() && !controller()->floorOrders().isEmpty();
+    return !floorOrders().isEmpty();
 }
 
 bool WaiterOrdersState::loading() const
@@ -187,7 +187,7 @@ QVariantMap WaiterOrdersState::cardFor(const QJsonObject &order) const
     QStringList meta{number};
     const QString token = json::textFormOr(order.value(k("token")));
     if (!token.isEmpty())
-        meta << l->ordersTokenLabel(token);
+        meta << l->waiterOrdersToken(token);
     meta << waiter::itemsCountText(parseJsonInt(order.value(k("item_count"))));
     const QString age = staffAgeText(waiter::localCreatedAt(order.value(k("created_at"))), now(),
                                      StaffAgeForm::daysThenDateAndClock);
@@ -251,7 +251,8 @@ QVariantMap WaiterOrdersState::cardFor(const QJsonObject &order) const
             {k("more"), more},
             {k("moreReady"), moreReady},
             {k("billRequested"), bill},
-            {k("canBill"), tableId.has_value()}};
+            // A ticket only this device holds has no bill on the server yet.
+            {k("canBill"), tableId.has_value() && !waiter::isDeviceHeld(order)}};
 }
 
 void WaiterOrdersState::setFilter(const QString &name)

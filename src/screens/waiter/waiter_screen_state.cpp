@@ -37,6 +37,21 @@ QString WaiterScreenState::currency() const
     return QStringLiteral("USD");
 }
 
+QList<QJsonObject> WaiterScreenState::floorTables() const
+{
+    if (!m_controller)
+        return {};
+    return waiter::tablesWithDeviceHeld(m_controller->waiterTables(), m_controller->heldOrders());
+}
+
+QList<QJsonObject> WaiterScreenState::floorOrders() const
+{
+    if (!m_controller)
+        return {};
+    return m_controller->floorOrders()
+           + waiter::deviceHeldOrders(m_controller->heldOrders(), m_controller->waiterTables());
+}
+
 std::optional<qint64> WaiterScreenState::userId() const
 {
     if (!m_controller)

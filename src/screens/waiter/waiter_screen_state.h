@@ -40,6 +40,10 @@ public:
     // The screen has gone (QML destroyed it, or dispose ran): late steps stop.
     bool disposed() const { return m_disposed; }
     Q_INVOKABLE void dispose();
+    // The floor as the waiter screens show it: the server's tables and open
+    // orders, with the tickets held on this device among them.
+    QList<QJsonObject> floorTables() const;
+    QList<QJsonObject> floorOrders() const;
     // The question dialogs of the screen (tests answer them).
     void setConfirm(PosConfirmFunction confirm) { m_confirm = std::move(confirm); }
 

@@ -42,7 +42,7 @@ void WaiterShellState::setTab(int tab)
 QVariantList WaiterShellState::tabs() const
 {
     AppLocalizations *l = AppLocalizations::instance();
-    const int orders = controller() ? int(controller()->floorOrders().size()) : 0;
+    const int orders = int(floorOrders().size());
     const int alerts = controller() ? controller()->waiterUnreadAlertCount() : 0;
     const QString labels[] = {l->waiterNavTables(), l->waiterNavOrders(), l->waiterNavAlerts(), l->waiterNavProfile()};
     const char *icons[] = {"table_restaurant", "receipt", "notifications", "person"};
@@ -248,10 +248,7 @@ WaiterShiftState::WaiterShiftState(QObject *parent) : WaiterScreenState(parent),
 bool WaiterShiftState::shiftClosed() const
 {
     const PosController *c = controller();
-    if (!c || !c->bootstrap())
-        return false;
-    const PosBootstrap &b = *c->bootstrap();
-    return b.posBlocked || (b.requireShiftForPos && !b.currentShift);
+    return c && c->bootstrap() && c->bootstrap()->shiftGateClosed();
 }
 
 bool WaiterShiftState::canOpenShift() const

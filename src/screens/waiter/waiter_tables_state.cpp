@@ -58,7 +58,7 @@ QList<qint64> WaiterTablesState::mine() const
 QString WaiterTablesState::summary() const
 {
     AppLocalizations *l = AppLocalizations::instance();
-    QStringList parts{l->waiterTablesSummary(controller() ? controller()->waiterTables().size() : 0)};
+    QStringList parts{l->waiterTablesSummary(floorTables().size())};
     if (filterActive())
         parts << l->waiterTablesShowing(passingIds().size());
     // "Live" only once the server answered; while the first check runs the floor is not live yet.
@@ -72,7 +72,7 @@ QString WaiterTablesState::summary() const
 QVariantList WaiterTablesState::statusChips() const
 {
     AppLocalizations *l = AppLocalizations::instance();
-    const QList<QJsonObject> tables = controller() ? controller()->waiterTables() : QList<QJsonObject>();
+    const QList<QJsonObject> tables = floorTables();
     const QList<qint64> bills = controller() ? controller()->billRequestedTableIds() : QList<qint64>();
     const std::array<int, 5> counts = waiter::statusCounts(tables, bills);
     QVariantList out;
@@ -116,7 +116,7 @@ QList<waiter::TableSection> WaiterTablesState::sections() const
     const QList<qint64> bills = controller()->billRequestedTableIds();
     const QList<qint64> my = m_filter.mine ? mine() : QList<qint64>();
     QList<QJsonObject> passing;
-    for (const QJsonObject &table : controller()->waiterTables())
+    for (const QJsonObject &table : floorTables())
         if (waiter::tablePasses(table, m_filter, bills, my))
             passing << table;
     return waiter::tableSections(passing, controller()->tableAreas(), m_filter);
@@ -223,9 +223,11 @@ QVariant WaiterTablesState::floorInfoFor(const QVariantMap &table) const
     const std::optional<QJsonObject> order = id ? controller()->activeOrderForTable(*id) : std::nullopt;
     QVariantMap info = waiter::floorInfo(map, order, currency(), now());
     const PosController &c = *controller();
+    AppLocalizations *l = AppLocalizations::instance();
     if (id && !c.cart().isEmpty() && c.tableId() == id)
-        info.insert(k("unsentLabel"),
-                    AppLocalizations::instance()->waiterTableUnsent(waiter::itemsCountText(c.cartItemCount())));
+        info.insert(k("unsentLabel"), l->waiterTableUnsent(waiter::itemsCountText(c.cartItemCount())));
+    else if (order && waiter::isDeviceHeld(*order))
+        info.insert(k("unsentLabel"), l->waiterTableUnsent(waiter::itemsCountText(parseJsonInt(order->value(k("item_count"))))));
     if (info.isEmpty() && !order)
         return {};
     return info;
