@@ -317,7 +317,7 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
-    // While the bill request runs its button turns: a spinner, not a label.
+    // While the bill request runs its button shows a spinner and takes no taps.
     void billRequestShowsItsSpinner()
     {
         rig->server.setReply("POST", posBase + "/orders/9/request-bill",
