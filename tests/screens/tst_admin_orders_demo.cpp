@@ -1,6 +1,7 @@
 // The back office's orders walk-through of the README against the demo
 // server, through the whole application object; any request the demo does
 // not answer fails it.
+#include <QJsonArray>
 #include <QtTest>
 
 #include <QNetworkAccessManager>
@@ -99,7 +100,10 @@ private slots:
         list.choosePayment("paid");
         QTRY_VERIFY(!controller.loadingOrders() && list.summary().contains("Paid"));
         QTRY_COMPARE(list.cards().size(), 2);
-        QCOMPARE(controller.orderDetail()->value("status_logs").toArray().size(), 1);
+        // Its arrival, then the manager's acceptance.
+        const QJsonArray log = controller.orderDetail()->value("status_logs").toArray();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log.last().toObject().value("to_status").toString(), QStringLiteral("confirmed"));
         QVERIFY(!controller.hasError());
         QCOMPARE(app.demo.unscriptedRequests(), QStringList());
 
