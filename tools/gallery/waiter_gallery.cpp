@@ -16,6 +16,7 @@
 #include "providers/pos_controller.h"
 #include "screens/waiter/waiter_order_entry_state.h"
 #include "services/offline/connectivity_service.h"
+#include "services/offline/local_held_order_store.h"
 #include "services/pos_api.h"
 #include "services/pos_storage.h"
 #include "services/pos_work_mode_storage.h"
@@ -175,6 +176,21 @@ bool startGalleryWaiter(QQmlEngine &)
     finish(w.connectivity->checkConnectivity());
     finish(w.controller->initialize());
     w.controller->claimPrinterSetupForSession();
+    // P3's round was held on this device while the server could not be reached.
+    QList<CartLine> held;
+    for (const MenuCategory &category : w.controller->bootstrap()->categories) {
+        for (const MenuItem &item : category.items) {
+            if (held.size() < 2 && !item.hasOptions() && item.isAvailable) {
+                CartLine l;
+                l.item = item;
+                l.quantity = 2 - held.size();
+                held.append(l);
+            }
+        }
+    }
+    LocalHeldOrderExtras extras;
+    extras.tableId = 108;
+    finish(LocalHeldOrderStore::create(1, held, QStringLiteral("dine_in"), extras));
     finish(w.controller->refreshWaiterFloor());
     return w.controller->phase() == PosAppPhase::ready;
 }
