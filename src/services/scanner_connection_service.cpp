@@ -51,7 +51,7 @@ ScannerConnectionService::~ScannerConnectionService() = default;
 
 QString ScannerConnectionService::detail() const
 {
-    return m_status.connected ? connectedMessage : m_status.message;
+    return connected() ? connectedMessage : m_status.message;
 }
 
 QCoro::Task<void> ScannerConnectionService::start()
@@ -101,6 +101,7 @@ void ScannerConnectionService::markInput()
 {
     if (m_disposed)
         return;
+    m_scanned = true;
     emit inputMarked();
     emit changed();
 }

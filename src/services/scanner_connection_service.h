@@ -51,7 +51,9 @@ public:
     ~ScannerConnectionService() override;
 
     const ScannerConnectionStatus &status() const { return m_status; }
-    bool connected() const { return m_status.connected; }
+    // A scanner that has typed a code in this run is there, whatever the host
+    // makes of its name (a keyboard-like device it does not recognise).
+    bool connected() const { return m_status.connected || m_scanned; }
     int deviceCount() const { return m_status.deviceCount; }
     bool hasHardwareKeyboard() const { return m_status.hasHardwareKeyboard; }
     QString message() const { return m_status.message; }
@@ -82,6 +84,7 @@ signals:
 private:
     Channels m_channels;
     ScannerConnectionStatus m_status;
+    bool m_scanned = false;
     QTimer m_poll;
     bool m_started = false;
     bool m_disposed = false;

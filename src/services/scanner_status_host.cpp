@@ -45,7 +45,7 @@ QVariantMap ProcInputScannerHost::statusOf(const QString &devicesText)
         if (name.isEmpty() && handlers.isEmpty())
             continue;
         const QString lower = name.toLower();
-        if (lower.contains(u"barcode") || lower.contains(u"scanner"))
+        if (lower.contains(u"barcode") || lower.contains(u"bar code") || lower.contains(u"scanner"))
             ++scanners;
         else if (handlers.contains(QStringLiteral("kbd")) && (events & repeatBit))
             keyboard = true;

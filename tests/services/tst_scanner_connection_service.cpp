@@ -167,8 +167,15 @@ private slots:
         QCOMPARE(changed.size(), 1);
         QCOMPARE(service.detail(), QStringLiteral("Scanner is not connected."));
 
+        // A code typed by a scanner the host does not recognise: it is there,
+        // and stays so through the host's next answers.
         service.markInput();
         QCOMPARE(changed.size(), 2);
+        QVERIFY(service.connected());
+        QCOMPARE(service.detail(), QStringLiteral("Scanner connected."));
+        first->answer = ScriptedChannel::Answer::map;
+        posWait(service.refresh());
+        QVERIFY(service.connected());
     }
 
     void startPollsOnceAndForegroundRefreshes()
@@ -212,6 +219,10 @@ private slots:
         // Only the power button: no keyboard, no scanner.
         const QVariantMap none = ProcInputScannerHost::statusOf(QString::fromLatin1(deviceList).section(QStringLiteral("\n\n"), 0, 0));
         QCOMPARE(none, (QVariantMap{{"connected", false}, {"deviceCount", 0}, {"hasHardwareKeyboard", false}}));
+        // Named with "Bar Code" apart, as some makers write it.
+        const QVariantMap spaced = ProcInputScannerHost::statusOf(
+            QStringLiteral("N: Name=\"Metrologic Bar Code Reader\"\nH: Handlers=kbd event7\nB: EV=120013\n"));
+        QCOMPARE(spaced.value("connected").toBool(), true);
 
         // An unreadable list is the host's error; an unknown method has no handler.
         ScannerConnectionService::Channels hostChannels{std::make_shared<ProcInputScannerHost>(

@@ -338,7 +338,9 @@ private slots:
         QVERIFY(!host->showing());
 
         posWait(jobs->retryFailed());
+        QTRY_VERIFY(!jobs->isDraining());
         posWait(jobs->retryFailed());
+        QTRY_VERIFY(!jobs->isDraining());
         QTest::qWait(50);
         QVERIFY(!host->showing());
         QVERIFY(jobs->pendingKotFailures().isEmpty());
@@ -354,9 +356,11 @@ private slots:
         posWait(jobs->retryFailed());
         QTRY_VERIFY(host->showing());
         QCOMPARE(dialog()->form(), QStringLiteral("paperOut"));
+        QTRY_VERIFY(!jobs->isDraining());
         while (dialog()) // both tickets
             dialog()->dismiss();
         posWait(jobs->retryFailed());
+        QTRY_VERIFY(!jobs->isDraining());
         QTest::qWait(50);
         QVERIFY(!host->showing());
 

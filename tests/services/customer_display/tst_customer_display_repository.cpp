@@ -9,6 +9,7 @@
 #include "support/in_memory_secret_store.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
+#include "support/loopback_printer.h"
 #include "utils/pos_errors.h"
 
 namespace {
@@ -267,4 +268,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestCustomerDisplayRepository)
 #include "tst_customer_display_repository.moc"
-#include "support/loopback_printer.h"

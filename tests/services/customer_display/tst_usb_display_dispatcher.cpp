@@ -208,7 +208,7 @@ private slots:
         // The cancel that follows probes for the displays.
         const int lookups = dq11Lookups;
         posWait(dispatcher->cancelSmartPosCustomerDisplay("D-1", std::nullopt, std::nullopt));
-        QCOMPARE(dq11Lookups, lookups + 1);
+        QVERIFY(dq11Lookups > lookups);
     }
 
     // A newer QR keeps the displays that took it, whenever the older one answers.

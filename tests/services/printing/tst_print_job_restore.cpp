@@ -223,4 +223,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestPrintJobRestore)
 #include "tst_print_job_restore.moc"
-#include "support/loopback_printer.h"
