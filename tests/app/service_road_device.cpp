@@ -65,7 +65,10 @@ public:
         PosStorage::openPreferences()->setValue(PosStorage::serverUrlKey, serverUrl);
         if (printerPort > 0) {
             UsbPrinterStorage::save(loopbackPrinterConfig(printerPort));
-            AutoPrintKotSettings::setEnabled(true);
+            // The devices' own rounds print whatever the switch says; the switch for
+            // orders no device of ours made stays on at the register alone, as the
+            // README advises where devices share a printer.
+            AutoPrintKotSettings::setEnabled(this->role != u"waiter");
         }
         root = std::make_unique<BrevanoPosApp>();
         root->start();

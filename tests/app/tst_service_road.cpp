@@ -1,7 +1,7 @@
 // A service as a restaurant runs it: a register, a waiter app and a kitchen
 // display, each a process with its own home, against the demo server, with
-// one LAN printer shared by the register and the waiter app, automatic
-// kitchen tickets on for both. A waiter's two rounds at one table, a held
+// one LAN printer shared by the register and the waiter app, each printing
+// the rounds it makes and the register also the web's orders. A waiter's two rounds at one table, a held
 // ticket sent later, a card sale and an offline cash sale at the register,
 // an order from the web: the kitchen gets every round on paper exactly once,
 // with that round's lines, and every paid sale has one receipt.
@@ -143,19 +143,6 @@ qint64 roundOfTicket(const QStringList &paper, const QList<Round> &rounds)
 
 // Faults of today's print queue, mended on their own branches: each is an
 // expected failure until its mend lands (an unexpected pass then fails).
-const char *knownFault(const QString &sale)
-{
-    if (sale == u"T1, two rounds")
-        return "the second round's kitchen ticket has the first round's job key and never prints";
-    if (sale == u"card sale")
-        return "the waiter app's new-order poll prints the register sale's ticket again";
-    if (sale == u"offline cash sale")
-        return "the synced offline sale's ticket prints again from a new-order poll";
-    if (sale == u"web order")
-        return "both devices' new-order polls print the web order's ticket";
-    return nullptr;
-}
-
 } // namespace
 
 class TestServiceRoad : public QObject
@@ -285,8 +272,6 @@ private slots:
             printed.sort();
             expected.sort();
             const QString label = sales.at(i) + u' ' + numbers.join(u'/');
-            if (const char *fault = knownFault(sales.at(i)))
-                QEXPECT_FAIL("", fault, Continue);
             QCOMPARE(label + QStringLiteral(": ") + printed.join(QStringLiteral(", ")),
                      label + QStringLiteral(": ") + expected.join(QStringLiteral(", ")));
         }

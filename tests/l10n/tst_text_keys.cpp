@@ -21,7 +21,7 @@ struct FamilyCount
 // at the call.
 const FamilyCount kFamilies[] = {
     {"admin", 241, 8, 233},
-    {"waiter", 174, 162, 12},
+    {"waiter", 175, 163, 12},
     {"orders", 68, 52, 16},
     {"kitchen", 61, 0, 61},
     {"cart", 46, 30, 16},
@@ -158,6 +158,7 @@ const Placeholders kPlaceholders[] = {
     {"waiterKotRound", "round"},
     {"waiterMarkServedDoneCount", "count"},
     {"waiterNotificationsUnread", "count"},
+    {"waiterOrdersToken", "token"},
     {"waiterOpenTableTitle", "table"},
     {"waiterOrdersMoreItems", "count"},
     {"waiterOrdersPrepCount", "count"},
@@ -301,8 +302,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1179));
-    QCOMPARE(kPosTextKeyCount, 1179);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1180));
+    QCOMPARE(kPosTextKeyCount, 1180);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -317,7 +318,7 @@ void TstTextKeys::totals()
     }
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
-    QCOMPARE(getters, 698);
+    QCOMPARE(getters, 699);
     QCOMPARE(int(keys.size()) - getters, 481);
 
     // Keys used both ways are offered as getters.
@@ -333,7 +334,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 156);
+    QCOMPARE(expected.size(), 157);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

@@ -98,7 +98,8 @@ private slots:
     // out when taken back; the current slot and the badge carry accent shadows.
     void slotsDotsAndBadgeLook()
     {
-        QQuickItem *screen = load(QSize(1280, 800));
+        // Tall enough for the badge, which a short window leaves out.
+        QQuickItem *screen = load(QSize(1280, 900));
         QVERIFY(screen);
         LockScreenState *lock = state(screen);
         const QColor tint = screen->property("tint").value<QColor>();
@@ -107,8 +108,9 @@ private slots:
         QTRY_VERIFY(pinFocus->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_1);
         QTest::keyClick(window, Qt::Key_2);
-        QQuickItem *first = find(QStringLiteral("pinDot"), find(QStringLiteral("pinSlot0")));
-        QVERIFY(first);
+        // A dot shows once its entrance has begun.
+        QQuickItem *first = nullptr;
+        QTRY_VERIFY((first = find(QStringLiteral("pinDot"), find(QStringLiteral("pinSlot0")))));
         QTRY_COMPARE(first->opacity(), 1.0);
         QTRY_COMPARE(first->scale(), 1.0);
         QTest::keyClick(window, Qt::Key_3);

@@ -285,7 +285,10 @@ private slots:
         };
         posWait(failing.run());
         QCOMPARE(failing.title(), QStringLiteral("Update failed"));
-        QCOMPARE(failing.message(), QStringLiteral("Download failed (404)."));
+        // The package fetched above is still there, and the message says so.
+        QVERIFY2(failing.message().startsWith(u"Download failed (404). The package downloaded earlier is still at ")
+                     && failing.message().endsWith(u"pos.zip."),
+                 qPrintable(failing.message()));
         QCOMPARE(failing.accent(), QColor(0xB9, 0x1C, 0x1C));
         failing.openInBrowser();
         QCOMPARE(browsed, QList<QUrl>{QUrl(*update.downloadUrl)});

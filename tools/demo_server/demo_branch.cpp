@@ -1149,7 +1149,11 @@ FakeReply DemoBranch::State::getOrder(const RecordedRequest &request, const Call
         if (!found)
             return message(404, QStringLiteral("Order not found."));
         if (parts.at(1) == u"kot")
-            return data(QJsonObject{{"slips", QJsonArray{demo::kitchenTicketPrintObject(found->json)}}});
+        {
+            // A later round's ticket carries that round's lines only.
+            const qint64 round = parseJsonInt(QJsonValue(request.queryValue(QStringLiteral("kot_round"))), 0);
+            return data(QJsonObject{{"slips", QJsonArray{demo::kitchenTicketPrintObject(found->json, round)}}});
+        }
         return data(demo::receiptPrintObject(found->json));
     }
     if (parts.size() > 1) {

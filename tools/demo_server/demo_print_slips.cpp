@@ -74,18 +74,22 @@ QJsonObject printObject(const char *documentType, QJsonArray commands)
 
 namespace demo {
 
-QJsonObject kitchenTicketPrintObject(const QJsonObject &order)
+QJsonObject kitchenTicketPrintObject(const QJsonObject &order, qint64 round)
 {
     QJsonArray commands{textLine(QStringLiteral("KOT"), "center", "title"),
                         textLine(QStringLiteral("Order ") + order.value("order_number").toString(), "center", "bold")};
     const QString token = json::textFormOr(order.value("token"));
     if (!token.isEmpty())
         commands.append(textLine(QStringLiteral("Token ") + token, "center", "bold"));
+    if (round > 1)
+        commands.append(textLine(QStringLiteral("Round ") + QString::number(round), "center", "bold"));
     commands.append(textLine(serviceLine(order), "center"));
     commands.append(textLine(formatReceiptDatetimeRaw(order.value("created_at").toString())));
     commands.append(QJsonObject{{"type", "divider"}});
     for (const QJsonValue &value : order.value("items").toArray()) {
         const QJsonObject line = value.toObject();
+        if (round > 0 && std::max<qint64>(1, parseJsonInt(line.value("kot_round"), 1)) != round)
+            continue;
         commands.append(textLine(QString::number(parseJsonInt(line.value("quantity"))) + QStringLiteral(" x ")
                                      + lineName(line),
                                  "left", "bold"));

@@ -7,7 +7,8 @@
 // ticket and the customer receipt of an order, and the payment QR's slip.
 namespace demo {
 
-QJsonObject kitchenTicketPrintObject(const QJsonObject &order);
+// With a round above 0, only the lines the kitchen got in that round.
+QJsonObject kitchenTicketPrintObject(const QJsonObject &order, qint64 round = 0);
 QJsonObject receiptPrintObject(const QJsonObject &order);
 // upiLink: the link the QR code carries.
 QJsonObject paymentQrSlipPrintObject(const QJsonObject &order, const QString &upiLink);
