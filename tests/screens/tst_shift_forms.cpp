@@ -7,6 +7,7 @@
 #include "providers/pos_controller_fixture.h"
 #include "screens/payment/money_input.h"
 #include "screens/shift/pos_shift_forms.h"
+#include "utils/formatting.h"
 #include "widgets/pos_toast_host.h"
 
 using namespace ctl_fixture;
