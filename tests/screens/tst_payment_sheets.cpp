@@ -600,19 +600,19 @@ void TestPaymentSheets::cashSheetClickThrough()
     QVERIFY(tipInput);
     QCOMPARE(tipInput->property("text").toString(), QStringLiteral("5.50"));
     QCOMPARE(cash.customTipText(), QStringLiteral("5.50"));
-    // The cash received stops at the ceiling: the eighth whole digit never shows.
+    // The cash received stops at the ceiling: the twelfth whole digit never shows.
     QQuickItem *received = find("received");
     tap(find("clearTender"));
     tap(received);
-    for (char c : QByteArray("123456789"))
+    for (char c : QByteArray("123456789012"))
         QTest::keyClick(window, c);
     QQuickItem *receivedInput = nullptr;
     for (QQuickItem *child : received->findChildren<QQuickItem *>())
         if (child->inherits("QQuickTextInput"))
             receivedInput = child;
     QVERIFY(receivedInput);
-    QCOMPARE(receivedInput->property("text").toString(), QStringLiteral("1234567"));
-    QCOMPARE(cash.tenderedText(), QStringLiteral("1234567"));
+    QCOMPARE(receivedInput->property("text").toString(), QStringLiteral("12345678901"));
+    QCOMPARE(cash.tenderedText(), QStringLiteral("12345678901"));
     tap(find("method_card"));
     tap(find("cashConfirm"));
     QCOMPARE(confirmed.count(), 1);

@@ -137,7 +137,7 @@ const Scene scenes[] = {
     {"HeaderWorkspacePhone", 390, 844},
     {"CartPanelDesktop", 1024, 800},
     {"CartPanelCompact", 1024, 700},
-    {"CartPanelShort", 1024, 596},
+    {"CartPanelShort", 1024, 579},
     {"CartPanelSplit", 1280, 800},
     {"CartPanelWaiter", 1024, 800},
     {"CartPanelHandheld", 390, 844},

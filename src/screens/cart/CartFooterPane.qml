@@ -24,14 +24,15 @@ Item {
     // ticket keeps room for an opened line and its note.
     property bool foldTotals: false
     readonly property bool totalsFolded: root.handheld || root.foldTotals
-    // How much taller the footer stands with its totals unfolded (rows of 20,
-    // 4 more before a gap, 4 between; the discount chip on its own row).
-    readonly property real unfoldGrowth: {
+    // The footer's height with its totals unfolded, whether or not they are
+    // (totals rows of 20, 4 more before a gap, 4 between; chip rows of 36).
+    readonly property real unfoldedHeight: {
         const rows = footerState.totalsRows
         let totals = 4 * Math.max(0, rows.length - 1)
         for (let i = 0; i < rows.length; ++i)
             totals += 20 + (rows[i].gap ? 4 : 0)
-        return (root.hasDiscount ? 36 + 8 : 0) + totals + 8 - (40 + 8)
+        return 24 + (root.hasDiscount ? 36 + 8 : 0) + totals + 8 + 48 + 8
+               + (footerState.showQuickPayRow ? 52 + 8 : 0) + 52
     }
 
     signal pay()

@@ -150,8 +150,7 @@ Item {
 
     // What the lines would keep with the totals unfolded: a short window (1024 x 700
     // under the update strip) folds them rather than leave the ticket a sliver.
-    readonly property real linesWithTotals: height - header.y - header.height - 10 - footer.height
-                                            - (footer.foldTotals ? footer.unfoldGrowth : 0)
+    readonly property real linesWithTotals: height - header.y - header.height - 10 - footer.unfoldedHeight
     readonly property int minimumLinesHeight: 240
     // Set after the layout settles, not bound: folding changes the footer's height,
     // which the measure reads.
