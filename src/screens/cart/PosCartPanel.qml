@@ -152,19 +152,12 @@ Item {
     // under the update strip) folds them rather than leave the ticket a sliver.
     readonly property real linesWithTotals: height - header.y - header.height - 10 - footer.unfoldedHeight
     readonly property int minimumLinesHeight: 240
-    // Set after the layout settles, not bound: folding changes the footer's height,
-    // which the measure reads.
-    function updateFold() {
-        footer.foldTotals = !root.handheld && root.linesWithTotals < root.minimumLinesHeight
-    }
-    onLinesWithTotalsChanged: Qt.callLater(root.updateFold)
-    onHandheldChanged: Qt.callLater(root.updateFold)
-    Component.onCompleted: root.updateFold()
 
     CartFooterPane {
         id: footer
         anchors.bottom: parent.bottom
         width: parent.width
+        foldTotals: !root.handheld && root.linesWithTotals < root.minimumLinesHeight
         controller: root.controller
         quickPaySettings: root.quickPaySettings
         accent: root.accent
