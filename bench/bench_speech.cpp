@@ -7,6 +7,11 @@
 // heard: six menus of 49 items in all, none of them in the tests but the
 // first, spoken by espeak-ng. Counters: items said, lines read, names right,
 // prices right. The transcripts go to stderr.
+//
+// BM_PriceWords: 100 generated items (ten menus in the model's own accent),
+// each name then a pause then a price from ten to nine hundred ninety nine;
+// prints, per number word, how many of the items that said it came back with
+// the right price.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -262,6 +268,109 @@ void BM_DictatedMenus(benchmark::State &state, const QString &voice, int wordsPe
     state.counters["names"] = total.names;
     state.counters["prices"] = total.prices;
 }
+
+
+// A number from 10 to 999 as people say it in full ("three hundred forty five").
+QString spokenCardinal(int value)
+{
+    const QStringList &units = spokenUnitWords();
+    const QStringList &tens = spokenTensWords();
+    QStringList words;
+    if (value >= 100)
+        words << units[value / 100] << QStringLiteral("hundred");
+    const int rest = value % 100;
+    if (rest >= 20) {
+        words << tens[rest / 10 - 2];
+        if (rest % 10)
+            words << units[rest % 10];
+    } else if (rest > 0) {
+        words << units[rest];
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+// 100 items of ten menus, each name a dish the dictation knows, each price
+// said after a pause: every number word from "one" to "ninety" and
+// "hundred", each said at least five times.
+QList<SpokenMenu> priceWordMenus()
+{
+    static const QStringList names{
+        "lemon tea",      "tomato soup",    "paneer tikka",  "garlic naan",     "veg pulao",     "fish curry",
+        "masala dosa",    "cold coffee",    "chicken wings", "french fries",    "mango lassi",   "egg curry",
+        "onion rings",    "greek salad",    "fried rice",    "butter chicken",  "dal makhani",   "aloo paratha",
+        "spring roll",    "iced tea",       "club sandwich", "cheese naan",     "jeera rice",    "kheer",
+        "gulab jamun",    "masala chai",    "prawn fry",     "hakka noodles",   "palak paneer",  "chicken soup"};
+    // Each teen and each tens word alone, tens with a unit, and hundreds
+    // with every kind of rest.
+    QList<int> values;
+    for (int v = 10; v <= 19; ++v)
+        values << v;
+    for (int v = 20; v <= 90; v += 10)
+        values << v;
+    for (int v : {21, 32, 43, 54, 65, 76, 87, 98, 29, 38, 47, 56, 63, 74, 85, 91})
+        values << v;
+    const QList<int> rests{0,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 30, 40, 50, 60, 70, 80, 90, 25, 36,
+                           47, 58, 69, 71, 82, 93, 99, 1,  2,  3,  4,  5,  6,  7,  8,  9};
+    for (int i = 0; values.size() < 100; ++i)
+        values << (1 + i % 9) * 100 + rests[i % rests.size()];
+    QList<SpokenMenu> menus;
+    for (int i = 0; i < values.size(); ++i) {
+        if (i % 10 == 0)
+            menus.append({{}, QStringLiteral("INR"), {}});
+        const QString name = names[i % names.size()];
+        menus.last().items.append({name, spokenCardinal(values[i]), double(values[i])});
+    }
+    return menus;
+}
+
+// Counters per number word: how many items said it and how many of those
+// came back with the right price.
+void BM_PriceWords(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QMap<QString, QPair<int, int>> byWord; // word -> (said, right)
+    int said = 0;
+    int right = 0;
+    for (auto _ : state) {
+        byWord.clear();
+        said = right = 0;
+        const QList<SpokenMenu> menus = priceWordMenus();
+        for (const SpokenMenu &menu : menus) {
+            const SpokenAudio audio = speakMenuWithPauses(menu, QStringLiteral("en-us"), 160);
+            const QString transcript = dictate(menu, audio, dir.filePath(QStringLiteral("prices.wav")));
+            const QList<VoiceMenuLine> lines = parseVoiceMenu(transcript);
+            for (qsizetype i = 0; i < menu.items.size(); ++i) {
+                const SpokenMenuItem &item = menu.items[i];
+                // The line of the item's own name, else the line in its place.
+                const VoiceMenuLine *line = nullptr;
+                for (const VoiceMenuLine &candidate : lines) {
+                    if (!line && candidate.name.compare(item.name, Qt::CaseInsensitive) == 0)
+                        line = &candidate;
+                }
+                if (!line && lines.size() == menu.items.size())
+                    line = &lines[i];
+                const bool ok = line && line->price && qAbs(*line->price - item.value) < 0.001;
+                ++said;
+                right += ok ? 1 : 0;
+                QStringList words = item.price.split(QLatin1Char(' '));
+                words.removeDuplicates();
+                for (const QString &word : words) {
+                    byWord[word].first += 1;
+                    byWord[word].second += ok ? 1 : 0;
+                }
+                if (!ok)
+                    qInfo("missed %s %s -> %s", qPrintable(item.name), qPrintable(item.price),
+                          line && line->price ? qPrintable(QString::number(*line->price)) : "no price");
+            }
+            qInfo("%s", qPrintable(transcript));
+        }
+    }
+    state.counters["items"] = said;
+    state.counters["prices"] = right;
+    for (auto it = byWord.cbegin(); it != byWord.cend(); ++it)
+        qInfo("%-10s %3d of %3d", qPrintable(it.key()), it.value().second, it.value().first);
+}
+BENCHMARK(BM_PriceWords)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

@@ -437,6 +437,32 @@ private slots:
         QVERIFY(results.first().csv.has_value());
     }
 
+    // A price said after the name and a pause is heard as a price: a lone
+    // "ninety" came back as "on tea", or with a number that was never said.
+    void pricesAfterAPause()
+    {
+        const SpokenMenu menu{{},
+                              QStringLiteral("INR"),
+                              {{"lemon tea", "ninety", 90},
+                               {"tomato soup", "ninety", 90},
+                               {"masala chai", "ninety", 90},
+                               {"veg pulao", "one hundred ninety", 190},
+                               {"onion rings", "seventy", 70},
+                               {"fish curry", "three hundred forty seven", 347}}};
+        setDictationContext({menu.menuNames, menu.currency});
+        hear(speakMenuWithPauses(menu, QStringLiteral("en-us"), 160), 50.0);
+        auto speech = offlineSpeech();
+        QList<SpokenMenuResult> results;
+        SpokenMenuCapture capture(*speech, [&results](SpokenMenuResult result) { results.append(result); });
+        capture.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(!results.isEmpty() || capture.hasNotice(), qPrintable(capture.transcript()), 50000);
+        setDictationContext({});
+        const QString heard = capture.transcript();
+        const SpokenMenuScore score = scoreSpokenMenu(parseVoiceMenu(heard), menu.items);
+        QCOMPARE(score.rows, score.items);
+        QVERIFY2(score.prices == score.items, qPrintable(heard));
+    }
+
     // Stopping while the recogniser still loads does not wait for it.
     void stopWhileLoading()
     {

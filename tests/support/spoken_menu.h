@@ -65,6 +65,22 @@ inline SpokenAudio speakMenu(const SpokenMenu &menu, const QString &voice, int w
     return audio;
 }
 
+// Every item its name, a pause, then its price.
+inline SpokenAudio speakMenuWithPauses(const SpokenMenu &menu, const QString &voice, int wordsPerMinute)
+{
+    SpokenAudio audio;
+    audio.voice = voice;
+    audio.wordsPerMinute = wordsPerMinute;
+    audio.silence(500);
+    for (const SpokenMenuItem &item : menu.items) {
+        audio.silence(1000);
+        audio.say(item.name);
+        audio.silence(400);
+        audio.say(item.price);
+    }
+    return audio;
+}
+
 struct SpokenMenuScore
 {
     int items = 0;

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -20,13 +21,13 @@ const QStringList &spokenTensWords()
     return words;
 }
 
-namespace {
-
 const QStringList &spokenCurrencyWords()
 {
     static const QStringList words{"rupees", "rupee", "dollars", "dollar", "cents", "euros", "pounds"};
     return words;
 }
+
+namespace {
 
 const QStringList &joiningWords()
 {
@@ -222,6 +223,17 @@ bool endsInSpokenPrice(const QString &text)
     if (!words.isEmpty() && spokenCurrencyWords().contains(words.last()))
         words.removeLast();
     return !words.isEmpty() && isNumberWord(words.last());
+}
+
+bool isSpokenPriceOnly(const QString &text)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QStringList words = text.toLower().split(blanks, Qt::SkipEmptyParts);
+    if (!words.isEmpty() && spokenCurrencyWords().contains(words.last()))
+        words.removeLast();
+    return !words.isEmpty() && isNumberWord(words.first()) &&
+           std::all_of(words.cbegin(), words.cend(),
+                       [](const QString &word) { return isNumberWord(word) || word == u"and"; });
 }
 
 bool isJoiningWord(const QString &word)

@@ -29,6 +29,11 @@ SpokenPricePairs pricePairsOf(const QString &currency);
 
 // Whether dictated words end in a number, or a number and a currency word.
 bool endsInSpokenPrice(const QString &words);
+// Whether dictated words are a price and nothing else ("ninety", "two
+// hundred and forty rupees").
+bool isSpokenPriceOnly(const QString &words);
+// The currency words a dictated price may end in.
+const QStringList &spokenCurrencyWords();
 // A word that joins or leads into the parts of a dictated item ("the", "for",
 // "category"): no item ends in one.
 bool isJoiningWord(const QString &word);

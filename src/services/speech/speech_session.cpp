@@ -121,7 +121,7 @@ private:
             }
         } else if (m_inUtterance) {
             m_inUtterance = false;
-            const QString words = m_decoder->endUtterance();
+            const QString words = m_decoder->endUtterance(pricePending());
             m_decoder->startUtterance();
             if (m_options.vocabulary.isEmpty()) {
                 if (!words.isEmpty()) {
@@ -140,17 +140,28 @@ private:
             finish();
     }
 
+    // Whether the current utterance goes on the item heard before it.
+    bool continuesItem() const
+    {
+        // The voice activity marks speech 250 ms past its end and about 50 ms
+        // into its start: the quiet heard is this much longer.
+        constexpr qint64 marks = samplesFor(std::chrono::milliseconds(200));
+        return !m_items.isEmpty() && m_utteranceStart - m_lastUtteranceEnd + marks < samplesFor(dictationItemPause);
+    }
+
+    // A dictated item's name said, then a short pause: what follows is its price.
+    bool pricePending() const
+    {
+        return m_options.vocabulary.isEmpty() && continuesItem() && !endsInSpokenPrice(m_items.last());
+    }
+
     // The items heard so far with the words of the current utterance.
     QStringList itemsWith(const QString &words) const
     {
         QStringList items = m_items;
         if (words.isEmpty())
             return items;
-        // The voice activity marks speech 250 ms past its end and about 50 ms
-        // into its start: the quiet heard is this much longer.
-        constexpr qint64 marks = samplesFor(std::chrono::milliseconds(200));
-        const bool apart = m_utteranceStart - m_lastUtteranceEnd + marks >= samplesFor(dictationItemPause);
-        if (items.isEmpty() || apart)
+        if (!continuesItem())
             items << words;
         else
             items.last() += QLatin1Char(' ') + words;
@@ -166,7 +177,7 @@ private:
     {
         if (!m_decoder)
             return;
-        const QString last = m_inUtterance ? m_decoder->endUtterance() : QString();
+        const QString last = m_inUtterance ? m_decoder->endUtterance(pricePending()) : QString();
         shutdown();
         if (m_options.vocabulary.isEmpty())
             emit result(joined(last), true);

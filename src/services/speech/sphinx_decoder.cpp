@@ -26,6 +26,7 @@ namespace {
 
 constexpr char grammarSearch[] = "menu";
 constexpr char dictationSearch[] = "dictation";
+constexpr char priceSearch[] = "price";
 
 // Frames are 10 ms: speech after 50 ms of voice, its end after 250 ms of
 // quiet, so that the final words come within half a second of the end.
@@ -266,6 +267,51 @@ QByteArray dictationModel(const SpeechGrammar &grammar)
     return arpa;
 }
 
+// A price said on its own, as people say one: "ninety", "two hundred and
+// forty five", "one forty", "twelve fifty", then perhaps a currency. The
+// language model let a lone "ninety" become "on tea"; this grammar knows
+// nothing but numbers.
+bool setPriceGrammar(ps_decoder_t *ps)
+{
+    enum State : int32 { start, lead, tens, hundred, hundredAnd, number, end, stateCount };
+    logmath_t *logmath = ps_get_logmath(ps);
+    const float32 weight = cmd_ln_float32_r(ps_get_config(ps), "-lw");
+    fsg_model_t *fsg = fsg_model_init(priceSearch, logmath, weight, stateCount);
+    fsg->start_state = start;
+    fsg->final_state = end;
+    const auto logOf = [&](double p) { return int32(logmath_log(logmath, p) * weight); };
+    const auto add = [&](int32 from, int32 to, const QStringList &words, double p = 1.0) {
+        for (const QString &word : words)
+            fsg_model_trans_add(fsg, from, to, logOf(p), fsg_model_word_add(fsg, word.toUtf8().constData()));
+    };
+    const QStringList units = spokenUnitWords().mid(1, 9);
+    const QStringList teens = spokenUnitWords().mid(10);
+    const QStringList &tensWords = spokenTensWords();
+    add(start, number, units + teens);
+    add(start, tens, tensWords);
+    add(start, lead, units + teens);
+    add(lead, hundred, {QStringLiteral("hundred")});
+    add(lead, tens, tensWords);
+    add(lead, number, teens);
+    // The quiet after "twenty" was heard as "twenty eight": a unit after
+    // tens needs to be heard clearly.
+    add(tens, number, units, 0.1 / 9);
+    fsg_model_null_trans_add(fsg, tens, number, logOf(0.9));
+    add(hundred, hundredAnd, {QStringLiteral("and")});
+    for (const int32 from : {int32(hundred), int32(hundredAnd)}) {
+        add(from, number, units + teens);
+        add(from, tens, tensWords);
+    }
+    fsg_model_null_trans_add(fsg, hundred, number, 0);
+    add(number, end, spokenCurrencyWords());
+    fsg_model_null_trans_add(fsg, number, end, 0);
+    glist_t nulls = fsg_model_null_trans_closure(fsg, nullptr);
+    glist_free(nulls);
+    const bool ready = ps_set_fsg(ps, priceSearch, fsg) == 0;
+    fsg_model_free(fsg);
+    return ready;
+}
+
 bool writeTemporary(QTemporaryFile &file, const QByteArray &bytes)
 {
     return file.open() && file.write(bytes) == bytes.size() && file.flush();
@@ -298,7 +344,8 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::forDictation(const QStringList &vo
     }
     ngram_model_t *lm = ngram_model_read(ps_get_config(ps), QFile::encodeName(model.fileName()).constData(),
                                          NGRAM_ARPA, ps_get_logmath(ps));
-    const bool ready = lm && ps_set_lm(ps, dictationSearch, lm) == 0 && ps_set_search(ps, dictationSearch) == 0;
+    const bool ready = lm && ps_set_lm(ps, dictationSearch, lm) == 0 && setPriceGrammar(ps) &&
+                       ps_set_search(ps, dictationSearch) == 0;
     if (lm)
         ngram_model_free(lm);
     if (!ready) {
@@ -348,18 +395,40 @@ QString SphinxDecoder::hypothesis() const
     return words ? QString::fromUtf8(words).simplified() : QString();
 }
 
-QString SphinxDecoder::endUtterance()
+QString SphinxDecoder::endUtterance(bool expectPrice)
 {
     if (!m_inUtterance)
         return {};
     ps_end_utt(m_decoder->ps);
     m_inUtterance = false;
     const QString heard = hypothesis();
+    if (m_dictation && expectPrice && !isSpokenPriceOnly(heard)) {
+        const QString price = heardAsPrice();
+        m_audio.clear();
+        return price.isEmpty() ? heard : price;
+    }
     if (!m_dictation || heard.isEmpty() || endsInSpokenPrice(heard)) {
         m_audio.clear();
         return heard;
     }
     return heardAgain(heard);
+}
+
+// The words after an item's name and a pause are its price: heard again
+// with nothing but numbers to choose from.
+QString SphinxDecoder::heardAsPrice()
+{
+    ps_decoder_t *ps = m_decoder->ps;
+    QString price;
+    if (ps_set_search(ps, priceSearch) == 0) {
+        if (ps_start_utt(ps) == 0) {
+            ps_process_raw(ps, m_audio.data(), m_audio.size(), FALSE, TRUE);
+            ps_end_utt(ps);
+            price = hypothesis();
+        }
+        ps_set_search(ps, dictationSearch);
+    }
+    return price;
 }
 
 // Live mean normalisation starts from the model's average voice and has

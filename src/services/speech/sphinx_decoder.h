@@ -30,13 +30,15 @@ public:
     bool inSpeech() const;
     QString hypothesis() const;
     // Ends the utterance and answers its words; dictation hears an item
-    // without a price at its end twice (heardAgain).
-    QString endUtterance();
+    // without a price at its end twice (heardAgain), and words where a price
+    // is expected (after an item's name and a pause) as a price.
+    QString endUtterance(bool expectPrice = false);
 
 private:
     struct Decoder;
     explicit SphinxDecoder(Decoder *decoder);
     QString heardAgain(const QString &heard);
+    QString heardAsPrice();
     Decoder *m_decoder;
     bool m_inUtterance = false;
     bool m_dictation = false;
