@@ -646,7 +646,8 @@ QCoro::Task<void> KitchenController::checkAutoDeliverReadyOrders()
 QCoro::Task<void> KitchenController::advanceOrder(KitchenBoardOrder order, QString newStatus, KitchenLane lane)
 {
     Q_UNUSED(lane);
-    co_await moveTicket(std::move(order), std::move(newStatus));
+    QCoro::Task<bool> moving = moveTicket(std::move(order), std::move(newStatus));
+    co_await std::move(moving);
 }
 
 QCoro::Task<bool> KitchenController::moveTicket(KitchenBoardOrder order, QString newStatus)
@@ -668,7 +669,8 @@ QCoro::Task<bool> KitchenController::moveTicket(KitchenBoardOrder order, QString
     KitchenRequest request = [ticketId, newStatus](PosApi *api, PosSession session, QString token) {
         return api->updateKitchenTicketStatus(std::move(session), std::move(token), ticketId, newStatus);
     };
-    const bool taken = co_await sendToServer(std::move(request), false, order);
+    QCoro::Task<bool> sending = sendToServer(std::move(request), false, order);
+    const bool taken = co_await std::move(sending);
     co_return taken;
 }
 
@@ -766,7 +768,8 @@ QCoro::Task<bool> KitchenController::clearHandoffForOrderNumber(QString orderNum
     // Cleared only when the server took the delivery: a refusal leaves the ticket on the board.
     bool taken = false;
     for (const KitchenBoardOrder &order : matches) {
-        const bool delivered = co_await moveTicket(order, word("delivered"));
+        QCoro::Task<bool> moving = moveTicket(order, word("delivered"));
+        const bool delivered = co_await std::move(moving);
         if (!self)
             co_return taken || delivered;
         taken = taken || delivered;
