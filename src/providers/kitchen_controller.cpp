@@ -646,8 +646,14 @@ QCoro::Task<void> KitchenController::checkAutoDeliverReadyOrders()
 QCoro::Task<void> KitchenController::advanceOrder(KitchenBoardOrder order, QString newStatus, KitchenLane lane)
 {
     Q_UNUSED(lane);
+    QCoro::Task<bool> moving = moveTicket(std::move(order), std::move(newStatus));
+    co_await std::move(moving);
+}
+
+QCoro::Task<bool> KitchenController::moveTicket(KitchenBoardOrder order, QString newStatus)
+{
     if (m_disposed || !hasCredentials())
-        co_return;
+        co_return false;
     const bool final = newStatus == u"ready" || newStatus == u"delivered" || newStatus == u"cancelled";
     QList<KitchenBoardItem> items = order.items;
     for (KitchenBoardItem &item : items) {
@@ -658,19 +664,21 @@ QCoro::Task<void> KitchenController::advanceOrder(KitchenBoardOrder order, QStri
     rebuildLanes();
     emit changed();
     if (order.kitchenTicketId <= 0)
-        co_return;
+        co_return false;
     const qint64 ticketId = order.kitchenTicketId;
     KitchenRequest request = [ticketId, newStatus](PosApi *api, PosSession session, QString token) {
         return api->updateKitchenTicketStatus(std::move(session), std::move(token), ticketId, newStatus);
     };
-    co_await sendToServer(std::move(request), false, order);
+    QCoro::Task<bool> sending = sendToServer(std::move(request), false, order);
+    const bool taken = co_await std::move(sending);
+    co_return taken;
 }
 
-QCoro::Task<void> KitchenController::sendToServer(KitchenRequest request, bool refreshAfterSuccess,
+QCoro::Task<bool> KitchenController::sendToServer(KitchenRequest request, bool refreshAfterSuccess,
                                                   std::optional<KitchenBoardOrder> before)
 {
     if (!m_api || !hasCredentials())
-        co_return;
+        co_return false;
     const PosSession session = *m_session;
     const QString token = *kitchenToken;
     QPointer<KitchenController> self(this);
@@ -682,17 +690,18 @@ QCoro::Task<void> KitchenController::sendToServer(KitchenRequest request, bool r
         failure = std::current_exception();
     }
     if (!self)
-        co_return;
+        co_return !failure;
     // A failed update is repaired from the server; a failed priority bump changes nothing.
     if (bool(failure) != refreshAfterSuccess)
         co_await self->refreshBoard(true);
     if (!self || !failure || !unanswered(failure))
-        co_return;
+        co_return !failure;
     // The server never saw the change: the cook must not believe it was made.
     if (before && self->m_boardUnanswered)
         self->restoreTicket(*before);
     emit self->actionRefused(PosTranslationStore::text(QStringLiteral("kitchenChangeNotSaved"),
                                                        QStringLiteral("Not saved: the server could not be reached.")));
+    co_return false;
 }
 
 void KitchenController::restoreTicket(const KitchenBoardOrder &before)
@@ -756,14 +765,17 @@ QCoro::Task<bool> KitchenController::clearHandoffForOrderNumber(QString orderNum
         co_await refreshBoard(true);
         co_return false;
     }
-    const KitchenLane readyLane = kitchenReadyLane(queueRequired());
+    // Cleared only when the server took the delivery: a refusal leaves the ticket on the board.
+    bool taken = false;
     for (const KitchenBoardOrder &order : matches) {
-        co_await advanceOrder(order, word("delivered"), readyLane);
+        QCoro::Task<bool> moving = moveTicket(order, word("delivered"));
+        const bool delivered = co_await std::move(moving);
         if (!self)
-            co_return true;
+            co_return taken || delivered;
+        taken = taken || delivered;
     }
     co_await refreshBoard(true);
-    co_return true;
+    co_return taken;
 }
 
 QCoro::Task<void> KitchenController::setKitchenFilter(std::optional<qint64> stationId)

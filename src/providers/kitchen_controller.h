@@ -133,7 +133,7 @@ public:
                                       std::optional<QString> status = std::nullopt);
     QCoro::Task<void> bumpPriority(KitchenBoardOrder order);
     // Delivers the READY tickets whose order number, token or order id matches
-    // the scanned text; true when one was delivered.
+    // the scanned text; true when the server took the delivery of one.
     virtual QCoro::Task<bool> clearHandoffForOrderNumber(QString orderNumber);
 
     // One poll's work on a fetched board: the flush, the ready clocks, the new
@@ -174,8 +174,11 @@ private:
     using KitchenRequest = std::function<QCoro::Task<void>(PosApi *api, PosSession session, QString token)>;
     // Sends one change with the held session and token; refreshes silently after a
     // failure, or after a success when asked.
-    QCoro::Task<void> sendToServer(KitchenRequest request, bool refreshAfterSuccess,
+    // True when the server took the change.
+    QCoro::Task<bool> sendToServer(KitchenRequest request, bool refreshAfterSuccess,
                                    std::optional<KitchenBoardOrder> before = std::nullopt);
+    // advanceOrder's work; true when the server took the new status.
+    QCoro::Task<bool> moveTicket(KitchenBoardOrder order, QString newStatus);
     // The server refused the kitchen token: a new one, then a fresh start.
     QCoro::Task<void> renewToken(QString staleToken);
     void restoreTicket(const KitchenBoardOrder &before);

@@ -1,6 +1,7 @@
 // Kitchen display routes and the back-office reads and writes.
 #include "services/pos_api.h"
 
+#include <QJsonArray>
 #include <algorithm>
 
 #include "utils/json_utils.h"
@@ -125,7 +126,9 @@ QCoro::Task<KitchenOrdersReply> PosApi::fetchKitchenOrders(PosSession session, Q
                                                    kitchenHeaders(kitchenToken, session));
     const QJsonObject data = unwrapData(reply);
     const QJsonValue byStatus = data.value(key("orders_by_status"));
-    if (!json::isAbsent(byStatus) && !byStatus.isObject())
+    // An empty map often comes encoded as an empty list: that is an empty board.
+    const bool emptyList = byStatus.isArray() && byStatus.toArray().isEmpty();
+    if (!json::isAbsent(byStatus) && !byStatus.isObject() && !emptyList)
         throw JsonFormatError(QStringLiteral("Expected an object for \"orders_by_status\""));
     KitchenOrdersReply out;
     out.board = parseKitchenBoard(byStatus.isObject() ? std::optional<QJsonObject>(byStatus.toObject())

@@ -574,6 +574,31 @@ private slots:
         QCOMPARE(server->patches().first().jsonBody(), (QJsonObject{{"status", "delivered"}}));
     }
 
+    // The scan says the ticket was cleared only when the server took the delivery.
+    void aScanTheServerRefusesClearsNothing()
+    {
+        server->put("ready", {ticketJson(2, "ready", "B-2")});
+        auto kitchen = started();
+        server->http.setReply("PATCH", "/api/v1/kitchen/tickets/2/status",
+                              FakeReply::json(422, QJsonObject{{"message", "Already settled"}}));
+
+        QVERIFY(!posWait(kitchen->clearHandoffForOrderNumber("B-2")));
+        QCOMPARE(server->patches().size(), 1);
+        QCOMPARE(ticketIds(kitchen->board().ready), (QList<qint64>{2})); // the server's board is back
+    }
+
+    // An empty map sent as an empty list is an empty board, not a failure.
+    void anEmptyListOfStatusesIsAnEmptyBoard()
+    {
+        server->put("pending", {ticketJson(1, "pending", "A-1")});
+        auto kitchen = started();
+        server->http.setReply("GET", ordersPath,
+                              FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"orders_by_status", QJsonArray{}}}}}));
+        posWait(kitchen->refresh());
+        QVERIFY2(!kitchen->error(), qPrintable(kitchen->error().value_or(QString())));
+        QCOMPARE(kitchen->totalActive(), 0);
+    }
+
     void aFailedStartIsTriedAgain()
     {
         server->http.enqueueReply("GET", bootstrapPath, FakeReply::json(500, QJsonObject{{"message", "Kitchen down"}}));

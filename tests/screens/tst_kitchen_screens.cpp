@@ -250,6 +250,20 @@ private slots:
         QCOMPARE(kitchenLaneCardBackground("served"), QColor::fromRgba(0xFF111827));
     }
 
+    // A shown card takes a theme switch at once, not at the next poll.
+    void aShownCardFollowsAThemeSwitchAtOnce()
+    {
+        KitchenOrderCardState card;
+        card.setDensityName("dock");
+        card.setEntry(KitchenCardHost::entryFor(ticket(), lane("new"), now));
+        const QColor lightFill = card.view().value("cardFill").value<QColor>();
+        QSignalSpy changed(&card, &KitchenOrderCardState::changed);
+        PosTheme::setBrightness(PosBrightness::dark);
+        QVERIFY(changed.size() >= 1);
+        QCOMPARE(card.view().value("cardFill").value<QColor>(), kitchenLaneCardBackground("new"));
+        QVERIFY(card.view().value("cardFill").value<QColor>() != lightFill);
+    }
+
     void moveToReadyOfferedOnlyBeforeTheReadyStep()
     {
         KitchenBoardOrder order = ticket();

@@ -207,6 +207,50 @@ private slots:
         QCOMPARE(resume.size() + collect.size() + status.size(), enabled ? 1 : 0);
     }
 
+    // A card keeps its state as the 10 s reload changes its order: what the
+    // order no longer allows must leave the button, as on a fresh card.
+    void primaryButtonFollowsTheReloadedOrder_data()
+    {
+        QTest::addColumn<QVariantMap>("before");
+        QTest::addColumn<CardInputs>("beforeIn");
+        QTest::addColumn<QVariantMap>("after");
+        QTest::addColumn<CardInputs>("afterIn");
+        QTest::newRow("paid in parts: no Collect $0.00")
+            << orderOf("{'id':5,'status':'delivered','payment_status':'partial','can_collect_payment':true,"
+                       "'amount_due':4.5,'total':9}")
+            << CardInputs{}
+            << orderOf("{'id':5,'status':'delivered','payment_status':'paid','payment_method':'cash',"
+                       "'can_collect_payment':false,'amount_due':0,'total':9}")
+            << CardInputs{};
+        QTest::newRow("served: no bare check mark")
+            << orderOf("{'id':1,'status':'ready','payment_status':'paid','amount_due':0,'next_statuses':['delivered']}")
+            << CardInputs{false, false, false, "delivered", false, false}
+            << orderOf("{'id':1,'status':'delivered','payment_status':'paid','amount_due':0,'next_statuses':[]}")
+            << CardInputs{};
+        QTest::newRow("cancelled: no bare check mark")
+            << orderOf("{'id':2,'status':'confirmed','next_statuses':['preparing','cancelled']}")
+            << CardInputs{false, false, false, "preparing", false, false}
+            << orderOf("{'id':2,'status':'cancelled','next_statuses':[]}") << CardInputs{};
+    }
+    void primaryButtonFollowsTheReloadedOrder()
+    {
+        QFETCH(QVariantMap, before);
+        QFETCH(CardInputs, beforeIn);
+        QFETCH(QVariantMap, after);
+        QFETCH(CardInputs, afterIn);
+        PosOrderCardState card;
+        apply(card, before, beforeIn);
+        QVERIFY(!card.primary().isEmpty());
+        apply(card, after, afterIn);
+        QCOMPARE(card.primary(), QString());
+        QCOMPARE(card.primaryLabel(), QString());
+        QVERIFY(!card.primaryEnabled());
+        QSignalSpy status(&card, &PosOrderCardState::statusRequested);
+        QSignalSpy collect(&card, &PosOrderCardState::collectRequested);
+        card.pressPrimary();
+        QCOMPARE(status.size() + collect.size(), 0);
+    }
+
     void relativeTime_data()
     {
         QTest::addColumn<QString>("createdAt");

@@ -26,6 +26,7 @@ private slots:
     void retryDelay();
     void failedLoadKeepsRowsAndSilentFailureSaysNothing();
     void heldTabShowsCachedRowsThenReloadsSilently();
+    void heldBadgeCountsWhatTheHeldListShows();
     void pagingAndEmptyTexts();
     void sameOrdersRefreshInPlace();
     void headerAndTabs_data();
@@ -256,6 +257,33 @@ void TestOrdersSheet::heldTabShowsCachedRowsThenReloadsSilently()
     QCOMPARE(state.rows().size(), 2);
     QCOMPARE(state.heldCount(), 2);
     QCOMPARE(s.recentRequests().size(), 0);
+}
+
+void TestOrdersSheet::heldBadgeCountsWhatTheHeldListShows()
+{
+    SheetRig s;
+    s.rig.goOffline();
+    const QList<CartLine> lines{menuLine(s.controller(), 13)};
+    const LocalHeldOrder parked = posWait(LocalHeldOrderStore::create(9, lines, QStringLiteral("takeaway"), {}));
+    posWait(s.controller().refreshHeldOrderCount());
+    PosOrdersSheetState &state = s.open("orders"); // the handheld's Orders tab
+    QCOMPARE(state.heldCount(), 1);
+
+    // Resumed or paid elsewhere: the badge leaves with the ticket.
+    posWait(LocalHeldOrderStore::remove(parked.localUuid));
+    posWait(s.controller().refreshHeldOrderCount());
+    QCOMPARE(state.heldCount(), 0);
+
+    // Parked meanwhile and not yet counted by the register: the Held list
+    // shows it, and the badge keeps counting it back on the Orders tab.
+    posWait(LocalHeldOrderStore::create(9, lines, QStringLiteral("dine_in"), {}));
+    state.selectTab("held");
+    s.settle();
+    QCOMPARE(state.rows().size(), 1);
+    QCOMPARE(state.heldCount(), 1);
+    state.selectTab("orders");
+    s.settle();
+    QTRY_COMPARE(state.heldCount(), 1);
 }
 
 void TestOrdersSheet::pagingAndEmptyTexts()

@@ -195,6 +195,7 @@ const Scene scenes[] = {
     {"OrderPlacedNotice", 1024, 300},
     {"OrderCardsHeld", 1560, 760},
     {"OrderCardsOrders", 1900, 880},
+    {"OrderCardsReloaded", 1320, 640},
     {"OrdersPanelHeld", 1280, 800},
     {"OrdersPanelOrders", 1280, 800},
     {"OrdersPanelCancelled", 1280, 800},

@@ -28,6 +28,8 @@ std::pair<QColor, QColor> tintedPill(const QColor &color)
 KitchenOrderCardState::KitchenOrderCardState(QObject *parent) : QObject(parent)
 {
     connect(this, &KitchenOrderCardState::inputsChanged, this, &KitchenOrderCardState::recompute);
+    // The view's colours are worked out here: a theme switch must not wait for the next poll.
+    connect(PosTheme::instance(), &PosTheme::changed, this, &KitchenOrderCardState::recompute);
 }
 
 KitchenOrderCardState::~KitchenOrderCardState() { *m_alive = false; }

@@ -306,6 +306,8 @@ OrderCardFacts OrderCardFacts::of(const OrderCardFacts &inputs)
                   parseJsonBool(o.value(QLatin1String("bill_request")).toObject().value(QLatin1String("is_split")));
     f.highlight = f.onCart || f.billRequested;
 
+    // Decided afresh from the inputs: a reloaded order must not keep the last one's button.
+    f.primary.clear();
     if (f.resumeGiven)
         f.primary = QStringLiteral("resume");
     else if (f.canCollect)

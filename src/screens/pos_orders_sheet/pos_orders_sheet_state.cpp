@@ -83,11 +83,26 @@ PosOrdersSheetState::PosOrdersSheetState(PosController *controller, PrintJobCoor
         connect(controller, &PosController::changed, this, &PosOrdersSheetState::changed);
     connect(this, &PosOrdersSheetState::changed, this, [this]() {
         ++m_revision;
+        syncHeldCount();
         QList<QVariantMap> rows;
         for (const QJsonObject &row : m_rows)
             rows.append({{QStringLiteral("order"), row.toVariantMap()}});
         m_rowModel.setRows(rows);
     });
+}
+
+// The Held badge counts what the Held list shows: its rows once loaded there,
+// elsewhere the register's last count of the same list, so a ticket resumed,
+// paid or cleared meanwhile leaves the badge too.
+void PosOrdersSheetState::syncHeldCount()
+{
+    if (isHeldTab()) {
+        if (!m_loading)
+            m_heldCount = int(m_rows.size());
+        return;
+    }
+    if (m_controller)
+        m_heldCount = m_controller->heldOrderCount();
 }
 
 PosOrdersSheetState::~PosOrdersSheetState()
@@ -241,6 +256,9 @@ QCoro::Task<void> PosOrdersSheetState::load(std::optional<int> page, bool silent
                 self->m_heldCount = int(held.size());
                 self->m_meta = startMeta();
                 self->m_loading = false;
+                // The register's count is what the other tabs show: bring it up to the list.
+                if (controller->heldOrderCount() != self->m_heldCount)
+                    controller->requestRefreshHeldOrderCount();
                 emit self->changed();
             }
         } else {

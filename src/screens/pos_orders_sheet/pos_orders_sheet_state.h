@@ -224,6 +224,7 @@ public:
     QCoro::Task<void> confirmCancelTask(QJsonObject order);
     QCoro::Task<void> printKotTask(QJsonObject order);
     QCoro::Task<void> printOrderTask(QJsonObject order);
+    void syncHeldCount();
     QCoro::Task<void> collectPaymentTask(QJsonObject order);
     QCoro::Task<void> resumeTask(QJsonObject order);
     QCoro::Task<void> confirmClearHeldTask(QJsonObject order);
