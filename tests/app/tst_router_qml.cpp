@@ -428,7 +428,7 @@ void TestRouterQml::themeChangeFadesOverTheWindow()
     QVERIFY(!fade->isVisible());
     PosTheme::setBrightness(PosBrightness::light);
     QTest::qWait(50);
-    const QColor lightCanvas = window->grabWindow().pixelColor(5, 790);
+    const QColor lightCanvas = window->grabWindow().pixelColor(1275, 790);
 
     // The light window, laid over the dark one, fades out over 200 ms.
     QElapsedTimer clock;
@@ -437,12 +437,12 @@ void TestRouterQml::themeChangeFadesOverTheWindow()
     QVERIFY(fade->isVisible());
     QVERIFY(fade->property("fading").toBool());
     QCOMPARE(fade->opacity(), 1.0);
-    QCOMPARE(window->grabWindow().pixelColor(5, 790), lightCanvas);
+    QCOMPARE(window->grabWindow().pixelColor(1275, 790), lightCanvas);
     QTRY_VERIFY(fade->opacity() < 1.0 && fade->opacity() > 0.0);
     QTRY_VERIFY(!fade->isVisible());
     QVERIFY2(clock.elapsed() >= 180, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!fade->property("fading").toBool());
-    QVERIFY(window->grabWindow().pixelColor(5, 790) != lightCanvas);
+    QCOMPARE(shell->property("color").value<QColor>(), PosTheme::canvas());
 
     // Asked for no motion, the desktop gets the new theme at once.
     PosReducedMotion::instance()->setDesktopAnswer(false);
