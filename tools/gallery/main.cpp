@@ -223,7 +223,6 @@ const Scene scenes[] = {
     {"RegisterSettings1280", 1280, 800},
     {"RegisterSettingsExpanded1280", 1280, 800},
     {"RegisterSettingsCustomize1280", 1280, 800},
-    {"RegisterSettingsSupport1280", 1280, 800},
     {"SettingsAppearance", 900, 760},
     {"SettingsLanguage", 800, 560},
     {"SettingsSound", 900, 820},
