@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Material
 import "qrc:/widgets"
 import "qrc:/theme"
+import Kovra.Kit
 
 // Everything inside the window: the page colour, the screen of the current
 // phase with the dialogs opened over it, while locked, the lock screen on a
@@ -28,6 +29,9 @@ Rectangle {
             objectName: "shellLayer"
             anchors.fill: parent
             enabled: !Router.locked
+            // Under the opaque lock screen nothing here is drawn, so its
+            // spinners and animations stop until the lock lifts.
+            visible: !Router.locked
 
             PosRootRouterView {
                 anchors.fill: parent
@@ -94,5 +98,12 @@ Rectangle {
         id: printFailureHost
         anchors.fill: parent
         z: 3000
+    }
+
+    // A theme change fades from the old look to the new over everything.
+    PosThemeFade {
+        objectName: "themeFade"
+        anchors.fill: parent
+        z: 4000
     }
 }

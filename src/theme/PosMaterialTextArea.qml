@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
 import Kovra.Kit
 
-// Every TextArea of the app, with the selection of PosMaterialTextField.
+// Every TextArea of the app, with the input style and selection of PosMaterialTextField.
 T.TextArea {
     id: control
 
@@ -16,8 +16,12 @@ T.TextArea {
                              implicitBackgroundHeight + topInset + bottomInset,
                              placeholder.implicitHeight + 1 + topPadding + bottomPadding)
 
-    topPadding: 8
-    bottomPadding: 16
+    // The theme's filled, outlined input: muted fill, radius-16 outline,
+    // 1 px in the border colour, 2 px in the brand colour while focused.
+    leftPadding: ThemeControls.input.paddingH
+    rightPadding: ThemeControls.input.paddingH
+    topPadding: ThemeControls.input.paddingV
+    bottomPadding: ThemeControls.input.paddingV
 
     color: enabled ? Material.foreground : Material.hintTextColor
     selectionColor: Theme.alpha(Material.accentColor, 0.3)
@@ -41,9 +45,11 @@ T.TextArea {
     }
 
     background: Rectangle {
-        y: parent.height - height - control.bottomPadding / 2
         implicitWidth: 120
-        height: control.activeFocus ? 2 : 1
-        color: control.activeFocus ? control.Material.accentColor : control.Material.hintTextColor
+        implicitHeight: 48
+        radius: ThemeControls.input.radius
+        color: ThemeControls.input.fill
+        border.width: control.activeFocus ? ThemeControls.input.focusedBorderWidth : ThemeControls.input.borderWidth
+        border.color: control.activeFocus ? ThemeControls.input.focusedBorder : ThemeControls.input.border
     }
 }

@@ -6,9 +6,9 @@ import QtQuick.Controls.Material.impl
 import Kovra.Kit
 
 // Every TextField of the app (installPosQml puts it in place of Material's):
-// Material's field, but selected text keeps the field's own colour over a
-// light tint of the accent. Material draws it in the foreground colour on
-// the full accent, white on pale peach in the dark theme.
+// the theme's filled, outlined input, and selected text that keeps the
+// field's own colour over a light tint of the accent (Material draws it in
+// the foreground colour on the full accent, white on pale peach in dark).
 T.TextField {
     id: control
 
@@ -18,8 +18,12 @@ T.TextField {
                              contentHeight + topPadding + bottomPadding,
                              placeholder.implicitHeight + topPadding + bottomPadding)
 
-    topPadding: 8
-    bottomPadding: 16
+    // The theme's filled, outlined input: muted fill, radius-16 outline,
+    // 1 px in the border colour, 2 px in the brand colour while focused.
+    leftPadding: ThemeControls.input.paddingH
+    rightPadding: ThemeControls.input.paddingH
+    topPadding: ThemeControls.input.paddingV
+    bottomPadding: ThemeControls.input.paddingV
 
     color: enabled ? Material.foreground : Material.hintTextColor
     selectionColor: Theme.alpha(Material.accentColor, 0.3)
@@ -45,10 +49,11 @@ T.TextField {
     }
 
     background: Rectangle {
-        y: control.height - height - control.bottomPadding + 8
         implicitWidth: 120
-        height: control.activeFocus || (enabled && control.hovered) ? 2 : 1
-        color: control.activeFocus ? control.Material.accentColor
-            : ((enabled && control.hovered) ? control.Material.primaryTextColor : control.Material.hintTextColor)
+        implicitHeight: 48
+        radius: ThemeControls.input.radius
+        color: ThemeControls.input.fill
+        border.width: control.activeFocus ? ThemeControls.input.focusedBorderWidth : ThemeControls.input.borderWidth
+        border.color: control.activeFocus ? ThemeControls.input.focusedBorder : ThemeControls.input.border
     }
 }

@@ -3,6 +3,8 @@
 #include "l10n/app_localizations.h"
 #include "services/pos_reduced_motion.h"
 #include "theme/pos_theme.h"
+#include "theme/pos_theme_controls.h"
+#include "theme/pos_theme_fade.h"
 #include "widgets/pos_box.h"
 #include "widgets/pos_cancel_order_dialog_state.h"
 #include "widgets/pos_icon_item.h"
@@ -67,6 +69,7 @@ void registerTypesOnce()
     qmlRegisterType<PosShadowItem>(uri, 1, 0, "PosShadow");
     qmlRegisterType<PosIconItem>(uri, 1, 0, "PosIcon");
     qmlRegisterType<PosToolTipWatch>(uri, 1, 0, "PosToolTipWatch");
+    qmlRegisterType<PosThemeFade>(uri, 1, 0, "PosThemeFade");
     qmlRegisterUncreatableType<PosCancelOrderDialogState>(uri, 1, 0, "PosCancelOrderDialogState",
                                                           QStringLiteral("Opened through Dialogs.cancelOrder"));
     qmlRegisterUncreatableType<PosMarkPaidDialogState>(uri, 1, 0, "PosMarkPaidDialogState",
@@ -75,7 +78,7 @@ void registerTypesOnce()
 }
 
 // The file dialog's rows in the theme's inks (see PosFileDialogRow.qml), and
-// text fields whose selected text reads in both themes (PosMaterialTextField.qml).
+// the theme's text inputs and switches in place of Material's.
 class FileDialogRowInterceptor : public QQmlAbstractUrlInterceptor
 {
 public:
@@ -90,6 +93,8 @@ public:
             return QUrl(QStringLiteral("qrc:/theme/PosMaterialTextField.qml"));
         if (path.endsWith(QLatin1String("/QtQuick/Controls/Material/TextArea.qml")))
             return QUrl(QStringLiteral("qrc:/theme/PosMaterialTextArea.qml"));
+        if (path.endsWith(QLatin1String("/QtQuick/Controls/Material/Switch.qml")))
+            return QUrl(QStringLiteral("qrc:/theme/PosMaterialSwitch.qml"));
         return url;
     }
 };
@@ -127,6 +132,7 @@ void installPosQml(QQmlEngine &engine)
         ctx->setContextProperty(QString::fromLatin1(name), object);
     };
     expose("Theme", PosTheme::instance());
+    expose("ThemeControls", PosThemeControls::instance());
     expose("L10n", AppLocalizations::instance());
     expose("Toasts", PosToastHost::instance());
     expose("Overlays", PosOverlayPresenter::instance());

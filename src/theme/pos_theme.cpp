@@ -1,4 +1,5 @@
 #include "theme/pos_theme.h"
+#include "theme/pos_theme_controls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -272,6 +273,7 @@ void PosTheme::setBrightness(PosBrightness value)
 {
     if (currentBrightness == value)
         return;
+    posThemeAboutToChange();
     currentBrightness = value;
     emit instance()->changed();
 }

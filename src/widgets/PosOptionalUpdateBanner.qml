@@ -18,7 +18,9 @@ Item {
     }
 
     visible: banner.shown
-    implicitHeight: visible ? content.implicitHeight + 16 : 0
+    // On a phone the buttons go under the text, so the title keeps its version.
+    readonly property bool stacked: width > 0 && width < 560
+    implicitHeight: visible ? content.implicitHeight + 16 + (stacked ? buttons.height + 8 : 0) : 0
     height: implicitHeight
 
     Rectangle {
@@ -35,7 +37,7 @@ Item {
         id: content
         x: 12
         y: 8
-        width: parent.width - 24
+        width: root.stacked ? parent.width - 24 : parent.width - 24 - buttons.width - 12
         spacing: 12
         Rectangle {
             width: 36; height: 36
@@ -50,7 +52,7 @@ Item {
             }
         }
         Column {
-            width: parent.width - 36 - buttons.width - 24
+            width: parent.width - 36 - 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             PosText {
@@ -59,6 +61,8 @@ Item {
                 text: banner.title
                 font.pixelSize: 14
                 font.weight: Font.Bold
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
             PosText {
@@ -72,24 +76,26 @@ Item {
                 elide: Text.ElideRight
             }
         }
-        Row {
-            id: buttons
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
-            PosDialogButton {
-                objectName: "updateBannerLater"
-                kind: "text"
-                text: L10n.posText("updateLater", "Later", L10n.revision)
-                onClicked: banner.later()
-            }
-            PosDialogButton {
-                objectName: "updateBannerUpdate"
-                icon: "system_update"
-                enabled: banner.canUpdate
-                opacity: enabled ? 1 : 0.45
-                text: L10n.posText("updateAction", "Update", L10n.revision)
-                onClicked: banner.download()
-            }
+    }
+    Row {
+        id: buttons
+        objectName: "updateBannerButtons"
+        x: root.width - width - 12
+        y: root.stacked ? content.y + content.height + 8 : content.y + (content.height - height) / 2
+        spacing: 8
+        PosDialogButton {
+            objectName: "updateBannerLater"
+            kind: "text"
+            text: L10n.posText("updateLater", "Later", L10n.revision)
+            onClicked: banner.later()
+        }
+        PosDialogButton {
+            objectName: "updateBannerUpdate"
+            icon: "download"
+            enabled: banner.canUpdate
+            opacity: enabled ? 1 : 0.45
+            text: L10n.posText("updateAction", "Update", L10n.revision)
+            onClicked: banner.download()
         }
     }
 }

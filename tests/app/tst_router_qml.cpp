@@ -18,7 +18,9 @@
 #include "app/pos_shell_look.h"
 #include "providers/kitchen_controller.h"
 #include "services/printing/print_job_coordinator.h"
+#include "services/pos_reduced_motion.h"
 #include "theme/pos_qml_setup.h"
+#include "theme/pos_theme.h"
 #include "utils/pos_errors.h"
 
 Q_DECLARE_METATYPE(PosRouterInput)
@@ -115,6 +117,7 @@ private slots:
     void newOrderBannerLiesOverOpenPanels();
     void startupLogoSide_data();
     void startupLogoSide();
+    void themeChangeFadesOverTheWindow();
 
 private:
     QQuickItem *find(const QString &objectName) const;
@@ -249,8 +252,10 @@ void TestRouterQml::eachPhaseShowsItsScreen()
     auto *screen = loader->property("item").value<QQuickItem *>();
     QVERIFY(screen);
     QCOMPARE(screen->objectName(), shown);
-    QVERIFY(screen->isVisible());
     const bool locked = phase == PosAppPhase::locked;
+    // Under the lock the screen is kept but not drawn, so its animations stop.
+    QCOMPARE(screen->isVisible(), !locked);
+    QCOMPARE(find(QStringLiteral("shellLayer"))->isVisible(), !locked);
     QCOMPARE(find(QStringLiteral("lockLayer"))->isVisible(), locked);
     QCOMPARE(find(QStringLiteral("shellLayer"))->isEnabled(), !locked);
     if (locked) {
@@ -412,6 +417,38 @@ void TestRouterQml::newOrderBannerLiesOverOpenPanels()
     QCOMPARE(banner->parentItem(), overlays->parentItem());
     QVERIFY(banner->z() > overlays->z());
     QCOMPARE(banner->parentItem()->objectName(), QStringLiteral("shellLayer"));
+    verifyNoWarnings();
+}
+
+void TestRouterQml::themeChangeFadesOverTheWindow()
+{
+    router->setInput(inputFor(PosAppPhase::login));
+    auto *fade = find(QStringLiteral("themeFade"));
+    QVERIFY(fade);
+    QVERIFY(!fade->isVisible());
+    PosTheme::setBrightness(PosBrightness::light);
+    QTest::qWait(50);
+    const QColor lightCanvas = window->grabWindow().pixelColor(1275, 790);
+
+    // The light window, laid over the dark one, fades out over 200 ms.
+    QElapsedTimer clock;
+    clock.start();
+    PosTheme::setBrightness(PosBrightness::dark);
+    QVERIFY(fade->isVisible());
+    QVERIFY(fade->property("fading").toBool());
+    QCOMPARE(fade->opacity(), 1.0);
+    QCOMPARE(window->grabWindow().pixelColor(1275, 790), lightCanvas);
+    QTRY_VERIFY(fade->opacity() < 1.0 && fade->opacity() > 0.0);
+    QTRY_VERIFY(!fade->isVisible());
+    QVERIFY2(clock.elapsed() >= 180, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!fade->property("fading").toBool());
+    QCOMPARE(shell->property("color").value<QColor>(), PosTheme::canvas());
+
+    // Asked for no motion, the desktop gets the new theme at once.
+    PosReducedMotion::instance()->setDesktopAnswer(false);
+    PosTheme::setBrightness(PosBrightness::light);
+    QVERIFY(!fade->isVisible());
+    PosReducedMotion::instance()->setDesktopAnswer(std::nullopt);
     verifyNoWarnings();
 }
 

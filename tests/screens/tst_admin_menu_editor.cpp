@@ -325,7 +325,14 @@ void TestAdminMenuEditor::searchesSelectionAndSummary()
         store.setActiveLocale(QStringLiteral("es"));
         const QString plural = summary(all, "tea");
         const QString single = summary(all, "chai");
+        // The count key without its count-one texts: still one language.
         es.insert(QStringLiteral("adminMenuShowingCounts"), QStringLiteral("Se ven {cats} · {items}"));
+        store.replaceCatalogs({{QStringLiteral("es"), es}});
+        const QString frameOnly = summary(all, "chai");
+        es.insert(QStringLiteral("adminMenuCategoryCount"), QStringLiteral("{n} categorías"));
+        es.insert(QStringLiteral("adminMenuItemCount"), QStringLiteral("{n} artículos"));
+        store.replaceCatalogs({{QStringLiteral("es"), es}});
+        const QString pluralsOnly = summary(all, "chai");
         es.insert(QStringLiteral("adminMenuCategoryCountOne"), QStringLiteral("1 categoría"));
         es.insert(QStringLiteral("adminMenuItemCountOne"), QStringLiteral("1 artículo"));
         store.replaceCatalogs({{QStringLiteral("es"), es}});
@@ -333,6 +340,8 @@ void TestAdminMenuEditor::searchesSelectionAndSummary()
         store.resetForTest();
         QCOMPARE(plural, QStringLiteral("Mostrando 2 categorías · 2 artículos"));
         QCOMPARE(single, QStringLiteral("Mostrando 1 categorías · 1 artículos"));
+        QCOMPARE(frameOnly, QStringLiteral("Mostrando 1 categorías · 1 artículos"));
+        QCOMPARE(pluralsOnly, QStringLiteral("Se ven 1 categorías · 1 artículos"));
         QCOMPARE(counted, QStringLiteral("Se ven 1 categoría · 1 artículo"));
     }
     // A category match keeps every item; so does a category all of whose items match.

@@ -8,6 +8,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -153,6 +154,7 @@ private slots:
     void inactiveControlsIgnoreTaps();
     void toolTipLeavesWhatItsControlOpened();
     void primaryButtonSizedByItsContentShowsItsLabel();
+    void inputsAndSwitchesWearTheTheme();
     void popupTextsReadOnTheirPopup_data();
     void popupTextsReadOnTheirPopup();
 
@@ -552,6 +554,61 @@ void TestQmlLoad::primaryButtonSizedByItsContentShowsItsLabel()
     QVERIFY(label);
     QTRY_VERIFY(label->isVisible());
     QVERIFY(label->width() >= label->implicitWidth());
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestQmlLoad::inputsAndSwitchesWearTheTheme()
+{
+    QVERIFY(load("Column {\n"
+                 "  TextField { objectName: 'field'; width: 240; text: 'Paneer' }\n"
+                 "  TextArea { objectName: 'area'; width: 240; text: 'Less spicy' }\n"
+                 "  Switch { objectName: 'on'; checked: true }\n"
+                 "  Switch { objectName: 'off' }\n"
+                 "  Switch { objectName: 'onDisabled'; checked: true; enabled: false }\n"
+                 "  Switch { objectName: 'offDisabled'; enabled: false } }"));
+    const QColor brand = PosTheme::brand();
+    const auto child = [this](const char *control, const char *part) {
+        QQuickItem *item = find(QString::fromLatin1(control));
+        return item ? item->findChild<QQuickItem *>(QString::fromLatin1(part)) : nullptr;
+    };
+    const auto colorOf = [](QObject *item, const char *property = "color") {
+        return item ? QQmlProperty::read(item, QString::fromLatin1(property)).value<QColor>() : QColor();
+    };
+    for (const bool dark : {false, true}) {
+        PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
+        const PosThemeData theme = PosTheme::build(dark ? PosBrightness::dark : PosBrightness::light);
+        for (const char *name : {"field", "area"}) {
+            QQuickItem *input = find(QString::fromLatin1(name));
+            QVERIFY(input);
+            auto *frame = input->property("background").value<QQuickItem *>();
+            QVERIFY(frame);
+            // Filled and outlined, 16 px in and 14 px down, not Material's underline.
+            QCOMPARE(colorOf(frame), PosTheme::surfaceMuted());
+            QCOMPARE(frame->property("radius").toReal(), 16.0);
+            QCOMPARE(QQmlProperty::read(frame, "border.width").toReal(), 1.0);
+            QCOMPARE(colorOf(frame, "border.color"), PosTheme::border());
+            QCOMPARE(input->property("leftPadding").toReal(), 16.0);
+            QCOMPARE(input->property("topPadding").toReal(), 14.0);
+            QCOMPARE(frame->height(), input->height());
+            input->forceActiveFocus();
+            QTRY_COMPARE(QQmlProperty::read(frame, "border.width").toReal(), 2.0);
+            QCOMPARE(colorOf(frame, "border.color"), brand);
+            input->setFocus(false);
+            QTRY_COMPARE(QQmlProperty::read(frame, "border.width").toReal(), 1.0);
+        }
+        // A white thumb on the brand track when on, slate when off, and the
+        // disabled shades; no track outline.
+        QCOMPARE(colorOf(child("on", "switchTrack")), brand);
+        QCOMPARE(colorOf(child("on", "switchThumb")), QColor(Qt::white));
+        QCOMPARE(colorOf(child("off", "switchTrack")), theme.switchTrackOff);
+        QCOMPARE(colorOf(child("off", "switchThumb")), QColor(Qt::white));
+        QCOMPARE(colorOf(child("onDisabled", "switchTrack")), theme.switchTrackSelectedDisabled);
+        QCOMPARE(colorOf(child("offDisabled", "switchTrack")), theme.switchTrackDisabled);
+        QCOMPARE(colorOf(child("offDisabled", "switchThumb")), theme.switchThumbDisabled);
+        QCOMPARE(QQmlProperty::read(child("off", "switchTrack"), "border.width").toReal(), 0.0);
+        // The thumb sits at the end the switch points to.
+        QVERIFY(child("on", "switchThumb")->x() > child("off", "switchThumb")->x());
+    }
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 

@@ -216,23 +216,46 @@ QList<AdminMenuItem> desktopItems(const AdminMenuCategory &category, const QStri
     return out;
 }
 
+// A count in words for a frame in the given language state, from the count
+// key of one when that is in the same state, else from the plural key; none
+// when neither is, so a phrase never reads in two languages.
+std::optional<QString> countInFrame(const char *key, const char *one, const char *many, qsizetype count,
+                                    bool frameTranslated)
+{
+    const QByteArray oneKey = QByteArray(key) + "One";
+    if (count == 1 && translated(oneKey.constData()) == frameTranslated)
+        return admin_kit::countText(key, one, many, count);
+    if (translated(key) == frameTranslated)
+        return PosTranslationStore::text(QString::fromLatin1(key), QString::fromUtf8(many),
+                                         {{QStringLiteral("n"), QString::number(count)}});
+    return std::nullopt;
+}
+
 QString showingSummary(const QList<AdminMenuCategory> &shown)
 {
     qsizetype items = 0;
     for (const AdminMenuCategory &category : shown)
         items += category.items.size();
+    const auto bare = [&] {
+        return t("adminMenuShowing", "Showing {cats} categories · {items} items",
+                 {{QStringLiteral("cats"), QString::number(shown.size())},
+                  {QStringLiteral("items"), QString::number(items)}});
+    };
     // The catalogue's key takes bare numbers; a count of one reads through
     // the count texts instead, under a key of its own, unless only the
     // bare-number key is translated: a translation beats English words.
     const bool one = shown.size() == 1 || items == 1;
-    if (!one || (translated("adminMenuShowing") && !translated("adminMenuShowingCounts")))
-        return t("adminMenuShowing", "Showing {cats} categories · {items} items",
-                 {{QStringLiteral("cats"), QString::number(shown.size())},
-                  {QStringLiteral("items"), QString::number(items)}});
+    const bool countsTranslated = translated("adminMenuShowingCounts");
+    if (!one || (translated("adminMenuShowing") && !countsTranslated))
+        return bare();
+    const std::optional<QString> cats =
+        countInFrame("adminMenuCategoryCount", "1 category", "{n} categories", shown.size(), countsTranslated);
+    const std::optional<QString> itemsText =
+        countInFrame("adminMenuItemCount", "1 item", "{n} items", items, countsTranslated);
+    if (!cats || !itemsText)
+        return bare();
     return t("adminMenuShowingCounts", "Showing {cats} · {items}",
-             {{QStringLiteral("cats"),
-               admin_kit::countText("adminMenuCategoryCount", "1 category", "{n} categories", shown.size())},
-              {QStringLiteral("items"), admin_kit::countText("adminMenuItemCount", "1 item", "{n} items", items)}});
+             {{QStringLiteral("cats"), *cats}, {QStringLiteral("items"), *itemsText}});
 }
 
 QString summary(const QList<AdminMenuCategory> &all, const QString &handheldSearch)

@@ -242,7 +242,8 @@ Item {
         property var entry: ({})
         property bool first: false
         objectName: "settingsEntry_" + (entry.id || "")
-        implicitHeight: entry.subtitle && entry.subtitle.length > 0 ? 60 : 52
+        // A subtitle wraps (to two lines at most) rather than lose its end.
+        implicitHeight: Math.max(entry.subtitle && entry.subtitle.length > 0 ? 60 : 52, texts.implicitHeight + 20)
         height: implicitHeight
         opacity: entry.enabled === false ? 0.45 : 1
 
@@ -274,6 +275,7 @@ Item {
             }
         }
         Column {
+            id: texts
             anchors.left: iconBox.right
             anchors.leftMargin: 12
             anchors.right: tail.left
@@ -287,9 +289,12 @@ Item {
                 font.weight: 600
             }
             PosText {
+                objectName: "settingsSubtitle_" + (row.entry.id || "")
                 width: parent.width
                 visible: text.length > 0
                 text: row.entry.subtitle || ""
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 font.pixelSize: 12
                 color: Theme.inkMuted

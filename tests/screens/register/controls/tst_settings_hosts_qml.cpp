@@ -138,6 +138,12 @@ private slots:
         QVERIFY(find("settingsClose"));
         tap(find("settingsCategoryHeader6"));
         QTRY_VERIFY(find("settingsEntry_help"));
+        // The 380 px panel shows the help entry's subtitle whole, on two lines.
+        QQuickItem *subtitle = find("settingsSubtitle_help");
+        QVERIFY(subtitle);
+        QTRY_VERIFY(subtitle->property("lineCount").toInt() == 2);
+        QVERIFY(!subtitle->property("truncated").toBool());
+        QVERIFY(find("settingsEntry_help")->height() >= subtitle->height() + 20);
         tap(find("settingsEntry_help"));
         // The panel closes first, then the help page opens.
         QTRY_VERIFY(!find("settingsPanel"));
