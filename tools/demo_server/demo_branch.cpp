@@ -1152,7 +1152,11 @@ FakeReply DemoBranch::State::getOrder(const RecordedRequest &request, const Call
         {
             // A later round's ticket carries that round's lines only.
             const qint64 round = parseJsonInt(QJsonValue(request.queryValue(QStringLiteral("kot_round"))), 0);
-            return data(QJsonObject{{"slips", QJsonArray{demo::kitchenTicketPrintObject(found->json, round)}}});
+            QJsonObject ticket{{"slips", QJsonArray{demo::kitchenTicketPrintObject(found->json, round)}}};
+            // Says which round it cut the ticket to.
+            if (round > 0)
+                ticket.insert("kot_round", round);
+            return data(ticket);
         }
         return data(demo::receiptPrintObject(found->json));
     }
