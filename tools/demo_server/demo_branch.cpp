@@ -1558,6 +1558,7 @@ FakeReply DemoBranch::State::sendToKitchen(const RecordedRequest &request, const
         Order &order = orders.last();
         // Taken by the waiter straight to the kitchen: it was never held.
         order.json.insert("status", "confirmed");
+        order.json.insert("source", "captain");
         order.json.remove("status_logs");
         demo_orders::logStatus(order.json, QJsonValue(), QStringLiteral("confirmed"), caller.staff->name,
                                QStringLiteral("waiter"));
@@ -1570,6 +1571,7 @@ FakeReply DemoBranch::State::sendToKitchen(const RecordedRequest &request, const
         if (const std::optional<FakeReply> refused = replaceTicket(*appendTo, request.jsonBody(), caller.branchId))
             return *refused;
         demo_waiter::markRound(appendTo->json, 0, ++lastWaiterTicket, now);
+        appendTo->json.insert("source", "captain");
         return data(QJsonObject{{"order", appendTo->json}}, 201, QStringLiteral("Sent to kitchen."));
     }
     QJsonObject round;
