@@ -11,6 +11,7 @@
 #include "services/offline/fulfilment_policy.h"
 #include "services/pos_api.h"
 #include "services/pos_waiter_alerts_storage.h"
+#include "services/printing/kitchen_round_watch.h"
 #include "services/sound/pos_cart_sound.h"
 #include "utils/json_utils.h"
 #include "utils/marketplace_platform_ui.h"
@@ -101,8 +102,10 @@ QCoro::Task<void> PosController::loadNewOrderBaseline(PosSession session)
     const QJsonObject baseline = co_await std::move(baselineRequest);
     if (!g.valid() || m_newOrderBaselineLoaded)
         co_return;
-    if (const auto last = parseJsonIntOrNull(baseline.value(QStringLiteral("last_order_id"))))
+    if (const auto last = parseJsonIntOrNull(baseline.value(QStringLiteral("last_order_id")))) {
         m_lastNewOrderId = *last;
+        KitchenRoundWatch::of(this).setNewOrdersAfter(*last);
+    }
     m_newOrderBaselineLoaded = true;
 }
 
@@ -182,12 +185,15 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
                 continue;
 
             // This register already sent its own orders to the kitchen (an
-            // offline sale's ticket was printed from local data); the queue
-            // refuses what any other device of ours made, so only online,
-            // partner, guest and kiosk orders print here.
+            // offline sale's ticket was printed from local data). The queue
+            // decides on the rest: the switch, unpaid register orders, and
+            // whether a printer is saved here.
             if (m_printJobs && !isPlacedHere(order, *id)) {
                 KotEnqueueOptions options;
                 options.order = order;
+                // Its first round only: later ones come from the floor list.
+                if (const QList<qint64> rounds = KitchenRoundWatch::roundsOf(order); !rounds.isEmpty())
+                    options.kotRound = rounds.first();
                 runQuietly(m_printJobs->enqueueKot(*id, orderNumber, source.value_or(QString()), options),
                            "kitchen ticket of a new order");
             }
@@ -647,6 +653,20 @@ QCoro::Task<void> PosController::refreshRegisterBillAlerts(bool silent)
         if (!g.valid())
             co_return;
         detectRegisterBillAlerts(floorOrders);
+        // A round a waiter adds to an open order is no new order: the floor
+        // list shows it, and it prints here as a round of its own.
+        const QList<KitchenRoundToPrint> rounds = KitchenRoundWatch::of(this).newRounds(floorOrders);
+        for (const KitchenRoundToPrint &round : rounds) {
+            if (!m_printJobs || isPlacedHere(round.order, round.orderId))
+                continue;
+            KotEnqueueOptions options;
+            options.order = round.order;
+            options.kotRound = round.round;
+            runQuietly(m_printJobs->enqueueKot(round.orderId,
+                                               orderNumberOf(round.order, QString::number(round.orderId)),
+                                               round.source, options),
+                       "kitchen ticket of a new round");
+        }
         m_registerFloorOrders = floorOrders;
         m_registerFloorLoaded = true;
     } catch (const std::exception &error) {
@@ -767,6 +787,7 @@ void PosController::resetAlertsOnSignOut()
     m_waiterAlertsBranchId.reset();
     m_registerFloorOrders.clear();
     m_registerFloorLoaded = false;
+    KitchenRoundWatch::of(this).reset();
     m_newOrderBaselineLoaded = false;
     m_lastNewOrderId.reset();
     m_registerBannerAlert.reset();

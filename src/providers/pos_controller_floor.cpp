@@ -15,6 +15,7 @@
 #include "services/pos_api.h"
 #include "services/pos_bill_request_storage.h"
 #include "services/pos_preference_values.h"
+#include "services/printing/kitchen_round_watch.h"
 #include "utils/json_utils.h"
 #include "utils/pos_errors.h"
 
@@ -806,6 +807,20 @@ QCoro::Task<PlacedPosOrder> PosController::sendWaiterKot()
     const Guard g = guard();
     const PosSession session = *m_session;
     const std::optional<QString> heldUuid = m_localHeldUuid;
+    // The round this send adds to an order already in the kitchen, as far as
+    // this device knows; a reply without a round number must not give the
+    // first round's ticket, which is printed already.
+    qint64 roundAtLeast = 1;
+    if (m_openOrderId && !heldUuid && !m_openOrderHeld) {
+        roundAtLeast = 2;
+        for (const QJsonObject &order : std::as_const(m_floorOrders)) {
+            if (parseJsonIntOrNull(order.value(key("id"))) != m_openOrderId)
+                continue;
+            const QList<qint64> rounds = KitchenRoundWatch::roundsOf(order);
+            if (!rounds.isEmpty())
+                roundAtLeast = std::max(roundAtLeast, rounds.last() + 1);
+        }
+    }
 
     PlacedPosOrder placed;
     try {
@@ -838,7 +853,7 @@ QCoro::Task<PlacedPosOrder> PosController::sendWaiterKot()
         // This round's own ticket: a later round must not be taken for the first.
         KotEnqueueOptions kot;
         kot.sentHere = true;
-        kot.kotRound = placed.kotRound.value_or(0);
+        kot.kotRound = std::max(placed.kotRound.value_or(0), roundAtLeast);
         logFailure(m_printJobs->enqueueKot(placed.id, placed.orderNumber, key("captain"), kot), "waiter KOT");
     }
     // The local ticket goes only once the server holds its lines.

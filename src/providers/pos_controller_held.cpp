@@ -227,7 +227,11 @@ QCoro::Task<void> PosController::resumeHeldOrder(std::optional<QString> localUui
         co_return;
 
     const QJsonObject order = reply.value(QStringLiteral("order")).toObject();
-    const QJsonObject form = reply.value(QStringLiteral("form")).toObject();
+    QJsonObject form = reply.value(QStringLiteral("form")).toObject();
+    // A form without the guest's name (an online order's) keeps the order's.
+    if (json::textFormOr(form.value(QStringLiteral("customer_name"))).trimmed().isEmpty()
+        && !json::textFormOr(order.value(QStringLiteral("customer_name"))).trimmed().isEmpty())
+        form.insert(QStringLiteral("customer_name"), order.value(QStringLiteral("customer_name")));
     const QList<QJsonObject> rows = json::objectElements(reply.value(QStringLiteral("cart")));
     applyResumeCartAndForm(rows, reply.value(QStringLiteral("discount")), form);
     m_openOrderId = *orderId;

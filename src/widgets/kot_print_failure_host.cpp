@@ -99,7 +99,8 @@ QString KotPrintFailureDialogState::message() const
         return QStringLiteral("Select a receipt printer in Printer setup.\n\nOrder ") + number
             + QStringLiteral(" is saved. ") + slip + QStringLiteral(" prints automatically once a printer is ready.");
     return QStringLiteral("The printer is disconnected or not responding.\n\nOrder ") + number
-        + QString::fromUtf8(" is saved. Reconnect the printer \u2014 ") + slip
+        + QString::fromUtf8(" is saved. Reconnect the printer \u2014 ")
+        + (m_failure.kind == PrintJobKind::receipt ? QStringLiteral("the receipt") : slip)
         + QStringLiteral(" prints automatically.");
 }
 

@@ -1,7 +1,9 @@
 // One device of a restaurant's service for tst_service_road, as a process of
 // its own: the register, the waiter app or the kitchen display, each with its
 // own home, preferences, database and print queue, as on separate machines.
-//   service_road_device ROLE HOME SERVER_URL PRINTER_PORT
+//   service_road_device ROLE HOME SERVER_URL PRINTER_PORT AUTO_KOT
+// PRINTER_PORT 0 saves no printer; AUTO_KOT "on" or "off" sets the
+// automatic kitchen-ticket switch.
 // It reads one command a line on standard input and answers each with one
 // line of JSON on standard output: {"ok":true,...} or {"ok":false,"error":...}.
 // Between commands its pollers run as the app's do.
@@ -55,7 +57,8 @@ void waitUntil(const std::function<bool()> &condition, const QString &what)
 class Device
 {
 public:
-    Device(QString role, const QString &home, const QString &serverUrl, quint16 printerPort) : role(std::move(role))
+    Device(QString role, const QString &home, const QString &serverUrl, quint16 printerPort, bool autoKot)
+        : role(std::move(role))
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home);
         PosApi::resetProcessStateForTesting();
@@ -63,13 +66,9 @@ public:
         database = std::make_unique<PosDatabase>(home + QStringLiteral("/pos.db"));
         PosDatabase::setInstance(database.get());
         PosStorage::openPreferences()->setValue(PosStorage::serverUrlKey, serverUrl);
-        if (printerPort > 0) {
+        if (printerPort > 0)
             UsbPrinterStorage::save(loopbackPrinterConfig(printerPort));
-            // The devices' own rounds print whatever the switch says; the switch for
-            // orders no device of ours made stays on at the register alone, as the
-            // README advises where devices share a printer.
-            AutoPrintKotSettings::setEnabled(this->role != u"waiter");
-        }
+        AutoPrintKotSettings::setEnabled(autoKot);
         root = std::make_unique<BrevanoPosApp>();
         root->start();
     }
@@ -279,8 +278,12 @@ private:
     // it was given.
     QJsonObject settle()
     {
-        if (role != u"kitchen")
+        if (role == u"kitchen")
+            posWait(root->kitchenController()->refresh());
+        else
             posWait(c().refreshNewOrderAlerts());
+        if (role == u"register")
+            posWait(c().refreshRegisterBillAlerts(true));
         auto *queue = qobject_cast<QueuedPrintJobCoordinator *>(root->printJobs());
         waitUntil([queue] { return queue->queuedKeys().isEmpty() && !queue->isDraining(); },
                   QStringLiteral("the print queue"));
@@ -317,12 +320,13 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        std::fputs("usage: service_road_device register|waiter|kitchen HOME SERVER_URL PRINTER_PORT\n", stderr);
+    if (args.size() != 6) {
+        std::fputs("usage: service_road_device register|waiter|kitchen HOME SERVER_URL PRINTER_PORT on|off\n", stderr);
         return 2;
     }
     posUseMaterialStyle();
-    auto device = std::make_unique<Device>(args.at(1), args.at(2), args.at(3), quint16(args.at(4).toUInt()));
+    auto device = std::make_unique<Device>(args.at(1), args.at(2), args.at(3), quint16(args.at(4).toUInt()),
+                                           args.at(5) == u"on");
 
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))

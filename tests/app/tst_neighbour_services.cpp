@@ -137,22 +137,28 @@ void TestNeighbourServices::kitchenTicketWanted_data()
     QTest::newRow("register order without its data") << qint64(5) << "A-5" << " POS " << false << QJsonObject() << true
                                                      << false << false;
     QTest::newRow("unpaid register order") << qint64(5) << "A-5" << "pos" << false << unpaidPos << true << false << false;
-    // Found by another device's poll: its register printed it.
-    QTest::newRow("another register's paid sale") << qint64(5) << "A-5" << "" << false << paidPos << true << false
+    // Found by a poll: printed here unless unpaid at a register; the device
+    // that made it keeps its switch off where both would print on one paper.
+    QTest::newRow("another register's paid sale") << qint64(5) << "A-5" << "" << false << paidPos << true << true
                                                   << false;
-    QTest::newRow("a synced offline sale") << qint64(5) << "A-5" << "" << false << syncedSale << true << false << false;
-    QTest::newRow("a waiter's round") << qint64(5) << "A-5" << "" << false << waiterRound << true << false << false;
+    QTest::newRow("a synced offline sale") << qint64(5) << "A-5" << "" << false << syncedSale << true << true << false;
+    QTest::newRow("a waiter's round") << qint64(5) << "A-5" << "" << false << waiterRound << true << true << false;
+    QTest::newRow("a waiter's held ticket") << qint64(5) << "A-5" << "" << false
+                                            << object(R"({"source":"captain","status":"held"})") << true << false << false;
+    QTest::newRow("a waiter's round, switch off") << qint64(5) << "A-5" << "" << false << waiterRound << false << false
+                                                  << false;
     QTest::newRow("online order") << qint64(5) << "A-5" << "online" << false << online << true << true << false;
     QTest::newRow("kiosk order") << qint64(5) << "A-5" << "" << false << kiosk << true << true << false;
     QTest::newRow("failed online payment") << qint64(5) << "A-5" << "" << false << failedOnline << true << false << false;
     QTest::newRow("online order by number") << qint64(0) << "W-9" << "online" << false << QJsonObject() << true << true
                                             << false;
-    // Made here: printed whatever the switch, which is for orders from elsewhere.
+    // Made here: printed while the switch is on, and only then.
     QTest::newRow("cashier checkout") << qint64(5) << "A-5" << "pos" << true << QJsonObject() << true << true << false;
     QTest::newRow("cashier checkout, switch off") << qint64(5) << "A-5" << "pos" << true << QJsonObject() << false
-                                                  << true << false;
+                                                  << false << false;
+    QTest::newRow("waiter's send") << qint64(5) << "A-5" << "captain" << false << QJsonObject() << true << true << true;
     QTest::newRow("waiter's send, switch off") << qint64(5) << "A-5" << "captain" << false << QJsonObject() << false
-                                               << true << true;
+                                               << false << true;
 }
 
 void TestNeighbourServices::kitchenTicketWanted()

@@ -1,7 +1,8 @@
 // A waiter app with the kitchen printer and automatic tickets on, against the
-// demo restaurant: its new-order poll prints the kitchen ticket of an order
-// that arrives online, and none of an order another device of ours made (a
-// register's card sale, an offline sale once synced), whose device printed it.
+// demo restaurant: its new-order poll prints the kitchen ticket of each new
+// order that may go to the kitchen, an online order and a register's paid
+// sales (a card sale, an offline sale once synced) alike; where the register
+// prints its own, its switch is the one kept on, not this one.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -49,7 +50,7 @@ class TestNewOrderTicketsRoad : public QObject
 private slots:
     void initTestCase() { posUseMaterialStyle(); }
 
-    void pollPrintsOnlyWhatNoDeviceOfOursMade()
+    void pollPrintsEveryNewOrderForTheKitchen()
     {
         QVERIFY(preferences.renew());
         LoopbackPrinter printer;
@@ -92,12 +93,13 @@ private slots:
 
         posWait(c.refreshNewOrderAlerts());
         QTRY_COMPARE(ticketsOf(printer, onlineNumber), 1);
+        QTRY_COMPARE(ticketsOf(printer, card.orderNumber), 1);
+        QTRY_COMPARE(ticketsOf(printer, synced.orderNumber), 1);
+        // Once each, whatever the next polls see. The status probes connect without sending.
+        posWait(c.refreshNewOrderAlerts());
         QTest::qWait(300);
-        QCOMPARE(ticketsOf(printer, card.orderNumber), 0);
-        QCOMPARE(ticketsOf(printer, synced.orderNumber), 0);
-        // The status probes connect without sending.
         QCOMPARE(std::count_if(printer.jobs().begin(), printer.jobs().end(), [](const QByteArray &job) { return !job.isEmpty(); }),
-                 1);
+                 3);
 
         const QStringList unscripted = app.stopAndListUnscripted();
         QVERIFY2(unscripted.isEmpty(), qPrintable(unscripted.join(u'\n')));

@@ -697,6 +697,11 @@ private slots:
                               {"table_id", 2},
                               {"notes", "window seat"}}));
         QVERIFY(!controller.hasWaiterSentItems());
+        // The reply names no round: the added lines are still a round of
+        // their own, never the first one's ticket again.
+        QCOMPARE(rig.printJobs.kots.size(), 2);
+        QCOMPARE(rig.printJobs.kots.first().kotRound, 1);
+        QCOMPARE(rig.printJobs.kots.last().kotRound, 2);
         posWait(controller.refreshWaiterFloor(true));
 
         QCOMPARE(posWait(controller.markWaiterServed(std::nullopt, 500)), 3);

@@ -228,6 +228,10 @@ void TestPosControllerHeld::resumeLabelsServerTicket_data()
     QTest::newRow("order number") << QJsonObject{{"id", 5}, {"token", QJsonValue()}, {"order_number", "A-102"}}
                                    << "A-102";
     QTest::newRow("neither") << QJsonObject{{"id", 5}} << "#5";
+    // An online order's guest, named on the order and not in the form, stays
+    // on the ticket and its receipt.
+    QTest::newRow("guest on the order") << QJsonObject{{"id", 5}, {"order_number", "1003"}, {"customer_name", "Kabir"}}
+                                        << "1003";
 }
 
 void TestPosControllerHeld::resumeLabelsServerTicket()
@@ -245,6 +249,7 @@ void TestPosControllerHeld::resumeLabelsServerTicket()
     answerResume(rig, 5, order);
     posWait(c.resumeHeldOrder(QString(), 5));
     QCOMPARE(c.ticketLabelText(), label);
+    QCOMPARE(c.customerName().value_or(QString()), order.value("customer_name").toString());
     QCOMPARE(c.openOrderId(), std::optional<qint64>(5));
     QVERIFY(!c.localHeldUuid());
 }

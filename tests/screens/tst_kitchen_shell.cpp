@@ -31,6 +31,7 @@ private:
     std::shared_ptr<FakeKitchenRoutes> routes;
     std::unique_ptr<KitchenController> kitchen;
     QList<PosWorkMode> switched;
+    int printerSetupOpened = 0;
     std::optional<QTime> pickAnswer;
     QList<QTime> pickedFrom;
 
@@ -75,6 +76,10 @@ private:
         };
         n.toggleFullscreen = [] { return true; };
         n.isFullscreen = [] { return false; };
+        n.openPrinterSetup = [this]() -> QCoro::Task<void> {
+            ++printerSetupOpened;
+            co_return;
+        };
         s->setNeighbours(n);
         s->setPosController(rig->controller.get());
         s->setKitchen(kitchen.get());
@@ -94,6 +99,7 @@ private slots:
     void init()
     {
         switched.clear();
+        printerSetupOpened = 0;
         pickedFrom.clear();
         pickAnswer.reset();
     }
@@ -112,13 +118,13 @@ private slots:
         QTest::addColumn<bool>("canLeave");
         QTest::addColumn<QStringList>("menu");
         QTest::newRow("all rights, 900") << allRights << 900.0 << false << true
-                                         << QStringList{"register", "waiter", "sounds", "kot_reset", "updates", "logout"};
+                                         << QStringList{"register", "waiter", "sounds", "kot_reset", "printer", "updates", "logout"};
         QTest::newRow("all rights, 899")
             << allRights << 899.0 << true << true
-            << QStringList{"appearance", "filters", "fullscreen", "register", "waiter", "sounds", "kot_reset", "updates",
+            << QStringList{"appearance", "filters", "fullscreen", "register", "waiter", "sounds", "kot_reset", "printer", "updates",
                            "logout"};
         QTest::newRow("kitchen only") << kitchenOnly << 1920.0 << false << false
-                                      << QStringList{"sounds", "kot_reset", "updates", "logout"};
+                                      << QStringList{"sounds", "kot_reset", "printer", "updates", "logout"};
     }
 
     void headerAndMenuFollowWidthAndRights()
@@ -152,6 +158,9 @@ private slots:
         posWait(s->selectMenuAsync(QStringLiteral("waiter")));
         posWait(s->selectMenuAsync(QStringLiteral("no such entry")));
         QCOMPARE(switched, (QList<PosWorkMode>{PosWorkMode::register_, PosWorkMode::waiter}));
+        // The display prints: its printer and automatic-ticket switch are a tap away.
+        posWait(s->selectMenuAsync(QStringLiteral("printer")));
+        QCOMPARE(printerSetupOpened, 1);
 
         signIn(kitchenOnly);
         auto only = shell(1280);

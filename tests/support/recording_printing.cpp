@@ -73,6 +73,7 @@ QCoro::Task<void> RecordingPrintJobCoordinator::enqueueKot(qint64 orderId, QStri
     kot.source = source;
     kot.cashierCheckout = options.cashierCheckout;
     kot.order = options.order;
+    kot.kotRound = options.kotRound;
     kots.append(kot);
     if (failWith)
         throw PosStateError(*failWith);

@@ -57,6 +57,7 @@ struct RecordedKot
     QString source;
     bool cashierCheckout = false;
     std::optional<QJsonObject> order;
+    qint64 kotRound = 0;
 };
 
 struct RecordedReceipt

@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "demo_server/demo_branch.h"
+#include "demo_server/demo_print_slips.h"
 #include "models/admin_models.h"
 #include "providers/kitchen_controller.h"
 #include "services/pos_api.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
 #include "support/recording_printing.h"
+#include "utils/formatting.h"
 #include "utils/json_utils.h"
 
 // The demo restaurant's kitchen driven by the kitchen controller: a register
@@ -297,6 +299,32 @@ private slots:
         QVERIFY(first.createdAt && second.createdAt);
         QVERIFY(*first.createdAt < secondSent);
         QVERIFY(*second.createdAt >= secondSent);
+    }
+
+    // A round's ticket carries the time it was sent (a held ticket's when it
+    // was sent, not held), not the order's creation.
+    void aRoundsTicketPrintsItsSendTime()
+    {
+        const QString created = QStringLiteral("2026-12-16T13:10:00.000Z");
+        const QString firstSent = QStringLiteral("2026-12-16T13:17:05.000Z");
+        const QString secondSent = QStringLiteral("2026-12-16T13:18:47.000Z");
+        const QJsonObject order{{"order_number", "1001"},
+                                {"created_at", created},
+                                {"items", QJsonArray{QJsonObject{{"name", "Soup"}, {"quantity", 1}, {"kot_round", 1},
+                                                                 {"sent_at", firstSent}},
+                                                     QJsonObject{{"name", "Tart"}, {"quantity", 1}, {"kot_round", 2},
+                                                                 {"sent_at", secondSent}}}}};
+        const auto printedTexts = [](const QJsonObject &slip) {
+            QStringList texts;
+            for (const QJsonValue &command : slip.value("commands").toArray())
+                texts << command.toObject().value("text").toString();
+            return texts;
+        };
+        const QStringList first = printedTexts(demo::kitchenTicketPrintObject(order, 1));
+        const QStringList second = printedTexts(demo::kitchenTicketPrintObject(order, 2));
+        QVERIFY2(first.contains(formatReceiptDatetimeRaw(firstSent)), qPrintable(first.join(u'|')));
+        QVERIFY2(second.contains(formatReceiptDatetimeRaw(secondSent)), qPrintable(second.join(u'|')));
+        QVERIFY(!second.contains(formatReceiptDatetimeRaw(created)));
     }
 
     // The demo's own cooks move a round on with the time; a round the board

@@ -64,6 +64,9 @@ private slots:
         // The day-end sheet asks for these two by their short names.
         QTest::newRow("item wise") << "item" << QByteArray("I002  Espresso (Double)              1      3.20\n");
         QTest::newRow("tax summary") << "tax" << QByteArray("TAX SUMMARY\n");
+        // Their own lines, not only the summary under another title.
+        QTest::newRow("sales channel") << "channel" << QByteArray("By sales channel");
+        QTest::newRow("category wise") << "category" << QByteArray("By category");
     }
 
     void everyReportPrints()

@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(dialog()->title(), QStringLiteral("Receipt printing failed"));
         QCOMPARE(dialog()->message(),
                  QString::fromUtf8("The printer is disconnected or not responding.\n\nOrder L0003 is saved. "
-                                   "Reconnect the printer \u2014 Receipt prints automatically."));
+                                   "Reconnect the printer \u2014 the receipt prints automatically."));
         QCOMPARE(jobs->failedKeys(), QStringList{dialog()->failure().jobKey});
     }
 

@@ -1152,7 +1152,11 @@ FakeReply DemoBranch::State::getOrder(const RecordedRequest &request, const Call
         {
             // A later round's ticket carries that round's lines only.
             const qint64 round = parseJsonInt(QJsonValue(request.queryValue(QStringLiteral("kot_round"))), 0);
-            return data(QJsonObject{{"slips", QJsonArray{demo::kitchenTicketPrintObject(found->json, round)}}});
+            QJsonObject ticket{{"slips", QJsonArray{demo::kitchenTicketPrintObject(found->json, round)}}};
+            // Says which round it cut the ticket to.
+            if (round > 0)
+                ticket.insert("kot_round", round);
+            return data(ticket);
         }
         return data(demo::receiptPrintObject(found->json));
     }
@@ -1554,6 +1558,7 @@ FakeReply DemoBranch::State::sendToKitchen(const RecordedRequest &request, const
         Order &order = orders.last();
         // Taken by the waiter straight to the kitchen: it was never held.
         order.json.insert("status", "confirmed");
+        order.json.insert("source", "captain");
         order.json.remove("status_logs");
         demo_orders::logStatus(order.json, QJsonValue(), QStringLiteral("confirmed"), caller.staff->name,
                                QStringLiteral("waiter"));
@@ -1566,6 +1571,7 @@ FakeReply DemoBranch::State::sendToKitchen(const RecordedRequest &request, const
         if (const std::optional<FakeReply> refused = replaceTicket(*appendTo, request.jsonBody(), caller.branchId))
             return *refused;
         demo_waiter::markRound(appendTo->json, 0, ++lastWaiterTicket, now);
+        appendTo->json.insert("source", "captain");
         return data(QJsonObject{{"order", appendTo->json}}, 201, QStringLiteral("Sent to kitchen."));
     }
     QJsonObject round;

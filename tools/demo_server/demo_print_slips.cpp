@@ -1,5 +1,6 @@
 #include "demo_server/demo_print_slips.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 
 #include "demo_server/demo_payments.h"
@@ -84,7 +85,21 @@ QJsonObject kitchenTicketPrintObject(const QJsonObject &order, qint64 round)
     if (round > 1)
         commands.append(textLine(QStringLiteral("Round ") + QString::number(round), "center", "bold"));
     commands.append(textLine(serviceLine(order), "center"));
-    commands.append(textLine(formatReceiptDatetimeRaw(order.value("created_at").toString())));
+    // When the round went to the kitchen (a held ticket's lines when it was
+    // sent, not when it was held); the order's creation before any send.
+    QString sentAt = order.value("created_at").toString();
+    QDateTime latest;
+    for (const QJsonValue &value : order.value("items").toArray()) {
+        const QJsonObject line = value.toObject();
+        if (round > 0 && std::max<qint64>(1, parseJsonInt(line.value("kot_round"), 1)) != round)
+            continue;
+        const QDateTime at = QDateTime::fromString(line.value("sent_at").toString(), Qt::ISODateWithMs);
+        if (at.isValid() && (!latest.isValid() || at > latest)) {
+            latest = at;
+            sentAt = line.value("sent_at").toString();
+        }
+    }
+    commands.append(textLine(formatReceiptDatetimeRaw(sentAt)));
     commands.append(QJsonObject{{"type", "divider"}});
     for (const QJsonValue &value : order.value("items").toArray()) {
         const QJsonObject line = value.toObject();

@@ -294,6 +294,14 @@ QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const
     commands.append(text(QStringLiteral("By order type"), "left", "bold"));
     for (auto it = byType.cbegin(); it != byType.cend(); ++it)
         commands.append(row(formatOrderType(it.key()), money(it.value())));
+    // The breakdown the slip is named for, on paper as on the reports page.
+    if (type == u"channel" || type == u"category") {
+        commands.append(QJsonObject{{"type", "divider"}});
+        commands.append(text(type == u"channel" ? QStringLiteral("By sales channel") : QStringLiteral("By category"),
+                             "left", "bold"));
+        for (auto it = mix.cbegin(); it != mix.cend(); ++it)
+            commands.append(row(it.key(), QStringLiteral("%1 / ").arg(it->first) + money(it->second)));
+    }
     finish(commands);
     QJsonArray rows;
     if (type == u"summary") {

@@ -13,6 +13,7 @@
 #include "providers/pos_locale_controller.h"
 #include "providers/pos_theme_controller.h"
 #include "screens/payment/sheet_await.h"
+#include "screens/printer_setup/printer_setup_screen.h"
 #include "services/kot_reset_time.h"
 #include "services/offline/connectivity_service.h"
 #include "services/pos_user_facing_error.h"
@@ -78,6 +79,7 @@ KitchenShellState::Neighbours KitchenShellState::standardNeighbours()
         co_await showPosLanguagePicker(QPointer<QObject>(self.data()), locale, true);
     };
     n.openSounds = []() { return showKitchenSoundSettingsDialog(); };
+    n.openPrinterSetup = []() { return PrinterSetupScreen::open(); };
     n.openUpdates = [self]() -> QCoro::Task<void> {
         QPointer<PosController> pos = self ? self->m_pos : nullptr;
         co_await openPosUpdateCheckScreen(pos);
@@ -257,6 +259,9 @@ QVariantList KitchenShellState::menuEntries() const
     const QTime flush = m_kitchen ? m_kitchen->kotResetTime() : QTime(4, 0);
     add(QStringLiteral("kot_reset"),
         kitchenText("kitchenKotFlush", "KOT flush") + QStringLiteral(" · ") + KotResetTimeSettings::label(flush));
+    // The kitchen display prints new tickets: its printer and its
+    // automatic-ticket switch are set here.
+    add(QStringLiteral("printer"), l10n->printerSetupTitle());
     add(QStringLiteral("updates"), l10n->shellCheckForUpdates());
     add(QStringLiteral("logout"), l10n->commonSignOut());
     return list;
@@ -334,6 +339,8 @@ QCoro::Task<void> KitchenShellState::selectMenuAsync(QString value)
             co_await n.switchMode(PosWorkMode::waiter);
     } else if (value == u"sounds" && n.openSounds) {
         co_await n.openSounds();
+    } else if (value == u"printer" && n.openPrinterSetup) {
+        co_await n.openPrinterSetup();
     } else if (value == u"kot_reset") {
         co_await pickKotResetTime();
     } else if (value == u"updates" && n.openUpdates) {

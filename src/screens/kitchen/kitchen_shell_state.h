@@ -55,6 +55,7 @@ public:
         std::function<QCoro::Task<void>()> openAppearance;
         std::function<QCoro::Task<void>()> openLanguage;
         std::function<QCoro::Task<void>()> openSounds;
+        std::function<QCoro::Task<void>()> openPrinterSetup;
         std::function<QCoro::Task<void>()> openUpdates;
         std::function<QCoro::Task<void>()> openFilterOrder;
         std::function<bool()> toggleFullscreen;

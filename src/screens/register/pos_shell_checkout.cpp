@@ -14,6 +14,7 @@
 #include "services/offline/pending_order_store.h"
 #include "services/pos_api.h"
 #include "services/pos_user_facing_error.h"
+#include "services/printing/auto_print_kot_settings.h"
 #include "services/printing/network_printer.h"
 #include "services/printing/offline_kot_builder.h"
 #include "services/printing/pos_receipt_printer.h"
@@ -510,10 +511,13 @@ QCoro::Task<bool> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, Pen
     QPointer<PrintJobCoordinator> printJobs = m_neighbours.printJobs;
     QPointer<PosShellState> self(this);
     std::exception_ptr kotFailure;
+    // The automatic-ticket switch holds for offline sales too: off, the
+    // kitchen's tickets are not this register's to print.
     try {
         if (!printer)
             throw PosStateError(QStringLiteral("Printing is not available on this device."));
-        co_await printer->printOfflineKot(bootstrap, sale);
+        if (AutoPrintKotSettings::enabled())
+            co_await printer->printOfflineKot(bootstrap, sale);
     } catch (...) {
         kotFailure = std::current_exception();
     }

@@ -77,13 +77,19 @@ void itemLines(EscPosBuilder &builder, const QJsonObject &line)
 
 } // namespace
 
-QByteArray OfflineKotBuilder::buildBytes(const PosBootstrap &bootstrap, const PendingOrder &order)
-{
-    const QJsonObject &data = order.orderData;
-    const QJsonValue snapshot = data.value(QStringLiteral("cart_snapshot"));
-    if (!snapshot.isArray() || snapshot.toArray().isEmpty())
-        throw PosStateError(QString::fromLatin1(noItemsMessage));
+namespace {
 
+struct TicketHead
+{
+    std::optional<qint64> token;
+    QString number;
+    qint64 round = 0; // printed from 2 on
+    QDateTime at;
+};
+
+QByteArray ticketBytes(const PosBootstrap &bootstrap, const TicketHead &head, const QJsonObject &data,
+                       const QList<QJsonObject> &lines)
+{
     const PosReceiptSettings &settings = bootstrap.receiptSettings;
     EscPosBuilder builder(ReceiptTypography(ReceiptTypography::capToHead(settings.paper), settings.fontSize), true);
     builder.initialize();
@@ -91,14 +97,14 @@ QByteArray OfflineKotBuilder::buildBytes(const PosBootstrap &bootstrap, const Pe
     builder.alignCenter();
     builder.applyBlockStyle(QStringLiteral("title"));
     builder.text(QStringLiteral("KITCHEN ORDER"));
-    if (const std::optional<qint64> token = order.offlineToken())
-        builder.text(QStringLiteral("TOKEN #") + QString::number(*token));
+    if (head.token)
+        builder.text(QStringLiteral("TOKEN #") + QString::number(*head.token));
     builder.clearBlockStyle(QStringLiteral("title"));
-    // The number the register shows for the sale until it syncs.
-    const QString number = order.localOrderNumber.trimmed();
-    if (!number.isEmpty()) {
+    if (!head.number.isEmpty()) {
         builder.applyBlockStyle(QStringLiteral("bold"));
-        builder.text(QStringLiteral("Order ") + number);
+        builder.text(QStringLiteral("Order ") + head.number);
+        if (head.round > 1)
+            builder.text(QStringLiteral("Round ") + QString::number(head.round));
         builder.clearBlockStyle(QStringLiteral("bold"));
     }
     builder.alignLeft();
@@ -110,14 +116,14 @@ QByteArray OfflineKotBuilder::buildBytes(const PosBootstrap &bootstrap, const Pe
     const QString customer = json::textFormOr(data.value(QStringLiteral("customer_name"))).trimmed();
     if (!customer.isEmpty())
         builder.text(customer);
-    builder.text(QStringLiteral("Date: ") + formatReceiptDatetime(order.createdAt));
+    builder.text(QStringLiteral("Date: ") + formatReceiptDatetime(head.at));
 
     builder.hr();
     builder.applyBlockStyle(QStringLiteral("bold"));
     builder.text(QStringLiteral("Item"));
     builder.clearBlockStyle(QStringLiteral("bold"));
     builder.hr();
-    for (const QJsonObject &line : json::objectElements(snapshot))
+    for (const QJsonObject &line : lines)
         itemLines(builder, line);
     builder.hr();
 
@@ -129,4 +135,41 @@ QByteArray OfflineKotBuilder::buildBytes(const PosBootstrap &bootstrap, const Pe
     builder.feed(4);
     builder.raw(EscPosBuilder::cutSequence(4));
     return builder.build();
+}
+
+} // namespace
+
+QByteArray OfflineKotBuilder::buildBytes(const PosBootstrap &bootstrap, const PendingOrder &order)
+{
+    const QJsonObject &data = order.orderData;
+    const QJsonValue snapshot = data.value(QStringLiteral("cart_snapshot"));
+    if (!snapshot.isArray() || snapshot.toArray().isEmpty())
+        throw PosStateError(QString::fromLatin1(noItemsMessage));
+    TicketHead head;
+    head.token = order.offlineToken();
+    // The number the register shows for the sale until it syncs.
+    head.number = order.localOrderNumber.trimmed();
+    head.at = order.createdAt;
+    return ticketBytes(bootstrap, head, data, json::objectElements(snapshot));
+}
+
+QByteArray OfflineKotBuilder::buildRoundBytes(const PosBootstrap &bootstrap, const QJsonObject &order, qint64 round)
+{
+    QList<QJsonObject> lines;
+    QDateTime sentAt;
+    for (const QJsonObject &line : json::objectElements(order.value(QStringLiteral("items")))) {
+        if (parseJsonIntOrNull(line.value(QStringLiteral("kot_round"))).value_or(0) != round)
+            continue;
+        lines.append(line);
+        const QDateTime at = QDateTime::fromString(json::textFormOr(line.value(QStringLiteral("sent_at"))), Qt::ISODate);
+        if (at.isValid() && (!sentAt.isValid() || at > sentAt))
+            sentAt = at;
+    }
+    if (lines.isEmpty())
+        throw PosStateError(QStringLiteral("The order has no lines of round %1.").arg(round));
+    TicketHead head;
+    head.number = json::textFormOr(order.value(QStringLiteral("order_number"))).trimmed();
+    head.round = round;
+    head.at = sentAt.isValid() ? sentAt.toLocalTime() : QDateTime::currentDateTime();
+    return ticketBytes(bootstrap, head, order, lines);
 }

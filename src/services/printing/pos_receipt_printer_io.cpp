@@ -8,7 +8,9 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 
+#include "services/offline/bootstrap_cache.h"
 #include "services/pos_api.h"
+#include "services/printing/offline_kot_builder.h"
 #include "services/pos_time_limit.h"
 #include "services/printing/bluetooth_print_transport.h"
 #include "services/printing/esc_pos_builder.h"
@@ -19,6 +21,7 @@
 #include "services/printing/print_object_executor.h"
 #include "services/printing/print_skipped.h"
 #include "services/printing/windows_printer_queue.h"
+#include "utils/json_utils.h"
 #include "utils/pos_errors.h"
 #include "utils/thermal_printer_messages.h"
 
@@ -271,7 +274,8 @@ QCoro::Task<void> PosReceiptPrinterIo::printOrderByNumber(QString orderNumber, P
     co_await dispatchPrintBytes(bytes, config);
 }
 
-QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber, PosSession session, qint64 kotRound)
+QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber, PosSession session, qint64 kotRound,
+                                                             qint64 orderId)
 {
     const UsbPrinterConfig config = requireSavedPrinter();
     QJsonObject answer;
@@ -282,6 +286,20 @@ QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber,
         if (error.isPrintingDisabled())
             throw PrintSkipped(error.message());
         throw;
+    }
+    if (kotRound > 1 && parseJsonIntOrNull(answer.value(QStringLiteral("kot_round"))) != kotRound) {
+        // A server that ignores the round sends every round's lines.
+        if (orderId <= 0)
+            throw PosStateError(QStringLiteral("The server's ticket for %1 is not cut to round %2.")
+                                    .arg(orderNumber)
+                                    .arg(kotRound));
+        PosApi api;
+        const QJsonObject order = co_await api.fetchOrderForView(session, orderId);
+        std::optional<CachedBootstrapRecords> cached = co_await BootstrapCache::loadBootstrap(session.branchId);
+        const QByteArray bytes =
+            OfflineKotBuilder::buildRoundBytes(cached ? cached->bootstrap : PosBootstrap(), order, kotRound);
+        co_await dispatchPrintBytes(bytes, config);
+        co_return 1;
     }
     const QJsonValue slips = answer.value(QStringLiteral("slips"));
     if (!slips.isArray() || slips.toArray().isEmpty())

@@ -34,7 +34,11 @@ public:
     static QCoro::Task<void> printOrderByNumber(QString orderNumber, PosSession session, bool handoff = false);
     // Answers the number of kitchen slips sent. With a round above 0, only
     // that round's ticket is asked for.
-    static QCoro::Task<int> printKotByOrderNumber(QString orderNumber, PosSession session, qint64 kotRound = 0);
+    // A later round (kotRound 2 and up) whose ticket the server does not say
+    // it cut to that round prints from the order's own lines of the round
+    // (the order is read by orderId), never with the lines of earlier rounds.
+    static QCoro::Task<int> printKotByOrderNumber(QString orderNumber, PosSession session, qint64 kotRound = 0,
+                                                  qint64 orderId = 0);
     static QCoro::Task<void> openCashDrawer();
     // The receipt of an offline sale, rendered from local templates.
     static QCoro::Task<void> printOfflineReceipt(PosBootstrap bootstrap, PendingOrder order);

@@ -31,15 +31,23 @@ bool PrintJobCoordinator::kotWanted(qint64 orderId, const QString &orderNumber, 
 {
     if (orderNumber.trimmed().isEmpty() && orderId <= 0)
         return false;
-    if (options.cashierCheckout || options.sentHere)
-        return true;
+    // Off means no automatic kitchen ticket at all on this device: its own
+    // checkouts and sends print at the device that keeps the switch on.
     if (!AutoPrintKotSettings::enabled())
         return false;
-    // Another register's sale, a waiter's round or a synced offline sale:
-    // the device that made it printed it already.
-    if (options.order)
-        return !madeByOurDevice(*options.order, source) && canAutomaticallyFulfillOrder(*options.order, source);
-    return !madeByOurDevice(QJsonObject(), source);
+    if (options.cashierCheckout || options.sentHere)
+        return true;
+    if (options.order) {
+        // A held ticket has not gone to the kitchen yet: its send is a round
+        // the floor list shows then.
+        const QJsonValue inner = options.order->value(QStringLiteral("order"));
+        const QJsonObject order = inner.isObject() ? inner.toObject() : *options.order;
+        const QString status = order.value(QStringLiteral("status")).toString().trimmed().toLower();
+        if (status == u"held" || status == u"parked")
+            return false;
+        return canAutomaticallyFulfillOrder(*options.order, source);
+    }
+    return source.trimmed().toLower() != u"pos";
 }
 
 bool PrintJobCoordinator::madeByOurDevice(const QJsonObject &envelope, const QString &source)

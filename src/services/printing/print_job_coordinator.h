@@ -45,8 +45,8 @@ struct KotEnqueueOptions
     bool cashierCheckout = false;
     // This device sent the round to the kitchen (a waiter's send).
     bool sentHere = false;
-    // The order as the server sent it, found by a poll: printed only when no
-    // device of ours made it and it may go to the kitchen.
+    // The order as the server sent it, found by a poll: printed when it may
+    // go to the kitchen, and only on a device with a printer saved.
     std::optional<QJsonObject> order = std::nullopt;
     // The kitchen round this ticket carries ("kot_round"); 0 when unknown.
     qint64 kotRound = 0;
@@ -131,16 +131,16 @@ public:
     // waits for it. May throw.
     virtual QCoro::Task<void> retryFailed() { co_return; }
 
-    // The refusal rules every coordinator applies before queueing. A round
-    // is printed by the device that made it, whatever the automatic-ticket
-    // switch says; the switch and the origin test are for orders that
-    // arrive from elsewhere.
+    // The refusal rules every coordinator applies before queueing: the
+    // automatic-ticket switch first (a device's own checkouts and sends
+    // included), then whether an order found by a poll may go to the
+    // kitchen (not while it is held, nor an unpaid register order).
     static bool kotWanted(qint64 orderId, const QString &orderNumber, const QString &source,
                           const KotEnqueueOptions &options);
     static bool receiptWanted(qint64 orderId, const QString &orderNumber);
     // The order was made by a register or waiter app of this restaurant
     // (its source, else order_source, else channel, else the given source,
-    // reads "pos", "captain" or "waiter"): that device printed its rounds.
+    // reads "pos", "captain" or "waiter").
     static bool madeByOurDevice(const QJsonObject &order, const QString &source);
 
 signals:

@@ -10,10 +10,12 @@
 #include "services/offline/bootstrap_cache.h"
 #include "services/offline/pending_order_store.h"
 #include "services/pos_api.h"
+#include "services/pos_storage.h"
 #include "services/printing/pos_channel_print_policy.h"
 #include "services/printing/pos_receipt_printer_io.h"
 #include "services/printing/print_skipped.h"
 #include "services/printing/printer_status_service.h"
+#include "services/printing/usb_printer_config.h"
 #include "utils/thermal_printer_messages.h"
 
 namespace {
@@ -22,6 +24,9 @@ const QString notSignedIn = QStringLiteral("Not signed in.");
 const QString notSupported = QStringLiteral("Printing is not supported on this device.");
 const QString paperOutMessage = QStringLiteral("Printer paper out. Replace the roll.");
 const QString disconnectedMessage = QStringLiteral("The printer is disconnected or not responding.");
+// An order's ticket printed before a restart must not print again when the
+// order is later resumed, reopened or paid here.
+const QString doneKeysPreference = QStringLiteral("pos_print_jobs_done_keys");
 
 bool holdsAny(const QStringList &issues, std::initializer_list<const char *> words)
 {
@@ -103,8 +108,8 @@ bool offeredToStaff(const PrintJob &job)
 PrintJobQueueSetup PrintJobQueueSetup::standard()
 {
     PrintJobQueueSetup setup;
-    setup.printKot = [](QString orderNumber, qint64 kotRound, PosSession session) -> QCoro::Task<void> {
-        co_await PosReceiptPrinterIo::printKotByOrderNumber(orderNumber, session, kotRound);
+    setup.printKot = [](QString orderNumber, qint64 kotRound, qint64 orderId, PosSession session) -> QCoro::Task<void> {
+        co_await PosReceiptPrinterIo::printKotByOrderNumber(orderNumber, session, kotRound, orderId);
     };
     setup.printReceipt = [](qint64 orderId, PosSession session) { return PosReceiptPrinterIo::printReceipt(orderId, session); };
     setup.printReceiptByNumber = [](QString orderNumber, PosSession session) {
@@ -129,6 +134,9 @@ PrintJobQueueSetup PrintJobQueueSetup::standard()
     };
     setup.openDrawer = [] { return PosReceiptPrinterIo::openCashDrawer(); };
     setup.warmUp = [] { return PosReceiptPrinterIo::warmUp(); };
+    setup.printerSaved = [] { return UsbPrinterStorage::load().has_value(); };
+    setup.loadDoneKeys = [] { return PosStorage::openPreferences()->value(doneKeysPreference).toStringList(); };
+    setup.saveDoneKeys = [](const QStringList &keys) { PosStorage::openPreferences()->setValue(doneKeysPreference, keys); };
     setup.rateLimitRemaining = [] { return PosApi::rateLimitRemaining(); };
     setup.now = [] { return QDateTime::currentDateTimeUtc(); };
     return setup;
@@ -175,6 +183,11 @@ QCoro::Task<void> QueuedPrintJobCoordinator::restore()
     if (m_restored)
         co_return;
     m_restored = true;
+    if (m_setup.loadDoneKeys) {
+        const QStringList before = m_setup.loadDoneKeys();
+        for (const QString &key : before)
+            m_done.remember(key);
+    }
     QPointer<QueuedPrintJobCoordinator> self(this);
     const QList<PendingPrintJob> rows = co_await PendingPrintJobStore::loadOpen();
     if (!self || m_disposed)
@@ -221,6 +234,15 @@ QCoro::Task<void> QueuedPrintJobCoordinator::enqueueKot(qint64 orderId, QString 
 {
     if (m_disposed || !kotWanted(orderId, orderNumber, source, options))
         co_return;
+    // Another device's order, or a waiter's round the server holds: without
+    // a printer here the device with the kitchen printer prints it, and kept
+    // here it would print again whenever a printer is saved. A checkout's
+    // ticket waits, and says so, as the register may have no one else.
+    if (!options.cashierCheckout && m_setup.printerSaved && !m_setup.printerSaved()) {
+        qInfo().noquote() << "[PRINT] no printer here: kitchen ticket of" << orderNumber.trimmed()
+                          << "left to the device with one";
+        co_return;
+    }
     PrintJob job;
     job.kind = PrintJobKind::kot;
     job.orderId = orderId;
@@ -394,7 +416,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
                 throw PosStateError(QStringLiteral("Print queue closed."));
         }
         try {
-            co_await m_setup.printKot(number, job.kotRound, *session);
+            co_await m_setup.printKot(number, job.kotRound, job.orderId, *session);
             co_return;
         } catch (...) {
             last = std::current_exception();
@@ -709,6 +731,8 @@ void QueuedPrintJobCoordinator::dispose()
 void QueuedPrintJobCoordinator::rememberDone(const QString &key)
 {
     m_done.remember(key);
+    if (m_setup.saveDoneKeys)
+        m_setup.saveDoneKeys(m_done.keys());
 }
 
 void QueuedPrintJobCoordinator::dropFailed(const QString &key)

@@ -22,8 +22,9 @@
 // The printer calls and timings the queue uses; tests shorten the timings.
 struct PrintJobQueueSetup
 {
-    // The kitchen ticket of one round (0: the round is not known).
-    std::function<QCoro::Task<void>(QString orderNumber, qint64 kotRound, PosSession session)> printKot;
+    // The kitchen ticket of one round (0: the round is not known) of the
+    // order of that number and id (0 when unknown).
+    std::function<QCoro::Task<void>(QString orderNumber, qint64 kotRound, qint64 orderId, PosSession session)> printKot;
     std::function<QCoro::Task<void>(qint64 orderId, PosSession session)> printReceipt;
     // A receipt job without an order id.
     std::function<QCoro::Task<void>(QString orderNumber, PosSession session)> printReceiptByNumber;
@@ -34,6 +35,12 @@ struct PrintJobQueueSetup
     // The cash drawer kick after a receipt that a shut drawer waited for.
     std::function<QCoro::Task<void>()> openDrawer;
     std::function<QCoro::Task<void>()> warmUp;
+    // A printer is saved on this device; unset counts as saved.
+    std::function<bool()> printerSaved;
+    // The keys printed, skipped or completed by hand, newest last, kept
+    // across a restart; unset keeps them for the run only.
+    std::function<QStringList()> loadDoneKeys;
+    std::function<void(const QStringList &keys)> saveDoneKeys;
     // The server's remaining rest time; nothing when not rate-limited.
     std::function<std::optional<std::chrono::milliseconds>()> rateLimitRemaining;
     std::function<QDateTime()> now;

@@ -13,6 +13,7 @@
 #include "services/printing/queued_print_job_coordinator.h"
 #include "services/printing/usb_printer_config.h"
 #include "support/fake_pos_server.h"
+#include "support/esc_pos_paper.h"
 #include "support/loopback_printer.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
@@ -81,9 +82,9 @@ class TestPrintJobQueue : public QObject
     {
         PrintJobQueueSetup setup = PrintJobQueueSetup::standard();
         auto realKot = setup.printKot;
-        setup.printKot = [this, realKot](QString number, qint64 kotRound, PosSession s) {
+        setup.printKot = [this, realKot](QString number, qint64 kotRound, qint64 orderId, PosSession s) {
             ++kotCalls;
-            return realKot(number, kotRound, s);
+            return realKot(number, kotRound, orderId, s);
         };
         setup.rateLimitRemaining = [this] { return rateLimit; };
         return setup;
@@ -338,7 +339,8 @@ private slots:
         QTest::newRow("register checkout") << qint64(7) << QStringLiteral("A-12") << QStringLiteral("POS") << true << true << true;
         QTest::newRow("online order") << qint64(7) << QStringLiteral("A-12") << QStringLiteral("online") << false << true << true;
         QTest::newRow("automatic tickets off") << qint64(7) << QStringLiteral("A-12") << QStringLiteral("online") << false << false << false;
-        QTest::newRow("automatic tickets off, the register's own sale") << qint64(7) << QStringLiteral("A-12") << QStringLiteral("POS") << true << false << true;
+        // Off means off on every device, for its own checkouts too.
+        QTest::newRow("automatic tickets off, the register's own sale") << qint64(7) << QStringLiteral("A-12") << QStringLiteral("POS") << true << false << false;
     }
     void kitchenTicketRules()
     {
@@ -569,7 +571,7 @@ private slots:
     void failedWriteWaitsForAHandPrintedSlip()
     {
         PrintJobQueueSetup setup = fastSetup();
-        setup.printKot = [this](QString, qint64, PosSession) -> QCoro::Task<void> {
+        setup.printKot = [this](QString, qint64, qint64, PosSession) -> QCoro::Task<void> {
             ++kotCalls;
             throw PosStateError(QStringLiteral("printer write failed: the printer did not take the data within 10 s"));
             co_return;
@@ -713,7 +715,8 @@ private slots:
         server->setHandler("GET", "/api/v1/pos/orders/1001/kot", [](const RecordedRequest &request) {
             const QString round = request.queryValue(QStringLiteral("kot_round"));
             const QByteArray text = "KOT 1001 round " + round.toLatin1();
-            return FakeReply::json(200, QJsonObject{{"slips", QJsonArray{textPrintObject("kot", text.constData())}}});
+            return FakeReply::json(200, QJsonObject{{"slips", QJsonArray{textPrintObject("kot", text.constData())}},
+                                                    {"kot_round", round.toLongLong()}});
         });
         const auto send = [](QueuedPrintJobCoordinator &jobs, qint64 round) {
             KotEnqueueOptions options;
@@ -755,6 +758,83 @@ private slots:
         QTRY_COMPARE(printed().size(), 3);
         QVERIFY(printed().at(2).contains("KOT 1001 round 3"));
         QTRY_VERIFY(openRows().isEmpty());
+    }
+
+    // A server that ignores the round sends every round's lines, and says
+    // no round: the round prints from the order's own lines of it.
+    void aRoundTheServerDoesNotCutPrintsItsOwnLines()
+    {
+        server->setReply("GET", "/api/v1/pos/orders/1001/kot", kotSlips("SERVER KOT every line"));
+        const QJsonObject order{{"id", 1},
+                                {"order_number", "1001"},
+                                {"type", "dine_in"},
+                                {"table_name", "T1"},
+                                {"items", QJsonArray{QJsonObject{{"name", "Tomato Soup"}, {"quantity", 2}, {"kot_round", 1}},
+                                                     QJsonObject{{"name", "Lemon Tart"}, {"quantity", 1}, {"kot_round", 2},
+                                                                 {"sent_at", "2026-12-16T13:18:47Z"}}}}};
+        server->setReply("GET", "/api/v1/pos/orders/1", FakeReply::json(200, QJsonObject{{"order", order}}));
+        auto jobs = coordinator(fastSetup());
+        KotEnqueueOptions options;
+        options.sentHere = true;
+        options.kotRound = 2;
+        posWait(jobs->enqueueKot(1, QStringLiteral("1001"), QStringLiteral("captain"), options));
+        QTRY_COMPARE(printed().size(), 1);
+        QTRY_VERIFY(!jobs->isDraining());
+        const QString paper = paperLines(printed().first()).join(u'\n');
+        QVERIFY2(paper.contains(QStringLiteral("1x Lemon Tart")) && paper.contains(QStringLiteral("Round 2")),
+                 qPrintable(paper));
+        QVERIFY2(!paper.contains(QStringLiteral("Tomato Soup")) && !paper.contains(QStringLiteral("SERVER KOT")),
+                 qPrintable(paper));
+        QVERIFY(jobs->isDone(QStringLiteral("kot:number:1001:round:2")));
+    }
+
+    // Without a printer here, another device's order and a waiter's round
+    // the server holds are left to the device with the kitchen printer:
+    // nothing waits to print whenever a printer is saved. A checkout's
+    // ticket waits, as the register may have no one else.
+    void aDeviceWithoutAPrinterKeepsOnlyItsCheckoutTicket()
+    {
+        server->setReply("GET", "/api/v1/pos/orders/A-12/kot", kotSlips("KITCHEN a12"));
+        PrintJobQueueSetup setup = fastSetup();
+        setup.printerSaved = [] { return false; };
+        auto jobs = coordinator(setup);
+        KotEnqueueOptions poll;
+        poll.order = QJsonObject{{"source", "online"}, {"payment_status", "paid"}};
+        posWait(jobs->enqueueKot(7, QStringLiteral("W-7"), QStringLiteral("online"), poll));
+        KotEnqueueOptions sent;
+        sent.sentHere = true;
+        posWait(jobs->enqueueKot(8, QStringLiteral("W-8"), QStringLiteral("captain"), sent));
+        QVERIFY(jobs->queuedKeys().isEmpty());
+        QVERIFY(jobs->failedKeys().isEmpty());
+        QVERIFY(openRows().isEmpty());
+        KotEnqueueOptions checkout;
+        checkout.cashierCheckout = true;
+        posWait(jobs->enqueueKot(12, QStringLiteral("A-12"), QStringLiteral("pos"), checkout));
+        QTRY_VERIFY(jobs->isDone(QStringLiteral("kot:number:a-12")));
+    }
+
+    // An order's ticket printed before a restart does not print again when
+    // the order is paid at the register after it.
+    void aPrintedTicketStaysPrintedAcrossARestart()
+    {
+        server->setReply("GET", "/api/v1/pos/orders/1003/kot", kotSlips("KITCHEN 1003"));
+        {
+            auto before = coordinator(fastSetup());
+            KotEnqueueOptions poll;
+            poll.order = QJsonObject{{"source", "online"}, {"payment_status", "unpaid"}};
+            posWait(before->enqueueKot(3, QStringLiteral("1003"), QStringLiteral("online"), poll));
+            QTRY_COMPARE(printed().size(), 1);
+            QTRY_VERIFY(!before->isDraining());
+            before->dispose();
+        }
+        auto jobs = coordinator(fastSetup());
+        KotEnqueueOptions checkout;
+        checkout.cashierCheckout = true;
+        posWait(jobs->enqueueKot(3, QStringLiteral("1003"), QStringLiteral("pos"), checkout));
+        QTest::qWait(50);
+        QVERIFY(!jobs->isDraining());
+        QCOMPARE(printed().size(), 1);
+        QVERIFY(jobs->isDone(QStringLiteral("kot:number:1003")));
     }
 };
 

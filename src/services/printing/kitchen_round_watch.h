@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// One round of an order on the floor that the kitchen got since the last look.
+struct KitchenRoundToPrint
+{
+    QJsonObject order;
+    qint64 orderId = 0;
+    QString orderNumber;
+    QString source;
+    qint64 round = 1;
+};
+
+// The kitchen rounds a register has seen of the orders on the floor. A round
+// a waiter adds to an open order is no new order, so the new-order poll never
+// sees it; the floor list does, and the register with the kitchen printer
+// prints it from there.
+class KitchenRoundWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KitchenRoundWatch(QObject *parent = nullptr) : QObject(parent) {}
+    // The watch of that controller, made the first time it is asked for and
+    // gone with it.
+    static KitchenRoundWatch &of(QObject *owner);
+
+    // The rounds not seen before, oldest first. The first list after a
+    // reset is the baseline: its rounds were sent before this device looked.
+    QList<KitchenRoundToPrint> newRounds(const QList<QJsonObject> &floorOrders);
+    // Orders above this id came after this device looked (the new-order
+    // poll's baseline): the baseline does not swallow their rounds.
+    void setNewOrdersAfter(qint64 orderId) { m_newOrdersAfter = orderId; }
+    void reset();
+
+    // The rounds the kitchen was sent, from the order's tickets and lines
+    // ("kot_round"), ascending; none for an order not (yet) sent.
+    static QList<qint64> roundsOf(const QJsonObject &order);
+
+private:
+    bool m_baselineTaken = false;
+    std::optional<qint64> m_newOrdersAfter;
+    QHash<qint64, QSet<qint64>> m_seen;
+};
