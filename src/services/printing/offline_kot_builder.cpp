@@ -91,8 +91,8 @@ QByteArray OfflineKotBuilder::buildBytes(const PosBootstrap &bootstrap, const Pe
     builder.alignCenter();
     builder.applyBlockStyle(QStringLiteral("title"));
     builder.text(QStringLiteral("KITCHEN ORDER"));
-    if (const std::optional<qint64> token = order.offlineToken())
-        builder.text(QStringLiteral("TOKEN #") + QString::number(*token));
+    if (const std::optional<QString> token = order.offlineTokenLabel())
+        builder.text(QStringLiteral("TOKEN #") + *token);
     builder.clearBlockStyle(QStringLiteral("title"));
     // The number the register shows for the sale until it syncs.
     const QString number = order.localOrderNumber.trimmed();
