@@ -413,8 +413,8 @@ void TestShiftForms::offlineCashSalesAreInTheDrawer()
             expected = map;
     }
     QCOMPARE(unsynced.value("label").toString(), QStringLiteral("Offline cash sales not yet synced (1)"));
-    QCOMPARE(unsynced.value("amount").toString(), formatMoney(QStringLiteral("USD"), cash));
-    QCOMPARE(expected.value("amount").toString(), formatMoney(QStringLiteral("USD"), 125.5 + cash));
+    QCOMPARE(unsynced.value("amount").toString(), formatMoney(dialog.currency(), cash));
+    QCOMPARE(expected.value("amount").toString(), formatMoney(dialog.currency(), 125.5 + cash));
 }
 
 void TestShiftForms::filledInCountIsNeverCut_data()
