@@ -158,6 +158,14 @@ struct PosShiftPaymentMethodTotal
     bool operator==(const PosShiftPaymentMethodTotal &) const = default;
 };
 
+// Cash sales of the open shift still queued on this register (not yet on
+// the server, so not in its drawer figures).
+struct PosUnsyncedCash
+{
+    qint64 count = 0;
+    double amount = 0.0;
+};
+
 // The figures shown when a shift is closed.
 struct PosShiftCloseSummary
 {

@@ -457,6 +457,7 @@ QCoro::Task<bool> PosController::tryOfflineRecovery()
 
 QCoro::Task<void> PosController::notifyBootstrapChanged()
 {
+    followBlockedState();
     if (!m_onBootstrap)
         co_return;
     try {

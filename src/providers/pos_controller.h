@@ -69,6 +69,7 @@ struct PosControllerTimings
     std::chrono::milliseconds resumeLimit{8000};
     std::chrono::milliseconds pinVerifyLimit{5000};
     std::chrono::milliseconds revisionPoll{120000};
+    std::chrono::milliseconds blockedRevisionPoll{10000}; // while no shift is open
     std::chrono::milliseconds newOrderPoll{8000};
     std::chrono::milliseconds registerAlertPoll{9000};
     std::chrono::milliseconds waiterPoll{9000};
@@ -352,6 +353,7 @@ public:
     QCoro::Task<void> openShift(QString notes, double openingFloat);
     QCoro::Task<void> closeShift(QString notes, double closingCash);
     QCoro::Task<PosShiftCloseSummary> fetchShiftCloseSummary();
+    QCoro::Task<PosUnsyncedCash> unsyncedShiftCash();
 
     Q_INVOKABLE void requestRefreshBootstrap();
     Q_INVOKABLE void requestCheckForUpdates();
@@ -373,6 +375,8 @@ private:
     static QJsonObject shiftToJson(const PosShift &shift);
     void rememberSyncRevisions();
     void startRevisionPolling();
+    std::chrono::milliseconds wantedRevisionPollInterval() const;
+    void followBlockedState();
     void stopRevisionPolling();
     void onRevisionTimer();
     // One round of the revision poll; never throws.
@@ -764,6 +768,8 @@ public:
                                             std::optional<double> cashTendered = std::nullopt,
                                             std::optional<double> tip = std::nullopt);
     qint64 pendingOrderCount() const;
+    // Why the server refused the latest queued sale it refused, for people; empty when none.
+    QString offlineSyncError() const;
     // One run of the offline synchroniser, failed sales included.
     QCoro::Task<void> syncPendingOrders();
 

@@ -1,16 +1,23 @@
 #include "providers/pos_controller.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QJsonArray>
+
+#include <algorithm>
 
 #include "l10n/pos_translation_store.h"
 #include "providers/pos_controller_failures.h"
 #include "services/offline/bootstrap_cache.h"
+#include "services/offline/pending_order_store.h"
+#include "services/printing/offline_print_adapter.h"
 #include "services/pos_api.h"
 #include "services/pos_preference_values.h"
+#include "utils/formatting.h"
 #include "utils/json_utils.h"
 #include "utils/media_url.h"
 #include "utils/pos_errors.h"
+#include "utils/totals.h"
 
 using namespace pos_controller_failures;
 
@@ -328,17 +335,39 @@ QJsonObject PosController::restaurantToJson(const PosRestaurantInfo &restaurant)
     };
 }
 
+namespace {
+
+// Kept so that a register started offline still shows the menu in the
+// language chosen on it.
+void insertTranslations(QJsonObject &json, const MenuTranslations &translations)
+{
+    if (translations.isEmpty())
+        return;
+    QJsonObject languages;
+    for (auto language = translations.cbegin(); language != translations.cend(); ++language) {
+        QJsonObject fields;
+        for (auto field = language->cbegin(); field != language->cend(); ++field)
+            fields.insert(field.key(), field.value());
+        languages.insert(language.key(), fields);
+    }
+    json.insert(QStringLiteral("translations"), languages);
+}
+
+} // namespace
+
 QJsonObject PosController::categoryToJson(const MenuCategory &category)
 {
     QJsonArray items;
     for (const MenuItem &item : category.items)
         items.append(menuItemToJson(item));
-    return QJsonObject{
+    QJsonObject json{
         {QStringLiteral("id"), category.id},
         {QStringLiteral("name"), category.name},
         {QStringLiteral("image_url"), json::valueOrNull(category.imageUrl)},
         {QStringLiteral("menu_items"), items},
     };
+    insertTranslations(json, category.translations);
+    return json;
 }
 
 QJsonObject PosController::menuItemToJson(const MenuItem &item)
@@ -398,6 +427,7 @@ QJsonObject PosController::menuItemToJson(const MenuItem &item)
     };
     if (item.sku)
         json.insert(QStringLiteral("sku"), *item.sku);
+    insertTranslations(json, item.translations);
     return json;
 }
 
@@ -437,9 +467,25 @@ void PosController::rememberSyncRevisions()
     m_knownMenuRevision = menuRevision;
 }
 
+std::chrono::milliseconds PosController::wantedRevisionPollInterval() const
+{
+    // A register waiting for the branch's shift looks far more often, so a
+    // shift opened at another register frees it within seconds.
+    const bool blocked = m_bootstrap && m_bootstrap->posBlocked;
+    return blocked ? m_timings.blockedRevisionPoll : m_timings.revisionPoll;
+}
+
+void PosController::followBlockedState()
+{
+    const std::chrono::milliseconds wanted = wantedRevisionPollInterval();
+    if (m_revisionTimer.isActive() && m_revisionTimer.intervalAsDuration() != wanted)
+        m_revisionTimer.start(wanted);
+}
+
 void PosController::startRevisionPolling()
 {
     m_revisionTimer.stop();
+    m_revisionTimer.setInterval(wantedRevisionPollInterval());
     rememberSyncRevisions();
     connect(&m_revisionTimer, &QTimer::timeout, this, &PosController::onRevisionTimer, Qt::UniqueConnection);
     m_revisionTimer.start();
@@ -639,9 +685,38 @@ QCoro::Task<void> PosController::openShift(QString notes, double openingFloat)
         throw PosStateError(QStringLiteral("Not signed in."));
     const Guard g = guard();
     const PosSession session = *m_session;
-    co_await api().openShift(session, notes, openingFloat);
+    std::optional<PosApiException> refused;
+    try {
+        QCoro::Task<PosShift> opening = api().openShift(session, notes, openingFloat);
+        co_await std::move(opening);
+    } catch (const PosApiException &error) {
+        const std::optional<int> status = error.statusCode();
+        if (!status || *status < 400 || *status >= 500 || *status == 401 || *status == 403)
+            throw;
+        refused = error;
+    }
     if (!g.valid())
         co_return;
+    if (refused) {
+        // Another register may have opened the branch's shift: take it in at
+        // once, and say plainly that this float was not recorded.
+        try {
+            co_await loadBootstrap();
+        } catch (...) {
+        }
+        if (!g.valid())
+            co_return;
+        notify();
+        if (m_bootstrap && m_bootstrap->currentShift) {
+            throw PosApiException(
+                PosTranslationStore::text(
+                    QStringLiteral("shiftFloatNotRecorded"),
+                    QStringLiteral("A shift is already open at this branch; the float of {amount} was not recorded."),
+                    {{QStringLiteral("amount"), formatMoney(m_bootstrap->restaurant.defaultCurrency, openingFloat)}}),
+                refused->statusCode());
+        }
+        throw *refused;
+    }
     co_await loadBootstrap();
     if (!g.valid())
         co_return;
@@ -669,6 +744,36 @@ QCoro::Task<PosShiftCloseSummary> PosController::fetchShiftCloseSummary()
         throw notSignedIn();
     const PosSession session = *m_session;
     co_return co_await api().fetchShiftCloseSummary(session);
+}
+
+QCoro::Task<PosUnsyncedCash> PosController::unsyncedShiftCash()
+{
+    PosUnsyncedCash cash;
+    if (!m_session || !m_bootstrap)
+        co_return cash;
+    const Guard g = guard();
+    const PosSession session = *m_session;
+    const PendingOrderScope scope = PendingOrderScope::forSession(session);
+    QCoro::Task<QList<PendingOrder>> reading = PendingOrderStore::getPendingOrders(session.branchId, true, scope);
+    const QList<PendingOrder> queued = co_await std::move(reading);
+    if (!g.valid() || !m_bootstrap)
+        co_return cash;
+    QDateTime since;
+    if (m_bootstrap->currentShift && m_bootstrap->currentShift->openedAt)
+        since = QDateTime::fromString(*m_bootstrap->currentShift->openedAt, Qt::ISODate);
+    for (const PendingOrder &order : queued) {
+        const QJsonObject payment = order.orderData.value(QStringLiteral("pos_register_payment")).toObject();
+        if (payment.value(QStringLiteral("method")).toString().trimmed().toLower() != u"cash")
+            continue;
+        if (since.isValid() && order.createdAt < since)
+            continue;
+        // What the receipt said was paid: the total the register worked out, and the tip.
+        const OfflinePrintOrder sale = OfflinePrintAdapter::orderFromPending(*m_bootstrap, order);
+        const double tip = std::max(0.0, parseJsonDouble(payment.value(QStringLiteral("tip"))));
+        ++cash.count;
+        cash.amount = roundMoney(cash.amount + sale.total + tip);
+    }
+    co_return cash;
 }
 
 // ---------------------------------------------------------------- QML entry points

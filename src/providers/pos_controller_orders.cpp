@@ -14,6 +14,7 @@
 #include "services/offline/offline_token_store.h"
 #include "services/offline/order_sync_service.h"
 #include "services/pos_api.h"
+#include "services/pos_user_facing_error.h"
 #include "utils/pos_errors.h"
 
 using namespace pos_controller_failures;
@@ -365,8 +366,7 @@ PlacedPosOrder PosController::placedFromPending(const PendingOrder &order)
     PlacedPosOrder placed;
     placed.id = 0;
     placed.orderNumber = order.localOrderNumber;
-    if (const std::optional<qint64> token = order.offlineToken())
-        placed.token = QString::number(*token);
+    placed.token = order.offlineTokenLabel();
     return placed;
 }
 
@@ -398,6 +398,12 @@ QCoro::Task<void> PosController::rememberOnlineToken(PosSession session, QJsonVa
 qint64 PosController::pendingOrderCount() const
 {
     return m_syncService ? m_syncService->pendingCount() : 0;
+}
+
+QString PosController::offlineSyncError() const
+{
+    const QString error = m_syncService ? m_syncService->latestErrorText().trimmed() : QString();
+    return error.isEmpty() ? QString() : posUserFacingErrorText(error);
 }
 
 QCoro::Task<void> PosController::syncPendingOrders()

@@ -227,6 +227,8 @@ struct PosOrderInput
     std::optional<QJsonObject> discount;
     QJsonObject registerPayment;
     QString idempotencyKey;
+    // A sale queued offline: the token its slips carry, for the server to keep.
+    std::optional<QString> offlineToken;
 };
 
 // The optional parts of paying an open order.

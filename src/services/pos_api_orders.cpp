@@ -115,6 +115,8 @@ QCoro::Task<PlacedPosOrder> PosApi::createOrder(PosSession session, PosOrderInpu
     body.addIfGiven(key("discount"), order.discount);
     body.add(key("pos_register_payment"), order.registerPayment);
     body.add(key("idempotency_key"), order.idempotencyKey);
+    if (order.offlineToken)
+        body.add(key("offline_token"), *order.offlineToken);
 
     PosHttpRequest request;
     request.method = "POST";

@@ -59,8 +59,12 @@ PosOfflineLook posOfflineLook(const PosOfflineInputs &in)
         look.bannerText = counted("offlineSyncFailedBanner",
                                   "{count} offline order(s) failed to sync — open Sync from the menu or check shift status",
                                   in.failed);
-        if (!error.trimmed().isEmpty())
+        // Two sentences: the count's ends where the server's reason begins.
+        if (!error.trimmed().isEmpty()) {
+            if (!look.bannerText.isEmpty() && !QStringLiteral(".!?…").contains(look.bannerText.back()))
+                look.bannerText += u'.';
             look.bannerText += u' ' + error;
+        }
     }
     return look;
 }

@@ -123,7 +123,8 @@ void compareItems(const MenuItem &cached, const MenuItem &live)
     QCOMPARE(cached.isLiveNow, live.isLiveNow);
     QCOMPARE(cached.scheduleMode, live.scheduleMode);
     QCOMPARE(cached.scheduleHiddenReason, live.scheduleHiddenReason);
-    QVERIFY(cached.translations.isEmpty()); // menu translations are not cached
+    // Kept, so that a register started offline shows the chosen language.
+    QCOMPARE(cached.translations, live.translations);
     QCOMPARE(cached.variants.size(), live.variants.size());
     for (qsizetype i = 0; i < live.variants.size(); ++i) {
         QCOMPARE(cached.variants[i].id, live.variants[i].id);
@@ -265,7 +266,9 @@ private slots:
         QCOMPARE(cached.categories.size(), 1);
         QCOMPARE(cached.categories.first().name, QStringLiteral("Curries"));
         QCOMPARE(cached.categories.first().imageUrl, std::nullopt);
-        QVERIFY(cached.categories.first().translations.isEmpty());
+        QCOMPARE(cached.categories.first().translations, live.categories.first().translations);
+        QCOMPARE(cached.categories.first().localizedName(QStringLiteral("hi")), QStringLiteral("करी"));
+        QCOMPARE(cached.categories.first().items.first().localizedName(QStringLiteral("hi")), QStringLiteral("दाल"));
         QCOMPARE(cached.categories.first().items.size(), 2);
         for (int i = 0; i < 2; ++i)
             compareItems(cached.categories.first().items[i], live.categories.first().items[i]);
@@ -544,6 +547,26 @@ private slots:
         QCOMPARE(rig.requestsTo("GET", syncPath), 0);
     }
 
+    // A register waiting for the branch's shift looks every 10 s, so a shift
+    // opened at another register frees it promptly; once open, every 2 min.
+    void aBlockedRegisterLooksForTheShiftOften()
+    {
+        Rig rig;
+        QJsonObject blocked = bootstrapWithRevisions("m1", "b1");
+        blocked.insert("pos_blocked", true);
+        PosController &controller = startWith(rig, blocked, PosControllerTimings());
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(controller.revisionPollInterval(), std::chrono::milliseconds(10000));
+
+        QJsonObject open = bootstrapWithRevisions("m1", "b2");
+        open.insert("current_shift", QJsonObject{{"id", 55}, {"opening_float", 200}});
+        rig.answerBootstrap(open);
+        posWait(controller.refreshBootstrap());
+        QVERIFY(!controller.bootstrap()->posBlocked);
+        QVERIFY(controller.isRevisionPolling());
+        QCOMPARE(controller.revisionPollInterval(), std::chrono::milliseconds(120000));
+    }
+
     // ------------------------------------------------------------ update notices
 
     void pollAppliesTheUpdateNotice()
@@ -699,12 +722,25 @@ private slots:
         } catch (const PosApiException &error) {
             QCOMPARE(error.statusCode(), std::optional<int>(422));
         }
-        QCOMPARE(rig.requestsTo("GET", bootstrapPath), 1); // untouched
+        // The refusal makes it look again at once; still no shift there.
+        QCOMPARE(rig.requestsTo("GET", bootstrapPath), 2);
         QVERIFY(!controller.bootstrap()->currentShift.has_value());
 
+        // Another register opened the branch's shift: this one takes it in at
+        // once and says that its own float was not recorded.
         QJsonObject withShift = bootstrapWithRevisions("m1", "b1");
         withShift.insert("current_shift", QJsonObject{{"id", 55}, {"opening_float", 150}});
         rig.answerBootstrap(withShift);
+        try {
+            posWait(controller.openShift(QString(), 100.0));
+            QFAIL("a float that was not recorded reached no one");
+        } catch (const PosApiException &error) {
+            QCOMPARE(error.statusCode(), std::optional<int>(422));
+            QVERIFY2(error.message().startsWith("A shift is already open at this branch; the float of ")
+                         && error.message().endsWith("100.00 was not recorded."),
+                     qPrintable(error.message()));
+        }
+        QCOMPARE(controller.bootstrap()->currentShift->id, qint64(55));
         rig.server.setReply("POST", shiftOpenPath, FakeReply::json(200, wrapped(QJsonObject{{"shift", QJsonObject{{"id", 55}}}})));
         posWait(controller.openShift(QStringLiteral("morning"), 150.0));
         const QJsonObject opened = rig.server.requestsTo("POST", shiftOpenPath).last().jsonBody();

@@ -246,7 +246,8 @@ void TestPosControllerOrders::onlineTokenContinuesOffline()
     rig.goOffline();
     fillCart(c);
     const PlacedPosOrder queued = posWait(c.submitOrder(true, "cash", 50.0));
-    QCOMPARE(queued.token, std::optional<QString>("18"));
+    // Marked, so the guest never holds a token the server gives another order.
+    QCOMPARE(queued.token, std::optional<QString>("L18"));
 }
 
 void TestPosControllerOrders::openServerOrderIsPaidNeverQueued()

@@ -115,6 +115,9 @@ void TestPosControllerSaleE2E::saleOnlineThenOfflineThenSynchronisedOnce()
     QCOMPARE(synced.value("items").toArray(), expectedItems());
     QCOMPARE(synced.value("pos_register_payment").toObject(), (QJsonObject{{"method", "card"}, {"tip", 4}}));
     QCOMPARE(synced.value("idempotency_key").toString(), refusedKey);
+    // The server is handed the token the guest's slip carries.
+    QVERIFY(refused.token && refused.token->startsWith('L'));
+    QCOMPARE(synced.value("offline_token").toString(), *refused.token);
 
     const std::optional<PendingOrder> row = posWait(PendingOrderStore::getByUuid(refusedKey));
     QVERIFY(row);

@@ -64,6 +64,7 @@ private slots:
     void loadsCleanly_data();
     void loadsCleanly();
     void insightsCardOutlivesNewFigures();
+    void statusLegendAndInsightsLook();
     void shiftDialogBarrierNeverCloses();
     void openShiftFromTheDialog();
     void dayEndListPrintsOneAtATime();
@@ -187,6 +188,57 @@ void TestReportsQml::insightsCardOutlivesNewFigures()
     QVERIFY(card);
     QCOMPARE(find("salesInsightsCard"), card.data());
     QVERIFY(insights->property("hasResult").toBool());
+}
+
+// The status card wears a donut and spaces its legend 14 px along a row and
+// 8 px between rows; on the dark theme the insights card keeps its light
+// look, its drop-down included (dark text on its white face).
+void TestReportsQml::statusLegendAndInsightsLook()
+{
+    PosTheme::setBrightness(PosBrightness::dark);
+    // Dark as the app shell makes it: the Material theme follows the app's.
+    QVERIFY(load("import QtQuick.Controls.Material\nimport \"qrc:/screens/reports\"\n"
+                 "Column { width: 200; Material.theme: Material.Dark\n"
+                 "  PosStatusChartCard { width: 200; statuses: [{ label: 'Pending', count: 2, color: '#F5A524' },"
+                 " { label: 'Ready', count: 3, color: '#22C55E' }, { label: 'Cancelled', count: 0, color: '#EF4444' }] }\n"
+                 "  PosSalesInsightsCard { width: 200 } }",
+                 QSize(200, 1200)));
+    QTest::qWait(50);
+    QQuickItem *icon = find("reportCardIcon");
+    QVERIFY(icon);
+    QCOMPARE(icon->property("name").toString(), QStringLiteral("donut_large"));
+
+    QQuickItem *legend = find("statusLegend");
+    QVERIFY(legend);
+    QList<QQuickItem *> entries;
+    for (QQuickItem *child : legend->childItems()) {
+        if (child->width() > 0)
+            entries << child;
+    }
+    QCOMPARE(entries.size(), 3);
+    const auto drawn = [](QQuickItem *entry) { return entry->childItems().first(); }; // the dot and its label
+    int rowGaps = 0;
+    int entryGaps = 0;
+    for (int i = 1; i < entries.size(); ++i) {
+        QQuickItem *before = entries[i - 1];
+        QQuickItem *after = entries[i];
+        if (qFuzzyCompare(after->y() + 1, before->y() + 1)) {
+            QCOMPARE(after->x() - (before->x() + drawn(before)->width()), 14.0);
+            ++entryGaps;
+        } else {
+            QCOMPARE(after->y() - (before->y() + before->height()), 8.0);
+            ++rowGaps;
+        }
+    }
+    QVERIFY2(rowGaps > 0 && entryGaps > 0, "the legend should show both gaps at 200 px");
+
+    QQuickItem *timeframe = find("insightsTimeframe");
+    QVERIFY(timeframe);
+    QQuickItem *shown = timeframe->property("contentItem").value<QQuickItem *>();
+    QVERIFY(shown);
+    const QColor ink = shown->property("color").value<QColor>();
+    QVERIFY2(ink.lightness() < 100, qPrintable(ink.name()));
+    PosTheme::setBrightness(PosBrightness::light);
 }
 
 void TestReportsQml::shiftDialogBarrierNeverCloses()

@@ -5,8 +5,11 @@
 #include <QSignalSpy>
 
 #include "providers/pos_controller_fixture.h"
+#include "providers/pos_controller_sale_helpers.h"
 #include "screens/payment/money_input.h"
 #include "screens/shift/pos_shift_forms.h"
+#include "services/printing/offline_print_adapter.h"
+#include "utils/totals.h"
 #include "utils/formatting.h"
 #include "widgets/pos_toast_host.h"
 
@@ -31,6 +34,29 @@ QJsonObject summaryJson(double expected = 125.5)
                                     {"payment_methods", QJsonObject{{"cash", QJsonObject{{"count", 1}, {"total", 80}}}}}}}};
 }
 
+// A register whose branch has no open shift yet: its card shows.
+PosController &startBlocked(Rig &rig)
+{
+    QJsonObject blocked = bootstrapJson({"access_pos"});
+    blocked["pos_blocked"] = true;
+    rig.storeServer(rig.server.url());
+    rig.storeSession(rig.session(42, true));
+    rig.answerMe(profileJson({"access_pos"}, true));
+    rig.answerBootstrap(blocked);
+    PosController &controller = rig.make();
+    posWait(controller.initialize());
+    return controller;
+}
+
+// The card leaves as soon as the register is no longer blocked, as the shell's loader does.
+void leavesWhenUnblocked(PosController &controller, PosOpenShiftFormState &form)
+{
+    QObject::connect(&controller, &PosController::changed, &form, [&controller, &form] {
+        if (controller.bootstrap() && !controller.bootstrap()->posBlocked)
+            form.dispose();
+    });
+}
+
 QString lastToast()
 {
     return PosToastHost::instance()->message();
@@ -53,12 +79,14 @@ private slots:
     void surfacesDiffer();
     void openFromTheDialogUnblocksTheRegister();
     void theBlockingCardSaysTheShiftOpened();
+    void aFloatForAShiftOpenElsewhereIsRefusedAloud();
     void refusalKeepsTheEntries();
     void secondSubmitWhileBusyDoesNothing();
     void closeDialogPrefillsAndShowsVariance_data();
     void closeDialogPrefillsAndShowsVariance();
     void closeDialogLoadFailureAndRetry();
     void closeWithTheCountedCash();
+    void offlineCashSalesAreInTheDrawer();
     void filledInCountIsNeverCut_data();
     void filledInCountIsNeverCut();
     void methodRowsKeepTheServerOrder();
@@ -152,14 +180,7 @@ void TestShiftForms::surfacesDiffer()
 void TestShiftForms::openFromTheDialogUnblocksTheRegister()
 {
     Rig rig;
-    QJsonObject blocked = bootstrapJson({"access_pos"});
-    blocked["pos_blocked"] = true;
-    rig.storeServer(rig.server.url());
-    rig.storeSession(rig.session(42, true));
-    rig.answerMe(profileJson({"access_pos"}, true));
-    rig.answerBootstrap(blocked);
-    PosController &controller = rig.make();
-    posWait(controller.initialize());
+    PosController &controller = startBlocked(rig);
     QVERIFY(controller.bootstrap()->posBlocked);
 
     PosOpenShiftFormState form;
@@ -187,22 +208,11 @@ void TestShiftForms::openFromTheDialogUnblocksTheRegister()
 void TestShiftForms::theBlockingCardSaysTheShiftOpened()
 {
     Rig rig;
-    QJsonObject blocked = bootstrapJson({"access_pos"});
-    blocked["pos_blocked"] = true;
-    rig.storeServer(rig.server.url());
-    rig.storeSession(rig.session(42, true));
-    rig.answerMe(profileJson({"access_pos"}, true));
-    rig.answerBootstrap(blocked);
-    PosController &controller = rig.make();
-    posWait(controller.initialize());
+    PosController &controller = startBlocked(rig);
 
     PosOpenShiftFormState form;
     form.setController(&controller);
-    // The card leaves as soon as the register is no longer blocked, as the shell's loader does.
-    connect(&controller, &PosController::changed, &form, [&] {
-        if (controller.bootstrap() && !controller.bootstrap()->posBlocked)
-            form.dispose();
-    });
+    leavesWhenUnblocked(controller, form);
     QJsonObject open = bootstrapJson({"access_pos"});
     open["pos_blocked"] = false;
     rig.server.setReply("POST", openPath, FakeReply::json(200, QJsonObject{{"shift", QJsonObject{{"id", 5}}}}));
@@ -210,6 +220,32 @@ void TestShiftForms::theBlockingCardSaysTheShiftOpened()
     PosToastHost::instance()->show(QStringLiteral("earlier"));
     QVERIFY(posWait(form.submitAsync()));
     QCOMPARE(lastToast(), QStringLiteral("Shift opened"));
+}
+
+// A second register types its float after the first opened the branch's
+// shift: the server refuses it, the register takes the open shift in at once
+// (the card goes), and the toast says the float was not recorded.
+void TestShiftForms::aFloatForAShiftOpenElsewhereIsRefusedAloud()
+{
+    Rig rig;
+    PosController &controller = startBlocked(rig);
+
+    PosOpenShiftFormState form;
+    form.setController(&controller);
+    leavesWhenUnblocked(controller, form);
+    QJsonObject openElsewhere = bootstrapJson({"access_pos"});
+    openElsewhere["current_shift"] = QJsonObject{{"id", 5}, {"opening_float", 200}};
+    rig.answerBootstrap(openElsewhere);
+    rig.server.setReply("POST", openPath,
+                        FakeReply::json(422, QJsonObject{{"message", "A shift is already open at this branch."}}));
+    form.setAmountText(QStringLiteral("100"));
+    QVERIFY(!posWait(form.submitAsync()));
+    QVERIFY(!controller.bootstrap()->posBlocked);
+    QCOMPARE(controller.bootstrap()->currentShift->id, qint64(5));
+    QVERIFY2(lastToast().startsWith("A shift is already open at this branch; the float of ")
+                 && lastToast().endsWith("100.00 was not recorded."),
+             qPrintable(lastToast()));
+    QVERIFY(PosToastHost::instance()->isError());
 }
 
 void TestShiftForms::refusalKeepsTheEntries()
@@ -339,6 +375,46 @@ void TestShiftForms::closeWithTheCountedCash()
     QCOMPARE(body.value("closing_cash").toDouble(), 120.0);
     QCOMPARE(body.value("notes_closing").toString(), QStringLiteral("short by a note"));
     QCOMPARE(lastToast(), QStringLiteral("Shift closed"));
+}
+
+// A cash sale still queued on this register (the server refused it, or has
+// not had it yet) is in the drawer but not in the server's figures: the card
+// lists it, and the expected cash, the pre-filled count and the variance
+// include it. A card sale in the queue puts nothing in the drawer.
+void TestShiftForms::offlineCashSalesAreInTheDrawer()
+{
+    Rig rig;
+    sale_fixture::signInWithMenu(rig);
+    PosController &c = *rig.controller;
+    rig.goOffline();
+    c.addToCart(sale_fixture::menuLine(c, 13, std::nullopt, {}, 3));
+    posWait(c.submitOrder(true, "cash", 20.0));
+    const PendingOrder cashSale = *c.lastOfflineSale();
+    c.addToCart(sale_fixture::menuLine(c, 13, std::nullopt, {}, 1));
+    posWait(c.submitOrder(true, "card"));
+    const double cash = OfflinePrintAdapter::orderFromPending(*c.bootstrap(), cashSale).total;
+    QVERIFY(cash >= 6.0);
+
+    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
+    PosCloseShiftDialogState dialog;
+    dialog.setController(&c);
+    posWait(dialog.loadAsync());
+    QCOMPARE(dialog.unsyncedCash().count, qint64(1));
+    QCOMPARE(dialog.expectedCash(), roundMoney(125.5 + cash));
+    QCOMPARE(dialog.countedText(), PosMoneyInput::twoDecimals(125.5 + cash));
+    QCOMPARE(dialog.varianceState(), QStringLiteral("balanced"));
+    QVariantMap unsynced;
+    QVariantMap expected;
+    for (const QVariant &row : dialog.moneyRows()) {
+        const QVariantMap map = row.toMap();
+        if (map.value("key") == "unsynced")
+            unsynced = map;
+        if (map.value("key") == "expected")
+            expected = map;
+    }
+    QCOMPARE(unsynced.value("label").toString(), QStringLiteral("Offline cash sales not yet synced (1)"));
+    QCOMPARE(unsynced.value("amount").toString(), formatMoney(dialog.currency(), cash));
+    QCOMPARE(expected.value("amount").toString(), formatMoney(dialog.currency(), 125.5 + cash));
 }
 
 void TestShiftForms::filledInCountIsNeverCut_data()

@@ -208,7 +208,8 @@ void TestOrderSync::sendsOldestFirstWithStoredKey()
         QCOMPARE(body.value("type").toString(), QString("takeaway"));
         QCOMPARE(body.value("pos_register_payment").toObject().value("method").toString(), QString("cash"));
         QVERIFY(!body.contains("local_scope"));
-        QVERIFY(!body.contains("offline_token"));
+        const PendingOrder sent = row(body.value("idempotency_key").toString());
+        QCOMPARE(body.value("offline_token").toString(), QStringLiteral("L%1").arg(*sent.offlineToken()));
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok-1"));
     }
     const PendingOrder first = row("sale-a");

@@ -156,9 +156,12 @@ private slots:
         const double cash = roundMoney(onlineTotal + splitRest + ticketRest);
         QCOMPARE(summary.ordersCount, qint64(3));
         QCOMPARE(summary.unpaidOrdersCount, qint64(0));
-        QCOMPARE(summary.cashFromSales, cash);
+        const double change = roundMoney((100 - onlineTotal) + (50 - splitRest) + (35 - ticketRest));
         QCOMPARE(summary.expectedCash, roundMoney(100 + cash));
-        QCOMPARE(summary.changeGivenTotal, roundMoney((100 - onlineTotal) + (50 - splitRest) + (35 - ticketRest)));
+        QCOMPARE(summary.changeGivenTotal, change);
+        // The card lists float, cash sales and change: they add up on its face.
+        QCOMPARE(summary.cashFromSales, roundMoney(cash + change));
+        QCOMPARE(roundMoney(summary.openingFloat + summary.cashFromSales - summary.changeGivenTotal), summary.expectedCash);
         QCOMPARE(summary.paymentMethods.keys(), (QList<QString>{"card", "cash"}));
         QCOMPARE(summary.paymentMethods.value("cash").count, qint64(3));
         QCOMPARE(summary.paymentMethods.value("card").total, 15.0);
@@ -288,7 +291,7 @@ private slots:
 
         const PosShiftCloseSummary summary = posWait(api.fetchShiftCloseSummary(manager));
         QCOMPARE(summary.ordersCount, qint64(2));
-        QCOMPARE(summary.cashFromSales, 25.0);
+        QCOMPARE(summary.cashFromSales, 27.0); // 25 kept, 2 of it handed back
         QCOMPARE(summary.expectedCash, 75.0);
         QCOMPARE(summary.changeGivenTotal, 2.0);
         QCOMPARE(summary.paymentMethods.value("card").total, 5.0);

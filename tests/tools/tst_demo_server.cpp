@@ -355,6 +355,27 @@ private slots:
         QCOMPARE(recent.value("orders").toArray().first().toObject().value("id").toInteger(), other.id);
     }
 
+    // A sale queued offline keeps the token its guest holds; the branch never
+    // gives that token to another order, nor its own tokens to the sale.
+    void anOfflineSaleKeepsTheTokenItsGuestHolds()
+    {
+        const PosSession session = signIn(managerEmail);
+        const PlacedPosOrder online = posWait(api.createOrder(session, order(burgersAndCoffee(), cash, "online-1")));
+        PosOrderInput queued = order(burgersAndCoffee(), cash, "offline-1");
+        queued.offlineToken = QStringLiteral("L2");
+        const PlacedPosOrder synced = posWait(api.createOrder(session, queued));
+        QCOMPARE(synced.token, std::optional<QString>("L2"));
+        const PlacedPosOrder next = posWait(api.createOrder(session, order(burgersAndCoffee(), cash, "online-2")));
+        QCOMPARE(next.token, std::optional<QString>(QString::number(online.token->toInt() + 1)));
+
+        // Another register's sale with the same mark is renumbered, never doubled.
+        queued.idempotencyKey = QStringLiteral("offline-2");
+        const PlacedPosOrder twin = posWait(api.createOrder(session, queued));
+        QCOMPARE(twin.token, std::optional<QString>(QString::number(online.token->toInt() + 2)));
+        const QJsonObject viewed = posWait(api.fetchOrderForView(session, synced.id));
+        QCOMPARE(viewed.value("token").toString(), QStringLiteral("L2"));
+    }
+
     // The slips the register prints: kitchen ticket and receipt by number or
     // id, and the payment QR's slip, all as print objects.
     void servesPrintableSlips()
@@ -645,7 +666,7 @@ private slots:
         QCOMPARE(summary.ordersTotal, *sale.total);
         QCOMPARE(summary.unpaidOrdersCount, qint64(1));
         QCOMPARE(summary.unpaidOrdersTotal, *sale.total);
-        QCOMPARE(summary.cashFromSales, *sale.total);
+        QCOMPARE(summary.cashFromSales, roundMoney(*sale.total + summary.changeGivenTotal));
         QCOMPARE(summary.expectedCash, roundMoney(150 + *sale.total));
         QCOMPARE(summary.paymentMethods.value(QStringLiteral("cash")).count, qint64(1));
 

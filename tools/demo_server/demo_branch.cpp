@@ -199,6 +199,7 @@ struct DemoBranch::State
     FakeReply bootstrap(const RecordedRequest &request, const Caller &caller);
     FakeReply sync(const RecordedRequest &request, const Caller &caller);
     FakeReply openShift(const RecordedRequest &request, const Caller &caller);
+    QJsonValue tokenFor(const QJsonObject &body, qint64 branchId);
     FakeReply closeShift(const RecordedRequest &request, const Caller &caller);
     FakeReply shiftSummary(const RecordedRequest &request, const Caller &caller);
     FakeReply createOrder(const RecordedRequest &request, const Caller &caller);
@@ -1081,6 +1082,21 @@ QJsonValue DemoBranch::State::shiftTaking(qint64 branchId) const
     return open == openShifts.cend() ? QJsonValue() : QJsonValue(open->id);
 }
 
+// A sale queued offline keeps the token its guest holds ("L" and a number,
+// never one of the branch's own); any other order takes the next one.
+QJsonValue DemoBranch::State::tokenFor(const QJsonObject &body, qint64 branchId)
+{
+    const QString offline = text(body, "offline_token").trimmed();
+    bool taken = offline.isEmpty() || !offline.startsWith(u'L');
+    for (qsizetype i = 0; i < orders.size() && !taken; ++i) {
+        const QJsonObject &order = orders.at(i).json;
+        taken = parseJsonInt(order.value("branch_id"), 0) == branchId && order.value("token").toString() == offline;
+    }
+    if (!taken)
+        return offline;
+    return ++branches[branchId].lastToken;
+}
+
 FakeReply DemoBranch::State::createOrder(const RecordedRequest &request, const Caller &caller)
 {
     return placeOrder(request, caller, false);
@@ -1099,7 +1115,6 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
         }
     }
 
-    BranchState &state = branches[caller.branchId];
     const auto shift = openShifts.constFind(caller.branchId);
     const bool shiftOpen = shift != openShifts.cend();
     if (options.requireShiftForPos && !shiftOpen)
@@ -1117,7 +1132,7 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
     const QDateTime now = QDateTime::currentDateTimeUtc();
     order.insert("id", id);
     order.insert("order_number", QString::number(1000 + id));
-    order.insert("token", ++state.lastToken);
+    order.insert("token", tokenFor(body, caller.branchId));
     order.insert("status", parked ? "held" : "confirmed");
     order.insert("source", "pos");
     order.insert("branch_id", caller.branchId);

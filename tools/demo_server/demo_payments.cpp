@@ -177,10 +177,13 @@ QJsonObject shiftSummary(const QList<QJsonObject> &branchOrders, const Shift &sh
             line.insert("count", parseJsonInt(line.value("count")) + 1);
             line.insert("total", roundMoney(parseJsonDouble(line.value("total")) + amount));
             methods.insert(method, line);
+            // The drawer takes the cash handed over and gives back the change,
+            // so the card's lines add up: float + cash sales - change.
+            const double given = amountOf(payment, "change_given");
             if (method == u"cash")
-                cash += amount;
+                cash += amount + given;
             tips += amountOf(payment, "tip");
-            change += amountOf(payment, "change_given");
+            change += given;
         }
         if (!orderInShift && !paidInto)
             continue;
@@ -203,7 +206,7 @@ QJsonObject shiftSummary(const QList<QJsonObject> &branchOrders, const Shift &sh
         {"tips_total", roundMoney(tips)},
         {"cash_from_sales", roundMoney(cash)},
         {"change_given_total", roundMoney(change)},
-        {"expected_cash", roundMoney(shift.openingFloat + cash)},
+        {"expected_cash", roundMoney(shift.openingFloat + cash - change)},
         {"payment_methods", methods},
     };
 }

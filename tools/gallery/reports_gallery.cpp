@@ -80,8 +80,10 @@ void prepareGalleryReports(QQmlEngine &engine, const QString &scene)
 
     auto *close = new PosCloseShiftDialogState(owner);
     close->setController(controller);
-    close->showSummary(summary());
-    close->setCountedText(scene.contains(QLatin1String("Short")) ? QStringLiteral("350.00") : QStringLiteral("365.30"));
+    // "Over" also holds a cash sale still queued offline.
+    const bool over = scene.contains(QLatin1String("Over"));
+    close->showSummary(summary(), over ? PosUnsyncedCash{1, 6.52} : PosUnsyncedCash{});
+    close->setCountedText(over ? QStringLiteral("372.00") : QStringLiteral("350.00"));
     context->setContextProperty(QStringLiteral("closeShift"), close);
 
     auto *page = new PosViewReportsPageState(owner);

@@ -7,7 +7,7 @@ Rectangle {
     id: root
     property var section: ({})
     readonly property var colours: ["#047857", "#B45309", "#0369A1", "#6D28D9"]
-    readonly property var icons: ["trending_up", "restaurant", "chat_bubble_outline", "bolt"]
+    readonly property var icons: ["trending_up", "restaurant", "format_quote", "lightbulb"]
     readonly property color tone: colours[(section.style || 0) % 4]
     height: column.implicitHeight + 24
     radius: 12

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Shapes
 import Kovra.Kit
 import Kovra.Reports
 import "qrc:/widgets"
@@ -9,6 +11,8 @@ import "qrc:/widgets"
 Item {
     id: root
     objectName: "salesInsightsCard"
+    // Its controls too keep the light look on the dark theme's page.
+    Material.theme: Material.Light
     property var controller: typeof PosController !== "undefined" ? PosController : null
     readonly property alias insights: insights
     implicitHeight: inner.implicitHeight + 3
@@ -19,16 +23,31 @@ Item {
     }
     Component.onDestruction: insights.dispose()
 
-    // The 1.5 px gradient frame.
-    Rectangle {
+    // The 1.5 px gradient frame, its colours running corner to corner.
+    Shape {
         anchors.fill: parent
-        radius: 18
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0.0; color: "#2F7BFF" }
-            GradientStop { position: 0.35; color: "#3EE0FF" }
-            GradientStop { position: 0.7; color: "#3DDC8C" }
-            GradientStop { position: 1.0; color: "#B07CFF" }
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: 0
+                y1: 0
+                x2: root.width
+                y2: root.height
+                GradientStop { position: 0.0; color: "#2F7BFF" }
+                GradientStop { position: 0.35; color: "#3EE0FF" }
+                GradientStop { position: 0.7; color: "#3DDC8C" }
+                GradientStop { position: 1.0; color: "#B07CFF" }
+            }
+            startX: 18
+            startY: 0
+            PathLine { x: root.width - 18; y: 0 }
+            PathArc { x: root.width; y: 18; radiusX: 18; radiusY: 18 }
+            PathLine { x: root.width; y: root.height - 18 }
+            PathArc { x: root.width - 18; y: root.height; radiusX: 18; radiusY: 18 }
+            PathLine { x: 18; y: root.height }
+            PathArc { x: 0; y: root.height - 18; radiusX: 18; radiusY: 18 }
+            PathLine { x: 0; y: 18 }
+            PathArc { x: 18; y: 0; radiusX: 18; radiusY: 18 }
         }
     }
     Rectangle {

@@ -9,7 +9,7 @@ ReportCard {
     property var statuses: []
     property bool loading: false
     title: "Orders by status"
-    icon: "bar_chart"
+    icon: "donut_large"
     busy: loading
     readonly property var withOrders: {
         const kept = []
@@ -45,26 +45,34 @@ ReportCard {
         // The stroke's centre line at 0.36 of the side, 0.16 of it wide.
         PieSeries { id: ring; size: 0.88; holeSize: 0.56 }
     }
+    // Entries 14 px apart, rows 8 px apart: the flow's spacing is the rows'
+    // gap, each entry carries the rest of its own gap at its right.
     Flow {
+        objectName: "statusLegend"
         visible: root.withOrders.length > 0
         width: parent.width
-        spacing: 14
+        spacing: 8
         Repeater {
             model: root.statuses
-            delegate: Row {
+            delegate: Item {
                 required property var modelData
-                spacing: 6
-                Rectangle {
-                    width: 8
-                    height: 8
-                    radius: 4
-                    color: modelData.color
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                PosText {
-                    text: modelData.label + " " + modelData.count
-                    font.pixelSize: 12
-                    color: root.muted
+                implicitWidth: entry.implicitWidth + 6
+                implicitHeight: entry.implicitHeight
+                Row {
+                    id: entry
+                    spacing: 6
+                    Rectangle {
+                        width: 8
+                        height: 8
+                        radius: 4
+                        color: modelData.color
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    PosText {
+                        text: modelData.label + " " + modelData.count
+                        font.pixelSize: 12
+                        color: root.muted
+                    }
                 }
             }
         }

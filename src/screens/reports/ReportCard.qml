@@ -25,6 +25,7 @@ Rectangle {
             width: parent.width
             spacing: 8
             PosIcon {
+                objectName: "reportCardIcon"
                 visible: root.icon.length > 0
                 name: root.icon
                 width: 18

@@ -2,6 +2,8 @@
 #include "screens/reports/report_tasks.h"
 
 
+#include <QDebug>
+
 #include <cmath>
 
 #include "l10n/pos_translation_store.h"
@@ -132,8 +134,13 @@ QCoro::Task<bool> PosOpenShiftFormState::submitAsync()
         co_await controller->openShift(notes, openingFloat);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (!self || self->m_disposed)
+        if (!self || self->m_disposed) {
+            // A refused float takes the blocking card away with it (the
+            // branch's shift is open after all): the word still shows.
+            if (controller)
+                showPosErrorSnackBar(error);
             co_return false;
+        }
         if (dialog) {
             self->m_busy = false;
             emit self->changed();
@@ -292,7 +299,12 @@ QVariantList PosCloseShiftDialogState::moneyRows() const
     if (m_summary->changeGivenTotal > 0)
         row(QStringLiteral("change"), shiftText("shiftChangeGiven", "Change given"), money(m_summary->changeGivenTotal),
             "muted");
-    row(QStringLiteral("expected"), shiftText("shiftExpectedDrawer", "Expected in drawer"), money(m_summary->expectedCash),
+    if (m_unsynced.count > 0)
+        row(QStringLiteral("unsynced"),
+            shiftText("shiftUnsyncedCash", "Offline cash sales not yet synced ({count})",
+                      {{QStringLiteral("count"), QString::number(m_unsynced.count)}}),
+            money(m_unsynced.amount), "plain");
+    row(QStringLiteral("expected"), shiftText("shiftExpectedDrawer", "Expected in drawer"), money(expectedCash()),
         "emphasised");
     if (!m_counted.trimmed().isEmpty())
         row(QStringLiteral("counted"), shiftText("shiftCounted", "Counted"), money(PosMoneyInput::read(m_counted)), "plain");
@@ -303,7 +315,12 @@ std::optional<double> PosCloseShiftDialogState::variance() const
 {
     if (!m_summary)
         return std::nullopt;
-    return shiftVariance(PosMoneyInput::read(m_counted), m_summary->expectedCash);
+    return shiftVariance(PosMoneyInput::read(m_counted), expectedCash());
+}
+
+double PosCloseShiftDialogState::expectedCash() const
+{
+    return m_summary ? roundMoney(m_summary->expectedCash + m_unsynced.amount) : 0.0;
 }
 
 QString PosCloseShiftDialogState::varianceState() const
@@ -328,13 +345,14 @@ QString PosCloseShiftDialogState::varianceText() const
     return (state == u"over" ? QStringLiteral("+") : QString()) + money(v) + QStringLiteral(" · ") + word;
 }
 
-void PosCloseShiftDialogState::showSummary(const PosShiftCloseSummary &summary)
+void PosCloseShiftDialogState::showSummary(const PosShiftCloseSummary &summary, const PosUnsyncedCash &unsynced)
 {
     ++m_loadGeneration;
     m_loading = false;
     m_error.reset();
     m_summary = summary;
-    m_counted = PosMoneyInput::twoDecimals(summary.expectedCash);
+    m_unsynced = unsynced;
+    m_counted = PosMoneyInput::twoDecimals(expectedCash());
     emit changed();
 }
 
@@ -351,10 +369,19 @@ QCoro::Task<void> PosCloseShiftDialogState::loadAsync()
     };
     std::optional<QString> failure;
     std::optional<PosShiftCloseSummary> summary;
+    PosUnsyncedCash unsynced;
     try {
         if (!controller)
             throw PosApiException(shiftText("authNotSignedIn", "Not signed in"));
         summary = co_await controller->fetchShiftCloseSummary();
+        if (controller) {
+            try {
+                QCoro::Task<PosUnsyncedCash> reading = controller->unsyncedShiftCash();
+                unsynced = co_await std::move(reading);
+            } catch (const std::exception &error) {
+                qWarning().noquote() << "Shift close: the offline queue could not be read:" << error.what();
+            }
+        }
     } catch (const PosApiException &e) {
         failure = posUserFacingError(e);
     } catch (...) {
@@ -364,8 +391,9 @@ QCoro::Task<void> PosCloseShiftDialogState::loadAsync()
         co_return;
     m_loading = false;
     if (summary) {
-        m_counted = PosMoneyInput::twoDecimals(summary->expectedCash);
         m_summary = summary;
+        m_unsynced = unsynced;
+        m_counted = PosMoneyInput::twoDecimals(expectedCash());
     } else {
         m_error = failure;
     }

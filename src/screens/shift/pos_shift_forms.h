@@ -122,8 +122,13 @@ public:
     QString varianceState() const;
     QString varianceText() const;
 
+    // The drawer should hold what the server counts and the cash of this
+    // register's sales of the shift that are still queued offline.
+    double expectedCash() const;
+    const PosUnsyncedCash &unsyncedCash() const { return m_unsynced; }
+
     // Shows a summary as if it had been loaded (pictures).
-    void showSummary(const PosShiftCloseSummary &summary);
+    void showSummary(const PosShiftCloseSummary &summary, const PosUnsyncedCash &unsynced = {});
 
     QCoro::Task<void> loadAsync();
     QCoro::Task<bool> submitAsync();
@@ -145,6 +150,7 @@ private:
     QString m_counted;
     QString m_notes;
     std::optional<PosShiftCloseSummary> m_summary;
+    PosUnsyncedCash m_unsynced;
     std::optional<QString> m_error;
     bool m_loading = true;
     bool m_busy = false;

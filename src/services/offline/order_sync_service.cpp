@@ -246,6 +246,7 @@ QCoro::Task<OrderSyncService::SyncStep> OrderSyncService::syncOrder(QPointer<Pos
     input.registerPayment = payment.toObject();
     const QJsonValue storedKey = data.value(key("idempotency_key"));
     input.idempotencyKey = storedKey.isString() ? storedKey.toString() : uuid;
+    input.offlineToken = order.offlineTokenLabel();
 
     std::optional<PlacedPosOrder> placed;
     SyncStep step = SyncStep::synced;

@@ -78,6 +78,17 @@ std::optional<qint64> PendingOrder::offlineToken() const
     return ok ? std::optional(token) : std::nullopt;
 }
 
+std::optional<QString> PendingOrder::offlineTokenLabel() const
+{
+    const std::optional<qint64> token = offlineToken();
+    return token ? std::optional(offlineTokenLabel(*token)) : std::nullopt;
+}
+
+QString PendingOrder::offlineTokenLabel(qint64 token)
+{
+    return u'L' + QString::number(token);
+}
+
 std::optional<PendingOrderScope> PendingOrder::scope() const
 {
     return PendingOrderScope::fromJson(orderData.value(pendingOrderScopeKey()));

@@ -50,6 +50,10 @@ struct PendingOrder
     bool isSynced() const { return status == PendingOrderStatus::synced; }
     // "offline_token" as a whole number; none when missing or not one.
     std::optional<qint64> offlineToken() const;
+    // What the guest holds and the branch calls: the offline token marked
+    // "L", so it never reads as a token the server gives another order.
+    std::optional<QString> offlineTokenLabel() const;
+    static QString offlineTokenLabel(qint64 token);
 
     // The recorded server and restaurant; none for rows queued before they
     // were recorded.

@@ -81,7 +81,7 @@ namespace {
 
 struct TicketHead
 {
-    std::optional<qint64> token;
+    std::optional<QString> token;
     QString number;
     qint64 round = 0; // printed from 2 on
     QDateTime at;
@@ -98,7 +98,7 @@ QByteArray ticketBytes(const PosBootstrap &bootstrap, const TicketHead &head, co
     builder.applyBlockStyle(QStringLiteral("title"));
     builder.text(QStringLiteral("KITCHEN ORDER"));
     if (head.token)
-        builder.text(QStringLiteral("TOKEN #") + QString::number(*head.token));
+        builder.text(QStringLiteral("TOKEN #") + *head.token);
     builder.clearBlockStyle(QStringLiteral("title"));
     if (!head.number.isEmpty()) {
         builder.applyBlockStyle(QStringLiteral("bold"));
@@ -146,7 +146,7 @@ QByteArray OfflineKotBuilder::buildBytes(const PosBootstrap &bootstrap, const Pe
     if (!snapshot.isArray() || snapshot.toArray().isEmpty())
         throw PosStateError(QString::fromLatin1(noItemsMessage));
     TicketHead head;
-    head.token = order.offlineToken();
+    head.token = order.offlineTokenLabel();
     // The number the register shows for the sale until it syncs.
     head.number = order.localOrderNumber.trimmed();
     head.at = order.createdAt;

@@ -191,7 +191,7 @@ void TestLocalReceiptRendering::offlineBannerUntilSynchronised()
     QVERIFY(offline.contains("Will sync when online\n\n"));
     // The number the register showed and the kitchen ticket carries.
     QVERIFY(offline.contains("Bill No: L140700-1\n"));
-    QVERIFY(offline.contains("TOKEN #7"));
+    QVERIFY(offline.contains("TOKEN #L7"));
 
     const QByteArray synced = posWait(buildPosReceiptBytesLocally(bootstrap, pendingWith(threeLines(), true)));
     QVERIFY(!synced.contains("OFFLINE ORDER"));

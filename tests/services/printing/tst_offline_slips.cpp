@@ -254,7 +254,7 @@ void TestOfflineSlips::kitchenTicketLayout_data()
     QTest::newRow("no token: the title alone")
         << oneLine() << QJsonObject() << false << QByteArrayList{title + "\x1b"} << QByteArrayList{"TOKEN #"};
     QTest::newRow("token under the title")
-        << oneLine() << QJsonObject() << true << QByteArrayList{title + "TOKEN #7\n"} << QByteArrayList{};
+        << oneLine() << QJsonObject() << true << QByteArrayList{title + "TOKEN #L7\n"} << QByteArrayList{"TOKEN #7"};
     QTest::newRow("local number under the title")
         << oneLine() << object(R"({"localOrderNumber": " L0007 "})") << false
         << QByteArrayList{QByteArray::fromHex("1b4501") + "Order L0007\n"} << QByteArrayList{"Order  "};

@@ -510,9 +510,13 @@ QCoro::Task<void> PosRegisterActions::syncOfflineOrders()
     const qint64 after = controller->pendingOrderCount();
     if (before == 0 && after == 0)
         showPosSnackBar(text("offlineSyncNothingPending", "No pending offline orders"));
-    else if (after > 0)
-        showPosErrorSnackBar(
-            text("offlineSyncPartial", "Synced with {count} still pending", {{"count", QString::number(after)}}));
+    else if (after > 0) {
+        // Why a sale stays: the cashier can then put it right and sync again.
+        QString message = text("offlineSyncPartial", "Synced with {count} still pending", {{"count", QString::number(after)}});
+        if (const QString why = controller->offlineSyncError(); !why.isEmpty())
+            message += u'\n' + why;
+        showPosErrorSnackBar(message);
+    }
     else
         showPosSnackBar(text("shellSyncCompleted", "Sync completed"));
 }

@@ -407,6 +407,18 @@ private slots:
         QCOMPARE(a.c().pendingOrderCount(), qint64(0));
         QCOMPARE(a.toasts.messages(), QStringList{"Sync completed"});
         QVERIFY(a.toasts.errors().isEmpty());
+
+        // A sale the server refuses stays, and the press says why.
+        a.rig.goOffline();
+        a.c().addToCart(menuLine(a.c(), 13));
+        posWait(a.c().submitOrder(true, "cash", 10.0));
+        a.rig.server.setReply("POST", ordersPath,
+                              FakeReply::json(422, QJsonObject{{"message", "Naan is not available right now."}}));
+        a.rig.goOnline();
+        QTRY_VERIFY(!a.rig.sync->isSyncing());
+        a.toasts.toasts.clear();
+        posWait(actions.handleMoreAction("sync"));
+        QCOMPARE(a.toasts.errors(), QStringList{"Synced with 1 still pending\nNaan is not available right now."});
     }
 
     void guestStoreBothWaysAndItsFailure()
