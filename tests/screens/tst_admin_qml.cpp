@@ -231,7 +231,7 @@ private slots:
         while (editor && !editor->property("allDay").isValid())
             editor = editor->parentItem();
         QVERIFY(editor);
-        QVERIFY(!find("windowHint")->isVisible()); // 09:00 to 17:00
+        QVERIFY(!find("windowHint")); // 09:00 to 17:00
         editor->setProperty("start", "00:00");
         editor->setProperty("end", "00:00");
         QTRY_VERIFY(find("windowHint")->isVisible());
@@ -240,14 +240,14 @@ private slots:
         editor->setProperty("end", "02:00");
         QCOMPARE(find("windowHint")->property("text").toString(), QStringLiteral("Ends next day (overnight)"));
 
-        QVERIFY(!find("nameError")->isVisible());
+        QVERIFY(!find("nameError"));
         tap(find("footerConfirm"));
-        QTRY_VERIFY(find("nameError")->isVisible());
+        QTRY_VERIFY(find("nameError"));
         QCOMPARE(find("nameError")->property("text").toString(), QStringLiteral("Enter a name"));
         QCOMPARE(PosOverlayPresenter::instance()->count(), 1); // still open
         tap(find("nameField"));
         QTest::keyClick(window, 'L');
-        QVERIFY(!find("nameError")->isVisible());
+        QVERIFY(!find("nameError"));
         QMetaObject::invokeMethod(PosOverlayPresenter::instance(), "dismissFrom", Q_ARG(QQuickItem *, editor));
         QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));

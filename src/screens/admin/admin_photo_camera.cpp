@@ -19,11 +19,6 @@
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_toast_host.h"
 
-namespace {
-
-const char *const noCameraText = "No camera connected. Connect a webcam or use Update photo.";
-const char *const openFailedText = "Could not open the camera. Check camera permissions and close other apps using it.";
-
 int MenuCameraSource::highResolutionFormat(const QList<std::pair<QSize, float>> &resolutionsAndRates)
 {
     int best = -1;
@@ -41,6 +36,11 @@ int MenuCameraSource::highResolutionFormat(const QList<std::pair<QSize, float>> 
     }
     return best;
 }
+
+namespace {
+
+const char *const noCameraText = "No camera connected. Connect a webcam or use Update photo.";
+const char *const openFailedText = "Could not open the camera. Check camera permissions and close other apps using it.";
 
 // QtMultimedia's camera, capture session and still capture.
 class PlatformCameraController : public MenuCameraController
