@@ -944,9 +944,18 @@ private slots:
         };
         const QJsonObject unedited = publish(rows);
         QCOMPARE(unedited.value("created").toInt(), 0);
-        QCOMPARE(unedited.value("updated").toInt(), 0);
+        QVERIFY2(unedited.value("updated").toInt() == 0,
+                 qPrintable(QJsonDocument(unedited.value("updated_names").toArray()).toJson(QJsonDocument::Compact)));
         QCOMPARE(unedited.value("failed").toInt(), 0);
-        QCOMPARE(posWait(api.fetchMenuExportData(session)), menuBefore);
+        const QJsonObject menuAfter = posWait(api.fetchMenuExportData(session));
+        for (const char *list : {"categories", "modifiers"}) {
+            const QJsonArray was = menuBefore.value(QLatin1String(list)).toArray();
+            const QJsonArray now = menuAfter.value(QLatin1String(list)).toArray();
+            QCOMPARE(now.size(), was.size());
+            for (qsizetype i = 0; i < was.size(); ++i)
+                QCOMPARE(QJsonDocument(now[i].toObject()).toJson(QJsonDocument::Compact),
+                         QJsonDocument(was[i].toObject()).toJson(QJsonDocument::Compact));
+        }
 
         QList<MenuSheetRow> edited = rows;
         const QString changed = before.categories.first().items.first().name;

@@ -697,13 +697,16 @@ namespace {
 
 // Entries with a sort order from the sheet go to that place; the others keep
 // theirs among them.
+// Categories are found by name, items by id (two items may share a name).
 template <typename Entries>
-void sortBy(Entries &entries, const QHash<QString, double> &wanted)
+void sortBy(Entries &entries, const QHash<QString, double> &wanted, bool byId = false)
 {
     QList<std::pair<double, qsizetype>> keys;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString name = QJsonValue(entries.at(i)).toObject().value("name").toString().trimmed().toLower();
-        keys.append({wanted.value(name, double(i + 1)), i});
+        const QJsonObject entry = QJsonValue(entries.at(i)).toObject();
+        const QString key = byId ? QString::number(parseJsonInt(entry.value("id")))
+                                 : entry.value("name").toString().trimmed().toLower();
+        keys.append({wanted.value(key, double(i + 1)), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     Entries sorted;
@@ -774,7 +777,32 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
         const QString optionName = cell(row, "option_name");
         if (!modifierName.isEmpty()) {
             // A modifier or option row: it writes the modifier group, never the item it repeats.
+            // Groups of one name are told apart by the item that carries them.
+            QSet<qint64> carried;
+            const QString itemKey = categoryName.toLower() + u'|' + itemName.toLower();
+            if (const auto known = itemOfKey.find(itemKey + u'|' + QString::number(lastOccurrence.value(itemKey, 1)));
+                known != itemOfKey.end()) {
+                if (const QJsonObject *category = findCategory(categoryName)) {
+                    const QJsonArray items = category->value("items").toArray();
+                    if (const qsizetype at = positionOf(items, *known); at >= 0) {
+                        const QJsonObject item = items[at].toObject();
+                        for (const QJsonValue &id : item.value("modifier_ids").toArray())
+                            carried.insert(parseJsonInt(id));
+                        for (const QJsonValue &embedded : item.value("modifiers").toArray())
+                            carried.insert(parseJsonInt(embedded.toObject().value("id")));
+                    }
+                }
+            }
             QJsonObject *group = nullptr;
+            for (QJsonObject &g : menu.modifiers) {
+                if (!group && sameName(g, modifierName) && carried.contains(parseJsonInt(g.value("id"))))
+                    group = &g;
+            }
+            for (QJsonObject &g : menu.modifiers) {
+                if (!group && sameName(g, modifierName) && !optionName.isEmpty()
+                    && nthItem(g.value("options").toArray(), optionName, 1) >= 0)
+                    group = &g;
+            }
             for (QJsonObject &g : menu.modifiers) {
                 if (!group && sameName(g, modifierName))
                     group = &g;
@@ -824,10 +852,7 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
                         QJsonObject item = items[at].toObject();
                         QJsonArray ids = item.value("modifier_ids").toArray();
                         const QJsonValue groupId = group->value("id");
-                        bool has = false;
-                        for (const QJsonValue &id : std::as_const(ids))
-                            has = has || parseJsonInt(id) == parseJsonInt(groupId);
-                        if (!has) {
+                        if (!carried.contains(parseJsonInt(groupId))) {
                             ids.append(groupId);
                             item.insert("modifier_ids", ids);
                             items[at] = item;
@@ -849,8 +874,6 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
         bool ok = false;
         if (const double place = cell(row, "category_sort_order").toDouble(&ok); ok && place > 0)
             categoryOrder.insert(categoryName.toLower(), place);
-        if (const double place = cell(row, "item_sort_order").toDouble(&ok); ok && place > 0)
-            itemOrder[categoryName.toLower()].insert(itemName.toLower(), place);
         QJsonObject *category = findCategory(categoryName);
         if (!category) {
             menu.categories.append(QJsonObject{{"id", ++m_nextId}, {"name", categoryName}, {"is_active", true},
@@ -871,16 +894,23 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
         QJsonObject item = at < 0 ? QJsonObject{{"id", ++m_nextId}, {"name", itemName}, {"is_available", true}}
                                   : items[at].toObject();
         itemOfKey.insert(occurrenceKey, parseJsonInt(item.value("id")));
+        if (const double place = cell(row, "item_sort_order").toDouble(&ok); ok && place > 0)
+            itemOrder[categoryName.toLower()].insert(QString::number(parseJsonInt(item.value("id"))), place);
         const QJsonObject before = item;
         if (at < 0 || variantName.isEmpty()) {
             if (at < 0 || item.value("price").toDouble() != *price)
                 item.insert("price", *price);
-            if (const QString type = cell(row, "item_type"); !type.isEmpty())
+            // Only what the sheet says otherwise is written: an absent flag already reads as on.
+            if (const QString type = cell(row, "item_type"); !type.isEmpty() && item.value("item_type").toString() != type)
                 item.insert("item_type", type);
-            if (const QString description = cell(row, "item_description"); !description.isEmpty())
+            if (const QString description = cell(row, "item_description");
+                !description.isEmpty() && item.value("description").toString() != description)
                 item.insert("description", description);
-            if (const QString available = cell(row, "is_available"); !available.isEmpty())
-                item.insert("is_available", available != u"0" && available.compare(u"false", Qt::CaseInsensitive) != 0);
+            if (const QString available = cell(row, "is_available"); !available.isEmpty()) {
+                const bool on = available != u"0" && available.compare(u"false", Qt::CaseInsensitive) != 0;
+                if (item.value("is_available").toBool(true) != on)
+                    item.insert("is_available", on);
+            }
         }
         bool newVariant = false;
         bool variantChanged = false;
@@ -913,7 +943,7 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
         const QString name = category.value("name").toString().trimmed().toLower();
         if (itemOrder.contains(name)) {
             QJsonArray items = category.value("items").toArray();
-            sortBy(items, itemOrder.value(name));
+            sortBy(items, itemOrder.value(name), true);
             category.insert("items", items);
         }
     }
