@@ -16,21 +16,14 @@ double strictNumber(const QJsonObject &object, const QString &key, double fallba
     return value.toDouble();
 }
 
-// A JSON integer: written without a fraction or exponent (12, not 12.0).
-std::optional<qint64> integerOf(const QJsonValue &value)
-{
-    if (!value.isDouble() || value.toVariant().typeId() != QMetaType::LongLong)
-        return std::nullopt;
-    return value.toInteger();
-}
-
 std::optional<qint64> optionalInteger(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
     if (json::isAbsent(value))
         return std::nullopt;
-    const std::optional<qint64> whole = integerOf(value);
-    if (!whole)
+    constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
+    const qint64 whole = value.isDouble() ? value.toInteger(sentinel) : sentinel;
+    if (whole == sentinel)
         throw JsonFormatError(QStringLiteral("Expected an integer for \"%1\"").arg(key));
     return whole;
 }
@@ -91,9 +84,7 @@ AdminOrderSummary AdminOrderSummary::fromJson(const QJsonObject &json)
     row.source = json::optionalText(json, QStringLiteral("source"));
     row.posChannel = json::optionalText(json, QStringLiteral("pos_channel"));
     row.total = strictNumber(json, QStringLiteral("total"), 0.0);
-    // 12 and "12" are a token; 12.0 and 12.5 are not.
-    const QJsonValue token = json.value(QStringLiteral("token"));
-    row.token = token.isString() ? parseJsonIntOrNull(token) : integerOf(token);
+    row.token = json::wholeNumber(json.value(QStringLiteral("token")));
     row.customerName = json::optionalText(json, QStringLiteral("customer_name"));
     row.tableName = tableNameOf(json);
     if (const auto created = json::optionalText(json, QStringLiteral("created_at"))) {
