@@ -39,7 +39,7 @@ std::optional<PosCancelOrderResult> PosCancelOrderResult::fromVariant(const QVar
 }
 
 PosCancelOrderDialogState::PosCancelOrderDialogState(bool paid, const std::optional<QString> &amountLabel,
-                                                     QObject *parent)
+                                                     QObject *parent, bool reopenable)
     : QObject(parent)
     , m_paid(paid)
 {
@@ -50,6 +50,10 @@ PosCancelOrderDialogState::PosCancelOrderDialogState(bool paid, const std::optio
             QStringLiteral("This order is marked paid ({amount}). Cancel only keeps the payment on record, or "
                            "cancel and refund to mark it refunded (return cash/card manually)."),
             {{QStringLiteral("amount"), amount}});
+    } else if (reopenable) {
+        m_message = PosTranslationStore::text(
+            QStringLiteral("ordersCancelReopenableMessage"),
+            QStringLiteral("This removes the order from the kitchen flow. A manager can reopen it from the back office."));
     } else {
         m_message = PosTranslationStore::text(
             QStringLiteral("ordersCancelMessage"),

@@ -40,7 +40,10 @@ class PosCancelOrderDialogState : public QObject
 public:
     static constexpr int noteMaxLength = 500;
 
-    PosCancelOrderDialogState(bool paid, const std::optional<QString> &amountLabel, QObject *parent = nullptr);
+    // reopenable: the order can be reopened after it is cancelled (the back office), so the
+    // message does not say it cannot be undone.
+    PosCancelOrderDialogState(bool paid, const std::optional<QString> &amountLabel, QObject *parent = nullptr,
+                              bool reopenable = false);
 
     bool paid() const { return m_paid; }
     QString message() const { return m_message; }

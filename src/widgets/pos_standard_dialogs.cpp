@@ -89,14 +89,14 @@ void PosStandardDialogs::confirm(const PosConfirmRequest &request, std::function
 }
 
 void PosStandardDialogs::cancelOrder(bool paid, const std::optional<QString> &amountLabel,
-                                     std::function<void(std::optional<PosCancelOrderResult>)> done)
+                                     std::function<void(std::optional<PosCancelOrderResult>)> done, bool reopenable)
 {
     if (!m_presenter) {
         if (done)
             done(std::nullopt);
         return;
     }
-    auto *state = new PosCancelOrderDialogState(paid, amountLabel, this);
+    auto *state = new PosCancelOrderDialogState(paid, amountLabel, this, reopenable);
     m_presenter->open(PosOverlayForm::dialog, cancelOrderDialogUrl,
                       {{QStringLiteral("state"), QVariant::fromValue<QObject *>(state)}}, 0, true,
                       [state, done = std::move(done)](const std::optional<QVariant> &result) {
@@ -175,9 +175,9 @@ void showPosConfirmDialog(const PosConfirmRequest &request, std::function<void(b
 }
 
 void showPosCancelOrderDialog(bool paid, const std::optional<QString> &amountLabel,
-                              std::function<void(std::optional<PosCancelOrderResult>)> done)
+                              std::function<void(std::optional<PosCancelOrderResult>)> done, bool reopenable)
 {
-    PosStandardDialogs::instance()->cancelOrder(paid, amountLabel, std::move(done));
+    PosStandardDialogs::instance()->cancelOrder(paid, amountLabel, std::move(done), reopenable);
 }
 
 void showPosMarkPaidMethodDialog(const QStringList &offeredCodes, std::function<void(std::optional<QString>)> done)

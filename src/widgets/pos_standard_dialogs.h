@@ -43,7 +43,7 @@ public:
     // barrier and a dialog that could not be opened give false.
     void confirm(const PosConfirmRequest &request, std::function<void(bool)> done);
     void cancelOrder(bool paid, const std::optional<QString> &amountLabel,
-                     std::function<void(std::optional<PosCancelOrderResult>)> done);
+                     std::function<void(std::optional<PosCancelOrderResult>)> done, bool reopenable = false);
     void markPaidMethod(const QStringList &offeredCodes, std::function<void(std::optional<QString>)> done);
 
     // options: title, message, confirmLabel, cancelLabel, icon, destructive.
@@ -68,5 +68,5 @@ private:
 // The shared dialogs on the process-wide presenter, for C++ callers.
 void showPosConfirmDialog(const PosConfirmRequest &request, std::function<void(bool)> done);
 void showPosCancelOrderDialog(bool paid, const std::optional<QString> &amountLabel,
-                              std::function<void(std::optional<PosCancelOrderResult>)> done);
+                              std::function<void(std::optional<PosCancelOrderResult>)> done, bool reopenable = false);
 void showPosMarkPaidMethodDialog(const QStringList &offeredCodes, std::function<void(std::optional<QString>)> done);

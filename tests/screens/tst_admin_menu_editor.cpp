@@ -179,6 +179,8 @@ private slots:
     void itemFormChecksAndStartValues();
     void reorderScreenSendsWholeListsAndRebuilds();
     void modifiersScreenSearchWritesAndRetry();
+    void modifierRulesNoGuestCanMeetAreRefused_data();
+    void modifierRulesNoGuestCanMeetAreRefused();
 
     void picturesAreScaledToJpeg();
     void photoPickGenerateAndClosedForms();
@@ -422,6 +424,38 @@ void TestAdminMenuEditor::bodiesAndModifierForm()
              QByteArray(R"({"name":"Tea","price":2.5,"description":null,"modifier_ids":[5]})"));
     QCOMPARE(admin_menu::categoryBody({"Soups", "Warm", {8}, std::nullopt}, false).toJson(),
              QByteArray(R"({"name":"Soups","description":"Warm"})"));
+}
+
+void TestAdminMenuEditor::modifierRulesNoGuestCanMeetAreRefused_data()
+{
+    QTest::addColumn<QString>("min");
+    QTest::addColumn<QString>("max");
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    QTest::newRow("min above max") << "3" << "2" << "Min can’t be more than Max";
+    QTest::newRow("min above the options") << "3" << "" << "Min can’t be more than the number of options";
+    QTest::newRow("negative min") << "-1" << "" << "Min and Max can’t be below 0";
+    QTest::newRow("negative max") << "0" << "-2" << "Min and Max can’t be below 0";
+    QTest::newRow("min equals max") << "2" << "2" << "";
+    QTest::newRow("no max") << "1" << "" << "";
+}
+
+// A group with two options whose rules no guest could meet is kept open with a message.
+void TestAdminMenuEditor::modifierRulesNoGuestCanMeetAreRefused()
+{
+    QFETCH(QString, min);
+    QFETCH(QString, max);
+    QFETCH(QString, refusal);
+    QStringList toasts;
+    AdminModifierEditForm form(std::nullopt, [&toasts](QString m) { toasts << m; });
+    form.setName("Toppings");
+    form.setOptionName(0, "Olives");
+    form.addOption();
+    form.setOptionName(1, "Basil");
+    form.setMinText(min);
+    form.setMaxText(max);
+    QCOMPARE(form.save(), refusal.isEmpty());
+    QCOMPARE(toasts, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    QCOMPARE(form.result().has_value(), refusal.isEmpty());
 }
 
 void TestAdminMenuEditor::capabilities_data()

@@ -156,6 +156,30 @@ private slots:
         expectCleanLoad(body, size, dark);
     }
 
+    // Generating shows a spinner in place of the sparkle; the custom style's
+    // field carries its label; the webcam takes its largest, faster format.
+    void photoControlsNameAndShowTheirState()
+    {
+        QVERIFY(load("import \"qrc:/screens/admin\"\nAdminMenuImagePickerSection { width: 600; busy: true }",
+                     QSize(600, 400)));
+        QQuickItem *generate = find("generateButton");
+        QVERIFY(generate);
+        QVERIFY(find("buttonSpinner", generate));
+        QVERIFY(!find("buttonIcon", generate));
+        QVERIFY(!find("buttonSpinner", find("photoButton")));
+
+        QVERIFY(load("import \"qrc:/screens/admin\"\nAdminAiImageStyleSheet { itemName: \"Tea\"; chosen: \"custom\" }",
+                     QSize(600, 800)));
+        QTRY_VERIFY(find("styleWordsLabel"));
+        QCOMPARE(find("styleWordsLabel")->property("text").toString(), QStringLiteral("Describe the photo"));
+
+        QCOMPARE(MenuCameraSource::highResolutionFormat({}), -1);
+        QCOMPARE(MenuCameraSource::highResolutionFormat({{QSize(640, 480), 30}, {QSize(1920, 1080), 15},
+                                                         {QSize(1920, 1080), 30}, {QSize(1280, 720), 60}}),
+                 2);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     // A real mouse drag on a tile's handle moves the tile, not the list: the
     // drop is reported, the list has not scrolled and the tile is back in line.
     void mouseDragOnHandleReorders_data()

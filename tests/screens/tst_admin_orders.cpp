@@ -296,6 +296,10 @@ void TestAdminOrders::cancelledBannerWording()
     QCOMPARE(w.detail, QStringLiteral("Reason: Item unavailable"));
     QCOMPARE(w.note, QStringLiteral("Out of paneer"));
     QVERIFY(w.showReopen);
+    // Refunded and not to be reopened: the banner says why there is no Reopen.
+    w = admin_orders::workflowOf(QJsonObject{{"status", "cancelled"}, {"payment_status", "refunded"}}, true, false);
+    QCOMPARE(w.message, QStringLiteral("This order was cancelled and refunded. A refunded order cannot be reopened."));
+    QVERIFY(!w.showReopen);
     w = admin_orders::workflowOf(QJsonObject{{"status", "cancelled"}, {"cancel_reason", "spilled_tea"}}, true, false);
     QCOMPARE(w.message, QStringLiteral("This order is closed. No further updates can be made."));
     QCOMPARE(w.detail, QStringLiteral("Reason: spilled_tea"));

@@ -159,6 +159,9 @@ private slots:
         QTRY_VERIFY(!controller->loadingTables());
         QTRY_VERIFY(find("areaChip_1"));
         QVERIFY(find("tableCard_20"));
+        QObject *statusTip = find("statusChip_20")->findChild<QObject *>("statusTip_20");
+        QVERIFY(statusTip);
+        QCOMPARE(statusTip->property("text").toString(), QStringLiteral("Status"));
         tap(find("areaChip_1"));
         QTRY_VERIFY(!find("tableCard_20"));
         QVERIFY(find("tableCard_11"));
@@ -195,6 +198,11 @@ private slots:
             for (char c : QByteArray("Patio 2"))
                 QTest::keyClick(window, c);
             QCOMPARE(field->property("text").toString(), QStringLiteral("Patio 2"));
+            QQuickItem *panel = field;
+            while (panel && !panel->property("sidePanel").isValid())
+                panel = panel->parentItem();
+            QVERIFY(panel);
+            QTRY_COMPARE(panel->width(), QByteArray(editor) == "area" ? 420.0 : QByteArray(editor) == "table" ? 440.0 : 460.0);
             QList<QQuickItem *> queue{window->contentItem()};
             while (!queue.isEmpty()) {
                 QQuickItem *item = queue.takeFirst();
@@ -208,6 +216,40 @@ private slots:
         }
         QCOMPARE(stacked.size(), 3);
         QCOMPARE(stacked.count(stacked.first()), 3);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // The time slot editor says what a slot from 00:00 to 00:00 means before it is
+    // saved, and a blank name keeps the editor open with its reason instead of
+    // closing it with nothing saved.
+    void timeSlotEditorSaysAllDayAndRefusesABlankName()
+    {
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        slotsState->edit(-1);
+        QTRY_VERIFY(find("nameField"));
+        QQuickItem *editor = find("nameField");
+        while (editor && !editor->property("allDay").isValid())
+            editor = editor->parentItem();
+        QVERIFY(editor);
+        QVERIFY(!find("windowHint")); // 09:00 to 17:00
+        editor->setProperty("start", "00:00");
+        editor->setProperty("end", "00:00");
+        QTRY_VERIFY(find("windowHint")->isVisible());
+        QCOMPARE(find("windowHint")->property("text").toString(),
+                 QStringLiteral("Start and end are the same: this slot runs all day (24 hours)"));
+        editor->setProperty("end", "02:00");
+        QCOMPARE(find("windowHint")->property("text").toString(), QStringLiteral("Ends next day (overnight)"));
+
+        QVERIFY(!find("nameError"));
+        tap(find("footerConfirm"));
+        QTRY_VERIFY(find("nameError"));
+        QCOMPARE(find("nameError")->property("text").toString(), QStringLiteral("Enter a name"));
+        QCOMPARE(PosOverlayPresenter::instance()->count(), 1); // still open
+        tap(find("nameField"));
+        QTest::keyClick(window, 'L');
+        QVERIFY(!find("nameError"));
+        QMetaObject::invokeMethod(PosOverlayPresenter::instance(), "dismissFrom", Q_ARG(QQuickItem *, editor));
+        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

@@ -244,6 +244,7 @@ SpokenMenuOverlay {
                      QSize(1366, 768)));
         QTRY_VERIFY(find("reviewSave"));
         QVERIFY(!find("reviewMark_price_10"));
+        review->setCategoryFilter(QStringLiteral("Mains")); // the refused row is filtered out until the refusal
         tap(find("reviewSave"));
         QTRY_VERIFY(find("reviewMark_price_10"));
         QTRY_VERIFY(find("reviewPrice_10")->hasActiveFocus());

@@ -169,6 +169,7 @@ private slots:
     void anotherSessionIsRefused();
     void sourcesWhileAnImportRuns();
     void reviewFilterAndCounts();
+    void exportedSheetReviewsAsItsRows();
     void progressCard();
     void stepOfEachStatus_data();
     void stepOfEachStatus();
@@ -560,7 +561,7 @@ void TestMenuImportState::reviewFilterAndCounts()
         return out;
     };
     const auto shown = [&]() { return page.state->matchingRows(); };
-    QCOMPARE(values(), (QStringList{"3", "4", "1", "1"}));
+    QCOMPARE(values(), (QStringList{"3", "3", "1", "1"})); // the modifier's row is no item of its own
     QCOMPARE(chips(), (QStringList{"All 4*", "Pasta 2", "Soup 1", " 1"}));
     page.state->setSearchText("PASTA");
     QCOMPARE(shown(), (QList<int>{0, 1, 2})); // the removed row of that category too
@@ -580,6 +581,64 @@ void TestMenuImportState::reviewFilterAndCounts()
     QCOMPARE(page.state->activeRowCount(), 0);
     QCOMPARE(chips(), QStringList{"All 0*"});
     QCOMPARE(page.state->rowCards().size(), 5);
+}
+
+// The app's own export in review: variant and option rows are told apart
+// from items, a modifier written on its own is no nameless category and
+// does not stop the save, and the published result names what it changed.
+void TestMenuImportState::exportedSheetReviewsAsItsRows()
+{
+    Rig rig;
+    rig.startSignedIn();
+    // As the export writes them: the item's columns repeated on its variant and option rows.
+    const auto sheet = [](std::initializer_list<std::pair<const char *, const char *>> cells) {
+        QJsonObject out;
+        for (const auto &[key, value] : cells)
+            out.insert(key, value);
+        return out;
+    };
+    const QJsonArray rows{
+        sheet({{"category_name", "Pizza"}, {"item_name", "Margherita"}, {"price", "9"}}),
+        sheet({{"category_name", "Pizza"}, {"item_name", "Margherita"}, {"price", "9"}, {"variant_name", "Large"}, {"variant_price", "12"}}),
+        sheet({{"category_name", "Pizza"}, {"item_name", "Margherita"}, {"price", "9"}, {"modifier_name", "Crust"}, {"option_name", "Thin"}, {"option_price_adjustment", "0"}}),
+        sheet({{"category_name", "Pizza"}, {"item_name", "Margherita"}, {"price", "9"}, {"modifier_name", "Crust"}, {"option_name", "Stuffed"}, {"option_price_adjustment", "2"}}),
+        sheet({{"category_name", "Pizza"}, {"item_name", "Marinara"}, {"price", "8"}}),
+        sheet({{"modifier_name", "Dips"}, {"option_name", "Garlic"}, {"option_price_adjustment", "1"}}),
+    };
+    QCOMPARE(rows.size(), 6); // two items, a variant, two options, the loose modifier's option
+    serveDraft(rig, 3, rows);
+    Page page(rig);
+    serveDraft(rig, 3, rows);
+    page.load();
+    QVERIFY(page.state->reviewing());
+    QStringList tiles;
+    for (const QVariant &tile : page.state->stats())
+        tiles << tile.toMap().value("value").toString();
+    QCOMPARE(tiles, (QStringList{"1", "2", "1", "2"}));
+    QCOMPARE(page.state->activeItemCount(), 2);
+    QStringList chips;
+    for (const QVariant &chip : page.state->categoryChips())
+        chips << chip.toMap().value("label").toString();
+    QCOMPARE(chips, (QStringList{"All 6", "Pizza 5"}));
+    QStringList details;
+    for (const QVariant &card : page.state->rowCards())
+        details << card.toMap().value("detail").toString();
+    QCOMPARE(details, (QStringList{"", "Variant: Large · 12", "Modifier: Crust · Thin +0", "Modifier: Crust · Stuffed +2",
+                                   "", "Modifier: Dips · Garlic +1"}));
+    page.state->saveDraft();
+    page.settle();
+    QCOMPARE(page.state->error(), QString());
+    QCOMPARE(rig.server.requestsTo("PUT", ip("/3/draft")).size(), 1);
+
+    Page live(rig);
+    rig.server.setReply("GET", ip("/capabilities"),
+                        FakeReply::json(200, caps({}, QJsonObject{{"id", 4},
+                                                                  {"status", "completed"},
+                                                                  {"result", QJsonObject{{"updated", 1},
+                                                                                         {"updated_names", QJsonArray{"Margherita"}},
+                                                                                         {"created_names", QJsonArray{"Affogato", "Calzone"}}}}})));
+    live.load();
+    QCOMPARE(live.state->resultChanges(), (QStringList{"Updated: Margherita", "Added: Affogato, Calzone"}));
 }
 
 void TestMenuImportState::progressCard()

@@ -121,6 +121,8 @@ private slots:
     void rowsNeedCategories();
     void csvBytes();
     void excelReadBack();
+    void numberTexts_data();
+    void numberTexts();
     void changedCopyKeepsItsOwnCells();
 
     void dictation_data();
@@ -329,6 +331,30 @@ void TestMenuImportFormats::excelReadBack()
 
     // Header only for no rows.
     QCOMPARE(sheetCells(readZip(MenuSpreadsheetExport::excel({}))[4].bytes).size(), 23);
+}
+
+void TestMenuImportFormats::numberTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("xlsxCell"); // F2, the price
+    QTest::addColumn<QString>("csvCell");
+    QTest::newRow("zero-padded is decimal") << "010" << "F2=n:10" << "010";
+    QTest::newRow("zero-padded signed") << "-0100" << "F2=n:-100" << "-0100";
+    QTest::newRow("hex") << "0x1F" << "F2=n:31" << "0x1F";
+    QTest::newRow("Infinity is text") << "Infinity" << "F2=s:Infinity" << "Infinity";
+    QTest::newRow("-Infinity is guarded") << "-Infinity" << "F2=s:-Infinity" << "'-Infinity";
+    QTest::newRow("+NaN is guarded") << "+NaN" << "F2=s:+NaN" << "'+NaN";
+    QTest::newRow("exponent") << "-1.5e2" << "F2=n:-150.0" << "-1.5e2";
+}
+
+void TestMenuImportFormats::numberTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, xlsxCell);
+    QFETCH(QString, csvCell);
+    const QList<MenuSheetRow> rows{{{"price", text}}};
+    QCOMPARE(sheetCells(readZip(MenuSpreadsheetExport::excel(rows))[4].bytes).at(28), xlsxCell);
+    QCOMPARE(csvLines(MenuSpreadsheetExport::csv(rows)).at(1).split(u',').at(5), csvCell);
 }
 
 void TestMenuImportFormats::changedCopyKeepsItsOwnCells()

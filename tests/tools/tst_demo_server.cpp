@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "demo_server/demo_branch.h"
+#include "demo_server/demo_sample_data.h"
 #include "models/admin_models.h"
 #include "models/bootstrap.h"
 #include "services/menu_import/menu_spreadsheet_export.h"
@@ -396,6 +397,10 @@ private slots:
         const QString receiptText = QString::fromUtf8(QJsonDocument(byId).toJson());
         QVERIFY2(receiptText.contains(QStringLiteral("\"$")) && !receiptText.contains(QStringLiteral("Rs ")),
                  qPrintable(receiptText));
+        // Order numbers run across the branches: the receipt names its branch and address.
+        const demo::BranchInfo home = demo::branches().first();
+        QVERIFY(!home.address.isEmpty());
+        QVERIFY2(receiptText.contains(home.name) && receiptText.contains(home.address), qPrintable(receiptText));
         QCOMPARE(posWait(api.fetchReceiptByOrderNumber(session, true, placed.orderNumber)), byId);
         QCOMPARE(statusOf(api.fetchKotByOrderNumber(session, QStringLiteral("A/1?x"))), 404);
 
@@ -837,6 +842,165 @@ private slots:
         QCOMPARE(after, names);
     }
 
+    // A restarted server with its state file keeps what the back office
+    // changed: tables, time slots, modifiers, the menu and the opening hours.
+    void theBackOfficesEditsOutliveARestart()
+    {
+        const PosSession manager = signIn(managerEmail);
+        posWait(api.createAdminTable(manager, PosJsonBody().add("name", "X9").add("capacity", 4)));
+        posWait(api.createAdminTimeSlot(manager, PosJsonBody()
+                                                     .add("name", "Tea time")
+                                                     .add("start_time", "15:00")
+                                                     .add("end_time", "17:00")
+                                                     .add("days_of_week", QJsonArray())
+                                                     .add("is_active", true)));
+        posWait(api.updateAdminModifier(manager, 1, PosJsonBody().add("name", "Cup size").add("options", QJsonArray())));
+        posWait(api.updateAdminMenuItem(manager, 201, PosJsonBody().add("price", 13.25)));
+        const PosOpeningHours hours = posWait(api.fetchOpeningHours(manager)).openingHours;
+        posWait(api.updateOpeningHours(manager, true, hours.enabled, hours.timezone, hours.schedule,
+                                       QStringLiteral("Back at five.")));
+        const QJsonObject menu = posWait(api.fetchMenuExportData(manager));
+        const auto tableNames = [&](const PosSession &session) {
+            QStringList names;
+            for (const AdminTable &table : posWait(api.fetchAdminTables(session)).tables)
+                names << table.name;
+            return names;
+        };
+        const QStringList tables = tableNames(manager);
+        QVERIFY(tables.contains("X9"));
+
+        // Through the state file's text, as the program keeps it.
+        const QByteArray file = QJsonDocument(branch->savedState()).toJson();
+        const QJsonObject sessions = branch->sessions();
+        branch.reset();
+        branch = std::make_unique<DemoBranch>();
+        branch->restoreSessions(sessions);
+        branch->restoreState(QJsonDocument::fromJson(file).object());
+        QVERIFY(branch->listen());
+        PosSession again = manager;
+        again.serverUrl = branch->url();
+
+        QCOMPARE(posWait(api.fetchMenuExportData(again)), menu);
+        QStringList slotNames;
+        for (const AdminMenuTimeSlot &slot : posWait(api.fetchAdminMenu(again)).timeSlots)
+            slotNames << slot.name;
+        QVERIFY(slotNames.contains("Tea time"));
+        QCOMPARE(tableNames(again), tables);
+        QCOMPARE(posWait(api.fetchOpeningHours(again)).openingHours.closedMessage, QStringLiteral("Back at five."));
+        // A later write does not take an id that the kept state already uses.
+        const QJsonObject table = posWait(api.createAdminTable(again, PosJsonBody().add("name", "Z7").add("capacity", 2)));
+        QVERIFY(table.value("id").toInteger() > 900);
+        QCOMPARE(tableNames(again).size(), tables.size() + 1);
+    }
+
+    // The item the register sells outside its slot shows that slot in the
+    // editor, keeps it through an edit, and sells all day once it is taken off.
+    void anItemsTimeSlotsAreWhatTheRegisterFollows()
+    {
+        const PosSession session = signIn(managerEmail);
+        const auto adminItem = [&](qint64 id) {
+            for (const AdminMenuCategory &category : posWait(api.fetchAdminMenu(session)).categories) {
+                for (const AdminMenuItem &item : category.items) {
+                    if (item.id == id)
+                        return item;
+                }
+            }
+            return AdminMenuItem();
+        };
+        const auto registerItem = [&](qint64 id) {
+            for (const MenuCategory &category : posWait(api.bootstrap(session)).categories) {
+                for (const MenuItem &item : category.items) {
+                    if (item.id == id)
+                        return item;
+                }
+            }
+            return MenuItem();
+        };
+        QCOMPARE(adminItem(403).timeSlotIds, QList<qint64>{4});
+        QVERIFY(registerItem(403).isOutsideSchedule());
+        posWait(api.updateAdminMenuItem(session, 403, PosJsonBody().add("name", "New York Cheesecake").add("price", 7)));
+        QCOMPARE(adminItem(403).timeSlotIds, QList<qint64>{4});
+        posWait(api.updateAdminMenuItem(session, 403, PosJsonBody().add("time_slot_ids", QJsonArray())));
+        QVERIFY(adminItem(403).timeSlotIds.isEmpty());
+        QVERIFY(!registerItem(403).isOutsideSchedule());
+    }
+
+    // The app's own export, imported back: unedited it changes nothing; with one
+    // price changed and one row added it changes that item and adds that one;
+    // two items of one name stay two, each with its own price.
+    void theMenuExportComesBackUnchanged()
+    {
+        const PosSession session = signIn(managerEmail);
+        const AdminMenuPayload before = posWait(api.fetchAdminMenu(session));
+        const AdminMenuCategory desserts = before.categories.last();
+        QVERIFY(!desserts.items.isEmpty());
+        const AdminMenuItem twin = desserts.items.first();
+        posWait(api.createAdminMenuItem(session, PosJsonBody()
+                                                     .add("name", twin.name)
+                                                     .add("price", twin.price + 0.5)
+                                                     .add("menu_category_id", desserts.id)));
+        const QJsonObject menuBefore = posWait(api.fetchMenuExportData(session));
+        const QList<MenuSheetRow> rows = MenuSpreadsheetExport::rows(menuBefore, MenuExportOptions{});
+        bool variants = false;
+        bool modifiers = false;
+        for (const MenuSheetRow &row : rows) {
+            variants = variants || !row.value("variant_name").toString().isEmpty();
+            modifiers = modifiers || !row.value("modifier_name").toString().isEmpty();
+        }
+        QVERIFY(variants && modifiers);
+
+        const PosSession admin = posWait(api.createMenuImportSession(session));
+        const auto publish = [&](const QList<MenuSheetRow> &sheet) {
+            const qint64 id = posWait(api.menuImportUpload(admin, PosMemoryFile{MenuSpreadsheetExport::csv(sheet),
+                                                                                QStringLiteral("menu.csv"), QString()}))
+                                  .value("import_id").toVariant().toLongLong();
+            [&] { QTRY_COMPARE(posWait(api.menuImportGet(admin, id)).value("status").toString(), QStringLiteral("draft")); }();
+            posWait(api.menuImportAction(admin, id, QStringLiteral("confirm")));
+            QJsonObject record;
+            [&] {
+                QTRY_COMPARE((record = posWait(api.menuImportGet(admin, id))).value("status").toString(),
+                             QStringLiteral("completed"));
+            }();
+            return record.value("result").toObject();
+        };
+        const QJsonObject unedited = publish(rows);
+        QCOMPARE(unedited.value("created").toInt(), 0);
+        QVERIFY2(unedited.value("updated").toInt() == 0,
+                 qPrintable(QJsonDocument(unedited.value("updated_names").toArray()).toJson(QJsonDocument::Compact)));
+        QCOMPARE(unedited.value("failed").toInt(), 0);
+        const QJsonObject menuAfter = posWait(api.fetchMenuExportData(session));
+        for (const char *list : {"categories", "modifiers"}) {
+            const QJsonArray was = menuBefore.value(QLatin1String(list)).toArray();
+            const QJsonArray now = menuAfter.value(QLatin1String(list)).toArray();
+            QCOMPARE(now.size(), was.size());
+            for (qsizetype i = 0; i < was.size(); ++i)
+                QCOMPARE(QJsonDocument(now[i].toObject()).toJson(QJsonDocument::Compact),
+                         QJsonDocument(was[i].toObject()).toJson(QJsonDocument::Compact));
+        }
+
+        QList<MenuSheetRow> edited = rows;
+        const QString changed = before.categories.first().items.first().name;
+        for (MenuSheetRow &row : edited) {
+            if (row.value("item_name").toString() == changed && row.value("variant_name").toString().isEmpty()
+                && row.value("modifier_name").toString().isEmpty())
+                row.insert("price", "7.25");
+        }
+        edited.append(MenuSheetRow{{"category_name", desserts.name}, {"item_name", "Affogato"}, {"price", "5.75"}});
+        const QJsonObject result = publish(edited);
+        QCOMPARE(result.value("updated_names").toArray(), QJsonArray{changed});
+        QCOMPARE(result.value("created_names").toArray(), QJsonArray{"Affogato"});
+        QList<double> twinPrices;
+        for (const AdminMenuCategory &category : posWait(api.fetchAdminMenu(session)).categories) {
+            for (const AdminMenuItem &item : category.items) {
+                if (item.name == twin.name)
+                    twinPrices << item.price;
+                if (item.name == changed)
+                    QCOMPARE(item.price, 7.25);
+            }
+        }
+        QCOMPARE(twinPrices, (QList<double>{twin.price, twin.price + 0.5}));
+    }
+
     void channelOrdersArriveAndMoveThroughTheWorkflow()
     {
         const PosSession session = signIn(cashierEmail);
@@ -879,6 +1043,17 @@ private slots:
         QCOMPARE(after.value("payment_status").toString(), QStringLiteral("refunded"));
         QCOMPARE(after.value("cancel_reason").toString(), QStringLiteral("wrong_order"));
         QCOMPARE(after.value("next_statuses").toArray(), QJsonArray());
+        // The back office's payment log lists the refund beside what was taken.
+        const QJsonObject logged = posWait(api.fetchAdminOrder(signIn(managerEmail), QString::number(id)));
+        QJsonArray refunds;
+        for (const QJsonValue &payment : logged.value("payments").toArray()) {
+            if (payment.toObject().value("method").toString() == u"refund")
+                refunds.append(payment);
+        }
+        QCOMPARE(refunds.size(), 1);
+        QVERIFY(refunds.first().toObject().value("amount").toDouble() > 0);
+        QCOMPARE(refunds.first().toObject().value("note").toString(), QStringLiteral("wrong_order"));
+        QVERIFY(!logged.value("can_reopen").toBool());
         QCOMPARE(statusOf(api.updateOrderStatus(session, 999, QStringLiteral("confirmed"))), 404);
 
         const QJsonObject paid = posWait(api.payOrder(session, online.value("id").toInteger(), QJsonObject{{"method", "cash"}}));

@@ -47,6 +47,12 @@ void TestDialogStates::cancelMessage()
     QCOMPARE(state.message(), message);
     // The refund button follows the paid flag alone.
     QCOMPARE(state.paid(), paid);
+    // Where a manager can reopen it (the back office) the message does not say it is final.
+    if (!paid) {
+        const PosCancelOrderDialogState reopenable(paid, std::nullopt, nullptr, true);
+        QCOMPARE(reopenable.message(), QStringLiteral("This removes the order from the kitchen flow. A manager can "
+                                                      "reopen it from the back office."));
+    }
 }
 
 void TestDialogStates::reasonChipsSelectAtMostOne()

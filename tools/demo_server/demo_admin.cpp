@@ -244,6 +244,87 @@ void DemoAdmin::installRoutes()
     route("PUT", "/opening-hours", &DemoAdmin::saveHours, M::Exact, settings);
 }
 
+namespace {
+
+QJsonArray listOf(const QList<QJsonObject> &entries)
+{
+    QJsonArray out;
+    for (const QJsonObject &entry : entries)
+        out.append(entry);
+    return out;
+}
+
+QList<QJsonObject> objectsOf(const QJsonValue &list)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &entry : list.toArray()) {
+        if (entry.isObject())
+            out.append(entry.toObject());
+    }
+    return out;
+}
+
+} // namespace
+
+QJsonObject DemoAdmin::savedState() const
+{
+    QJsonArray branches;
+    for (auto it = m_branches.cbegin(); it != m_branches.cend(); ++it) {
+        if (!it->ready)
+            continue;
+        branches.append(QJsonObject{{"id", it.key()},
+                                    {"areas", listOf(it->areas)},
+                                    {"tables", listOf(it->tables)},
+                                    {"time_slots", listOf(it->timeSlots)},
+                                    {"categories", listOf(it->categories)},
+                                    {"modifiers", listOf(it->modifiers)},
+                                    {"hours_enabled", it->hoursEnabled},
+                                    {"timezone", it->timezone},
+                                    {"schedule", it->schedule},
+                                    {"closed_message", it->closedMessage},
+                                    {"menu_writes", m_menuWrites.value(it.key())}});
+    }
+    QJsonArray uploads;
+    for (auto it = m_uploads.cbegin(); it != m_uploads.cend(); ++it) {
+        uploads.append(QJsonObject{{"name", it.key()},
+                                   {"bytes", QString::fromLatin1(it->first.toBase64())},
+                                   {"type", QString::fromLatin1(it->second)}});
+    }
+    return QJsonObject{{"branches", branches}, {"uploads", uploads}, {"next_id", m_nextId}};
+}
+
+void DemoAdmin::restoreState(const QJsonObject &saved)
+{
+    for (const QJsonValue &value : saved.value("branches").toArray()) {
+        const QJsonObject entry = value.toObject();
+        const qint64 id = parseJsonInt(entry.value("id"), 0);
+        // A file from another build may lack a part: that part starts from the sample.
+        if (id <= 0 || !entry.value("categories").isArray() || !entry.value("tables").isArray())
+            continue;
+        Branch &b = branch(id);
+        b.areas = objectsOf(entry.value("areas"));
+        b.tables = objectsOf(entry.value("tables"));
+        b.timeSlots = objectsOf(entry.value("time_slots"));
+        b.categories = objectsOf(entry.value("categories"));
+        b.modifiers = objectsOf(entry.value("modifiers"));
+        b.hoursEnabled = entry.value("hours_enabled").toBool(true);
+        if (const QString zone = entry.value("timezone").toString(); !zone.isEmpty())
+            b.timezone = zone;
+        if (entry.value("schedule").isObject())
+            b.schedule = entry.value("schedule").toObject();
+        b.closedMessage = entry.value("closed_message").toString(b.closedMessage);
+        // Registers that kept the menu of the last run still see a new revision.
+        m_menuWrites[id] = int(parseJsonInt(entry.value("menu_writes"), 0)) + 1;
+    }
+    for (const QJsonValue &value : saved.value("uploads").toArray()) {
+        const QJsonObject upload = value.toObject();
+        m_uploads.insert(upload.value("name").toString(),
+                         {QByteArray::fromBase64(upload.value("bytes").toString().toLatin1()),
+                          upload.value("type").toString().toLatin1()});
+    }
+    m_nextId = std::max(m_nextId, parseJsonInt(saved.value("next_id"), 0));
+}
+
 DemoAdmin::Branch &DemoAdmin::branch(qint64 id)
 {
     Branch &b = m_branches[id];
@@ -373,6 +454,20 @@ QJsonObject DemoAdmin::registerItem(QJsonObject item, const Branch &branch) cons
         }
     }
     item.insert("modifiers", groups);
+    // The register's schedule is the item's time slots as the editor set them.
+    if (item.value("time_slot_ids").isArray()) {
+        const QJsonArray slotIds = item.value("time_slot_ids").toArray();
+        bool live = false;
+        const QDateTime local = localNow(branch);
+        for (const QJsonValue &id : slotIds) {
+            for (const QJsonObject &slot : branch.timeSlots) {
+                if (parseJsonInt(slot.value("id")) == parseJsonInt(id) && slot.value("is_active").toBool(true))
+                    live = live || withLive(slot, local).value("is_live").toBool();
+            }
+        }
+        item.insert("schedule", slotIds.isEmpty() ? QJsonObject{{"mode", "always"}, {"is_live_now", true}}
+                                                  : QJsonObject{{"mode", "scheduled"}, {"is_live_now", live}});
+    }
     return item;
 }
 
@@ -602,13 +697,16 @@ namespace {
 
 // Entries with a sort order from the sheet go to that place; the others keep
 // theirs among them.
+// Categories are found by name, items by id (two items may share a name).
 template <typename Entries>
-void sortBy(Entries &entries, const QHash<QString, double> &wanted)
+void sortBy(Entries &entries, const QHash<QString, double> &wanted, bool byId = false)
 {
     QList<std::pair<double, qsizetype>> keys;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString name = QJsonValue(entries.at(i)).toObject().value("name").toString().trimmed().toLower();
-        keys.append({wanted.value(name, double(i + 1)), i});
+        const QJsonObject entry = QJsonValue(entries.at(i)).toObject();
+        const QString key = byId ? QString::number(parseJsonInt(entry.value("id")))
+                                 : entry.value("name").toString().trimmed().toLower();
+        keys.append({wanted.value(key, double(i + 1)), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     Entries sorted;
@@ -628,6 +726,46 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
     int updated = 0;
     int skipped = 0;
     int failed = 0;
+    QStringList createdNames;
+    QStringList updatedNames;
+    const auto count = [&](bool isNew, bool changed, const QString &name) {
+        if (isNew) {
+            ++created;
+            createdNames << name;
+        } else if (changed) {
+            ++updated;
+            updatedNames << name;
+        } else {
+            ++skipped;
+        }
+    };
+    // The n-th row of an item's name in a category is the n-th item of that name
+    // there: two items of one name stay two, and a new one of a known name is added.
+    QHash<QString, int> itemRowsSeen;
+    QHash<QString, qint64> itemOfKey; // "category|name|n" -> the item's id
+    QHash<QString, int> lastOccurrence; // "category|name" -> n of its latest item row
+    const auto findCategory = [&menu](const QString &name) -> QJsonObject * {
+        for (QJsonObject &c : menu.categories) {
+            if (sameName(c, name))
+                return &c;
+        }
+        return nullptr;
+    };
+    // The n-th item of a name in a category (from 1), by its position.
+    const auto nthItem = [](const QJsonArray &items, const QString &name, int n) -> qsizetype {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (sameName(items[i], name) && --n == 0)
+                return i;
+        }
+        return -1;
+    };
+    const auto positionOf = [](const QJsonArray &items, qint64 id) -> qsizetype {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (parseJsonInt(items[i].toObject().value("id")) == id)
+                return i;
+        }
+        return -1;
+    };
     for (const QJsonValue &value : rows) {
         const QJsonObject row = value.toObject();
         if (row.value("_delete").toBool() || row.value("deleted").toBool())
@@ -635,6 +773,98 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
         const QString categoryName = cell(row, "category_name");
         const QString itemName = cell(row, "item_name");
         const QString variantName = cell(row, "variant_name");
+        const QString modifierName = cell(row, "modifier_name");
+        const QString optionName = cell(row, "option_name");
+        if (!modifierName.isEmpty()) {
+            // A modifier or option row: it writes the modifier group, never the item it repeats.
+            // Groups of one name are told apart by the item that carries them.
+            QSet<qint64> carried;
+            const QString itemKey = categoryName.toLower() + u'|' + itemName.toLower();
+            if (const auto known = itemOfKey.find(itemKey + u'|' + QString::number(lastOccurrence.value(itemKey, 1)));
+                known != itemOfKey.end()) {
+                if (const QJsonObject *category = findCategory(categoryName)) {
+                    const QJsonArray items = category->value("items").toArray();
+                    if (const qsizetype at = positionOf(items, *known); at >= 0) {
+                        const QJsonObject item = items[at].toObject();
+                        for (const QJsonValue &id : item.value("modifier_ids").toArray())
+                            carried.insert(parseJsonInt(id));
+                        for (const QJsonValue &embedded : item.value("modifiers").toArray())
+                            carried.insert(parseJsonInt(embedded.toObject().value("id")));
+                    }
+                }
+            }
+            QJsonObject *group = nullptr;
+            for (QJsonObject &g : menu.modifiers) {
+                if (!group && sameName(g, modifierName) && carried.contains(parseJsonInt(g.value("id"))))
+                    group = &g;
+            }
+            for (QJsonObject &g : menu.modifiers) {
+                if (!group && sameName(g, modifierName) && !optionName.isEmpty()
+                    && nthItem(g.value("options").toArray(), optionName, 1) >= 0)
+                    group = &g;
+            }
+            for (QJsonObject &g : menu.modifiers) {
+                if (!group && sameName(g, modifierName))
+                    group = &g;
+            }
+            const bool newGroup = group == nullptr;
+            if (newGroup) {
+                menu.modifiers.append(QJsonObject{{"id", ++m_nextId}, {"name", modifierName}, {"options", QJsonArray()}});
+                group = &menu.modifiers.last();
+            }
+            const QJsonObject groupBefore = *group;
+            if (newGroup) {
+                const QString type = cell(row, "modifier_type");
+                group->insert("type", type.isEmpty() ? QStringLiteral("single") : type);
+                const QString required = cell(row, "modifier_is_required");
+                group->insert("is_required", required == u"1" || required.compare(u"true", Qt::CaseInsensitive) == 0);
+                bool ok = false;
+                if (const int min = cell(row, "modifier_min_selections").toInt(&ok); ok)
+                    group->insert("min_selections", min);
+                if (const int max = cell(row, "modifier_max_selections").toInt(&ok); ok)
+                    group->insert("max_selections", max);
+            }
+            QString label = modifierName;
+            if (!optionName.isEmpty()) {
+                label += QStringLiteral(": ") + optionName;
+                QJsonArray options = group->value("options").toArray();
+                const qsizetype o = nthItem(options, optionName, 1);
+                QJsonObject option = o < 0 ? QJsonObject{{"id", ++m_nextId}, {"name", optionName}, {"is_available", true}}
+                                           : options[o].toObject();
+                if (const std::optional<double> adjustment = priceCell(row, "option_price_adjustment");
+                    adjustment && (o < 0 || option.value("price_adjustment").toDouble() != *adjustment))
+                    option.insert("price_adjustment", *adjustment);
+                else if (o < 0)
+                    option.insert("price_adjustment", 0);
+                if (o < 0)
+                    options.append(option);
+                else
+                    options[o] = option;
+                group->insert("options", options);
+            }
+            // The item the row names carries the group.
+            const QString key = categoryName.toLower() + u'|' + itemName.toLower();
+            if (const auto known = itemOfKey.find(key + u'|' + QString::number(lastOccurrence.value(key, 1)));
+                known != itemOfKey.end()) {
+                if (QJsonObject *category = findCategory(categoryName)) {
+                    QJsonArray items = category->value("items").toArray();
+                    if (const qsizetype at = positionOf(items, *known); at >= 0) {
+                        QJsonObject item = items[at].toObject();
+                        QJsonArray ids = item.value("modifier_ids").toArray();
+                        const QJsonValue groupId = group->value("id");
+                        if (!carried.contains(parseJsonInt(groupId))) {
+                            ids.append(groupId);
+                            item.insert("modifier_ids", ids);
+                            items[at] = item;
+                            category->insert("items", items);
+                            ++m_menuWrites[branchId];
+                        }
+                    }
+                }
+            }
+            count(newGroup, *group != groupBefore, label);
+            continue;
+        }
         const std::optional<double> price = priceCell(row, "price");
         const std::optional<double> variantPrice = variantName.isEmpty() ? price : priceCell(row, "variant_price");
         if (categoryName.isEmpty() || itemName.isEmpty() || !price || !variantPrice) {
@@ -644,72 +874,76 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
         bool ok = false;
         if (const double place = cell(row, "category_sort_order").toDouble(&ok); ok && place > 0)
             categoryOrder.insert(categoryName.toLower(), place);
-        if (const double place = cell(row, "item_sort_order").toDouble(&ok); ok && place > 0)
-            itemOrder[categoryName.toLower()].insert(itemName.toLower(), place);
-        QJsonObject *category = nullptr;
-        for (QJsonObject &c : menu.categories) {
-            if (!category && sameName(c, categoryName))
-                category = &c;
-        }
+        QJsonObject *category = findCategory(categoryName);
         if (!category) {
             menu.categories.append(QJsonObject{{"id", ++m_nextId}, {"name", categoryName}, {"is_active", true},
                                                {"items", QJsonArray()}});
             category = &menu.categories.last();
         }
+        const QString key = categoryName.toLower() + u'|' + itemName.toLower();
+        // A variant row belongs to the item row before it; alone, to the first of its name.
+        const int occurrence = variantName.isEmpty() ? ++itemRowsSeen[key] : std::max(1, lastOccurrence.value(key, 1));
+        lastOccurrence.insert(key, occurrence);
+        const QString occurrenceKey = key + u'|' + QString::number(occurrence);
         QJsonArray items = category->value("items").toArray();
         qsizetype at = -1;
-        for (qsizetype i = 0; i < items.size() && at < 0; ++i) {
-            if (sameName(items[i], itemName))
-                at = i;
-        }
+        if (const auto known = itemOfKey.find(occurrenceKey); known != itemOfKey.end())
+            at = positionOf(items, *known);
+        else
+            at = nthItem(items, itemName, occurrence);
         QJsonObject item = at < 0 ? QJsonObject{{"id", ++m_nextId}, {"name", itemName}, {"is_available", true}}
                                   : items[at].toObject();
+        itemOfKey.insert(occurrenceKey, parseJsonInt(item.value("id")));
+        if (const double place = cell(row, "item_sort_order").toDouble(&ok); ok && place > 0)
+            itemOrder[categoryName.toLower()].insert(QString::number(parseJsonInt(item.value("id"))), place);
         const QJsonObject before = item;
         if (at < 0 || variantName.isEmpty()) {
-            item.insert("price", *price);
-            if (const QString type = cell(row, "item_type"); !type.isEmpty())
+            if (at < 0 || item.value("price").toDouble() != *price)
+                item.insert("price", *price);
+            // Only what the sheet says otherwise is written: an absent flag already reads as on.
+            if (const QString type = cell(row, "item_type"); !type.isEmpty() && item.value("item_type").toString() != type)
                 item.insert("item_type", type);
-            if (const QString description = cell(row, "item_description"); !description.isEmpty())
+            if (const QString description = cell(row, "item_description");
+                !description.isEmpty() && item.value("description").toString() != description)
                 item.insert("description", description);
-            if (const QString available = cell(row, "is_available"); !available.isEmpty())
-                item.insert("is_available", available != u"0" && available.compare(u"false", Qt::CaseInsensitive) != 0);
+            if (const QString available = cell(row, "is_available"); !available.isEmpty()) {
+                const bool on = available != u"0" && available.compare(u"false", Qt::CaseInsensitive) != 0;
+                if (item.value("is_available").toBool(true) != on)
+                    item.insert("is_available", on);
+            }
         }
         bool newVariant = false;
+        bool variantChanged = false;
         if (!variantName.isEmpty()) {
             QJsonArray variants = item.value("variants").toArray();
-            qsizetype v = -1;
-            for (qsizetype i = 0; i < variants.size() && v < 0; ++i) {
-                if (sameName(variants[i], variantName))
-                    v = i;
-            }
+            const qsizetype v = nthItem(variants, variantName, 1);
             newVariant = v < 0;
             QJsonObject variant = newVariant ? QJsonObject{{"id", ++m_nextId}, {"name", variantName}} : variants[v].toObject();
-            variant.insert("price", *variantPrice);
+            variantChanged = newVariant || variant.value("price").toDouble() != *variantPrice;
+            if (variantChanged)
+                variant.insert("price", *variantPrice);
             if (newVariant)
                 variants.append(variant);
             else
                 variants[v] = variant;
             item.insert("variants", variants);
         }
-        if (at < 0) {
+        if (at < 0)
             items.append(item);
-            ++created;
-        } else {
+        else
             items[at] = item;
-            if (item == before)
-                ++skipped;
-            else if (newVariant)
-                ++created;
-            else
-                ++updated;
-        }
+        const QString label = variantName.isEmpty() ? itemName : itemName + QStringLiteral(" (") + variantName + u')';
+        if (variantName.isEmpty())
+            count(at < 0, item != before, label);
+        else
+            count(at < 0 || newVariant, variantChanged, label);
         category->insert("items", items);
     }
     for (QJsonObject &category : menu.categories) {
         const QString name = category.value("name").toString().trimmed().toLower();
         if (itemOrder.contains(name)) {
             QJsonArray items = category.value("items").toArray();
-            sortBy(items, itemOrder.value(name));
+            sortBy(items, itemOrder.value(name), true);
             category.insert("items", items);
         }
     }
@@ -717,7 +951,12 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
         sortBy(menu.categories, categoryOrder);
     if (created + updated > 0)
         ++m_menuWrites[branchId];
-    return QJsonObject{{"created", created}, {"updated", updated}, {"skipped", skipped}, {"failed", failed}};
+    return QJsonObject{{"created", created},
+                       {"updated", updated},
+                       {"skipped", skipped},
+                       {"failed", failed},
+                       {"created_names", QJsonArray::fromStringList(createdNames)},
+                       {"updated_names", QJsonArray::fromStringList(updatedNames)}};
 }
 
 FakeReply DemoAdmin::modifierWrite(const RecordedRequest &request, const Caller &, Branch &branch)

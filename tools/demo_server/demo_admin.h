@@ -66,6 +66,12 @@ public:
     // {"created", "updated", "skipped", "failed"}.
     QJsonObject publishRows(qint64 branchId, const QJsonArray &rows);
 
+    // What the back office changed in each branch (menu, modifier groups, time
+    // slots, tables and areas, opening hours), for a restarted server to go on
+    // from. restoreState() expects a back office that has answered nothing yet.
+    QJsonObject savedState() const;
+    void restoreState(const QJsonObject &saved);
+
 private:
     struct Branch
     {

@@ -1882,7 +1882,8 @@ QJsonObject DemoBranch::savedState() const
                        {"last_waiter_ticket", m_state->lastWaiterTicket},
                        {"customers", customers},
                        {"last_line_id", m_state->lastLineId},
-                       {"last_shift_id", m_state->lastShiftId}};
+                       {"last_shift_id", m_state->lastShiftId},
+                       {"back_office", m_state->backOffice->savedState()}};
 }
 
 void DemoBranch::restoreState(const QJsonObject &saved)
@@ -1945,6 +1946,7 @@ void DemoBranch::restoreState(const QJsonObject &saved)
     }
     state.lastLineId = std::max(state.lastLineId, parseJsonInt(saved.value("last_line_id"), 0));
     state.lastShiftId = std::max(state.lastShiftId, parseJsonInt(saved.value("last_shift_id"), 0));
+    state.backOffice->restoreState(saved.value("back_office").toObject());
 }
 
 // ---------------------------------------------------------------- customers, split and QR payments

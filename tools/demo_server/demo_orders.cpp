@@ -78,8 +78,24 @@ QJsonObject withStatus(QJsonObject order, const QString &status, bool refund, co
     if (status == u"cancelled") {
         order.insert("cancel_reason", reason.isEmpty() ? QJsonValue() : QJsonValue(reason));
         order.insert("cancel_note", note.isEmpty() ? QJsonValue() : QJsonValue(note));
-        if (refund && order.value("payment_status").toString() == u"paid")
+        if (refund && order.value("payment_status").toString() == u"paid") {
             order.insert("payment_status", "refunded");
+            // Kept beside the payments, so the money taken still reads as taken,
+            // and listed with them in the order's payment log.
+            const QString at = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+            const double taken = parseJsonDouble(order.value("amount_paid"));
+            QJsonObject refundEntry{{"method", "refund"},
+                                    {"amount", taken > 0 ? taken : parseJsonDouble(order.value("total"))},
+                                    {"created_at", at}};
+            if (!reason.isEmpty())
+                refundEntry.insert("note", reason);
+            QJsonArray refunds = order.value("refunds").toArray();
+            refunds.append(refundEntry);
+            order.insert("refunds", refunds);
+            QJsonArray logs = order.value("payment_status_logs").toArray();
+            logs.append(QJsonObject{{"from_status", "paid"}, {"to_status", "refunded"}, {"channel", "pos"}, {"created_at", at}});
+            order.insert("payment_status_logs", logs);
+        }
     }
     return order;
 }
@@ -228,6 +244,8 @@ QJsonObject adminDetail(const QJsonObject &order)
         if (payment.value("method").toString() != u"refund")
             total += parseJsonDouble(payment.value("amount")) - parseJsonDouble(payment.value("tip"));
     }
+    for (const QJsonValue &refund : order.value("refunds").toArray())
+        paid.append(refund);
     out.insert("payments", paid);
     out.insert("total_paid", roundMoney(total));
     out.insert("remaining", demo_payments::owed(order));

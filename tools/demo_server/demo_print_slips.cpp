@@ -122,8 +122,16 @@ QJsonObject kitchenTicketPrintObject(const QJsonObject &order, qint64 round)
 
 QJsonObject receiptPrintObject(const QJsonObject &order)
 {
-    QJsonArray commands{textLine(restaurantName(), "center", "title"),
-                        textLine(QStringLiteral("Order ") + order.value("order_number").toString(), "center")};
+    QJsonArray commands{textLine(restaurantName(), "center", "title")};
+    // Order numbers run across the branches and tokens restart in each: the slip says which one.
+    for (const BranchInfo &branch : branches()) {
+        if (branch.id != parseJsonInt(order.value("branch_id")))
+            continue;
+        commands.append(textLine(branch.name, "center"));
+        if (!branch.address.isEmpty())
+            commands.append(textLine(branch.address, "center"));
+    }
+    commands.append(textLine(QStringLiteral("Order ") + order.value("order_number").toString(), "center"));
     const QString token = json::textFormOr(order.value("token"));
     if (!token.isEmpty())
         commands.append(textLine(QStringLiteral("Token ") + token, "center"));

@@ -135,8 +135,10 @@ QJsonObject itemJson(const Item &item)
     if (*extras.barcode)
         json.insert("barcode", QString::fromLatin1(extras.barcode));
     // Sold when the cashier confirms it outside its slot.
-    if (extras.offSlot)
+    if (extras.offSlot) {
         json.insert("is_orderable", true);
+        json.insert("time_slot_ids", QJsonArray{4}); // Holiday brunch, switched off
+    }
     if (*item.description)
         json.insert("description", QString::fromUtf8(item.description));
     if (*item.spanishName)

@@ -94,7 +94,8 @@ int main(int argc, char *argv[])
         QStringLiteral("file"));
     const QCommandLineOption stateOption(
         QStringLiteral("state"),
-        QStringLiteral("Keep the orders, held tickets, kitchen progress, table statuses and counters in this file, so "
+        QStringLiteral("Keep the orders, held tickets, kitchen progress, table statuses, what the back office changed "
+                       "(menu, modifiers, time slots, tables, opening hours) and counters in this file, so "
                        "that they go on across restarts."),
         QStringLiteral("file"));
     const QCommandLineOption printerPortOption(

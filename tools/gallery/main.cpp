@@ -274,6 +274,7 @@ const Scene scenes[] = {
     {"AdminTables", 1280, 800},
     {"AdminTimeSlots", 1280, 900},
     {"AdminTimeSlotEditor", 1280, 900},
+    {"AdminTimeSlotEditorAllDay", 1280, 900},
     {"AdminTableEditor", 700, 900},
     {"AdminHours", 1024, 1100},
     {"WaiterShellPhone", 390, 844},

@@ -43,9 +43,16 @@ QJsonObject importIn(const QString &scene)
     QJsonObject removed = row("Drinks", "Old lime soda", "", "veg");
     removed.insert("_delete", true);
     removed.insert("deleted", true);
+    large.insert("variant_price", "320");
+    QJsonObject spice = row("Mains", "Paneer tikka", "220", "veg");
+    spice.insert("modifier_name", "Spice");
+    spice.insert("option_name", "Extra hot");
+    spice.insert("option_price_adjustment", "10");
+    // A modifier the export writes on its own: no category, no item.
+    const QJsonObject dips{{"modifier_name", "Dips"}, {"option_name", "Mint chutney"}, {"option_price_adjustment", "15"}};
     const QJsonArray rows{row("Starters", "Veg spring roll", "180", "veg"), row("Starters", "Chicken 65", "260", "non_veg"),
-                          row("Mains", "Paneer tikka", "220", "veg"), large, row("Drinks", "Masala chai", "30", "veg"),
-                          removed};
+                          row("Mains", "Paneer tikka", "220", "veg"), large, spice, row("Drinks", "Masala chai", "30", "veg"),
+                          removed, dips};
     if (scene.contains(u"Reading"))
         return QJsonObject{{"id", 41}, {"status", "processing"}, {"progress", 37.6}, {"filename", "dinner-menu.pdf"}};
     if (scene.contains(u"Review"))
@@ -54,7 +61,9 @@ QJsonObject importIn(const QString &scene)
         return QJsonObject{{"id", 43}, {"status", "importing"}, {"filename", "dinner-menu.pdf"}, {"draft_rows", rows}};
     if (scene.contains(u"Published"))
         return QJsonObject{{"id", 44}, {"status", "completed"}, {"filename", "dinner-menu.pdf"},
-                           {"result", QJsonObject{{"created", 5}, {"updated", 1}, {"skipped", 0}, {"failed", 0}}}};
+                           {"result", QJsonObject{{"created", 1}, {"updated", 1}, {"skipped", 44}, {"failed", 0},
+                                                  {"updated_names", QJsonArray{"Tiramisu"}},
+                                                  {"created_names", QJsonArray{"Affogato"}}}}};
     if (scene.contains(u"Failed"))
         return QJsonObject{{"id", 45}, {"status", "failed"}, {"filename", "menu-photo.jpg"}, {"error_count", 2}};
     return {};

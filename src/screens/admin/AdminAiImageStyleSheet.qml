@@ -45,6 +45,12 @@ PosMobileSheetFrame {
                     }
                 }
             }
+            PosText {
+                objectName: "styleWordsLabel"
+                visible: root.chosen === "custom"
+                text: "Describe the photo"
+                font.pixelSize: 12; font.weight: 700; color: Theme.inkMuted
+            }
             TextField {
                 id: words
                 objectName: "styleWords"

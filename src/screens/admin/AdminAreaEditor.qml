@@ -15,7 +15,7 @@ AdminPanelFrame {
     PosDialogShell {
         anchors.fill: parent
         fullScreen: true
-        maxWidth: 440
+        maxWidth: 420
         icon: "grid_view"
         title: root.editing ? L10n.text("adminEditArea", L10n.revision) : L10n.text("adminNewArea", L10n.revision)
         closeAction: function() { Overlays.dismissFrom(root) }

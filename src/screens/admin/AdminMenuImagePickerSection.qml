@@ -49,6 +49,6 @@ Column {
         readonly property real cell: inRow ? (width - 16) / 3 : width
         PosDialogButton { objectName: "photoButton"; width: buttons.cell; kind: "outlined"; icon: "image"; text: root.buttonText; enabled: !root.busy; onClicked: root.pick() }
         PosDialogButton { objectName: "takePhotoButton"; width: buttons.cell; kind: "outlined"; icon: "photo_camera"; text: "Take photo"; enabled: !root.busy; onClicked: root.takePhoto() }
-        PosDialogButton { objectName: "generateButton"; width: buttons.cell; kind: "outlined"; icon: root.busy ? "" : "auto_awesome"; text: "Generate with AI"; enabled: !root.busy; onClicked: root.generate() }
+        PosDialogButton { objectName: "generateButton"; width: buttons.cell; kind: "outlined"; icon: "auto_awesome"; busy: root.busy; text: "Generate with AI"; enabled: !root.busy; onClicked: root.generate() }
     }
 }

@@ -249,6 +249,12 @@ Item {
                                             cursorShape: Qt.PointingHandCursor
                                             onClicked: statusMenu.open()
                                         }
+                                        HoverHandler { id: statusHover }
+                                        PosToolTip {
+                                            objectName: "statusTip_" + card.modelData.id
+                                            hovered: statusHover.hovered
+                                            text: L10n.text("adminStatus", L10n.revision)
+                                        }
                                         AdminActionMenu {
                                             id: statusMenu
                                             MenuItem { height: 48; text: "available"; checkable: true; checked: card.modelData.status === "available"; onTriggered: root.state.changeStatus(card.modelData.id, "available") }

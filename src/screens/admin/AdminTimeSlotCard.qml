@@ -88,7 +88,8 @@ Item {
                     PosIcon { width: 14; height: 14; name: "schedule"; color: Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
                     PosText {
                         objectName: "slotWindow"
-                        text: root.card.window + (root.card.overnight ? "  " + L10n.text("adminOvernight", L10n.revision) : "")
+                        text: root.card.window + (root.card.allDay ? "  " + L10n.text("adminAllDayWindow", L10n.revision)
+                                                         : root.card.overnight ? "  " + L10n.text("adminOvernight", L10n.revision) : "")
                         color: Theme.inkMuted
                         font.pixelSize: 13
                     }

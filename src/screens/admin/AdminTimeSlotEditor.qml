@@ -15,6 +15,20 @@ AdminPanelFrame {
     property bool editing: false
     readonly property var dayLabels: ["Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"]
     readonly property bool overnight: minutes(end) <= minutes(start)
+    // The same start and end: the slot runs the whole day, said before it is saved.
+    readonly property bool allDay: minutes(end) === minutes(start)
+    // Set by a Save with a blank name; the editor stays open and says why.
+    property bool nameMissing: false
+
+    function save() {
+        if (root.name.trim().length === 0) {
+            root.nameMissing = true
+            return false
+        }
+        Overlays.closeFrom(root, { name: root.name, start: root.start, end: root.end,
+                                   days: root.days, active: root.active })
+        return true
+    }
 
     function minutes(text) {
         const parts = text.split(":")
@@ -63,9 +77,16 @@ AdminPanelFrame {
                     objectName: "nameField"
                     width: parent.width
                     text: root.name
-                    onTextEdited: root.name = text
+                    onTextEdited: { root.name = text; root.nameMissing = false }
                     // After the overlay has focused the panel itself.
                     Component.onCompleted: Qt.callLater(forceActiveFocus)
+                }
+                PosText {
+                    objectName: "nameError"
+                    visible: root.nameMissing
+                    text: L10n.text("adminEnterName", L10n.revision)
+                    color: Theme.inkFor("#B42318", Theme.dark)
+                    font.pixelSize: 12
                 }
             }
             Row {
@@ -101,9 +122,10 @@ AdminPanelFrame {
                 }
             }
             PosText {
+                objectName: "windowHint"
                 visible: root.overnight
                 width: parent.width
-                text: L10n.text("adminOvernightHint", L10n.revision)
+                text: root.allDay ? L10n.text("adminAllDayHint", L10n.revision) : L10n.text("adminOvernightHint", L10n.revision)
                 color: Theme.inkMuted
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
@@ -153,8 +175,7 @@ AdminPanelFrame {
         footer: PosDialogActionFooter {
             confirmLabel: L10n.text("commonSave", L10n.revision)
             onCancelled: Overlays.dismissFrom(root)
-            onConfirmed: Overlays.closeFrom(root, { name: root.name, start: root.start, end: root.end,
-                                                   days: root.days, active: root.active })
+            onConfirmed: root.save()
         }
     }
 }

@@ -150,6 +150,19 @@ bool AdminModifierEditForm::save()
     result.isRequired = m_required;
     result.minSelections = admin_menu::parseWhole(m_min).value_or(0);
     result.maxSelections = m_max.trimmed().isEmpty() ? std::nullopt : admin_menu::parseWhole(m_max);
+    // Rules no guest could meet would block every sale of the items that carry them.
+    if (result.minSelections < 0 || result.maxSelections.value_or(0) < 0) {
+        m_toast(t("adminModifierNegative", "Min and Max can’t be below 0"));
+        return false;
+    }
+    if (result.maxSelections && result.minSelections > *result.maxSelections) {
+        m_toast(t("adminModifierMinOverMax", "Min can’t be more than Max"));
+        return false;
+    }
+    if (result.minSelections > result.options.size()) {
+        m_toast(t("adminModifierMinOverOptions", "Min can’t be more than the number of options"));
+        return false;
+    }
     m_result = result;
     return true;
 }

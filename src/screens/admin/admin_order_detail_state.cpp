@@ -75,7 +75,8 @@ AdminOrderDetailState::Neighbours AdminOrderDetailState::Neighbours::standard(Pr
     n.cancelDialog = []() -> QCoro::Task<std::optional<PosCancelOrderResult>> {
         std::function<void(std::function<void(std::optional<PosCancelOrderResult>)>)> start =
             [](std::function<void(std::optional<PosCancelOrderResult>)> deliver) {
-                showPosCancelOrderDialog(false, std::nullopt, std::move(deliver));
+                // A manager reopens a cancelled order here; the dialog does not say it is final.
+                showPosCancelOrderDialog(false, std::nullopt, std::move(deliver), true);
             };
         std::optional<PosCancelOrderResult> result =
             co_await awaitSheetAnswer<std::optional<PosCancelOrderResult>>(std::move(start));

@@ -224,7 +224,9 @@ admin_orders::Workflow admin_orders::workflowOf(const QJsonObject &order, bool m
         w.kind = QStringLiteral("cancelled");
         w.title = statusLabel(status);
         if (textOf(order, "payment_status").toLower() == u"refunded")
-            w.message = t("adminOrderCancelledRefundedMessage", "This order was cancelled and marked refunded.");
+            w.message = canReopen ? t("adminOrderCancelledRefundedMessage", "This order was cancelled and marked refunded.")
+                                  : t("adminOrderCancelledRefundedClosedMessage",
+                                      "This order was cancelled and refunded. A refunded order cannot be reopened.");
         else if (canReopen)
             w.message = t("adminOrderCancelledMessage",
                           "This order was cancelled. You can reopen it if that was a mistake.");

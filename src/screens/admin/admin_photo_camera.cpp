@@ -1,6 +1,7 @@
 #include "screens/admin/admin_photo_camera.h"
 
 #include <QCamera>
+#include <QCameraFormat>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -18,6 +19,24 @@
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_toast_host.h"
 
+int MenuCameraSource::highResolutionFormat(const QList<std::pair<QSize, float>> &resolutionsAndRates)
+{
+    int best = -1;
+    for (int i = 0; i < resolutionsAndRates.size(); ++i) {
+        const auto &[size, rate] = resolutionsAndRates.at(i);
+        if (best < 0) {
+            best = i;
+            continue;
+        }
+        const auto &[bestSize, bestRate] = resolutionsAndRates.at(best);
+        const qint64 area = qint64(size.width()) * size.height();
+        const qint64 bestArea = qint64(bestSize.width()) * bestSize.height();
+        if (area > bestArea || (area == bestArea && rate > bestRate))
+            best = i;
+    }
+    return best;
+}
+
 namespace {
 
 const char *const noCameraText = "No camera connected. Connect a webcam or use Update photo.";
@@ -30,6 +49,12 @@ public:
     explicit PlatformCameraController(const QCameraDevice &device)
     {
         m_camera = new QCamera(device, this);
+        const QList<QCameraFormat> formats = device.videoFormats();
+        QList<std::pair<QSize, float>> offered;
+        for (const QCameraFormat &format : formats)
+            offered.append({format.resolution(), format.maxFrameRate()});
+        if (const int best = MenuCameraSource::highResolutionFormat(offered); best >= 0)
+            m_camera->setCameraFormat(formats.at(best));
         m_capture = new QImageCapture(this);
         m_capture->setQuality(QImageCapture::HighQuality);
         m_session = new QMediaCaptureSession(this);

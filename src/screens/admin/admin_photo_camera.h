@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 
@@ -49,6 +50,9 @@ public:
 
     // QtMultimedia's devices.
     static std::shared_ptr<MenuCameraSource> platform();
+    // The high preset: the largest picture the camera offers, the faster one
+    // of two alike; -1 for none.
+    static int highResolutionFormat(const QList<std::pair<QSize, float>> &resolutionsAndRates);
 };
 
 // The webcam dialog: one camera open at a time, released whenever the app

@@ -52,7 +52,7 @@ QCoro::Task<std::optional<AdminTablesState::TableEdit>> standardTableEditor(QVar
 QCoro::Task<std::optional<QString>> standardAreaEditor(QVariantMap initial)
 {
     const std::optional<QVariantMap> result =
-        co_await openEditor(QStringLiteral("AdminAreaEditor.qml"), std::move(initial), 440);
+        co_await openEditor(QStringLiteral("AdminAreaEditor.qml"), std::move(initial), 420);
     if (!result)
         co_return std::nullopt;
     co_return result->value(QStringLiteral("name")).toString();

@@ -239,6 +239,7 @@ QVariantList AdminTimeSlotsState::cards() const
             {QStringLiteral("live"), slot.isLive && slot.isActive},
             {QStringLiteral("active"), slot.isActive},
             {QStringLiteral("overnight"), admin_time::isOvernight(slot.startTime, slot.endTime)},
+            {QStringLiteral("allDay"), admin_time::parseMinutes(slot.startTime) == admin_time::parseMinutes(slot.endTime)},
             {QStringLiteral("window"), admin_time::formatDisplayTime(slot.startTime) + QStringLiteral(" – ")
                                            + admin_time::formatDisplayTime(slot.endTime)},
             {QStringLiteral("segments"), segments},

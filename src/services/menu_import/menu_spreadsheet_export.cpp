@@ -208,7 +208,7 @@ const QRegularExpression &integerPattern()
 const QRegularExpression &decimalPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^[+-]?(?:(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?|Infinity|NaN)$"));
+        QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
     return pattern;
 }
 
@@ -217,19 +217,20 @@ std::optional<QVariant> numberIn(const QString &text)
 {
     const QString trimmed = text.trimmed();
     if (integerPattern().match(trimmed).hasMatch()) {
+        // Decimal digits, or 0x and hex: a leading zero is not octal.
+        QStringView digits(trimmed);
+        const bool negative = digits.startsWith(u'-');
+        if (negative || digits.startsWith(u'+'))
+            digits = digits.mid(1);
+        const bool hex = digits.startsWith(u"0x", Qt::CaseInsensitive);
         bool ok = false;
-        const qlonglong value = trimmed.toLongLong(&ok, 0);
+        const qlonglong value = (hex ? digits.mid(2) : digits).toLongLong(&ok, hex ? 16 : 10);
         if (ok)
-            return QVariant(value);
+            return QVariant(negative ? -value : value);
     }
     if (decimalPattern().match(trimmed).hasMatch()) {
-        QString plain = trimmed;
-        if (plain.endsWith(u"Infinity"))
-            return QVariant(plain.startsWith(u'-') ? -INFINITY : INFINITY);
-        if (plain.endsWith(u"NaN"))
-            return QVariant(double(NAN));
         bool ok = false;
-        const double value = plain.toDouble(&ok);
+        const double value = trimmed.toDouble(&ok);
         if (ok)
             return QVariant(value);
     }

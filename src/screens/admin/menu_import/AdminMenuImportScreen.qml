@@ -460,6 +460,7 @@ Rectangle {
 
             // Review.
             Column {
+                id: reviewColumn
                 objectName: "menuImportReview"
                 visible: root.state !== null && root.state.reviewing
                 width: parent.width
@@ -542,6 +543,7 @@ Rectangle {
                         required property string available
                         required property string imageUrl
                         required property bool removed
+                        required property string detail
                         readonly property bool wide: content.width > 650
                         // The field a refused save stopped at, marked until it is fixed.
                         readonly property string problem: root.state && root.state.refusedRow === card.row ? root.state.refusedField : ""
@@ -625,6 +627,12 @@ Rectangle {
                                 }
                             }
                             PosText {
+                                objectName: "reviewDetail_" + card.row
+                                visible: card.detail.length > 0
+                                width: parent.width; elide: Text.ElideRight
+                                text: card.detail; color: Theme.primaryInk; font.pixelSize: 13; font.bold: true
+                            }
+                            PosText {
                                 objectName: "reviewProblem_" + card.row
                                 visible: card.problem.length > 0 && root.state.error.length > 0
                                 width: parent.width; wrapMode: Text.Wrap
@@ -700,6 +708,15 @@ Rectangle {
                             }
                         }
                     }
+                    Repeater {
+                        model: root.state ? root.state.resultChanges : []
+                        delegate: PosText {
+                            required property string modelData
+                            objectName: "publishedChange"
+                            width: publishedColumn.width; wrapMode: Text.Wrap
+                            text: modelData; color: Theme.inkMuted; font.pixelSize: 13
+                        }
+                    }
                     Flow {
                         width: parent.width
                         spacing: 8
@@ -745,7 +762,7 @@ Rectangle {
                         spacing: 10
                         PosIcon { width: 22; height: 22; name: "scanner"; color: Theme.primary }
                         PosText { text: progressColumn.publishing ? "Publishing menu" : "Reading menu"; font.bold: true }
-                        PosText { text: (root.state ? root.state.activeRowCount : 0) + " items"; color: Theme.inkMuted }
+                        PosText { text: (root.state ? root.state.activeItemCount : 0) + " items"; color: Theme.inkMuted }
                     }
                     PosText { text: progressColumn.publishing ? "Your menu is going live" : progressColumn.withAi ? "AI is scanning your menu" : "Reading your spreadsheet"; font.pixelSize: 18; font.bold: true }
                     PosText { width: parent.width; maximumLineCount: 2; elide: Text.ElideRight; wrapMode: Text.Wrap
@@ -913,7 +930,15 @@ Rectangle {
         target: root.state
         function onRowToFix(row) {
             Qt.callLater(function() {
-                const card = rowRepeater.itemAt(row)
+                // The filters have just given way: lay the cards out before measuring.
+                reviewColumn.forceLayout()
+                content.forceLayout()
+                let card = null
+                for (let i = 0; i < rowRepeater.count && !card; ++i) {
+                    const candidate = rowRepeater.itemAt(i)
+                    if (candidate && candidate.row === row)
+                        card = candidate
+                }
                 if (!card)
                     return
                 const top = card.mapToItem(content, 0, 0).y + content.y - 16
@@ -943,7 +968,7 @@ Rectangle {
                 width: actionBar.width >= 720 ? barFlow.width - buttons.width - 8 : barFlow.width
                 height: 40
                 verticalAlignment: Text.AlignVCenter
-                text: (root.state ? root.state.activeRowCount : 0) + " items ready"
+                text: (root.state ? root.state.activeItemCount : 0) + " items ready"
                 font.bold: true
             }
             Flow {

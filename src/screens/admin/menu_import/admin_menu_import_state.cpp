@@ -71,6 +71,46 @@ QString textOf(const QJsonValue &value)
     return json::textFormOr(value);
 }
 
+// The sheet's rows repeat their item's columns: a row with a modifier is one
+// of that modifier's options, one with a variant that variant, else the item.
+enum class RowKind { item, variant, modifier };
+
+RowKind kindOf(const QJsonObject &row)
+{
+    if (!textOf(row.value(u"modifier_name")).trimmed().isEmpty())
+        return RowKind::modifier;
+    if (!textOf(row.value(u"variant_name")).trimmed().isEmpty())
+        return RowKind::variant;
+    return RowKind::item;
+}
+
+// A modifier written on its own: no item, so no category of its own either.
+bool standaloneModifier(const QJsonObject &row)
+{
+    return kindOf(row) == RowKind::modifier && textOf(row.value(u"item_name")).trimmed().isEmpty();
+}
+
+// What a variant or modifier row adds to its item, in a line; empty for an item.
+QString rowDetail(const QJsonObject &row)
+{
+    const auto text = [&row](const char *key) { return textOf(row.value(QLatin1String(key))).trimmed(); };
+    switch (kindOf(row)) {
+    case RowKind::variant:
+        return k("Variant: ") + text("variant_name") + (text("variant_price").isEmpty() ? QString() : k(" · ") + text("variant_price"));
+    case RowKind::modifier: {
+        QString line = k("Modifier: ") + text("modifier_name");
+        if (!text("option_name").isEmpty())
+            line += k(" · ") + text("option_name");
+        if (!text("option_price_adjustment").isEmpty())
+            line += k(" +") + text("option_price_adjustment");
+        return line;
+    }
+    case RowKind::item:
+        break;
+    }
+    return {};
+}
+
 bool isRateLimit(const std::exception_ptr &error)
 {
     try {
@@ -451,6 +491,24 @@ QVariantList AdminMenuImportScreenState::resultTiles() const
     };
 }
 
+QStringList AdminMenuImportScreenState::resultChanges() const
+{
+    const QJsonObject result = m_record ? m_record->value(u"result").toObject() : QJsonObject();
+    QStringList lines;
+    const auto line = [&](const char *key, const QString &label) {
+        QStringList names;
+        for (const QJsonValue &name : result.value(QLatin1String(key)).toArray()) {
+            if (!textOf(name).trimmed().isEmpty())
+                names << textOf(name).trimmed();
+        }
+        if (!names.isEmpty())
+            lines << label + names.join(k(", "));
+    };
+    line("updated_names", k("Updated: "));
+    line("created_names", k("Added: "));
+    return lines;
+}
+
 int AdminMenuImportScreenState::progressPercent() const
 {
     return percentOf(m_record ? m_record->value(u"progress") : QJsonValue());
@@ -469,6 +527,13 @@ int AdminMenuImportScreenState::activeRowCount() const
     return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const QJsonObject &row) { return !isRemoved(row); }));
 }
 
+int AdminMenuImportScreenState::activeItemCount() const
+{
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const QJsonObject &row) {
+        return !isRemoved(row) && kindOf(row) == RowKind::item;
+    }));
+}
+
 std::optional<int> AdminMenuImportScreenState::pendingPollSeconds() const
 {
     return m_pollTimer.isActive() ? m_pollSeconds : std::nullopt;
@@ -485,8 +550,9 @@ QVariantList AdminMenuImportScreenState::stats() const
     for (const QJsonObject &row : m_rows) {
         if (isRemoved(row))
             continue;
-        ++items;
-        categoryNames.insert(textOf(row.value(u"category_name")));
+        items += kindOf(row) == RowKind::item ? 1 : 0;
+        if (!standaloneModifier(row))
+            categoryNames.insert(textOf(row.value(u"category_name")));
         if (!textOf(row.value(u"variant_name")).isEmpty())
             ++variants;
         const QString modifier = textOf(row.value(u"modifier_name"));
@@ -504,7 +570,7 @@ QStringList AdminMenuImportScreenState::categories() const
     QStringList names;
     for (const QJsonObject &row : m_rows) {
         const QString name = textOf(row.value(u"category_name"));
-        if (!isRemoved(row) && !names.contains(name))
+        if (!isRemoved(row) && !standaloneModifier(row) && !names.contains(name))
             names.append(name);
     }
     return names;
@@ -571,6 +637,7 @@ QVariantList AdminMenuImportScreenState::rowCards() const
             {"available", dash("is_available")},
             {"imageUrl", textOf(row.value(u"image_url"))},
             {"removed", isRemoved(row)},
+            {"detail", rowDetail(row)},
         });
     }
     return cards;
@@ -1227,6 +1294,8 @@ QString AdminMenuImportScreenState::invalidField(int index) const
     if (index < 0 || index >= m_rows.size() || isRemoved(m_rows.at(index)))
         return {};
     const QJsonObject &row = m_rows.at(index);
+    if (standaloneModifier(row))
+        return {}; // it names its modifier; item, category and price are not its own
     if (textOf(row.value(u"item_name")).trimmed().isEmpty())
         return k("item_name");
     if (textOf(row.value(u"category_name")).trimmed().isEmpty())

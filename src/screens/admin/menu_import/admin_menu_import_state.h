@@ -115,12 +115,16 @@ class AdminMenuImportScreenState : public QObject
     Q_PROPERTY(QString endedTitle READ endedTitle NOTIFY changed)
     Q_PROPERTY(bool showErrorsButton READ showErrorsButton NOTIFY changed)
     Q_PROPERTY(QVariantList resultTiles READ resultTiles NOTIFY changed)
+    // What a published import changed, by name, when the server says.
+    Q_PROPERTY(QStringList resultChanges READ resultChanges NOTIFY changed)
     // The progress card.
     Q_PROPERTY(bool publishing READ publishing NOTIFY changed)
     Q_PROPERTY(int progressPercent READ progressPercent NOTIFY changed) // -1: none
     // The progress card's clock runs per import and phase: "<id>:reading" or "<id>:publishing".
     Q_PROPERTY(QString progressKey READ progressKey NOTIFY changed)
     Q_PROPERTY(int activeRowCount READ activeRowCount NOTIFY changed)
+    // Rows that are items, not their variants or modifier options.
+    Q_PROPERTY(int activeItemCount READ activeItemCount NOTIFY changed)
     // The review.
     Q_PROPERTY(QVariantList stats READ stats NOTIFY changed)
     Q_PROPERTY(QVariantList categoryChips READ categoryChips NOTIFY changed)
@@ -180,12 +184,14 @@ public:
     QString endedTitle() const;
     bool showErrorsButton() const;
     QVariantList resultTiles() const;
+    QStringList resultChanges() const;
     bool publishing() const;
     int progressPercent() const;
     QString progressKey() const;
     // The server's "progress" as a whole percentage 0..100, or -1 when it is no number.
     static int percentOf(const QJsonValue &progress);
     int activeRowCount() const;
+    int activeItemCount() const;
     std::optional<qint64> importId() const;
     bool importInProgress() const { return m_record && !terminal(); }
     const QList<QJsonObject> &rows() const { return m_rows; }
@@ -322,7 +328,7 @@ private:
     MenuExportOptions m_exportOptions;
     PosRowModel m_rowModel{{QStringLiteral("row"), QStringLiteral("name"), QStringLiteral("price"),
                             QStringLiteral("category"), QStringLiteral("type"), QStringLiteral("available"),
-                            QStringLiteral("imageUrl"), QStringLiteral("removed")}};
+                            QStringLiteral("imageUrl"), QStringLiteral("removed"), QStringLiteral("detail")}};
 };
 
 // Where the page's file dialogs start: the documents folder, else downloads, else home.
