@@ -364,18 +364,21 @@ Item {
 
             // The photo runs flush to the frame's border, its top corners
             // following the frame's (square at the bottom, over the footer).
-            PosBox {
+            // The mask: a rounded box whose lower corners lie below the clip.
+            Item {
                 id: imageMask
                 x: imageArea.x
                 y: imageArea.y
                 width: imageArea.width
                 height: imageArea.height
                 visible: false
-                color: "black"
-                topLeftRadius: imageArea.cornerRadius
-                topRightRadius: imageArea.cornerRadius
-                bottomLeftRadius: 0
-                bottomRightRadius: 0
+                clip: true
+                Rectangle {
+                    width: parent.width
+                    height: parent.height + radius
+                    radius: imageArea.cornerRadius
+                    color: "black"
+                }
             }
             Item {
                 id: imageArea
