@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include "utils/json_utils.h"
+#include "utils/text_fold.h"
 
 namespace {
 
@@ -18,9 +19,10 @@ QList<T> listReadingEveryElement(const QJsonObject &object, const QString &key)
     return out;
 }
 
-bool containsLower(const std::optional<QString> &text, const QString &query)
+// Search compares folded texts: lower case, accents off.
+bool containsFolded(const std::optional<QString> &text, const QString &query)
 {
-    return text && text->toLower().contains(query);
+    return text && searchFold(*text).contains(query);
 }
 
 // The same few language codes and field names come back on every item: one
@@ -225,13 +227,14 @@ double MenuItem::baseUnitPrice(const std::optional<MenuVariant> &variant) const
 
 bool MenuItem::matchesSearch(const QString &query) const
 {
-    const QString q = query.toLower().trimmed();
+    // Accents folded on both sides: "creme" finds "Crème Brûlée".
+    const QString q = searchFold(query).trimmed();
     if (q.isEmpty())
         return true;
-    if (name.toLower().contains(q) || containsLower(barcode, q) || containsLower(sku, q))
+    if (containsFolded(name, q) || containsFolded(barcode, q) || containsFolded(sku, q))
         return true;
     for (const auto &fields : translations) {
-        if (fields.value(QStringLiteral("name")).toLower().contains(q))
+        if (containsFolded(fields.value(QStringLiteral("name")), q))
             return true;
     }
     return false;

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "l10n/pos_translation_store.h"
+#include "utils/text_fold.h"
 
 namespace {
 
@@ -189,7 +190,8 @@ bool PosController::showPopularStrip() const
 
 MenuItemView PosController::itemsToDisplay() const
 {
-    const QString query = m_searchQuery.toLower().trimmed();
+    // Lower case with accents folded, on the query and on the index alike.
+    const QString query = searchFold(m_searchQuery).trimmed();
     const CatalogIndex &catalogued = catalog();
     if (m_itemsToDisplayKey && m_itemsToDisplayKey->query == query
         && m_itemsToDisplayKey->category == m_selectedCategoryId && m_itemsToDisplayKey->generation == m_bootstrapGeneration)
@@ -199,7 +201,7 @@ MenuItemView PosController::itemsToDisplay() const
     MenuItemView view;
     if (!query.isEmpty()) {
         QList<int> found;
-        // The query is lowered and trimmed already, as MenuItem::matchesSearch would.
+        // The query is folded and trimmed already, as MenuItem::matchesSearch would.
         if (query.contains(kSearchSeparator)) {
             for (int row = 0; row < int(store.size()); ++row) {
                 if (store.at(row).matchesSearch(query))
@@ -252,7 +254,7 @@ const PosController::CatalogIndex &PosController::catalogSearchIndex() const
         return index;
     const MenuItemStore &store = *index.store;
     const auto add = [&index](const QString &text) {
-        index.searchText.append(text.toLower());
+        index.searchText.append(searchFold(text));
         index.searchText.append(kSearchSeparator);
     };
     index.starts.reserve(store.size() + 1);

@@ -36,6 +36,14 @@ PosDialogShell {
                 title: modelData.title
                 subtitle: modelData.hint
                 selected: modelData.selected
+                leading: Component {
+                    PosIcon {
+                        objectName: "autoLockIcon"
+                        implicitWidth: 22; implicitHeight: 22
+                        name: modelData.icon
+                        color: modelData.selected ? Theme.primary : Theme.inkMuted
+                    }
+                }
                 onTapped: picker.choose(modelData.value)
             }
         }

@@ -78,6 +78,14 @@ PosAuthScaffold {
                         objectName: "restaurantRow" + modelData.id
                         width: parent.width
                         title: modelData.name
+                        leading: Component {
+                            PosIcon {
+                                objectName: "restaurantIcon"
+                                implicitWidth: 22; implicitHeight: 22
+                                name: "business"
+                                color: Theme.primary
+                            }
+                        }
                         selected: modelData.id === picker.selectedRestaurantId
                         enabled: !picker.busy
                         onTapped: picker.chooseRestaurant(modelData.id)
@@ -106,6 +114,16 @@ PosAuthScaffold {
                         objectName: "branchRow" + modelData.id
                         width: parent.width
                         title: modelData.name
+                        leading: single ? null : pinIcon
+                        Component {
+                            id: pinIcon
+                            PosIcon {
+                                objectName: "branchIcon"
+                                implicitWidth: 22; implicitHeight: 22
+                                name: "location_on"
+                                color: Theme.primary
+                            }
+                        }
                         subtitle: single ? L10n.text("contextBranch", L10n.revision)
                                 : modelData.isDefault ? L10n.text("contextDefaultBranch", L10n.revision) : ""
                         selected: single || modelData.id === picker.selectedBranchId

@@ -13,11 +13,14 @@ PosAuthScaffold {
     property var controller: typeof PosController !== "undefined" ? PosController : null
     readonly property alias lock: lockState
     readonly property color tint: Theme.primary
-    // Short windows (768 px and less) keep the whole card, Sign out and the
-    // powered-by line in view: the badge goes and the keypad tightens.
-    readonly property bool shortWindow: height > 0 && height < 860
-    readonly property bool tinyWindow: height > 0 && height < 740
-    readonly property real keyHeight: tinyWindow ? 46 : shortWindow ? 52 : 64
+    // Short windows keep the whole card, Sign out and the powered-by line in
+    // view by tightening the keypad and the spacing; the badge always shows.
+    // The narrow layout spends some 150 px on the toast band and the mark.
+    readonly property real roomHeight: height - (wide ? 0 : 150)
+    readonly property bool shortWindow: height > 0 && roomHeight < 860
+    readonly property bool tinyWindow: height > 0 && roomHeight < 790
+    readonly property bool microWindow: height > 0 && roomHeight < 740
+    readonly property real keyHeight: microWindow ? 42 : tinyWindow ? 46 : shortWindow ? 52 : 64
 
     LockScreenState {
         id: lockState
@@ -31,8 +34,8 @@ PosAuthScaffold {
     }
 
     accent: tint
-    title: lockState.label("lockRegisterLocked")
-    icon: ""
+    title: L10n.text("lockRegisterLocked", L10n.revision)
+    icon: "lock"
     headline: lockState.brandText
     serverUrl: lockState.serverAddress
     restaurantLogoUrl: lockState.restaurantLogoUrl
@@ -42,9 +45,9 @@ PosAuthScaffold {
     clockTime: lockState.now
     showClock: true
     fallbackText: lockState.initials
-    footnote: lockState.label("lockUnlockWithPin")
+    footnote: L10n.text("lockUnlockWithPin", L10n.revision)
     contentWidth: 400
-    platformLogoHeight: shortWindow ? 72 : 220
+    platformLogoHeight: microWindow ? 44 : shortWindow ? 72 : 220
     compactMarkHeight: 36
     stretch: false
     sidePanelAllowed: true
@@ -58,11 +61,11 @@ PosAuthScaffold {
             id: card
             objectName: "pinCard"
             width: parent.width
-            padding: root.tinyWindow ? 18 : 24
+            padding: root.microWindow ? 14 : root.tinyWindow ? 18 : 24
 
             Column {
                 width: parent.width
-                spacing: root.shortWindow ? 10 : 14
+                spacing: root.microWindow ? 8 : root.shortWindow ? 10 : 14
 
                 PosSlideFade {
                     width: parent.width
@@ -73,7 +76,7 @@ PosAuthScaffold {
                         // The breathing lock badge.
                         Rectangle {
                             id: badge
-                            visible: !root.shortWindow
+                            objectName: "lockBadge"
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 52; height: 52; radius: 26
                             color: Theme.softBackground(root.tint, Theme.dark)
@@ -82,7 +85,7 @@ PosAuthScaffold {
                             border.color: Theme.alpha(root.tint, 0.22 + 0.35 * glow)
                             SequentialAnimation on glow {
                                 loops: Animation.Infinite
-                                running: badge.visible
+                                running: true
                                 NumberAnimation { to: 0.28; duration: 2200; easing.type: Easing.InOutQuad }
                                 NumberAnimation { to: 0.12; duration: 2200; easing.type: Easing.InOutQuad }
                             }
@@ -136,7 +139,7 @@ PosAuthScaffold {
                         PosText {
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
-                            text: lockState.label("lockEnterPin")
+                            text: L10n.text("lockEnterPin", L10n.revision)
                             color: Theme.inkMuted
                         }
                     }
@@ -264,7 +267,7 @@ PosAuthScaffold {
                     Column {
                         objectName: "pinPad"
                         width: parent.width
-                        spacing: root.shortWindow ? 8 : 10
+                        spacing: root.microWindow ? 6 : root.shortWindow ? 8 : 10
                         Repeater {
                             model: [["1", "2", "3"], ["4", "5", "6"], ["7", "8", "9"], ["", "0", "⌫"]]
                             Row {
@@ -282,10 +285,18 @@ PosAuthScaffold {
                                         border.color: Theme.border
                                         scale: keyArea.pressed ? 0.92 : 1
                                         Behavior on scale { NumberAnimation { duration: 90 } }
+                                        PosIcon {
+                                            objectName: "padBackIcon"
+                                            anchors.centerIn: parent
+                                            visible: parent.erase
+                                            width: 26; height: 26
+                                            name: "backspace"
+                                            color: lockState.busy ? Theme.inkFaint : root.tint
+                                        }
                                         PosText {
                                             anchors.centerIn: parent
-                                            visible: !parent.blank
-                                            text: parent.erase ? "⌫" : modelData
+                                            visible: !parent.blank && !parent.erase
+                                            text: modelData
                                             color: lockState.busy ? Theme.inkFaint
                                                    : parent.erase ? root.tint : Theme.ink
                                             font.pixelSize: 24
@@ -314,8 +325,8 @@ PosAuthScaffold {
                             objectName: "unlockButton"
                             width: parent.width
                             expand: true
-                            text: lockState.busy ? lockState.label("lockUnlocking") : lockState.label("lockUnlock")
-                            icon: "check_circle"
+                            text: lockState.busy ? L10n.text("lockUnlocking", L10n.revision) : L10n.text("lockUnlock", L10n.revision)
+                            icon: "lock_open"
                             busy: lockState.busy
                             action: lockState.canUnlock ? function() { lockState.unlock() } : null
                         }
@@ -324,7 +335,7 @@ PosAuthScaffold {
                             anchors.horizontalCenter: parent.horizontalCenter
                             kind: "outlined"
                             enabled: !lockState.busy
-                            text: lockState.label("commonSignOut")
+                            text: L10n.text("commonSignOut", L10n.revision)
                             onClicked: lockState.openSignOutConfirm()
                         }
                     }
@@ -376,8 +387,8 @@ PosAuthScaffold {
             anchors.centerIn: parent
             width: Math.min(420 + 56, parent.width)
             maxWidth: 420
-            title: lockState.label("authSignOutTitle")
-            subtitle: lockState.label("confirmDestructiveSubtitle")
+            title: L10n.text("authSignOutTitle", L10n.revision)
+            subtitle: L10n.text("confirmDestructiveSubtitle", L10n.revision)
             icon: "warning"
             accent: "#B91C1C"
             closeAction: function() { lockState.closeSignOutConfirm() }
@@ -385,14 +396,14 @@ PosAuthScaffold {
             PosText {
                 width: parent ? parent.width : 0
                 wrapMode: Text.Wrap
-                text: lockState.label("authSignOutFromLock")
+                text: L10n.text("authSignOutFromLock", L10n.revision)
                 color: Theme.ink
             }
 
             footer: PosDialogActionFooter {
                 objectName: "signOutFooter"
-                cancelLabel: lockState.label("commonCancel")
-                confirmLabel: lockState.label("commonSignOut")
+                cancelLabel: L10n.text("commonCancel", L10n.revision)
+                confirmLabel: L10n.text("commonSignOut", L10n.revision)
                 destructive: true
                 onCancelled: lockState.closeSignOutConfirm()
                 onConfirmed: lockState.performSignOut()

@@ -83,8 +83,9 @@ PosAuthScaffold {
                         anchors.margins: 10
                         spacing: 10
                         PosIcon {
+                            objectName: "pairedIcon"
                             width: 22; height: 22
-                            name: "qr_code"
+                            name: "tablet"
                             color: Theme.softForeground(root.accent, Theme.dark)
                             anchors.verticalCenter: parent.verticalCenter
                         }
@@ -116,6 +117,14 @@ PosAuthScaffold {
                     id: emailField
                     objectName: "emailField"
                     width: parent.width
+                    leftPadding: 40
+                    PosIcon {
+                        objectName: "emailIcon"
+                        x: 10; width: 20; height: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "mail"
+                        color: Theme.inkMuted
+                    }
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                     onAccepted: passwordField.forceActiveFocus()
                 }
@@ -128,7 +137,15 @@ PosAuthScaffold {
                         objectName: "passwordField"
                         property bool obscure: true
                         anchors.fill: parent
+                        leftPadding: 40
                         rightPadding: 48
+                        PosIcon {
+                            objectName: "passwordIcon"
+                            x: 10; width: 20; height: 20
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "lock"
+                            color: Theme.inkMuted
+                        }
                         echoMode: obscure ? TextInput.Password : TextInput.Normal
                         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
                         onAccepted: root.submit()
@@ -170,7 +187,7 @@ PosAuthScaffold {
                     objectName: "signInButton"
                     width: parent.width
                     text: loginForm.loginBlocked ? loginForm.lockoutButtonText : L10n.text("authSignIn", L10n.revision)
-                    icon: "logout"
+                    icon: "login"
                     color: root.accent
                     shadow: true
                     busy: loginForm.busy
@@ -210,6 +227,7 @@ PosAuthScaffold {
                     width: parent.width
                     height: 48
                     kind: "outlined"
+                    icon: "tablet"
                     enabled: !loginForm.busy
                     opacity: enabled ? 1 : 0.5
                     text: root.hasBinding ? L10n.text("authChangePairedRegister", L10n.revision)

@@ -75,6 +75,7 @@ Item {
                 anchors.centerIn: parent
                 spacing: 6
                 PosIcon {
+                    objectName: "heroBadgeIcon"
                     visible: valid
                     name: root.icon
                     width: visible ? 14 : 0
@@ -83,6 +84,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 PosText {
+                    objectName: "heroBadgeTitle"
                     text: root.title
                     color: Qt.rgba(1, 1, 1, 0.95)
                     font.pixelSize: 12

@@ -34,6 +34,11 @@ LockScreenState::LockScreenState(QObject *parent)
         emit changed();
     });
     m_clockTimer.start();
+    // Every text of the screen follows a language switch or a new catalog.
+    connect(&PosTranslationStore::instance(), &PosTranslationStore::catalogsChanged, this,
+            &LockScreenState::changed);
+    connect(&PosTranslationStore::instance(), &PosTranslationStore::activeCodeChanged, this,
+            &LockScreenState::changed);
 }
 
 void LockScreenState::setController(PosController *controller)

@@ -57,11 +57,20 @@ Item {
     // The powered-by line shows where the branding asks for it.
     readonly property bool showsPoweredBy: poweredBy !== null && !!branding && branding.powered_by_visible === true
 
+    // Binds each named property of a part to a value of the frame, so a
+    // ticking clock, a language switch or a later branding reaches a part
+    // that was made earlier.
     function assign(item, values) {
         for (const key in values) {
             if (item.hasOwnProperty(key))
-                item[key] = values[key]
+                item[key] = Qt.binding(values[key])
         }
+    }
+    function bindFrom(item, keys) {
+        const values = {}
+        for (const key of keys)
+            values[key] = (function(name) { return function() { return root[name] } })(key)
+        assign(item, values)
     }
 
     // --- wide: hero panel (5) beside the content pane (4) ---------------------
@@ -74,12 +83,10 @@ Item {
             height: parent.height
             active: root.wide && root.heroPanel !== null
             sourceComponent: root.heroPanel
-            onLoaded: root.assign(item, {
-                accent: root.accent, title: root.title, icon: root.icon, headline: root.headline,
-                restaurantLogoUrl: root.restaurantLogoUrl, subtitle: root.subtitle,
-                personLine: root.personLine, initial: root.initial, clockTime: root.clockTime,
-                fallbackText: root.fallbackText, footnote: root.footnote, showClock: root.showClock
-            })
+            onLoaded: root.bindFrom(item, [
+                "accent", "title", "icon", "headline", "restaurantLogoUrl", "subtitle",
+                "personLine", "initial", "clockTime", "fallbackText", "footnote", "showClock"
+            ])
         }
 
         Rectangle {
@@ -113,8 +120,8 @@ Item {
                         visible: active
                         sourceComponent: root.platformLogo
                         anchors.horizontalCenter: parent.horizontalCenter
-                        onLoaded: root.assign(item, { branding: root.branding, serverUrl: root.serverUrl,
-                                                      logoHeight: root.platformLogoHeight, maxWidth: 300 })
+                        onLoaded: root.assign(item, { branding: () => root.branding, serverUrl: () => root.serverUrl,
+                                                      logoHeight: () => root.platformLogoHeight, maxWidth: () => 300 })
                     }
                     Item {
                         width: 1
@@ -136,8 +143,8 @@ Item {
                         visible: active
                         sourceComponent: root.poweredBy
                         anchors.horizontalCenter: parent.horizontalCenter
-                        onLoaded: root.assign(item, { branding: root.branding, serverUrl: root.serverUrl,
-                                                      compact: true })
+                        onLoaded: root.assign(item, { branding: () => root.branding, serverUrl: () => root.serverUrl,
+                                                      compact: () => true })
                     }
                 }
             }
@@ -183,8 +190,8 @@ Item {
                                                                 : (root.platformLogo !== null ? root.platformLogo : null)
                         onLoaded: {
                             if (!root.hasRestaurantLogo)
-                                root.assign(item, { branding: root.branding, serverUrl: root.serverUrl,
-                                                    logoHeight: root.platformLogoHeight, maxWidth: 300 })
+                                root.assign(item, { branding: () => root.branding, serverUrl: () => root.serverUrl,
+                                                    logoHeight: () => root.platformLogoHeight, maxWidth: () => 300 })
                         }
                     }
                 }
@@ -209,8 +216,8 @@ Item {
                     visible: active
                     sourceComponent: root.poweredBy
                     anchors.horizontalCenter: parent.horizontalCenter
-                    onLoaded: root.assign(item, { branding: root.branding, serverUrl: root.serverUrl,
-                                                  compact: !root.stretch })
+                    onLoaded: root.assign(item, { branding: () => root.branding, serverUrl: () => root.serverUrl,
+                                                  compact: () => !root.stretch })
                 }
                 Item { width: 1; height: narrowFooter.active ? 8 : 0 }
             }

@@ -228,6 +228,7 @@ private slots:
         QTest::newRow("barcode") << "4006" << true;
         QTest::newRow("sku") << "fw-" << true;
         QTest::newRow("translated name") << "plano" << true;
+        QTest::newRow("accents folded") << "cafe creme" << true;
         QTest::newRow("description not searched") << "creamy" << false;
         QTest::newRow("variant barcode not searched") << "999" << false;
     }
@@ -238,7 +239,7 @@ private slots:
         QFETCH(bool, matches);
         const MenuItem item = MenuItem::fromJson(obj(
             "{'name':'Flat white','barcode':40061,'sku':'FW-2','description':'creamy',"
-            "'translations':{'es':{'name':'Blanco plano'}},'variants':[{'barcode':'999'}]}"));
+            "'translations':{'es':{'name':'Blanco plano'},'fr':{'name':'Café crème'}},'variants':[{'barcode':'999'}]}"));
         QCOMPARE(item.matchesSearch(query), matches);
     }
 

@@ -43,7 +43,7 @@ QJsonObject menuBootstrap()
        {"id": 2, "name": "Soy", "price_adjustment": 0.75}]}]},
     {"id": 101, "name": "Margherita Pizza", "price": 10, "barcode": "abc123"}]},
   {"id": 3, "name": "Desserts", "translations": {"es": {"name": "Postres"}}, "menu_items": [
-    {"id": 301, "name": "Tiramisu", "price": 6, "sku": "---", "translations": {"it": {"name": "Dolce della casa"}}}]}
+    {"id": 301, "name": "Tiramisu", "price": 6, "sku": "---", "translations": {"it": {"name": "Dolce della casa"}, "fr": {"name": "Crème Brûlée"}}}]}
  ]})");
 }
 
@@ -194,6 +194,10 @@ void TestPosControllerCart::catalogView_data()
     QTest::newRow("search by translated name") << "dolce" << qint64(-1) << QList<qint64>{301} << "All items";
     QTest::newRow("search by SKU") << "abc-1" << qint64(-1) << QList<qint64>{102} << "All items";
     QTest::newRow("search by barcode") << "0042" << qint64(-1) << QList<qint64>{201} << "All items";
+    // Accents fold on both sides, so an ordinary keyboard finds accented names.
+    QTest::newRow("unaccented query, accented name") << "creme" << qint64(-1) << QList<qint64>{301} << "All items";
+    QTest::newRow("unaccented word start") << "BRUL" << qint64(-1) << QList<qint64>{301} << "All items";
+    QTest::newRow("accented query") << "brûlée" << qint64(-1) << QList<qint64>{301} << "All items";
     QTest::newRow("search finds nothing") << "zzz" << qint64(-1) << QList<qint64>{} << "All items";
 }
 

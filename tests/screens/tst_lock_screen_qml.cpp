@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 
 #include "screens/auth_hero_model.h"
+#include "l10n/pos_translation_store.h"
 #include "screens/lock_screen_state.h"
 #include "support/qml_screen_harness.h"
 #include "theme/pos_qml_setup.h"
@@ -132,6 +133,73 @@ private slots:
         QVERIFY(glow);
         QCOMPARE(shadowsText(glow), QStringLiteral("0,0,18,") + tint.name(QColor::HexArgb));
         QVERIFY(glow->opacity() >= 0.12 - 1e-6 && glow->opacity() <= 0.28 + 1e-6);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // The hero keeps following the screen after it is made: the clock ticks
+    // on and a language switch reaches the badge. Badge and Unlock carry
+    // their locks, and the breathing badge shows on laptop windows too.
+    void heroFollowsClockAndLanguage()
+    {
+        QQuickItem *screen = load(QSize(1366, 768));
+        QVERIFY(screen);
+        LockScreenState *lock = state(screen);
+        QDateTime at(QDate(2026, 3, 2), QTime(9, 15));
+        lock->setClock([&at] { return at; });
+        QQuickItem *clock = find(QStringLiteral("heroClock"));
+        QVERIFY(clock);
+        QTRY_VERIFY(clock->property("text").toString().startsWith(QStringLiteral("9:15")));
+        at = at.addSecs(20 * 60);
+        lock->setClockInterval(std::chrono::milliseconds(20));
+        QTRY_VERIFY(clock->property("text").toString().startsWith(QStringLiteral("9:35")));
+
+        QQuickItem *title = find(QStringLiteral("heroBadgeTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Register locked"));
+        PosTranslationStore &store = PosTranslationStore::instance();
+        store.replaceCatalogs({{QStringLiteral("es"), {{QStringLiteral("lockRegisterLocked"),
+                                                        QStringLiteral("Caja bloqueada")}}}});
+        store.setActiveLocale(QStringLiteral("es"));
+        QTRY_COMPARE(title->property("text").toString(), QStringLiteral("Caja bloqueada"));
+        store.resetForTest();
+
+        QCOMPARE(find(QStringLiteral("heroBadgeIcon"))->property("name").toString(), QStringLiteral("lock"));
+        QCOMPARE(find(QStringLiteral("unlockButton"))->property("icon").toString(), QStringLiteral("lock_open"));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // On laptops, tablets and phones the breathing badge shows and the card,
+    // Sign out and the powered-by line all lie inside the window.
+    void wholeCardInTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (QSize size : {QSize(1366, 768), QSize(1280, 800), QSize(1024, 700), QSize(800, 1280), QSize(412, 915)})
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
+    void wholeCardInTheWindow()
+    {
+        QFETCH(QSize, size);
+        qDeleteAll(made);
+        made.clear();
+        QQuickItem *screen = QmlScreenHarness::load(
+            "LockScreen { restaurantLogoUrl: \"qrc:/assets/images/app_logo.png\"\n"
+            "  branding: ({ \"name\": \"KOVRA POS\", \"name_visible\": true, \"powered_by_visible\": true,"
+            " \"powered_by_text\": \"Powered by\" }) }",
+            size);
+        QVERIFY2(screen, qPrintable(capturedWarnings.join('\n')));
+        QQuickItem *badge = find(QStringLiteral("lockBadge"));
+        QVERIFY(badge);
+        QVERIFY(badge->isVisible());
+        QVERIFY(find(QStringLiteral("badgeGlow"), badge));
+        const auto bottomOf = [](QQuickItem *item) { return item->mapToScene(QPointF(0, item->height())).y(); };
+        // The last group slides in 200 ms after the first, over 420 ms.
+        QTest::qWait(800);
+        for (const char *name : {"signOutButton", "poweredBy"}) {
+            QQuickItem *item = find(QString::fromLatin1(name));
+            QVERIFY2(item, name);
+            QVERIFY2(bottomOf(item) <= size.height(),
+                     qPrintable(QStringLiteral("%1 ends at %2").arg(name).arg(bottomOf(item))));
+        }
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

@@ -81,6 +81,43 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
     }
 
+    // Restaurant rows carry a building, branch rows a location pin; a single
+    // fixed branch row carries none.
+    void locationRowsCarryTheirIcons()
+    {
+        const QByteArray body =
+            "ContextPickerScreen { preview: QtObject {\n"
+            "  property int selectedRestaurantId: 1; property int selectedBranchId: 11\n"
+            "  property bool busy: false; property bool canContinue: true; property bool listsRestaurants: true\n"
+            "  property var restaurantRows: [{ id: 1, name: \"Spice Route\" }, { id: 2, name: \"Harbour Grill\" }]\n"
+            "  property var branchRows: [{ id: 10, name: \"Indiranagar\", isDefault: true },\n"
+            "                           { id: 11, name: \"Koramangala\", isDefault: false }]\n"
+            "  property string shownRestaurantName: \"Spice Route\"; property string subtitle: \"\"\n"
+            "  property string footer: \"\"; property string titlePrefix: \"\"; property string brandName: \"\"\n"
+            "  property string serverUrl: \"\"; property string restaurantLogoUrl: \"\"\n"
+            "  property string heroSubtitle: \"\"; property string signedInName: \"\"; property string statusLetter: \"\"\n"
+            "  function chooseRestaurant(id) {} function chooseBranch(id) {} function continueToNext() {} function signOut() {}\n"
+            "} }";
+        QQuickItem *screen = QmlScreenHarness::load(body, QSize(1280, 800));
+        QVERIFY2(screen, qPrintable(capturedWarnings.join(u'\n')));
+        QTest::qWait(30);
+        for (const char *row : {"restaurantRow1", "restaurantRow2"}) {
+            QQuickItem *icon = QmlScreenHarness::find(QStringLiteral("restaurantIcon"),
+                                                      QmlScreenHarness::find(QString::fromLatin1(row)));
+            QVERIFY2(icon, row);
+            QCOMPARE(icon->property("name").toString(), QStringLiteral("business"));
+        }
+        for (const char *row : {"branchRow10", "branchRow11"}) {
+            QQuickItem *icon = QmlScreenHarness::find(QStringLiteral("branchIcon"),
+                                                      QmlScreenHarness::find(QString::fromLatin1(row)));
+            QVERIFY2(icon, row);
+            QCOMPARE(icon->property("name").toString(), QStringLiteral("location_on"));
+        }
+        qDeleteAll(made);
+        made.clear();
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+    }
+
     // The tallest picker card, every tile shown, still scrolls to Sign out.
     void modePickerScrollsToSignOut_data()
     {

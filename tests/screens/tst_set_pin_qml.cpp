@@ -97,6 +97,19 @@ private slots:
         tap(find(QStringLiteral("passwordVisibility")));
         QCOMPARE(icon->property("name").toString(), QStringLiteral("visibility_off"));
     }
+
+    // The auto-lock choices carry their icons: a timer for On, an open lock for Off.
+    void autoLockChoicesCarryIcons()
+    {
+        QVERIFY(load("AutoLockPicker {}", QSize(1280, 800)));
+        QTest::qWait(30);
+        const QList<std::pair<const char *, const char *>> rows{{"autoLock_on", "timer"}, {"autoLock_off", "lock_open"}};
+        for (const auto &[row, name] : rows) {
+            QQuickItem *icon = find(QStringLiteral("autoLockIcon"), find(QString::fromLatin1(row)));
+            QVERIFY2(icon, row);
+            QCOMPARE(icon->property("name").toString(), QString::fromLatin1(name));
+        }
+    }
 };
 
 QTEST_MAIN(TestSetPinQml)

@@ -103,6 +103,8 @@ const Scene scenes[] = {
     {"lock-medium", 1024, 700},
     {"lock-laptop", 1366, 768},
     {"lock-phone", 390, 844},
+    {"lock-phone-branded", 412, 915},
+    {"lock-tablet", 800, 1280},
     {"lock-signout", 1024, 700},
     {"setpin-wide", 1280, 800},
     {"setpin-medium", 1024, 700},

@@ -35,5 +35,15 @@ Rectangle {
             PosMenuItemCard { width: 125.5; height: 130; name: "New York Cheesecake"; outsideSchedule: true; cartQuantity: 1; showStepper: true; priceAmount: "$7.50"; initials: "NC"; pastel: "#FBF3C2" }
             PosMenuItemCard { width: 125.5; height: 130; name: "Soup of the Day"; unavailable: true; priceAmount: "$6.00"; initials: "SD"; pastel: "#FBF3C2" }
         }
+        Caption { text: "IN THE TICKET · long names stay whole (English, Spanish) · photo that fails" }
+        Flow {
+            width: 992
+            spacing: 14
+            PosMenuItemCard { objectName: "ticketPhotoTile"; width: 125.5; height: 130; name: "Tomato Bruschetta"; cartQuantity: 1; showStepper: true; priceAmount: "$8.50"; itemType: "veg"; initials: "TB"; photoUrl: "qrc:/widgets/icons/restaurant_menu.svg" }
+            PosMenuItemCard { width: 125.5; height: 130; name: "Bruschetta de tomate"; cartQuantity: 1; showStepper: true; priceAmount: "$8.50"; itemType: "veg"; initials: "BT"; photoUrl: "qrc:/widgets/icons/restaurant_menu.svg" }
+            PosMenuItemCard { objectName: "ticketColorTile"; width: 125.5; height: 130; name: "Tomato Bruschetta"; cartQuantity: 1; showStepper: true; priceAmount: "$8.50"; itemType: "veg"; initials: "TB"; pastel: "#D4F1FA" }
+            PosMenuItemCard { width: 125.5; height: 130; name: "Bruschetta de tomate"; cartQuantity: 2; showStepper: true; priceAmount: "$8.50"; itemType: "veg"; initials: "BT"; pastel: "#F8D5E4" }
+            PosMenuItemCard { width: 125.5; height: 130; name: "Garlic Bread"; priceAmount: "$5.00"; initials: "GB"; photoUrl: "qrc:/gallery/no-such-photo.png" }
+        }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Kovra.Kit
 import Kovra.Catalog
 import "qrc:/widgets"
@@ -263,12 +264,13 @@ Item {
 
     component StatusStrip: PosBox {
         objectName: "cardStatusStrip"
-        property int textSize: 10
+        property real textSize: 10
         property int textWeight: 800
         property real vpad: 6
         property string label: card.statusText
         // Follows the rounded bottom corners of the tile it lies on.
         property real cornerRadius: 0
+        property real hpad: 6
         height: stripText.implicitHeight + 2 * vpad
         bottomLeftRadius: cornerRadius
         bottomRightRadius: cornerRadius
@@ -277,7 +279,7 @@ Item {
         PosText {
             id: stripText
             anchors.centerIn: parent
-            width: parent.width - 12
+            width: parent.width - 2 * parent.hpad
             horizontalAlignment: Text.AlignHCenter
             text: parent.label
             elide: Text.ElideRight
@@ -286,6 +288,41 @@ Item {
             font.weight: parent.textWeight
             font.letterSpacing: 0.2
             color: "white"
+        }
+    }
+
+    // In place of a photo that failed: the initials on a soft accent wash.
+    component InitialsPlaceholder: Rectangle {
+        objectName: "cardInitialsPlaceholder"
+        color: Theme.surface
+        clip: true
+        // Top left to bottom right: a vertical wash turned by 45 degrees.
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.hypot(parent.width, parent.height)
+            height: width
+            rotation: -45
+            gradient: Gradient {
+                GradientStop { position: 0; color: card.softBackground }
+                GradientStop { position: 1; color: Qt.tint(Theme.surface, Theme.alpha(card.accent, 0.08)) }
+            }
+        }
+        Rectangle {
+            anchors.centerIn: parent
+            width: 40
+            height: 40
+            radius: 20
+            color: Theme.alpha(Theme.surface, 0.85)
+            border.width: 1
+            border.color: Theme.alpha(card.accent, 0.20)
+            PosText {
+                anchors.centerIn: parent
+                text: card.initials
+                font.pixelSize: 15
+                font.weight: 900
+                font.letterSpacing: -0.3
+                color: card.softForeground
+            }
         }
     }
 
@@ -325,15 +362,44 @@ Item {
             }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: card.tapped() }
 
+            // The photo runs flush to the frame's border, its top corners
+            // following the frame's (square at the bottom, over the footer).
+            // The mask: a rounded box whose lower corners lie below the clip.
+            Item {
+                id: imageMask
+                x: imageArea.x
+                y: imageArea.y
+                width: imageArea.width
+                height: imageArea.height
+                visible: false
+                clip: true
+                Rectangle {
+                    width: parent.width
+                    height: parent.height + radius
+                    radius: imageArea.cornerRadius
+                    color: "black"
+                }
+            }
             Item {
                 id: imageArea
                 objectName: "cardImageArea"
-                x: 6
-                y: 6
-                width: parent.width - 12
-                height: Math.max(0, Math.min(photoRoot.plan.image, parent.height - footer.height - 6))
+                readonly property real inset: frame.border.width
+                readonly property real cornerRadius: 20 - inset
+                x: inset
+                y: inset
+                width: parent.width - 2 * inset
+                height: Math.max(0, Math.min(photoRoot.plan.image, parent.height - footer.height - inset))
                 clip: true
-                Rectangle { anchors.fill: parent; radius: 14; color: Theme.surfaceMuted }
+                layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && width > 0 && height > 0
+                layer.effect: OpacityMask { maskSource: imageMask }
+                PosBox {
+                    anchors.fill: parent
+                    color: Theme.surfaceMuted
+                    topLeftRadius: imageArea.cornerRadius
+                    topRightRadius: imageArea.cornerRadius
+                    bottomLeftRadius: 0
+                    bottomRightRadius: 0
+                }
                 Photo {
                     id: photo
                     objectName: "cardPhoto"
@@ -342,14 +408,25 @@ Item {
                     visible: photoRoot.plan.photo
                     sourceSize.width: Math.round(imageArea.width * Screen.devicePixelRatio)
                     sourceSize.height: Math.round(card.height * 0.55 * Screen.devicePixelRatio)
-                    onStatusChanged: if (status === Image.Error) Qt.callLater(function() { card.imageFailed = true })
+                    // After the frame, and only while the card is still there.
+                    onStatusChanged: if (status === Image.Error) Qt.callLater(function() {
+                        if (typeof card !== "undefined" && card)
+                            card.imageFailed = true
+                    })
                 }
-                BusyIndicator {
+                PosSpinner {
+                    objectName: "cardPhotoSpinner"
                     anchors.centerIn: parent
                     width: 22
                     height: 22
-                    running: photo.visible && photo.status === Image.Loading
-                    visible: running
+                    strokeWidth: 2
+                    color: Theme.alpha(card.accent, 0.45)
+                    visible: photo.visible && photo.status === Image.Loading
+                }
+                // A failed photo: the initials at once, the colour tile after the frame.
+                InitialsPlaceholder {
+                    anchors.fill: parent
+                    visible: photo.visible && photo.status === Image.Error
                 }
                 Rectangle {
                     anchors.fill: parent
@@ -374,6 +451,7 @@ Item {
                 }
                 StatusStrip {
                     visible: card.blocked
+                    textSize: 9.5
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
@@ -548,6 +626,7 @@ Item {
                 visible: card.blocked
                 cornerRadius: 18
                 textSize: 10
+                hpad: 8
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
@@ -579,13 +658,31 @@ Item {
                 radius: 10
                 color: card.pastel
                 clip: true
+                readonly property bool photoShown: card.showImages && card.photoUrl.length > 0 && !card.imageFailed
+                // No photo: the initials on the pastel fill.
                 PosText {
+                    objectName: "cardRowInitials"
                     anchors.centerIn: parent
-                    visible: !rowPhoto.visible || rowPhoto.status !== Image.Ready
+                    visible: !thumb.photoShown
                     text: card.initials
                     font.pixelSize: 16
                     font.weight: 700
                     color: "#0F172A"
+                }
+                // While a photo loads or when it fails: the white monogram.
+                Rectangle {
+                    objectName: "cardRowMonogram"
+                    anchors.fill: parent
+                    visible: thumb.photoShown && rowPhoto.status !== Image.Ready
+                    radius: 24
+                    color: "white"
+                    PosText {
+                        anchors.centerIn: parent
+                        text: card.initials
+                        font.pixelSize: 16
+                        font.weight: 800
+                        color: "#0F172A"
+                    }
                 }
                 Photo {
                     id: rowPhoto

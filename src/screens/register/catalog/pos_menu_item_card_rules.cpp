@@ -98,7 +98,7 @@ constexpr qreal markRow = 16;
 constexpr qreal smallestMonogram = 24;
 constexpr qreal largestMonogram = 64;
 constexpr qreal photoFooterPads = 5 + 4 + 6;
-constexpr qreal photoTopGap = 6;
+constexpr qreal photoTopGap = 1.5; // the photo runs flush to the frame's border
 constexpr qreal photoStepper = 48 + 8; // the stepper and its gap to the photo's bottom
 constexpr qreal photoAboveStepper = 32; // photo left visible above the stepper
 constexpr qreal smallestPhoto = 40;    // a second name line may not leave less
@@ -130,13 +130,15 @@ TilePlan colorTilePlan(const TileParts &parts)
 {
     TilePlan plan;
     qreal left = parts.height - nameTopGap - nameLine - parts.priceRow;
-    if (parts.wantsStepper && left >= stepperRow) {
-        plan.stepper = true;
-        left -= stepperRow;
-    }
+    // The whole name comes before the stepper: without it the quantity
+    // badge shows, and the ticket still has its plus and minus.
     if (parts.longName && left >= nameLine) {
         plan.nameLines = 2;
         left -= nameLine;
+    }
+    if (parts.wantsStepper && left >= stepperRow) {
+        plan.stepper = true;
+        left -= stepperRow;
     }
     if (parts.hasVariants && left >= variantsRow) {
         plan.variants = true;
@@ -155,9 +157,9 @@ TilePlan photoTilePlan(const TileParts &parts)
     TilePlan plan;
     plan.mark = true;
     qreal image = parts.height - photoTopGap - photoFooterPads - nameLine - parts.priceRow;
-    // The stepper comes before a second name line and the variant line.
+    // The whole name comes before the stepper, the stepper before the variant line.
     const qreal keep = parts.wantsStepper ? std::max<qreal>(48, smallestPhoto) : smallestPhoto;
-    if (parts.longName && image - nameLine >= keep) {
+    if (parts.longName && image - nameLine >= smallestPhoto) {
         plan.nameLines = 2;
         image -= nameLine;
     }

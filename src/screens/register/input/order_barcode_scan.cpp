@@ -172,15 +172,36 @@ bool OrderBarcodeScan::handleKeyEvent(const PosKeyPress &key, bool textFieldFocu
     const qint64 now = m_clock();
     if (!m_buffer.isEmpty() && now - m_lastCharAt > gapLimitMs)
         m_buffer.clear();
-    if (isTerminator(key))
+    if (isTerminator(key)) {
+        // A scanner ends its code at once; an Enter after a pause is a person's.
+        if (!m_buffer.isEmpty() && now - m_lastCharAt > scanGapMs) {
+            handOverTyping();
+            return false;
+        }
         return commit();
+    }
     const std::optional<QString> character = characterOf(key);
     if (!character)
         return false;
+    const bool slow = !m_buffer.isEmpty() && now - m_lastCharAt > scanGapMs;
     m_lastCharAt = now;
     m_buffer += *character;
+    if (slow) {
+        // A person typing: the run so far and this key go where they meant it.
+        handOverTyping();
+        return true;
+    }
     m_flush.start();
     return false;
+}
+
+void OrderBarcodeScan::handOverTyping()
+{
+    m_flush.stop();
+    const QString typed = m_buffer;
+    m_buffer.clear();
+    if (m_onTyped && !typed.isEmpty())
+        m_onTyped(typed);
 }
 
 bool OrderBarcodeScan::commit()
@@ -199,6 +220,8 @@ void OrderBarcodeScan::onIdle()
 {
     if (m_buffer.trimmed().size() >= 3)
         commit();
+    else
+        handOverTyping();
 }
 
 void OrderBarcodeScan::dispose()

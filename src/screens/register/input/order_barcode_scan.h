@@ -13,7 +13,10 @@
 // The keyboard-wedge buffer: a scanner types its code as a fast run of keys,
 // usually ended by Enter or Tab. Characters less than 750 ms apart make one
 // code; a terminator, or 790 ms of quiet with at least 3 characters, hands it
-// to the callback. Also the two tests of whether a code names an order.
+// to the callback. A person is slower than any scanner: a run with a gap of
+// more than 50 ms, or one too short to flush, is typing and goes to the
+// typing callback instead (the menu search). Also the two tests of whether a
+// code names an order.
 class OrderBarcodeScan : public QObject
 {
     Q_OBJECT
@@ -24,12 +27,17 @@ public:
     using Clock = std::function<qint64()>;
 
     static constexpr qint64 gapLimitMs = 750;
+    // Wedge scanners send a key every few milliseconds; people take 80 ms and more.
+    static constexpr qint64 scanGapMs = 50;
     static constexpr std::chrono::milliseconds idleFlush{790};
 
     explicit OrderBarcodeScan(ScanCallback onScan, Clock clock = {}, QObject *parent = nullptr);
 
     // While it answers true no key is buffered (the register is locked).
     void setLockedCheck(std::function<bool()> locked) { m_locked = std::move(locked); }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Receives what a person typed with no text field focused.
+    void setTypingCallback(ScanCallback onTyped) { m_onTyped = std::move(onTyped); }
 
     // Feeds one key event; true when the key was consumed (a terminator
     // that delivered a code). textFieldFocused: a text field holds the focus.
@@ -53,7 +61,10 @@ private:
     bool commit();
     void onIdle();
 
+    void handOverTyping();
+
     ScanCallback m_onScan;
+    ScanCallback m_onTyped;
     Clock m_clock;
     std::function<bool()> m_locked;
     QString m_buffer;

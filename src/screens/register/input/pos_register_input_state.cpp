@@ -57,11 +57,20 @@ PosRegisterInputState::PosRegisterInputState(QObject *parent)
             self->deliver(code, false);
     });
     m_scan->setLockedCheck([self] { return self && self->locked(); });
+    m_scan->setTypingCallback([self](const QString &typed) {
+        if (self)
+            self->typeIntoSearch(typed);
+    });
     m_dispatch->neighbours().itemTap = [self](MenuItem item) -> QCoro::Task<void> {
         if (self)
             co_await self->tapItem(std::move(item));
     };
     connect(m_dispatch, &PosScanDispatch::changed, this, &PosRegisterInputState::changed);
+}
+
+void PosRegisterInputState::setScanClock(std::function<qint64()> clock)
+{
+    m_scan->setClock(std::move(clock));
 }
 
 PosRegisterInputState::~PosRegisterInputState()
@@ -303,6 +312,20 @@ void PosRegisterInputState::focusSearch()
 {
     if (QQuickItem *input = findSearchInput(m_searchRoot))
         input->forceActiveFocus(Qt::ShortcutFocusReason);
+}
+
+void PosRegisterInputState::typeIntoSearch(const QString &typed)
+{
+    if (m_disposed || locked())
+        return;
+    QQuickItem *input = findSearchInput(m_searchRoot);
+    // Already in the search (the "/" shortcut put it there): the keys went there too.
+    if (!input || input->hasActiveFocus())
+        return;
+    input->forceActiveFocus(Qt::OtherFocusReason);
+    const QString text = input->property("text").toString() + typed;
+    input->setProperty("text", text);
+    input->setProperty("cursorPosition", int(text.size()));
 }
 
 QCoro::Task<void> PosRegisterInputState::openHeldOrders()

@@ -63,6 +63,8 @@ public:
     std::function<bool()> toggleFullscreenWindow;
 
     // Registers the keyboard-wide handlers; once.
+    // Test seam: the clock that tells a scanner's pace from a person's.
+    void setScanClock(std::function<qint64()> clock);
     Q_INVOKABLE void start();
     Q_INVOKABLE void dispose();
 
@@ -84,6 +86,8 @@ public:
     // The actions of the eight intents.
     void runIntent(RegisterShortcutIntent intent);
     void focusSearch();
+    // What a person typed with nothing focused: into the menu search.
+    void typeIntoSearch(const QString &typed);
     QCoro::Task<void> openHeldOrders();
     QCoro::Task<void> clearCartShortcut();
     QCoro::Task<void> toggleFullscreen();

@@ -406,6 +406,41 @@ private slots:
         made.clear();
     }
 
+    // Once the item is in the ticket a long name stays whole in a 1024 x 700
+    // cell (the stepper gives way to the quantity badge where both do not
+    // fit), in English and Spanish; the photo runs flush to the frame.
+    void namesStayWholeInTheTicket_data()
+    {
+        QTest::addColumn<QByteArray>("props");
+        QTest::addColumn<bool>("photo");
+        const QByteArray cell = "width: 125.5; height: 130; cartQuantity: 1; showStepper: true; priceAmount: \"$8.50\"; ";
+        const QByteArray photo = "photoUrl: \"qrc:/widgets/icons/restaurant_menu.svg\"; ";
+        for (const char *name : {"Tomato Bruschetta", "Bruschetta de tomate"}) {
+            const QByteArray named = cell + "name: \"" + name + "\"; ";
+            QTest::addRow("photo, %s", name) << named + photo << true;
+            QTest::addRow("colour, %s", name) << named + "showImages: false" << false;
+        }
+    }
+    void namesStayWholeInTheTicket()
+    {
+        QFETCH(QByteArray, props);
+        QFETCH(bool, photo);
+        QQuickItem *card = load(kImport + "PosMenuItemCard { " + props + " }", QSize(300, 300));
+        QVERIFY(card);
+        QTest::qWait(50);
+        QQuickItem *name = find("cardName");
+        QVERIFY(name);
+        QVERIFY2(!name->property("truncated").toBool(), qPrintable(name->property("text").toString()));
+        if (photo) {
+            QQuickItem *area = find("cardImageArea");
+            QVERIFY(area);
+            QVERIFY(area->x() <= 1.5 && area->y() <= 1.5);
+            QCOMPARE(area->width(), card->width() - 2 * area->x());
+            QCOMPARE(area->property("cornerRadius").toReal(), 18.5); // selected: 1.5 px border
+        }
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
     // A register started offline shows initials; its photos come once the
     // server is back, without a new menu.
     void photoComesBackWithTheServer()

@@ -31,6 +31,7 @@ class TestOrderBarcodeScan : public QObject
 
     qint64 now = 1000;
     QStringList delivered;
+    QStringList typed;
     std::unique_ptr<OrderBarcodeScan> scan;
 
     bool type(const QString &text, qint64 stepMs = 20, bool textField = false)
@@ -49,8 +50,10 @@ private slots:
     {
         now = 1000;
         delivered.clear();
+        typed.clear();
         scan = std::make_unique<OrderBarcodeScan>([this](const QString &code) { delivered << code; },
                                                   [this] { return now; });
+        scan->setTypingCallback([this](const QString &text) { typed << text; });
     }
 
     void payloads_data()
@@ -130,10 +133,45 @@ private slots:
     {
         type(QStringLiteral("ABC123"));
         QTRY_COMPARE_WITH_TIMEOUT(delivered, QStringList{"ABC123"}, 3000);
+        // Too short for a scan: what was typed goes to the search instead.
         type(QStringLiteral("AB"));
         QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
         QCOMPARE(delivered.size(), 1);
-        QCOMPARE(scan->buffer(), QStringLiteral("AB"));
+        QCOMPARE(scan->buffer(), QString());
+        QCOMPARE(typed, QStringList{"AB"});
+    }
+
+    // A person typing at normal speed is no scanner, Enter or not: the keys
+    // go to the search, from the key that showed the pace on, consumed.
+    void typingIsNoScan_data()
+    {
+        QTest::addColumn<qint64>("stepMs");
+        QTest::addColumn<bool>("scan");
+        QTest::newRow("60 ms a key") << qint64(60) << false;
+        QTest::newRow("51 ms") << qint64(51) << false;
+        QTest::newRow("50 ms, a slow scanner") << qint64(50) << true;
+        QTest::newRow("8 ms") << qint64(8) << true;
+    }
+    void typingIsNoScan()
+    {
+        QFETCH(qint64, stepMs);
+        QFETCH(bool, scan);
+        now += stepMs;
+        QVERIFY(!press(charKey(u'b')));
+        now += stepMs;
+        QCOMPARE(press(charKey(u'u')), !scan);
+        if (!scan) {
+            QCOMPARE(typed, QStringList{"bu"});
+            // The search holds the focus from here on.
+            QVERIFY(!type(QStringLiteral("rg"), stepMs, true));
+        } else {
+            type(QStringLiteral("rg"), stepMs);
+        }
+        press(keyOf(Qt::Key_Return, QStringLiteral("\r")));
+        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 100);
+        QCOMPARE(delivered, scan ? QStringList{"burg"} : QStringList{});
+        if (scan)
+            QVERIFY(typed.isEmpty());
     }
 
     void gapStartsANewCode()
@@ -143,12 +181,13 @@ private slots:
         type(QStringLiteral("NEW"), 10);
         press(keyOf(Qt::Key_Tab, QStringLiteral("\t")));
         QCOMPARE(delivered, QStringList{"NEW"});
-        // Exactly 750 ms still joins.
+        // A pause that does not end the run shows a person typing.
         type(QStringLiteral("AB"));
         now += 730;
-        type(QStringLiteral("C"));
-        press(keyOf(Qt::Key_Return));
-        QCOMPARE(delivered.last(), QStringLiteral("ABC"));
+        QVERIFY(type(QStringLiteral("C")));
+        QVERIFY(!press(keyOf(Qt::Key_Return)));
+        QCOMPARE(delivered, QStringList{"NEW"});
+        QCOMPARE(typed, QStringList{"ABC"});
     }
 
     void modifiersAndRepeatsAreNotCharacters()
@@ -205,12 +244,13 @@ private slots:
     {
         type(QStringLiteral("AB"));
         // Keys for a focused field never reach the buffer; it keeps what it had.
-        QVERIFY(!type(QStringLiteral("ZZZ"), 20, true));
+        // (These keys take no time, so the pace below stays a scanner's.)
+        QVERIFY(!type(QStringLiteral("ZZZ"), 0, true));
         QVERIFY(!press(keyOf(Qt::Key_Return), true));
         QCOMPARE(scan->buffer(), QStringLiteral("AB"));
         bool locked = true;
         scan->setLockedCheck([&locked] { return locked; });
-        type(QStringLiteral("123456"));
+        type(QStringLiteral("123456"), 0);
         QVERIFY(!press(keyOf(Qt::Key_Return)));
         QCOMPARE(scan->buffer(), QStringLiteral("AB"));
         QVERIFY(delivered.isEmpty());

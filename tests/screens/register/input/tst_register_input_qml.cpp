@@ -16,6 +16,7 @@
 #include "screens/payment/sheet_await.h"
 #include "screens/register/catalog/pos_catalog_state.h"
 #include "screens/register/input/pos_register_input_state.h"
+#include "services/scanner_connection_service.h"
 #include "screens/register/input/pos_voice_search_state.h"
 #include "screens/register/catalog/pos_catalog_grid_model.h"
 #include "services/speech/pos_speech.h"
@@ -70,6 +71,7 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
     QQuickItem *shell = nullptr;
     PosShellState *shellState = nullptr;
     PosRegisterInputState *input = nullptr;
+    qint64 scanClock = 0;
     QList<PosConfirmRequest> confirms;
     bool confirmAnswer = false;
     std::shared_ptr<PosSheetAnswer> confirmGate; // when set, a question waits for it
@@ -130,6 +132,10 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
         QVERIFY(inputItem);
         input = qobject_cast<PosRegisterInputState *>(inputItem->property("state").value<QObject *>());
         QVERIFY(input);
+        // Keys come at a scanner's pace unless a test pauses between them:
+        // a loaded machine must not turn a test's scan into typing.
+        scanClock = 0;
+        input->setScanClock([this] { return scanClock += 2; });
         input->confirm = [this](PosConfirmRequest request) -> QCoro::Task<bool> {
             confirms << request;
             if (confirmGate) {
@@ -521,6 +527,33 @@ private slots:
         QVERIFY(!posWait(input->submitSearchAsync(QStringLiteral("paneer"), view)));
         QCOMPARE(search->property("text").toString(), QStringLiteral("paneer"));
         QVERIFY(toasts->errors().isEmpty());
+    }
+
+    // "burg" typed at 60 ms a key with nothing focused is a person, not a
+    // scanner: it lands in the menu search, and nothing is looked up or
+    // counted as scanner input.
+    void typingGoesToTheSearch()
+    {
+        loadShell();
+        ScannerConnectionService status(ScannerConnectionService::Channels{}, std::chrono::hours(1));
+        input->setScannerStatusObject(&status);
+        QVERIFY(!status.connected());
+        toasts->toasts.clear();
+        for (const QChar ch : QStringLiteral("burg")) {
+            scanClock += 60;
+            QTest::keyClick(window, ch.toLatin1());
+        }
+        QQuickItem *search = find(QStringLiteral("searchInput"));
+        QVERIFY(search);
+        QTRY_COMPARE(search->property("text").toString(), QStringLiteral("burg"));
+        QVERIFY(search->hasActiveFocus());
+        QTRY_COMPARE(c().searchQuery(), QStringLiteral("burg"));
+        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 100);
+        QVERIFY2(toasts->messages().isEmpty(), qPrintable(toasts->messages().join('\n')));
+        QVERIFY(c().cart().isEmpty());
+        QVERIFY(!status.connected());
+        QCOMPARE(status.detail(), ScannerConnectionService::checkingMessage);
+        input->setScannerStatusObject(nullptr);
     }
 
     // The microphone with real speech (a WAV file as the microphone): the
