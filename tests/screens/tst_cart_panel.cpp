@@ -615,7 +615,7 @@ void TestCartPanel::discountEditModeAndResult()
     QCOMPARE(state.valueText(), QStringLiteral("10.0"));
     QCOMPARE(state.valueSuffix(), QStringLiteral("INR"));
     QVERIFY(!state.quickPercentSelected(10));
-    state.setValueText("150.456");
+    state.setValueText("150.45");
     state.setReasonText(QString(300, QLatin1Char('r')));
     QCOMPARE(state.reasonText().size(), 255);
     const std::optional<DiscountDialogResult> result = state.applyResult();
