@@ -23,6 +23,14 @@ QString thermalPrinterConnectError(const QString &name, bool bluetooth)
         params);
 }
 
+QString thermalPrinterConnectNetworkToast(const QString &name, const QString &endpoint)
+{
+    return PosTranslationStore::text(
+        QStringLiteral("printerConnectLanToast"),
+        QStringLiteral("Could not reach printer \"{name}\" at {endpoint}. Check its power and network."),
+        {{QStringLiteral("name"), name}, {QStringLiteral("endpoint"), endpoint}});
+}
+
 QString thermalPrinterConnectNetworkError(const QString &name, const QString &endpoint, int port)
 {
     const QMap<QString, QString> params{{QStringLiteral("name"), name},

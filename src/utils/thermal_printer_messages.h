@@ -7,3 +7,6 @@
 QString thermalPrinterMissingMessage();
 QString thermalPrinterConnectError(const QString &name, bool bluetooth);
 QString thermalPrinterConnectNetworkError(const QString &name, const QString &endpoint, int port);
+// The same failure told in a toast, whose three lines the full text overruns;
+// the endpoint already names the port.
+QString thermalPrinterConnectNetworkToast(const QString &name, const QString &endpoint);

@@ -25,8 +25,8 @@ const FamilyCount kFamilies[] = {
     {"orders", 68, 52, 16},
     {"kitchen", 61, 0, 61},
     {"cart", 46, 30, 16},
-    {"pay", 40, 35, 5},
-    {"printer", 40, 34, 6},
+    {"pay", 41, 35, 6},
+    {"printer", 41, 34, 7},
     {"shift", 36, 36, 0},
     {"update", 42, 18, 24},
     {"shell", 34, 17, 17},
@@ -34,7 +34,7 @@ const FamilyCount kFamilies[] = {
     {"common", 25, 20, 5},
     {"menu", 23, 12, 11},
     {"pin", 22, 22, 0},
-    {"qr", 22, 18, 4},
+    {"qr", 23, 18, 5},
     {"auth", 21, 16, 5},
     {"shortcuts", 21, 20, 1},
     {"status", 20, 11, 9},
@@ -220,6 +220,7 @@ const Placeholders kPlaceholders[] = {
     {"orderPlaced", "label"},
     {"printerConnectBt", "name"},
     {"printerConnectLan", "endpoint,name,port"},
+    {"printerConnectLanToast", "endpoint,name"},
     {"printerConnectUsb", "name"},
     {"registerNotificationBillBody", "table"},
     {"registerNotificationNewOrderBody", "number"},
@@ -238,6 +239,7 @@ const Placeholders kPlaceholders[] = {
     {"waiterSwitchUnsentMessage", "items,table"},
     {"waiterTableUnsent", "items"},
     {"payAmountAboveCeiling", "max"},
+    {"payAmountUnreadable", "text"},
     {"updateAvailableBodyDownload", "version"},
 };
 
@@ -302,8 +304,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1180));
-    QCOMPARE(kPosTextKeyCount, 1180);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1183));
+    QCOMPARE(kPosTextKeyCount, 1183);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -334,7 +336,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 157);
+    QCOMPARE(expected.size(), 159);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

@@ -4,6 +4,10 @@
 #include <QSignalSpy>
 
 #include "l10n/pos_translation_store.h"
+#include "theme/pos_theme.h"
+#include "utils/thermal_printer_messages.h"
+#include "widgets/pos_overlay_presenter.h"
+#include "widgets/pos_toast_host.h"
 #include "providers/cart_quick_pay_settings.h"
 #include "providers/pos_controller_fixture.h"
 #include "screens/cart/cart_footer_pane_state.h"
@@ -86,6 +90,9 @@ private slots:
     void handheldTotalsDialog();
     void shortPanelFoldsTheTotals_data();
     void shortPanelFoldsTheTotals();
+    void lineControlsFollowTheTheme();
+    void discountOpensAsADialogOnAPhone();
+    void reasonHintAndPrinterToastReadWhole();
 
 private:
     std::unique_ptr<Rig> rig;
@@ -565,11 +572,13 @@ void TestCartPanel::discountPreviewAndFilter_data()
     QTest::newRow("amount above subtotal") << "amount" << "500" << 120.0 << "500" << 120.0 << true;
     QTest::newRow("rounds to nothing") << "percent" << "0.4" << 1.0 << "0.4" << 0.0 << false;
     QTest::newRow("half away from zero") << "percent" << "12.5" << 99.99 << "12.5" << 12.5 << true;
-    QTest::newRow("three decimals cut") << "amount" << "12.345" << 100.0 << "12.34" << 12.34 << true;
-    QTest::newRow("second point cut") << "amount" << "1.2.3" << 100.0 << "1.2" << 1.2 << true;
+    // What is not an amount is refused whole, never read as a smaller one.
+    QTest::newRow("three decimals refused") << "amount" << "12.345" << 100.0 << "" << 0.0 << false;
+    QTest::newRow("second point refused") << "amount" << "1.2.3" << 100.0 << "" << 0.0 << false;
+    QTest::newRow("grouped amount") << "amount" << "1,250.50" << 5000.0 << "1250.50" << 1250.5 << true;
     QTest::newRow("leading point") << "amount" << ".5" << 100.0 << ".5" << 0.5 << true;
     QTest::newRow("lone point") << "amount" << "." << 100.0 << "." << 0.0 << false;
-    QTest::newRow("letters vanish") << "amount" << "abc" << 100.0 << "" << 0.0 << false;
+    QTest::newRow("letters refused") << "amount" << "abc" << 100.0 << "" << 0.0 << false;
     QTest::newRow("empty cart") << "percent" << "10" << 0.0 << "10" << 0.0 << false;
 }
 
@@ -606,7 +615,7 @@ void TestCartPanel::discountEditModeAndResult()
     QCOMPARE(state.valueText(), QStringLiteral("10.0"));
     QCOMPARE(state.valueSuffix(), QStringLiteral("INR"));
     QVERIFY(!state.quickPercentSelected(10));
-    state.setValueText("150.456");
+    state.setValueText("150.45");
     state.setReasonText(QString(300, QLatin1Char('r')));
     QCOMPARE(state.reasonText().size(), 255);
     const std::optional<DiscountDialogResult> result = state.applyResult();
@@ -738,13 +747,17 @@ void TestCartPanel::shortPanelFoldsTheTotals()
     QTest::qWait(50);
     QQuickItem *lines = find("cartLines");
     QVERIFY(lines);
-    QTRY_VERIFY(find("lineNote"));
-    QCOMPARE(find("totalsRows") != nullptr, !folded);
-    QCOMPARE(find("totalsButton") != nullptr, folded);
-    QVERIFY2(lines->height() >= 200, qPrintable(QString::number(lines->height())));
-    QQuickItem *note = find("lineNote");
-    QTRY_VERIFY(note->mapToItem(lines, QPointF(0, 0)).y() >= 0);
-    QVERIFY(note->mapToItem(lines, QPointF(0, note->height())).y() <= lines->height());
+    // The fold is decided once the layout settles, which a slow (sanitizer)
+    // build reaches late: every figure below is waited for, never read once.
+    QTRY_COMPARE(find("totalsRows") != nullptr, !folded);
+    QTRY_COMPARE(find("totalsButton") != nullptr, folded);
+    QTRY_VERIFY2(lines->height() >= 200, qPrintable(QString::number(lines->height())));
+    const auto noteShowsWhole = [&] {
+        QQuickItem *note = find("lineNote");
+        return note && note->mapToItem(lines, QPointF(0, 0)).y() >= 0
+               && note->mapToItem(lines, QPointF(0, note->height())).y() <= lines->height();
+    };
+    QTRY_VERIFY(noteShowsWhole());
     if (folded) {
         tap(find("totalsButton"));
         QTRY_VERIFY(find("totalsClose"));
@@ -754,6 +767,69 @@ void TestCartPanel::shortPanelFoldsTheTotals()
     }
     const QStringList qmlWarnings = capturedWarnings.filter(QStringLiteral("qrc:"));
     QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+}
+
+// The delete square follows a switch to dark at once, and the quantity signs
+// read at 4.5:1 on their own squares in either theme.
+void TestCartPanel::lineControlsFollowTheTheme()
+{
+    PosTheme::setBrightness(PosBrightness::light);
+    QVERIFY(load("import \"qrc:/screens/cart\"\nRow { CartLineRemoveButton {} CartQtyStepper { width: 126 } }",
+                 QSize(412, 200)));
+    for (const bool dark : {false, true}) {
+        PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
+        QTRY_COMPARE(find("removeSquare")->property("color").value<QColor>(), QColor(dark ? "#4C0519" : "#FFE4E6"));
+        for (const char *sign : {"qtyMinusSign", "qtyPlusSign"}) {
+            QQuickItem *icon = find(sign);
+            const QColor ink = icon->property("color").value<QColor>();
+            const QColor back = icon->parentItem()->property("color").value<QColor>();
+            QVERIFY2(posContrast(ink, back) >= 4.5, qPrintable(QStringLiteral("%1 %2 on %3").arg(sign, ink.name(), back.name())));
+        }
+    }
+    PosTheme::setBrightness(PosBrightness::light);
+}
+
+// On a phone the discount opens as a dialog, not as a dialog card framed in a
+// bottom sheet.
+void TestCartPanel::discountOpensAsADialogOnAPhone()
+{
+    QVERIFY(load("PosOverlayHost {}", QSize(412, 915)));
+    PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+    const int before = overlays->rowCount();
+    DiscountDialog::show(QStringLiteral("USD"), std::nullopt, 40, [](std::optional<DiscountDialogResult>) {});
+    QTRY_COMPARE(overlays->rowCount(), before + 1);
+    QTRY_VERIFY(find("discountValue"));
+    const QModelIndex last = overlays->index(overlays->rowCount() - 1);
+    QCOMPARE(overlays->data(last, PosOverlayPresenter::FormRole).toString(), QStringLiteral("dialog"));
+    overlays->dismiss(overlays->data(last, PosOverlayPresenter::SurfaceIdRole).toInt());
+    QTRY_COMPARE(overlays->rowCount(), before);
+}
+
+// The reason hint wraps rather than being cut at the dialog's width, and the
+// printer failure a checkout toasts fits the toast's three lines.
+void TestCartPanel::reasonHintAndPrinterToastReadWhole()
+{
+    DiscountDialogState state(QStringLiteral("USD"), std::nullopt, 40);
+    engine->rootContext()->setContextProperty("discountState", &state);
+    QVERIFY(load("import \"qrc:/screens/cart\"\nItem { DiscountDialog { anchors.fill: parent; state: discountState } "
+                 "PosOverlayHost { anchors.fill: parent } }",
+                 QSize(412, 915)));
+    QQuickItem *hint = nullptr;
+    QTRY_VERIFY((hint = find("discountReasonHint")));
+    QTRY_VERIFY(hint->isVisible());
+    QCOMPARE(hint->property("text").toString(), QStringLiteral("Optional \u2014 staff note for the ticket"));
+    QTRY_VERIFY(!hint->property("truncated").toBool());
+
+    PosToastHost::instance()->show(
+        thermalPrinterConnectNetworkToast(QStringLiteral("Front counter printer"), QStringLiteral("192.168.100.200:9100")),
+        5000, true);
+    QQuickItem *message = nullptr;
+    QTRY_VERIFY((message = find(QStringLiteral("toastMessage"))));
+    QTRY_VERIFY(message->property("lineCount").toInt() > 0);
+    QVERIFY2(!message->property("truncated").toBool(), qPrintable(message->property("text").toString()));
+    QVERIFY(message->property("text").toString().endsWith(QStringLiteral("network.")));
+    PosToastHost::instance()->dismiss(PosToastHost::instance()->serial());
+    engine->rootContext()->setContextProperty("discountState", nullptr);
 }
 
 QTEST_MAIN(TestCartPanel)

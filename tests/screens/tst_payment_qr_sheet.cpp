@@ -80,6 +80,8 @@ private slots:
     void timerLabel();
     void logoAddress_data();
     void logoAddress();
+    void namesTheBranchsMethod_data();
+    void namesTheBranchsMethod();
     void qrCodeIsDrawnFromTheLink();
     void countdownClosesAfterTheLastSecond();
     void activeSessionIsShownAgain_data();
@@ -144,6 +146,43 @@ std::unique_ptr<PosPaymentQrSheetState> TestPaymentQrSheet::make(std::optional<P
     request.serverUrl = rig->server.url();
     request.session = rig->session();
     return std::make_unique<PosPaymentQrSheetState>(request, services(countdownMs, pollMs));
+}
+
+void TestPaymentQrSheet::namesTheBranchsMethod_data()
+{
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<QString>("gateway");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("upiApp");
+    QTest::newRow("dollar card page") << "USD" << "stripe" << "Card by QR" << false;
+    QTest::newRow("euro, no label known") << "EUR" << "mollie" << "UPI" << false;
+    QTest::newRow("rupee PhonePe") << "INR" << "phonepe" << "UPI QR" << true;
+    QTest::newRow("rupee, plain upi") << "INR" << "upi" << "UPI" << true;
+    QTest::newRow("rupee, other gateway") << "INR" << "stripe" << "UPI" << true;
+}
+
+// A dollar branch's QR leads to a card page: the sheet names the branch's own
+// method and never asks for a UPI app.
+void TestPaymentQrSheet::namesTheBranchsMethod()
+{
+    QFETCH(QString, currency);
+    QFETCH(QString, gateway);
+    QFETCH(QString, name);
+    QFETCH(bool, upiApp);
+    PosOrderPaymentInfo payment = info();
+    payment.gateway = gateway;
+    PosPaymentQrRequest request;
+    request.currency = currency;
+    request.initialPayment = payment;
+    request.order = order();
+    request.serverUrl = rig->server.url();
+    request.session = rig->session();
+    request.gateways = {PaymentGatewayOption{QStringLiteral("stripe"), QStringLiteral("Card by QR")},
+                        PaymentGatewayOption{QStringLiteral("phonepe"), QStringLiteral("PhonePe")}};
+    PosPaymentQrSheetState state(request, services(1000, 40));
+    QCOMPARE(state.gatewayName(), name);
+    QCOMPARE(state.scanHint().contains(QStringLiteral("UPI app")), upiApp);
+    QVERIFY(!state.scanHint().isEmpty());
 }
 
 void TestPaymentQrSheet::timerLabel_data()

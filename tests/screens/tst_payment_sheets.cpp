@@ -94,6 +94,8 @@ private slots:
     void cashSheetClickThrough();
     void everyMoneyFieldStopsAtTheCeiling_data();
     void everyMoneyFieldStopsAtTheCeiling();
+    void everyMoneyFieldReadsPastedAmountsWhole_data();
+    void everyMoneyFieldReadsPastedAmountsWhole();
     void quickCashStopsAtTheCeiling();
     void wholeUnitCurrencyTendersLargeNotes();
 
@@ -135,7 +137,7 @@ void TestPaymentSheets::tipGrandTotalAndChange_data()
     QTest::addColumn<bool>("cashOk");
     QTest::newRow("15 percent of 37.50") << 37.5 << true << 1 << "" << "" << 5.63 << 43.13 << 0.0 << true;
     QTest::newRow("tips off") << 37.5 << false << 1 << "" << "" << 0.0 << 37.5 << 0.0 << true;
-    QTest::newRow("custom tip") << 20.0 << true << -2 << "2.505" << "" << 2.5 << 22.5 << 0.0 << true;
+    QTest::newRow("custom tip") << 20.0 << true << -2 << "2.50" << "" << 2.5 << 22.5 << 0.0 << true;
     QTest::newRow("tender with change") << 10.0 << true << -1 << "" << "12.50" << 0.0 << 10.0 << 2.5 << true;
     QTest::newRow("short") << 10.0 << true << -1 << "" << "9.99" << 0.0 << 10.0 << 0.0 << false;
     QTest::newRow("empty tender") << 10.0 << true << -1 << "" << "<empty>" << 0.0 << 10.0 << 0.0 << false;
@@ -251,7 +253,7 @@ void TestPaymentSheets::tenderFollowsTheTotal()
     state.focusCustomTip(); // no sync on a tap
     QCOMPARE(state.tenderedText(), QStringLiteral("47.44"));
     state.selectMethod("card");
-    state.setTenderedText("1.2.3x");
+    state.setTenderedText("1.2");
     QCOMPARE(state.tenderedText(), QStringLiteral("1.2"));
     state.selectMethod("cash");
     QCOMPARE(state.tenderedText(), QStringLiteral("43.13"));
@@ -706,6 +708,44 @@ void TestPaymentSheets::everyMoneyFieldStopsAtTheCeiling()
     PosToastHost::instance()->show(QString(), 1, false);
     QCOMPARE(typeInto(field, {"250.75"}), QStringList{"250.75"});
     QVERIFY(PosToastHost::instance()->message().isEmpty());
+}
+
+void TestPaymentSheets::everyMoneyFieldReadsPastedAmountsWhole_data()
+{
+    everyMoneyFieldStopsAtTheCeiling_data();
+}
+
+// Pasted or typed, an amount grouped with commas is kept whole; what is not an
+// amount leaves the field as it was and says so, never a shorter amount.
+void TestPaymentSheets::everyMoneyFieldReadsPastedAmountsWhole()
+{
+    QFETCH(MoneyField, field);
+    QObject layer;
+    PosToastHost::instance()->attachLayer(&layer);
+    struct Case {
+        const char *pasted;
+        const char *kept; // nullptr: refused with a message
+    };
+    const Case cases[] = {
+        {"12,500,000", "12500000"},   {"12,500,011.55", "12500011.55"}, {"1,250.50", "1250.50"},
+        {" 1,250 ", "1250"},          {"12,50,000", "1250000"},         {"12,", "12"},
+        {"1.2.3", nullptr},           {"2.5.5", nullptr},               {"1,25", nullptr},
+        {"1,2345", nullptr},          {"1250.505", nullptr},            {"12a", nullptr},
+        {"$12.50", nullptr},          {"-5", nullptr},                  {"1,250,", "1250"},
+    };
+    for (const Case &c : cases) {
+        const QString pasted = QString::fromUtf8(c.pasted);
+        PosToastHost::instance()->show(QString(), 1, false);
+        const QStringList kept = typeInto(field, {QStringLiteral("7"), pasted});
+        if (c.kept) {
+            QCOMPARE(kept.last(), QString::fromUtf8(c.kept));
+            QVERIFY2(PosToastHost::instance()->message().isEmpty(), c.pasted);
+        } else {
+            QCOMPARE(kept.last(), QStringLiteral("7"));
+            QCOMPARE(PosToastHost::instance()->message(), PosMoneyInput::unreadableMessage(pasted));
+            QVERIFY(PosToastHost::instance()->isError());
+        }
+    }
 }
 
 void TestPaymentSheets::quickCashStopsAtTheCeiling()

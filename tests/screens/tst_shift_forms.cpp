@@ -97,11 +97,11 @@ void TestShiftForms::amountFilter_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("three decimals") << "12.345" << "12.34";
-    QTest::newRow("starts with letters") << "abc12" << "";
+    QTest::newRow("three decimals") << "12.345" << "<refused>";
+    QTest::newRow("starts with letters") << "abc12" << "<refused>";
     QTest::newRow("leading point") << ".5" << ".5";
-    QTest::newRow("second point") << "1.2.3" << "1.2";
-    QTest::newRow("sign") << "-5" << "";
+    QTest::newRow("second point") << "1.2.3" << "<refused>";
+    QTest::newRow("sign") << "-5" << "<refused>";
     QTest::newRow("a drawer in dong") << "12500000" << "12500000";
     QTest::newRow("at the ceiling") << "99999999999.99" << "99999999999.99";
     // Above the ceiling the edit is refused whole: the field keeps what it held
@@ -109,7 +109,7 @@ void TestShiftForms::amountFilter_data()
     QTest::newRow("a cent above the ceiling") << "100000000000.00" << "<refused>";
     QTest::newRow("thirteen digits") << "1234567890123" << "<refused>";
     QTest::newRow("too long to read") << QString(400, u'9') << "<refused>";
-    QTest::newRow("letters after digits") << "12a.5" << "12";
+    QTest::newRow("letters after digits") << "12a.5" << "<refused>";
 }
 
 void TestShiftForms::amountFilter()
@@ -132,6 +132,8 @@ void TestShiftForms::amountReading_data()
     QTest::newRow("lone point") << "." << 0.0;
     QTest::newRow("leading point") << ".5" << 0.5;
     QTest::newRow("blanks around") << " 12.30 " << 12.3;
+    QTest::newRow("grouped") << "12,500,011.55" << 12500011.55;
+    QTest::newRow("not an amount") << "1.2.3" << 0.0;
 }
 
 void TestShiftForms::amountReading()

@@ -471,6 +471,38 @@ private slots:
         QCOMPARE(statusOf(api.payOrder(session, 999, QJsonObject{{"method", "card"}})), 404);
     }
 
+    // A table the back office adds is one the register's picker lists and an
+    // order can be placed at; one it deletes is gone from both.
+    void tablesAddedInTheBackOfficeReachTheRegister()
+    {
+        const PosSession manager = signIn(managerEmail);
+        const PosSession cashier = signIn(cashierEmail);
+        const qint64 area = posWait(api.fetchTables(cashier)).value("table_areas").toArray().first().toObject()
+                                .value("id").toInteger();
+        const QJsonObject made = posWait(api.createAdminTable(
+            manager, PosJsonBody().add(QStringLiteral("name"), QStringLiteral("X9")).add(QStringLiteral("capacity"), 4).add(QStringLiteral("table_area_id"), area)));
+        const qint64 id = made.value("id").toInteger();
+        QVERIFY(id > 0);
+        const QJsonObject tables = posWait(api.fetchTables(cashier));
+        QCOMPARE(tableById(tables, id).value("name").toString(), QStringLiteral("X9"));
+        QCOMPARE(tables.value("tables").toArray().size(), 9);
+        bool inArea = false;
+        for (const QJsonValue &each : tables.value("table_areas").toArray()) {
+            for (const QJsonValue &table : each.toObject().value("tables").toArray())
+                inArea = inArea || table.toObject().value("id").toInteger() == id;
+        }
+        QVERIFY(inArea);
+        const PlacedPosOrder placed = posWait(api.createOrder(cashier, order(burgersAndCoffee(), payLater, "x9", id)));
+        QVERIFY(placed.id > 0);
+        QCOMPARE(tableById(posWait(api.fetchTables(cashier)), id).value("status").toString(), QStringLiteral("occupied"));
+
+        const QJsonObject loose = posWait(api.createAdminTable(manager, PosJsonBody().add(QStringLiteral("name"), QStringLiteral("Z7")).add(QStringLiteral("capacity"), 2)));
+        posWait(api.deleteAdminTable(manager, 101));
+        const QJsonObject after = posWait(api.fetchTables(cashier));
+        QCOMPARE(tableById(after, loose.value("id").toInteger()).value("name").toString(), QStringLiteral("Z7"));
+        QVERIFY(tableById(after, 101).isEmpty());
+    }
+
     // Hold parks the cart as an open, unpaid ticket; an update reprices it and
     // the ticket reads back with its lines for resuming.
     void parksAndUpdatesAHeldTicket()

@@ -1029,12 +1029,18 @@ QJsonObject DemoAdmin::withStatus(QJsonObject table, qint64 branchId) const
     return table;
 }
 
-FakeReply DemoAdmin::tables(const RecordedRequest &, const Caller &caller, Branch &branch)
+FakeReply DemoAdmin::tables(const RecordedRequest &, const Caller &caller, Branch &)
 {
+    return data(tablesJson(caller.branchId));
+}
+
+QJsonObject DemoAdmin::tablesJson(qint64 branchId)
+{
+    const Branch &branch = this->branch(branchId);
     QJsonArray all;
     QJsonArray loose;
     for (const QJsonObject &stored : std::as_const(branch.tables)) {
-        const QJsonObject table = withStatus(stored, caller.branchId);
+        const QJsonObject table = withStatus(stored, branchId);
         all.append(table);
         const QJsonValue area = table.value("table_area_id");
         const bool placed = std::any_of(branch.areas.cbegin(), branch.areas.cend(),
@@ -1053,7 +1059,7 @@ FakeReply DemoAdmin::tables(const RecordedRequest &, const Caller &caller, Branc
         out.insert("tables", inArea);
         areas.append(out);
     }
-    return data(QJsonObject{{"table_areas", areas}, {"tables_without_area", loose}, {"tables", all}});
+    return QJsonObject{{"table_areas", areas}, {"tables_without_area", loose}, {"tables", all}};
 }
 
 FakeReply DemoAdmin::tableWrite(const RecordedRequest &request, const Caller &caller, Branch &branch)

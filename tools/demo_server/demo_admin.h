@@ -59,6 +59,9 @@ public:
     // The branch's menu as the back office edits and exports it:
     // {"categories" (each with its "items"), "modifiers"}.
     QJsonObject adminMenu(qint64 branchId);
+    // The branch's tables as the back office keeps them, with the floor's
+    // statuses: {"table_areas" (each with its "tables"), "tables_without_area", "tables"}.
+    QJsonObject tablesJson(qint64 branchId);
     // Moves with every write to the branch's menu, so registers reload it.
     QString menuRevision(qint64 branchId) const;
     // Publishes reviewed import rows into the branch's menu: categories and

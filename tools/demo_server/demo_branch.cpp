@@ -950,7 +950,7 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
     QJsonValue tableId;
     QJsonValue tableName;
     if (const std::optional<qint64> wanted = parseJsonIntOrNull(input.value("table_id"))) {
-        for (const QJsonValue &table : demo::tables(branchId)) {
+        for (const QJsonValue &table : backOffice->tablesJson(branchId).value("tables").toArray()) {
             if (parseJsonInt(table.toObject().value("id")) == *wanted) {
                 tableId = *wanted;
                 tableName = table.toObject().value("name");
@@ -1518,26 +1518,10 @@ QString DemoBranch::State::tableStatusOf(qint64 branchId, qint64 tableId) const
     return demo_waiter::tableStatus(chosen == tableStatuses.cend() ? std::nullopt : std::optional(*chosen), occupied);
 }
 
+// The tables the back office keeps, so a table added there reaches the register.
 FakeReply DemoBranch::State::tables(const RecordedRequest &, const Caller &caller)
 {
-    QJsonArray all;
-    for (const QJsonValue &value : demo::tables(caller.branchId)) {
-        QJsonObject table = value.toObject();
-        table.insert("status", tableStatusOf(caller.branchId, parseJsonInt(table.value("id"))));
-        all.append(table);
-    }
-    QJsonArray areas;
-    for (const QJsonValue &value : demo::tableAreas(caller.branchId)) {
-        QJsonObject area = value.toObject();
-        QJsonArray inArea;
-        for (const QJsonValue &table : std::as_const(all)) {
-            if (table.toObject().value("table_area_id") == area.value("id"))
-                inArea.append(table);
-        }
-        area.insert("tables", inArea);
-        areas.append(area);
-    }
-    return data(QJsonObject{{"tables", all}, {"table_areas", areas}, {"tables_without_area", QJsonArray()}});
+    return data(backOffice->tablesJson(caller.branchId));
 }
 
 // ---------------------------------------------------------------- the waiter's floor

@@ -61,7 +61,7 @@ QString paymentMethodLabel(const QString &method)
     if (method == u"upi" || method == u"phonepe" || method == u"paytm")
         return QStringLiteral("UPI");
     if (method == u"stripe")
-        return QStringLiteral("Card");
+        return QStringLiteral("Card by QR");
     return method.isEmpty() ? method : method.left(1).toUpper() + method.mid(1);
 }
 

@@ -69,10 +69,18 @@ QObject *splitScene(const QString &scene)
                                   {"payment_status", paid ? "paid" : "partial"}};
         fetch = [summary](qint64) { return cannedSummary(summary); };
     }
-    auto *state = new SplitBillSheetState(order, QStringLiteral("USD"), gateways(), nullptr, nullptr, fetch);
+    // A dollar branch's gateway has a long name: the phone's record button still reads it whole.
+    const QList<PaymentGatewayOption> offered =
+        scene == u"PaymentSplitPhone"
+            ? QList<PaymentGatewayOption>{PaymentGatewayOption{QStringLiteral("stripe"), QStringLiteral("Card by QR")}}
+            : gateways();
+    auto *state = new SplitBillSheetState(order, QStringLiteral("USD"), offered, nullptr, nullptr, fetch);
     if (scene == u"PaymentSplitReady") {
         state->fillHalf();
         state->setTenderedText(QStringLiteral("20"));
+    } else if (scene == u"PaymentSplitPhone") {
+        state->fillHalf();
+        state->selectMethod(QStringLiteral("stripe"));
     }
     return state;
 }
@@ -83,17 +91,21 @@ QObject *qrScene(const QString &scene)
     request.currency = QStringLiteral("USD");
     // The unavailable picture's order has no payment session to show again.
     const bool unavailable = scene == u"PaymentQrUnavailable";
+    // A dollar branch's QR leads to its gateway's card page.
+    const bool card = scene == u"PaymentQrCard";
+    request.gateways = {PaymentGatewayOption{QStringLiteral("stripe"), QStringLiteral("Card by QR")}};
     request.order.id = unavailable ? 1043 : 1042;
     request.order.orderNumber = unavailable ? QStringLiteral("1043") : QStringLiteral("1042");
     request.order.total = 48.6;
     request.order.amountDue = 48.6;
     if (!unavailable) {
         PosOrderPaymentInfo info;
-        info.gateway = QStringLiteral("phonepe");
+        info.gateway = card ? QStringLiteral("stripe") : QStringLiteral("phonepe");
         info.timeoutSeconds = scene == u"PaymentQrHurry" ? 46 : 300;
         info.amount = 48.6;
         PaymentQrData qr;
-        qr.upiUrl = QStringLiteral("upi://pay?pa=kovrabistro@upi&pn=Kovra%20Bistro&am=48.60&cu=INR&tn=Order%201042");
+        qr.upiUrl = card ? QStringLiteral("https://pay.kovra-demo.test/order/1042?amount=48.60&currency=USD")
+                         : QStringLiteral("upi://pay?pa=kovrabistro@upi&pn=Kovra%20Bistro&am=48.60&cu=INR&tn=Order%201042");
         qr.payeeName = QStringLiteral("Kovra Bistro");
         info.qr = qr;
         request.initialPayment = info;

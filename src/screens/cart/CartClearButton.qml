@@ -7,7 +7,7 @@ Item {
     id: root
     property QtObject panelState: null
     readonly property bool active: panelState ? panelState.canClear : false
-    readonly property var colors: Theme.statusColors("cancelled")
+    readonly property var colors: (Theme.dark, Theme.statusColors("cancelled"))
     objectName: "clearTicket"
     width: 44
     height: 44

@@ -7,10 +7,11 @@ Item {
     id: root
     property string tooltip: ""
     signal clicked()
-    readonly property var colors: Theme.statusColors("cancelled")
+    // Read again when the theme turns: the call alone does not follow Theme.dark.
+    readonly property var colors: (Theme.dark, Theme.statusColors("cancelled"))
     width: 44
     height: 44
-    Rectangle { anchors.fill: parent; radius: 10; color: root.colors.bg }
+    Rectangle { objectName: "removeSquare"; anchors.fill: parent; radius: 10; color: root.colors.bg }
     PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "delete"; color: root.colors.fg }
     MouseArea {
         id: mouse

@@ -243,7 +243,7 @@ Rectangle {
                     width: 36
                     height: 36
                     icon: "delete"
-                    color: Theme.statusColors("cancelled").fg
+                    color: (Theme.dark, Theme.statusColors("cancelled").fg)
                     tooltip: "Remove item"
                     onClicked: row.linesState.remove(row.index)
                 }

@@ -17,7 +17,8 @@ Item {
         height: 40
         radius: 10
         color: Theme.dark ? "#3F1D1D" : "#FEE2E2"
-        PosIcon { anchors.centerIn: parent; width: 18; height: 18; name: "remove"; color: "#DC2626" }
+        // The signs read at 4.5:1 on their own squares in either theme.
+        PosIcon { objectName: "qtyMinusSign"; anchors.centerIn: parent; width: 18; height: 18; name: "remove"; color: Theme.readableOn("#DC2626", parent.color, 4.5) }
         MouseArea { anchors.fill: parent; onClicked: root.minus() }
     }
     PosText {
@@ -33,7 +34,7 @@ Item {
         height: 40
         radius: 10
         color: Theme.dark ? "#14352A" : "#DCFCE7"
-        PosIcon { anchors.centerIn: parent; width: 18; height: 18; name: "add"; color: "#16A34A" }
+        PosIcon { objectName: "qtyPlusSign"; anchors.centerIn: parent; width: 18; height: 18; name: "add"; color: Theme.readableOn("#16A34A", parent.color, 4.5) }
         MouseArea { anchors.fill: parent; onClicked: root.plus() }
     }
 }

@@ -121,10 +121,22 @@ PosDialogShell {
                 font.pixelSize: 14
                 color: Theme.ink
                 textFormat: TextEdit.PlainText
-                placeholderText: L10n.text("discountReasonHint", L10n.revision)
-                placeholderTextColor: Theme.inkFaint
                 text: root.state ? root.state.reasonText : ""
                 onTextChanged: if (root.state && text !== root.state.reasonText) { root.state.reasonText = text; if (text !== root.state.reasonText) text = root.state.reasonText }
+                // The hint wraps like the note does: the control's own placeholder is cut at one line.
+                PosText {
+                    objectName: "discountReasonHint"
+                    x: reason.leftPadding
+                    y: reason.topPadding
+                    width: reason.width - reason.leftPadding - reason.rightPadding
+                    visible: reason.length === 0 && !reason.preeditText
+                    text: L10n.text("discountReasonHint", L10n.revision)
+                    color: Theme.inkFaint
+                    font: reason.font
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
             }
         }
     }

@@ -160,8 +160,10 @@ void DiscountDialog::show(const QString &currency, const std::optional<CartDisco
                           std::function<void(std::optional<DiscountDialogResult>)> done)
 {
     auto *state = new DiscountDialogState(currency, current, subtotal);
-    showPosOverlay(QUrl(QStringLiteral("qrc:/screens/cart/DiscountDialog.qml")),
-                   {{QStringLiteral("state"), QVariant::fromValue<QObject *>(state)}}, 0,
+    // A dialog at every width: in a bottom sheet its card sat framed inside the sheet.
+    PosOverlayPresenter::instance()->open(
+        PosOverlayForm::dialog, QUrl(QStringLiteral("qrc:/screens/cart/DiscountDialog.qml")),
+        {{QStringLiteral("state"), QVariant::fromValue<QObject *>(state)}}, 0, true,
                    [state, done = std::move(done)](const std::optional<QVariant> &answer) {
                        std::optional<DiscountDialogResult> result;
                        const QString kind = answer ? answer->toString() : QString();

@@ -6,8 +6,8 @@ import "qrc:/widgets"
 Rectangle {
     id: root
     property QtObject state: null
-    readonly property var okColors: Theme.statusColors("paid")
-    readonly property var shortColors: Theme.statusColors("cancelled")
+    readonly property var okColors: (Theme.dark, Theme.statusColors("paid"))
+    readonly property var shortColors: (Theme.dark, Theme.statusColors("cancelled"))
     radius: 16
     color: Theme.surface
     border.color: Theme.border

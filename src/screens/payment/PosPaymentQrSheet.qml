@@ -193,7 +193,7 @@ Item {
                             color: Theme.inkFaint
                         }
                     }
-                    PosText { anchors.horizontalCenter: parent.horizontalCenter; text: L10n.text("qrAskCustomer", L10n.revision); color: Theme.inkMuted; font.pixelSize: 12 }
+                    PosText { anchors.horizontalCenter: parent.horizontalCenter; objectName: "qrScanHint"; text: root.state ? (L10n.revision, root.state.scanHint) : ""; color: Theme.inkMuted; font.pixelSize: 12 }
                     Row {
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 8
@@ -212,7 +212,7 @@ Item {
                     visible: root.state && !root.state.loading && !root.state.showingQr
                     width: parent.width
                     spacing: 10
-                    readonly property var pending: Theme.statusColors("pending")
+                    readonly property var pending: (Theme.dark, Theme.statusColors("pending"))
                     Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 52

@@ -94,18 +94,21 @@ Item {
 
         Item {
             id: footer
+            // On a phone the record button takes the whole row, so "Record Card by QR payment" reads whole.
+            readonly property bool stacked: width < 560 && root.state && !root.state.paid
             anchors.bottom: parent.bottom
             width: parent.width
-            height: 76
+            height: stacked ? 128 : 76
             Rectangle { width: parent.width; height: 1; color: Theme.border }
-            Row {
+            Grid {
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 32
+                columns: footer.stacked ? 1 : 2
                 spacing: 10
                 PosDialogButton {
                     objectName: "splitCancel"
-                    width: root.state && root.state.paid ? parent.width : (parent.width - 10) / 3
+                    width: footer.stacked || (root.state && root.state.paid) ? parent.width : (parent.width - 10) / 3
                     height: 50
                     kind: "outlined"
                     enabled: root.state && !root.state.submitting
@@ -116,7 +119,7 @@ Item {
                 PosPrimaryButton {
                     objectName: "splitRecord"
                     visible: root.state && !root.state.paid
-                    width: (parent.width - 10) * 2 / 3
+                    width: footer.stacked ? parent.width : (parent.width - 10) * 2 / 3
                     height: 50
                     text: root.state ? root.state.primaryLabel : ""
                     icon: root.state ? root.state.primaryIcon : "check"

@@ -7,8 +7,8 @@ Column {
     id: root
     property QtObject state: null
     property bool sideBySide: true
-    readonly property var okColors: Theme.statusColors("paid")
-    readonly property var shortColors: Theme.statusColors("cancelled")
+    readonly property var okColors: (Theme.dark, Theme.statusColors("paid"))
+    readonly property var shortColors: (Theme.dark, Theme.statusColors("cancelled"))
     spacing: 12
 
     PosText {

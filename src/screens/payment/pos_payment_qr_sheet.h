@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "models/bootstrap.h"
 #include "models/payment_submission.h"
 #include "models/placed_order.h"
 #include "models/session.h"
@@ -19,6 +20,8 @@ struct PosPaymentQrRequest
     QString serverUrl; // the server's root, without "/api/v1"
     PosSession session;
     int fallbackTimeoutSeconds = 300;
+    // The branch's gateways: a gateway that is not a UPI app is named by its label.
+    QList<PaymentGatewayOption> gateways;
 };
 
 // Collects a UPI payment for an order on the server: shows its QR, counts the

@@ -1,6 +1,7 @@
 #include "screens/payment/pos_payment_qr_sheet_state.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/pos_translation_store.h"
 #include "payments/payment_session_manager.h"
 #include "services/customer_display/customer_display_broker.h"
 #include "services/pos_api.h"
@@ -124,7 +125,30 @@ QString PosPaymentQrSheetState::gateway() const
 QString PosPaymentQrSheetState::gatewayName() const
 {
     const QString g = gateway();
-    return g == u"phonepe" || g == u"paytm" ? QStringLiteral("UPI QR") : AppLocalizations::instance()->payUpi();
+    if (g == u"phonepe" || g == u"paytm")
+        return QStringLiteral("UPI QR");
+    if (!upiGateway()) {
+        for (const PaymentGatewayOption &option : m_request.gateways) {
+            if (option.slug.trimmed().toLower() == g && !option.label.trimmed().isEmpty())
+                return option.label.trimmed();
+        }
+    }
+    return AppLocalizations::instance()->payUpi();
+}
+
+bool PosPaymentQrSheetState::upiGateway() const
+{
+    // A branch outside India pays on its gateway's page, in its own currency.
+    const QString g = gateway();
+    return g.isEmpty() || g == u"upi" || g == u"phonepe" || g == u"paytm"
+           || normalizeCurrencyCode(m_request.currency) == u"INR";
+}
+
+QString PosPaymentQrSheetState::scanHint() const
+{
+    return upiGateway() ? AppLocalizations::instance()->qrAskCustomer()
+                        : PosTranslationStore::text(QStringLiteral("qrAskCustomerCamera"),
+                                                    QStringLiteral("Ask the customer to scan with their phone camera"));
 }
 
 QString PosPaymentQrSheetState::gatewayLogoUrl() const

@@ -40,6 +40,7 @@ class PosPaymentQrSheetState : public QObject
     Q_PROPERTY(QString amountText READ amountText NOTIFY changed)
     Q_PROPERTY(QString orderLabel READ orderLabel CONSTANT)
     Q_PROPERTY(QString gatewayName READ gatewayName NOTIFY changed)
+    Q_PROPERTY(QString scanHint READ scanHint NOTIFY changed)
     Q_PROPERTY(QString gatewayLogoUrl READ gatewayLogoUrl NOTIFY changed)
     Q_PROPERTY(QString qrImageUrl READ qrImageUrl NOTIFY changed)
     Q_PROPERTY(QString upiLink READ upiLink NOTIFY changed)
@@ -80,6 +81,9 @@ public:
     QString orderLabel() const;
     QString gateway() const;
     QString gatewayName() const;
+    // What the customer scans with: a UPI app, or the phone's camera for a
+    // gateway's pay page.
+    QString scanHint() const;
     QString gatewayLogoUrl() const;
     // Only an http(s) address is ever loaded.
     QString qrImageUrl() const;
@@ -109,6 +113,7 @@ signals:
     void finished();
 
 private:
+    bool upiGateway() const;
     QDateTime now() const;
     void showPayment(const PosOrderPaymentInfo &payment);
     void pushHardwareQr(const PosOrderPaymentInfo &payment);

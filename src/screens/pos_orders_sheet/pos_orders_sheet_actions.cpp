@@ -557,6 +557,8 @@ QCoro::Task<void> PosOrdersSheetState::followQrPayment(PlacedPosOrder placed, QS
     request.session = *m_controller->session();
     request.fallbackTimeoutSeconds =
         m_controller->bootstrap() ? int(m_controller->bootstrap()->paymentQrTimeoutSeconds) : 300;
+    if (m_controller->bootstrap())
+        request.gateways = m_controller->bootstrap()->paymentGateways;
     QPointer<PosOrdersSheetState> self(this);
     QPointer<PosController> controller = m_controller;
     const std::optional<PosPaymentQrClose> closed = co_await m_neighbours.paymentQr(request);

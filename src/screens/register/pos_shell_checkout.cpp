@@ -46,7 +46,7 @@ QString printFailureText(const std::exception_ptr &error)
     } catch (const PrinterConnectionError &) {
         const std::optional<UsbPrinterConfig> printer = UsbPrinterStorage::load();
         if (printer && printer->connection == PosPrinterConnection::network)
-            return thermalPrinterConnectNetworkError(printer->name, printer->networkEndpoint(), printer->port);
+            return thermalPrinterConnectNetworkToast(printer->name, printer->networkEndpoint());
         return QStringLiteral("The printer is disconnected or not responding.");
     } catch (...) {
     }
@@ -340,6 +340,8 @@ QCoro::Task<void> PosShellState::runQrStep(std::optional<PosOrderPaymentInfo> pa
     request.session = *controller->session();
     request.fallbackTimeoutSeconds =
         controller->bootstrap() ? int(controller->bootstrap()->paymentQrTimeoutSeconds) : 300;
+    if (controller->bootstrap())
+        request.gateways = controller->bootstrap()->paymentGateways;
     QPointer<PosShellState> self(this);
     const std::optional<PosPaymentQrClose> result = co_await m_neighbours.showPaymentQr(request);
     if (!self || !self->isMounted())
@@ -460,6 +462,8 @@ QCoro::Task<void> PosShellState::reopenHeldPaymentQr(PaymentSession session)
     request.serverUrl = *controller->serverUrl();
     request.session = *controller->session();
     request.fallbackTimeoutSeconds = seconds;
+    if (controller->bootstrap())
+        request.gateways = controller->bootstrap()->paymentGateways;
     QPointer<PosShellState> self(this);
     const std::optional<PosPaymentQrClose> result = co_await m_neighbours.showPaymentQr(request);
     if (!self || !self->isMounted() || !result)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "services/printing/thermal_text_encoder.h"
 #include "utils/json_utils.h"
 
 namespace report_slip {
@@ -535,7 +536,8 @@ PrintLines layOutReportItemNames(const QJsonObject &document, const QJsonArray &
                 candidate = ordered;
         }
         ++counter;
-        const QStringView fullName = fullItemName(line->name, stem, candidate);
+        // Measured as it prints, so a folded letter ("ß" as "ss") moves no column.
+        const QString fullName = ThermalTextEncoder::foldLetters(fullItemName(line->name, stem, candidate).toString());
         if (!narrow && fullName == line->name && fullName.size() <= line->nameWidth) {
             asItStands(number);
             continue;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -47,9 +48,70 @@ QString rupeeMarker(bool glyphs)
 }
 
 
+// A line laid out in columns (runs of two blanks or more between them) keeps
+// its width when a cell prints longer or shorter ("ß" as "ss", "€" as "EUR "):
+// the run after the cell gives or takes the difference, else the runs before
+// it, always leaving one blank. Printed lines are cut at the paper's width, so
+// a longer line would push its last figure onto a line of its own.
+QString keepColumns(const QString &line, const std::function<QString(const QString &)> &normalizeCell)
+{
+    static const QRegularExpression runs(QStringLiteral(" {2,}"));
+    QStringList cells;
+    QList<qsizetype> gaps; // gaps[i] follows cells[i]
+    qsizetype from = 0;
+    for (auto it = runs.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch run = it.next();
+        cells.append(line.mid(from, run.capturedStart() - from));
+        gaps.append(run.capturedLength());
+        from = run.capturedEnd();
+    }
+    cells.append(line.mid(from));
+    gaps.append(0);
+    qsizetype owed = 0; // printed minus written, not yet given back
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const QString printed = normalizeCell(cells[i]);
+        owed += printed.size() - cells[i].size();
+        cells[i] = printed;
+        if (gaps[i] > 0 && owed != 0) {
+            const qsizetype kept = std::max<qsizetype>(1, gaps[i] - owed);
+            owed -= gaps[i] - kept;
+            gaps[i] = kept;
+        }
+    }
+    for (qsizetype i = cells.size() - 1; i >= 0 && owed > 0; --i) {
+        const qsizetype kept = std::max<qsizetype>(1, gaps[i] - owed);
+        if (gaps[i] > 1) {
+            owed -= gaps[i] - kept;
+            gaps[i] = kept;
+        }
+    }
+    QString out;
+    out.reserve(line.size());
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        out += cells[i] + QString(gaps[i], u' ');
+    return out;
+}
+
 } // namespace
 
+QString ThermalTextEncoder::foldLetters(const QString &text)
+{
+    return foldAccents(text);
+}
+
 QString ThermalTextEncoder::normalizeText(const QString &text, bool glyphs)
+{
+    const TextScan scanned = scan(text);
+    if ((!scanned.ascii || scanned.rupeeLetters) && text.contains(QStringLiteral("  "))) {
+        QStringList lines = text.split(u'\n');
+        for (QString &line : lines)
+            line = keepColumns(line, [glyphs](const QString &cell) { return normalizeCell(cell, glyphs); });
+        return lines.join(u'\n');
+    }
+    return normalizeCell(text, glyphs);
+}
+
+QString ThermalTextEncoder::normalizeCell(const QString &text, bool glyphs)
 {
     static const std::pair<QString, QString> replacements[] = {
         {QStringLiteral("€"), QStringLiteral("EUR ")}, {QStringLiteral("£"), QStringLiteral("GBP ")},

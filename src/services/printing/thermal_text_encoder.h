@@ -12,7 +12,11 @@ public:
 
     // Currency signs spelt out, the rupee marker ("^" with glyphs, else "Rs "),
     // letters with accents as their base letters ("Crème" as "Creme").
+    // A line laid out in columns keeps its width and its columns.
     static QString normalizeText(const QString &text, bool glyphs = true);
+    // Letters with accents as their base letters only; what a column of a
+    // slip measures before it is padded.
+    static QString foldLetters(const QString &text);
     // One byte per code point; anything outside 32..126 becomes "?".
     static QByteArray encodeText(const QString &text, bool glyphs = true);
     // Encodes text that normalizeText already produced.
@@ -26,5 +30,6 @@ public:
     static QByteArray withoutUserDefinedChars(const QByteArray &bytes);
 
 private:
+    static QString normalizeCell(const QString &text, bool glyphs);
     static QByteArray buildRupeeSetup(bool compressed);
 };

@@ -126,6 +126,8 @@ private slots:
     void encodeText_data();
     void encodeText();
     void linesCountUtf16Units();
+    void foldedLettersKeepTheColumns_data();
+    void foldedLettersKeepTheColumns();
     void paperTable_data();
     void paperTable();
     void logoWidths_data();
@@ -246,6 +248,36 @@ void TestEscPosBuilder::linesCountUtf16Units()
     EscPosBuilder builder(paper80(), false);
     builder.text(QString(46, u'a') + QStringLiteral("\U0001F600") + u'b');
     QCOMPARE(builder.build(), QByteArray(46, 'a') + "?\nb\n");
+}
+
+void TestEscPosBuilder::foldedLettersKeepTheColumns_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("printed");
+    const auto padded = [](const QString &left, const QString &right) {
+        return left + QString(48 - left.size() - right.size(), u' ') + right;
+    };
+    QTest::newRow("sharp s") << padded(QStringLiteral("Weißbier x2"), QStringLiteral("120.00"))
+                             << QByteArray("Weissbier x2                              120.00");
+    QTest::newRow("three columns") << QStringLiteral("Œufs brouillés  þ     2  Smørrebrød       120.00")
+                                   << QByteArray("OEufs brouilles th    2  Smorrebrod       120.00");
+    QTest::newRow("euro sign") << padded(QStringLiteral("Total"), QStringLiteral("€1,234.50"))
+                               << QByteArray("Total                               EUR 1,234.50");
+    QTest::newRow("right aligned") << padded(QString(), QStringLiteral("Straße 7"))
+                                   << QByteArray("                                       Strasse 7");
+}
+
+// A line the server laid out at the paper's width prints on one line with its
+// figures whole, however its letters fold.
+void TestEscPosBuilder::foldedLettersKeepTheColumns()
+{
+    QFETCH(QString, line);
+    QFETCH(QByteArray, printed);
+    QCOMPARE(line.size(), 48);
+    QCOMPARE(printed.size(), 48);
+    EscPosBuilder builder(paper80(), false);
+    builder.text(line);
+    QCOMPARE(builder.build(), printed + '\n');
 }
 
 void TestEscPosBuilder::paperTable_data()

@@ -6,6 +6,7 @@
 
 #include "services/printing/pos_receipt_printer_io.h"
 #include "services/printing/report_slip_layout.h"
+#include "services/printing/thermal_text_encoder.h"
 #include "support/fake_pos_server.h"
 #include "support/loopback_printer.h"
 #include "support/pos_wait.h"
@@ -97,6 +98,7 @@ private slots:
     void staffSlipFromRows();
     void transportFailuresPassOn();
     void narrowItemReportReachesThePrinter();
+    void foldedNamesKeepTheFigures();
     void rowTextCannotDriveThePrinter();
 };
 
@@ -405,6 +407,22 @@ void TestReportSlips::rowTextCannotDriveThePrinter()
     QVERIFY(!job.contains(QByteArray("\x1bp", 2)));
     QCOMPARE(job.count(QByteArray("\x1b@", 2)), 1); // the slip's own init only
     QVERIFY(!job.contains('\x10'));
+}
+
+// "ß" prints as "ss": a name that filled its column must not push the figures
+// past the paper's width, where they would be cut onto a line of their own.
+void TestReportSlips::foldedNamesKeepTheFigures()
+{
+    const QJsonObject document = object(R"({"rows": [{"code": "W2", "name": "Weißbier Hefeweizen Große Maß"}]})");
+    const QJsonObject command{{"type", "text"}, {"text", QStringLiteral("W2    Weißbier Hefeweizen Große Maß 1     120.00")}};
+    for (const int width : {48, 32}) {
+        const QStringList texts = textsOf(report_slip::wrapLongReportItemNames(document, QJsonArray{command}, width));
+        QVERIFY2(texts.first().startsWith(QStringLiteral("W2")), qPrintable(texts.join('|')));
+        QVERIFY2(texts.first().endsWith(QStringLiteral(" 120.00")), qPrintable(texts.join('|')));
+        for (const QString &text : texts)
+            QVERIFY2(ThermalTextEncoder::normalizeText(text).size() <= width, qPrintable(text));
+        QVERIFY2(texts.join(' ').contains(QStringLiteral("Weissbier")), qPrintable(texts.join('|')));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReportSlips)
