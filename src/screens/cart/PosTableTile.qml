@@ -112,6 +112,8 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: root.tile.footer || ""
             font.pixelSize: 12
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
             font.weight: Font.Bold
             color: root.tile.pillInk || Theme.ink
             elide: Text.ElideRight
