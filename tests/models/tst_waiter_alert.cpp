@@ -123,9 +123,9 @@ private slots:
         const QByteArray text = waiterAlertStoredText(fullAlert());
         QVERIFY2(text.startsWith(R"({"id":)"), text.constData());
         QStringList keys;
-        for (const QString &key : {"id", "type", "title", "body", "at", "isRead", "tableId", "orderId", "tableName",
+        for (const char *key : {"id", "type", "title", "body", "at", "isRead", "tableId", "orderId", "tableName",
                                    "orderNumber", "source", "externalId", "orderType", "total", "token"})
-            keys << QString::number(text.indexOf(('"' + key + "\":").toUtf8()));
+            keys << QString::number(text.indexOf(QByteArray("\"") + key + "\":"));
         QStringList sorted = keys;
         std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
         QCOMPARE(keys, sorted);
