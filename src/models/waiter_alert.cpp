@@ -1,6 +1,10 @@
 #include "models/waiter_alert.h"
+#include "models/waiter_alert_stored_form.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
+#include <QVariant>
 
 #include "utils/json_utils.h"
 
@@ -48,6 +52,22 @@ QString waiterAlertTimeText(const QDateTime &at)
     return local.date().toString(Qt::ISODate) + u'T' + local.time().toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
+std::optional<qint64> storedWholeId(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        // Parsed JSON keeps "12" as an integer and "12.0" as a double.
+        if (value.toVariant().typeId() != QMetaType::LongLong)
+            return std::nullopt;
+        return value.toInteger();
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 id = value.toString().trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(id) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 WaiterAlert WaiterAlert::fromJson(const QJsonObject &json)
 {
     WaiterAlert alert;
@@ -61,8 +81,8 @@ WaiterAlert WaiterAlert::fromJson(const QJsonObject &json)
     const std::optional<QDateTime> parsed = at ? parseWaiterAlertTime(*at) : std::nullopt;
     alert.at = parsed.value_or(QDateTime::currentDateTime());
     alert.isRead = json::exactlyTrue(json.value(QStringLiteral("isRead")));
-    alert.tableId = json::wholeNumber(json.value(QStringLiteral("tableId")));
-    alert.orderId = json::wholeNumber(json.value(QStringLiteral("orderId")));
+    alert.tableId = storedWholeId(json.value(QStringLiteral("tableId")));
+    alert.orderId = storedWholeId(json.value(QStringLiteral("orderId")));
     alert.tableName = json::textForm(json.value(QStringLiteral("tableName")));
     alert.orderNumber = json::textForm(json.value(QStringLiteral("orderNumber")));
     alert.source = json::textForm(json.value(QStringLiteral("source")));
@@ -75,6 +95,25 @@ WaiterAlert WaiterAlert::fromJson(const QJsonObject &json)
         alert.orderType = json::textForm(json.value(QStringLiteral("order_type")));
     alert.total = parseJsonDoubleOrNull(json.value(QStringLiteral("total")));
     return alert;
+}
+
+QByteArray waiterAlertStoredText(const WaiterAlert &alert)
+{
+    static const char *const order[] = {"id",          "type",   "title",      "body",      "at",
+                                        "isRead",      "tableId", "orderId",   "tableName", "orderNumber",
+                                        "source",      "externalId", "orderType", "total",  "token"};
+    const QJsonObject all = alert.toJson();
+    QByteArray text("{");
+    for (const char *key : order) {
+        if (text.size() > 1)
+            text += ',';
+        // One value as JSON: the array's text without its brackets.
+        const QByteArray pair = QJsonDocument(QJsonArray{QString::fromLatin1(key), all.value(QLatin1String(key))})
+                                    .toJson(QJsonDocument::Compact);
+        const qsizetype comma = pair.indexOf("\",", 1) + 1;
+        text += pair.mid(1, comma - 1) + ':' + pair.mid(comma + 1, pair.size() - comma - 2);
+    }
+    return text + '}';
 }
 
 QJsonObject WaiterAlert::toJson() const

@@ -111,17 +111,11 @@ QCoro::Task<void> PosController::loadNewOrderBaseline(PosSession session)
 
 QCoro::Task<void> PosController::takeNewOrderBaselineInKitchen()
 {
-    // Orders that come while the kitchen is shown reach the inbox once the
-    // register or the waiter screens are back: the cursor starts now, not then.
-    if (m_disposed || !m_session || m_newOrderBaselineLoaded || !(canUseRegister() || canUseCaptain()) ||
-        PosApi::isRateLimited())
-        co_return;
-    try {
-        co_await loadNewOrderBaseline(*m_session);
-    } catch (const std::exception &error) {
-        if (!posIsUnreachableFailure(error))
-            qInfo().noquote() << "PosController new-order baseline not taken:" << error.what();
-    }
+    // Orders that come while the kitchen is shown are the kitchen's: the
+    // register or the waiter screens take a fresh cursor once they are back,
+    // so no backlog of stale banners greets them.
+    m_newOrderBaselineLoaded = false;
+    co_return;
 }
 
 QCoro::Task<void> PosController::refreshNewOrderAlerts()

@@ -7,27 +7,8 @@
 
 #include <optional>
 
+#include "models/waiter_alert_stored_form.h"
 #include "services/pos_preference_values.h"
-
-namespace {
-
-// Integral JSON numbers and integer texts; fractions, flags and null are not ids.
-std::optional<qint64> storedId(const QJsonValue &value)
-{
-    if (value.isDouble()) {
-        if (value.toVariant().typeId() != QMetaType::LongLong)
-            return std::nullopt;
-        return value.toInteger();
-    }
-    if (value.isString()) {
-        bool ok = false;
-        const qint64 id = value.toString().trimmed().toLongLong(&ok);
-        return ok ? std::optional<qint64>(id) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 QList<qint64> PosBillRequestStorage::read(qint64 branchId)
 {
@@ -40,7 +21,7 @@ QList<qint64> PosBillRequestStorage::read(qint64 branchId)
         return {};
     QList<qint64> ids;
     for (const QJsonValue &element : document.array()) {
-        const std::optional<qint64> id = storedId(element);
+        const std::optional<qint64> id = storedWholeId(element);
         if (id && !ids.contains(*id))
             ids.append(*id);
     }

@@ -6,6 +6,7 @@
 
 #include <exception>
 
+#include "models/waiter_alert_stored_form.h"
 #include "services/pos_preference_values.h"
 
 QList<WaiterAlert> PosWaiterAlertsStorage::read(qint64 branchId)
@@ -38,11 +39,12 @@ QList<WaiterAlert> PosWaiterAlertsStorage::read(qint64 branchId)
 
 void PosWaiterAlertsStorage::write(qint64 branchId, const QList<WaiterAlert> &alerts)
 {
-    QJsonArray list;
-    for (const WaiterAlert &alert : alerts) {
-        if (list.size() == maxAlerts)
-            break;
-        list.append(alert.toJson());
+    // Written by hand so that each alert keeps its keys in their stored order.
+    QByteArray list("[");
+    for (qsizetype i = 0; i < alerts.size() && i < maxAlerts; ++i) {
+        if (i > 0)
+            list += ',';
+        list += waiterAlertStoredText(alerts.at(i));
     }
-    pos_preferences::write(key(branchId), QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    pos_preferences::write(key(branchId), QString::fromUtf8(list + ']'));
 }

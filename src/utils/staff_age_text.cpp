@@ -11,8 +11,8 @@ QString staffAgeText(const QDateTime &at, const QDateTime &now, StaffAgeForm for
     const QDateTime local = at.toLocalTime();
     const qint64 seconds = local.secsTo(now.toLocalTime());
     AppLocalizations *l10n = AppLocalizations::instance();
-    // Under a whole minute there is no minute count to give ("0m ago").
-    if (seconds < 60)
+    // From 45 s to the first whole minute the count reads 0 ("0m ago").
+    if (seconds < 45)
         return l10n->timeJustNow();
     const qint64 minutes = seconds / 60;
     if (minutes < 60)
@@ -24,7 +24,7 @@ QString staffAgeText(const QDateTime &at, const QDateTime &now, StaffAgeForm for
     if (hours < 24)
         return l10n->timeHoursAgo(QString::number(hours));
     const qint64 days = hours / 24;
-    if (days < 7)
+    if (days < 7 || form == StaffAgeForm::daysWithoutEnd)
         return l10n->timeDaysAgo(QString::number(days));
     return en.toString(local, form == StaffAgeForm::daysThenDate ? QStringLiteral("MMM d")
                                                                  : QStringLiteral("MMM d · h:mm AP"));

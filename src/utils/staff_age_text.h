@@ -8,6 +8,7 @@ enum class StaffAgeForm {
     minutesThenClock,     // "Just now", "5m ago", then "3:05 PM"
     daysThenDate,         // "Just now", "5m ago", "3h ago", "2d ago", then "Mar 4"
     daysThenDateAndClock, // as daysThenDate, then "Mar 4 · 3:05 PM"
+    daysWithoutEnd,       // as daysThenDate, and "9d ago" past a week
 };
 
 // The age of `at` against `now`, both taken in local time, in whole units

@@ -1,11 +1,13 @@
 import QtQuick
 import Kovra.Kit
 
-// A choice chip: selected chips carry a check and the accent's soft colours.
+// A choice chip: selected chips carry the accent's soft colours and, unless
+// `showCheck` is off, a check.
 Item {
     id: root
     property string text: ""
     property bool selected: false
+    property bool showCheck: true
     property color accent: Theme.primary
     signal tapped()
 
@@ -24,7 +26,8 @@ Item {
         anchors.centerIn: parent
         spacing: 6
         PosIcon {
-            visible: root.selected
+            objectName: "choiceChipCheck"
+            visible: root.selected && root.showCheck
             width: 16
             height: 16
             name: "check"

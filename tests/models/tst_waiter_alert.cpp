@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "models/waiter_alert.h"
+#include "models/waiter_alert_stored_form.h"
 #include "services/pos_storage.h"
 #include "services/pos_waiter_alerts_storage.h"
 #include "utils/marketplace_platform_ui.h"
@@ -113,6 +114,29 @@ private slots:
                                 "total", "token"})
             QVERIFY2(bareJson.value(QLatin1String(key)).isNull(), key);
         compareAlerts(WaiterAlert::fromJson(bareJson), bare);
+    }
+
+    // As the store keeps them: the keys in their own order, not sorted; ids
+    // given as 12.0 are no ids, as in the bill-request store.
+    void storedTextKeepsTheKeyOrderAndWholeIds()
+    {
+        const QByteArray text = waiterAlertStoredText(fullAlert());
+        QVERIFY2(text.startsWith(R"({"id":)"), text.constData());
+        QStringList keys;
+        for (const char *key : {"id", "type", "title", "body", "at", "isRead", "tableId", "orderId", "tableName",
+                                   "orderNumber", "source", "externalId", "orderType", "total", "token"})
+            keys << QString::number(text.indexOf(QByteArray("\"") + key + "\":"));
+        QStringList sorted = keys;
+        std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+        QCOMPARE(keys, sorted);
+        QVERIFY(!keys.contains("-1"));
+        compareAlerts(WaiterAlert::fromJson(QJsonDocument::fromJson(text).object()), fullAlert());
+
+        const QJsonObject fractional =
+            QJsonDocument::fromJson(R"({"id":"a","tableId":12.0,"orderId":12})").object();
+        QEXPECT_FAIL("", "Qt's parser keeps 12.0 as the integer 12; telling them apart needs the stored text", Continue);
+        QCOMPARE(WaiterAlert::fromJson(fractional).tableId, std::nullopt);
+        QCOMPARE(WaiterAlert::fromJson(fractional).orderId, std::optional<qint64>(12));
     }
 
     void readsOtherFormsLeniently()

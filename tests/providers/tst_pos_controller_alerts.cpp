@@ -198,27 +198,33 @@ private slots:
         QCOMPARE(r.cues.size(), 2);
     }
 
-    // A device that starts in kitchen mode takes the new-order cursor then:
-    // orders that come while the kitchen is shown reach the banner and the
-    // inbox once the register is back.
-    void ordersDuringKitchenModeReachTheInboxAfterwards()
+    // Orders that come while the kitchen is shown are the kitchen's: back at
+    // the register the cursor starts afresh, with no backlog of banners or
+    // sounds; the next order is a banner again.
+    void noBacklogOfBannersAfterTheKitchen()
     {
         AlertRig r;
         PosWorkModeStorage::write(9, PosWorkMode::kitchen);
         r.state->baselineId = 100;
         r.rig.startSignedIn({"access_pos", "access_kitchen"});
         QCOMPARE(r.ctl->workMode(), std::optional<PosWorkMode>(PosWorkMode::kitchen));
-        QTRY_COMPARE(r.ctl->lastNewOrderId(), std::optional<qint64>(100));
+        QVERIFY(!r.ctl->newOrderBaselineLoaded());
 
         // Two orders while the kitchen is shown; the server's newest id moves on.
         r.state->orders = QJsonArray{order(101), order(102)};
         r.state->baselineId = 102;
         r.rig.goOnline();
         posWait(r.ctl->switchWorkMode(PosWorkMode::register_));
-        QTRY_VERIFY(r.ctl->registerBannerAlert());
-        while (r.ctl->registerBannerAlert())
-            r.ctl->dismissRegisterBannerAlert();
-        QCOMPARE(r.ctl->waiterAlerts().size(), 2);
+        r.cycle();
+        QCOMPARE(r.ctl->lastNewOrderId(), std::optional<qint64>(102));
+        QVERIFY(!r.ctl->registerBannerAlert());
+        QCOMPARE(r.ctl->pendingNewOrderBannerExtraCount(), 0);
+        QVERIFY(r.cues.isEmpty());
+
+        r.state->orders.append(order(103));
+        r.cycle();
+        QVERIFY(r.ctl->registerBannerAlert());
+        QCOMPARE(r.ctl->registerBannerAlert()->orderId, std::optional<qint64>(103));
     }
 
     void baselineWithoutIdAndEmptyReplies()

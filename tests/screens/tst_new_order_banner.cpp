@@ -75,8 +75,8 @@ private slots:
         QTest::newRow("44 s is just now; other types lower-cased as they came")
             << alertOf(fresh, "B-2", QString(), "Take_Away", 44) << "New order B-2" << "Placed · Just now"
             << "take_away" << "#059669" << "";
-        QTest::newRow("59 s is still just now, never 0 minutes")
-            << alertOf(fresh, "B-3", "", QString(), 59) << "New order B-3" << "Placed · Just now" << ""
+        QTest::newRow("45 s is 0 minutes")
+            << alertOf(fresh, "B-3", "", QString(), 45) << "New order B-3" << "Placed · 0m ago" << ""
             << "#059669" << "";
         QTest::newRow("60 s is one minute")
             << alertOf(fresh, "B-4", "", QString(), 60) << "New order B-4" << "Placed · 1m ago" << ""

@@ -258,6 +258,7 @@ private slots:
         const QDateTime now(QDate(2024, 5, 1), QTime(12, 0));
         const auto ago = [now](qint64 seconds) { return now.addSecs(-seconds).toString(Qt::ISODate); };
         QTest::newRow("44 s") << ago(44) << "Just now";
+        QTest::newRow("45 s") << ago(45) << "0m ago";
         QTest::newRow("59 min") << ago(59 * 60) << "59m ago";
         QTest::newRow("60 min") << ago(60 * 60) << "1h ago";
         QTest::newRow("24 h") << ago(24 * 3600) << "1d ago";

@@ -8,6 +8,8 @@
 #include <QJsonArray>
 
 #include "providers/pos_controller_sale_helpers.h"
+#include "screens/cart/pos_table_grid_rules.h"
+#include "screens/waiter/waiter_sheets_state.h"
 #include "screens/waiter/waiter_bill_state.h"
 #include "screens/waiter/waiter_order_entry_state.h"
 #include "screens/waiter/waiter_orders_state.h"
@@ -319,6 +321,57 @@ private slots:
         QCOMPARE(row.value("stage").toString(), QStringLiteral("Held"));
         QCOMPARE(row.value("detail").toString(), QStringLiteral("Large · Extra cheese · “no onion”"));
         QCOMPARE(orders.chips().at(1).toMap().value("count").toInt(), 0); // not "preparing"
+    }
+
+    // A round held on the server is not in the kitchen: the tile says so in
+    // place of "Tap to order", the sheet explains it and has no bill to ask
+    // for; once a round has gone, the bill is offered again.
+    void roundHeldOnTheServerReadsNotSent()
+    {
+        const QJsonObject line{{"id", 1}, {"name", "Wrap"}, {"quantity", 2}};
+        QJsonObject held{{"id", 8}, {"table_id", 2}, {"table_name", "T2"}, {"status", "held"}, {"item_count", 2},
+                         {"total", 18.37}, {"items", QJsonArray{line}}};
+        floor.orders = {held};
+        PosController &c = *rig->controller;
+        posWait(c.refreshWaiterFloor());
+        WaiterTablesState tables;
+        tables.setController(&c);
+        QJsonObject t2;
+        for (const QJsonObject &t : tables.sections().first().tables)
+            if (t.value("id").toInt() == 2)
+                t2 = t;
+        const QVariantMap info = tables.floorInfoFor(t2.toVariantMap()).toMap();
+        QCOMPARE(info.value("unsentLabel").toString(), QStringLiteral("2 items not sent"));
+        const QVariantMap tile = PosTableGridRules().tile(t2.toVariantMap(), QVariant(), {}, tables.openTicketIds(),
+                                                          true, info, tables.statusHintFor("occupied"), false);
+        QCOMPARE(tile.value("footer").toString(), QStringLiteral("2 items not sent"));
+
+        QVariantMap sheet;
+        tables.setActionsOpener([&](QVariantMap args) -> QCoro::Task<std::optional<QString>> {
+            sheet = args;
+            co_return std::nullopt;
+        });
+        posWait(tables.tapTableAsync(t2));
+        WaiterTableActionsState state;
+        for (const char *key : {"status", "order", "unsentLabel", "nothingSent"})
+            state.setProperty(key, sheet.value(key));
+        QCOMPARE(state.statusHint(), QStringLiteral("Held — not sent to the kitchen"));
+        QCOMPARE(state.primary().value("action").toString(), QStringLiteral("addMore"));
+        QVERIFY(state.more().isEmpty()); // no Request bill
+
+        // A first round in the kitchen, a second one held: both are said.
+        QJsonObject sent = line;
+        sent.insert("kitchen_ticket_id", 40);
+        sent.insert("kitchen_status", "preparing");
+        held.insert("items", QJsonArray{sent, line});
+        floor.orders = {held};
+        posWait(c.refreshWaiterFloor());
+        posWait(tables.tapTableAsync(t2));
+        for (const char *key : {"status", "order", "unsentLabel", "nothingSent"})
+            state.setProperty(key, sheet.value(key));
+        QCOMPARE(sheet.value("unsentLabel").toString(), QStringLiteral("2 items not sent"));
+        QCOMPARE(state.more().size(), 1);
+        QCOMPARE(state.more().first().toMap().value("label").toString(), QStringLiteral("Request bill"));
     }
 
     // Offline the round is refused with the offline text and the cart stays;

@@ -141,7 +141,8 @@ private slots:
     }
 
     // Seating guests at a free table: the header is green in both themes, not
-    // the brand's blue that dark mode gives other dialogs.
+    // the brand's blue that dark mode gives other dialogs; the selected quick
+    // pick is tinted, with no check mark.
     void openTableHeaderIsGreenInBothThemes()
     {
         for (const bool dark : {false, true}) {
@@ -156,6 +157,10 @@ private slots:
                 const QColor hsv = stop.toHsv();
                 QVERIFY2(hsv.hsvHue() >= 140 && hsv.hsvHue() <= 175, qPrintable(stop.name() + (dark ? " dark" : " light")));
             }
+            QQuickItem *two = find(QStringLiteral("guestPick_2"), dialog);
+            QVERIFY(two && two->property("selected").toBool());
+            QQuickItem *check = find(QStringLiteral("choiceChipCheck"), two);
+            QVERIFY(check && !check->isVisible());
         }
     }
 
@@ -314,6 +319,24 @@ private slots:
         QCOMPARE(icon->property("name").toString(), QStringLiteral("restaurant_menu"));
         QQuickItem *free = find(QStringLiteral("tileNoOrderIcon"), find(QStringLiteral("tableTile_1")));
         QVERIFY(!free || !free->isVisible());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // A phone's table card (three to a row at 412 px): seats and age stay
+    // inside its border.
+    void phoneTileKeepsItsMetaInside()
+    {
+        QQuickItem *tile = load("import \"qrc:/screens/cart\"\nPosTableTile { width: 120; height: 125; tile: ({ id: 1, "
+                                "name: \"T1\", meta: \"2 seats · 14m ago\", metaIcon: \"person\", "
+                                "footer: \"Tap to order\" }) }",
+                                QSize(412, 915));
+        QVERIFY(tile);
+        QQuickItem *meta = find(QStringLiteral("tileMeta"), tile);
+        QVERIFY(meta);
+        const qreal painted = meta->property("paintedWidth").toReal();
+        QVERIFY(painted > 0);
+        const QRectF shown = meta->mapRectToItem(tile, QRectF(0, 0, painted, meta->height()));
+        QVERIFY2(shown.right() <= tile->width() - 12 + 0.5, qPrintable(QString::number(shown.right())));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

@@ -100,7 +100,9 @@ private slots:
         QTest::addColumn<QString>("label");
         auto ago = [](qint64 s) { return QJsonValue(now.addSecs(-s).toString(Qt::ISODate)); };
         QTest::newRow("44 s") << ago(44) << "Just now";
-        QTest::newRow("59 s, no minute yet") << ago(59) << "Just now";
+        QTest::newRow("45 s counts 0 minutes") << ago(45) << "0m ago";
+        QTest::newRow("59 s") << ago(59) << "0m ago";
+        QTest::newRow("9 days") << ago(9 * 86400) << "9d ago";
         QTest::newRow("60 s") << ago(60) << "1m ago";
         QTest::newRow("59 min 59 s") << ago(3599) << "59m ago";
         QTest::newRow("3 h 59 min") << ago(3 * 3600 + 59 * 60) << "3h ago";
@@ -314,6 +316,13 @@ private slots:
         for (const TableActionChoice &choice : choices)
             got << tableActionName(choice.action) + ':' + choice.label;
         QCOMPARE(got.join(','), actions);
+        // The bill's own icons: a quote to ask for it, undo to take the request back.
+        for (const TableActionChoice &choice : choices) {
+            if (choice.action == TableAction::clearBillRequest)
+                QCOMPARE(choice.icon, QStringLiteral("undo"));
+            if (choice.label == u"Request bill")
+                QCOMPARE(choice.icon, QStringLiteral("request_quote"));
+        }
         QVERIFY(choices.first().primary);
         QCOMPARE(std::count_if(choices.begin(), choices.end(), [](const TableActionChoice &a) { return a.primary; }), 1);
         QCOMPARE(tableStatusHint(s, ticket), hint);

@@ -67,6 +67,16 @@ class TestDemoKitchen : public QObject
         return appendTo ? posWait(api.appendToKitchen(session, *appendTo, input)) : posWait(api.sendToKitchen(session, input));
     }
 
+    // A demo whose cooks start at once and have each round ready after 50 ms.
+    bool startQuickKitchen()
+    {
+        DemoBranch::Options options;
+        options.kitchenPreparingAfterMs = 0;
+        options.kitchenReadyAfterMs = 50;
+        branch = std::make_unique<DemoBranch>(options);
+        return branch->listen();
+    }
+
     // The kitchen statuses of an order's lines, as the waiter's floor reads them.
     QStringList waiterLines(const PosSession &session, qint64 orderId)
     {
@@ -282,6 +292,22 @@ private slots:
         QVERIFY(branch->unscriptedRequests().isEmpty());
     }
 
+    // Paid at the register while its food is still in the kitchen, a waiter's
+    // order stays on the floor until the food is served, then leaves it.
+    void paidFoodStaysOnTheFloorUntilServed()
+    {
+        QVERIFY(startQuickKitchen());
+        const PosSession manager = signIn(QStringLiteral("manager@kovra-demo.test"));
+        const PlacedPosOrder order = sendRound(manager, 102);
+        const QJsonObject paid = posWait(api.payOrder(manager, order.id, QJsonObject{{"method", "card"}}));
+        QCOMPARE(paid.value("order").toObject().value("payment_status").toString(), QStringLiteral("paid"));
+        QCOMPARE(waiterLines(manager, order.id), QStringList{"preparing"});
+        QTest::qWait(100);
+        QCOMPARE(waiterLines(manager, order.id), QStringList{"ready"});
+        QCOMPARE(posWait(api.markServed(manager, order.id, std::nullopt)).value("marked").toInteger(), 1);
+        QVERIFY(waiterLines(manager, order.id).isEmpty());
+    }
+
     // The board's clock on a second round counts from its send, not from
     // when the table's order began.
     void aRoundIsAsOldAsItsSend()
@@ -331,11 +357,7 @@ private slots:
     // has taken in hand stays where the board put it, on both sides.
     void theClockMovesOnlyRoundsTheBoardLeftAlone()
     {
-        DemoBranch::Options options;
-        options.kitchenPreparingAfterMs = 0;
-        options.kitchenReadyAfterMs = 50;
-        branch = std::make_unique<DemoBranch>(options);
-        QVERIFY(branch->listen());
+        QVERIFY(startQuickKitchen());
         const PosSession manager = signIn(QStringLiteral("manager@kovra-demo.test"));
         const QString token = posWait(api.issueScopedToken(manager, QStringLiteral("kitchen")));
         const PlacedPosOrder left = sendRound(manager, 101);

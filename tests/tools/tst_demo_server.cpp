@@ -160,21 +160,29 @@ private slots:
         server.waitForFinished();
     }
 
-    // The printer alone, as scripts/demo runs it beside the server: it saves
-    // what it gets and serves no HTTP.
+    // The printer and the customer display alone, as scripts/demo runs them
+    // beside the server so that both stay through its outages: the printer
+    // saves what it gets, the display logs its commands, no HTTP is served.
     void theProgramRunsThePrinterAlone()
     {
         QTemporaryDir jobs;
         QVERIFY(jobs.isValid());
+        const QString displayLog = jobs.filePath(QStringLiteral("dqr222.log"));
         QProcess printer;
         printer.setProcessChannelMode(QProcess::MergedChannels);
         printer.start(QStringLiteral(KOVRA_DEMO_SERVER_PROGRAM),
                       {QStringLiteral("--printer-only"), QStringLiteral("--printer-port"), QStringLiteral("0"),
-                       QStringLiteral("--printer-jobs"), jobs.path()});
+                       QStringLiteral("--printer-jobs"), jobs.path(), QStringLiteral("--dqr222-log"), displayLog});
         QVERIFY(printer.waitForStarted());
         QByteArray output;
         const QByteArray announced = "Receipt printer: LAN printer 127.0.0.1:";
-        QTRY_VERIFY_WITH_TIMEOUT((output += printer.readAll(), output.contains(announced) && output.endsWith('\n')), 30000);
+        const QByteArray display = "Customer display: DQR-222 on ";
+        QTRY_VERIFY_WITH_TIMEOUT((output += printer.readAll(), output.contains(display) && output.endsWith('\n')), 30000);
+        QVERIFY2(output.contains(announced), output.constData());
+        const qsizetype portAt = output.indexOf(display) + display.size();
+        const QString displayPort = QString::fromUtf8(output.mid(portAt, output.indexOf(',', portAt) - portAt));
+        QVERIFY2(displayPort.startsWith(QStringLiteral("/dev/pts/")), output.constData());
+        QVERIFY(QFile::exists(displayLog));
         QVERIFY2(!output.contains("Listening on "), output.constData());
         const qsizetype at = output.indexOf(announced) + announced.size();
         const quint16 port = output.mid(at, output.indexOf(',', at) - at).toUShort();

@@ -1413,7 +1413,9 @@ FakeReply DemoBranch::State::floorOrders(const RecordedRequest &, const Caller &
 {
     advanceKitchen();
     QList<QJsonObject> floor = branchOrders(caller.branchId);
-    floor.removeIf([](const QJsonObject &order) { return !isOpenOrder(order) || order.value("table_id").isNull(); });
+    floor.removeIf([](const QJsonObject &order) {
+        return order.value("table_id").isNull() || !(isOpenOrder(order) || demo_waiter::hasFoodToServe(order));
+    });
     return data(QJsonObject{{"orders", newestFirst(floor)}});
 }
 

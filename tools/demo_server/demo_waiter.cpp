@@ -129,6 +129,20 @@ qint64 markServed(QJsonObject &order, std::optional<qint64> ticketId)
     return marked;
 }
 
+bool hasFoodToServe(const QJsonObject &order)
+{
+    const QString status = order.value("status").toString();
+    if (status == u"cancelled" || status == u"completed")
+        return false;
+    for (const QJsonValue &value : lines(order)) {
+        const QJsonObject line = value.toObject();
+        const QString kitchen = line.value("kitchen_status").toString();
+        if (parseJsonIntOrNull(line.value("kitchen_ticket_id")) && !isDone(kitchen) && kitchen != u"cancelled")
+            return true;
+    }
+    return false;
+}
+
 void settle(QJsonObject &order)
 {
     // A waiter's order has a ticket per round; a register or channel order

@@ -39,6 +39,9 @@ void settle(QJsonObject &order);
 // The staff moved the order to "preparing", "ready" or "delivered": its
 // lines that are behind go there too, so the kitchen sees what they see.
 void followStatus(QJsonObject &order, const QString &status);
+// A round of the order went to the kitchen and some of it has not been
+// served: it stays on the waiter's floor whatever it has paid.
+bool hasFoodToServe(const QJsonObject &order);
 void requestBill(QJsonObject &order, const QJsonObject &body);
 void clearBill(QJsonObject &order);
 // The table's status: the waiter's choice, except that a table with an open

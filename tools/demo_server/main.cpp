@@ -115,7 +115,8 @@ int main(int argc, char *argv[])
         QStringLiteral("Grow the sample menu to this many items, in generated categories of 100 (default: the sample)."),
         QStringLiteral("count"), QStringLiteral("0"));
     const QCommandLineOption printerOnlyOption(
-        QStringLiteral("printer-only"), QStringLiteral("Run only the demo receipt printer, without the server."));
+        QStringLiteral("printer-only"), QStringLiteral("Run only the demo receipt printer (and with --dqr222-log the customer display), "
+                                                    "without the server."));
     parser.addOptions({portOption, pairingOption, shiftOption, sessionsOption, stateOption, printerPortOption,
                        printerJobsOption, printerOnlyOption, menuItemsOption, dqr222LogOption, updateOption,
                        verboseOption});
@@ -142,12 +143,29 @@ int main(int argc, char *argv[])
     const auto printerLine = [&] {
         out << "Receipt printer: LAN printer 127.0.0.1:" << printerListening << ", jobs saved in " << jobsFolder << '\n';
     };
+    std::unique_ptr<DemoCustomerDisplay> customerDisplay;
+    const auto startCustomerDisplay = [&] {
+        if (!parser.isSet(dqr222LogOption))
+            return;
+        customerDisplay = std::make_unique<DemoCustomerDisplay>(parser.value(dqr222LogOption));
+        if (customerDisplay->isValid()) {
+            out << "Customer display: DQR-222 on " << customerDisplay->port() << ", commands logged to "
+                << QFileInfo(parser.value(dqr222LogOption)).absoluteFilePath() << '\n';
+        } else {
+            err << "kovra-demo-server: no demo customer display (no pseudo-terminal or log file)" << Qt::endl;
+        }
+    };
     if (parser.isSet(printerOnlyOption)) {
+        // The devices a restaurant plugs in: they stay while the server has an outage.
+        // A busy printer port still leaves the display.
         QObject owner;
-        if (!demo::startDemoPrinter(&owner, quint16(printerPort), jobsFolder, &printerListening))
-            return 1;
-        printerLine();
+        const bool printing = demo::startDemoPrinter(&owner, quint16(printerPort), jobsFolder, &printerListening);
+        if (printing)
+            printerLine();
+        startCustomerDisplay();
         out.flush();
+        if (!printing && !(customerDisplay && customerDisplay->isValid()))
+            return 1;
         return app.exec();
     }
 
@@ -205,16 +223,7 @@ int main(int argc, char *argv[])
     out << "Restaurant: " << demo::restaurantName() << '\n';
     if (printing)
         printerLine();
-    std::unique_ptr<DemoCustomerDisplay> customerDisplay;
-    if (parser.isSet(dqr222LogOption)) {
-        customerDisplay = std::make_unique<DemoCustomerDisplay>(parser.value(dqr222LogOption));
-        if (customerDisplay->isValid()) {
-            out << "Customer display: DQR-222 on " << customerDisplay->port() << ", commands logged to "
-                << QFileInfo(parser.value(dqr222LogOption)).absoluteFilePath() << '\n';
-        } else {
-            err << "kovra-demo-server: no demo customer display (no pseudo-terminal or log file)" << Qt::endl;
-        }
-    }
+    startCustomerDisplay();
     out << "Staff sign-in (e-mail / password / POS PIN):\n";
     QStringList withoutPin;
     for (const demo::StaffMember &member : demo::staffMembers()) {

@@ -62,10 +62,24 @@ Item {
             color: root.tile.ink || Theme.ink
         }
         Row {
+            width: parent.width
             visible: (root.tile.meta || "").length > 0
             spacing: 4
             PosIcon { width: 13; height: 13; name: root.tile.metaIcon || "schedule"; color: root.tile.metaInk || Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
-            PosText { text: root.tile.meta || ""; font.pixelSize: 12; color: root.tile.metaInk || Theme.inkMuted }
+            // One line inside the card: on a phone's narrow cards it shrinks
+            // a little, then ends in an ellipsis, never past the border.
+            PosText {
+                objectName: "tileMeta"
+                width: parent.width - 17
+                text: root.tile.meta || ""
+                font.pixelSize: 12
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: root.tile.metaInk || Theme.inkMuted
+                anchors.verticalCenter: parent.verticalCenter
+            }
         }
         Rectangle {
             objectName: "tileNoOrderChip"
@@ -98,6 +112,8 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: root.tile.footer || ""
             font.pixelSize: 12
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
             font.weight: Font.Bold
             color: root.tile.pillInk || Theme.ink
             elide: Text.ElideRight

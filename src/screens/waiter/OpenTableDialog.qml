@@ -56,6 +56,7 @@ PosDialogShell {
                     objectName: "guestPick_" + modelData
                     text: String(modelData)
                     selected: guests.guests === modelData
+                    showCheck: false
                     onTapped: guests.guests = modelData
                 }
             }

@@ -14,6 +14,8 @@ Item {
     property var capacity: null
     property string status: "available"
     property string tableName: ""
+    property string unsentLabel: ""
+    property bool nothingSent: false
     property bool sidePanel: false
     readonly property bool drawsOwnSheet: !sidePanel
     readonly property alias sheet: sheetState
@@ -27,6 +29,8 @@ Item {
         order: root.order
         capacity: root.capacity
         currency: root.currency
+        unsentLabel: root.unsentLabel
+        nothingSent: root.nothingSent
     }
 
     function choose(action) { Overlays.closeFrom(root, action) }

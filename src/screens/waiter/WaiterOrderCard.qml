@@ -226,7 +226,7 @@ Rectangle {
             visible: root.card.billRequested === true
             kind: "text"
             textColor: Theme.inkFor("#D97706", Theme.dark)
-            icon: "highlight_off"
+            icon: "undo"
             text: L10n.text("waiterTableActionClearBill", L10n.revision)
             onClicked: root.clearBill()
         }

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
+#include "utils/staff_age_text.h"
 #include "utils/totals.h"
 
 namespace waiter {
@@ -102,15 +103,7 @@ QString seatedLabel(const QJsonValue &createdAt, const QDateTime &now)
     const QDateTime at = localCreatedAt(createdAt);
     if (!at.isValid())
         return {};
-    const qint64 seconds = at.secsTo(now);
-    // Under a whole minute there is no minute count to give ("0m ago").
-    if (seconds < 60)
-        return l10n()->timeJustNow();
-    if (seconds < 3600)
-        return l10n()->timeMinutesAgo(seconds / 60);
-    if (seconds < 86400)
-        return l10n()->timeHoursAgo(seconds / 3600);
-    return l10n()->timeDaysAgo(seconds / 86400);
+    return staffAgeText(at, now, StaffAgeForm::daysWithoutEnd);
 }
 
 QString lowerText(const QJsonValue &value)
@@ -364,7 +357,7 @@ std::optional<TableAction> tableActionFromName(const QString &name)
     return std::nullopt;
 }
 
-QList<TableActionChoice> actionsForStatus(WaiterTableStatus status, bool hasTicket)
+QList<TableActionChoice> actionsForStatus(WaiterTableStatus status, bool hasTicket, bool nothingSent)
 {
     AppLocalizations *l = l10n();
     const TableActionChoice startSeat{TableAction::seatGuests, k("restaurant_menu"), l->waiterTableActionStartOrder(),
@@ -373,19 +366,19 @@ QList<TableActionChoice> actionsForStatus(WaiterTableStatus status, bool hasTick
                                    l->waiterTableActionStartOrderHint()};
     const TableActionChoice addMore{TableAction::addMore, k("add_circle_outline"), l->waiterAddMore(),
                                   l->waiterTableActionAddMoreHint()};
-    const TableActionChoice requestBill{TableAction::viewBill, k("summarize"), l->waiterRequestBill(),
+    const TableActionChoice requestBill{TableAction::viewBill, k("request_quote"), l->waiterRequestBill(),
                                       l->waiterTableActionRequestBillHint()};
-    const TableActionChoice viewBill{TableAction::viewBill, k("receipt"), l->waiterTableActionViewBill(),
+    const TableActionChoice viewBill{TableAction::viewBill, k("receipt_long"), l->waiterTableActionViewBill(),
                                    l->waiterTableActionViewBillHint()};
-    const TableActionChoice clearBill{TableAction::clearBillRequest, k("highlight_off"), l->waiterTableActionClearBill(),
+    const TableActionChoice clearBill{TableAction::clearBillRequest, k("undo"), l->waiterTableActionClearBill(),
                                     l->waiterTableActionClearBillHint()};
-    const TableActionChoice cleaning{TableAction::markCleaning, k("auto_awesome"),
+    const TableActionChoice cleaning{TableAction::markCleaning, k("cleaning_services"),
                                    l->waiterTableActionMarkCleaning(), l->waiterTableActionMarkCleaningHint()};
-    const TableActionChoice freeTable{TableAction::markAvailable, k("check_circle_outline"), l->waiterTableActionFreeTable(),
+    const TableActionChoice freeTable{TableAction::markAvailable, k("event_available"), l->waiterTableActionFreeTable(),
                                     l->waiterTableActionFreeTableHint()};
-    const TableActionChoice reserve{TableAction::markReserved, k("schedule"), l->waiterTableActionReserve(),
+    const TableActionChoice reserve{TableAction::markReserved, k("event_available"), l->waiterTableActionReserve(),
                                   l->waiterTableActionReserveHint()};
-    const TableActionChoice cancelReservation{TableAction::markAvailable, k("block"),
+    const TableActionChoice cancelReservation{TableAction::markAvailable, k("event_busy"),
                                             l->waiterTableActionCancelReservation(),
                                             l->waiterTableActionCancelReservationHint()};
     const TableActionChoice readyToSeat{TableAction::markAvailable, k("check_circle"), l->waiterTableActionReadyToSeat(),
@@ -393,7 +386,9 @@ QList<TableActionChoice> actionsForStatus(WaiterTableStatus status, bool hasTick
     QList<TableActionChoice> out;
     switch (status) {
     case WaiterTableStatus::available: out = {startSeat, reserve, cleaning}; break;
-    case WaiterTableStatus::occupied: out = hasTicket ? QList{addMore, requestBill} : QList{startAdd, freeTable}; break;
+    case WaiterTableStatus::occupied:
+        out = !hasTicket ? QList{startAdd, freeTable} : nothingSent ? QList{addMore} : QList{addMore, requestBill};
+        break;
     case WaiterTableStatus::billing:
         out = hasTicket ? QList{viewBill, clearBill, addMore, cleaning} : QList{cleaning, freeTable};
         break;

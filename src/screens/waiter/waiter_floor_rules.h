@@ -84,7 +84,8 @@ struct TableActionChoice
 
 QString tableActionName(TableAction action);
 std::optional<TableAction> tableActionFromName(const QString &name);
-QList<TableActionChoice> actionsForStatus(WaiterTableStatus status, bool hasTicket);
+// A ticket with nothing sent to the kitchen yet (`nothingSent`) has no bill to ask for.
+QList<TableActionChoice> actionsForStatus(WaiterTableStatus status, bool hasTicket, bool nothingSent = false);
 QString tableStatusHint(WaiterTableStatus status, bool hasTicket);
 QColor primaryActionAccent(TableAction action, const QColor &statusAccent);
 // {icon, text} chips of the sheet's head, only those that apply.

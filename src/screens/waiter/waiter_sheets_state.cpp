@@ -42,6 +42,8 @@ QVariantMap WaiterTableActionsState::colors() const
 
 QString WaiterTableActionsState::statusHint() const
 {
+    if (hasTicket() && !m_unsentLabel.isEmpty())
+        return AppLocalizations::instance()->waiterHeldTitle();
     return waiter::tableStatusHint(waiterTableStatusFromKey(m_status), hasTicket());
 }
 
@@ -62,7 +64,7 @@ QVariantList WaiterTableActionsState::choices() const
     const WaiterTableStatus status = waiterTableStatusFromKey(m_status);
     const QColor accent = QColor::fromRgba(waiterTableStatusStyle(status, PosTheme::isDark()).accent);
     QVariantList out;
-    for (const waiter::TableActionChoice &choice : waiter::actionsForStatus(status, hasTicket()))
+    for (const waiter::TableActionChoice &choice : waiter::actionsForStatus(status, hasTicket(), m_nothingSent))
         out << QVariantMap{{k("action"), waiter::tableActionName(choice.action)},
                            {k("icon"), choice.icon},
                            {k("label"), choice.label},

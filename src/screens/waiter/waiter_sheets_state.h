@@ -16,6 +16,10 @@ class WaiterTableActionsState : public QObject
     Q_PROPERTY(QVariant order MEMBER m_order NOTIFY changed)
     Q_PROPERTY(QVariant capacity MEMBER m_capacity NOTIFY changed)
     Q_PROPERTY(QString currency MEMBER m_currency NOTIFY changed)
+    // "{items} not sent" when lines of the ticket are held or not sent yet
+    // (the hint then says so); `nothingSent` when none has reached the kitchen.
+    Q_PROPERTY(QString unsentLabel MEMBER m_unsentLabel NOTIFY changed)
+    Q_PROPERTY(bool nothingSent MEMBER m_nothingSent NOTIFY changed)
     Q_PROPERTY(QString statusLabel READ statusLabel NOTIFY changed)
     Q_PROPERTY(QVariantMap colors READ colors NOTIFY changed)
     Q_PROPERTY(QString statusHint READ statusHint NOTIFY changed)
@@ -45,6 +49,8 @@ private:
     QVariant m_order;
     QVariant m_capacity;
     QString m_currency = QStringLiteral("USD");
+    QString m_unsentLabel;
+    bool m_nothingSent = false;
     std::function<QDateTime()> m_clock;
 };
 

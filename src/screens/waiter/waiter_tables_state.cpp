@@ -222,15 +222,32 @@ QVariant WaiterTablesState::floorInfoFor(const QVariantMap &table) const
     const std::optional<qint64> id = waiter::idOf(map);
     const std::optional<QJsonObject> order = id ? controller()->activeOrderForTable(*id) : std::nullopt;
     QVariantMap info = waiter::floorInfo(map, order, currency(), now());
-    const PosController &c = *controller();
-    AppLocalizations *l = AppLocalizations::instance();
-    if (id && !c.cart().isEmpty() && c.tableId() == id)
-        info.insert(k("unsentLabel"), l->waiterTableUnsent(waiter::itemsCountText(c.cartItemCount())));
-    else if (order && waiter::isDeviceHeld(*order))
-        info.insert(k("unsentLabel"), l->waiterTableUnsent(waiter::itemsCountText(parseJsonInt(order->value(k("item_count"))))));
+    if (id) {
+        const QString unsent = unsentFor(*id, order).label;
+        if (!unsent.isEmpty())
+            info.insert(k("unsentLabel"), unsent);
+    }
     if (info.isEmpty() && !order)
         return {};
     return info;
+}
+
+WaiterTablesState::Unsent WaiterTablesState::unsentFor(qint64 tableId, const std::optional<QJsonObject> &order) const
+{
+    const PosController &c = *controller();
+    const auto label = [](int items) {
+        return AppLocalizations::instance()->waiterTableUnsent(waiter::itemsCountText(items));
+    };
+    const waiter::PipelineCounts counts = order ? waiter::pipelineCounts(*order) : waiter::PipelineCounts();
+    const bool anySent = counts.sent + counts.preparing + counts.ready + counts.served > 0;
+    if (!c.cart().isEmpty() && c.tableId() == tableId)
+        return {label(c.cartItemCount()), !order || waiter::isDeviceHeld(*order) || !anySent};
+    if (order && waiter::isDeviceHeld(*order))
+        return {label(parseJsonInt(order->value(k("item_count")))), true};
+    // A round held on the server: its lines have no kitchen ticket yet.
+    if (counts.held > 0)
+        return {label(counts.held), !anySent};
+    return {};
 }
 
 QString WaiterTablesState::statusHintFor(const QString &statusKey) const
@@ -264,6 +281,9 @@ QCoro::Task<void> WaiterTablesState::tapTableAsync(QJsonObject table)
                       {k("capacity"), capacity ? QVariant(*capacity) : QVariant()},
                       {k("status"), waiterTableStatusKey(status)},
                       {k("tableName"), name}};
+    const Unsent unsent = unsentFor(*id, order);
+    props.insert(k("unsentLabel"), unsent.label);
+    props.insert(k("nothingSent"), !unsent.label.isEmpty() && unsent.nothingSent);
     const std::optional<QString> answer = co_await m_actionsOpener(props);
     if (!self || disposed() || !answer)
         co_return;

@@ -77,6 +77,14 @@ signals:
     void searchCleared();
 
 private:
+    // What of the table's ticket has not reached the kitchen: the "{items}
+    // not sent" text (empty when all of it has) and whether nothing has.
+    struct Unsent
+    {
+        QString label;
+        bool nothingSent = false;
+    };
+    Unsent unsentFor(qint64 tableId, const std::optional<QJsonObject> &order) const;
     QCoro::Task<void> seatGuests(qint64 tableId, QString name);
     QCoro::Task<void> openTicket(qint64 tableId, std::optional<QJsonObject> order);
     QCoro::Task<void> setStatus(QString status, qint64 tableId, QString toast);

@@ -24,9 +24,11 @@ namespace {
 QMutex instanceMutex;
 QPointer<CustomerDisplayLanService> installedService;
 
-// Just above the protocol's limit: a larger frame is refused by the WebSocket
-// layer itself, so no peer makes the register buffer more than this.
-constexpr quint64 transportMessageLimit = customer_display_protocol::maxMessageBytes + 1024;
+// Far above the protocol's limit, so that an oversized message reaches the
+// server's own check (1008, counted against the address); beyond this the
+// WebSocket layer refuses it unread (1009), counted all the same, so no peer
+// makes the register buffer more than this.
+constexpr quint64 transportMessageLimit = 1024 * 1024;
 
 
 QString hostName()
@@ -456,7 +458,12 @@ void CustomerDisplayLanService::acceptWebSocket()
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, id](const QString &text) { handleText(id, text); });
         connect(socket, &QWebSocket::binaryMessageReceived, this, [this, id] { handleBinary(id); });
-        connect(socket, &QWebSocket::disconnected, this, [this, id] { removeSession(id); });
+        connect(socket, &QWebSocket::disconnected, this, [this, id, socket] {
+            Session *s = session(id);
+            if (s && socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+                recordFailure(s->remoteAddress);
+            removeSession(id);
+        });
     }
 }
 

@@ -8,7 +8,6 @@
 #include "services/customer_display/display_tasks.h"
 #include "services/pos_storage.h"
 #include "services/sound/pos_cart_sound.h"
-#include "services/customer_display/display_log.h"
 
 namespace {
 
@@ -80,7 +79,7 @@ QCoro::Task<void> CustomerVoiceService::testAnnouncement()
 {
     try {
         co_await playCue();
-        qCDebug(lcCustomerDisplayTrace).noquote() << "[CustomerVoice] Test token 1";
+        qDebug().noquote() << "[CustomerVoice] Test token 1";
     } catch (...) {
         qDebug().noquote() << "[CustomerVoice]" << errorText(std::current_exception());
     }
@@ -96,7 +95,7 @@ QCoro::Task<void> CustomerVoiceService::processNext()
         try {
             emit tokenAnnounced(token);
             co_await playCue();
-            qCDebug(lcCustomerDisplayTrace).noquote() << "[CustomerVoice] Token" << token;
+            qDebug().noquote() << "[CustomerVoice] Token" << token;
             co_await display_tasks::sleepFor(m_cueGap);
         } catch (...) {
             qDebug().noquote() << "[CustomerVoice]" << errorText(std::current_exception());

@@ -86,6 +86,8 @@ QCoro::Task<void> LiveCustomerDisplayBroker::initialize()
 
 void LiveCustomerDisplayBroker::showCart(const QJsonObject &cart)
 {
+    // A line added within the idle delay: the cart stands, not the idle screen.
+    m_idleTimer.stop();
     safe(usb->showDqr222Cart(brandedCart(cart)));
 }
 

@@ -34,6 +34,7 @@ private slots:
     void stampsAreFreshToTheMicrosecond_data();
     void stampsAreFreshToTheMicrosecond();
     void headRefusalsAndBlocking();
+    void oversizedMessagesAreRefusedAndCounted();
     void blockLastsItsTimeWhateverFailsDuringIt();
     void thirdDisplayGetsServiceUnavailable();
     void silentConnectionGivesWayToItsOwnDisplay();
@@ -764,6 +765,23 @@ void TestCustomerDisplayLanService::startFailsWithoutPrivateAddress()
                                                        "Wi-Fi, or USB tethering address found."));
     QVERIFY(!rig.service->pairingData());
     QVERIFY(rig.service->listenAddress() == std::nullopt);
+}
+
+// Well past the limit, not only one byte past it: the server's own refusal
+// (1008, its reason), counted toward blocking the address like any other.
+void TestCustomerDisplayLanService::oversizedMessagesAreRefusedAndCounted()
+{
+    DisplayLanRig rig;
+    QVERIFY(rig.start());
+    for (const int size : {17409, 20000, 200000, 17409, 20000}) {
+        auto client = rig.connect();
+        QVERIFY(client);
+        client->sendText(QStringLiteral("{\"pad\":\"") + QString(size, QLatin1Char('a')) + QStringLiteral("\"}"));
+        QVERIFY(client->waitClosed());
+        QCOMPARE(client->closeCode, 1008);
+        QCOMPARE(client->closeReason, QStringLiteral("Invalid message size"));
+    }
+    QCOMPARE(rawDisplayRequest(rig.port(), displayUpgradeRequest("/customer-display")).status, 429);
 }
 
 QTEST_GUILESS_MAIN(TestCustomerDisplayLanService)

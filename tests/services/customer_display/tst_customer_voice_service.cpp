@@ -99,12 +99,20 @@ private slots:
         QVERIFY(voice.announcementsEnabled());
     }
 
+    // The lines are plain debug output, written without any logging rule.
     void theTestCuePlaysWhateverTheSwitches()
     {
         posWait(voice.setEnabled(false));
         voice.setCustomerScreenActive(false);
+        QTest::ignoreMessage(QtDebugMsg, "[CustomerVoice] Test token 1");
         posWait(voice.testAnnouncement());
         QCOMPARE(cueTimes.size(), 1);
+
+        posWait(voice.setEnabled(true));
+        voice.setCustomerScreenActive(true);
+        QTest::ignoreMessage(QtDebugMsg, "[CustomerVoice] Token 21");
+        voice.announceReadyToken(QStringLiteral("21"));
+        QTRY_COMPARE(cueTimes.size(), 2);
     }
 };
 

@@ -74,6 +74,7 @@ private slots:
     void anOversizedQrIsRefusedForTheLanDisplays();
     void cashSuccessEndsOnlyItsOwnPayment();
     void cashSuccessRightAfterTheCartEmptiedComesFirst();
+    void aLineAddedWithinTheIdleDelayKeepsTheCart();
 
 private:
     DisplayCallLog log;
@@ -276,6 +277,16 @@ void TestLiveCustomerDisplayBroker::cashSuccessRightAfterTheCartEmptiedComesFirs
     QCOMPARE(log.calls.mid(1), (QStringList{QStringLiteral("usb cart 0"), QStringLiteral("lan clear idle -"),
                                             QStringLiteral("usb dqr home"),
                                             QStringLiteral("usb idle https://x/logo.png Spice Route")}));
+}
+
+// The cart emptied and a line added again within the idle delay: the cart
+// stays on the display and no idle screen follows it.
+void TestLiveCustomerDisplayBroker::aLineAddedWithinTheIdleDelayKeepsTheCart()
+{
+    broker->showIdleHome();
+    broker->showCart(QJsonObject{{QStringLiteral("items"), QJsonArray{QJsonObject{}}}});
+    QTest::qWait(400);
+    QCOMPARE(log.calls, QStringList{QStringLiteral("usb cart 1")});
 }
 
 QTEST_GUILESS_MAIN(TestLiveCustomerDisplayBroker)

@@ -117,13 +117,13 @@ Item {
                 height: parent.height - y
                 categoriesOnTop: false
             }
+            // A strip with square lower corners: it sits on the bottom edge.
             PosCartSummaryBar {
                 objectName: "workspaceCartPill"
                 visible: ws.showCartPill
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                anchors.margins: 12
                 controller: root.controller
                 accentColor: root.accent
                 onTapped: ws.openCart()

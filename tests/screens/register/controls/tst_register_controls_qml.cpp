@@ -130,6 +130,12 @@ private slots:
         QVERIFY(!find("workspaceCartPill"));
         rig->controller->addToCart(menuLine(*rig->controller, 13));
         QTRY_VERIFY(find("workspaceCartPill"));
+        // The strip lies on the bottom edge, across the whole width.
+        QQuickItem *pill = find("workspaceCartPill");
+        const auto shown = [pill, ws] { return pill->mapRectToItem(ws, QRectF(0, 0, pill->width(), pill->height())); };
+        QTRY_COMPARE(shown().bottom(), ws->height());
+        QCOMPARE(shown().left(), 0.0);
+        QCOMPARE(shown().width(), ws->width());
         rig->controller->clearCart();
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
