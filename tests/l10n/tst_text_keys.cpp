@@ -20,14 +20,14 @@ struct FamilyCount
 // Keys per feature family: all, offered as getters, looked up with a default
 // at the call.
 const FamilyCount kFamilies[] = {
-    {"admin", 241, 8, 233},
+    {"admin", 247, 8, 239},
     {"waiter", 175, 163, 12},
-    {"orders", 68, 52, 16},
+    {"orders", 69, 52, 17},
     {"kitchen", 61, 0, 61},
     {"cart", 46, 30, 16},
     {"pay", 41, 35, 6},
     {"printer", 41, 34, 7},
-    {"shift", 36, 36, 0},
+    {"shift", 38, 36, 2},
     {"update", 42, 18, 24},
     {"shell", 34, 17, 17},
     {"store", 29, 29, 0},
@@ -131,6 +131,8 @@ const Placeholders kPlaceholders[] = {
     {"shiftOpeningFloatFor", "branch"},
     {"shiftPaidOrders", "count"},
     {"shiftTipsOnOrders", "amount"},
+    {"shiftUnsyncedCash", "count"},
+    {"shiftFloatNotRecorded", "amount"},
     {"shiftUnpaidSuffix", "amount,count"},
     {"splitBillPaymentRecorded", "amount"},
     {"splitBillRecordPayment", "method"},
@@ -304,8 +306,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1183));
-    QCOMPARE(kPosTextKeyCount, 1183);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1192));
+    QCOMPARE(kPosTextKeyCount, 1192);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -321,7 +323,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 481);
+    QCOMPARE(int(keys.size()) - getters, 493);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -336,7 +338,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 159);
+    QCOMPARE(expected.size(), 161);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));
