@@ -233,9 +233,10 @@ private slots:
         } else {
             // Refused: the ticket and the receipt are kept as failed jobs that
             // the failure dialog shows; the one error toast is the receipt's,
-            // in the printer's words.
+            // naming the printer that could not be reached.
             QCOMPARE(toasts->errors().size(), 1);
-            QVERIFY2(toasts->errors().first().contains(QStringLiteral("LAN printer")), qPrintable(toasts->errors().first()));
+            QVERIFY2(toasts->errors().first().contains(QStringLiteral("Could not reach printer \"Front\"")),
+                     qPrintable(toasts->errors().first()));
             QCOMPARE(kitchenTickets(), 0);
             QCOMPARE(queue().pendingKotFailures().size(), 2);
             QCOMPARE(keysOf(queue().pendingKotFailures()), offlineKeys);

@@ -170,8 +170,16 @@ private slots:
 
     // A table's bill paid in parts that add up to it: every answer reads it
     // paid with nothing due, offers no collection and no longer asks for the bill.
+    // Its food still in the kitchen keeps it on the floor until it is served.
     void aBillPaidInFullReadsPaidInEveryAnswer()
     {
+        DemoBranch::Options quickKitchen;
+        quickKitchen.kitchenPreparingAfterMs = 0;
+        quickKitchen.kitchenReadyAfterMs = 50;
+        branch = std::make_unique<DemoBranch>(quickKitchen);
+        QVERIFY(branch->listen());
+        manager = posWait(api.login(QStringLiteral("manager@kovra-demo.test"), password, branch->url())).session;
+
         const PlacedPosOrder table = posWait(api.sendToKitchen(manager, input({burgers}, {}, 101)));
         const PlacedPosOrder both = posWait(api.appendToKitchen(manager, table.id, input({espresso}, {}, 101)));
         posWait(api.requestBill(manager, table.id, QStringLiteral("split"), {}, {}, 2));
@@ -181,12 +189,24 @@ private slots:
         QCOMPARE(payments.value("payment_status").toString(), QStringLiteral("paid"));
         QCOMPARE(amount(payments, "remaining"), 0.0);
 
-        const QList<QJsonObject> answers{
+        const auto floorLines = [&] {
+            QStringList statuses;
+            for (const QJsonObject &order : posWait(api.fetchFloorOrders(manager))) {
+                for (const QJsonValue &line : order.value("items").toArray())
+                    statuses << line.toObject().value("kitchen_status").toString();
+            }
+            return statuses;
+        };
+        QList<QJsonObject> answers{
             orderIn(posWait(api.fetchRecentOrders(manager, QStringLiteral("today"), 20)), table.id),
             posWait(api.fetchOrderForView(manager, table.id)),
             posWait(api.fetchAdminOrder(manager, QString::number(table.id))),
-            posWait(api.markServed(manager, table.id)).value("order").toObject(),
         };
+        const QList<QJsonObject> floor = posWait(api.fetchFloorOrders(manager));
+        QCOMPARE(floor.size(), 1);
+        answers << floor.first();
+        QTRY_COMPARE(floorLines(), (QStringList{"ready", "ready"}));
+        answers << posWait(api.markServed(manager, table.id)).value("order").toObject();
         for (const QJsonObject &order : answers) {
             QCOMPARE(order.value("id").toInteger(), table.id);
             QCOMPARE(order.value("payment_status").toString(), QStringLiteral("paid"));
