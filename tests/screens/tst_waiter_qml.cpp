@@ -159,7 +159,8 @@ private slots:
             }
             QQuickItem *two = find(QStringLiteral("guestPick_2"), dialog);
             QVERIFY(two && two->property("selected").toBool());
-            QQuickItem *check = find(QStringLiteral("choiceChipCheck"), two);
+            // find() skips hidden items, so the mark is looked up as a child.
+            QQuickItem *check = two->findChild<QQuickItem *>(QStringLiteral("choiceChipCheck"));
             QVERIFY(check && !check->isVisible());
         }
     }
