@@ -337,7 +337,8 @@ private slots:
         WaiterTablesState tables;
         tables.setController(&c);
         QJsonObject t2;
-        for (const QJsonObject &t : tables.sections().first().tables)
+        const QList<waiter::TableSection> sections = tables.sections(); // a copy: the loop must not read a temporary
+        for (const QJsonObject &t : sections.first().tables)
             if (t.value("id").toInt() == 2)
                 t2 = t;
         const QVariantMap info = tables.floorInfoFor(t2.toVariantMap()).toMap();

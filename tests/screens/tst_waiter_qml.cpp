@@ -159,7 +159,14 @@ private slots:
             }
             QQuickItem *two = find(QStringLiteral("guestPick_2"), dialog);
             QVERIFY(two && two->property("selected").toBool());
-            QQuickItem *check = find(QStringLiteral("choiceChipCheck"), two);
+            // find() skips hidden items, so the mark is looked up among all child items.
+            QQuickItem *check = nullptr;
+            for (QList<QQuickItem *> queue = two->childItems(); !queue.isEmpty() && !check;) {
+                QQuickItem *item = queue.takeFirst();
+                if (item->objectName() == u"choiceChipCheck")
+                    check = item;
+                queue << item->childItems();
+            }
             QVERIFY(check && !check->isVisible());
         }
     }

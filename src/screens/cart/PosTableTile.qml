@@ -51,7 +51,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 name: root.tile.mark === "pending" ? "schedule" : (root.tile.mark || "check")
                 opacity: root.tile.mark === "receipt" ? (Theme.dark ? 0.72 : 0.75) : 1
-                color: root.tile.mark === "check" ? Theme.primary : (root.tile.mark === "pending" ? root.tile.amber : (Theme.dark ? "white" : root.tile.ink))
+                color: root.tile.mark === "check" ? Theme.primary : (root.tile.mark === "pending" ? (root.tile.amber || "orange") : (Theme.dark ? "white" : (root.tile.ink || Theme.ink)))
             }
         }
         PosText {
