@@ -256,7 +256,7 @@ private slots:
         QVERIFY(printed(printer).at(1).contains(QByteArray("\x1b\x70\x00", 3)));
 
         tap(find(QStringLiteral("autoPrintSwitch")));
-        QTRY_COMPARE(toasts.last(), QStringLiteral("Online, guest and kiosk orders will not auto-print KOT here"));
+        QTRY_COMPARE(toasts.last(), QStringLiteral("New orders will not auto-print KOT"));
         tap(find(QStringLiteral("clearHandoffSwitch")));
         QTRY_COMPARE(toasts.last(), QStringLiteral("Scan-to-print will leave kitchen tickets on the board"));
         const auto prefs = PosStorage::openPreferences();

@@ -546,7 +546,7 @@ private slots:
         QVERIFY(!AutoPrintKotSettings::enabled());
         QVERIFY(!ScanToPrintSettings::clearHandoffOnScanPrint());
         QVERIFY(!PosStorage::openPreferences()->value(QStringLiteral("pos_auto_print_kot_on_new_order"), true).toBool());
-        QCOMPARE(toasts->texts(), (QStringList{QStringLiteral("Online, guest and kiosk orders will not auto-print KOT here"),
+        QCOMPARE(toasts->texts(), (QStringList{QStringLiteral("New orders will not auto-print KOT"),
                                                QStringLiteral("Scan-to-print will leave kitchen tickets on the board")}));
         state.reset();
         auto again = make();
