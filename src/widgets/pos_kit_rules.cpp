@@ -43,7 +43,9 @@ PosEmptyStateSize PosKitRules::emptyStateSize(qreal h)
 
 bool PosKitRules::dialogFooterStacked(qreal footerWidth, qreal textScale)
 {
-    return footerWidth < 400 || 15 * textScale > 19;
+    // Two short labels sit side by side down to the 388 px footer of a 420 px
+    // side panel; narrower footers (a phone's) stack.
+    return footerWidth < 380 || 15 * textScale > 19;
 }
 
 qreal PosKitRules::dialogSideMargin(qreal windowWidth) { return windowWidth < 420 ? 16 : 28; }

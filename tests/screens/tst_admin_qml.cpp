@@ -237,14 +237,23 @@ private slots:
         QTRY_VERIFY(find("windowHint")->isVisible());
         QCOMPARE(find("windowHint")->property("text").toString(),
                  QStringLiteral("Start and end are the same: this slot runs all day (24 hours)"));
+        editor->setProperty("start", "22:00");
         editor->setProperty("end", "02:00");
+        QTRY_VERIFY(find("windowHint"));
         QCOMPARE(find("windowHint")->property("text").toString(), QStringLiteral("Ends next day (overnight)"));
 
         QVERIFY(!find("nameError"));
+        // Taps wait for the panel to finish sliding in.
+        const auto inWindow = [&](const char *name) {
+            QQuickItem *item = find(name);
+            return item && QRectF(QPointF(), window->size()).contains(item->mapToScene(QPointF(item->width(), item->height()) / 2));
+        };
+        QTRY_VERIFY(inWindow("footerConfirm"));
         tap(find("footerConfirm"));
         QTRY_VERIFY(find("nameError"));
         QCOMPARE(find("nameError")->property("text").toString(), QStringLiteral("Enter a name"));
         QCOMPARE(PosOverlayPresenter::instance()->count(), 1); // still open
+        QTRY_VERIFY(inWindow("nameField"));
         tap(find("nameField"));
         QTest::keyClick(window, 'L');
         QVERIFY(!find("nameError"));

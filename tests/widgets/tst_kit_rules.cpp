@@ -78,8 +78,10 @@ void TestKitRules::footerStacking_data()
     QTest::addColumn<qreal>("width");
     QTest::addColumn<qreal>("scale");
     QTest::addColumn<bool>("stacked");
-    QTest::newRow("380 px") << 380.0 << 1.0 << true;
-    QTest::newRow("400 px") << 400.0 << 1.0 << false;
+    QTest::newRow("328 px (phone)") << 328.0 << 1.0 << true;
+    QTest::newRow("379 px") << 379.0 << 1.0 << true;
+    QTest::newRow("380 px") << 380.0 << 1.0 << false;
+    QTest::newRow("388 px (420 px panel)") << 388.0 << 1.0 << false;
     QTest::newRow("420 px") << 420.0 << 1.0 << false;
     QTest::newRow("420 px at 1.3") << 420.0 << 1.3 << true;
 }

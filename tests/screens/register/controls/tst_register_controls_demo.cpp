@@ -218,9 +218,15 @@ private slots:
         const QJsonObject done = posWait(api.menuImportGet(admin, importId));
         QCOMPARE(done.value("status").toString(), QStringLiteral("completed"));
         // New item and new size created, the burger's price updated, the
-        // unchanged tiramisu skipped, the row without a name refused.
+        // unchanged tiramisu skipped, the row without a name refused; the
+        // answer names what it created and updated.
         QCOMPARE(done.value("result").toObject(),
-                 (QJsonObject{{"created", 2}, {"updated", 1}, {"skipped", 1}, {"failed", 1}}));
+                 (QJsonObject{{"created", 2},
+                              {"updated", 1},
+                              {"skipped", 1},
+                              {"failed", 1},
+                              {"created_names", QJsonArray{"Berry Blast", "Espresso (Triple)"}},
+                              {"updated_names", QJsonArray{"Classic Burger"}}}));
 
         posWait(m.actions->handleMoreAction(QStringLiteral("refresh")));
         const MenuCategory *smoothies = categoryNamed(c, QStringLiteral("Smoothies"));
