@@ -261,12 +261,17 @@ void TestAdminMenuEditor::numberReading()
     QCOMPARE(parsePrice("1e3"), std::optional<double>(1000));
     for (const char *refused : {"12,5", "nan", "inf", "Infinity", "1e999", "", "abc"})
         QVERIFY2(!parsePrice(QString::fromLatin1(refused)), refused);
-    QCOMPARE(parseAdjustment("1.5"), 1.5);
-    QCOMPARE(parseAdjustment("+2"), 2.0);
-    QCOMPARE(parseAdjustment("-0.5"), -0.5);
-    QCOMPARE(parseAdjustment("1,5"), 0.0);
-    QCOMPARE(parseAdjustment("nan"), 0.0);
-    QCOMPARE(parseAdjustment("1e999"), 0.0);
+    // Pasted with commas grouping thousands, a price or adjustment is read whole.
+    QCOMPARE(parsePrice("1,250.50"), std::optional<double>(1250.5));
+    QCOMPARE(parsePrice("12,500,000"), std::optional<double>(12500000));
+    QCOMPARE(parseAdjustment("1.5"), std::optional<double>(1.5));
+    QCOMPARE(parseAdjustment("+2"), std::optional<double>(2.0));
+    QCOMPARE(parseAdjustment("-0.5"), std::optional<double>(-0.5));
+    QCOMPARE(parseAdjustment("-1,250.50"), std::optional<double>(-1250.5));
+    QCOMPARE(parseAdjustment("  "), std::optional<double>(0.0));
+    // Unreadable is refused, never read as 0.
+    for (const char *refused : {"1,5", "1,25", "nan", "1e999", "1.2.3", "--1", "abc"})
+        QVERIFY2(!parseAdjustment(QString::fromLatin1(refused)), refused);
     QCOMPARE(parseWhole("abc"), std::nullopt);
     QCOMPARE(parseWhole(" +3 "), std::optional<qint64>(3));
     QCOMPARE(priceText(7), QStringLiteral("7.00"));
@@ -400,11 +405,15 @@ void TestAdminMenuEditor::bodiesAndModifierForm()
     QVERIFY(!edit.save());
     QCOMPARE(toasts.takeLast(), QStringLiteral("Option 2 needs a name"));
     edit.setOptionName(1, "Huge");
-    edit.setOptionPrice(1, "1,5");
     edit.setOptionName(2, "Tiny");
     edit.setOptionPrice(2, "-0.5");
     edit.setMinText("abc");
     edit.setMaxText(" ");
+    // An adjustment that does not read is refused, never saved as 0; an empty one is 0.
+    edit.setOptionPrice(1, "1,5");
+    QVERIFY(!edit.save());
+    QVERIFY2(toasts.takeLast().startsWith(QStringLiteral("\"1,5\" is not an amount")), "refusal toast");
+    edit.setOptionPrice(1, " ");
     QVERIFY(edit.save());
     QCOMPARE(edit.result()->toBody().toJson(),
              QByteArray(R"({"name":"Size","is_required":true,"min_selections":0,"max_selections":null,"options":[)"

@@ -11,6 +11,7 @@
 #include "l10n/pos_translation_store.h"
 #include "screens/admin/admin_kit.h"
 #include "screens/admin/admin_menu_photos.h"
+#include "screens/payment/money_input.h"
 
 namespace {
 
@@ -322,9 +323,16 @@ namespace {
 std::optional<double> readDecimal(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    const QString trimmed = text.trimmed();
-    if (!pattern.match(trimmed).hasMatch())
-        return std::nullopt;
+    QString trimmed = text.trimmed();
+    if (!pattern.match(trimmed).hasMatch()) {
+        // A pasted "1,250.50": the commas group thousands, as money is written.
+        const bool negative = trimmed.startsWith(u'-');
+        const std::optional<QString> grouped =
+            PosMoneyInput::plain(negative || trimmed.startsWith(u'+') ? trimmed.mid(1) : trimmed);
+        if (!grouped || !grouped->contains(QRegularExpression(QStringLiteral("\\d"))))
+            return std::nullopt;
+        trimmed = (negative ? QStringLiteral("-") : QString()) + *grouped;
+    }
     bool ok = false;
     const double value = QLocale::c().toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(value))
@@ -339,9 +347,11 @@ std::optional<double> parsePrice(const QString &text)
     return readDecimal(text);
 }
 
-double parseAdjustment(const QString &text)
+std::optional<double> parseAdjustment(const QString &text)
 {
-    return readDecimal(text).value_or(0.0);
+    if (text.trimmed().isEmpty())
+        return 0.0;
+    return readDecimal(text);
 }
 
 std::optional<qint64> parseWhole(const QString &text)

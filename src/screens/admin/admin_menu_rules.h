@@ -89,10 +89,11 @@ QString scheduleLabel(const QList<qint64> &slotIds, const QList<AdminMenuTimeSlo
 PosJsonBody itemBody(const AdminMenuItemEditResult &result, bool create, bool slotsAllowed, bool modifiersAllowed);
 PosJsonBody categoryBody(const AdminMenuCategoryEditResult &result, bool slotsAllowed);
 
-// A finite decimal number ("12.5", "1e3"); none for "12,5", "nan", "inf", "1e999".
+// A finite decimal number ("12.5", "1e3", "1,250.50" with commas grouping
+// thousands); none for "12,5", "nan", "inf", "1e999".
 std::optional<double> parsePrice(const QString &text);
-// Signed decimal; unreadable or not finite: 0.
-double parseAdjustment(const QString &text);
+// Signed decimal read as a price is; an empty field is 0; none when unreadable.
+std::optional<double> parseAdjustment(const QString &text);
 // Signed whole number; none when unreadable.
 std::optional<qint64> parseWhole(const QString &text);
 QString priceText(double price); // 7 -> "7.00"

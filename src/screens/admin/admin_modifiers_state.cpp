@@ -140,7 +140,13 @@ bool AdminModifierEditForm::save()
             m_toast(t("adminOptionNeedsName", "Option {n} needs a name", {{QStringLiteral("n"), QString::number(i + 1)}}));
             return false;
         }
-        const double adjustment = admin_menu::parseAdjustment(draft.price);
+        // Read as 0, an unreadable "1,25" would reprice the option in silence.
+        const std::optional<double> read = admin_menu::parseAdjustment(draft.price);
+        if (!read) {
+            m_toast(PosMoneyInput::unreadableMessage(draft.price.trimmed()));
+            return false;
+        }
+        const double adjustment = *read;
         if (std::abs(adjustment) > PosMoneyInput::ceiling) {
             m_toast(PosMoneyInput::ceilingMessage());
             return false;
