@@ -234,11 +234,12 @@ private slots:
             // Refused: the ticket and the receipt are kept as failed jobs that
             // the failure dialog shows; the one error toast is the receipt's,
             // naming the printer that could not be reached.
-            QCOMPARE(toasts->errors().size(), 1);
+            // The printer's refusal comes back on its own time: wait for both jobs to fail.
+            QTRY_COMPARE_WITH_TIMEOUT(queue().pendingKotFailures().size(), 2, longWait);
+            QTRY_COMPARE_WITH_TIMEOUT(toasts->errors().size(), 1, longWait);
             QVERIFY2(toasts->errors().first().contains(QStringLiteral("Could not reach printer \"Front\"")),
                      qPrintable(toasts->errors().first()));
             QCOMPARE(kitchenTickets(), 0);
-            QCOMPARE(queue().pendingKotFailures().size(), 2);
             QCOMPARE(keysOf(queue().pendingKotFailures()), offlineKeys);
             for (const PrintJobFailure &failure : queue().pendingKotFailures()) {
                 QCOMPARE(failure.orderNumber, sale.localOrderNumber);
