@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "demo_server/demo_branch.h"
+#include "support/held_port.h"
 #include "support/esc_pos_paper.h"
 #include "support/loopback_printer.h"
 
@@ -245,11 +246,13 @@ inline void runServiceRoad(const RoadSetup &setup)
     // Its slips are fetched from the server: printed before the outage.
     CALL(*registerApp, "settle");
     demo.close();
+    held_port::hold(serverPort);
     CALL(*registerApp, "offline");
     const QJsonObject offlineSale = registerApp->call(QStringLiteral("sell cash 1 7"));
     QVERIFY2(offlineSale.value("ok").toBool(), qPrintable(offlineSale.value("error").toString()));
     const QString localNumber = offlineSale.value("localNumber").toString();
     QVERIFY(!localNumber.isEmpty());
+    held_port::release(serverPort);
     QVERIFY(demo.listen(serverPort));
     CALL(*registerApp, "online");
     if (waiter)

@@ -11,6 +11,7 @@
 #include "services/file_secret_store.h"
 #include "services/offline/pos_database.h"
 #include "services/pos_storage.h"
+#include "support/held_port.h"
 #include "support/display_lan_rig.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
@@ -93,6 +94,7 @@ private slots:
                  "the session was not kept");
 
         demo.close();
+        held_port::hold(port);
         const int requestsBefore = demo.server().requestCount();
         Run second(dir);
         PosController &c = second.controller();
@@ -114,6 +116,7 @@ private slots:
         const QString key = c.lastOfflineSale()->localUuid;
         QTRY_COMPARE(c.pendingOrderCount(), qint64(1));
 
+        held_port::release(port);
         QVERIFY(demo.listen(port));
         // The connectivity monitor notices by itself; a push makes it prompt.
         posWait(second.root->connectivity()->checkConnectivity());

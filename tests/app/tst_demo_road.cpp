@@ -12,6 +12,7 @@
 #include "screens/lock_screen_state.h"
 #include "services/printing/print_job_coordinator.h"
 #include "services/printing/usb_printer_config.h"
+#include "support/held_port.h"
 #include "support/demo_app_rig.h"
 #include "support/esc_pos_paper.h"
 #include "support/loopback_printer.h"
@@ -121,8 +122,10 @@ private slots:
         app.root.reset();
         const quint16 port = app.demo.port();
         app.demo.close();
+        held_port::hold(port);
         DemoBranch again;
         again.restoreSessions(app.demo.sessions());
+        held_port::release(port);
         QVERIFY(again.listen(port));
         app.root = std::make_unique<BrevanoPosApp>();
         app.root->start();
@@ -238,9 +241,11 @@ private slots:
         const QJsonObject kept = app.demo.savedState();
         const quint16 port = app.demo.port();
         app.demo.close();
+        held_port::hold(port);
         DemoBranch again;
         again.restoreSessions(app.demo.sessions());
         again.restoreState(kept);
+        held_port::release(port);
         QVERIFY(again.listen(port));
         QCOMPARE(again.orderCount(), 2);
         QCOMPARE(again.orders().at(1).value(QStringLiteral("status")).toString(), QStringLiteral("held"));

@@ -19,6 +19,7 @@
 #include "services/pos_storage.h"
 #include "services/printing/queued_print_job_coordinator.h"
 #include "services/printing/usb_printer_config.h"
+#include "support/held_port.h"
 #include "support/esc_pos_paper.h"
 #include "support/in_memory_secret_store.h"
 #include "support/loopback_printer.h"
@@ -121,6 +122,7 @@ class TestOfflineKitchenRoad : public QObject
     // poll looks at what arrived, and the queue has done all it was given.
     void serverComesBack()
     {
+        held_port::release(serverPort);
         QVERIFY(demo->listen(serverPort));
         posWait(root->connectivity()->checkConnectivity());
         QTRY_COMPARE_WITH_TIMEOUT(c().pendingOrderCount(), qint64(0), longWait);
@@ -212,6 +214,7 @@ private slots:
         // The sale is rung up right after the server went away, before the
         // connection monitor has noticed: the attempt fails and is queued.
         demo->close();
+        held_port::hold(serverPort);
         CartLine line;
         line.item = c().bootstrap()->categories.first().items.first();
         line.quantity = 2;

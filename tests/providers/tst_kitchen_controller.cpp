@@ -10,6 +10,7 @@
 
 #include "providers/kitchen_controller.h"
 #include "services/pos_storage.h"
+#include "support/held_port.h"
 #include "support/fake_kitchen_routes.h"
 #include "support/fake_pos_server.h"
 #include "support/pos_wait.h"
@@ -291,12 +292,14 @@ private slots:
 
         const quint16 port = server->http.port();
         server->http.close();
+        held_port::hold(port);
         QTRY_VERIFY(!kitchen->isLive());
         QVERIFY(kitchen->isRunning());
 
         accepted->clear();
         server->put("pending", {ticketJson(1, "pending", "A-1"), ticketJson(2, "pending", "A-2")});
         server->http.clear();
+        held_port::release(port);
         QVERIFY(server->http.listen(port));
         QTRY_VERIFY(kitchen->isLive());
         QCOMPARE(ticketIds(kitchen->board().pending), (QList<qint64>{1, 2}));
@@ -356,6 +359,7 @@ private slots:
         QSignalSpy refused(kitchen.get(), &KitchenController::actionRefused);
         const quint16 port = server->http.port();
         server->http.close();
+        held_port::hold(port);
 
         const KitchenBoardOrder ticket = kitchen->board().pending.first();
         posWait(kitchen->advanceOrder(ticket, "confirmed", kitchen->laneTable().first()));
@@ -368,6 +372,7 @@ private slots:
         QCOMPARE(kitchen->board().pending.first().items.first().kitchenStatus, ticket.items.first().kitchenStatus);
         QCOMPARE(refused.count(), 2);
 
+        held_port::release(port);
         QVERIFY(server->http.listen(port));
         posWait(kitchen->advanceOrder(kitchen->board().pending.first(), "confirmed", kitchen->laneTable().first()));
         QCOMPARE(server->patches().size(), 1);

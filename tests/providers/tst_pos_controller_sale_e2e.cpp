@@ -3,6 +3,7 @@
 #include "pos_controller_sale_helpers.h"
 
 #include "services/offline/pending_order_store.h"
+#include "support/held_port.h"
 
 using namespace sale_fixture;
 
@@ -65,6 +66,7 @@ void TestPosControllerSaleE2E::saleOnlineThenOfflineThenSynchronisedOnce()
     // 2. The server goes away (connections refused).
     const quint16 port = rig.server.port();
     rig.server.close();
+    held_port::hold(port);
     fillCart(c);
     const PlacedPosOrder refused = posWait(c.submitOrder(true, "card", std::nullopt, 4.0));
     QCOMPARE(refused.id, qint64(0));
@@ -80,6 +82,7 @@ void TestPosControllerSaleE2E::saleOnlineThenOfflineThenSynchronisedOnce()
     // 3. Back, but the answer never comes although the server took the order:
     // the register gives up at its time limit and queues the sale under the
     // key it sent.
+    held_port::release(port);
     QVERIFY(rig.server.listen(port));
     // The refused request turned the register offline at once; the monitor
     // sees the server back before the next sale tries it.

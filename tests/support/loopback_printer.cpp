@@ -1,5 +1,7 @@
 #include "support/loopback_printer.h"
 
+#include "support/held_port.h"
+
 #include <QHostAddress>
 #include <QJsonArray>
 
@@ -13,19 +15,25 @@ LoopbackPrinter::LoopbackPrinter(Mode mode, QObject *parent)
 }
 
 LoopbackPrinter::LoopbackPrinter(quint16 port, QObject *parent)
-    : QObject(parent), mode(Mode::Record)
+    : QObject(parent), mode(Mode::Record), heldPort(held_port::isHeld(port) ? port : 0)
 {
     connect(&server, &QTcpServer::newConnection, this, &LoopbackPrinter::onConnection);
+    held_port::release(port);
     server.listen(QHostAddress::LocalHost, port);
+}
+
+LoopbackPrinter::~LoopbackPrinter()
+{
+    // A printer switched on at a closed port leaves it closed again, not free.
+    if (heldPort == 0)
+        return;
+    server.close();
+    held_port::hold(heldPort);
 }
 
 quint16 LoopbackPrinter::closedPort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    return held_port::hold();
 }
 
 QString LoopbackPrinter::closedServerUrl()

@@ -26,6 +26,7 @@ public:
     explicit LoopbackPrinter(Mode mode = Mode::Record, QObject *parent = nullptr);
     // A recording printer on a fixed loopback port (the demo's 9100); see isListening().
     LoopbackPrinter(quint16 port, QObject *parent);
+    ~LoopbackPrinter() override;
 
     bool isListening() const { return server.isListening(); }
     QString errorString() const { return server.errorString(); }
@@ -38,8 +39,8 @@ public:
     // The byte answered to DLE EOT 4; none keeps silent.
     void setPaperStatus(std::optional<char> status) { paperStatus = status; }
 
-    // A loopback port on which nothing listens: reserved from the system and
-    // closed again, never a fixed one that something here might hold.
+    // A loopback port on which nothing listens, held for the rest of the run
+    // (see held_port.h); a printer made on it later takes it over.
     static quint16 closedPort();
     // "http://127.0.0.1:<closed port>": a server address nobody answers.
     static QString closedServerUrl();
@@ -57,6 +58,7 @@ private:
     QList<QByteArray> finishedJobs;
     int accepted = 0;
     bool keepJobs = true;
+    quint16 heldPort = 0;
 };
 
 // A saved network printer named "Front" at 127.0.0.1:port.

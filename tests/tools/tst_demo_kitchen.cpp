@@ -11,6 +11,7 @@
 #include "models/admin_models.h"
 #include "providers/kitchen_controller.h"
 #include "services/pos_api.h"
+#include "support/held_port.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
 #include "support/recording_printing.h"
@@ -233,11 +234,13 @@ private slots:
         const QJsonObject sessions = branch->sessions();
         QJsonObject state = branch->savedState();
         branch.reset();
+        held_port::hold(port);
         QTRY_VERIFY(!kitchen.isLive());
 
         branch = std::make_unique<DemoBranch>();
         branch->restoreSessions(sessions);
         branch->restoreState(state);
+        held_port::release(port);
         QVERIFY(branch->listen(port));
         const PlacedPosOrder sale = sell(manager);
         QTRY_VERIFY(kitchen.isLive());

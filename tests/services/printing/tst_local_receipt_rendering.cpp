@@ -12,6 +12,7 @@
 #include "services/printing/receipt_payments.h"
 #include "services/printing/receipt_template_renderer.h"
 #include "services/printing/token_template_renderer.h"
+#include "support/held_port.h"
 #include "support/pos_wait.h"
 #include "utils/pos_errors.h"
 
@@ -476,6 +477,7 @@ void TestLocalReceiptRendering::offlineSaleFromTheRegister()
 
     const quint16 port = rig.server.port();
     rig.server.close();
+    held_port::hold(port);
     fillCart(c);
     const PlacedPosOrder placed = posWait(c.submitOrder(true, "cash", 100.0));
     QCOMPARE(placed.id, qint64(0));
@@ -490,6 +492,7 @@ void TestLocalReceiptRendering::offlineSaleFromTheRegister()
     COMPARE_GOLDEN(job, "offline_sale_receipt_and_tokens");
     QCOMPARE(cutsOf(job), (QList<int>{1, 0}));
 
+    held_port::release(port);
     QVERIFY(rig.server.listen(port));
     rig.server.serveIdempotentOrders(ordersPath);
     rig.goOnline();

@@ -22,6 +22,7 @@
 #include "services/printing/receipt_template_renderer.h"
 #include "services/printing/windows_printer_queue.h"
 #include "services/speech/host_method_channel.h"
+#include "support/held_port.h"
 #include "support/loopback_printer.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
@@ -347,7 +348,10 @@ void TestOfflineSlips::kitchenTicketRetriesUntilThePrinterListens()
         QTcpSocket *socket = late.nextPendingConnection();
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] { received += socket->readAll(); });
     });
-    QTimer::singleShot(700, Qt::PreciseTimer, &late, [&] { late.listen(QHostAddress::LocalHost, port); });
+    QTimer::singleShot(700, Qt::PreciseTimer, &late, [&] {
+        held_port::release(port);
+        late.listen(QHostAddress::LocalHost, port);
+    });
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(posWait(errorOf(PosReceiptPrinterIo::printOfflineKot(richBootstrap("80mm"), snapshotOrder(oneLine())))),

@@ -321,7 +321,8 @@ private slots:
         auto jobs = coordinator(fastSetup());
         posWait(jobs->enqueueReceipt(0, QStringLiteral(" W-9 ")));
         QTRY_VERIFY(jobs->isDone(QStringLiteral("receipt:number:w-9")));
-        QCOMPARE(printer->jobs().size(), 1);
+        // The printer keeps a job when its connection closes, which may come after.
+        QTRY_COMPARE(printer->jobs().size(), 1);
         QVERIFY(printer->jobs().first().contains("RECEIPT w9"));
         QVERIFY(server->lastRequest().rawQuery.isEmpty());
     }

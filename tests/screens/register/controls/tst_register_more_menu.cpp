@@ -7,6 +7,7 @@
 #include "screens/register/more/pos_mobile_settings_page_state.h"
 #include "screens/register/more/pos_more_menu_sections.h"
 #include "utils/pos_errors.h"
+#include "support/held_port.h"
 
 using namespace controls_fixture;
 
@@ -384,6 +385,7 @@ private slots:
         // Two cash sales queued in the SQLite file while the server is gone.
         const quint16 port = a.rig.server.port();
         a.rig.server.close();
+        held_port::hold(port);
         for (int i = 0; i < 2; ++i) {
             a.c().addToCart(menuLine(a.c(), 13));
             posWait(a.c().submitOrder(true, "cash", 10.0));
@@ -396,6 +398,7 @@ private slots:
 
         // Back online the register sends the queue by itself; a busy server keeps
         // the two sales pending for the Sync press to send.
+        held_port::release(port);
         QVERIFY(a.rig.server.listen(port));
         a.rig.server.setReply("POST", ordersPath, FakeReply::json(503, QJsonObject{{"message", "busy"}}));
         a.rig.goOnline();
