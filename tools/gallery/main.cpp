@@ -125,6 +125,8 @@ const Scene scenes[] = {
     {"RegisterHandheld", 390, 844},
     {"Register1024", 1024, 700},
     {"Register860", 860, 700},
+    {"Register1366", 1366, 768},
+    {"RegisterTablet", 800, 1280},
     {"HeaderBar1280", 1280, 140},
     {"HeaderBar1279", 1279, 140},
     {"HeaderBar390", 390, 160},
