@@ -127,6 +127,7 @@ const Scene scenes[] = {
     {"Register860", 860, 700},
     {"Register1366", 1366, 768},
     {"RegisterTablet", 800, 1280},
+    {"RegisterCartSheet", 390, 844},
     {"HeaderBar1280", 1280, 140},
     {"HeaderBar1279", 1279, 140},
     {"HeaderBar390", 390, 160},
