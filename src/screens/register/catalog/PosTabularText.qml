@@ -17,6 +17,10 @@ Item {
 
     readonly property real figureCell: CardRules.figureCell(font)
 
+    // Read out whole, not digit by digit.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+
     implicitWidth: row.implicitWidth
     implicitHeight: metrics.height
     baselineOffset: metrics.ascent
@@ -33,6 +37,7 @@ Item {
             PosText {
                 width: modelData.figure ? root.figureCell + root.font.letterSpacing : implicitWidth
                 horizontalAlignment: modelData.figure ? Text.AlignHCenter : Text.AlignLeft
+                Accessible.ignored: true
                 text: modelData.text
                 font: root.font
                 color: root.color
