@@ -358,8 +358,10 @@ Item {
             }
             PosShellHostedView {
                 id: railLeft
+                objectName: "phoneRail"
                 y: railTop.height
-                width: active ? 128 : 0
+                // 128, or 104 / 84 on a handheld window (the rail's own width).
+                width: active ? (item ? item.implicitWidth : 128) : 0
                 height: parent.height - y
                 active: shellState.railOnLeft
                 visible: active

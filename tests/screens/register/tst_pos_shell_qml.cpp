@@ -128,9 +128,11 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("layout");
-        QTest::newRow("desktop") << QSize(1280, 800) << "desktopLayout";
-        QTest::newRow("phone") << QSize(850, 500) << "phoneLayout";
-        QTest::newRow("handheld") << QSize(390, 844) << "handheldTabs";
+        QTest::addColumn<qreal>("railWidth");
+        QTest::newRow("desktop") << QSize(1280, 800) << "desktopLayout" << 128.0;
+        QTest::newRow("phone") << QSize(850, 500) << "phoneLayout" << 128.0;
+        QTest::newRow("handheld") << QSize(390, 844) << "handheldTabs" << 84.0;
+        QTest::newRow("handheld 400") << QSize(400, 844) << "handheldTabs" << 104.0;
     }
 
     void windowSizePicksTheLayout()
@@ -141,6 +143,12 @@ private slots:
         QVERIFY(shell);
         QVERIFY2(find(layout), qPrintable(layout));
         QCOMPARE(find(QStringLiteral("mobileNavBar")) != nullptr, layout == u"handheldTabs");
+        // The category column is narrower on a handheld window, and the catalog gets the rest.
+        QFETCH(qreal, railWidth);
+        QQuickItem *rail = nullptr;
+        QTRY_VERIFY((rail = find(layout == u"desktopLayout" ? QStringLiteral("desktopRail")
+                                                             : QStringLiteral("phoneRail"))) != nullptr);
+        QTRY_COMPARE(rail->width(), railWidth);
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 

@@ -93,7 +93,7 @@ Item {
             color: parent.prefixColor
         }
         // Never cut: a price is read whole or not at all.
-        PosText {
+        PosTabularText {
             id: amount
             objectName: "cardPrice"
             text: card.priceAmount
@@ -144,7 +144,7 @@ Item {
                 font.letterSpacing: 0.4
                 color: priceRow.prefixColor
             }
-            PosText {
+            PosTabularText {
                 id: amountText
                 objectName: "cardPrice"
                 x: priceRow.hasPrefix && !priceRow.stacked ? prefixText.implicitWidth + 4 : 0
@@ -241,7 +241,7 @@ Item {
                         name: modelData === "minus" ? "remove" : "add"
                         color: card.accent
                     }
-                    PosText {
+                    PosTabularText {
                         visible: modelData === "quantity"
                         objectName: "cardStepperQuantity"
                         anchors.centerIn: parent

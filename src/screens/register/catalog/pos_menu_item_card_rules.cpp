@@ -1,5 +1,6 @@
 #include "screens/register/catalog/pos_menu_item_card_rules.h"
 
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -175,6 +176,29 @@ TilePlan photoTilePlan(const TileParts &parts)
     return plan;
 }
 
+QList<FigureRun> figureRuns(const QString &text)
+{
+    QList<FigureRun> runs;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            runs.append({QString(c), true});
+        else if (!runs.isEmpty() && !runs.last().figure)
+            runs.last().text.append(c);
+        else
+            runs.append({QString(c), false});
+    }
+    return runs;
+}
+
+qreal figureCellWidth(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(digit)));
+    return widest;
+}
+
 } // namespace PosMenuCard
 
 namespace {
@@ -215,6 +239,14 @@ QVariantMap PosMenuCardRules::photoTile(qreal height, qreal priceRow, bool wants
                                         bool longName) const
 {
     return planMap(PosMenuCard::photoTilePlan(partsOf(height, priceRow, wantsStepper, hasVariants, longName)));
+}
+
+QVariantList PosMenuCardRules::figureRuns(const QString &text) const
+{
+    QVariantList runs;
+    for (const PosMenuCard::FigureRun &run : PosMenuCard::figureRuns(text))
+        runs.append(QVariantMap{{QStringLiteral("text"), run.text}, {QStringLiteral("figure"), run.figure}});
+    return runs;
 }
 
 PosMenuCardRules *PosMenuCardRules::instance()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -78,6 +80,18 @@ struct TileParts
 TilePlan colorTilePlan(const TileParts &parts);
 TilePlan photoTilePlan(const TileParts &parts);
 
+// Prices and counts are set in figures of one width, so they line up from
+// card to card and keep their place when they change. Qt 6.4 cannot switch
+// on the font's tabular figures (tnum), so every digit gets a cell as wide as
+// the font's widest digit and sits centred in it; the rest is set as it is.
+struct FigureRun
+{
+    QString text;
+    bool figure = false; // one digit
+};
+QList<FigureRun> figureRuns(const QString &text);
+qreal figureCellWidth(const QFont &font);
+
 } // namespace PosMenuCard
 
 // Card rules for QML (exposed as CardRules).
@@ -96,6 +110,9 @@ public:
     Q_INVOKABLE qreal stepperWidth(bool translucent, qreal available) const;
     // "inline", "prefixAbove" or "ownLine" (PosMenuCard::priceFit).
     Q_INVOKABLE QString priceFit(qreal rowWidth, qreal prefixWidth, qreal amountWidth, qreal trailingWidth) const;
+    // [{text, figure}] of PosMenuCard::figureRuns, and the width of a figure's cell.
+    Q_INVOKABLE QVariantList figureRuns(const QString &text) const;
+    Q_INVOKABLE qreal figureCell(const QFont &font) const { return PosMenuCard::figureCellWidth(font); }
     // {stepper, variants, mark, nameLines, monogram, image, photo}
     Q_INVOKABLE QVariantMap colorTile(qreal height, qreal priceRow, bool wantsStepper, bool hasVariants,
                                       bool longName) const;

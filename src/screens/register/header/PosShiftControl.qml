@@ -2,6 +2,7 @@ import QtQuick
 import Kovra.Kit
 import Kovra.RegisterControls
 import "qrc:/widgets"
+import "../catalog"
 
 // The shift chip of the top bar: "Open shift", or the open shift with its
 // opening time; a tap runs the open- or close-shift dialog through `actions`.
@@ -79,7 +80,7 @@ Item {
             color: root.foreground
             opacity: 0.3
         }
-        PosText {
+        PosTabularText {
             objectName: "shiftClock"
             visible: text.length > 0
             anchors.verticalCenter: parent.verticalCenter

@@ -104,7 +104,8 @@ Item {
                 id: railLeft
                 visible: root.railOnLeft
                 y: railTop.height
-                width: visible ? 128 : 0
+                // 128, or 104 / 84 on a handheld window (the rail's own width).
+                width: visible ? implicitWidth : 0
                 height: parent.height - y
                 vertical: true
                 accentColor: root.accent

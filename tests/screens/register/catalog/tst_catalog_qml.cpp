@@ -261,6 +261,45 @@ private slots:
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 
+    // Amounts of one length take one width in every presentation, so prices
+    // line up from card to card and a count that changes keeps its place.
+    void figuresTakeOneWidth_data()
+    {
+        QTest::addColumn<QByteArray>("props");
+        QTest::addColumn<QString>("part");
+        const QByteArray stepper = "showStepper: true; ";
+        QTest::newRow("photo tile") << QByteArray("width: 170; height: 200; photoUrl: \"qrc:/widgets/icons/restaurant_menu.svg\"; ")
+                                    << "cardPrice";
+        QTest::newRow("colour tile") << QByteArray("width: 170; height: 200; showImages: false; ") << "cardPrice";
+        QTest::newRow("handheld row") << QByteArray("width: 300; height: 84; handheld: true; ") << "cardPrice";
+        QTest::newRow("handheld tile") << QByteArray("width: 180; height: 210; handheld: true; handheldGrid: true; ")
+                                       << "cardPrice";
+        QTest::newRow("stepper") << QByteArray("width: 170; height: 200; showImages: false; ") + stepper
+                                 << "cardStepperQuantity";
+    }
+
+    void figuresTakeOneWidth()
+    {
+        QFETCH(QByteArray, props);
+        QFETCH(QString, part);
+        const bool count = part == u"cardStepperQuantity";
+        QQuickItem *narrow = load(kImport + "PosMenuItemCard { name: \"Tea\"; " + props
+                                      + (count ? "priceAmount: \"$1.00\"; cartQuantity: 11 }" : "priceAmount: \"$111.11\" }"),
+                                  QSize(400, 400));
+        QVERIFY(narrow);
+        QQuickItem *wide = load(kImport + "PosMenuItemCard { name: \"Tea\"; " + props
+                                    + (count ? "priceAmount: \"$1.00\"; cartQuantity: 88 }" : "priceAmount: \"$888.88\" }"),
+                                QSize(400, 400));
+        QVERIFY(wide);
+        QQuickItem *narrowPart = find(part, narrow);
+        QQuickItem *widePart = find(part, wide);
+        QVERIFY(narrowPart && widePart);
+        QCOMPARE(narrowPart->property("text").toString(), count ? QStringLiteral("11") : QStringLiteral("$111.11"));
+        QVERIFY(narrowPart->implicitWidth() > 0);
+        QCOMPARE(narrowPart->implicitWidth(), widePart->implicitWidth());
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
     void typedSearchFiltersAndTheRailEndsIt()
     {
         ctl_fixture::Rig rig;
