@@ -2,7 +2,6 @@
 
 #include "services/offline/fulfilment_policy.h"
 #include "services/printing/auto_print_kot_settings.h"
-#include "utils/json_utils.h"
 
 bool PrintJobFailure::kotNotReady() const
 {
@@ -48,22 +47,6 @@ bool PrintJobCoordinator::kotWanted(qint64 orderId, const QString &orderNumber, 
         return canAutomaticallyFulfillOrder(*options.order, source);
     }
     return source.trimmed().toLower() != u"pos";
-}
-
-bool PrintJobCoordinator::madeByOurDevice(const QJsonObject &envelope, const QString &source)
-{
-    const QJsonValue inner = envelope.value(QStringLiteral("order"));
-    const QJsonObject order = inner.isObject() ? inner.toObject() : envelope;
-    QString channel = source;
-    for (const char *key : {"source", "order_source", "channel"}) {
-        const QString text = json::textFormOr(order.value(QLatin1String(key))).trimmed();
-        if (!text.isEmpty()) {
-            channel = text;
-            break;
-        }
-    }
-    channel = channel.trimmed().toLower();
-    return channel == u"pos" || channel == u"captain" || channel == u"waiter";
 }
 
 bool PrintJobCoordinator::receiptWanted(qint64 orderId, const QString &orderNumber)

@@ -138,10 +138,6 @@ public:
     static bool kotWanted(qint64 orderId, const QString &orderNumber, const QString &source,
                           const KotEnqueueOptions &options);
     static bool receiptWanted(qint64 orderId, const QString &orderNumber);
-    // The order was made by a register or waiter app of this restaurant
-    // (its source, else order_source, else channel, else the given source,
-    // reads "pos", "captain" or "waiter").
-    static bool madeByOurDevice(const QJsonObject &order, const QString &source);
 
 signals:
     void changed();
