@@ -77,8 +77,6 @@ class TestOfflineKitchenRoad : public QObject
     quint16 serverPort = 0;
     quint16 printerPort = 0;
     std::unique_ptr<LoopbackPrinter> printer;
-    // Keeps the printer's port refusing until the printer answers on it.
-    std::unique_ptr<LoopbackPrinter::PortHold> refusingPrinter;
     std::unique_ptr<PosDatabase> database;
     std::unique_ptr<BrevanoPosApp> root;
     std::unique_ptr<PosShellState> shell;
@@ -108,7 +106,6 @@ class TestOfflineKitchenRoad : public QObject
 
     void printerAnswers()
     {
-        refusingPrinter.reset();
         printer = std::make_unique<LoopbackPrinter>(printerPort, nullptr);
         QVERIFY2(printer->isListening(), qPrintable(printer->errorString()));
     }
@@ -171,9 +168,7 @@ private slots:
         demo = std::make_unique<DemoBranch>();
         QVERIFY(demo->listen(0));
         serverPort = demo->port();
-        refusingPrinter = std::make_unique<LoopbackPrinter::PortHold>();
-        QVERIFY(refusingPrinter->holds());
-        printerPort = refusingPrinter->port();
+        printerPort = LoopbackPrinter::closedPort();
         PosStorage::openPreferences()->setValue(PosStorage::serverUrlKey, demo->url());
         UsbPrinterStorage::save(loopbackPrinterConfig(printerPort));
         toasts = std::make_unique<ToastLog>();
@@ -184,7 +179,6 @@ private slots:
         endRun();
         toasts.reset();
         printer.reset();
-        refusingPrinter.reset();
         demo.reset();
         PosDatabase::setInstance(nullptr);
         database.reset();

@@ -36,11 +36,6 @@ quint16 LoopbackPrinter::closedPort()
     return held_port::hold();
 }
 
-LoopbackPrinter::PortHold::PortHold(quint16 port)
-{
-    socket.bind(QHostAddress::LocalHost, port);
-}
-
 QString LoopbackPrinter::closedServerUrl()
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(closedPort());

@@ -44,21 +44,6 @@ public:
     static quint16 closedPort();
     // "http://127.0.0.1:<closed port>": a server address nobody answers.
     static QString closedServerUrl();
-    // A port that refuses connections for as long as the hold lives: bound,
-    // never listening, so no listener elsewhere gets it from the system and
-    // no connection to it is handed the same port as its own end (a loopback
-    // connection to itself would take the bytes as a printer would).
-    class PortHold
-    {
-    public:
-        // 0: a port the system picks.
-        explicit PortHold(quint16 port = 0);
-        bool holds() const { return socket.state() == QAbstractSocket::BoundState; }
-        quint16 port() const { return socket.localPort(); }
-
-    private:
-        QTcpSocket socket;
-    };
 
 signals:
     // One job's bytes, when its connection closed.
