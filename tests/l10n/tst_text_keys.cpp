@@ -20,7 +20,7 @@ struct FamilyCount
 // Keys per feature family: all, offered as getters, looked up with a default
 // at the call.
 const FamilyCount kFamilies[] = {
-    {"admin", 247, 8, 239},
+    {"admin", 251, 8, 243},
     {"waiter", 175, 163, 12},
     {"orders", 69, 52, 17},
     {"kitchen", 61, 0, 61},
@@ -200,6 +200,7 @@ const Placeholders kPlaceholders[] = {
     {"adminPaidVia", "method"},
     {"adminPaymentMethodValue", "method"},
     {"adminPaymentViaSource", "source"},
+    {"adminSameNameWarning", "name,category"},
     {"adminStatusGoBack", "step"},
     {"adminTenderedChange", "change,tendered"},
     {"adminTimeSlotsActiveCount", "n"},
@@ -306,8 +307,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1192));
-    QCOMPARE(kPosTextKeyCount, 1192);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1196));
+    QCOMPARE(kPosTextKeyCount, 1196);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -323,7 +324,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 493);
+    QCOMPARE(int(keys.size()) - getters, 497);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -338,7 +339,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 161);
+    QCOMPARE(expected.size(), 162);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

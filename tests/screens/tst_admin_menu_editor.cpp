@@ -177,6 +177,8 @@ private slots:
     void editorLoadsFailsRetriesAndShowsTheGuide();
     void editorSavesDeletesTogglesAndDrags();
     void itemFormChecksAndStartValues();
+    void itemOfAnotherItemsNameAsksFirst_data();
+    void itemOfAnotherItemsNameAsksFirst();
     void reorderScreenSendsWholeListsAndRebuilds();
     void modifiersScreenSearchWritesAndRetry();
     void modifierRulesNoGuestCanMeetAreRefused_data();
@@ -693,6 +695,72 @@ void TestAdminMenuEditor::itemFormChecksAndStartValues()
     QVERIFY(category.save());
     QCOMPARE(category.categoryResult()->name, QStringLiteral("Drinks"));
     QCOMPARE(category.categoryResult()->description, QString());
+}
+
+void TestAdminMenuEditor::itemOfAnotherItemsNameAsksFirst_data()
+{
+    QTest::addColumn<qint64>("editedId"); // 0: a new item
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("warning"); // empty: saved at once
+
+    const QString brulee = QStringLiteral("\"Crème Brûlée\" is already an item in Desserts. Two items of one name are "
+                                          "easily mixed up at the register and in a menu import. Change the name to "
+                                          "tell them apart, or keep both.");
+    QTest::newRow("new, accents and case folded") << qint64(0) << QStringLiteral(" creme  BRULEE ") << brulee;
+    QTest::newRow("new, the name of another category's item")
+        << qint64(0) << QStringLiteral("lassi") << QStringLiteral("\"Lassi\" is already an item in Drinks. Two items "
+                                                                   "of one name are easily mixed up at the register and "
+                                                                   "in a menu import. Change the name to tell them "
+                                                                   "apart, or keep both.");
+    QTest::newRow("new, a name of its own") << qint64(0) << QStringLiteral("Crème caramel") << QString();
+    QTest::newRow("edited, keeping its own name") << qint64(10) << QStringLiteral("TEA") << QString();
+    QTest::newRow("edited into another's name") << qint64(20) << QStringLiteral("Crème brûlée") << brulee;
+}
+
+// A second item of a name already on the menu is saved only after the user
+// has seen the other one and pressed Save again.
+void TestAdminMenuEditor::itemOfAnotherItemsNameAsksFirst()
+{
+    QFETCH(qint64, editedId);
+    QFETCH(QString, name);
+    QFETCH(QString, warning);
+    AdminMenuPayload menu = payload();
+    AdminMenuItem brulee;
+    brulee.id = 30;
+    brulee.name = QStringLiteral("Crème Brûlée");
+    menu.categories[2].items << brulee;
+    AdminMenuItemEditRequest request;
+    request.categories = menu.categories;
+    request.presetCategoryId = 3;
+    for (const AdminMenuCategory &category : menu.categories) {
+        for (const AdminMenuItem &item : category.items) {
+            if (item.id == editedId)
+                request.item = item;
+        }
+    }
+    QStringList toasts;
+    AdminMenuPhotoNeighbours photos;
+    photos.errorToast = [&toasts](QString m) { toasts << m; };
+    AdminMenuEditForm form(nullptr, request, photos);
+    form.setName(name);
+    form.setPrice("6");
+    if (warning.isEmpty()) {
+        QVERIFY(form.save());
+        QCOMPARE(form.sameNameWarning(), QString());
+        return;
+    }
+    QVERIFY(!form.save());
+    QVERIFY(!form.itemResult());
+    QCOMPARE(form.sameNameWarning(), warning);
+    QVERIFY(toasts.isEmpty());
+    // Editing the name takes the warning back: the new name is checked afresh.
+    form.setName(name + QStringLiteral(" "));
+    QCOMPARE(form.sameNameWarning(), QString());
+    QVERIFY(!form.save());
+    QCOMPARE(form.sameNameWarning(), warning);
+    // Saving again keeps both.
+    QVERIFY(form.save());
+    QCOMPARE(form.itemResult()->name, name.trimmed());
 }
 
 void TestAdminMenuEditor::reorderScreenSendsWholeListsAndRebuilds()

@@ -301,6 +301,41 @@ private slots:
     // The editor's pictures are the register's: a server-relative address is
     // resolved against the server, and a picture the server refused is not
     // asked for again until the menu changes.
+    // A new item named like one on the menu: the first Create shows the other
+    // one and stays open, the second keeps both.
+    void secondItemOfANameIsCreatedOnlyWhenConfirmed()
+    {
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        AdminMenuItemEditRequest request;
+        request.categories = controller->categories();
+        auto answer = std::make_shared<std::optional<std::optional<AdminMenuItemEditResult>>>();
+        [](PosAdminController *controller, AdminMenuItemEditRequest request,
+           std::shared_ptr<std::optional<std::optional<AdminMenuItemEditResult>>> answer) -> QCoro::Task<void> {
+            *answer = co_await showAdminMenuItemEditDialog(controller, request);
+        }(controller.get(), request, answer);
+        QTRY_VERIFY(find("nameField"));
+        QObject *form = find("adminMenuEditDialog")->property("form").value<QObject *>();
+        form->setProperty("name", QStringLiteral("LASSI"));
+        form->setProperty("price", QStringLiteral("4"));
+        QQuickItem *confirm = find("footerConfirm");
+        QVERIFY(confirm);
+        QTRY_VERIFY(confirm->mapToScene(QPointF(confirm->width(), 0)).x() <= window->width());
+        QCOMPARE(confirm->property("text").toString(), QStringLiteral("Create"));
+        QVERIFY(!find("sameNameWarning"));
+
+        tap(confirm);
+        QTRY_VERIFY(find("sameNameWarning"));
+        QVERIFY(!answer->has_value());
+        QCOMPARE(confirm->property("text").toString(), QStringLiteral("Create anyway"));
+        QVERIFY(form->property("sameNameWarning").toString().startsWith(QStringLiteral("\"Lassi\" is already an item in Drinks.")));
+
+        tap(confirm);
+        QTRY_VERIFY(answer->has_value());
+        QVERIFY(answer->value().has_value());
+        QCOMPARE(answer->value()->name, QStringLiteral("LASSI"));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     void picturesResolveAndARefusedOneIsAskedOnce()
     {
         menu->selectCategory(1);

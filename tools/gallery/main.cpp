@@ -305,6 +305,7 @@ const Scene scenes[] = {
     {"MenuGuideWide", 1400, 900},
     {"MenuGuideNarrow", 700, 1000},
     {"MenuItemForm", 1280, 900},
+    {"MenuItemSameName", 1280, 900},
     {"MenuCategoryForm", 1280, 900},
     {"MenuPhotoEmpty", 600, 700},
     {"MenuWebcamNoCamera", 1024, 720},

@@ -97,6 +97,7 @@ struct GalleryMenu
     std::unique_ptr<AdminMenuReorderState> reorder;
     std::unique_ptr<AdminMenuEditForm> itemForm;
     std::unique_ptr<AdminMenuEditForm> categoryForm;
+    std::unique_ptr<AdminMenuEditForm> sameNameForm;
     std::unique_ptr<AdminModifierEditForm> modifierForm;
     std::unique_ptr<AdminPhotoCameraState> camera;
     std::unique_ptr<AdminPhotoCameraState> cameraLive;
@@ -158,6 +159,13 @@ bool startGalleryMenuEditor(QQmlEngine &engine)
     };
     gallery->itemForm = std::make_unique<AdminMenuEditForm>(gallery->admin.get(), request, photos);
     QCoro::Task<void> picking = gallery->itemForm->pickImage(false); // answers at once
+    // A new item given the name of one already on the menu, after its first Save.
+    request.item.reset();
+    request.presetCategoryId = 2;
+    gallery->sameNameForm = std::make_unique<AdminMenuEditForm>(gallery->admin.get(), request, AdminMenuPhotoNeighbours());
+    gallery->sameNameForm->setName(QStringLiteral("gulab JAMUN"));
+    gallery->sameNameForm->setPrice(QStringLiteral("6"));
+    gallery->sameNameForm->save();
     gallery->modifierForm = std::make_unique<AdminModifierEditForm>(payload.modifiers[0]);
     gallery->modifierForm->addOption();
     gallery->camera = std::make_unique<AdminPhotoCameraState>();
@@ -183,6 +191,7 @@ void prepareGalleryMenuEditor(QQmlEngine &engine, const QString &scene)
     expose("menuReorder", gallery ? gallery->reorder.get() : nullptr);
     expose("menuItemForm", gallery ? gallery->itemForm.get() : nullptr);
     expose("menuCategoryForm", gallery ? gallery->categoryForm.get() : nullptr);
+    expose("menuSameNameForm", gallery ? gallery->sameNameForm.get() : nullptr);
     expose("menuModifierForm", gallery ? gallery->modifierForm.get() : nullptr);
     expose("menuCamera", gallery ? gallery->camera.get() : nullptr);
     expose("menuCameraLive", gallery ? gallery->cameraLive.get() : nullptr);
@@ -198,7 +207,7 @@ bool startGalleryMenuEditor(QQmlEngine &)
 void prepareGalleryMenuEditor(QQmlEngine &engine, const QString &)
 {
     for (const char *name : {"menuEditor", "menuEmpty", "menuModifiers", "menuReorder", "menuItemForm",
-                             "menuCategoryForm", "menuModifierForm", "menuCamera", "menuCameraLive"})
+                             "menuCategoryForm", "menuSameNameForm", "menuModifierForm", "menuCamera", "menuCameraLive"})
         engine.rootContext()->setContextProperty(QString::fromLatin1(name), nullptr);
 }
 

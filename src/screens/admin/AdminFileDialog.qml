@@ -86,6 +86,9 @@ Item {
         onRejected: Overlays.dismissFrom(root)
     }
     Component.onCompleted: {
+        // The built-in dialog (no platform one) labels its button Open in both modes.
+        if (root.mode === "save")
+            dialog.acceptLabel = L10n.text("commonSave", L10n.revision)
         if (root.folder.toString().length > 0)
             dialog.currentFolder = root.folder
         if (root.proposedFile.toString().length > 0) {

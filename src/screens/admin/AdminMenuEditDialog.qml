@@ -19,8 +19,8 @@ AdminPanelFrame {
         fullScreen: true
         maxWidth: root.item ? 520 : 480
         icon: root.item ? "restaurant_menu" : "category"
-        title: root.item ? (root.create ? "New item" : L10n.posText("adminEditItem", "Edit item", L10n.revision))
-                         : (root.create ? "New category" : L10n.posText("adminEditCategory", "Edit category", L10n.revision))
+        title: root.item ? (root.create ? L10n.posText("adminNewItem", "New item", L10n.revision) : L10n.posText("adminEditItem", "Edit item", L10n.revision))
+                         : (root.create ? L10n.posText("adminNewCategory", "New category", L10n.revision) : L10n.posText("adminEditCategory", "Edit category", L10n.revision))
         subtitle: root.item ? L10n.posText("adminItemEditHint", "Photo, price, modifiers, and schedule.", L10n.revision)
                             : L10n.posText("adminCategoryEditHint", "Name, photo, and optional schedule windows.", L10n.revision)
         closeAction: function() { Overlays.dismissFrom(root) }
@@ -119,10 +119,60 @@ AdminPanelFrame {
             }
         }
 
-        footer: PosDialogActionFooter {
-            confirmLabel: root.create ? L10n.posText("adminCreate", "Create", L10n.revision) : L10n.text("commonSave", L10n.revision)
-            onCancelled: Overlays.dismissFrom(root)
-            onConfirmed: if (root.form.save()) Overlays.closeFrom(root, true)
+        // The other item is named right above the button that keeps both.
+        footer: Column {
+            width: parent ? parent.width : 0
+            spacing: 10
+            Rectangle {
+                id: sameName
+                objectName: "sameNameWarning"
+                readonly property color ink: Theme.dark ? "#FDE68A" : "#92400E"
+                visible: root.form !== null && root.form.sameNameWarning !== ""
+                width: parent.width
+                height: visible ? warningText.implicitHeight + 24 : 0
+                radius: 10
+                color: Theme.dark ? "#422006" : "#FFFBEB"
+                border.color: Theme.dark ? "#B45309" : "#FDE68A"
+                PosIcon {
+                    x: 12
+                    y: 12
+                    width: 20
+                    height: 20
+                    name: "warning"
+                    color: sameName.ink
+                }
+                Column {
+                    id: warningText
+                    x: 42
+                    y: 12
+                    width: parent.width - 42 - 12
+                    spacing: 2
+                    PosText {
+                        width: parent.width
+                        text: L10n.posText("adminSameNameTitle", "Another item has this name", L10n.revision)
+                        color: sameName.ink
+                        font.pixelSize: 13
+                        font.weight: 700
+                        wrapMode: Text.Wrap
+                    }
+                    PosText {
+                        width: parent.width
+                        text: root.form ? root.form.sameNameWarning : ""
+                        color: sameName.ink
+                        font.pixelSize: 13
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+            PosDialogActionFooter {
+                width: parent.width
+                confirmLabel: root.form && root.form.sameNameWarning !== ""
+                              ? (root.create ? L10n.posText("adminCreateAnyway", "Create anyway", L10n.revision)
+                                             : L10n.posText("adminSaveAnyway", "Save anyway", L10n.revision))
+                              : root.create ? L10n.posText("adminCreate", "Create", L10n.revision) : L10n.text("commonSave", L10n.revision)
+                onCancelled: Overlays.dismissFrom(root)
+                onConfirmed: if (root.form.save()) Overlays.closeFrom(root, true)
+            }
         }
     }
 }

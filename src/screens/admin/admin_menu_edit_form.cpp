@@ -60,12 +60,14 @@ AdminMenuEditForm::AdminMenuEditForm(PosAdminController *controller, const Admin
     if (request.item) {
         const AdminMenuItem &item = *request.item;
         m_name = item.name;
+        m_originalNameKey = admin_menu::nameKey(item.name);
         m_description = item.description.value_or(QString());
         m_price = admin_menu::priceText(item.price);
         m_slotIds = item.timeSlotIds;
         m_modifierIds = item.modifierIds;
         m_imageUrl = adminMediaUrl(controller, item.imageUrl);
         m_itemType = item.itemType;
+        m_itemId = item.id;
         for (const AdminMenuCategory &category : m_categories) {
             const bool holds = std::any_of(category.items.cbegin(), category.items.cend(),
                                            [&](const AdminMenuItem &i) { return i.id == item.id; });
@@ -91,6 +93,7 @@ void AdminMenuEditForm::setName(const QString &text)
 {
     if (text != m_name) {
         m_name = text;
+        m_sameNameWarning.clear();
         emit changed();
     }
 }
@@ -301,6 +304,20 @@ bool AdminMenuEditForm::save()
     if (m_create && !m_categoryId) {
         toast(t("adminSelectCategory", "Select a category"));
         return false;
+    }
+    // Two items of one name are easily taken for each other (an import
+    // matches by name): the user sees the other one and confirms with a
+    // second Save.
+    if (m_sameNameWarning.isEmpty() && admin_menu::nameKey(name) != m_originalNameKey) {
+        if (const auto other = admin_menu::sameNamedItem(m_categories, name, m_itemId)) {
+            m_sameNameWarning = PosTranslationStore::text(
+                QStringLiteral("adminSameNameWarning"),
+                QStringLiteral("\"{name}\" is already an item in {category}. Two items of one name are easily mixed up "
+                               "at the register and in a menu import. Change the name to tell them apart, or keep both."),
+                {{QStringLiteral("name"), other->first.name}, {QStringLiteral("category"), other->second.name}});
+            emit changed();
+            return false;
+        }
     }
     m_itemResult = AdminMenuItemEditResult{name,        *price,       m_description.trimmed(), m_slotIds,
                                            m_modifierIds, m_categoryId, m_image};

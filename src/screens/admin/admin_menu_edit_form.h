@@ -41,6 +41,8 @@ class AdminMenuEditForm : public QObject
     Q_PROPERTY(QString photoButtonText READ photoButtonText NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QVariantList styles READ styles CONSTANT)
+    // Set when Save found another item of the name; the next Save keeps both.
+    Q_PROPERTY(QString sameNameWarning READ sameNameWarning NOTIFY changed)
 
 public:
     AdminMenuEditForm(PosAdminController *controller, bool slotsAllowed, std::optional<AdminMenuCategory> category,
@@ -81,6 +83,7 @@ public:
     QString photoButtonText() const;
     bool busy() const { return m_busy; }
     QVariantList styles() const;
+    QString sameNameWarning() const { return m_sameNameWarning; }
 
     Q_INVOKABLE void toggleSlot(int id);
     Q_INVOKABLE void toggleModifier(int id);
@@ -109,10 +112,13 @@ private:
     bool m_slotsAllowed = false;
     bool m_modifiersAllowed = false;
     QString m_name;
+    QString m_originalNameKey; // an item keeps a name it already had without a word
+    QString m_sameNameWarning;
     QString m_description;
     QString m_price;
     std::optional<qint64> m_categoryId;
     std::optional<QString> m_itemType;
+    std::optional<qint64> m_itemId; // the item edited
     QList<AdminMenuCategory> m_categories;
     QList<AdminMenuTimeSlot> m_slots;
     QList<AdminMenuModifier> m_modifiers;

@@ -12,6 +12,7 @@
 #include "screens/admin/admin_kit.h"
 #include "screens/admin/admin_menu_photos.h"
 #include "screens/payment/money_input.h"
+#include "utils/text_fold.h"
 
 namespace {
 
@@ -136,6 +137,27 @@ bool textMatches(const QString &name, const std::optional<QString> &description,
 {
     const bool asciiQuery = ascii(q);
     return lowerContains(name, q, asciiQuery) || (description && lowerContains(*description, q, asciiQuery));
+}
+
+QString nameKey(const QString &name)
+{
+    return searchFold(name.simplified());
+}
+
+std::optional<std::pair<AdminMenuItem, AdminMenuCategory>> sameNamedItem(const QList<AdminMenuCategory> &categories,
+                                                                         const QString &name,
+                                                                         std::optional<qint64> exceptId)
+{
+    const QString key = nameKey(name);
+    if (key.isEmpty())
+        return std::nullopt;
+    for (const AdminMenuCategory &category : categories) {
+        for (const AdminMenuItem &item : category.items) {
+            if (item.id != exceptId && nameKey(item.name) == key)
+                return std::pair(item, category);
+        }
+    }
+    return std::nullopt;
 }
 
 QList<AdminMenuCategory> handheldFilter(const QList<AdminMenuCategory> &categories, const QString &search)

@@ -87,6 +87,15 @@ QString showingSummary(const QList<AdminMenuCategory> &shown);
 QString scheduleLabel(const QList<qint64> &slotIds, const QList<AdminMenuTimeSlot> &timeSlots);
 
 PosJsonBody itemBody(const AdminMenuItemEditResult &result, bool create, bool slotsAllowed, bool modifiersAllowed);
+
+// How two item names are told the same: blanks trimmed and collapsed, accents
+// folded, case ignored ("Crème  brûlée" is "creme brulee").
+QString nameKey(const QString &name);
+// Another item of that name (not the one with exceptId) and the category that
+// holds it, the first in menu order; none when the name is free.
+std::optional<std::pair<AdminMenuItem, AdminMenuCategory>> sameNamedItem(const QList<AdminMenuCategory> &categories,
+                                                                         const QString &name,
+                                                                         std::optional<qint64> exceptId);
 PosJsonBody categoryBody(const AdminMenuCategoryEditResult &result, bool slotsAllowed);
 
 // A finite decimal number ("12.5", "1e3", "1,250.50" with commas grouping
