@@ -464,10 +464,8 @@ private slots:
         QCOMPARE(rows.size(), 10);
         QCOMPARE(rows.last().badges(), QStringList{"F1"});
         QCOMPARE(rows[4].badges(), (QStringList{"F4", "F5"}));
-        // The Command key's cap only on a Mac; a label of nothing else keeps it.
-        QCOMPARE(rows[6].badges(), QStringList{"Ctrl L"});
-        QCOMPARE(posShortcutBadges(rows[6].keyLabel, true), (QStringList{QStringLiteral("⌘ L"), "Ctrl L"}));
-        QCOMPARE(posShortcutBadges(QStringLiteral("⌘ K"), false), QStringList{QStringLiteral("⌘ K")});
+        // Both modifiers, on every platform.
+        QCOMPARE(rows[6].badges(), (QStringList{QStringLiteral("⌘ L"), "Ctrl L"}));
         QCOMPARE(rows[7].badges(), (QStringList{QStringLiteral("⇧ Delete"), QStringLiteral("⇧ ⌫")}));
         QCOMPARE(rows[2].title, rows[3].title);
         QCOMPARE(rows[5].title, rows[6].title);
