@@ -32,7 +32,7 @@ Item {
     implicitHeight: showsNetworkLogo ? root.logoHeight : shippedHeight
 
     Item {
-        objectName: "shippedLogoBox"
+        objectName: "appMark"
         visible: !root.showsNetworkLogo
         anchors.centerIn: parent
         width: root.shippedWidth
@@ -40,7 +40,7 @@ Item {
         clip: root.crop
         Image {
             id: shipped
-            objectName: "appMark"
+            objectName: "appMarkImage"
             anchors.centerIn: parent
             width: root.shippedWidth
             height: root.logoHeight

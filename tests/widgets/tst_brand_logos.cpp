@@ -305,8 +305,8 @@ private slots:
         QFETCH(QSizeF, box);
         QVERIFY(load("PosPlatformLogo { " + props + " }", QSize(400, 300)));
         QQuickItem *logo = find("platformLogo");
-        QQuickItem *frame = find("shippedLogoBox");
-        QQuickItem *image = find("appMark");
+        QQuickItem *frame = find("appMark");
+        QQuickItem *image = find("appMarkImage");
         QTRY_COMPARE(image->property("status").toInt(), 1);
         QCOMPARE(image->property("source").toUrl(), QUrl("qrc:/assets/images/app_logo.png"));
         QCOMPARE(QSizeF(logo->implicitWidth(), logo->implicitHeight()), box);
