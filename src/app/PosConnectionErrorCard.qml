@@ -23,8 +23,6 @@ PosAuthScaffold {
     stretch: false
     sidePanelAllowed: true
 
-    platformLogo: Component { PosAppMark { tileOnly: true; markSize: 88 } }
-
     heroPanel: Component {
         PosBox {
             id: hero
@@ -135,6 +133,7 @@ PosAuthScaffold {
                 objectName: "retryButton"
                 width: parent.width
                 color: root.accent
+                icon: "refresh"
                 text: L10n.text("commonRetry", L10n.revision)
                 action: function() { Router.retry() }
             }

@@ -8,11 +8,13 @@ Rectangle {
     objectName: "appBarThemeButton"
     property color accent: Theme.primary
     property QtObject theme: typeof PosThemeController !== "undefined" ? PosThemeController : null
+    property QtObject categoryBar: typeof PosCategoryBarSettings !== "undefined" ? PosCategoryBarSettings : null
     readonly property alias buttonState: button
 
     PosAppBarThemeButtonState {
         id: button
         theme: root.theme
+        categoryBar: root.categoryBar
     }
 
     width: 36

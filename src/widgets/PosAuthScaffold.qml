@@ -121,7 +121,8 @@ Item {
                         sourceComponent: root.platformLogo
                         anchors.horizontalCenter: parent.horizontalCenter
                         onLoaded: root.assign(item, { branding: () => root.branding, serverUrl: () => root.serverUrl,
-                                                      logoHeight: () => root.platformLogoHeight, maxWidth: () => 300 })
+                                                      logoHeight: () => root.platformLogoHeight, maxWidth: () => 300,
+                                                    crop: () => true })
                     }
                     Item {
                         width: 1
@@ -144,7 +145,7 @@ Item {
                         sourceComponent: root.poweredBy
                         anchors.horizontalCenter: parent.horizontalCenter
                         onLoaded: root.assign(item, { branding: () => root.branding, serverUrl: () => root.serverUrl,
-                                                      compact: () => true })
+                                                      compact: () => true, maxRowWidth: () => wideColumn.width })
                     }
                 }
             }
@@ -191,7 +192,8 @@ Item {
                         onLoaded: {
                             if (!root.hasRestaurantLogo)
                                 root.assign(item, { branding: () => root.branding, serverUrl: () => root.serverUrl,
-                                                    logoHeight: () => root.platformLogoHeight, maxWidth: () => 300 })
+                                                    logoHeight: () => root.platformLogoHeight, maxWidth: () => 300,
+                                                    crop: () => true })
                         }
                     }
                 }
@@ -217,7 +219,8 @@ Item {
                     sourceComponent: root.poweredBy
                     anchors.horizontalCenter: parent.horizontalCenter
                     onLoaded: root.assign(item, { branding: () => root.branding, serverUrl: () => root.serverUrl,
-                                                  compact: () => !root.stretch })
+                                                  compact: () => !root.stretch,
+                                                  maxRowWidth: () => narrowColumn.width })
                 }
                 Item { width: 1; height: narrowFooter.active ? 8 : 0 }
             }

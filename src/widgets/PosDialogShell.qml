@@ -14,6 +14,8 @@ Item {
     // The header's role: "accent" (the brand's, blue in dark), "success" or "danger".
     property string tone: "accent"
     property real maxWidth: 420
+    // Share of the window height the dialog card may take.
+    property real maxHeightFraction: 0.9
     // A function; when given, the header shows a close button running it.
     property var closeAction: null
     property bool fullScreen: false
@@ -36,8 +38,9 @@ Item {
     // --- dialog form --------------------------------------------------------
     Item {
         id: card
+        objectName: "dialogCard"
         visible: !root.fullScreen
-        readonly property real maxCardHeight: Math.max(0, Math.min(root.height * 0.9, root.height - 48))
+        readonly property real maxCardHeight: Math.max(0, Math.min(root.height * root.maxHeightFraction, root.height - 48))
         readonly property real naturalHeight: header.height + dialogBody.naturalHeight + footerBox.height
         width: Math.max(0, Math.min(root.maxWidth, root.width - 2 * root.sideMargin))
         height: Math.min(naturalHeight, maxCardHeight)

@@ -44,8 +44,10 @@ Item {
     Item {
         id: sheetFrame
         visible: root.isSheet
-        // The toolkit's bottom sheets stop at 640 px on wide windows.
-        width: Math.min(parent.width, 640)
+        // The toolkit's bottom sheets stop at 640 px on wide windows; a
+        // sheet may size itself by the window instead.
+        width: root.item && typeof root.item.sheetWidthIn === "function"
+               ? root.item.sheetWidthIn(parent.width) : Math.min(parent.width, 640)
         x: (parent.width - width) / 2
         height: Math.min(parent.height, keyboardHost.implicitHeight)
         y: parent.height - height * root.progress

@@ -12,6 +12,10 @@ Row {
     property bool compact: false
     readonly property real logoHeight: compact ? 28 : 34
     readonly property real maxLogoWidth: compact ? 160 : 200
+    // The room the row may take; the logo gives way when it is short.
+    property real maxRowWidth: Infinity
+    readonly property real logoLimit: Math.max(0, Math.min(maxLogoWidth + 20,
+                                                           maxRowWidth - poweredText.implicitWidth - spacing))
 
     PosBrandingLook {
         id: look
@@ -23,6 +27,7 @@ Row {
     Accessible.name: look.platformName
 
     PosText {
+        id: poweredText
         objectName: "poweredByText"
         anchors.verticalCenter: parent.verticalCenter
         text: look.poweredByText
@@ -33,7 +38,9 @@ Row {
     }
     Item {
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.min(root.maxLogoWidth + 20, logoLoader.item ? logoLoader.item.implicitWidth : 0)
+        objectName: "poweredByLogoSlot"
+        width: Math.min(root.logoLimit, logoLoader.item ? logoLoader.item.implicitWidth : 0)
+        clip: true
         height: logoLoader.item ? logoLoader.item.implicitHeight : root.logoHeight
         Loader {
             id: logoLoader
@@ -45,7 +52,7 @@ Row {
         id: poweredLogo
         PosNetworkLogo {
             url: look.poweredByLogoUrl
-            maxWidth: root.maxLogoWidth
+            maxWidth: Math.min(root.maxLogoWidth, root.logoLimit)
             logoHeight: root.logoHeight
             squareSize: root.logoHeight + 4
             alignment: Qt.AlignLeft | Qt.AlignVCenter
@@ -58,7 +65,7 @@ Row {
             branding: root.branding
             serverUrl: root.serverUrl
             logoHeight: root.logoHeight
-            maxWidth: root.maxLogoWidth
+            maxWidth: Math.min(root.maxLogoWidth, root.logoLimit)
         }
     }
 }

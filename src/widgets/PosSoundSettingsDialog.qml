@@ -49,7 +49,16 @@ PosDialogShell {
                     color: open ? Theme.surface : Theme.surfaceMuted
                     border.width: open ? 1 : 0
                     border.color: Theme.border
-                    layer.enabled: false
+                    // The open tab stands out as a raised card.
+                    PosShadow {
+                        objectName: "soundTabShadow"
+                        visible: open
+                        z: -1
+                        anchors.fill: parent
+                        anchors.margins: -spread
+                        radius: parent.radius
+                        shadows: Theme.cardShadows()
+                    }
                     Row {
                         anchors.centerIn: parent
                         spacing: 8

@@ -26,6 +26,7 @@ PosDialogShell {
     icon: status.allReady ? "check_circle_outline" : "warning"
     accent: status.allReady ? "#16A34A" : "#D97706"
     maxWidth: 400
+    maxHeightFraction: 0.85
     closeAction: function() { Overlays.dismissFrom(root) }
 
     Column {

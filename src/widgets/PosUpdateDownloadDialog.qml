@@ -39,12 +39,32 @@ PosDialogShell {
             indeterminate: root.ready && root.download.progress < 0
             value: root.ready ? Math.max(0, root.download.progress) : 0
         }
-        PosText {
+        // Received " / " total in figures of equal width, so the line does
+        // not jitter as the count grows (Inter's digits are proportional).
+        Row {
+            id: byteLine
             objectName: "downloadBytes"
+            readonly property string text: root.ready ? root.download.byteLine : ""
+            readonly property real digitWidth: digitMetrics.advanceWidth
             visible: text.length > 0
-            text: root.ready ? root.download.byteLine : ""
-            font.pixelSize: 12
-            color: Theme.inkMuted
+            TextMetrics {
+                id: digitMetrics
+                font: byteFont.font
+                text: "0"
+            }
+            PosText { id: byteFont; visible: false; font.pixelSize: 12 }
+            Repeater {
+                model: byteLine.text.split("")
+                delegate: PosText {
+                    required property string modelData
+                    readonly property bool digit: modelData >= "0" && modelData <= "9"
+                    width: digit ? byteLine.digitWidth : implicitWidth
+                    horizontalAlignment: Text.AlignHCenter
+                    text: modelData
+                    font: byteFont.font
+                    color: Theme.inkMuted
+                }
+            }
         }
     }
 
@@ -65,11 +85,8 @@ PosDialogShell {
             width: parent.width
             kind: "outlined"
             text: L10n.posText("updateOpenBrowser", "Open in browser", L10n.revision)
-            // The browser opens as the dialog goes (this state goes with it).
-            onClicked: {
-                root.download.openInBrowser()
-                Overlays.dismissFrom(root)
-            }
+            // The dialog closes first; its opener then opens the browser.
+            onClicked: Overlays.closeFrom(root, "browser")
         }
         PosDialogButton {
             objectName: "downloadClose"

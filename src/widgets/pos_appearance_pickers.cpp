@@ -131,8 +131,10 @@ QCoro::Task<void> showPosAppearancePicker(QPointer<QObject> caller, PosThemeCont
                                           PosCategoryBarSettings *categoryBar)
 {
     QPointer<PosThemeController> theme(themeController);
-    const QVariantMap properties{{QStringLiteral("theme"), QVariant::fromValue<QObject *>(themeController)},
-                                 {QStringLiteral("categoryBar"), QVariant::fromValue<QObject *>(categoryBar)}};
+    QVariantMap properties{{QStringLiteral("theme"), QVariant::fromValue<QObject *>(themeController)}};
+    // Without one from the caller the dialog keeps the application's own.
+    if (categoryBar)
+        properties.insert(QStringLiteral("categoryBar"), QVariant::fromValue<QObject *>(categoryBar));
     const QString url = QStringLiteral("qrc:/widgets/PosAppearancePickerDialog.qml");
     const std::optional<QVariant> answer = co_await posAwaitOverlay(PosOverlayForm::dialog, url, properties);
     if (!answer || !answer->isValid() || !caller || !theme)
@@ -230,7 +232,16 @@ QString PosAppBarThemeButtonState::tooltip() const
     return posThemeButtonTooltip(m_shown.value_or(Mode::Light));
 }
 
+void PosAppBarThemeButtonState::setCategoryBar(QObject *settings)
+{
+    auto *bar = qobject_cast<PosCategoryBarSettings *>(settings);
+    if (m_categoryBar == bar)
+        return;
+    // Not a change the button shows: no rebuild.
+    m_categoryBar = bar;
+}
+
 void PosAppBarThemeButtonState::open()
 {
-    runPosTaskShowingErrors(showPosAppearancePicker(QPointer<QObject>(this), m_theme, nullptr));
+    runPosTaskShowingErrors(showPosAppearancePicker(QPointer<QObject>(this), m_theme, m_categoryBar));
 }

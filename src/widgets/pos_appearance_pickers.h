@@ -94,6 +94,7 @@ class PosAppBarThemeButtonState : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QObject *theme READ theme WRITE setTheme NOTIFY changed)
+    Q_PROPERTY(QObject *categoryBar READ categoryBar WRITE setCategoryBar NOTIFY changed)
     Q_PROPERTY(QString icon READ icon NOTIFY changed)
     Q_PROPERTY(QString tooltip READ tooltip NOTIFY changed)
 
@@ -101,6 +102,8 @@ public:
     using QObject::QObject;
     QObject *theme() const { return m_theme; }
     void setTheme(QObject *theme);
+    QObject *categoryBar() const { return m_categoryBar; }
+    void setCategoryBar(QObject *settings);
     QString icon() const;
     QString tooltip() const;
     Q_INVOKABLE void open();
@@ -110,6 +113,7 @@ signals:
 
 private:
     QPointer<PosThemeController> m_theme;
+    QPointer<PosCategoryBarSettings> m_categoryBar;
     QMetaObject::Connection m_connection;
     std::optional<PosThemeController::Mode> m_shown;
 };

@@ -12,29 +12,15 @@ QString txt(const char *key, const char *english)
 
 } // namespace
 
-QStringList posShortcutBadges(const QString &keyLabel, bool mac)
-{
-    QStringList parts;
-    QStringList elsewhere;
-    for (const QString &part : keyLabel.split(QStringLiteral(" / "))) {
-        const QString trimmed = part.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        parts << trimmed;
-        // No keyboard here has a Command key: "⌘ L" beside "Ctrl L" reads as a key to look for.
-        if (!trimmed.contains(QChar(0x2318)))
-            elsewhere << trimmed;
-    }
-    return mac || elsewhere.isEmpty() ? parts : elsewhere;
-}
-
 QStringList PosShortcutRow::badges() const
 {
-#ifdef Q_OS_MACOS
-    return posShortcutBadges(keyLabel, true);
-#else
-    return posShortcutBadges(keyLabel, false);
-#endif
+    QStringList parts;
+    for (const QString &part : keyLabel.split(QStringLiteral(" / "))) {
+        const QString trimmed = part.trimmed();
+        if (!trimmed.isEmpty())
+            parts << trimmed;
+    }
+    return parts;
 }
 
 QList<PosShortcutRow> posShortcutRows()

@@ -14,13 +14,10 @@ struct PosShortcutRow
     QString title;
     QString description;
 
-    // The key caps of the label: split at every " / ", each part trimmed;
-    // a cap with the Command key only on a Mac, where another cap is left.
+    // The key caps of the label: split at every " / ", each part trimmed.
+    // The same on every platform: "⌘ L / Ctrl L" names both modifiers.
     QStringList badges() const;
 };
-
-// The same for a label on a Mac or elsewhere.
-QStringList posShortcutBadges(const QString &keyLabel, bool mac);
 
 // The nine rows in their order, with the server's texts where it has them.
 QList<PosShortcutRow> posShortcutRows();

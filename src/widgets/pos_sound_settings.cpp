@@ -186,14 +186,14 @@ QCoro::Task<void> PosSoundSettingsState::preview(QString toneId)
     const std::shared_ptr<bool> alive = m_alive;
     const bool kitchen = m_kitchen;
     const std::chrono::milliseconds hold = m_hold;
-    const int generation = ++m_previewGeneration;
     m_previewing = toneId;
     emit changed();
     // Never fails: a tone that cannot play ends like one that played.
     co_await PosCartSound::instance().playPreview(toneId);
     if (!kitchen)
         co_await QCoro::sleepFor(hold);
-    if (!*alive || m_previewGeneration != generation)
+    // The end of any preview clears the one mark, a later pick's too.
+    if (!*alive)
         co_return;
     m_previewing.clear();
     emit changed();

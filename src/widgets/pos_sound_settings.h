@@ -63,7 +63,6 @@ private:
     bool m_kitchen = false;
     int m_tab = 0;
     QString m_previewing;
-    int m_previewGeneration = 0;
     std::chrono::milliseconds m_hold = previewHold;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

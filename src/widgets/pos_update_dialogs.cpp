@@ -450,7 +450,9 @@ QCoro::Task<void> startPosUpdateInstall(PosAppUpdate update)
     QVariantMap properties{{QStringLiteral("download"), QVariant::fromValue<QObject *>(download.get())}};
     PosOverlayBarrier barrier;
     barrier.dismissible = false; // a tap outside does not stop a download
-    co_await posAwaitOverlay(PosOverlayForm::dialog, QStringLiteral("qrc:/widgets/PosUpdateDownloadDialog.qml"),
-                             properties, barrier);
+    const std::optional<QVariant> answer = co_await posAwaitOverlay(
+        PosOverlayForm::dialog, QStringLiteral("qrc:/widgets/PosUpdateDownloadDialog.qml"), properties, barrier);
     download->closed();
+    if (answer && answer->toString() == u"browser")
+        download->openInBrowser();
 }

@@ -280,6 +280,13 @@ void TestRouterQml::errorCardShowsMessageAndActs()
     QVERIFY(message);
     QCOMPARE(message->property("text").toString(), QStringLiteral("Unable to reach the server."));
     QCOMPARE(inCard("errorTitle")->property("text").toString(), QStringLiteral("Something went wrong"));
+    QCOMPARE(inCard("retryButton")->property("icon").toString(), QStringLiteral("refresh"));
+    // The platform logo at 220 px, only the middle half of it showing.
+    auto *logo = inCard("platformLogo");
+    QVERIFY(logo);
+    QCOMPARE(logo->property("logoHeight").toReal(), 220.0);
+    QVERIFY(logo->property("crop").toBool());
+    QCOMPARE(logo->implicitHeight(), 110.0);
 
     // Server text is shown as it is, never as markup.
     input.errorMessage = QStringLiteral("<b>Gateway</b> down");

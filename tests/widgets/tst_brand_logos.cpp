@@ -288,6 +288,48 @@ private slots:
         QVERIFY(image->property("paintedHeight").toReal() <= image->height() + 0.5);
     }
 
+    // The shipped logo is the app_logo image at the asked height, within the
+    // widest box allowed; cropped, only the middle half of its height shows.
+    void shippedLogoBox_data()
+    {
+        QTest::addColumn<QByteArray>("props");
+        QTest::addColumn<QSizeF>("box");
+        QTest::newRow("whole") << QByteArray("logoHeight: 40; maxWidth: 300") << QSizeF(80, 40);
+        QTest::newRow("cropped") << QByteArray("logoHeight: 220; maxWidth: 300; crop: true") << QSizeF(300, 110);
+        QTest::newRow("narrow, cropped") << QByteArray("logoHeight: 60; maxWidth: 100; crop: true") << QSizeF(100, 30);
+    }
+
+    void shippedLogoBox()
+    {
+        QFETCH(QByteArray, props);
+        QFETCH(QSizeF, box);
+        QVERIFY(load("PosPlatformLogo { " + props + " }", QSize(400, 300)));
+        QQuickItem *logo = find("platformLogo");
+        QQuickItem *frame = find("appMark");
+        QQuickItem *image = find("appMarkImage");
+        QTRY_COMPARE(image->property("status").toInt(), 1);
+        QCOMPARE(image->property("source").toUrl(), QUrl("qrc:/assets/images/app_logo.png"));
+        QCOMPARE(QSizeF(logo->implicitWidth(), logo->implicitHeight()), box);
+        QCOMPARE(frame->size(), box);
+        QCOMPARE(frame->clip(), box.height() < image->height());
+        QCOMPARE(image->property("fillMode").toInt(), 1); // Image.PreserveAspectFit
+    }
+
+    // With less room than the line wants, the logo gives way; the text stays.
+    void poweredByLogoGivesWay()
+    {
+        QVERIFY(load("PosPoweredBy { objectName: \"line\"; maxRowWidth: 140 }", QSize(400, 100)));
+        QQuickItem *text = find("poweredByText");
+        QQuickItem *slot = find("poweredByLogoSlot");
+        QTRY_VERIFY(slot->width() > 0);
+        QCOMPARE(slot->width(), 140 - text->implicitWidth() - 10);
+        QVERIFY(find("line")->implicitWidth() <= 140.5);
+        resetScreens();
+        QVERIFY(load("PosPoweredBy {}", QSize(600, 100)));
+        // 2:1 at the full line's 34 px.
+        QTRY_COMPARE(find("poweredByLogoSlot")->width(), 68.0);
+    }
+
     void loadsWithoutWarnings()
     {
         for (bool dark : {false, true}) {

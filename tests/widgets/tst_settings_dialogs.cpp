@@ -24,6 +24,7 @@
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
 #include "support/qml_screen_harness.h"
+#include "screens/kitchen/kitchen_shell_state.h"
 #include "widgets/pos_appearance_pickers.h"
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_shortcuts_help.h"
@@ -215,6 +216,37 @@ private slots:
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 
+    // The theme button and the kitchen display's menu hand the dialog the
+    // device's category bar setting: its rows are marked and move it.
+    void appearanceFromEveryOpenerMovesTheCategoryBar_data()
+    {
+        QTest::addColumn<bool>("kitchen");
+        QTest::newRow("app-bar theme button") << false;
+        QTest::newRow("kitchen display menu") << true;
+    }
+
+    void appearanceFromEveryOpenerMovesTheCategoryBar()
+    {
+        QFETCH(bool, kitchen);
+        bar->setPlacement(PosCategoryBarPlacement::Left);
+        QVERIFY(loadWithHost("PosAppBarThemeButton { objectName: \"button\" }"));
+        KitchenShellState board;
+        board.setThemeObject(theme.get());
+        board.setCategoryBar(bar.get());
+        if (kitchen)
+            board.openAppearance();
+        else
+            tap(find("button"));
+        QTRY_VERIFY(find("placementRow_left"));
+        QVERIFY(find("placementRow_left")->property("current").toBool());
+        tap(find("placementRow_top"));
+        QCOMPARE(bar->placement(), PosCategoryBarPlacement::Top);
+        QTRY_VERIFY(find("placementRow_top")->property("current").toBool());
+        QVERIFY(!find("placementRow_left")->property("current").toBool());
+        tap(find("pickerCancel"));
+        QTRY_VERIFY(!find("appearancePicker"));
+    }
+
     void themeButtonFollowsTheMode()
     {
         theme->setMode(PosThemeController::Mode::System);
@@ -332,6 +364,23 @@ private slots:
         out->gate->settle();
         QTRY_VERIFY(kitchen.previewing().isEmpty());
 
+        // The end of an earlier preview clears the mark of a later pick too.
+        QTRY_COMPARE(out->finished, out->plays);
+        out->answer = true;
+        const int played = out->plays;
+        const std::shared_ptr<PosTimeLimitSignal> earlier = std::make_shared<PosTimeLimitSignal>();
+        out->gate = earlier;
+        kitchen.pickTone(QStringLiteral("marimba"));
+        QTRY_COMPARE(out->plays, played + 1);
+        out->gate = std::make_shared<PosTimeLimitSignal>();
+        kitchen.pickTone(QStringLiteral("bell"));
+        QTRY_COMPARE(out->plays, played + 2);
+        QCOMPARE(kitchen.previewing(), QStringLiteral("bell"));
+        earlier->settle();
+        QTRY_VERIFY(kitchen.previewing().isEmpty());
+        out->gate->settle();
+        QTRY_COMPARE(out->finished, played + 2);
+
         // The real hold: the register's mark clears by itself.
         PosSoundSettingsState quick;
         out->gate.reset();
@@ -366,8 +415,14 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(out->plays, 0);
         QCOMPARE(sound().orderTone(), QStringLiteral("new_order"));
+        // The open tab's chip is raised (its shadow shows); the other lies flat.
+        const auto raised = [this](const char *tab) {
+            return find(QLatin1String(tab))->findChild<QQuickItem *>(QStringLiteral("soundTabShadow"))->isVisible();
+        };
+        QVERIFY(raised("soundTab0") && !raised("soundTab1"));
         tap(find("soundTab1"));
         QTRY_VERIFY(find("tone_soft_tap"));
+        QVERIFY(!raised("soundTab0") && raised("soundTab1"));
         tap(find("tone_soft_tap"));
         QTRY_COMPARE(sound().clickTone(), QStringLiteral("soft_tap"));
         QTRY_COMPARE(out->plays, 1);
@@ -409,10 +464,8 @@ private slots:
         QCOMPARE(rows.size(), 10);
         QCOMPARE(rows.last().badges(), QStringList{"F1"});
         QCOMPARE(rows[4].badges(), (QStringList{"F4", "F5"}));
-        // The Command key's cap only on a Mac; a label of nothing else keeps it.
-        QCOMPARE(rows[6].badges(), QStringList{"Ctrl L"});
-        QCOMPARE(posShortcutBadges(rows[6].keyLabel, true), (QStringList{QStringLiteral("⌘ L"), "Ctrl L"}));
-        QCOMPARE(posShortcutBadges(QStringLiteral("⌘ K"), false), QStringList{QStringLiteral("⌘ K")});
+        // Both modifiers, on every platform.
+        QCOMPARE(rows[6].badges(), (QStringList{QStringLiteral("⌘ L"), "Ctrl L"}));
         QCOMPARE(rows[7].badges(), (QStringList{QStringLiteral("⇧ Delete"), QStringLiteral("⇧ ⌫")}));
         QCOMPARE(rows[2].title, rows[3].title);
         QCOMPARE(rows[5].title, rows[6].title);
@@ -596,12 +649,22 @@ private slots:
     void legalSheetOverTheAboutSheet()
     {
         QVERIFY(loadWithHost());
+        PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+        // Bottom sheets, 720 wide on this 1024 px window, risen to the bottom edge.
+        const auto risen = [this](const char *name) {
+            QQuickItem *sheet = find(QLatin1String(name));
+            QQuickItem *frame = sheet ? sheet->findChild<QQuickItem *>(QStringLiteral("sheetFrame")) : nullptr;
+            return frame && frame->width() == 720.0
+                && qAbs(frame->mapToScene(QPointF(0, frame->height())).y() - window->height()) < 0.5;
+        };
         runPosTaskShowingErrors(showPosAboutSheet());
-        QTRY_VERIFY(find("aboutTerms"));
+        QTRY_VERIFY(risen("aboutSheet"));
+        QCOMPARE(overlays->data(overlays->index(0), PosOverlayPresenter::FormRole).toString(), QStringLiteral("sheet"));
         tap(find("aboutTerms"));
-        QTRY_VERIFY(find("legalSheet"));
+        QTRY_VERIFY(risen("legalSheet"));
         QTRY_VERIFY(find("legalCard16"));
-        QCOMPARE(PosOverlayPresenter::instance()->count(), 2);
+        QCOMPARE(overlays->count(), 2);
+        QCOMPARE(overlays->data(overlays->index(1), PosOverlayPresenter::FormRole).toString(), QStringLiteral("sheet"));
         tap(find("legalSheet")->findChild<QQuickItem *>("sheetClose"));
         QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 1);
         QVERIFY(find("aboutSheet"));

@@ -328,6 +328,18 @@ private slots:
         PosSystemStatusHooks::setStandard({});
     }
 
+    // The dialog keeps to 85 % of the window height; its rows scroll within.
+    void dialogKeepsToMostOfTheWindowHeight()
+    {
+        resetScreens();
+        Rig rig;
+        PosSystemStatusHooks::setStandard([&rig]() { return rig.hooks(); });
+        QVERIFY(load("PosSystemStatusDialog { anchors.fill: parent }", QSize(900, 400)));
+        QTRY_COMPARE(find("dialogCard")->height(), 340.0);
+        resetScreens();
+        PosSystemStatusHooks::setStandard({});
+    }
+
     // A detail longer than the row wraps whole inside its row, never cut.
     void longDetailWrapsInItsRow()
     {

@@ -2,11 +2,14 @@
 // over the real register controller and the loopback server; each loads
 // without a QML warning in both themes.
 #include <QCryptographicHash>
+#include <QDesktopServices>
 #include <QtTest>
 
 #include "config/pos_app_info.h"
 #include "providers/pos_controller_fixture.h"
 #include "support/qml_screen_harness.h"
+#include "widgets/pos_overlay_presenter.h"
+#include "widgets/pos_toast_host.h"
 #include "widgets/pos_update_dialogs.h"
 #include "widgets/settings_widget_qml_types.h"
 
@@ -46,6 +49,16 @@ void startRegister(Rig &rig)
     posWait(rig.controller->initialize());
     QCOMPARE(rig.controller->phase(), PosAppPhase::ready);
 }
+
+// Stands in for the web browser: notes each address and runs a check then.
+class BrowserStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    std::function<void(const QUrl &)> opened;
+public slots:
+    void open(const QUrl &url) { opened(url); }
+};
 
 } // namespace
 
@@ -302,6 +315,43 @@ private slots:
         closing.closed();
         QTRY_COMPARE(closing.phase(), QStringLiteral("cancelled"));
         QCOMPARE(closing.title(), QStringLiteral("Cancelled"));
+    }
+
+    // "Open in browser" of a failed download: the dialog is gone before the
+    // browser comes up.
+    void openInBrowserClosesTheDialogFirst()
+    {
+        rig->server.setReply("GET", "/pkg/pos.zip", FakeReply::raw(404));
+        QTemporaryDir folder;
+        setPosStandardInstallerOptions([path = folder.path()] {
+            PosUpdateInstaller::Options options;
+            options.updateFolder = path;
+            return options;
+        });
+        BrowserStandIn browser;
+        // Whether the dialog was still open (not on its way out) when the browser came up.
+        QList<bool> dialogOpenWhenBrowsing;
+        browser.opened = [&](const QUrl &) {
+            PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+            const bool open = overlays->count() > 0
+                && !overlays->data(overlays->index(0), PosOverlayPresenter::ClosingRole).toBool();
+            dialogOpenWhenBrowsing << open;
+        };
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+        QVERIFY(load("Item { PosOverlayHost {} }", QSize(800, 600)));
+        PosAppUpdate update;
+        update.status = QStringLiteral("optional");
+        update.latestVersion = QStringLiteral("2.0.0");
+        update.downloadUrl = rig->server.url() + QStringLiteral("/pkg/pos.zip");
+        update.sha256 = QString(64, QLatin1Char('a'));
+        runPosTaskShowingErrors(startPosUpdateInstall(update));
+        QTRY_VERIFY(find("downloadOpenBrowser") && find("downloadOpenBrowser")->isVisible());
+        // Pressed as such: the footer may still be moving its buttons into place.
+        QVERIFY(QMetaObject::invokeMethod(find("downloadOpenBrowser"), "clicked"));
+        QTRY_COMPARE(dialogOpenWhenBrowsing, QList<bool>{false});
+        QTRY_VERIFY(!find("updateDownloadDialog"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        setPosStandardInstallerOptions({});
     }
 
     void qmlLoadsClean_data()

@@ -18,17 +18,14 @@ PosSheetFrame {
     title: legal.title
     subtitle: legal.updatedLabel
 
-    Rectangle {
+    PosBox {
+        objectName: "legalHeaderCard"
         width: parent.width
         height: headerCard.implicitHeight + 36
         radius: 18
-        border.width: 1
-        border.color: Theme.alpha(Theme.primary, 0.18)
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: Theme.softBackground(Theme.primary, Theme.dark) }
-            GradientStop { position: 1; color: Theme.surface }
-        }
+        borderWidth: 1
+        borderColor: Theme.alpha(Theme.primary, 0.18)
+        gradient: legal.headerGradient(Theme.softBackground(Theme.primary, Theme.dark), Theme.surface)
         Column {
             id: headerCard
             x: 18

@@ -3,9 +3,9 @@ import QtQuick.Controls
 import Kovra.Kit
 import "qrc:/widgets"
 
-// The frame of the about and legal sheets: at the bottom of the window, 720
-// wide with a thin border from 900 px, else the full width; header tile,
-// title over subtitle, a close button, a divider and the scrolling body.
+// The frame of the about and legal sheets, shown as bottom sheets: 720 wide
+// with a thin border on windows from 900 px, else the full width; header
+// tile, title over subtitle, a close button, a divider and the scrolling body.
 Item {
     id: root
     property color accent: Theme.primary
@@ -13,15 +13,25 @@ Item {
     property string title: ""
     property string subtitle: ""
     default property alias body: bodyColumn.data
-    readonly property bool wide: width >= 900
-    readonly property real sheetWidth: wide ? Math.min(720, width) : width
-    readonly property real maxHeight: Overlays.sheetHeight(height, 0)
+    // Sized by the window, not by the sheet it sits in.
+    readonly property real windowWidth: Window.width > 0 ? Window.width : width
+    readonly property real windowHeight: Window.height > 0 ? Window.height : height
+    readonly property bool wide: windowWidth >= 900
+    readonly property real sheetWidth: sheetWidthIn(windowWidth)
+    readonly property real maxHeight: Overlays.sheetHeight(windowHeight, 0)
+    // The sheet host draws no surface of its own behind this frame.
+    readonly property bool drawsOwnSheet: true
+
+    function sheetWidthIn(available) { return available >= 900 ? Math.min(720, available) : available }
+
+    implicitWidth: sheetWidth
+    implicitHeight: Math.min(maxHeight, header.height + 1 + bodyColumn.implicitHeight + 40)
 
     Rectangle {
         id: sheet
         objectName: "sheetFrame"
-        width: root.sheetWidth
-        height: Math.min(root.maxHeight, header.height + 1 + bodyColumn.implicitHeight + 40)
+        width: Math.min(root.width, root.sheetWidth)
+        height: Math.min(root.height, root.implicitHeight)
         x: (root.width - width) / 2
         y: root.height - height
         color: Theme.surface

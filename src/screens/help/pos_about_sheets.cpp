@@ -22,17 +22,26 @@ void PosLegalSheetState::setDocument(const QString &document)
     emit changed();
 }
 
+PosGradient PosLegalSheetState::headerGradient(const QColor &from, const QColor &to) const
+{
+    PosGradient fill;
+    fill.colors = {from, to};
+    fill.stops = {0.0, 1.0};
+    fill.diagonal = true;
+    return fill;
+}
+
 const PosLegalText &PosLegalSheetState::text() const
 {
     return m_document == u"privacy" ? posPrivacyPolicy() : posTermsAndConditions();
 }
 
-// The sheets place themselves at the bottom of the window (720 wide from 900).
+// Bottom sheets, 720 wide on windows from 900 px.
 QCoro::Task<void> showPosAboutSheet()
 {
     const QString url = QStringLiteral("qrc:/screens/help/PosAboutSheet.qml");
     const QVariantMap properties;
-    co_await posAwaitOverlay(PosOverlayForm::dialog, url, properties);
+    co_await posAwaitOverlay(PosOverlayForm::bottomSheet, url, properties);
 }
 
 QCoro::Task<void> showPosLegalSheet(QString document)
@@ -40,7 +49,7 @@ QCoro::Task<void> showPosLegalSheet(QString document)
     const QString url = QStringLiteral("qrc:/screens/help/PosLegalSheet.qml");
     QVariantMap properties;
     properties.insert(QStringLiteral("document"), document);
-    co_await posAwaitOverlay(PosOverlayForm::dialog, url, properties);
+    co_await posAwaitOverlay(PosOverlayForm::bottomSheet, url, properties);
 }
 
 // A full-window page; Back and its close button dismiss it.

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 
 #include "screens/help/pos_legal_texts.h"
+#include "theme/pos_theme.h"
 
 // The about sheet: the version line and the two legal sheets it leads to.
 class PosAboutSheetState : public QObject
@@ -41,6 +42,8 @@ public:
     QString introduction() const { return text().introduction; }
     QVariantList cards() const { return posLegalCards(text().sections); }
     QString updatedLabel() const { return QStringLiteral("Updated 8 October 2026"); }
+    // The header card's fill: top-left to bottom-right, one colour to the other.
+    Q_INVOKABLE PosGradient headerGradient(const QColor &from, const QColor &to) const;
 
 signals:
     void changed();

@@ -14,6 +14,7 @@ Rectangle {
     property var filterOrder: typeof KitchenKotFilterOrder !== "undefined" ? KitchenKotFilterOrder : null
     property var localeController: typeof PosLocaleController !== "undefined" ? PosLocaleController : null
     property var themeController: typeof PosThemeController !== "undefined" ? PosThemeController : null
+    property var categoryBar: typeof PosCategoryBarSettings !== "undefined" ? PosCategoryBarSettings : null
     property var connectivity: typeof ConnectivityService !== "undefined" ? ConnectivityService : null
     readonly property alias shell: shellState
     readonly property alias filters: filterState
@@ -26,6 +27,7 @@ Rectangle {
         kitchen: root.kitchen
         localeController: root.localeController
         themeController: root.themeController
+        categoryBar: root.categoryBar
         filterOrder: root.filterOrder
         connectivity: root.connectivity
         windowWidth: root.width

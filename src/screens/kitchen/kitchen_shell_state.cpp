@@ -72,7 +72,8 @@ KitchenShellState::Neighbours KitchenShellState::standardNeighbours()
     };
     n.openAppearance = [self]() -> QCoro::Task<void> {
         QPointer<PosThemeController> theme = self ? self->m_theme : nullptr;
-        co_await showPosAppearancePicker(QPointer<QObject>(self.data()), theme, nullptr);
+        QPointer<PosCategoryBarSettings> bar = self ? self->m_categoryBar : nullptr;
+        co_await showPosAppearancePicker(QPointer<QObject>(self.data()), theme, bar);
     };
     n.openLanguage = [self]() -> QCoro::Task<void> {
         QPointer<PosLocaleController> locale = self ? self->m_locale : nullptr;
@@ -135,6 +136,17 @@ void KitchenShellState::setLocaleObject(QObject *object)
 }
 
 QObject *KitchenShellState::themeObject() const { return m_theme; }
+
+QObject *KitchenShellState::categoryBar() const { return m_categoryBar; }
+
+void KitchenShellState::setCategoryBar(QObject *object)
+{
+    auto *bar = qobject_cast<PosCategoryBarSettings *>(object);
+    if (m_categoryBar == bar)
+        return;
+    m_categoryBar = bar;
+    emit changed();
+}
 
 void KitchenShellState::setThemeObject(QObject *object)
 {

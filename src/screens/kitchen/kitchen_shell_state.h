@@ -17,6 +17,7 @@ class KitchenKotFilterOrder;
 class PosController;
 class PosLocaleController;
 class PosThemeController;
+class PosCategoryBarSettings;
 
 // The kitchen work mode's full screen: starts the kitchen board once shown,
 // and decides the header (title, branch, Live, active count, buttons) and the
@@ -28,6 +29,7 @@ class KitchenShellState : public QObject
     Q_PROPERTY(QObject *kitchen READ kitchenObject WRITE setKitchenObject NOTIFY changed)
     Q_PROPERTY(QObject *localeController READ localeObject WRITE setLocaleObject NOTIFY changed)
     Q_PROPERTY(QObject *themeController READ themeObject WRITE setThemeObject NOTIFY changed)
+    Q_PROPERTY(QObject *categoryBar READ categoryBar WRITE setCategoryBar NOTIFY changed)
     Q_PROPERTY(QObject *filterOrder READ filterOrderObject WRITE setFilterOrderObject NOTIFY changed)
     // The app's reachability monitor: the badge reads "Offline" with the rest of the app.
     Q_PROPERTY(QObject *connectivity READ connectivityObject WRITE setConnectivityObject NOTIFY changed)
@@ -80,6 +82,8 @@ public:
     void setLocaleObject(QObject *object);
     QObject *themeObject() const;
     void setThemeObject(QObject *object);
+    QObject *categoryBar() const;
+    void setCategoryBar(QObject *object);
     QObject *filterOrderObject() const;
     void setFilterOrderObject(QObject *object);
     QObject *connectivityObject() const;
@@ -131,6 +135,7 @@ private:
     QPointer<KitchenController> m_kitchen;
     QPointer<PosLocaleController> m_locale;
     QPointer<PosThemeController> m_theme;
+    QPointer<PosCategoryBarSettings> m_categoryBar;
     QPointer<KitchenKotFilterOrder> m_filterOrder;
     QPointer<ConnectivityService> m_connectivity;
     QMetaObject::Connection m_posConnection;

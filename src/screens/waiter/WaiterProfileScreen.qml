@@ -16,6 +16,7 @@ Item {
         controller: root.controller
         idleLock: typeof PosIdleLockController !== "undefined" ? PosIdleLockController : null
         themeController: typeof PosThemeController !== "undefined" ? PosThemeController : null
+        categoryBar: typeof PosCategoryBarSettings !== "undefined" ? PosCategoryBarSettings : null
         onOpenAdmin: AdminOpeners.openShell("hub")
         localeController: typeof PosLocaleController !== "undefined" ? PosLocaleController : null
     }

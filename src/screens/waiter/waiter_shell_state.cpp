@@ -98,6 +98,15 @@ void WaiterProfileState::setIdleLock(PosIdleLockController *idleLock)
     emit changed();
 }
 
+void WaiterProfileState::setCategoryBar(QObject *object)
+{
+    auto *bar = qobject_cast<PosCategoryBarSettings *>(object);
+    if (m_categoryBar == bar)
+        return;
+    m_categoryBar = bar;
+    emit changed();
+}
+
 void WaiterProfileState::setThemeController(PosThemeController *theme)
 {
     if (m_theme == theme)
@@ -207,7 +216,7 @@ QCoro::Task<void> WaiterProfileState::activateAsync(QString key)
     } else if (key == u"printer") {
         co_await PrinterSetupScreen::open();
     } else if (key == u"appearance") {
-        co_await showPosAppearancePicker(self.data(), m_theme.data(), nullptr);
+        co_await showPosAppearancePicker(self.data(), m_theme.data(), m_categoryBar.data());
     } else if (key == u"language") {
         co_await showPosLanguagePicker(self.data(), qobject_cast<PosLocaleController *>(m_locale.data()));
     } else if (key == u"signOut") {

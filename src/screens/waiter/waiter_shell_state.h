@@ -4,6 +4,7 @@
 
 #include "screens/waiter/waiter_screen_state.h"
 
+#include "providers/pos_category_bar_settings.h"
 #include "providers/pos_idle_lock_controller.h"
 #include "providers/pos_theme_controller.h"
 
@@ -74,6 +75,7 @@ class WaiterProfileState : public WaiterScreenState
     Q_OBJECT
     Q_PROPERTY(PosIdleLockController *idleLock READ idleLock WRITE setIdleLock NOTIFY changed)
     Q_PROPERTY(PosThemeController *themeController READ themeController WRITE setThemeController NOTIFY changed)
+    Q_PROPERTY(QObject *categoryBar READ categoryBar WRITE setCategoryBar NOTIFY changed)
     Q_PROPERTY(QObject *localeController MEMBER m_locale NOTIFY changed)
     Q_PROPERTY(QString name READ name NOTIFY changed)
     Q_PROPERTY(QString avatar READ avatar NOTIFY changed)
@@ -87,6 +89,8 @@ public:
     void setIdleLock(PosIdleLockController *idleLock);
     PosThemeController *themeController() const { return m_theme; }
     void setThemeController(PosThemeController *theme);
+    QObject *categoryBar() const { return m_categoryBar; }
+    void setCategoryBar(QObject *object);
     QString name() const;
     QString avatar() const;
     QString venue() const;
@@ -108,5 +112,6 @@ private:
 
     QPointer<PosIdleLockController> m_idleLock;
     QPointer<PosThemeController> m_theme;
+    QPointer<PosCategoryBarSettings> m_categoryBar;
     QPointer<QObject> m_locale;
 };

@@ -39,7 +39,14 @@ Column {
             }
         }
     }
-    PosPlatformLogo { logoHeight: 60; maxWidth: 200 }
+    Row {
+        spacing: 18
+        PosPlatformLogo { logoHeight: 60; maxWidth: 200 }
+        // As the sign-in frames show it: only the middle half of its box.
+        PosPlatformLogo { logoHeight: 120; maxWidth: 300; crop: true }
+    }
     PosPoweredBy {}
     PosPoweredBy { compact: true }
+    // A line with less room than it wants: the logo gives way.
+    PosPoweredBy { maxRowWidth: 150 }
 }

@@ -12,6 +12,8 @@ Item {
     property color badgeColor: Theme.primary
     property color iconColor: Theme.alpha(Theme.ink, 0.78)
     property real barHeight: 38
+    // Between the icon and the label.
+    property real contentSpacing: Theme.header(6)
     signal tapped()
 
     implicitWidth: content.width + 18
@@ -28,7 +30,7 @@ Item {
     Row {
         id: content
         anchors.centerIn: parent
-        spacing: Theme.header(6)
+        spacing: root.contentSpacing
         Item {
             width: Theme.header(18)
             height: Theme.header(18)

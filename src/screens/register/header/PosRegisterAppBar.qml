@@ -152,6 +152,7 @@ Rectangle {
             PosSystemStatusButton {
                 barHeight: parent.height
                 showLabel: bar.showStatusLabel
+                handheld: bar.handheld
                 actions: registerActions
             }
         }

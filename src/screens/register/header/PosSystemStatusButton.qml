@@ -9,6 +9,8 @@ PosHeaderIconButton {
     id: root
     objectName: "systemStatusButton"
     property bool showLabel: false
+    // The handheld bar keeps a fixed gap between icon and label.
+    property bool handheld: false
     property QtObject actions: null
     // The gallery's pictures give a state of their own.
     property QtObject preview: null
@@ -24,6 +26,7 @@ PosHeaderIconButton {
 
     tooltip: buttonState.tooltip
     label: showLabel ? "Status" : ""
+    contentSpacing: handheld ? 6 : Theme.header(6)
     icon: buttonState.icon
     iconColor: (Theme.dark, Theme.statusColors(buttonState.tone).fg)
     onTapped: buttonState.open()
