@@ -51,7 +51,6 @@ private slots:
     void layouts_data();
     void layouts();
     void pageLoadsCleanAndIsClickedThrough();
-    void forgetAsksFirst();
     void noBindingLoopInAnyState_data();
     void noBindingLoopInAnyState();
 };
@@ -256,28 +255,6 @@ void TestCustomerDisplaySetup::noBindingLoopInAnyState()
     QTRY_VERIFY(find(QStringLiteral("pairingError")));
     resizeThrough();
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
-}
-
-void TestCustomerDisplaySetup::forgetAsksFirst()
-{
-    makeState();
-    state->start();
-    QTRY_COMPARE(state->scanArea(), QStringLiteral("qr"));
-    auto display = rig->paired(1);
-    QVERIFY(display);
-    bool answer = false;
-    int asked = 0;
-    state->setConfirm([&]() -> QCoro::Task<bool> {
-        ++asked;
-        co_return answer;
-    });
-    state->forgetDevice(displayDeviceId(1));
-    QTRY_COMPARE(asked, 1);
-    QCOMPARE(rig->service->pairedDisplays().size(), 1);
-    answer = true;
-    state->forgetDevice(displayDeviceId(1));
-    QTRY_VERIFY(rig->service->pairedDisplays().isEmpty());
-    QVERIFY(display->waitClosed());
 }
 
 QTEST_MAIN(TestCustomerDisplaySetup)

@@ -399,12 +399,6 @@ Item {
                                             anchors.rightMargin: 8
                                             anchors.verticalCenter: parent.verticalCenter
                                             spacing: 4
-                                            PosDialogButton {
-                                                objectName: "deviceForget_" + index
-                                                kind: "text"
-                                                text: "Forget"
-                                                onClicked: root.state.forgetDevice(modelData.deviceId)
-                                            }
                                             PosIconButton {
                                                 objectName: "deviceDisconnect_" + index
                                                 width: 40; height: 40

@@ -4,31 +4,11 @@
 
 #include <algorithm>
 
-#include "screens/payment/sheet_await.h"
 #include "services/customer_display/customer_display_lan_service.h"
-#include "widgets/pos_standard_dialogs.h"
 #include "widgets/pos_toast_host.h"
 
-namespace {
-
-QCoro::Task<bool> standardConfirm()
-{
-    PosConfirmRequest request;
-    request.title = QStringLiteral("Forget this display?");
-    request.message = QStringLiteral("It will have to scan a new pairing QR before it shows payments again.");
-    request.confirmLabel = QStringLiteral("Forget");
-    request.destructive = true;
-    std::function<void(std::function<void(bool)>)> start = [request](std::function<void(bool)> deliver) {
-        showPosConfirmDialog(request, std::move(deliver));
-    };
-    const bool confirmed = co_await awaitSheetAnswer<bool>(std::move(start));
-    co_return confirmed;
-}
-
-} // namespace
-
 CustomerDisplaySetupPageState::CustomerDisplaySetupPageState(CustomerDisplayLanService *server, QObject *parent)
-    : QObject(parent), server(server), confirm(standardConfirm)
+    : QObject(parent), server(server)
 {
     if (server)
         connect(server, &CustomerDisplayLanService::changed, this, &CustomerDisplaySetupPageState::changed);
@@ -214,20 +194,4 @@ void CustomerDisplaySetupPageState::disconnectDevice(const QString &deviceId)
 {
     if (server)
         server->disconnect(deviceId);
-}
-
-void CustomerDisplaySetupPageState::forgetDevice(const QString &deviceId)
-{
-    runPosTaskShowingErrors(forget(deviceId));
-}
-
-QCoro::Task<void> CustomerDisplaySetupPageState::forget(QString deviceId)
-{
-    QPointer<CustomerDisplaySetupPageState> self(this);
-    auto ask = confirm;
-    const bool confirmed = co_await ask();
-    if (!confirmed || !self || !self->server)
-        co_return;
-    QPointer<CustomerDisplayLanService> lan = self->server;
-    co_await lan->forgetPairedDisplay(deviceId);
 }

@@ -38,9 +38,6 @@ public:
     static constexpr qreal tallMinHeight = 780;
     static constexpr qreal pillMinWindowWidth = 620;
 
-    // Asks before a display is forgotten; the default is the standard confirmation dialog.
-    using Confirm = std::function<QCoro::Task<bool>()>;
-
     explicit CustomerDisplaySetupPageState(CustomerDisplayLanService *server, QObject *parent = nullptr);
 
     bool connected() const;
@@ -71,26 +68,20 @@ public:
     // The QR code's size before the wide layouts fit it into their card.
     Q_INVOKABLE static qreal qrSize(qreal width);
 
-    void setConfirm(Confirm confirm) { this->confirm = std::move(confirm); }
-
     // Not waited for; their outcome arrives through the server's changes.
     Q_INVOKABLE void start();
     Q_INVOKABLE void refreshPairingCode();
     Q_INVOKABLE void selectConnection(const QString &address);
     Q_INVOKABLE void restart();
     Q_INVOKABLE void disconnectDevice(const QString &deviceId);
-    // Asks first; then the display's credential is removed for good.
-    Q_INVOKABLE void forgetDevice(const QString &deviceId);
 
 signals:
     void changed();
 
 private:
-    QCoro::Task<void> forget(QString deviceId);
     // The value for the phase the page is in.
     template <typename T>
     T byPhase(T connected, T failed, T waiting, T starting) const;
 
     QPointer<CustomerDisplayLanService> server;
-    Confirm confirm;
 };

@@ -781,21 +781,6 @@ void CustomerDisplayLanService::disconnect(const QString &deviceId)
     removeDevice(deviceId);
 }
 
-QCoro::Task<void> CustomerDisplayLanService::forgetPairedDisplay(QString deviceId)
-{
-    disconnect(deviceId);
-    PairedDisplayMap next = paired;
-    next.removeIf([&deviceId](const auto &c) { return c.deviceId == deviceId; });
-    if (next.size() == paired.size())
-        co_return;
-    QPointer<CustomerDisplayLanService> self(this);
-    co_await securityStore.savePairedDevices(next);
-    if (!self)
-        co_return;
-    paired.removeIf([&deviceId](const auto &c) { return c.deviceId == deviceId; });
-    emit changed();
-}
-
 // --- failures and upkeep ----------------------------------------------------------------
 
 bool CustomerDisplayLanService::isBlocked(const QString &remoteAddress) const

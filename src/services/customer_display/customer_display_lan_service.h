@@ -106,9 +106,6 @@ public:
     QCoro::Task<void> refreshPairingCode();
     // Closes the display's connection; its credential stays paired.
     void disconnect(const QString &deviceId);
-    // Closes its connection and removes its credential for good. Throws
-    // PosStateError when the store does not take the change.
-    QCoro::Task<void> forgetPairedDisplay(QString deviceId);
 
     void showQr(double amount, const std::optional<QString> &merchant, const QString &orderId,
                 const QString &paymentSessionId, const QString &qrData,

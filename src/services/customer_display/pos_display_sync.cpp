@@ -1,6 +1,5 @@
 #include "services/customer_display/pos_display_sync.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -21,13 +20,6 @@ QNetworkRequest syncRequest(const QUrl &url, const QString &terminalToken, bool 
     if (withBody)
         request.setRawHeader("Content-Type", "application/json");
     return request;
-}
-
-void logFailure(const char *operation, QNetworkReply *reply)
-{
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status >= 400)
-        qInfo().noquote() << "PosDisplaySync" << operation << "failed:" << status << reply->errorString();
 }
 
 struct ReplyDeleter
@@ -75,10 +67,9 @@ QCoro::Task<void> PosDisplaySync::pushCart(qint64 branchId, QJsonObject cart, QS
         const QNetworkRequest request = syncRequest(url, terminalToken, true);
         const QByteArray body = QJsonDocument(cart).toJson(QJsonDocument::Compact);
         std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.post(request, body));
+        // The answer is not read: a refused push is replaced by the next one.
         co_await reply.get();
-        logFailure("pushCart", reply.get());
-    } catch (const std::exception &error) {
-        qInfo().noquote() << "PosDisplaySync pushCart failed:" << error.what();
+    } catch (...) {
     }
 }
 
@@ -92,8 +83,6 @@ QCoro::Task<void> PosDisplaySync::clearCart(qint64 branchId, QString serverUrl, 
         const QNetworkRequest request = syncRequest(url, terminalToken, false);
         std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.deleteResource(request));
         co_await reply.get();
-        logFailure("clearCart", reply.get());
-    } catch (const std::exception &error) {
-        qInfo().noquote() << "PosDisplaySync clearCart failed:" << error.what();
+    } catch (...) {
     }
 }

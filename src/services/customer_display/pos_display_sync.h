@@ -12,7 +12,7 @@
 
 // Mirrors the register's customer-display cart to the server's display-sync
 // endpoint, so that displays fed by the server show it too. Best effort:
-// every failure is logged and ignored.
+// the answer is never read and every failure is dropped in silence.
 class PosDisplaySync : public QObject
 {
     Q_OBJECT

@@ -44,7 +44,7 @@ private slots:
     void twoStartsMakeOneCertificateAndOneBind();
     void storeFailures();
     void pairingOutlivesAuthTimerAndLeavesNothingWhenDropped();
-    void disconnectAndForget();
+    void disconnectKeepsCredential();
     void displayMessages();
     void oversizedTextsAreShortenedNotSent();
     void startFailsWithoutPrivateAddress();
@@ -674,7 +674,7 @@ void TestCustomerDisplayLanService::pairingOutlivesAuthTimerAndLeavesNothingWhen
     QTRY_COMPARE_WITH_TIMEOUT(rig.token(), token, 20000); // given back once the store has answered
 }
 
-void TestCustomerDisplayLanService::disconnectAndForget()
+void TestCustomerDisplayLanService::disconnectKeepsCredential()
 {
     DisplayLanRig rig;
     QVERIFY(rig.start());
@@ -688,18 +688,6 @@ void TestCustomerDisplayLanService::disconnectAndForget()
     auto again = rig.connect();
     QVERIFY(again->authenticate(displayDeviceId(1), secret)); // still paired
     QCOMPARE(rig.service->devices().size(), 1);
-
-    posWait(rig.service->forgetPairedDisplay(displayDeviceId(1)));
-    QVERIFY(again->waitClosed());
-    QCOMPARE(again->closeCode, 1000);
-    QCOMPARE(again->closeReason, QStringLiteral("Disconnected"));
-    QVERIFY(rig.service->pairedDisplays().isEmpty());
-    QVERIFY(!rig.store->entries.value(CustomerDisplaySecurityStore::pairedDevicesKey).contains(displayDeviceId(1)));
-    auto refused = rig.connect();
-    refused->send(QStringLiteral("AUTH_HELLO"), {{QStringLiteral("deviceId"), displayDeviceId(1)},
-                                                 {QStringLiteral("clientNonce"), QStringLiteral("client-nonce-0000000001")}});
-    QVERIFY(refused->waitClosed());
-    QCOMPARE(refused->closeReason, QStringLiteral("Unknown paired display"));
 }
 
 void TestCustomerDisplayLanService::displayMessages()
