@@ -128,7 +128,7 @@ QString PlatformConfig::normalizeServerUrl(const QString &input)
         return text;
     QString address;
     if (hasScheme)
-        address = text;
+        address = text.left(text.indexOf(u':')).toLower() + text.mid(text.indexOf(u':'));
     else if (isLocalHost(hostOf(text)))
         address = QStringLiteral("http://") + text;
     else

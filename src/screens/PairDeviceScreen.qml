@@ -50,7 +50,7 @@ PosAuthScaffold {
                     PosIcon {
                         anchors.centerIn: parent
                         width: 36; height: 36
-                        name: "qr_code"
+                        name: "tablet"
                         color: Theme.softForeground(root.accent, Theme.dark)
                     }
                 }
@@ -134,6 +134,7 @@ PosAuthScaffold {
                     width: parent.width
                     height: 48
                     kind: "outlined"
+                    icon: "refresh"
                     text: "Generate new code"
                     onClicked: pairing.generateNewCode()
                 }

@@ -44,7 +44,7 @@ Item {
             Rectangle {
                 width: 36; height: 36; radius: 10
                 color: Theme.dark ? "#111827" : "white"
-                PosText { anchors.centerIn: parent; text: "***"; color: root.accent; font.pixelSize: 14; font.weight: 900 }
+                PosIcon { objectName: "pinBannerIcon"; anchors.centerIn: parent; width: 20; height: 20; name: "pin"; color: root.accent }
             }
             Column {
                 width: content.width - 36 - 20 - 24

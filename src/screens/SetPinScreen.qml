@@ -88,13 +88,19 @@ Rectangle {
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 64; height: 64; radius: 32
                             color: Theme.softBackground(root.accent, Theme.dark)
-                            // No PIN or password glyph in the icon set: dots stand in.
-                            PosText {
+                            PosShadow {
+                                anchors.fill: parent
+                                anchors.margins: -spread
+                                radius: 32
+                                z: -1
+                                shadows: Theme.cardShadows()
+                            }
+                            PosIcon {
+                                objectName: "setPinBadgeIcon"
                                 anchors.centerIn: parent
-                                text: form.changeMode ? "•••" : "***"
+                                width: 30; height: 30
+                                name: form.changeMode ? "password" : "pin"
                                 color: Theme.softForeground(root.accent, Theme.dark)
-                                font.pixelSize: 22
-                                font.weight: 900
                             }
                         }
                         PosText {
@@ -158,11 +164,13 @@ Rectangle {
                                 Keys.onReturnPressed: form.submit()
                                 Keys.onEnterPressed: form.submit()
                             }
-                            PosText {
+                            PosIcon {
+                                objectName: "passwordLockIcon"
                                 anchors.left: parent.left
-                                anchors.leftMargin: 16
+                                anchors.leftMargin: 14
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: "•"
+                                width: 20; height: 20
+                                name: "lock"
                                 color: Theme.inkMuted
                             }
                             MouseArea {

@@ -88,6 +88,14 @@ PosAuthScaffold {
                     width: parent.width
                     text: form.address
                     placeholderText: form.defaultAddress
+                    leftPadding: 40
+                    PosIcon {
+                        objectName: "addressIcon"
+                        x: 10; width: 20; height: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "link"
+                        color: Theme.inkMuted
+                    }
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                     onTextEdited: form.address = text
                     onAccepted: form.submit()
@@ -107,7 +115,7 @@ PosAuthScaffold {
                     objectName: "continueButton"
                     width: parent.width
                     text: L10n.text("commonContinue", L10n.revision)
-                    icon: "chevron_right"
+                    icon: "arrow_forward"
                     color: root.accent
                     shadow: true
                     busy: form.busy

@@ -98,7 +98,7 @@ PosAuthScaffold {
                 PosEmptyState {
                     visible: !picker.hasTerminals
                     width: parent.width
-                    icon: "payments"
+                    icon: "point_of_sale"
                     title: L10n.text("terminalEmptyTitle", L10n.revision)
                     message: L10n.text("terminalEmptySubtitle", L10n.revision)
                 }

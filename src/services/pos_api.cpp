@@ -1071,7 +1071,10 @@ bool PosApi::isExistingOrderReplay(int status, const QJsonObject &body)
 
 QString PosApi::networkErrorMessage(const QString &errorText)
 {
-    if (errorText.contains(QStringLiteral("Operation not permitted")))
+    // Qt reports a connection the system refused (EACCES/EPERM, e.g. a
+    // firewall rule) with its socket access text, "Permission denied".
+    if (errorText.contains(QStringLiteral("Operation not permitted"))
+        || errorText.contains(QStringLiteral("Permission denied")))
         return PosTranslationStore::text(QStringLiteral("netBlocked"),
                                          QStringLiteral("Network access blocked. Check permissions and try again."));
     return PosTranslationStore::text(QStringLiteral("errorNetwork"),

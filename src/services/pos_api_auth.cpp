@@ -27,6 +27,9 @@ QCoro::Task<PosHttpReply> sendWithNetworkText(PosApiTransport net, PosHttpReques
         throw PosApiException::noReply(PosApi::networkErrorMessage(failure.message()), failure.transportError());
     } catch (const PosTimeoutError &failure) {
         throw PosApiException::noReply(PosApi::networkErrorMessage(failure.message()), PosTransportError::Timeout);
+    } catch (const PosArgumentError &failure) {
+        // An address nothing can be sent to is a server that cannot be reached.
+        throw PosApiException::noReply(PosApi::networkErrorMessage(failure.message()), PosTransportError::Other);
     }
 }
 

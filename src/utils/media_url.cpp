@@ -11,8 +11,11 @@ std::optional<QString> resolveMediaUrl(const std::optional<QString> &path,
     QString p = path->trimmed();
     if (p.isEmpty())
         return std::nullopt;
-    if (p.startsWith(u"http://") || p.startsWith(u"https://"))
-        return p;
+    // Schemes are case-insensitive; the scheme is given back in lower case.
+    if (p.startsWith(u"http://", Qt::CaseInsensitive) || p.startsWith(u"https://", Qt::CaseInsensitive)) {
+        const qsizetype colon = p.indexOf(u':');
+        return p.left(colon).toLower() + p.mid(colon);
+    }
     if (!serverUrl)
         return std::nullopt;
     QString server = serverUrl->trimmed();

@@ -147,6 +147,28 @@ private slots:
         QVERIFY(!find(QStringLiteral("pairingError")));
     }
 
+    void screensCarryTheirIcons_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("setup address") << QByteArray("SetupScreen {}") << "addressIcon" << "link";
+        QTest::newRow("setup continue") << QByteArray("SetupScreen {}") << "continueButton" << "arrow_forward";
+        QTest::newRow("pairing new code") << QByteArray("PairDeviceScreen {}") << "newCodeButton" << "refresh";
+    }
+    void screensCarryTheirIcons()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, item);
+        QFETCH(QString, icon);
+        QVERIFY(load(qml, QSize(1280, 800)));
+        QQuickItem *found = find(item);
+        QVERIFY(found);
+        const QString name = found->property("name").isValid() ? found->property("name").toString()
+                                                                : found->property("icon").toString();
+        QCOMPARE(name, icon);
+    }
+
     void applicationMarkShipsAndLoads()
     {
         QImageReader reader(QString::fromLatin1(PosShellLook::logoResource));

@@ -98,6 +98,19 @@ private slots:
         QCOMPARE(icon->property("name").toString(), QStringLiteral("visibility_off"));
     }
 
+    // The page's badge is a PIN pad, the password field leads with a lock.
+    void pinPageCarriesItsIcons()
+    {
+        QVERIFY(load("SetPinScreen {}", QSize(1024, 700)));
+        const QList<std::pair<const char *, const char *>> icons{{"setPinBadgeIcon", "pin"},
+                                                                 {"passwordLockIcon", "lock"}};
+        for (const auto &[item, name] : icons) {
+            QQuickItem *icon = find(QString::fromLatin1(item));
+            QVERIFY2(icon, item);
+            QCOMPARE(icon->property("name").toString(), QString::fromLatin1(name));
+        }
+    }
+
     // The auto-lock choices carry their icons: a timer for On, an open lock for Off.
     void autoLockChoicesCarryIcons()
     {

@@ -633,10 +633,34 @@ private slots:
         QCOMPARE(failure.message(), QStringLiteral("Could not reach the server. Check your connection and try again."));
         QVERIFY(!failure.statusCode());
         QCOMPARE(failure.transportError(), PosTransportError::ConnectionRefused);
-        QCOMPARE(PosApi::networkErrorMessage("connect: Operation not permitted"),
-                 QStringLiteral("Network access blocked. Check permissions and try again."));
-        QCOMPARE(PosApi::networkErrorMessage("operation not permitted"),
-                 QStringLiteral("Could not reach the server. Check your connection and try again."));
+
+        // An address nothing can be sent to reads as the network text too.
+        for (const QString &unusable : {QStringLiteral(""), QStringLiteral("not a url"), QStringLiteral("ftp://x")}) {
+            const PosApiException bad = apiFailure(api.login("a@b.c", "pw", unusable));
+            QCOMPARE(bad.message(), QStringLiteral("Could not reach the server. Check your connection and try again."));
+            QVERIFY(bad.isNoReply());
+            QVERIFY(!bad.statusCode());
+        }
+    }
+
+    void networkText_data()
+    {
+        QTest::addColumn<QString>("errorText");
+        QTest::addColumn<bool>("blocked");
+        // Qt's text for a connection the system refused (EACCES/EPERM).
+        QTest::newRow("qt access error") << "Permission denied" << true;
+        QTest::newRow("system text") << "connect: Operation not permitted" << true;
+        QTest::newRow("other case") << "operation not permitted" << false;
+        QTest::newRow("refused") << "Connection refused" << false;
+        QTest::newRow("timeout") << "The request timed out after 5000 ms." << false;
+    }
+    void networkText()
+    {
+        QFETCH(QString, errorText);
+        QFETCH(bool, blocked);
+        QCOMPARE(PosApi::networkErrorMessage(errorText),
+                 blocked ? QStringLiteral("Network access blocked. Check permissions and try again.")
+                         : QStringLiteral("Could not reach the server. Check your connection and try again."));
     }
 
     // ---------------------------------------------------------------- redirects

@@ -143,8 +143,10 @@ private slots:
                                       << "https://s.example/media/x.png";
         QTest::newRow("absolute kept") << " https://cdn.example/a.png " << ""
                                        << "https://cdn.example/a.png";
-        QTest::newRow("upper scheme is relative") << "HTTPS://x" << "https://s"
-                                                  << "https://s/media/HTTPS://x";
+        QTest::newRow("upper scheme is a scheme") << "HTTPS://cdn.example/A.png" << "https://s"
+                                                  << "https://cdn.example/A.png";
+        QTest::newRow("mixed scheme, no server") << "Http://cdn.example/a.png" << ""
+                                                 << "http://cdn.example/a.png";
         QTest::newRow("no server") << "items/a.png" << "" << "";
         QTest::newRow("blank path") << "  " << "https://s" << "";
         QTest::newRow("slashes stripped") << "a.png" << "https://s//" << "https://s/media/a.png";
@@ -173,7 +175,7 @@ private slots:
         QTest::newRow("localhost prefix name") << "localhost.evil.example"
                                                << "https://localhost.evil.example";
         QTest::newRow("ten prefix name") << "10.example.com" << "https://10.example.com";
-        QTest::newRow("upper scheme kept") << "HTTPS://host.example" << "HTTPS://host.example";
+        QTest::newRow("upper scheme") << "HTTPS://Host.example/POS/" << "https://Host.example/POS";
         QTest::newRow("http kept") << "http://host.example//" << "http://host.example";
         QTest::newRow("empty") << " / " << "";
         QTest::newRow("public ip") << "8.8.8.8" << "https://8.8.8.8";
