@@ -77,6 +77,8 @@ PosController::PosController(PosApi *api, ConnectivityService *connectivity, Boo
         connect(m_connectivity, &ConnectivityService::statusChanged, this,
                 [this, wasOffline = false](ConnectionStatus status) mutable {
                     emit changed();
+                    if (status == ConnectionStatus::online)
+                        completeDeferredReadyEntry();
                     if (status == ConnectionStatus::offline)
                         wasOffline = true;
                     else if (status == ConnectionStatus::online && std::exchange(wasOffline, false)
@@ -562,6 +564,7 @@ QCoro::Task<void> PosController::onEnteredReady(bool fromResume)
 {
     if (m_disposed)
         co_return;
+    m_readyEntryDeferred = false;
     if (m_workMode == PosWorkMode::kitchen) {
         stopWaiterPolling();
         stopRegisterAlertPolling();
@@ -619,6 +622,15 @@ void PosController::stopSessionPollers()
     stopRegisterAlertPolling();
 }
 
+void PosController::completeDeferredReadyEntry()
+{
+    // Still locked: the next unlock enters ready itself.
+    if (!m_readyEntryDeferred || m_disposed || !m_session || m_phase != PosAppPhase::ready)
+        return;
+    m_readyEntryDeferred = false;
+    runDetached(onEnteredReady(true));
+}
+
 // --- Sign-out and disposal ---
 
 QCoro::Task<void> PosController::logout()
@@ -630,6 +642,7 @@ QCoro::Task<void> PosController::logout()
     abandonSessionWork();
 
     m_printerSetupClaimed = false;
+    m_readyEntryDeferred = false;
     stopPairingPoll();
     stopWaiterPolling();
     stopRegisterAlertPolling();

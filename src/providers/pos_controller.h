@@ -461,6 +461,8 @@ private:
     // Sets the phase and, for ready, enters it; shared by every road to a phase.
     QCoro::Task<void> applyResolvedPhase(PosAppPhase phase, bool fromResume);
     void stopSessionPollers();
+    // An unlock while offline left the ready machinery for the network's return.
+    void completeDeferredReadyEntry();
 
     // --- Cart mirror on the server ---
     std::optional<PosTerminalInfo> activeSyncTerminal() const;
@@ -505,6 +507,7 @@ private:
     bool m_disposed = false;
     quint64 m_sessionGeneration = 0;
     quint64 m_startAttempt = 0; // a newer start supersedes an older one
+    bool m_readyEntryDeferred = false;
 
     // --- server and session ---
     std::optional<QString> m_serverUrl;

@@ -565,8 +565,11 @@ QCoro::Task<bool> PosController::unlockWithLocalPin(QString pin, std::optional<q
         co_return false;
     }
     setPhase(PosAppPhase::ready);
+    // The floor and bill-alert polls stopped at the lock; they resume with the network.
     if (isOnline())
         co_await onEnteredReady(true);
+    else
+        m_readyEntryDeferred = true;
     clearError();
     notify();
     co_return true;

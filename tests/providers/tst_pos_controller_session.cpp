@@ -451,6 +451,39 @@ private slots:
         QCOMPARE(controller.errorMessage(), std::nullopt);
     }
 
+    // The lock pauses the floor and bill-request polls; an unlock on the
+    // device record must not leave them paused once the network is back.
+    void offlineUnlockResumesThePollsWithTheNetwork_data()
+    {
+        QTest::addColumn<QStringList>("permissions");
+        QTest::newRow("register: bill requests") << QStringList{"access_pos"};
+        QTest::newRow("waiter: floor") << QStringList{"access_pos_captain"};
+    }
+
+    void offlineUnlockResumesThePollsWithTheNetwork()
+    {
+        QFETCH(QStringList, permissions);
+        const QByteArray floorOrdersPath = "/api/v1/pos/floor-orders";
+        Rig rig;
+        rig.server.setReply("GET", floorOrdersPath, FakeReply::json(200, QJsonObject{{"data", QJsonArray()}}));
+        rig.startSignedIn(permissions, true);
+        if (QTest::currentTestFailed())
+            return;
+        PosController &controller = *rig.controller;
+        QTRY_VERIFY(rig.requestsTo("GET", floorOrdersPath) > 0);
+        posWait(PosLocalPinStorage::savePin(QStringLiteral("2468"), 42, rig.server.url()));
+
+        controller.lockSession();
+        rig.goOffline();
+        QVERIFY(posWait(controller.unlockWithPin(QStringLiteral("2468"))));
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        QTest::qWait(150); // several poll periods
+        const int whileOffline = rig.requestsTo("GET", floorOrdersPath);
+
+        rig.goOnline();
+        QTRY_VERIFY(rig.requestsTo("GET", floorOrdersPath) >= whileOffline + 2);
+    }
+
     void unlockFallsBackToTheDeviceRecord_data()
     {
         QTest::addColumn<FakeReply>("verifyReply");
