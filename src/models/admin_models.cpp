@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "utils/json_number_forms.h"
 #include "utils/json_utils.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::optional<qint64> optionalInteger(const QJsonObject &object, const QString &
         return std::nullopt;
     constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
     const qint64 whole = value.isDouble() ? value.toInteger(sentinel) : sentinel;
-    if (whole == sentinel)
+    if (whole == sentinel || json::writtenWithFraction(object, key))
         throw JsonFormatError(QStringLiteral("Expected an integer for \"%1\"").arg(key));
     return whole;
 }
@@ -84,7 +85,12 @@ AdminOrderSummary AdminOrderSummary::fromJson(const QJsonObject &json)
     row.source = json::optionalText(json, QStringLiteral("source"));
     row.posChannel = json::optionalText(json, QStringLiteral("pos_channel"));
     row.total = strictNumber(json, QStringLiteral("total"), 0.0);
-    row.token = json::wholeNumber(json.value(QStringLiteral("token")));
+    // 12.0 is no token: it reads as none, as the fraction 12.5 does.
+    const QJsonValue token = json.value(QStringLiteral("token"));
+    if (!json::writtenWithFraction(json, QStringLiteral("token")))
+        row.token = json::wholeNumber(token);
+    if (!row.token && token.isString() && !token.toString().trimmed().isEmpty())
+        row.tokenText = token.toString().trimmed();
     row.customerName = json::optionalText(json, QStringLiteral("customer_name"));
     row.tableName = tableNameOf(json);
     if (const auto created = json::optionalText(json, QStringLiteral("created_at"))) {
@@ -116,6 +122,8 @@ AdminOrderSummary AdminOrderSummary::placeholder(std::optional<QString> customer
     const qint64 parsed = token.value_or(QString()).trimmed().toLongLong(&ok);
     if (ok)
         row.token = parsed;
+    else if (const QString text = token.value_or(QString()).trimmed(); !text.isEmpty())
+        row.tokenText = text;
     row.customerName = std::move(customerName);
     row.tableName = std::move(tableName);
     return row;

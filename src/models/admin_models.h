@@ -25,6 +25,9 @@ struct AdminOrderSummary
     std::optional<QString> tableName;
     std::optional<QDateTime> createdAt;
     std::optional<QString> paymentHint;
+    // A token given as text that is no whole number (an offline sale's "L7"),
+    // trimmed, for display: `token` stays none for it.
+    std::optional<QString> tokenText;
 
     // Throws JsonFormatError when a text field or "total" has the wrong JSON kind.
     static AdminOrderSummary fromJson(const QJsonObject &json);

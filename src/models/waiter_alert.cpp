@@ -1,11 +1,14 @@
 #include "models/waiter_alert.h"
 #include "models/waiter_alert_stored_form.h"
 
+#include <limits>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QVariant>
 
+#include "utils/json_number_forms.h"
 #include "utils/json_utils.h"
 
 QString waiterAlertTypeName(WaiterAlertType type)
@@ -52,13 +55,12 @@ QString waiterAlertTimeText(const QDateTime &at)
     return local.date().toString(Qt::ISODate) + u'T' + local.time().toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
-std::optional<qint64> storedWholeId(const QJsonValue &value)
+static std::optional<qint64> storedWholeId(const QJsonValue &value)
 {
     if (value.isDouble()) {
-        // Parsed JSON keeps "12" as an integer and "12.0" as a double.
-        if (value.toVariant().typeId() != QMetaType::LongLong)
-            return std::nullopt;
-        return value.toInteger();
+        constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
+        const qint64 whole = value.toInteger(sentinel);
+        return whole == sentinel ? std::nullopt : std::optional<qint64>(whole);
     }
     if (value.isString()) {
         bool ok = false;
@@ -66,6 +68,20 @@ std::optional<qint64> storedWholeId(const QJsonValue &value)
         return ok ? std::optional<qint64>(id) : std::nullopt;
     }
     return std::nullopt;
+}
+
+std::optional<qint64> storedWholeId(const QJsonObject &holder, const QString &key)
+{
+    if (json::writtenWithFraction(holder, key))
+        return std::nullopt;
+    return storedWholeId(holder.value(key));
+}
+
+std::optional<qint64> storedWholeId(const QJsonArray &holder, qsizetype index)
+{
+    if (json::writtenWithFraction(holder, index))
+        return std::nullopt;
+    return storedWholeId(holder.at(index));
 }
 
 WaiterAlert WaiterAlert::fromJson(const QJsonObject &json)
@@ -81,8 +97,8 @@ WaiterAlert WaiterAlert::fromJson(const QJsonObject &json)
     const std::optional<QDateTime> parsed = at ? parseWaiterAlertTime(*at) : std::nullopt;
     alert.at = parsed.value_or(QDateTime::currentDateTime());
     alert.isRead = json::exactlyTrue(json.value(QStringLiteral("isRead")));
-    alert.tableId = storedWholeId(json.value(QStringLiteral("tableId")));
-    alert.orderId = storedWholeId(json.value(QStringLiteral("orderId")));
+    alert.tableId = storedWholeId(json, QStringLiteral("tableId"));
+    alert.orderId = storedWholeId(json, QStringLiteral("orderId"));
     alert.tableName = json::textForm(json.value(QStringLiteral("tableName")));
     alert.orderNumber = json::textForm(json.value(QStringLiteral("orderNumber")));
     alert.source = json::textForm(json.value(QStringLiteral("source")));

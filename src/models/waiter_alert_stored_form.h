@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonValue>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <optional>
 
@@ -10,8 +11,10 @@
 // How the alert inbox and the bill-request set are kept in the preferences.
 
 // A stored id: a JSON integer, or a text that reads as one ("12"); the
-// number 12.0, fractions, flags and null are none.
-std::optional<qint64> storedWholeId(const QJsonValue &value);
+// number 12.0 (when the text was decoded through json::decodeNotingNumberForms),
+// fractions, flags and null are none.
+std::optional<qint64> storedWholeId(const QJsonObject &holder, const QString &key);
+std::optional<qint64> storedWholeId(const QJsonArray &holder, qsizetype index);
 
 // The alert's 15 keys as JSON text in their stored order (a QJsonObject
 // sorts them).

@@ -16,6 +16,7 @@
 #include "config/platform_config.h"
 #include "config/pos_app_info.h"
 #include "l10n/pos_translation_store.h"
+#include "utils/json_number_forms.h"
 #include "utils/json_utils.h"
 #include "utils/pos_errors.h"
 
@@ -922,7 +923,7 @@ QString PosApi::pathSegment(const QString &value)
 QJsonObject PosApi::decodeJsonBody(const PosHttpReply &reply)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(reply.body, &error);
+    const QJsonDocument document = json::decodeNotingNumberForms(reply.body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         throw PosApiException(QStringLiteral("Invalid server response (%1).").arg(reply.status), reply.status);
     return document.object();

@@ -9,6 +9,7 @@
 
 #include "models/waiter_alert_stored_form.h"
 #include "services/pos_preference_values.h"
+#include "utils/json_number_forms.h"
 
 QList<qint64> PosBillRequestStorage::read(qint64 branchId)
 {
@@ -16,12 +17,13 @@ QList<qint64> PosBillRequestStorage::read(qint64 branchId)
     if (!stored || stored->isEmpty())
         return {};
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8(), &error);
+    const QJsonDocument document = json::decodeNotingNumberForms(stored->toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return {};
     QList<qint64> ids;
-    for (const QJsonValue &element : document.array()) {
-        const std::optional<qint64> id = storedWholeId(element);
+    const QJsonArray list = document.array();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const std::optional<qint64> id = storedWholeId(list, i);
         if (id && !ids.contains(*id))
             ids.append(*id);
     }

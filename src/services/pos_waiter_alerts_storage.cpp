@@ -8,6 +8,7 @@
 
 #include "models/waiter_alert_stored_form.h"
 #include "services/pos_preference_values.h"
+#include "utils/json_number_forms.h"
 
 QList<WaiterAlert> PosWaiterAlertsStorage::read(qint64 branchId)
 {
@@ -16,7 +17,7 @@ QList<WaiterAlert> PosWaiterAlertsStorage::read(qint64 branchId)
         const std::optional<QString> stored = pos_preferences::text(key(branchId));
         if (!stored || stored->isEmpty())
             return {};
-        const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8());
+        const QJsonDocument document = json::decodeNotingNumberForms(stored->toUtf8());
         if (!document.isArray())
             return {};
         const QJsonArray list = document.array();

@@ -6,13 +6,15 @@
 #include "models/admin_capabilities.h"
 #include "models/admin_models.h"
 #include "models/kitchen_models.h"
+#include "utils/json_number_forms.h"
 #include "utils/pos_errors.h"
 
 namespace {
 
+// Decoded as replies are, so that 12.0 stays apart from 12.
 QJsonObject parse(const char *text)
 {
-    return QJsonDocument::fromJson(QByteArray(text)).object();
+    return json::decodeNotingNumberForms(QByteArray(text)).object();
 }
 
 } // namespace
@@ -51,6 +53,12 @@ void TestAdminModels::orderSummaryReadsLooseValues_data()
         << QVariant(qint64(12)) << QVariant();
     QTest::newRow("fractional token is none")
         << QByteArray(R"({"id":1,"order_number":"A1","token":12.5})") << qint64(1) << "A1"
+        << QVariant() << QVariant();
+    QTest::newRow("whole token written with a fraction is none")
+        << QByteArray(R"({"id":1,"order_number":"A1","token":12.0})") << qint64(1) << "A1"
+        << QVariant() << QVariant();
+    QTest::newRow("whole token written with an exponent is none")
+        << QByteArray(R"({"id":1.0,"order_number":"A1","token":1.2e1})") << qint64(1) << "A1"
         << QVariant() << QVariant();
     QTest::newRow("table object name wins")
         << QByteArray(R"({"id":1,"table":{"name":" T4 "},"table_name":"Old"})") << qint64(1)
@@ -115,6 +123,7 @@ void TestAdminModels::strictFieldsFailTheRead_data()
     QTest::newRow("meta as list") << QByteArray(R"({"data":[],"meta":[]})");
     QTest::newRow("page as text") << QByteArray(R"({"meta":{"current_page":"2"}})");
     QTest::newRow("fractional total count") << QByteArray(R"({"meta":{"total":2.5}})");
+    QTest::newRow("page written with a fraction") << QByteArray(R"({"meta":{"current_page":2.0}})");
 }
 
 void TestAdminModels::strictFieldsFailTheRead()
@@ -182,6 +191,12 @@ void TestAdminModels::recordsFailOnStrictFields_data()
         << 'm' << QByteArray(R"({"time_slots":[{"id":1,"name":"L","start_time":900}]})");
     QTest::newRow("table shape as number")
         << 't' << QByteArray(R"({"tables":[{"id":1,"name":"T1","shape":3}]})");
+    QTest::newRow("category id written with a fraction")
+        << 'm' << QByteArray(R"({"categories":[{"id":12.0,"name":"A"}]})");
+    QTest::newRow("option id written with an exponent")
+        << 'm' << QByteArray(R"({"modifiers":[{"id":1,"name":"A","options":[{"id":3E0,"name":"B"}]}]})");
+    QTest::newRow("table area id written with a fraction")
+        << 't' << QByteArray(R"({"tables":[{"id":1,"name":"T1","table_area_id":2.0}]})");
     QTest::newRow("table capacity fractional")
         << 't' << QByteArray(R"({"tables":[{"id":1,"name":"T1","capacity":2.5}]})");
     QTest::newRow("area tables' pos_x as text")

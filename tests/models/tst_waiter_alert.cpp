@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "models/waiter_alert.h"
+#include "utils/json_number_forms.h"
 #include "models/waiter_alert_stored_form.h"
 #include "services/pos_storage.h"
 #include "services/pos_waiter_alerts_storage.h"
@@ -132,11 +133,15 @@ private slots:
         QVERIFY(!keys.contains("-1"));
         compareAlerts(WaiterAlert::fromJson(QJsonDocument::fromJson(text).object()), fullAlert());
 
-        const QJsonObject fractional =
-            QJsonDocument::fromJson(R"({"id":"a","tableId":12.0,"orderId":12})").object();
-        QEXPECT_FAIL("", "Qt's parser keeps 12.0 as the integer 12; telling them apart needs the stored text", Continue);
-        QCOMPARE(WaiterAlert::fromJson(fractional).tableId, std::nullopt);
-        QCOMPARE(WaiterAlert::fromJson(fractional).orderId, std::optional<qint64>(12));
+        const QJsonArray stored =
+            json::decodeNotingNumberForms(R"([{"id":"a","tableId":12.0,"orderId":12},{"id":"b","tableId":12,"orderId":1.2e1}])")
+                .array();
+        const WaiterAlert first = WaiterAlert::fromJson(stored.at(0).toObject());
+        const WaiterAlert second = WaiterAlert::fromJson(stored.at(1).toObject());
+        QCOMPARE(first.tableId, std::nullopt);
+        QCOMPARE(first.orderId, std::optional<qint64>(12));
+        QCOMPARE(second.tableId, std::optional<qint64>(12));
+        QCOMPARE(second.orderId, std::nullopt);
     }
 
     void readsOtherFormsLeniently()

@@ -167,6 +167,8 @@ void TestAdminOrders::channels_data()
     QTest::addColumn<bool>("logo");
     QTest::newRow("POS captain, padded") << " POS " << " Captain " << "POS - Captain" << "point_of_sale" << false;
     QTest::newRow("no source, other channel") << "" << "counter" << "POS" << "point_of_sale" << false;
+    QTest::newRow("waiter app by source alone") << "captain" << "" << "POS - Captain" << "point_of_sale" << false;
+    QTest::newRow("waiter source, padded") << " Waiter " << "" << "POS - Captain" << "point_of_sale" << false;
     QTest::newRow("nothing at all") << "" << "" << "Order" << "receipt" << false;
     QTest::newRow("kiosk") << "Kiosk" << "" << "Kiosk" << "tablet" << false;
     QTest::newRow("mobile app") << "mobile_app" << "" << "Mobile app" << "phone_iphone" << false;
@@ -218,6 +220,13 @@ void TestAdminOrders::cardFactsHintAndNumber()
     card = admin_orders::cardOf(s, "USD");
     QVERIFY(card.value("hint").toString().isEmpty());
     QVERIFY(card.value("facts").toString().isEmpty());
+
+    // An offline sale's token is no number, and the card still shows it.
+    s = AdminOrderSummary::fromJson(fromJsonText(R"({"id":8,"token":"L7","source":"pos"})"));
+    QCOMPARE(admin_orders::cardOf(s, "USD").value("token").toString(), QStringLiteral("L7"));
+    s = AdminOrderSummary::placeholder(std::nullopt, "8", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                       std::nullopt, QStringLiteral(" L9 "), std::nullopt, std::nullopt);
+    QCOMPARE(admin_orders::cardOf(s, "USD").value("token").toString(), QStringLiteral("L9"));
     QCOMPARE(admin_orders::numberTitle("1021"), QStringLiteral("#1021"));
 }
 

@@ -365,6 +365,18 @@ QList<PosApiEndpointRow> coreEndpointRows()
         expectEqual(page.data.size(), qsizetype(2), "rows under orders");
     }, "GET", "/api/v1/pos/admin/orders", S, {}, {{"period", "all"}, {"payment", "all"}, {"page", "1"}},
         FakeReply::json(200, object(R"({"orders":[{"id":1},{"id":2}]})")));
+    // The reply's own text decides: 12.0 is no token, 12 is, and "L7" is kept to show.
+    const FakeReply writtenForms = FakeReply::raw(
+        200, R"({"data":[{"id":1,"token":12.0},{"id":2,"token":12},{"id":3,"token":" L7 "}]})", "application/json");
+    rows << row("fetchAdminOrders tells 12.0 from 12", [](PosApi &api, Ctx c) -> Task {
+        const AdminOrdersPage page = co_await api.fetchAdminOrders(c.session, "all", "");
+        expectEqual(page.data.size(), qsizetype(3), "rows");
+        expectEqual(page.data.at(0).token.has_value(), false, "12.0");
+        expectEqual(page.data.at(1).token, std::optional<qint64>(12), "12");
+        expectEqual(page.data.at(2).token.has_value(), false, "L7 as a number");
+        expectEqual(page.data.at(2).tokenText, std::optional<QString>(QStringLiteral("L7")), "L7 as shown");
+    }, "GET", "/api/v1/pos/admin/orders", S, {}, {{"period", "all"}, {"payment", "all"}, {"page", "1"}},
+        writtenForms);
     return rows;
 }
 

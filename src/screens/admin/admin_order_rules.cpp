@@ -35,8 +35,10 @@ admin_orders::ChannelInfo admin_orders::channelInfo(const std::optional<QString>
 {
     const QString s = lowerTrimmed(source);
     const QString c = lowerTrimmed(posChannel);
-    if (s == u"pos" || (s.isEmpty() && !c.isEmpty())) {
-        if (c == u"captain")
+    // The waiter app's orders may come marked by their source alone, without a channel.
+    const bool waiterSource = c.isEmpty() && (s == u"captain" || s == u"waiter");
+    if (s == u"pos" || (s.isEmpty() && !c.isEmpty()) || waiterSource) {
+        if (c == u"captain" || waiterSource)
             return {t("adminOrdersChannelCaptain", "POS - Captain"), QStringLiteral("point_of_sale"), 0xFF4F46E5, {}};
         return {t("adminOrdersChannelPos", "POS"), QStringLiteral("point_of_sale"), 0xFF4F46E5, {}};
     }
@@ -128,7 +130,7 @@ QVariantMap admin_orders::cardOf(const AdminOrderSummary &summary, const QString
         {QStringLiteral("channelIcon"), channel.icon},
         {QStringLiteral("channelColour"), QColor::fromRgba(channel.colour)},
         {QStringLiteral("channelLogo"), logo},
-        {QStringLiteral("token"), summary.token ? QString::number(*summary.token) : QString()},
+        {QStringLiteral("token"), summary.token ? QString::number(*summary.token) : summary.tokenText.value_or(QString())},
         {QStringLiteral("typeLabel"), admin_kit::titleCase(type)},
         {QStringLiteral("typeIcon"), typeIcon(type)},
         {QStringLiteral("status"), summary.status},

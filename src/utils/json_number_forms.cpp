@@ -1,0 +1,172 @@
+#include "utils/json_number_forms.h"
+
+#include <cmath>
+#include <variant>
+
+#include <QHash>
+#include <QList>
+
+namespace {
+
+using FormStep = std::variant<QString, qsizetype>;
+using FormPath = QList<FormStep>;
+
+struct WrittenNumberForms
+{
+    QHash<QString, QList<QJsonObject>> objects; // by key: the objects holding such a number
+    QList<std::pair<QJsonArray, qsizetype>> lists;
+};
+
+WrittenNumberForms &lastWrittenNumberForms()
+{
+    thread_local WrittenNumberForms forms;
+    return forms;
+}
+
+// Walks well-formed JSON text (the parser has accepted it) and collects the paths
+// of the numbers written with a fraction or an exponent whose value is whole.
+struct FractionScanner
+{
+    explicit FractionScanner(const QByteArray &json) : text(json) {}
+
+    const QByteArray &text;
+    qsizetype at = 0;
+    FormPath path;
+    QList<FormPath> found;
+
+    void blanks()
+    {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t'))
+            ++at;
+    }
+    QString string()
+    {
+        const qsizetype start = at;
+        bool escaped = false;
+        for (++at; at < text.size(); ++at) {
+            if (text[at] == '\\') {
+                escaped = true;
+                ++at;
+            } else if (text[at] == '"') {
+                break;
+            }
+        }
+        ++at;
+        const QByteArray raw = text.mid(start, at - start);
+        if (!escaped)
+            return QString::fromUtf8(raw.mid(1, raw.size() - 2));
+        return QJsonDocument::fromJson("[" + raw + "]").array().at(0).toString();
+    }
+    void number()
+    {
+        const qsizetype start = at;
+        bool written = false;
+        while (at < text.size() && QByteArrayView("+-0123456789.eE").contains(text[at])) {
+            written = written || text[at] == '.' || text[at] == 'e' || text[at] == 'E';
+            ++at;
+        }
+        if (!written)
+            return;
+        bool ok = false;
+        const double value = text.mid(start, at - start).toDouble(&ok);
+        if (ok && std::isfinite(value) && std::trunc(value) == value)
+            found.append(path);
+    }
+    void value()
+    {
+        blanks();
+        if (at >= text.size())
+            return;
+        const char c = text[at];
+        if (c == '{' || c == '[') {
+            const bool object = c == '{';
+            ++at;
+            for (qsizetype index = 0;; ++index) {
+                blanks();
+                if (at >= text.size())
+                    return;
+                if (text[at] == (object ? '}' : ']')) {
+                    ++at;
+                    return;
+                }
+                if (text[at] == ',') {
+                    ++at;
+                    blanks();
+                }
+                if (object) {
+                    const QString key = string();
+                    blanks();
+                    ++at; // ':'
+                    path.append(key);
+                } else {
+                    path.append(index);
+                }
+                value();
+                path.removeLast();
+            }
+        }
+        if (c == '"') {
+            string();
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            number();
+        } else {
+            while (at < text.size() && text[at] >= 'a' && text[at] <= 'z')
+                ++at; // true, false, null
+        }
+    }
+};
+
+} // namespace
+
+namespace json {
+
+QJsonDocument decodeNotingNumberForms(const QByteArray &text, QJsonParseError *error)
+{
+    WrittenNumberForms &forms = lastWrittenNumberForms();
+    forms = {};
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    if (error)
+        *error = parseError;
+    if (parseError.error != QJsonParseError::NoError)
+        return document;
+
+    FractionScanner scanner(text);
+    scanner.value();
+    for (const FormPath &path : std::as_const(scanner.found)) {
+        QJsonValue holder = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+        for (qsizetype i = 0; i + 1 < path.size(); ++i) {
+            const FormStep &step = path.at(i);
+            holder = std::holds_alternative<QString>(step) ? holder.toObject().value(std::get<QString>(step))
+                                                           : holder.toArray().at(std::get<qsizetype>(step));
+        }
+        if (path.isEmpty())
+            continue;
+        const FormStep &last = path.last();
+        if (std::holds_alternative<QString>(last) && holder.isObject()) {
+            // Kept by key, so a price written 120.0 costs nothing to a reader asking for "id".
+            forms.objects[std::get<QString>(last)].append(holder.toObject());
+        } else if (std::holds_alternative<qsizetype>(last) && holder.isArray()) {
+            forms.lists.append({holder.toArray(), std::get<qsizetype>(last)});
+        }
+    }
+    return document;
+}
+
+bool writtenWithFraction(const QJsonObject &holder, const QString &key)
+{
+    const WrittenNumberForms &forms = lastWrittenNumberForms();
+    const auto found = forms.objects.constFind(key);
+    return found != forms.objects.cend() && found->contains(holder);
+}
+
+bool writtenWithFraction(const QJsonArray &holder, qsizetype index)
+{
+    for (const auto &[list, at] : lastWrittenNumberForms().lists) {
+        if (at == index && list == holder)
+            return true;
+    }
+    return false;
+}
+
+} // namespace json
