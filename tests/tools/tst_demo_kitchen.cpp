@@ -69,11 +69,11 @@ class TestDemoKitchen : public QObject
     }
 
     // A demo whose cooks start at once and have each round ready after 50 ms.
-    bool startQuickKitchen()
+    bool startQuickKitchen(int readyAfterMs = 50)
     {
         DemoBranch::Options options;
         options.kitchenPreparingAfterMs = 0;
-        options.kitchenReadyAfterMs = 50;
+        options.kitchenReadyAfterMs = readyAfterMs;
         branch = std::make_unique<DemoBranch>(options);
         return branch->listen();
     }
@@ -299,14 +299,15 @@ private slots:
     // order stays on the floor until the food is served, then leaves it.
     void paidFoodStaysOnTheFloorUntilServed()
     {
-        QVERIFY(startQuickKitchen());
+        // Ready a few seconds after the send, so that a slow build still
+        // reads the order paid while its food is cooking.
+        QVERIFY(startQuickKitchen(3000));
         const PosSession manager = signIn(QStringLiteral("manager@kovra-demo.test"));
         const PlacedPosOrder order = sendRound(manager, 102);
         const QJsonObject paid = posWait(api.payOrder(manager, order.id, QJsonObject{{"method", "card"}}));
         QCOMPARE(paid.value("order").toObject().value("payment_status").toString(), QStringLiteral("paid"));
         QCOMPARE(waiterLines(manager, order.id), QStringList{"preparing"});
-        QTest::qWait(100);
-        QCOMPARE(waiterLines(manager, order.id), QStringList{"ready"});
+        QTRY_COMPARE_WITH_TIMEOUT(waiterLines(manager, order.id), QStringList{"ready"}, 15000);
         QCOMPARE(posWait(api.markServed(manager, order.id, std::nullopt)).value("marked").toInteger(), 1);
         QVERIFY(waiterLines(manager, order.id).isEmpty());
     }
