@@ -361,15 +361,16 @@ private slots:
     // has taken in hand stays where the board put it, on both sides.
     void theClockMovesOnlyRoundsTheBoardLeftAlone()
     {
-        QVERIFY(startQuickKitchen());
+        // The board takes its round in hand well before the cooks' clock
+        // would move it, however slow the build.
+        QVERIFY(startQuickKitchen(2000));
         const PosSession manager = signIn(QStringLiteral("manager@kovra-demo.test"));
         const QString token = posWait(api.issueScopedToken(manager, QStringLiteral("kitchen")));
         const PlacedPosOrder left = sendRound(manager, 101);
         const PlacedPosOrder held = sendRound(manager, 102);
         const qint64 heldTicket = ticketOf(manager, held.id, 1);
         posWait(api.updateKitchenTicketStatus(manager, token, heldTicket, QStringLiteral("pending")));
-        QTest::qWait(100);
-        QCOMPARE(waiterLines(manager, left.id), QStringList{"ready"});
+        QTRY_COMPARE_WITH_TIMEOUT(waiterLines(manager, left.id), QStringList{"ready"}, 15000);
         QCOMPARE(waiterLines(manager, held.id), QStringList{"pending"});
         QCOMPARE(boardTickets(manager, token),
                  (QStringList{QString::number(heldTicket) + ":pending",
