@@ -246,8 +246,11 @@ void TestPosControllerOrders::onlineTokenContinuesOffline()
     rig.goOffline();
     fillCart(c);
     const PlacedPosOrder queued = posWait(c.submitOrder(true, "cash", 50.0));
-    // Marked, so the guest never holds a token the server gives another order.
-    QCOMPARE(queued.token, std::optional<QString>("L18"));
+    // Marked "L" and with this register's mark, so the guest never holds a
+    // token the server or another register gives another order.
+    QVERIFY(queued.token);
+    QVERIFY2(QRegularExpression(QStringLiteral("^L[A-HJKMNP-Z]{2}-18$")).match(*queued.token).hasMatch(),
+             qPrintable(*queued.token));
 }
 
 void TestPosControllerOrders::openServerOrderIsPaidNeverQueued()

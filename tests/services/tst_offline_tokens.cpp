@@ -1,4 +1,7 @@
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,6 +80,34 @@ private slots:
         database = std::make_unique<PosDatabase>(dir->filePath(QStringLiteral("pos.db")));
         PosDatabase::setInstance(database.get());
         QCOMPARE(allocate(), 59);
+    }
+
+    // Two registers that saw the same last token and then lose the server
+    // each count on from it; their slips must still never read alike.
+    void registersOfflineAtOnceHandOutDifferentTokens()
+    {
+        QTemporaryDir otherDir;
+        PosDatabase other(otherDir.filePath(QStringLiteral("pos.db")));
+        const PendingOrderScope scope{QStringLiteral("https://shop.example"), 3};
+        auto queue = [&](PosDatabase &db, std::optional<qint64> terminal) {
+            PosDatabase::setInstance(&db);
+            observe(57);
+            QJsonObject payload{{QStringLiteral("items"), QJsonArray()}};
+            if (terminal)
+                payload.insert(QStringLiteral("pos_terminal_id"), *terminal);
+            return QCoro::waitFor(PendingOrderStore::create(7, std::nullopt, payload, kScope, scope));
+        };
+
+        QCOMPARE(queue(*database, 3).offlineTokenLabel(), QStringLiteral("L3-58"));
+        QCOMPARE(queue(other, 4).offlineTokenLabel(), QStringLiteral("L4-58"));
+
+        // Without a terminal the device's own mark stands in, the same for
+        // every sale and after a restart.
+        const QString first = *queue(*database, std::nullopt).offlineTokenLabel();
+        QVERIFY2(QRegularExpression(QStringLiteral("^L[A-HJKMNP-Z]{2}-59$")).match(first).hasMatch(), qPrintable(first));
+        database = std::make_unique<PosDatabase>(dir->filePath(QStringLiteral("pos.db")));
+        QCOMPARE(*queue(*database, std::nullopt).offlineTokenLabel(), first.chopped(2) + QStringLiteral("60"));
+        PosDatabase::setInstance(database.get());
     }
 
     void observeOnlyRaises_data()

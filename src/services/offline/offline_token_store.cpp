@@ -1,6 +1,7 @@
 #include "services/offline/offline_token_store.h"
 
 #include <QJsonValue>
+#include <QRandomGenerator>
 
 #include "models/session.h"
 
@@ -12,6 +13,13 @@ void writeLastValue(SqliteDatabase &db, const QString &scope, qint64 value)
                               "VALUES (?, ?)"),
                scope, value);
 }
+
+// Shares the counters' table under a name no token scope can take (scopes
+// always contain "|"); the value is the mark's index + 1.
+const QString deviceMarkRow = QStringLiteral("device_mark");
+
+// No I, L or O: a called token is never misheard as 1, the offline "L" or 0.
+constexpr QStringView markLetters = u"ABCDEFGHJKMNPQRSTUVWXYZ";
 
 } // namespace
 
@@ -52,6 +60,18 @@ qint64 OfflineTokenStore::advance(SqliteDatabase &db, const QString &scope)
     const qint64 next = lastValue(db, scope) + 1;
     writeLastValue(db, scope, next);
     return next;
+}
+
+QString OfflineTokenStore::deviceMark(SqliteDatabase &db)
+{
+    const qint64 count = markLetters.size();
+    qint64 stored = lastValue(db, deviceMarkRow);
+    if (stored < 1 || stored > count * count) {
+        stored = 1 + QRandomGenerator::system()->bounded(count * count);
+        writeLastValue(db, deviceMarkRow, stored);
+    }
+    const qint64 index = stored - 1;
+    return QString(markLetters[index / count]) + markLetters[index % count];
 }
 
 QCoro::Task<void> OfflineTokenStore::observe(QString scope, QVariant token)

@@ -43,6 +43,10 @@ public:
     static qint64 lastValue(SqliteDatabase &db, const QString &scope); // 0 without a row
     static qint64 advance(SqliteDatabase &db, const QString &scope);   // writes and gives last + 1
 
+    // Two letters drawn once per database and kept: what tells this device's
+    // offline tokens from another register's when it has no terminal.
+    static QString deviceMark(SqliteDatabase &db);
+
 private:
     PosDatabase &database() const;
 

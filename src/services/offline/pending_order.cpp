@@ -81,12 +81,17 @@ std::optional<qint64> PendingOrder::offlineToken() const
 std::optional<QString> PendingOrder::offlineTokenLabel() const
 {
     const std::optional<qint64> token = offlineToken();
-    return token ? std::optional(offlineTokenLabel(*token)) : std::nullopt;
+    if (!token)
+        return std::nullopt;
+    const QString mark = orderData.value(u"offline_token_mark").toString().trimmed();
+    return offlineTokenLabel(mark, *token);
 }
 
-QString PendingOrder::offlineTokenLabel(qint64 token)
+QString PendingOrder::offlineTokenLabel(const QString &registerMark, qint64 token)
 {
-    return u'L' + QString::number(token);
+    if (registerMark.isEmpty())
+        return u'L' + QString::number(token);
+    return u'L' + registerMark + u'-' + QString::number(token);
 }
 
 std::optional<PendingOrderScope> PendingOrder::scope() const

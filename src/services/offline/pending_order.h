@@ -50,10 +50,12 @@ struct PendingOrder
     bool isSynced() const { return status == PendingOrderStatus::synced; }
     // "offline_token" as a whole number; none when missing or not one.
     std::optional<qint64> offlineToken() const;
-    // What the guest holds and the branch calls: the offline token marked
-    // "L", so it never reads as a token the server gives another order.
+    // What the guest holds and the branch calls: "L", the mark of the
+    // register that queued it, "-" and the token ("L3-58"), so it never reads
+    // as a token the server or another register gives another order. Sales
+    // queued before registers were marked read "L" and the token.
     std::optional<QString> offlineTokenLabel() const;
-    static QString offlineTokenLabel(qint64 token);
+    static QString offlineTokenLabel(const QString &registerMark, qint64 token);
 
     // The recorded server and restaurant; none for rows queued before they
     // were recorded.

@@ -134,6 +134,12 @@ QCoro::Task<PendingOrder> PendingOrderStore::create(qint64 branchId,
         const QString number =
             formatLocalOrderNumber(createdAt, OfflineTokenStore::advance(db, localNumberCounter));
         payload.insert(QStringLiteral("offline_token"), token);
+        // Each register counts its own tokens, so the token names the register
+        // (its terminal, else this device) and two registers offline at once
+        // never hand out the same one.
+        const qint64 terminal = payload.value(u"pos_terminal_id").toInteger(0);
+        payload.insert(QStringLiteral("offline_token_mark"),
+                       terminal > 0 ? QString::number(terminal) : OfflineTokenStore::deviceMark(db));
         db.execute(QStringLiteral("INSERT INTO pending_orders (local_uuid, branch_id, order_data, "
                                   "local_order_number, status, retry_count, created_at) "
                                   "VALUES (?, ?, ?, ?, ?, 0, ?)"),

@@ -266,7 +266,7 @@ OfflinePrintOrder OfflinePrintAdapter::orderFromPending(const PosBootstrap &boot
     // showed and the kitchen ticket printed.
     const QString serverNumber = pending.serverOrderNumber.value_or(QString()).trimmed();
     order.orderNumber = serverNumber.isEmpty() ? pending.localOrderNumber.trimmed() : serverNumber;
-    order.token = pending.offlineToken();
+    order.token = pending.offlineTokenLabel();
     order.createdAt = pending.createdAt;
     order.tableName = tableName(data);
     order.customerName = trimmedOrNone(data, "customer_name");

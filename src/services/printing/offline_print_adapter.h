@@ -49,7 +49,7 @@ struct OfflinePrintItem
 struct OfflinePrintOrder
 {
     QString orderNumber; // empty until the sale is synchronised
-    std::optional<qint64> token;
+    std::optional<QString> token; // as the guest holds it ("L3-58")
     QString orderType = QStringLiteral("dine_in");
     QDateTime createdAt;
     std::optional<QString> tableName;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "services/offline/pending_order.h"
 #include "services/printing/thermal_logo.h"
 #include "utils/formatting.h"
 
@@ -115,7 +114,7 @@ std::optional<QString> commonBind(const QString &bind, const PrintVenueContext &
     if (bind == u"branch.name")
         return venue.branchName;
     if (bind == u"order.token")
-        return order.token ? PendingOrder::offlineTokenLabel(*order.token) : QString();
+        return order.token.value_or(QString());
     if (bind == u"order.order_number")
         return order.orderNumber;
     if (bind == u"order.type")

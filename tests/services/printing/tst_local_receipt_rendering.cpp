@@ -52,6 +52,7 @@ PendingOrder pendingWith(const QJsonArray &snapshot, bool synced = false)
     order.localUuid = QStringLiteral("u-1");
     order.localOrderNumber = QStringLiteral("L140700-1");
     order.orderData = QJsonObject{{"cart_snapshot", snapshot}, {"type", "takeaway"}, {"offline_token", 7},
+                                  {"offline_token_mark", "3"},
                                   {"pos_register_payment", QJsonObject{{"method", "cash"}}}};
     order.createdAt = soldAt;
     if (synced) {
@@ -192,7 +193,7 @@ void TestLocalReceiptRendering::offlineBannerUntilSynchronised()
     QVERIFY(offline.contains("Will sync when online\n\n"));
     // The number the register showed and the kitchen ticket carries.
     QVERIFY(offline.contains("Bill No: L140700-1\n"));
-    QVERIFY(offline.contains("TOKEN #L7"));
+    QVERIFY(offline.contains("TOKEN #L3-7"));
 
     const QByteArray synced = posWait(buildPosReceiptBytesLocally(bootstrap, pendingWith(threeLines(), true)));
     QVERIFY(!synced.contains("OFFLINE ORDER"));
@@ -484,10 +485,13 @@ void TestLocalReceiptRendering::offlineSaleFromTheRegister()
     QVERIFY(c.lastOfflineSale());
     std::optional<PendingOrder> row = posWait(PendingOrderStore::getByUuid(c.lastOfflineSale()->localUuid));
     QVERIFY(row);
-    // The two values that differ between runs.
+    // The three values that differ between runs (a register without a
+    // terminal marks its tokens with the two letters it drew).
     row->createdAt = soldAt;
     QVERIFY(row->localOrderNumber.startsWith(u'L'));
     row->localOrderNumber = QStringLiteral("L140700-1");
+    QCOMPARE(row->orderData.value("offline_token_mark").toString().size(), 2);
+    row->orderData.insert("offline_token_mark", "KP");
     const QByteArray job = posWait(buildPosReceiptBytesLocally(*c.bootstrap(), *row));
     COMPARE_GOLDEN(job, "offline_sale_receipt_and_tokens");
     QCOMPARE(cutsOf(job), (QList<int>{1, 0}));

@@ -136,6 +136,7 @@ class TestOfflineSlips : public QObject
         session.branchId = 9;
         OfflineOrderExtras extras;
         extras.tableId = 12;
+        extras.terminalId = 4;
         extras.customerName = QStringLiteral("Asha");
         extras.notes = QStringLiteral("Birthday: bring the cake last");
         const QJsonObject payload =
@@ -212,7 +213,7 @@ void TestOfflineSlips::richSaleFromTheQueue()
     QCOMPARE(order.serviceChargeLabel, QString("Service"));
     QCOMPARE(order.tableName, std::optional<QString>("Table 12"));
     QCOMPARE(order.notes, std::optional<QString>("Birthday: bring the cake last"));
-    QCOMPARE(order.token, sale.offlineToken());
+    QCOMPARE(order.token, std::optional<QString>("L4-1"));
     QVERIFY(order.token.has_value());
     QCOMPARE(order.paymentStatus, QString("paid"));
     QVERIFY(order.isOffline);
