@@ -61,7 +61,8 @@ bool intact(const PendingOrder &order, const PosSession &session)
     expected.insert(pendingOrderScopeKey(), PendingOrderScope::forSession(session).toJson());
     QJsonObject stored = order.orderData;
     stored.remove(QStringLiteral("offline_token"));
-    return stored == expected && order.offlineToken().has_value() && order.branchId == session.branchId;
+    const bool marked = !stored.take(QStringLiteral("offline_token_mark")).toString().isEmpty();
+    return marked && stored == expected && order.offlineToken().has_value() && order.branchId == session.branchId;
 }
 
 void emitLine(const QString &text)

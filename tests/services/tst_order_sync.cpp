@@ -209,7 +209,9 @@ void TestOrderSync::sendsOldestFirstWithStoredKey()
         QCOMPARE(body.value("pos_register_payment").toObject().value("method").toString(), QString("cash"));
         QVERIFY(!body.contains("local_scope"));
         const PendingOrder sent = row(body.value("idempotency_key").toString());
-        QCOMPARE(body.value("offline_token").toString(), QStringLiteral("L%1").arg(*sent.offlineToken()));
+        // The token the guest's slips carry, register mark and all.
+        QCOMPARE(body.value("offline_token").toString(), *sent.offlineTokenLabel());
+        QVERIFY(body.value("offline_token").toString().endsWith(QStringLiteral("-%1").arg(*sent.offlineToken())));
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok-1"));
     }
     const PendingOrder first = row("sale-a");
