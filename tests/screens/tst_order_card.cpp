@@ -345,6 +345,10 @@ private slots:
             "'modifiers':['Butter','Garlic'],'line_total':'3.5'},{},{},{'name':'Tea'},7]}"));
         QCOMPARE(card.tokenText(), QStringLiteral("1234"));
         QCOMPARE(card.tokenCaption(), QStringLiteral("TOKEN"));
+        card.setOrder(orderOf("{'token':'L11-38'}"));
+        QCOMPARE(card.tokenText(), QStringLiteral("L11-38")); // never cut to another order's "1-38"
+        card.setOrder(orderOf("{'id':42,'token':' AB1234 ','items':[{'name':'Soup'},{'quantity':2,'name':'Naan',"
+            "'modifiers':['Butter','Garlic'],'line_total':'3.5'},{},{},{'name':'Tea'},7]}"));
         QCOMPARE(card.numberText(), QStringLiteral("#42"));
         QCOMPARE(card.items().size(), 3);
         const QVariantMap naan = card.items().at(1).toMap();

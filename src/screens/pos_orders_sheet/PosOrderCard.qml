@@ -266,8 +266,13 @@ Item {
                                 PosText {
                                     objectName: "orderToken"
                                     anchors.horizontalCenter: parent.horizontalCenter
+                                    width: mark.width - 8
+                                    horizontalAlignment: Text.AlignHCenter
                                     text: cardState.tokenText
                                     color: Theme.inkFor(mark.tone, Theme.dark)
+                                    // An offline token (L11-3) shrinks to fit the square.
+                                    fontSizeMode: Text.HorizontalFit
+                                    minimumPixelSize: 12
                                     font.pixelSize: root.compact ? 20 : 24
                                     font.weight: Font.Black
                                 }

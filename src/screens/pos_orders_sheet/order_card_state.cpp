@@ -411,6 +411,10 @@ QString PosOrderCardState::tokenText() const
     const QString token = trimmedOf(jsonOf(m_facts.order), "token");
     if (token.isEmpty())
         return QStringLiteral("-");
+    // An offline sale's token (L11-3) is read whole: cut to its last four it
+    // would read as another order's token.
+    if (token.startsWith(u'L'))
+        return token;
     return token.size() > 4 ? token.right(4) : token;
 }
 
