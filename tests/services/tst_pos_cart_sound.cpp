@@ -339,7 +339,8 @@ private slots:
             QCOMPARE(prefs->value(PosCartSound::kitchenToneKey).toString(), QStringLiteral("ready"));
         }
 
-        // A new run reads them back; tones outside their catalogue read as the slot's default.
+        // A new run reads them back. A tone outside its catalogue stays; only
+        // a key that could not be a file name reads as the slot's default.
         {
             const auto prefs = PosStorage::openPreferences();
             prefs->setValue(PosCartSound::clickToneKey, QStringLiteral("new_order"));
@@ -350,13 +351,23 @@ private slots:
         QCOMPARE(sound().clickEnabled(), false);
         QCOMPARE(sound().orderAlertEnabled(), false);
         QCOMPARE(sound().kitchenAlertEnabled(), true);
-        QCOMPARE(sound().clickTone(), QStringLiteral("pos-beep"));
+        QCOMPARE(sound().clickTone(), QStringLiteral("new_order"));
         QCOMPARE(sound().orderTone(), QStringLiteral("new_order"));
         QCOMPARE(sound().kitchenTone(), QStringLiteral("ready"));
 
         posWait(sound().playPreview(QStringLiteral("../../evil")));
         QCOMPARE(out->events.last(), QStringLiteral("file pos_main_new_order.wav 1"));
         QCOMPARE(QDir(cache()).entryList(QDir::Files), QStringList{QStringLiteral("pos_main_new_order.wav")});
+
+        // A tone no catalogue lists sounds as the default alert under its own file.
+        posWait(sound().setKitchenTone(QStringLiteral("house_gong")));
+        QCOMPARE(PosStorage::openPreferences()->value(PosCartSound::kitchenToneKey).toString(),
+                 QStringLiteral("house_gong"));
+        posWait(sound().playKitchenNewOrder());
+        QCOMPARE(out->events.last(), QStringLiteral("file pos_main_house_gong.wav 1"));
+        QFile gong(QDir(cache()).filePath(QStringLiteral("pos_main_house_gong.wav")));
+        QVERIFY(gong.open(QIODevice::ReadOnly));
+        QCOMPARE(gong.readAll(), pos_tone_wav::synthesizeWav(QStringLiteral("new_order")));
     }
 
     // The real player: on a machine without an audio output it answers false

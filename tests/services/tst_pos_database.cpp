@@ -184,7 +184,7 @@ private slots:
     void awaitingOwnerDestroyedMeanwhileDropsTheResult();
     void bootstrapCacheKeepsOneRowPerBranch();
     void bootstrapCacheLoadGivesNothingForMissingOrBrokenData();
-    void bootstrapCacheReadsTextRowsAndWritesBlobs();
+    void bootstrapCacheWritesTextAndReadsBlobRows();
     void bootstrapCacheReadsRecordsFromTheRow();
 
 private:
@@ -525,26 +525,30 @@ void TestPosDatabase::bootstrapCacheLoadGivesNothingForMissingOrBrokenData()
 }
 
 // Rows cached before the BLOB form hold TEXT; both forms load the same, non-ASCII text included.
-void TestPosDatabase::bootstrapCacheReadsTextRowsAndWritesBlobs()
+void TestPosDatabase::bootstrapCacheWritesTextAndReadsBlobRows()
 {
     const QJsonObject data{{"name", QStringLiteral("Café ✓ हिन्दी")}, {"n", 1}};
-    const QString text = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
-    auto oldRow = [text](SqliteDatabase &c) {
+    const QByteArray utf8 = QJsonDocument(data).toJson(QJsonDocument::Compact);
+    // A row an earlier release stored as a BLOB of the same UTF-8.
+    auto blobRow = [utf8](SqliteDatabase &c) {
         c.execute(QStringLiteral("INSERT OR REPLACE INTO bootstrap_cache (branch_id, data, menu_revision, cached_at) "
                                  "VALUES (?, ?, ?, ?)"),
-                  4, text, QStringLiteral("m0"), 1);
+                  4, utf8, QStringLiteral("m0"), 1);
     };
-    QCoro::waitFor(db->run(oldRow));
+    QCoro::waitFor(db->run(blobRow));
     QCOMPARE(scalar(db.get(), QStringLiteral("SELECT typeof(data) FROM bootstrap_cache WHERE branch_id = 4")),
-             QStringLiteral("text"));
+             QStringLiteral("blob"));
     const auto old = QCoro::waitFor(BootstrapCache::load(4));
     QVERIFY(old);
     QCOMPARE(old->data, data);
     QCOMPARE(old->menuRevision, std::optional<QString>(QStringLiteral("m0")));
 
+    // The column holds JSON text, readable as such by anything that opens the file.
     QCoro::waitFor(BootstrapCache::save(4, data, QStringLiteral("m1"), std::nullopt));
     QCOMPARE(scalar(db.get(), QStringLiteral("SELECT typeof(data) FROM bootstrap_cache WHERE branch_id = 4")),
-             QStringLiteral("blob"));
+             QStringLiteral("text"));
+    QCOMPARE(scalar(db.get(), QStringLiteral("SELECT json_extract(data, '$.name') FROM bootstrap_cache WHERE branch_id = 4")),
+             data.value("name").toString());
     const auto fresh = QCoro::waitFor(BootstrapCache::load(4));
     QVERIFY(fresh);
     QCOMPARE(fresh->data, data);

@@ -264,6 +264,11 @@ private slots:
         QCOMPARE(posWait(api.fetchMe(manager)).currentBranchId.value_or(0), qint64(2));
         const PosBootstrap boot = posWait(api.bootstrap(manager.copyWith({.branchId = 2})));
         QCOMPARE(boot.branch.name, QStringLiteral("Harbour Front"));
+        // Its own print settings come with it (Main Street prints with the defaults).
+        QCOMPARE(boot.receiptSettings.paper, QStringLiteral("56mm"));
+        QCOMPARE(boot.receiptSettings.headerText, std::optional<QString>(QStringLiteral("Welcome to Harbour Front")));
+        QCOMPARE(boot.receiptSettings.orderNumberLabel, QStringLiteral("Order # "));
+        QVERIFY(boot.receiptSettings.token.enabledForChannel(QStringLiteral("pos")));
 
         // The cashier works at branch 1 only.
         const PosSession cashier = signIn(cashierEmail);

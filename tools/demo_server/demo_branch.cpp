@@ -784,6 +784,8 @@ FakeReply DemoBranch::State::bootstrap(const RecordedRequest &request, const Cal
     };
     if (shiftOpen)
         reply.insert("current_shift", shiftJson(*shift));
+    if (const std::optional<QJsonObject> printing = demo::receiptSettings(info.id))
+        reply.insert("receipt_settings", *printing);
     if (options.announceUpdate)
         reply.insert("app_update", demo::appUpdate(request.header("Host")));
     return data(reply);

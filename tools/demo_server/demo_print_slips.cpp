@@ -206,4 +206,23 @@ QJsonObject paymentQrSlipPrintObject(const QJsonObject &order, const QString &up
     return printObject("receipt", commands);
 }
 
+std::optional<QJsonObject> receiptSettings(qint64 branchId)
+{
+    if (branchId != 2)
+        return std::nullopt;
+    return QJsonObject{
+        {"receipt_width", "58"},
+        {"header_line", "  Welcome to Harbour Front  "},
+        {"footer_line", "See you on the quay!"},
+        {"order_number_label", "Order #"},
+        {"channels", QJsonArray{"pos", "kiosk"}},
+        {"token", QJsonObject{{"enabled", true},
+                              {"channels", QJsonArray{"pos"}},
+                              {"grouping_mode", "per_item"},
+                              {"cut_mode", "partial_then_full"},
+                              {"header_line", "Collect at the counter"},
+                              {"footer_line", "Keep this slip"}}},
+    };
+}
+
 } // namespace demo

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
+
 // The demo restaurant's printable slips, as server print objects: the kitchen
 // ticket and the customer receipt of an order, and the payment QR's slip.
 namespace demo {
@@ -12,5 +14,10 @@ QJsonObject kitchenTicketPrintObject(const QJsonObject &order, qint64 round = 0)
 QJsonObject receiptPrintObject(const QJsonObject &order);
 // upiLink: the link the QR code carries.
 QJsonObject paymentQrSlipPrintObject(const QJsonObject &order, const QString &upiLink);
+
+// The print settings of a branch's bootstrap ("receipt_settings"), none for a
+// branch that prints with the defaults. Harbour Front prints on 58 mm paper
+// with its own header, footer and labels, and a counter token per line.
+std::optional<QJsonObject> receiptSettings(qint64 branchId);
 
 } // namespace demo

@@ -55,8 +55,8 @@ QCoro::Task<void> BootstrapCache::save(qint64 branchId, QJsonObject data,
     ++cacheWrites;
     try {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        // Stored as a BLOB of its UTF-8: read back without a detour through UTF-16.
-        const QByteArray bytes = QJsonDocument(data).toJson(QJsonDocument::Compact);
+        // Its UTF-8 goes in and comes back out as it is, without a detour through UTF-16.
+        const SqliteUtf8Text bytes{QJsonDocument(data).toJson(QJsonDocument::Compact)};
         data = QJsonObject();
         auto job = [=](SqliteDatabase &db) {
             db.execute(QStringLiteral("INSERT OR REPLACE INTO bootstrap_cache "
@@ -73,7 +73,7 @@ QCoro::Task<void> BootstrapCache::save(qint64 branchId, QJsonObject data,
 QCoro::Task<std::optional<CachedBootstrap>> BootstrapCache::load(qint64 branchId)
 {
     return loadRow<CachedBootstrap>(branchId, [](const SqliteStatement &row) {
-        // Rows written before the BLOB form hold TEXT: its bytes are the same UTF-8.
+        // Rows that some release wrote as a BLOB hold the same UTF-8 bytes.
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(row.columnBytes(0), &parseError);
         if (parseError.error != QJsonParseError::NoError)

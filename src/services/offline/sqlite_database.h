@@ -29,6 +29,12 @@ private:
     int resultCode;
 };
 
+// Text already in UTF-8, bound as TEXT without a detour through UTF-16.
+struct SqliteUtf8Text
+{
+    QByteArray utf8;
+};
+
 // One prepared statement. Parameters are 1-based, columns 0-based, as in SQLite.
 // Values are always bound, never formatted into the SQL text.
 class SqliteStatement
@@ -42,7 +48,7 @@ public:
     ~SqliteStatement();
 
     // Integers and bools bind as INTEGER, floating point as REAL, QString (and
-    // QJsonObject/QJsonArray, as compact JSON) as TEXT, QByteArray as BLOB,
+    // QJsonObject/QJsonArray, as compact JSON, and SqliteUtf8Text) as TEXT, QByteArray as BLOB,
     // nullptr / std::nullopt / an empty std::optional as NULL.
     template <typename T>
     SqliteStatement &bind(int index, const T &value);
@@ -79,6 +85,7 @@ private:
     void bindDouble(int index, double value);
     void bindText(int index, const QString &value);
     void bindBlob(int index, const QByteArray &value);
+    void bindUtf8(int index, const QByteArray &utf8);
     [[noreturn]] void fail(int rc, const char *what) const;
 
     template <std::size_t... I, typename... Args>
@@ -184,8 +191,10 @@ SqliteStatement &SqliteStatement::bind(int index, const T &value)
         bindDouble(index, static_cast<double>(value));
     } else if constexpr (std::is_same_v<V, QByteArray>) {
         bindBlob(index, value);
+    } else if constexpr (std::is_same_v<V, SqliteUtf8Text>) {
+        bindUtf8(index, value.utf8);
     } else if constexpr (std::is_same_v<V, QJsonObject> || std::is_same_v<V, QJsonArray>) {
-        bindText(index, QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact)));
+        bindUtf8(index, QJsonDocument(value).toJson(QJsonDocument::Compact));
     } else if constexpr (std::is_same_v<V, QStringView>) {
         bindText(index, value.toString());
     } else {

@@ -61,13 +61,13 @@ QCoro::Task<QByteArray> reportBytesFromServer(QString dateFrom, QString dateTo, 
     for (const QString &type : attempts) {
         PosHttpRequest request = reportRequest(serverUrl, session, type, dateFrom, dateTo);
         const PosHttpReply reply = co_await net.send(std::move(request));
-        const std::optional<QJsonObject> map = report_slip::replyMap(reply.body, reply.header("content-type"));
         if (reply.status != 200) {
-            lastFailure = report_slip::errorMessage(map, reply.status);
+            lastFailure = report_slip::errorMessage(reply.body, reply.header("content-type"), reply.status);
             if (!triesNextName(reply.status))
                 throw PosStateError(lastFailure);
             continue;
         }
+        const std::optional<QJsonObject> map = report_slip::replyMap(reply.body, reply.header("content-type"));
         const QJsonObject document = report_slip::reportDocument(map);
         QJsonArray commands = PrintObjectExecutor::commandsFromPayload(document);
         if (commands.isEmpty() && (reportType == u"staff" || reportType == u"voids"))

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "services/printing/thermal_text_encoder.h"
+#include "utils/json_text_reader.h"
 #include "utils/json_utils.h"
 
 namespace report_slip {
@@ -342,22 +343,25 @@ QStringList typeAttempts(const QString &reportType)
     return {reportType};
 }
 
-std::optional<QJsonObject> replyMap(const QByteArray &body, const QByteArray &contentType)
+QByteArray replyText(const QByteArray &body, const QByteArrayView contentType)
 {
     static const QRegularExpression charsetParameter(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
                                                      QRegularExpression::CaseInsensitiveOption);
-    QString text;
     const QRegularExpressionMatch charset = charsetParameter.match(QString::fromLatin1(contentType));
     const QByteArray name = charset.hasMatch() ? charset.captured(1).toLatin1() : QByteArray("UTF-8");
     QStringDecoder decoder(name.constData());
-    if (decoder.isValid())
-        text = decoder.decode(body);
-    else
-        text = QString::fromUtf8(body);
+    if (!decoder.isValid() || name.compare("utf-8", Qt::CaseInsensitive) == 0)
+        return QString::fromUtf8(body).toUtf8();
+    return QString(decoder.decode(body)).toUtf8();
+}
+
+std::optional<QJsonObject> replyMap(const QByteArray &body, const QByteArray &contentType)
+{
+    const QByteArray text = replyText(body, contentType);
     if (text.trimmed().isEmpty())
         return std::nullopt;
     QJsonParseError error;
-    const QJsonDocument parsed = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument parsed = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
         return std::nullopt;
     if (parsed.isObject())
@@ -397,44 +401,132 @@ QJsonObject reportDocument(const std::optional<QJsonObject> &reply)
     return QJsonObject{{listIsPrintCommands(list) ? QStringLiteral("commands") : QStringLiteral("rows"), list}};
 }
 
-std::optional<QString> firstText(const QJsonValue &value, const QString &preferredKey)
+WrittenJson WrittenJson::from(const QJsonValue &value)
 {
+    WrittenJson out;
+    out.kind = value.type();
     if (value.isString()) {
-        const QString text = value.toString().trimmed();
+        out.text = value.toString();
+    } else if (value.isArray()) {
+        for (const QJsonValue &element : value.toArray())
+            out.elements.push_back(from(element));
+    } else if (value.isObject()) {
+        const QJsonObject map = value.toObject();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            out.members.emplace_back(it.key(), from(it.value()));
+    }
+    return out;
+}
+
+namespace {
+
+WrittenJson readWritten(JsonTextReader &reader)
+{
+    WrittenJson out;
+    switch (reader.peek()) {
+    case JsonTextReader::Kind::String:
+        out.kind = QJsonValue::String;
+        out.text = reader.readString();
+        break;
+    case JsonTextReader::Kind::Array:
+        out.kind = QJsonValue::Array;
+        reader.forEachElement([&] { out.elements.push_back(readWritten(reader)); });
+        break;
+    case JsonTextReader::Kind::Object:
+        out.kind = QJsonValue::Object;
+        reader.forEachMember([&](QByteArrayView key) {
+            WrittenJson value = readWritten(reader);
+            out.members.emplace_back(QString::fromUtf8(key), std::move(value));
+        });
+        break;
+    default:
+        out.kind = QJsonValue::Null; // numbers, flags and null hold no text here
+        reader.skipValue();
+        break;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<WrittenJson> WrittenJson::parse(const QByteArray &text)
+{
+    try {
+        JsonTextReader reader(text);
+        WrittenJson value = readWritten(reader);
+        reader.expectEnd();
+        return value;
+    } catch (const JsonTextRefused &) {
+    }
+    // What the strict reader refuses the document parser may still take,
+    // then in its own (sorted) member order.
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    return from(parsed.isObject() ? QJsonValue(parsed.object()) : QJsonValue(parsed.array()));
+}
+
+const WrittenJson *WrittenJson::member(const QString &key) const
+{
+    // As a JSON object reads it, a repeated key stands for its last value.
+    for (auto it = members.crbegin(); it != members.crend(); ++it) {
+        if (it->first == key)
+            return &it->second;
+    }
+    return nullptr;
+}
+
+std::optional<QString> firstText(const WrittenJson &value, const QString &preferredKey)
+{
+    if (value.kind == QJsonValue::String) {
+        const QString text = value.text.trimmed();
         return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
     }
-    if (value.isArray()) {
-        for (const QJsonValue &element : value.toArray()) {
+    if (value.kind == QJsonValue::Array) {
+        for (const WrittenJson &element : value.elements) {
             if (std::optional<QString> text = firstText(element))
                 return text;
         }
         return std::nullopt;
     }
-    if (!value.isObject())
+    if (value.kind != QJsonValue::Object)
         return std::nullopt;
-    const QJsonObject map = value.toObject();
-    if (!preferredKey.isEmpty() && map.contains(preferredKey)) {
-        if (std::optional<QString> text = firstText(map.value(preferredKey)))
-            return text;
+    if (!preferredKey.isEmpty()) {
+        if (const WrittenJson *preferred = value.member(preferredKey)) {
+            if (std::optional<QString> text = firstText(*preferred))
+                return text;
+        }
     }
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        if (std::optional<QString> text = firstText(it.value()))
+    for (const auto &[key, member] : value.members) {
+        if (std::optional<QString> text = firstText(member))
             return text;
     }
     return std::nullopt;
 }
 
-QString errorMessage(const std::optional<QJsonObject> &reply, int status)
+std::optional<QString> firstText(const QJsonValue &value, const QString &preferredKey)
 {
-    if (reply) {
-        if (std::optional<QString> text = firstText(reply->value(QStringLiteral("errors")), typeKey))
-            return *text;
-        const QJsonValue message = reply->value(QStringLiteral("message"));
-        if (message.isString() && !message.toString().trimmed().isEmpty())
-            return message.toString().trimmed();
-        if (message.isArray() || message.isObject()) {
-            if (std::optional<QString> text = firstText(message, typeKey))
-                return *text;
+    return firstText(WrittenJson::from(value), preferredKey);
+}
+
+QString errorMessage(const QByteArray &body, const QByteArray &contentType, int status)
+{
+    // Read as written: the server's first message is the one it put first.
+    const QByteArray text = replyText(body, contentType);
+    const std::optional<WrittenJson> reply = text.trimmed().isEmpty() ? std::nullopt : WrittenJson::parse(text);
+    if (reply && reply->kind == QJsonValue::Object) {
+        if (const WrittenJson *errors = reply->member(QStringLiteral("errors"))) {
+            if (std::optional<QString> found = firstText(*errors, typeKey))
+                return *found;
+        }
+        if (const WrittenJson *message = reply->member(QStringLiteral("message"))) {
+            if (message->kind == QJsonValue::String && !message->text.trimmed().isEmpty())
+                return message->text.trimmed();
+            if (message->kind == QJsonValue::Array || message->kind == QJsonValue::Object) {
+                if (std::optional<QString> found = firstText(*message, typeKey))
+                    return *found;
+            }
         }
     }
     return QStringLiteral("Failed to fetch report (%1)").arg(status);

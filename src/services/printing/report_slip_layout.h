@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "services/printing/print_object_executor.h"
 
@@ -27,10 +29,29 @@ std::optional<QJsonObject> replyMap(const QByteArray &body, const QByteArray &co
 QJsonObject reportDocument(const std::optional<QJsonObject> &reply);
 bool listIsPrintCommands(const QJsonArray &list);
 
+// A reply's JSON with the members of each object in the order the server
+// wrote them (QJsonObject sorts its keys). Only texts are kept.
+struct WrittenJson
+{
+    QJsonValue::Type kind = QJsonValue::Null;
+    QString text;
+    std::vector<std::pair<QString, WrittenJson>> members;
+    std::vector<WrittenJson> elements;
+
+    // None for text that is no JSON.
+    static std::optional<WrittenJson> parse(const QByteArray &utf8);
+    static WrittenJson from(const QJsonValue &value);
+    const WrittenJson *member(const QString &key) const;
+};
+
+// The reply body decoded by the charset of its content type, as UTF-8.
+QByteArray replyText(const QByteArray &body, QByteArrayView contentType);
+
 // The message of a failed reply.
-QString errorMessage(const std::optional<QJsonObject> &reply, int status);
+QString errorMessage(const QByteArray &body, const QByteArray &contentType, int status);
 // The first non-blank text in a value, trimmed: in a map the preferred key
-// first, then every value; in a list every element.
+// first, then every value in the order written; in a list every element.
+std::optional<QString> firstText(const WrittenJson &value, const QString &preferredKey = QString());
 std::optional<QString> firstText(const QJsonValue &value, const QString &preferredKey = QString());
 
 // The map elements of the first non-empty row list of a document.

@@ -25,22 +25,22 @@ namespace {
 constexpr double clickVolume = 0.55;
 constexpr double fallbackBeepVolume = 0.9;
 
-bool inCatalogue(const QString &key, const QList<PosCartSound::ToneChoice> &catalogue)
+// Tone keys end up in file names: a key that could leave the temporary
+// folder or name another file is never used as one. Any other key is a
+// tone, synthesized as the default alert when no catalogue lists it.
+bool isSafeToneKey(const QString &key)
 {
-    return std::any_of(catalogue.begin(), catalogue.end(),
-                       [&key](const PosCartSound::ToneChoice &tone) { return tone.key == key; });
+    if (key.isEmpty() || key.size() > 64)
+        return false;
+    return std::all_of(key.begin(), key.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'
+               || c == u'-';
+    });
 }
 
-// Tone keys end up in file names: only catalogue keys ever get that far.
-QString slotTone(const QString &key, const QList<PosCartSound::ToneChoice> &catalogue,
-                 const QString &fallback)
+QString slotTone(const QString &key, const QString &fallback)
 {
-    return inCatalogue(key, catalogue) ? key : fallback;
-}
-
-bool isKnownTone(const QString &key)
-{
-    return inCatalogue(key, PosCartSound::alertTones()) || inCatalogue(key, PosCartSound::clickTones());
+    return isSafeToneKey(key) ? key : fallback;
 }
 
 // Every catalogue key once: the alert tones, then the click tones not among them.
@@ -129,12 +129,9 @@ QCoro::Task<void> PosCartSound::loadSettings()
     m_clickEnabled = readFlag(clickEnabledKey, true);
     m_orderAlertEnabled = readFlag(orderAlertEnabledKey, true);
     m_kitchenAlertEnabled = readFlag(kitchenAlertEnabledKey, false);
-    m_clickTone = slotTone(pos_preferences::text(clickToneKey).value_or(defaultClickTone), clickTones(),
-                           defaultClickTone);
-    m_orderTone = slotTone(pos_preferences::text(orderToneKey).value_or(defaultAlertTone), alertTones(),
-                           defaultAlertTone);
-    m_kitchenTone = slotTone(pos_preferences::text(kitchenToneKey).value_or(defaultAlertTone),
-                             alertTones(), defaultAlertTone);
+    m_clickTone = slotTone(pos_preferences::text(clickToneKey).value_or(defaultClickTone), defaultClickTone);
+    m_orderTone = slotTone(pos_preferences::text(orderToneKey).value_or(defaultAlertTone), defaultAlertTone);
+    m_kitchenTone = slotTone(pos_preferences::text(kitchenToneKey).value_or(defaultAlertTone), defaultAlertTone);
     m_settingsLoaded = true;
 }
 
@@ -213,7 +210,7 @@ QCoro::Task<void> PosCartSound::playPreview(QString toneKey)
 {
     try {
         co_await loadSettings();
-        co_await playTone(isKnownTone(toneKey) ? toneKey : defaultAlertTone, 1.0);
+        co_await playTone(slotTone(toneKey, defaultAlertTone), 1.0);
     } catch (...) {
     }
 }
@@ -241,21 +238,21 @@ QCoro::Task<void> PosCartSound::setKitchenAlertEnabled(bool enabled)
 
 QCoro::Task<void> PosCartSound::setClickTone(QString toneKey)
 {
-    m_clickTone = slotTone(toneKey, clickTones(), defaultClickTone);
+    m_clickTone = slotTone(toneKey, defaultClickTone);
     writePreference(clickToneKey, m_clickTone);
     co_return;
 }
 
 QCoro::Task<void> PosCartSound::setOrderTone(QString toneKey)
 {
-    m_orderTone = slotTone(toneKey, alertTones(), defaultAlertTone);
+    m_orderTone = slotTone(toneKey, defaultAlertTone);
     writePreference(orderToneKey, m_orderTone);
     co_return;
 }
 
 QCoro::Task<void> PosCartSound::setKitchenTone(QString toneKey)
 {
-    m_kitchenTone = slotTone(toneKey, alertTones(), defaultAlertTone);
+    m_kitchenTone = slotTone(toneKey, defaultAlertTone);
     writePreference(kitchenToneKey, m_kitchenTone);
     co_return;
 }
@@ -314,7 +311,7 @@ bool PosCartSound::throttleAlert()
 
 QString PosCartSound::extractTone(const QString &toneKey)
 {
-    if (!isKnownTone(toneKey))
+    if (!isSafeToneKey(toneKey))
         throw PosArgumentError(QStringLiteral("No such tone: %1").arg(toneKey));
     const auto known = m_toneFiles.constFind(toneKey);
     if (known != m_toneFiles.cend() && QFileInfo::exists(*known))

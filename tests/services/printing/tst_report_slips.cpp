@@ -268,6 +268,19 @@ void TestReportSlips::replies_data()
     QTest::newRow("message list prefers type")
         << "tax" << Replies{{"tax", FakeReply::json(403, object(R"({"message": {"detail": "x", "type": "No access"}})"))}}
         << QStringList{"tax"} << "No access" << QString();
+    // The server's first message is the one it wrote first, not the first in sorted order.
+    QTest::newRow("errors in written order")
+        << "tax"
+        << Replies{{"tax", FakeReply::raw(422, R"({"errors": {"date_to": ["Date to is before date from."],
+                                                                 "date_from": ["Date from is invalid."]}})",
+                                          "application/json")}}
+        << QStringList{"tax"} << "Date to is before date from." << QString();
+    QTest::newRow("message map in written order")
+        << "tax"
+        << Replies{{"tax", FakeReply::raw(403, R"({"message": {"reason": "", "scope": ["Reports are off for this branch"],
+                                                                  "detail": "Ask a manager"}})",
+                                          "application/json")}}
+        << QStringList{"tax"} << "Reports are off for this branch" << QString();
     QTest::newRow("array of commands") << "sales_summary"
                                        << Replies{{"sales_summary", FakeReply::raw(200,
                                               R"([{"type": "init"}, {"type": "text", "text": "DAY TOTAL"}, {"type": "CUT"}])",
