@@ -19,22 +19,37 @@ AdminSurfaceCard {
         id: avatar
         width: root.card.token ? Math.max(46, tokenText.implicitWidth + 12) : 46
         height: 46
-        Rectangle {
+        Item {
             objectName: "tokenAvatar"
             visible: !!root.card.token
             anchors.fill: parent
-            radius: 12
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Theme.fillFor(root.channel) }
-                GradientStop { position: 1; color: Qt.tint(Theme.fillFor(root.channel), Qt.rgba(0, 0, 0, 0.18)) }
+            readonly property color from: Theme.fillFor(root.channel)
+            readonly property color to: Qt.tint(from, Qt.rgba(0, 0, 0, 0.18))
+            onFromChanged: tile.requestPaint()
+            // From the top-left corner to the bottom-right one.
+            Canvas {
+                id: tile
+                anchors.fill: parent
+                onWidthChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    const fill = ctx.createLinearGradient(0, 0, width, height)
+                    fill.addColorStop(0, parent.from)
+                    fill.addColorStop(1, parent.to)
+                    ctx.fillStyle = fill
+                    ctx.beginPath()
+                    ctx.roundedRect(0, 0, width, height, 12, 12)
+                    ctx.fill()
+                }
             }
             Column {
                 anchors.centerIn: parent
                 PosText {
+                    objectName: "tokenCaption"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: L10n.text("adminTokenShort", L10n.revision)
-                    color: "white"
+                    color: Qt.rgba(1, 1, 1, 0.7)
                     font.pixelSize: 8
                     font.weight: Font.Bold
                     font.letterSpacing: 0.4
@@ -47,18 +62,21 @@ AdminSurfaceCard {
                     font.pixelSize: 16
                     font.weight: Font.Black
                     maximumLineCount: 1
+                    wrapMode: Text.NoWrap
                 }
             }
         }
-        Image {
-            visible: !root.card.token && !!root.card.channelLogo
+        AdminRoundedLogo {
+            id: avatarLogo
+            objectName: "avatarLogo"
+            visible: !root.card.token && !!root.card.channelLogo && loaded
             anchors.fill: parent
+            cornerRadius: 12
             source: !root.card.token && root.card.channelLogo ? root.card.channelLogo : ""
-            fillMode: Image.PreserveAspectCrop
-            layer.enabled: false
         }
         PosBox {
-            visible: !root.card.token && !root.card.channelLogo
+            objectName: "avatarIconTile"
+            visible: !root.card.token && !avatarLogo.visible
             anchors.fill: parent
             radius: 12
             color: Theme.softBackground(root.channel, Theme.dark)
