@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import Kovra.Kit
 import Kovra.Admin
 import "qrc:/widgets"
@@ -20,27 +21,35 @@ AdminSurfaceCard {
         width: root.card.token ? Math.max(46, tokenText.implicitWidth + 12) : 46
         height: 46
         Item {
+            id: tokenTile
             objectName: "tokenAvatar"
             visible: !!root.card.token
             anchors.fill: parent
             readonly property color from: Theme.fillFor(root.channel)
             readonly property color to: Qt.tint(from, Qt.rgba(0, 0, 0, 0.18))
-            onFromChanged: tile.requestPaint()
             // From the top-left corner to the bottom-right one.
-            Canvas {
-                id: tile
+            Shape {
                 anchors.fill: parent
-                onWidthChanged: requestPaint()
-                onPaint: {
-                    const ctx = getContext("2d")
-                    ctx.reset()
-                    const fill = ctx.createLinearGradient(0, 0, width, height)
-                    fill.addColorStop(0, parent.from)
-                    fill.addColorStop(1, parent.to)
-                    ctx.fillStyle = fill
-                    ctx.beginPath()
-                    ctx.roundedRect(0, 0, width, height, 12, 12)
-                    ctx.fill()
+                // Smooth corners on the GPU renderers.
+                layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+                layer.samples: 4
+                ShapePath {
+                    strokeWidth: -1
+                    fillGradient: LinearGradient {
+                        x1: 0; y1: 0
+                        x2: avatar.width; y2: avatar.height
+                        GradientStop { position: 0; color: tokenTile.from }
+                        GradientStop { position: 1; color: tokenTile.to }
+                    }
+                    startX: 12; startY: 0
+                    PathLine { x: avatar.width - 12; y: 0 }
+                    PathArc { x: avatar.width; y: 12; radiusX: 12; radiusY: 12 }
+                    PathLine { x: avatar.width; y: avatar.height - 12 }
+                    PathArc { x: avatar.width - 12; y: avatar.height; radiusX: 12; radiusY: 12 }
+                    PathLine { x: 12; y: avatar.height }
+                    PathArc { x: 0; y: avatar.height - 12; radiusX: 12; radiusY: 12 }
+                    PathLine { x: 0; y: 12 }
+                    PathArc { x: 12; y: 0; radiusX: 12; radiusY: 12 }
                 }
             }
             Column {
