@@ -20,8 +20,9 @@ Column {
             width: root.width
             height: card.height
 
-            // The rail: the dot, and the line down to the next row.
+            // The rail: the dot with its glow, and the line down to the row's end.
             Item {
+                objectName: "rail"
                 width: 18
                 height: parent.height
                 Rectangle {
@@ -30,8 +31,17 @@ Column {
                     x: 8
                     y: 18
                     width: 2
-                    height: parent.height - 8
+                    height: Math.max(0, parent.height - y)
                     color: Theme.alpha(root.accent, 0.28)
+                }
+                // A soft glow: two fading halos around the dot.
+                Rectangle {
+                    x: 0
+                    y: 3
+                    width: 18
+                    height: 18
+                    radius: 9
+                    color: Theme.alpha(root.accent, 0.12)
                 }
                 Rectangle {
                     x: 1
@@ -42,11 +52,12 @@ Column {
                     color: Theme.alpha(root.accent, 0.35)
                 }
                 Rectangle {
-                    x: 1
-                    y: 4
-                    width: 16
-                    height: 16
-                    radius: 8
+                    objectName: "railDot"
+                    x: 3
+                    y: 6
+                    width: 12
+                    height: 12
+                    radius: 6
                     color: root.accent
                     border.width: 2
                     border.color: Theme.dark ? "#111827" : "white"
@@ -91,23 +102,34 @@ Column {
                         font.pixelSize: 12
                         wrapMode: Text.Wrap
                     }
+                    // 8 px between its parts, 4 px between its lines: each part
+                    // carries the other 4 px on its right.
                     Flow {
-                        width: parent.width
-                        spacing: 8
+                        objectName: "metaLine"
+                        width: parent.width + 4
+                        spacing: 4
                         PosText {
+                            rightPadding: 4
                             text: entry.modelData.actor
                             font.pixelSize: 12
                             font.weight: Font.Bold
                         }
-                        StatusChangeChip {
+                        Item {
+                            objectName: "channelChip"
                             visible: entry.modelData.channel.length > 0
-                            label: entry.modelData.channel
-                            icon: "devices"
-                            background: Theme.alpha(root.accent, 0.10)
-                            foreground: root.accent
-                            dense: true
+                            width: channelChip.implicitWidth + 4
+                            height: channelChip.implicitHeight
+                            StatusChangeChip {
+                                id: channelChip
+                                label: entry.modelData.channel
+                                icon: "devices"
+                                background: Theme.alpha(root.accent, 0.10)
+                                foreground: root.accent
+                                dense: true
+                            }
                         }
                         PosText {
+                            rightPadding: 4
                             text: entry.modelData.date
                             color: root.muted
                             font.pixelSize: 12

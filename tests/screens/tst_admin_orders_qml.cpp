@@ -294,6 +294,69 @@ private slots:
         rig->server.setReply("GET", admin + "/orders/5", FakeReply::json(200, wrapped(parse(pendingJson))));
     }
 
+    // The rail: a 12 px dot under the row's top; the line runs to the row's
+    // end on every row but the last, and a row without a channel has no chip.
+    void timelineRail()
+    {
+        QVERIFY(load("import \"qrc:/widgets\"\nStatusChangeTimeline { width: 360; rows: ["
+                     "{from: 'Pending', to: 'Confirmed', note: 'ok', actor: 'By Asha', channel: 'POS', date: 'Mar 5', last: false},"
+                     "{from: '—', to: 'Ready', note: '', actor: 'System', channel: '', date: '—', last: true}] }",
+                     QSize(400, 400)));
+        QQuickItem *first = find("statusChange_0");
+        QQuickItem *second = find("statusChange_1");
+        QVERIFY(first && second);
+        QQuickItem *dot = find("railDot", first);
+        QVERIFY(dot);
+        QCOMPARE(dot->width(), 12.0);
+        QCOMPARE(dot->y(), 6.0);
+        QQuickItem *line = find("railLine", first);
+        QVERIFY(line);
+        QCOMPARE(line->y() + line->height(), first->height());
+        QVERIFY(!find("railLine", second));
+        QVERIFY(find("channelChip", first));
+        QVERIFY(!find("channelChip", second));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // The avatar: the token over the channel's colours, else the logo with
+    // its corners rounded, else (also for a logo that cannot be read) the icon.
+    void cardAvatarAndChipLogo_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("chipLogo");
+        const QString zomato = "channelColour: '#E23744', channelLogo: 'qrc:/assets/images/integrations/zomato.png', "
+                               "channelIcon: 'delivery_dining', channelLabel: 'Zomato'";
+        QTest::newRow("token") << "{id: 1, token: '12', " + zomato + "}" << "tokenAvatar" << true;
+        QTest::newRow("logo") << "{id: 1, " + zomato + "}" << "avatarLogo" << true;
+        QTest::newRow("unreadable logo") << "{id: 1, channelColour: '#E23744', channelLogo: 'qrc:/missing.png', "
+                                            "channelIcon: 'delivery_dining', channelLabel: 'Zomato'}"
+                                         << "avatarIconTile" << false;
+        QTest::newRow("icon") << "{id: 1, channelColour: '#4F46E5', channelIcon: 'point_of_sale', channelLabel: 'POS'}"
+                              << "avatarIconTile" << false;
+    }
+    void cardAvatarAndChipLogo()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, shown);
+        QFETCH(bool, chipLogo);
+        QVERIFY(load(QByteArray("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminOrderCard { width: 480; card: (")
+                         + card.toUtf8() + ") }",
+                     QSize(500, 200)));
+        QTRY_VERIFY(find(shown));
+        for (const char *other : {"tokenAvatar", "avatarLogo", "avatarIconTile"}) {
+            if (shown != QLatin1String(other))
+                QVERIFY2(!find(other), other);
+        }
+        if (shown == u"tokenAvatar")
+            QCOMPARE(qRound(find("tokenCaption")->property("color").value<QColor>().alphaF() * 100), 70);
+        QTRY_COMPARE(find("chipLogo") != nullptr, chipLogo);
+        QCOMPARE(find("chipIcon") != nullptr, !chipLogo);
+        // The unreadable logo's own complaint is expected; nothing else.
+        const QStringList others = capturedWarnings.filter(QRegularExpression("^(?!.*Cannot open: qrc:/missing.png)"));
+        QVERIFY2(others.isEmpty(), qPrintable(others.join('\n')));
+    }
+
     void registerViewDetailsOpensThePanelAndPrintsKot()
     {
         PosChannelPrintPolicy::setResolver([]() { return std::optional(PosChannelPrintPolicy{true, true}); });

@@ -102,7 +102,11 @@ std::shared_ptr<AdminOrderDetailState> panel(const char *key)
     auto state = std::make_shared<AdminOrderDetailState>(controller.get(), galleryAdminController(), QString::fromLatin1(key),
                                                          AdminOrderSummary{},
                                                          AdminOrderDetailState::Neighbours::standard(nullptr));
-    wait(state->fetch());
+    // The sheet's own first load, run here: the scene shows its answer, not the load.
+    state->start();
+    QDeadlineTimer deadline(10000);
+    while (state->loading() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     pictures->controllers << controller;
     pictures->panels << state;
     return state;

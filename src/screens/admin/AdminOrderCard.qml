@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import Kovra.Kit
 import Kovra.Admin
 import "qrc:/widgets"
@@ -19,22 +20,45 @@ AdminSurfaceCard {
         id: avatar
         width: root.card.token ? Math.max(46, tokenText.implicitWidth + 12) : 46
         height: 46
-        Rectangle {
+        Item {
+            id: tokenTile
             objectName: "tokenAvatar"
             visible: !!root.card.token
             anchors.fill: parent
-            radius: 12
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Theme.fillFor(root.channel) }
-                GradientStop { position: 1; color: Qt.tint(Theme.fillFor(root.channel), Qt.rgba(0, 0, 0, 0.18)) }
+            readonly property color from: Theme.fillFor(root.channel)
+            readonly property color to: Qt.tint(from, Qt.rgba(0, 0, 0, 0.18))
+            // From the top-left corner to the bottom-right one.
+            Shape {
+                anchors.fill: parent
+                // Smooth corners on the GPU renderers.
+                layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+                layer.samples: 4
+                ShapePath {
+                    strokeWidth: -1
+                    fillGradient: LinearGradient {
+                        x1: 0; y1: 0
+                        x2: avatar.width; y2: avatar.height
+                        GradientStop { position: 0; color: tokenTile.from }
+                        GradientStop { position: 1; color: tokenTile.to }
+                    }
+                    startX: 12; startY: 0
+                    PathLine { x: avatar.width - 12; y: 0 }
+                    PathArc { x: avatar.width; y: 12; radiusX: 12; radiusY: 12 }
+                    PathLine { x: avatar.width; y: avatar.height - 12 }
+                    PathArc { x: avatar.width - 12; y: avatar.height; radiusX: 12; radiusY: 12 }
+                    PathLine { x: 12; y: avatar.height }
+                    PathArc { x: 0; y: avatar.height - 12; radiusX: 12; radiusY: 12 }
+                    PathLine { x: 0; y: 12 }
+                    PathArc { x: 12; y: 0; radiusX: 12; radiusY: 12 }
+                }
             }
             Column {
                 anchors.centerIn: parent
                 PosText {
+                    objectName: "tokenCaption"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: L10n.text("adminTokenShort", L10n.revision)
-                    color: "white"
+                    color: Qt.rgba(1, 1, 1, 0.7)
                     font.pixelSize: 8
                     font.weight: Font.Bold
                     font.letterSpacing: 0.4
@@ -47,18 +71,21 @@ AdminSurfaceCard {
                     font.pixelSize: 16
                     font.weight: Font.Black
                     maximumLineCount: 1
+                    wrapMode: Text.NoWrap
                 }
             }
         }
-        Image {
-            visible: !root.card.token && !!root.card.channelLogo
+        AdminRoundedLogo {
+            id: avatarLogo
+            objectName: "avatarLogo"
+            visible: !root.card.token && !!root.card.channelLogo && loaded
             anchors.fill: parent
+            cornerRadius: 12
             source: !root.card.token && root.card.channelLogo ? root.card.channelLogo : ""
-            fillMode: Image.PreserveAspectCrop
-            layer.enabled: false
         }
         PosBox {
-            visible: !root.card.token && !root.card.channelLogo
+            objectName: "avatarIconTile"
+            visible: !root.card.token && !avatarLogo.visible
             anchors.fill: parent
             radius: 12
             color: Theme.softBackground(root.channel, Theme.dark)

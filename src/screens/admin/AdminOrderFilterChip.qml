@@ -35,14 +35,16 @@ Item {
             width: 22
             height: 22
             anchors.verticalCenter: parent.verticalCenter
-            Image {
-                visible: root.logo.length > 0
+            AdminRoundedLogo {
+                id: partnerLogo
+                objectName: "partnerLogo"
+                visible: root.logo.length > 0 && loaded
                 anchors.fill: parent
                 source: root.logo
-                fillMode: Image.PreserveAspectCrop
             }
             Rectangle {
-                visible: root.logo.length === 0
+                objectName: "partnerLetter"
+                visible: !partnerLogo.visible
                 anchors.fill: parent
                 radius: 11
                 color: Theme.fillFor(root.accent)

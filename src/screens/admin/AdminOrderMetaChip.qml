@@ -24,20 +24,23 @@ Item {
         id: row
         anchors.centerIn: parent
         spacing: 4
-        Image {
-            visible: root.logo.length > 0
+        AdminRoundedLogo {
+            id: logo
+            objectName: "chipLogo"
+            visible: root.logo.length > 0 && loaded
             width: 14
             height: 14
             anchors.verticalCenter: parent.verticalCenter
             source: root.logo
-            fillMode: Image.PreserveAspectFit
         }
+        // Without a logo, or when it cannot be read: the icon (a scooter for a logo's chip).
         PosIcon {
-            visible: root.logo.length === 0 && root.icon.length > 0
+            objectName: "chipIcon"
+            visible: !logo.visible && (root.icon.length > 0 || root.logo.length > 0)
             width: 13
             height: 13
             anchors.verticalCenter: parent.verticalCenter
-            name: root.icon.length > 0 ? root.icon : "receipt"
+            name: root.icon.length > 0 ? root.icon : "delivery_dining"
             color: Theme.softForeground(root.colour, Theme.dark)
         }
         PosText {
