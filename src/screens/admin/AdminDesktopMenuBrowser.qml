@@ -45,6 +45,7 @@ Item {
                     icon: "refresh"
                     background: Theme.surface
                     tooltip: L10n.text("commonRefresh", L10n.revision)
+                    busy: root.state !== null && root.state.loading
                     enabled: root.state !== null && !root.state.loading
                     onClicked: root.state.refresh()
                 }
@@ -261,6 +262,8 @@ Item {
                         objectName: "itemRows"
                         anchors.fill: parent
                         clip: true
+                        // Pull down past the top to reload the menu.
+                        onDragEnded: if (verticalOvershoot < -60) root.state.refresh()
                         model: root.state ? root.state.desktopItems : []
                         delegate: Item {
                             required property var modelData
