@@ -478,6 +478,33 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // The category pills say "Active" in green and "Inactive" in grey, not
+    // the same grey for both.
+    void desktopStatusPillsTellActiveFromInactive()
+    {
+        QVERIFY(load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminMenuScreen { state: menuState }",
+                     QSize(1280, 800)));
+        const auto pills = [this] {
+            QMap<QString, QColor> inks;
+            QList<QQuickItem *> queue{window->contentItem()};
+            while (!queue.isEmpty()) {
+                QQuickItem *item = queue.takeFirst();
+                if (item->objectName() == u"statusPill" && item->isVisible()) {
+                    const QVariantMap look = item->property("look").toMap();
+                    inks.insert(look.value("label").toString(), look.value("foreground").value<QColor>());
+                }
+                queue << item->childItems();
+            }
+            return inks;
+        };
+        // The list lays out its tiles on its next polish.
+        QTRY_COMPARE(pills().keys(), QStringList({"Active", "Inactive"}));
+        const QMap<QString, QColor> inks = pills();
+        QVERIFY(inks["Active"] != inks["Inactive"]);
+        QVERIFY(inks["Active"].green() > inks["Active"].red() && inks["Active"].green() > inks["Active"].blue());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     void editorSwitchesLayoutsAndSelects()
     {
         QQuickItem *view = load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminMenuScreen { state: menuState }",
