@@ -505,6 +505,29 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // Of the guide's thirteen preview rows only the first row of the first
+    // step is highlighted.
+    void guideHighlightsOnlyTheFirstRow()
+    {
+        QVERIFY(load("import \"qrc:/screens/admin\"\nAdminMenuSetupGuide { hasAction: true }", QSize(1400, 900)));
+        QStringList lit;
+        int rows = 0;
+        QList<QQuickItem *> queue{window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == u"previewRow") {
+                ++rows;
+                if (item->property("lit").toBool())
+                    lit << item->parentItem()->parentItem()->objectName() + u':' + QString::number(item->y());
+            }
+            queue << item->childItems();
+        }
+        QCOMPARE(rows, 13);
+        QCOMPARE(lit.size(), 1);
+        QVERIFY2(lit.first().startsWith(u"menu-setup-preview-0:"), qPrintable(lit.first()));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     void editorSwitchesLayoutsAndSelects()
     {
         QQuickItem *view = load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminMenuScreen { state: menuState }",

@@ -62,6 +62,7 @@ Item {
                 Repeater {
                     model: root.steps
                     delegate: Item {
+                        id: card
                         required property var modelData
                         required property int index
                         objectName: "menu-setup-step-" + index
@@ -103,7 +104,9 @@ Item {
                                     delegate: Item {
                                         required property var modelData
                                         required property int index
-                                        readonly property bool lit: parent.parent.parent.parent.index === 0 && index === 0
+                                        objectName: "previewRow"
+                                        // Only the first row of the first step is highlighted.
+                                        readonly property bool lit: card.index === 0 && index === 0
                                         width: parent.width
                                         height: 36
                                         PosBox { anchors.fill: parent; radius: 10; color: lit ? Theme.alpha(root.accent, 0.12) : Theme.surfaceMuted }
