@@ -1,7 +1,8 @@
 import QtQuick
 import Kovra.Kit
 
-// A small icon button with an optional plain-text tooltip.
+// A small icon button with an optional plain-text tooltip; while busy a
+// spinner stands in for the icon.
 Item {
     id: root
     property string icon: "close"
@@ -10,6 +11,7 @@ Item {
     property string tooltip: ""
     property color background: "transparent"
     property real radius: width / 2
+    property bool busy: false
     signal clicked()
 
     implicitWidth: 32
@@ -28,10 +30,19 @@ Item {
         opacity: mouse.pressed ? 0.16 : (mouse.containsMouse || root.activeFocus ? 0.08 : 0)
     }
     PosIcon {
+        visible: !root.busy
         anchors.centerIn: parent
         width: root.iconSize
         height: root.iconSize
         name: root.icon
+        color: root.color
+    }
+    PosSpinner {
+        objectName: "iconButtonSpinner"
+        visible: root.busy
+        anchors.centerIn: parent
+        width: root.iconSize
+        height: root.iconSize
         color: root.color
     }
     MouseArea {

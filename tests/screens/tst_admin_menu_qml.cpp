@@ -405,6 +405,129 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // The delivery platform's badge at the sides the import screens use and a
+    // larger one: corners 0.28 of the side, the word drawn at 18 px and fitted
+    // inside a side padding of 0.08 of the side.
+    void zomatoBadgeFitsItsSide_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::newRow("outlet panel") << 46;
+        QTest::newRow("source sheet") << 48;
+        QTest::newRow("large") << 160;
+    }
+
+    void zomatoBadgeFitsItsSide()
+    {
+        QFETCH(int, side);
+        const QByteArray body = "import \"qrc:/screens/admin/menu_import\"\nItem { ZomatoMark { size: " + QByteArray::number(side) + " } }";
+        QVERIFY(load(body, QSize(200, 200)));
+        QQuickItem *mark = find("zomatoMark");
+        QQuickItem *word = find("zomatoWord");
+        QVERIFY(mark && word);
+        QCOMPARE(mark->width(), qreal(side));
+        QCOMPARE(mark->property("radius").toReal(), 0.28 * side);
+        QCOMPARE(mark->property("color").value<QColor>(), QColor(0xE2, 0x37, 0x44));
+        QCOMPARE(word->property("text").toString(), QStringLiteral("zomato"));
+        const QFont font = word->property("font").value<QFont>();
+        QCOMPARE(font.pixelSize(), 18);
+        QCOMPARE(font.weight(), QFont::ExtraBold);
+        QVERIFY(qAbs(font.letterSpacing() + 0.8) < 0.01);
+        const qreal room = side - 2 * 0.08 * side;
+        const qreal drawnWidth = word->implicitWidth() * word->scale();
+        const qreal drawnHeight = word->implicitHeight() * word->scale();
+        QVERIFY2(drawnWidth <= room + 0.01 && drawnHeight <= side + 0.01, qPrintable(QString::number(drawnWidth)));
+        // Fitted, not merely shrunk: one of the two sides is filled.
+        QVERIFY(qAbs(drawnWidth - room) < 0.01 || qAbs(drawnHeight - side) < 0.01);
+        const QPointF centre = word->mapToItem(mark, QPointF(word->width() / 2, word->height() / 2));
+        QVERIFY2(qAbs(centre.x() - side / 2.0) <= 1 && qAbs(centre.y() - side / 2.0) <= 1,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(centre.x()).arg(centre.y()).arg(word->width()).arg(word->height())));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // A reload of a menu that holds modifier groups but no category raises
+    // the loading flag under a shown list: its Refresh turns into a spinner,
+    // cannot be pressed again, and comes back when the menu is in.
+    void refreshShowsASpinnerWhileTheMenuLoads()
+    {
+        PosAdminController::resetMenuCacheForTesting();
+        const QJsonObject groupsOnly = parse(R"({"categories":[],"time_slots":[],
+            "modifiers":[{"id":5,"name":"Size","options":[{"id":51,"name":"Small"}]}]})");
+        rig->server.setReply("GET", admin + "/menu", FakeReply::json(200, wrapped(groupsOnly)));
+        PosAdminController bare(rig->api.get(), rig->controller.get());
+        posWait(bare.loadMenu());
+        QCOMPARE(bare.modifiers().size(), 1);
+        AdminModifiersState state(&bare);
+        engine->rootContext()->setContextProperty("bareModifiers", &state);
+        rig->server.setReply("GET", admin + "/menu", FakeReply::json(200, wrapped(groupsOnly)).delayed(1500));
+        QVERIFY(load("import \"qrc:/screens/admin\"\nAdminModifiersScreen { state: bareModifiers }", QSize(1280, 800)));
+        QQuickItem *refresh = find("refreshButton");
+        QVERIFY(refresh);
+        QVERIFY(!find("iconButtonSpinner", refresh));
+        tap(refresh);
+        QTRY_VERIFY(bare.loadingMenu());
+        QCOMPARE(state.view(), QStringLiteral("list"));
+        QVERIFY(find("iconButtonSpinner", refresh));
+        QVERIFY(!refresh->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!bare.loadingMenu(), 5000);
+        QVERIFY(!find("iconButtonSpinner", refresh));
+        QVERIFY(refresh->isEnabled());
+        resetScreens();
+        engine->rootContext()->setContextProperty("bareModifiers", nullptr);
+        rig->server.setReply("GET", admin + "/menu", FakeReply::json(200, wrapped(parse(menuText))));
+        PosAdminController::resetMenuCacheForTesting();
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // The category pills say "Active" in green and "Inactive" in grey, not
+    // the same grey for both.
+    void desktopStatusPillsTellActiveFromInactive()
+    {
+        QVERIFY(load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminMenuScreen { state: menuState }",
+                     QSize(1280, 800)));
+        const auto pills = [this] {
+            QMap<QString, QColor> inks;
+            QList<QQuickItem *> queue{window->contentItem()};
+            while (!queue.isEmpty()) {
+                QQuickItem *item = queue.takeFirst();
+                if (item->objectName() == u"statusPill" && item->isVisible()) {
+                    const QVariantMap look = item->property("look").toMap();
+                    inks.insert(look.value("label").toString(), look.value("foreground").value<QColor>());
+                }
+                queue << item->childItems();
+            }
+            return inks;
+        };
+        // The list lays out its tiles on its next polish.
+        QTRY_COMPARE(pills().keys(), QStringList({"Active", "Inactive"}));
+        const QMap<QString, QColor> inks = pills();
+        QVERIFY(inks["Active"] != inks["Inactive"]);
+        QVERIFY(inks["Active"].green() > inks["Active"].red() && inks["Active"].green() > inks["Active"].blue());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // Of the guide's thirteen preview rows only the first row of the first
+    // step is highlighted.
+    void guideHighlightsOnlyTheFirstRow()
+    {
+        QVERIFY(load("import \"qrc:/screens/admin\"\nAdminMenuSetupGuide { hasAction: true }", QSize(1400, 900)));
+        QStringList lit;
+        int rows = 0;
+        QList<QQuickItem *> queue{window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == u"previewRow") {
+                ++rows;
+                if (item->property("lit").toBool())
+                    lit << item->parentItem()->parentItem()->objectName() + u':' + QString::number(item->y());
+            }
+            queue << item->childItems();
+        }
+        QCOMPARE(rows, 13);
+        QCOMPARE(lit.size(), 1);
+        QVERIFY2(lit.first().startsWith(u"menu-setup-preview-0:"), qPrintable(lit.first()));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     void editorSwitchesLayoutsAndSelects()
     {
         QQuickItem *view = load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminMenuScreen { state: menuState }",

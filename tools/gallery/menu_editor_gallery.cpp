@@ -142,6 +142,10 @@ bool startGalleryMenuEditor(QQmlEngine &engine)
     settleLoad(*gallery->emptyAdmin);
     PosAdminController::resetMenuCacheForTesting();
     gallery->empty = std::make_unique<AdminMenuScreenState>(gallery->emptyAdmin.get());
+    // The screen's own first load, while the route still answers the empty
+    // menu: the scene's start is then a no-op and the guide stays.
+    gallery->empty->start();
+    settleLoad(*gallery->emptyAdmin);
     server->setReply("GET", route, FakeReply::json(200, menuReply(menuText)));
 
     const AdminMenuPayload payload = AdminMenuPayload::fromJson(menuReply(menuText).value("data").toObject());

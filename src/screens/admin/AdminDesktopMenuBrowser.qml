@@ -14,6 +14,11 @@ Item {
     readonly property var pane: state ? state.desktopPane : ({})
     readonly property bool hasPane: pane.id !== undefined
     readonly property bool searching: state !== null && state.itemSearch.length > 0
+    // Green on a light green ground when active, grey otherwise.
+    function statusLook(active) {
+        return Object.assign({}, AdminKit.statusChip(active ? "ready" : "inactive"),
+                             { label: active ? L10n.text("adminActive", L10n.revision) : L10n.text("adminInactive", L10n.revision) })
+    }
 
     Rectangle {
         id: catPane
@@ -45,6 +50,7 @@ Item {
                     icon: "refresh"
                     background: Theme.surface
                     tooltip: L10n.text("commonRefresh", L10n.revision)
+                    busy: root.state !== null && root.state.loading
                     enabled: root.state !== null && !root.state.loading
                     onClicked: root.state.refresh()
                 }
@@ -117,7 +123,8 @@ Item {
                 AdminChip {
                     anchors.right: parent.right; anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    look: AdminKit.statusChip(modelData.active ? "active" : "inactive")
+                    objectName: "statusPill"
+                    look: root.statusLook(modelData.active)
                 }
             }
         }
@@ -166,7 +173,7 @@ Item {
                         Flow {
                             width: parent.width
                             spacing: 8
-                            AdminChip { look: AdminKit.statusChip(root.pane.active ? "active" : "inactive") }
+                            AdminChip { objectName: "paneStatusPill"; look: root.statusLook(root.pane.active === true) }
                             PosText { text: (L10n.revision, AdminKit.itemCount(root.pane.itemCount || 0)); color: Theme.inkMuted; font.pixelSize: 12 }
                             PosText { text: L10n.text("adminCategoryId", L10n.revision, { id: root.pane.id || 0 }); color: Theme.inkMuted; font.pixelSize: 12 }
                         }
@@ -261,6 +268,8 @@ Item {
                         objectName: "itemRows"
                         anchors.fill: parent
                         clip: true
+                        // Pull down past the top to reload the menu.
+                        onDragEnded: if (verticalOvershoot < -60) root.state.refresh()
                         model: root.state ? root.state.desktopItems : []
                         delegate: Item {
                             required property var modelData

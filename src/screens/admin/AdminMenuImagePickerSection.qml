@@ -1,5 +1,6 @@
 import QtQuick
 import Kovra.Kit
+import Kovra.Admin
 import "qrc:/widgets"
 
 // The photo of a category or item: preview and the three ways to a new one.
@@ -42,7 +43,8 @@ Column {
     }
     Grid {
         id: buttons
-        readonly property bool inRow: root.width >= 560
+        // A row only while the platform's text scale keeps a 14 pt label within 18 pt.
+        readonly property bool inRow: root.width >= 560 && 14 * AdminMenuKit.textScale <= 18
         columns: inRow ? 3 : 1
         spacing: 8
         width: parent.width

@@ -64,9 +64,9 @@ Column {
                 Row {
                     spacing: 8
                     PosText { text: modelData.title; font.weight: Font.Bold }
-                    AdminChip { visible: modelData.live; look: AdminKit.statusChip("ready"); Component.onCompleted: look = Object.assign({}, look, { label: L10n.text("adminLive", L10n.revision) }) }
+                    AdminChip { objectName: "liveBadge"; visible: modelData.live; look: Object.assign({}, AdminKit.statusChip("ready"), { label: L10n.text("adminLive", L10n.revision) }) }
                 }
-                PosText { visible: modelData.detail.length > 0; width: parent.width; text: modelData.detail; font.pixelSize: 12; color: Theme.inkMuted; wrapMode: Text.Wrap }
+                PosText { visible: modelData.detail.trim().length > 0; width: parent.width; text: modelData.detail; font.pixelSize: 12; color: Theme.inkMuted; wrapMode: Text.Wrap }
             }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.tapped(modelData.id) }
         }

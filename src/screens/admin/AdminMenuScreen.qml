@@ -68,6 +68,7 @@ Item {
                     icon: "refresh"
                     background: Theme.surfaceMuted
                     tooltip: L10n.text("commonRefresh", L10n.revision)
+                    busy: root.state !== null && root.state.loading
                     enabled: root.state !== null && !root.state.loading
                     onClicked: root.state.refresh()
                 },

@@ -19,8 +19,8 @@ Item {
     readonly property var g: AdminMenuKit.guideLayout(width, AdminMenuKit.textScale)
     readonly property var steps: [
         { title: "Add category", text: "Create categories to organize your items.", preview: "Categories", marker: "add_circle",
-          tint: "#FFF1E6", rows: [["Beverages", "local_cafe", "chevron"], ["Snacks", "restaurant", "chevron"],
-                                  ["Main Course", "restaurant_menu", "chevron"], ["Desserts", "local_cafe", "chevron"]] },
+          tint: "#FFF1E6", rows: [["Beverages", "local_cafe", "chevron"], ["Snacks", "lunch_dining", "chevron"],
+                                  ["Main Course", "ramen_dining", "chevron"], ["Desserts", "icecream", "chevron"]] },
         { title: "Add menu item", text: "Add items under each category.", preview: "Beverages", marker: "add_circle",
           tint: "#EAF4FF", rows: [["Tea", "local_cafe", "price"], ["Coffee", "local_cafe", "price"], ["Juice", "local_cafe", "price"]] },
         { title: "Add variations (optional)", text: "Add sizes, flavors or other options.", preview: "Item variations", marker: "close",
@@ -39,12 +39,13 @@ Item {
         Column {
             id: content
             width: scroller.width
-            spacing: 12
+            spacing: 0
             transformOrigin: Item.Top
             scale: root.g.columns === 4 ? Math.min(1, scroller.height / Math.max(1, height)) : 1
             topPadding: root.g.margin
 
             PosText { anchors.horizontalCenter: parent.horizontalCenter; text: "Set up your menu"; font.pixelSize: 26; font.weight: Font.Black }
+            Item { width: 1; height: 12 }
             PosText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width - 40, 560)
@@ -53,7 +54,7 @@ Item {
                 text: "Follow these simple steps to build your menu and start taking orders."
                 color: Theme.inkMuted
             }
-            Item { width: 1; height: root.g.columns === 4 ? 4 : 16 }
+            Item { width: 1; height: root.g.columns === 4 ? 16 : 28 }
             Flow {
                 x: root.g.margin
                 width: parent.width - 2 * root.g.margin
@@ -61,6 +62,7 @@ Item {
                 Repeater {
                     model: root.steps
                     delegate: Item {
+                        id: card
                         required property var modelData
                         required property int index
                         objectName: "menu-setup-step-" + index
@@ -102,7 +104,9 @@ Item {
                                     delegate: Item {
                                         required property var modelData
                                         required property int index
-                                        readonly property bool lit: parent.parent.parent.parent.index === 0 && index === 0
+                                        objectName: "previewRow"
+                                        // Only the first row of the first step is highlighted.
+                                        readonly property bool lit: card.index === 0 && index === 0
                                         width: parent.width
                                         height: 36
                                         PosBox { anchors.fill: parent; radius: 10; color: lit ? Theme.alpha(root.accent, 0.12) : Theme.surfaceMuted }
@@ -146,7 +150,7 @@ Item {
                     }
                 }
             }
-            Item { width: 1; height: root.g.columns === 4 ? 4 : 16 }
+            Item { width: 1; height: root.g.columns === 4 ? 16 : 28 }
             PosDialogButton {
                 objectName: "getStarted"
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -159,7 +163,9 @@ Item {
                 opacity: enabled ? 1 : 0.5
                 onClicked: root.started()
             }
+            Item { visible: !root.hasAction; width: 1; height: 10 }
             PosText {
+                objectName: "managerNote"
                 visible: !root.hasAction
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Ask your manager to set up the menu."

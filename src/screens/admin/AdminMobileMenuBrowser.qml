@@ -45,6 +45,8 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         clip: true
+        // Pull down past the top to reload the menu.
+        onDragEnded: if (verticalOvershoot < -60) root.state.refresh()
         model: root.state ? root.state.mobileSections : []
         delegate: Column {
             id: section

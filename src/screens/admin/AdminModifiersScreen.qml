@@ -55,10 +55,12 @@ Rectangle {
                 }
                 actions: [
                     PosIconButton {
+                        objectName: "refreshButton"
                         width: 48; height: 44
                         icon: "refresh"
                         background: Theme.surfaceMuted
                         tooltip: L10n.text("commonRefresh", L10n.revision)
+                        busy: root.state !== null && root.state.loading
                         enabled: root.state !== null && !root.state.loading
                         onClicked: root.state.refresh()
                     },
@@ -145,17 +147,23 @@ Rectangle {
                                     Row {
                                         width: parent.width
                                         spacing: 10
+                                        // Accent tile for a required group, a soft one for an optional group.
                                         Rectangle {
                                             width: 36; height: 36; radius: 10
-                                            color: Theme.softBackground(Theme.primary, Theme.dark)
-                                            PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "tune"; color: Theme.primary }
+                                            color: modelData.required ? Theme.primary : Theme.softBackground(Theme.primary, Theme.dark)
+                                            PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "tune"; color: modelData.required ? "white" : Theme.primary }
                                         }
                                         Column {
                                             width: parent.width - 46 - (actions.visible ? actions.width + 10 : 0)
                                             Row {
                                                 spacing: 6
                                                 PosText { text: modelData.name; font.weight: Font.Bold; elide: Text.ElideRight; width: Math.min(implicitWidth, card.width - 200) }
-                                                AdminChip { look: modelData.required ? AdminKit.statusChip("ready") : AdminKit.statusChip("inactive"); Component.onCompleted: look = Object.assign({}, look, { label: modelData.required ? L10n.posText("adminRequired", "Required", L10n.revision) : L10n.posText("adminOptional", "Optional", L10n.revision) }) }
+                                                AdminChip {
+                                                    objectName: "requiredPill"
+                                                    look: modelData.required
+                                                          ? { label: L10n.posText("adminRequired", "Required", L10n.revision), background: Theme.softBackground(Theme.primary, Theme.dark), foreground: Theme.primaryInk }
+                                                          : { label: L10n.posText("adminOptional", "Optional", L10n.revision), background: Theme.surfaceMuted, foreground: Theme.inkMuted }
+                                                }
                                             }
                                             PosText { width: parent.width; text: modelData.rules; color: Theme.inkMuted; font.pixelSize: 12; elide: Text.ElideRight }
                                         }
@@ -168,8 +176,8 @@ Rectangle {
                                     }
                                     Row {
                                         spacing: 6
-                                        PosText { text: modelData.optionCount; font.pixelSize: 12; color: Theme.inkMuted }
-                                        PosText { visible: modelData.availableCount.length > 0; text: "·  " + modelData.availableCount; font.pixelSize: 12; color: Theme.inkMuted }
+                                        AdminChip { look: ({ label: modelData.optionCount, background: Theme.surfaceMuted, foreground: Theme.inkMuted }) }
+                                        AdminChip { visible: modelData.availableCount.length > 0; look: ({ label: modelData.availableCount, background: Theme.surfaceMuted, foreground: Theme.inkMuted }) }
                                     }
                                     Flow {
                                         width: parent.width

@@ -246,12 +246,11 @@ Rectangle {
                         Rectangle {
                             id: mark
                             x: 14; anchors.verticalCenter: parent.verticalCenter
-                            width: 48; height: 48; radius: modelData.key === "zomato" ? 13 : 14
-                            color: modelData.tint
+                            width: 48; height: 48; radius: 14
+                            color: modelData.key === "zomato" ? "transparent" : modelData.tint
                             PosIcon { visible: modelData.icon.length > 0; anchors.centerIn: parent; width: 24; height: 24
                                       name: modelData.icon.length > 0 ? modelData.icon : "close"; color: modelData.ink }
-                            PosText { visible: modelData.key === "zomato"; anchors.centerIn: parent; text: "zomato"
-                                      color: "#FFFFFF"; font.weight: Font.ExtraBold; font.pixelSize: 11; font.letterSpacing: -0.5 }
+                            ZomatoMark { visible: modelData.key === "zomato"; size: 48 }
                         }
                         Column {
                             anchors.left: mark.right; anchors.leftMargin: 14
@@ -289,9 +288,7 @@ Rectangle {
                         spacing: 10
                         PosIconButton { objectName: "outletBack"; icon: "chevron_left"; tooltip: "Back"; enabled: !root.busy
                                         color: "#344054"; onClicked: root.state.backToSources() }
-                        Rectangle { width: 46; height: 46; radius: 12.9; color: "#E23744"
-                                    PosText { anchors.centerIn: parent; text: "zomato"; color: "#FFFFFF"; font.weight: Font.ExtraBold
-                                              font.pixelSize: 10; font.letterSpacing: -0.5 } }
+                        ZomatoMark { size: 46 }
                         PosText { anchors.verticalCenter: parent.verticalCenter; text: "Zomato menu"; font.pixelSize: 16; font.bold: true; color: "#101828" }
                     }
                     TextField {
