@@ -172,13 +172,13 @@ PosAuthScaffold {
                         anchors.fill: parent
                         anchors.margins: 10
                         spacing: 8
-                        PosIcon { objectName: "lockoutIcon"; width: 18; height: 18; name: "lock_clock"; color: "#B91C1C"; anchors.verticalCenter: parent.verticalCenter }
+                        PosIcon { objectName: "lockoutIcon"; width: 18; height: 18; name: "lock_clock"; color: lockoutText.color; anchors.verticalCenter: parent.verticalCenter }
                         PosText {
                             id: lockoutText
                             width: parent.width - 26
                             wrapMode: Text.Wrap
                             text: loginForm.lockoutText
-                            color: "#B91C1C"
+                            color: Theme.dark ? "#F87171" : "#B91C1C"
                             font.weight: Font.DemiBold
                         }
                     }
