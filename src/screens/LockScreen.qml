@@ -100,17 +100,11 @@ PosAuthScaffold {
                                 shadows: [{ "dx": 0, "dy": 0, "blur": 18, "color": root.tint }]
                                 opacity: badge.glow
                             }
-                            // A drawn padlock: shackle over body.
-                            Rectangle {
-                                x: (parent.width - 12) / 2; y: 13
-                                width: 12; height: 14; radius: 6
-                                color: "transparent"
-                                border.width: 2.5
-                                border.color: Theme.softForeground(root.tint, Theme.dark)
-                            }
-                            Rectangle {
-                                x: (parent.width - 18) / 2; y: 22
-                                width: 18; height: 14; radius: 3
+                            PosIcon {
+                                objectName: "lockBadgeIcon"
+                                anchors.centerIn: parent
+                                width: 24; height: 24
+                                name: "lock"
                                 color: Theme.softForeground(root.tint, Theme.dark)
                             }
                         }
@@ -333,7 +327,7 @@ PosAuthScaffold {
                         PosDialogButton {
                             objectName: "signOutButton"
                             anchors.horizontalCenter: parent.horizontalCenter
-                            kind: "outlined"
+                            kind: "text"
                             enabled: !lockState.busy
                             text: L10n.text("commonSignOut", L10n.revision)
                             onClicked: lockState.openSignOutConfirm()

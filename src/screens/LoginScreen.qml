@@ -27,7 +27,7 @@ PosAuthScaffold {
     accent: Theme.primary
     title: root.hasBinding ? L10n.text("authRegisterPaired", L10n.revision)
                                 : L10n.text("authStaffPos", L10n.revision)
-    icon: "payments"
+    icon: "point_of_sale"
     headline: loginForm.brandName
     serverUrl: loginForm.serverAddress
     restaurantLogoUrl: loginForm.restaurantLogoUrl
@@ -172,13 +172,13 @@ PosAuthScaffold {
                         anchors.fill: parent
                         anchors.margins: 10
                         spacing: 8
-                        PosIcon { width: 18; height: 18; name: "warning"; color: "#B91C1C"; anchors.verticalCenter: parent.verticalCenter }
+                        PosIcon { objectName: "lockoutIcon"; width: 18; height: 18; name: "lock_clock"; color: lockoutText.color; anchors.verticalCenter: parent.verticalCenter }
                         PosText {
                             id: lockoutText
                             width: parent.width - 26
                             wrapMode: Text.Wrap
                             text: loginForm.lockoutText
-                            color: "#B91C1C"
+                            color: Theme.dark ? "#F87171" : "#B91C1C"
                             font.weight: Font.DemiBold
                         }
                     }

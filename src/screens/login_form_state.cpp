@@ -62,6 +62,10 @@ void LoginFormState::submit(const QString &email, const QString &password)
 
 QCoro::Task<void> LoginFormState::signIn(QString email, QString password)
 {
+    // Enter in the password field stays live while a sign-in runs: a second
+    // one would sign in twice.
+    if (m_busy)
+        co_return;
     if (loginBlocked()) {
         showPosErrorSnackBar(lockoutText());
         co_return;

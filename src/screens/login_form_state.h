@@ -88,6 +88,7 @@ public:
     Q_INVOKABLE void submit(const QString &email, const QString &password);
     QCoro::Task<void> signIn(QString email, QString password);
     void startLoginCooldown(std::chrono::seconds duration);
+    Q_INVOKABLE void startLoginCooldownSeconds(int seconds) { startLoginCooldown(std::chrono::seconds(seconds)); }
     // One tick of the lock-out timer.
     void tick();
 

@@ -319,6 +319,10 @@ private slots:
         form->startLoginCooldown(std::chrono::seconds(30));
         QQuickItem *notice = find(QStringLiteral("lockoutNotice"));
         QVERIFY(notice);
+        QQuickItem *noticeIcon = find(QStringLiteral("lockoutIcon"));
+        QVERIFY(noticeIcon);
+        QCOMPARE(noticeIcon->property("name").toString(), QStringLiteral("lock_clock"));
+        QVERIFY(noticeIcon->property("valid").toBool());
         QQuickItem *button = find(QStringLiteral("signInButton"));
         QVERIFY(button);
         QCOMPARE(button->property("text").toString(), QStringLiteral("Try again in 30 s"));

@@ -164,6 +164,10 @@ private slots:
         store.resetForTest();
 
         QCOMPARE(find(QStringLiteral("heroBadgeIcon"))->property("name").toString(), QStringLiteral("lock"));
+        QQuickItem *badgeIcon = find(QStringLiteral("lockBadgeIcon"));
+        QVERIFY(badgeIcon);
+        QCOMPARE(badgeIcon->property("name").toString(), QStringLiteral("lock"));
+        QCOMPARE(badgeIcon->width(), 24.0);
         QCOMPARE(find(QStringLiteral("unlockButton"))->property("icon").toString(), QStringLiteral("lock_open"));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }

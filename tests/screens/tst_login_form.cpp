@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QCoroSignal>
+
 #include "providers/pos_controller_fixture.h"
 #include "screens/auth_hero_model.h"
 #include "screens/login_form_state.h"
@@ -143,6 +145,27 @@ private slots:
         QVERIFY(!form.state.loginBlocked());
         form.wrongPassword();
         QCOMPARE(form.state.loginCooldownSeconds(), 30);
+    }
+
+    void secondSubmitWhileBusySendsNothing()
+    {
+        LoginFormState state;
+        int attempts = 0;
+        auto release = std::make_shared<QTimer>();
+        release->setSingleShot(true);
+        state.setAttempt([&attempts, release](QString, QString) -> QCoro::Task<LoginOutcome> {
+            ++attempts;
+            release->start(50);
+            co_await qCoro(release.get(), &QTimer::timeout);
+            co_return LoginOutcome{QStringLiteral("Invalid credentials."), 401, std::nullopt};
+        });
+        state.submit(QStringLiteral("a@b.test"), QStringLiteral("pw"));
+        QVERIFY(state.busy());
+        // Enter in the password field again while the first one runs.
+        state.submit(QStringLiteral("a@b.test"), QStringLiteral("pw"));
+        QTRY_VERIFY(!state.busy());
+        QCOMPARE(attempts, 1);
+        QCOMPARE(state.failureCount(), 1);
     }
 
     void newLockoutReplacesRunningOne()

@@ -88,6 +88,7 @@ const Scene scenes[] = {
     {"auth-login-paired-medium", 1024, 700},
     {"auth-login-dialog-medium", 1024, 700},
     {"auth-login-toast-medium", 1024, 700},
+    {"auth-login-lockout-medium", 1024, 700},
     {"picker-terminal-toast-medium", 1024, 700},
     {"picker-context-wide", 1280, 800},
     {"picker-context-medium", 1024, 700},

@@ -12,7 +12,10 @@ Item {
 
     implicitWidth: row.implicitWidth + 4
     implicitHeight: barHeight
-    visible: row.visibleCount > 0
+    // A child reads as hidden while any ancestor is hidden (the bar under the
+    // lock screen): the segment keeps itself shown then, or it would stay
+    // hidden for good once the bar shows again.
+    visible: !parent || !parent.visible || row.visibleCount > 0
 
     PosShadow {
         anchors.fill: parent

@@ -119,6 +119,22 @@ private slots:
         QVERIFY(capturedWarnings.isEmpty());
     }
 
+    // The lock screen hides the whole shell; the bar's groups come back with it.
+    void barComesBackAfterBeingHidden()
+    {
+        QQuickItem *bar = load("import \"qrc:/screens/register/header\"\nPosRegisterAppBar {}", QSize(1280, 800));
+        QVERIFY(bar);
+        QTest::qWait(30);
+        QVERIFY(find("control_orders"));
+        bar->setVisible(false);
+        QTest::qWait(30);
+        bar->setVisible(true);
+        QTest::qWait(30);
+        for (const char *name : {"control_orders", "settingsButton", "helpButton", "systemStatusButton"})
+            QVERIFY2(find(QString::fromLatin1(name)), name);
+        QVERIFY(capturedWarnings.isEmpty());
+    }
+
     void workspacePillFollowsTheCart()
     {
         rig->controller->clearCart();
