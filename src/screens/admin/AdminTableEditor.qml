@@ -70,6 +70,15 @@ AdminPanelFrame {
                         return 0
                     }
                     onActivated: function(index) { root.areaId = model[index].id }
+                    // Area names come from the server: shown as plain text.
+                    delegate: AdminActionMenuItem {
+                        required property var modelData
+                        required property int index
+                        objectName: "areaChoice_" + index
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        text: modelData.name
+                        highlighted: areaBox.highlightedIndex === index
+                    }
                 }
             }
             Column {

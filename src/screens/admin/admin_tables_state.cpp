@@ -325,10 +325,10 @@ void AdminTablesState::changeStatus(qint64 tableId, const QString &status)
         }(m_controller, tableId, status));
 }
 
-void AdminTablesState::tableMenuChosen(qint64 tableId, const QString &value)
+void AdminTablesState::tableMenuChosen(qint64 tableId, const QString &value, qint64 presetArea)
 {
     if (value == u"edit")
-        editTable(tableId, -1);
+        editTable(tableId, presetArea);
     else if (value == u"delete")
         deleteTable(tableId);
     else if (value.startsWith(QLatin1String("status:")))
