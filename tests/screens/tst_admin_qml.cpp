@@ -264,12 +264,12 @@ private slots:
 
     // A card's Edit in an area's section opens the editor on that area even
     // when the server lists the table there without its area id (saving with
-    // "No area" would take it out of the area), and the area choices show
-    // the server's names as typed, never as markup.
+    // "No area" would take it out of the area), keeps an area id beyond 32
+    // bits exact, and shows the server's area names as typed, never as markup.
     void tableMenuEditKeepsTheSectionsAreaAndShowsNamesPlain()
     {
         rig->server.setReply("GET", admin + "/tables", FakeReply::json(200, wrapped(parse(R"({
-            "table_areas":[{"id":1,"name":"<i>Patio</i>","tables":[{"id":11,"name":"P1","status":"occupied"}]}],
+            "table_areas":[{"id":4294967297,"name":"<i>Patio</i>","tables":[{"id":11,"name":"P1","status":"occupied"}]}],
             "tables":[{"id":11,"name":"P1"}]})"))));
         const int reads = rig->requestsTo("GET", admin + "/tables");
         QVERIFY(load("import QtQuick\nimport Kovra.Admin\nimport \"qrc:/screens/admin\"\n"
@@ -296,8 +296,13 @@ private slots:
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!find("areaChoice_1"));
 
-        QMetaObject::invokeMethod(PosOverlayPresenter::instance(), "dismissFrom", Q_ARG(QQuickItem *, areaBox));
+        rig->server.setReply("PATCH", admin + "/tables/11", FakeReply::json(200, wrapped(QJsonObject{{"id", 11}})));
+        tap(find("footerConfirm"));
+        QTRY_COMPARE(rig->requestsTo("PATCH", admin + "/tables/11"), 1);
+        QCOMPARE(rig->server.requestsTo("PATCH", admin + "/tables/11").first().body,
+                 QByteArray(R"({"name":"P1","capacity":null,"table_area_id":4294967297,"status":"occupied"})"));
         QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+        QTRY_VERIFY(!controller->mutating());
         rig->server.setReply("GET", admin + "/tables", FakeReply::json(200, wrapped(parse(R"({
             "table_areas":[{"id":1,"name":"Patio","tables":[{"id":11,"name":"P1","capacity":4,"status":"occupied"}]}],
             "tables_without_area":[{"id":20,"name":"Bar","status":"cleaning"}],

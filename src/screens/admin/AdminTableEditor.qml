@@ -9,7 +9,8 @@ AdminPanelFrame {
     id: root
     property string name: ""
     property string capacity: ""
-    property int areaId: -1
+    // A whole number beyond 32 bits stays exact in a real.
+    property real areaId: -1
     property string status: "available"
     property bool editing: false
     property var areas: []
