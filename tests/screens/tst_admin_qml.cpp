@@ -262,6 +262,55 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // A card's Edit in an area's section opens the editor on that area even
+    // when the server lists the table there without its area id (saving with
+    // "No area" would take it out of the area), keeps an area id beyond 32
+    // bits exact, and shows the server's area names as typed, never as markup.
+    void tableMenuEditKeepsTheSectionsAreaAndShowsNamesPlain()
+    {
+        rig->server.setReply("GET", admin + "/tables", FakeReply::json(200, wrapped(parse(R"({
+            "table_areas":[{"id":4294967297,"name":"<i>Patio</i>","tables":[{"id":11,"name":"P1","status":"occupied"}]}],
+            "tables":[{"id":11,"name":"P1"}]})"))));
+        const int reads = rig->requestsTo("GET", admin + "/tables");
+        QVERIFY(load("import QtQuick\nimport Kovra.Admin\nimport \"qrc:/screens/admin\"\n"
+                     "Item { AdminTablesScreen { anchors.fill: parent; state: tablesState }"
+                     " PosOverlayHost { anchors.fill: parent } }",
+                     QSize(1280, 800)));
+        QTRY_COMPARE(rig->requestsTo("GET", admin + "/tables"), reads + 1);
+        QTRY_VERIFY(!controller->loadingTables());
+        QTRY_VERIFY(find("tableMenu_11"));
+        tap(find("tableMenu_11"));
+        QTRY_VERIFY(find("tableMenuEdit_11"));
+        tap(find("tableMenuEdit_11"));
+        QTRY_VERIFY(find("areaBox"));
+        QQuickItem *areaBox = find("areaBox");
+        QTRY_COMPARE(areaBox->property("currentIndex").toInt(), 1);
+
+        QTRY_VERIFY(areaBox->mapToScene(QPointF(areaBox->width(), 0)).x() <= window->width());
+        tap(areaBox);
+        QTRY_VERIFY(find("areaChoice_1"));
+        auto *label = find("areaChoice_1")->property("contentItem").value<QQuickItem *>();
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), QStringLiteral("<i>Patio</i>"));
+        QCOMPARE(label->property("textFormat").toInt(), 0); // Text.PlainText
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!find("areaChoice_1"));
+
+        rig->server.setReply("PATCH", admin + "/tables/11", FakeReply::json(200, wrapped(QJsonObject{{"id", 11}})));
+        tap(find("footerConfirm"));
+        QTRY_COMPARE(rig->requestsTo("PATCH", admin + "/tables/11"), 1);
+        QCOMPARE(rig->server.requestsTo("PATCH", admin + "/tables/11").first().body,
+                 QByteArray(R"({"name":"P1","capacity":null,"table_area_id":4294967297,"status":"occupied"})"));
+        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+        QTRY_VERIFY(!controller->mutating());
+        rig->server.setReply("GET", admin + "/tables", FakeReply::json(200, wrapped(parse(R"({
+            "table_areas":[{"id":1,"name":"Patio","tables":[{"id":11,"name":"P1","capacity":4,"status":"occupied"}]}],
+            "tables_without_area":[{"id":20,"name":"Bar","status":"cleaning"}],
+            "tables":[{"id":11,"name":"P1"},{"id":20,"name":"Bar"}]})"))));
+        posWait(controller->loadTables());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     // The register's entries to the back office: the rights are read again
     // before the shell opens and after it closes; without the rights for the
     // asked part nothing opens and nothing is said.

@@ -9,7 +9,8 @@ AdminPanelFrame {
     id: root
     property string name: ""
     property string capacity: ""
-    property int areaId: -1
+    // A whole number beyond 32 bits stays exact in a real.
+    property real areaId: -1
     property string status: "available"
     property bool editing: false
     property var areas: []
@@ -70,6 +71,15 @@ AdminPanelFrame {
                         return 0
                     }
                     onActivated: function(index) { root.areaId = model[index].id }
+                    // Area names come from the server: shown as plain text.
+                    delegate: AdminActionMenuItem {
+                        required property var modelData
+                        required property int index
+                        objectName: "areaChoice_" + index
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        text: modelData.name
+                        highlighted: areaBox.highlightedIndex === index
+                    }
                 }
             }
             Column {

@@ -75,6 +75,7 @@ Item {
         }
 
         AdminInlineError {
+            id: inlineError
             objectName: "tablesInlineError"
             visible: root.state !== null && root.state.error.length > 0
             width: parent.width
@@ -110,8 +111,8 @@ Item {
 
         Item {
             width: parent.width
-            height: content.height - toolbar.height - chipBar.height
-                    - (root.state !== null && root.state.error.length > 0 ? 44 : 0)
+            // A long error wraps to more lines than one row's height.
+            height: content.height - toolbar.height - chipBar.height - (inlineError.visible ? inlineError.height : 0)
 
             AdminEmptyPane {
                 objectName: "tablesEmptyPane"
@@ -172,8 +173,8 @@ Item {
                             onClicked: areaMenu.open()
                             AdminActionMenu {
                                 id: areaMenu
-                                MenuItem { height: 48; text: L10n.text("adminEdit", L10n.revision); onTriggered: root.state.editArea(section.modelData.areaId) }
-                                MenuItem { height: 48; text: L10n.text("adminDelete", L10n.revision); onTriggered: root.state.deleteArea(section.modelData.areaId) }
+                                AdminActionMenuItem { text: L10n.text("adminEdit", L10n.revision); onTriggered: root.state.editArea(section.modelData.areaId) }
+                                AdminActionMenuItem { text: L10n.text("adminDelete", L10n.revision); onTriggered: root.state.deleteArea(section.modelData.areaId) }
                             }
                         }
                     }
@@ -226,14 +227,14 @@ Item {
                                             onClicked: tableMenu.open()
                                             AdminActionMenu {
                                                 id: tableMenu
-                                                MenuItem { height: 48; text: L10n.text("adminEdit", L10n.revision); onTriggered: root.state.tableMenuChosen(card.modelData.id, "edit") }
+                                                AdminActionMenuItem { objectName: "tableMenuEdit_" + card.modelData.id; text: L10n.text("adminEdit", L10n.revision); onTriggered: root.state.tableMenuChosen(card.modelData.id, "edit", section.modelData.areaId) }
                                                 MenuSeparator {}
-                                                MenuItem { height: 48; text: "available"; checkable: true; checked: card.modelData.status === "available"; onTriggered: root.state.tableMenuChosen(card.modelData.id, "status:available") }
-                                                MenuItem { height: 48; text: "occupied"; checkable: true; checked: card.modelData.status === "occupied"; onTriggered: root.state.tableMenuChosen(card.modelData.id, "status:occupied") }
-                                                MenuItem { height: 48; text: "reserved"; checkable: true; checked: card.modelData.status === "reserved"; onTriggered: root.state.tableMenuChosen(card.modelData.id, "status:reserved") }
-                                                MenuItem { height: 48; text: "cleaning"; checkable: true; checked: card.modelData.status === "cleaning"; onTriggered: root.state.tableMenuChosen(card.modelData.id, "status:cleaning") }
+                                                AdminActionMenuItem { text: "available"; checkable: true; checked: card.modelData.status === "available"; onTriggered: root.state.tableMenuChosen(card.modelData.id, "status:available") }
+                                                AdminActionMenuItem { text: "occupied"; checkable: true; checked: card.modelData.status === "occupied"; onTriggered: root.state.tableMenuChosen(card.modelData.id, "status:occupied") }
+                                                AdminActionMenuItem { text: "reserved"; checkable: true; checked: card.modelData.status === "reserved"; onTriggered: root.state.tableMenuChosen(card.modelData.id, "status:reserved") }
+                                                AdminActionMenuItem { text: "cleaning"; checkable: true; checked: card.modelData.status === "cleaning"; onTriggered: root.state.tableMenuChosen(card.modelData.id, "status:cleaning") }
                                                 MenuSeparator {}
-                                                MenuItem { height: 48; text: L10n.text("adminDelete", L10n.revision); onTriggered: root.state.tableMenuChosen(card.modelData.id, "delete") }
+                                                AdminActionMenuItem { text: L10n.text("adminDelete", L10n.revision); onTriggered: root.state.tableMenuChosen(card.modelData.id, "delete") }
                                             }
                                         }
                                     }
@@ -257,10 +258,10 @@ Item {
                                         }
                                         AdminActionMenu {
                                             id: statusMenu
-                                            MenuItem { height: 48; text: "available"; checkable: true; checked: card.modelData.status === "available"; onTriggered: root.state.changeStatus(card.modelData.id, "available") }
-                                            MenuItem { height: 48; text: "occupied"; checkable: true; checked: card.modelData.status === "occupied"; onTriggered: root.state.changeStatus(card.modelData.id, "occupied") }
-                                            MenuItem { height: 48; text: "reserved"; checkable: true; checked: card.modelData.status === "reserved"; onTriggered: root.state.changeStatus(card.modelData.id, "reserved") }
-                                            MenuItem { height: 48; text: "cleaning"; checkable: true; checked: card.modelData.status === "cleaning"; onTriggered: root.state.changeStatus(card.modelData.id, "cleaning") }
+                                            AdminActionMenuItem { text: "available"; checkable: true; checked: card.modelData.status === "available"; onTriggered: root.state.changeStatus(card.modelData.id, "available") }
+                                            AdminActionMenuItem { text: "occupied"; checkable: true; checked: card.modelData.status === "occupied"; onTriggered: root.state.changeStatus(card.modelData.id, "occupied") }
+                                            AdminActionMenuItem { text: "reserved"; checkable: true; checked: card.modelData.status === "reserved"; onTriggered: root.state.changeStatus(card.modelData.id, "reserved") }
+                                            AdminActionMenuItem { text: "cleaning"; checkable: true; checked: card.modelData.status === "cleaning"; onTriggered: root.state.changeStatus(card.modelData.id, "cleaning") }
                                         }
                                     }
                                     PosText {

@@ -274,9 +274,11 @@ std::optional<AdminTable> AdminTablesState::findTable(qint64 id) const
     if (!m_controller || !m_controller->tablesPayload())
         return std::nullopt;
     const AdminTablesPayload &payload = *m_controller->tablesPayload();
-    QList<AdminTable> all = payload.tables + payload.tablesWithoutArea;
+    // The records the cards show first: the branch-wide list may carry fewer fields.
+    QList<AdminTable> all = payload.tablesWithoutArea;
     for (const AdminTableArea &area : payload.tableAreas)
         all += area.tables;
+    all += payload.tables;
     for (const AdminTable &table : all) {
         if (table.id == id)
             return table;
@@ -325,10 +327,10 @@ void AdminTablesState::changeStatus(qint64 tableId, const QString &status)
         }(m_controller, tableId, status));
 }
 
-void AdminTablesState::tableMenuChosen(qint64 tableId, const QString &value)
+void AdminTablesState::tableMenuChosen(qint64 tableId, const QString &value, qint64 presetArea)
 {
     if (value == u"edit")
-        editTable(tableId, -1);
+        editTable(tableId, presetArea);
     else if (value == u"delete")
         deleteTable(tableId);
     else if (value.startsWith(QLatin1String("status:")))

@@ -97,8 +97,9 @@ public:
     Q_INVOKABLE void deleteTable(qint64 tableId);
     Q_INVOKABLE void deleteArea(qint64 areaId);
     Q_INVOKABLE void changeStatus(qint64 tableId, const QString &status);
-    // A card menu's value: "edit", "delete" or "status:" + a status.
-    Q_INVOKABLE void tableMenuChosen(qint64 tableId, const QString &value);
+    // A card menu's value: "edit", "delete" or "status:" + a status; presetArea
+    // is the area of the card's section (-1 none), for a table that names none.
+    Q_INVOKABLE void tableMenuChosen(qint64 tableId, const QString &value, qint64 presetArea = -1);
 
     QCoro::Task<void> editTableAsync(std::optional<qint64> tableId, std::optional<qint64> presetArea);
     QCoro::Task<void> editAreaAsync(std::optional<qint64> areaId);
