@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTimeZone>
 #include <QTimer>
 #include <QUrl>
@@ -67,6 +68,24 @@ private:
     QNetworkAccessManager *m_network;
 };
 
+// The body in UTF-8 for the JSON reader: a reply that declares another
+// character set ("; charset=iso-8859-1") is read in that one.
+QByteArray utf8Body(const QNetworkReply &reply, const QByteArray &body)
+{
+    static const QRegularExpression charsetParam(QStringLiteral("charset\\s*=\\s*\"?([^\\s\";]+)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    const QString contentType = QString::fromLatin1(reply.rawHeader("Content-Type"));
+    const QString charset = charsetParam.match(contentType).captured(1);
+    if (charset.isEmpty() || charset.compare(u"utf-8", Qt::CaseInsensitive) == 0
+        || charset.compare(u"utf8", Qt::CaseInsensitive) == 0)
+        return body;
+    QStringDecoder decoder(charset.toLatin1().constData());
+    if (!decoder.isValid())
+        return body;
+    const QString text = decoder.decode(body);
+    return decoder.hasError() ? body : text.toUtf8();
+}
+
 QCoro::Task<QJsonValue> ReportClient::get(QString path, QList<std::pair<QString, QString>> query)
 {
     QString base = m_source.serverUrl.trimmed();
@@ -113,7 +132,7 @@ QCoro::Task<QJsonValue> ReportClient::get(QString path, QList<std::pair<QString,
     if (status < 200 || status > 299)
         throw ChartRequestError(couldNotLoadChart, false);
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8Body(*reply, body), &error);
     if (error.error != QJsonParseError::NoError)
         throw JsonFormatError(QStringLiteral("The report reply is not JSON."));
     if (doc.isObject())

@@ -177,7 +177,7 @@ private slots:
         dialog.setController(&c);
         posWait(dialog.loadAsync());
         QCOMPARE(dialog.ordersTotalText(), usd(sold));
-        QCOMPARE(dialog.paidOrdersLine(), QStringLiteral("1 paid order · 2 unpaid, %1 still due").arg(usd(owed)));
+        QCOMPARE(dialog.paidOrdersLine(), QStringLiteral("1 paid order · 2 unpaid (%1)").arg(usd(owed)));
         QStringList methods;
         for (const QVariant &row : dialog.methodRows())
             methods << row.toMap().value("label").toString() + u'=' + row.toMap().value("total").toString();
@@ -212,7 +212,7 @@ private slots:
             QVERIFY2(!job.contains("Unpaid"), job.constData());
         }
 
-        // The reports page reads the same paid figures under labels that say so.
+        // The reports page reads the same paid figures.
         PosViewReportsPageState page;
         page.setController(&c);
         posWait(page.load());
@@ -224,8 +224,8 @@ private slots:
                 tiles << tile.toMap().value("label").toString() + u'=' + tile.toMap().value("value").toString();
             break;
         }
-        QVERIFY2(tiles.contains(QStringLiteral("Net sales=") + page.money(sold)), qPrintable(tiles.join(u',')));
-        QVERIFY2(tiles.contains(QStringLiteral("Paid orders=1")), qPrintable(tiles.join(u',')));
+        QVERIFY2(tiles.contains(QStringLiteral("Revenue=") + page.money(sold)), qPrintable(tiles.join(u',')));
+        QVERIFY2(tiles.contains(QStringLiteral("Orders=1")), qPrintable(tiles.join(u',')));
 
         const QStringList unscripted = app.stopAndListUnscripted();
         QVERIFY2(unscripted.isEmpty(), qPrintable(unscripted.join(u'\n')));

@@ -152,15 +152,15 @@ void TestReportsPage::sectionsPerKind_data()
     QTest::addColumn<QStringList>("tiles"); // of the first key-figures part
     QTest::newRow("overview") << int(PosViewReportsPageState::overview)
                               << QStringList{"kpis", "trend", "status", "mix", "insights"}
-                              << QStringList{"Net sales", "Paid orders", "Avg order", "Tax"};
+                              << QStringList{"Revenue", "Orders", "Avg order", "Tax"};
     QTest::newRow("sales") << int(PosViewReportsPageState::sales) << QStringList{"kpis", "mix", "slices", "slices"}
-                           << QStringList{"Net sales", "Paid orders", "Avg order"};
+                           << QStringList{"Revenue", "Orders", "Avg order"};
     QTest::newRow("staff") << int(PosViewReportsPageState::staff) << QStringList{"kpis", "slices", "rows"}
-                           << QStringList{"Net sales", "Paid orders", "Tips", "Staff"};
+                           << QStringList{"Revenue", "Orders", "Tips", "Staff"};
     QTest::newRow("discounts") << int(PosViewReportsPageState::discounts) << QStringList{"kpis"}
                                << QStringList{"Discounts", "Tips", "Service charge", "Extra charges"};
     QTest::newRow("tax") << int(PosViewReportsPageState::tax) << QStringList{"kpis", "slices"}
-                         << QStringList{"Tax", "Net sales"};
+                         << QStringList{"Tax", "Revenue"};
     QTest::newRow("voids") << int(PosViewReportsPageState::voids) << QStringList{"kpis", "rows"}
                            << QStringList{"Cancelled", "Abandoned", "Lost revenue"};
 }

@@ -12,6 +12,7 @@
 #include "screens/reports/pos_view_reports_page_state.h"
 #include "screens/shift/shift_dialogs.h"
 #include "support/qml_screen_harness.h"
+#include "widgets/pos_icon_item.h"
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_toast_host.h"
 
@@ -313,6 +314,16 @@ void TestReportsQml::dayEndListPrintsOneAtATime()
     DayEndReportsSheet::show([&held](QString type) { return heldPrint(&held, std::move(type)); },
                              [&closed] { closed = true; });
     QTRY_VERIFY(find("print_item"));
+    // Each type draws its own symbol: a name without an icon file draws nothing.
+    const QList<std::pair<QString, QString>> symbols{
+        {"summary", "dashboard"}, {"consolidated", "payments"}, {"item", "list"}, {"category", "folder_open"},
+        {"order_type", "restaurant"}, {"channel", "storefront"}, {"tax", "local_offer"}};
+    for (const auto &[key, icon] : symbols) {
+        QQuickItem *tile = find("reportIcon_" + key);
+        QVERIFY2(tile, qPrintable(key));
+        QCOMPARE(tile->property("name").toString(), icon);
+        QVERIFY2(!PosIconItem::svgFor(icon, Qt::black).isEmpty(), qPrintable(icon));
+    }
     QTest::qWait(350);
     click("print_item");
     // A second tap (on its card, the button now a spinner) and a tap on another wait.
@@ -388,8 +399,8 @@ void TestReportsQml::insightsAskAfterTheCookie()
     QStringList stats;
     for (const QVariant &s : insights->property("stats").toList())
         stats << s.toMap().value("label").toString() + "=" + s.toMap().value("value").toString();
-    // Money with its two decimals, not the double's seventeen digits.
-    QCOMPARE(stats, (QStringList{"Orders=42", "Revenue=$8,123.30"}));
+    // The number's own text: neither money formatting nor the double's seventeen digits.
+    QCOMPARE(stats, (QStringList{"Orders=42", "Revenue=8123.3"}));
     const QVariantList sections = insights->property("sections").toList();
     QCOMPARE(sections.size(), 1);
     // The second element keeps its position: the amber style.

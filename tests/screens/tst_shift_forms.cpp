@@ -90,7 +90,7 @@ private slots:
     void filledInCountIsNeverCut_data();
     void filledInCountIsNeverCut();
     void methodRowsKeepTheServerOrder();
-    void methodsOfOneLabelAreOneRow();
+    void eachServerMethodIsItsOwnRow();
 };
 
 void TestShiftForms::amountFilter_data()
@@ -354,7 +354,7 @@ void TestShiftForms::closeDialogLoadFailureAndRetry()
     posWait(dialog.loadAsync());
     QCOMPARE(dialog.errorText(), QString());
     QCOMPARE(dialog.countedText(), QStringLiteral("80.00"));
-    QCOMPARE(dialog.paidOrdersLine(), QStringLiteral("0 paid orders · 2 unpaid, $12.50 still due"));
+    QCOMPARE(dialog.paidOrdersLine(), QStringLiteral("0 paid orders · 2 unpaid ($12.50)"));
     QCOMPARE(dialog.tipsLine(), QStringLiteral("Tips on orders: $3.00"));
     QVERIFY(dialog.methodRows().isEmpty());
 }
@@ -471,8 +471,9 @@ void TestShiftForms::methodRowsKeepTheServerOrder()
     QCOMPARE(dialog.methodRows().at(1).toMap().value("label").toString(), QStringLiteral("Cash (2)"));
 }
 
-// "card" (the terminal) and "stripe" (the card QR) both read "Card".
-void TestShiftForms::methodsOfOneLabelAreOneRow()
+// "card" (the terminal) and "stripe" (the card QR) both read "Card", yet each
+// is the server's own line with its own count and total.
+void TestShiftForms::eachServerMethodIsItsOwnRow()
 {
     Rig rig;
     rig.startSignedIn();
@@ -485,7 +486,7 @@ void TestShiftForms::methodsOfOneLabelAreOneRow()
     QStringList rows;
     for (const QVariant &row : dialog.methodRows())
         rows << row.toMap().value("label").toString() + u' ' + row.toMap().value("total").toString();
-    QCOMPARE(rows, (QStringList{"Card (3) $24.75", "Cash (1) $3.00"}));
+    QCOMPARE(rows, (QStringList{"Card (2) $20.50", "Cash (1) $3.00", "Card (1) $4.25"}));
 }
 
 QTEST_MAIN(TestShiftForms)

@@ -62,6 +62,7 @@ private slots:
     void sevenDaysAcrossDaylightSaving();
     void staffSlicesKeepFirstSeenOrder();
     void loadSendsItsOwnFourHeaders();
+    void replyReadInItsDeclaredCharacterSet();
     void atMostThreeDocumentsAndTimeOut();
     void rateLimitStopsFurtherKinds();
     void staffNamingInBatchesWithProgress();
@@ -292,6 +293,25 @@ void TestPosDailyReport::loadSendsItsOwnFourHeaders()
     }
     QCOMPARE(posreport::liveClients(), 0);
     QCOMPARE(PosReportSource().timeout, std::chrono::milliseconds(20s));
+}
+
+// A server that answers in Latin-1 and says so: "Café" stays "Café", and a
+// reply without a character set is UTF-8.
+void TestPosDailyReport::replyReadInItsDeclaredCharacterSet()
+{
+    FakePosServer server;
+    QVERIFY(server.listen());
+    const QByteArray latin1 = QByteArray(R"({"rows":[{"label":"Caf)") + char(0xE9) + R"(","amount":12}]})";
+    server.setReply("GET", docPath, FakeReply::raw(200, latin1, "application/json; charset=ISO-8859-1"));
+    PosViewReportData data = posWait(loadPosViewReport(source(server), "2026-05-12", "2026-05-12", "today",
+                                                       {"channel"}, false, false));
+    QCOMPARE(data.channels.size(), 1);
+    QCOMPARE(data.channels.first().label, QStringLiteral("Caf\u00e9"));
+
+    server.setReply("GET", docPath, FakeReply::raw(200, QStringLiteral(R"({"rows":[{"label":"Caf\u00e9","amount":12}]})").toUtf8(),
+                                                   "application/json"));
+    data = posWait(loadPosViewReport(source(server), "2026-05-12", "2026-05-12", "today", {"channel"}, false, false));
+    QCOMPARE(data.channels.first().label, QStringLiteral("Caf\u00e9"));
 }
 
 void TestPosDailyReport::atMostThreeDocumentsAndTimeOut()

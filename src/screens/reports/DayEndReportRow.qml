@@ -31,6 +31,7 @@ Rectangle {
         radius: 10
         color: Theme.softBackground(Theme.primary, Theme.dark)
         PosIcon {
+            objectName: "reportIcon_" + root.type.key
             anchors.centerIn: parent
             width: 22
             height: 22

@@ -87,6 +87,9 @@ Item {
             ComboBox {
                 objectName: "insightsTimeframe"
                 width: parent.width
+                // Flat: its raised shadow drew as a dark slab over the card on the dark page.
+                Material.elevation: 0
+                Material.background: "#F1F5F9"
                 model: insights.timeframeLabels
                 currentIndex: insights.timeframeIndex
                 enabled: !insights.generating
@@ -227,12 +230,19 @@ Item {
                     }
                 }
             }
-            Repeater {
-                model: insights.hasResult ? insights.sections : []
-                delegate: InsightSection {
-                    required property var modelData
-                    width: column.width
-                    section: modelData
+            // 10 px below the headline box, 8 px between sections.
+            Column {
+                objectName: "insightsSections"
+                visible: insights.hasResult && insights.sections.length > 0
+                width: parent.width
+                spacing: 8
+                Repeater {
+                    model: insights.hasResult ? insights.sections : []
+                    delegate: InsightSection {
+                        required property var modelData
+                        width: column.width
+                        section: modelData
+                    }
                 }
             }
         }

@@ -4,11 +4,9 @@
 #include <QJsonArray>
 #include <QVariantMap>
 
-#include <string_view>
 
 #include "providers/pos_controller.h"
 #include "services/pos_api.h"
-#include "utils/formatting.h"
 #include "utils/json_utils.h"
 #include "utils/pos_errors.h"
 
@@ -30,13 +28,6 @@ PosSalesInsightsCardState::PosSalesInsightsCardState(QObject *parent)
 PosSalesInsightsCardState::~PosSalesInsightsCardState()
 {
     m_disposed = true;
-}
-
-QString PosSalesInsightsCardState::currency() const
-{
-    if (m_controller && m_controller->bootstrap())
-        return m_controller->bootstrap()->restaurant.defaultCurrency;
-    return QStringLiteral("USD");
 }
 
 PosController *PosSalesInsightsCardState::controller() const
@@ -96,11 +87,8 @@ QVariantList PosSalesInsightsCardState::stats() const
         const QJsonValue v = stats.value(QString::fromLatin1(key));
         if (json::isAbsent(v))
             continue;
-        // Revenue is money: the restaurant's currency and its decimals.
-        const std::optional<double> amount =
-            key == std::string_view("revenue") ? parseJsonDoubleOrNull(v) : std::nullopt;
-        const QString value = amount ? formatMoney(currency(), *amount) : textForm(v);
-        out << QVariantMap{{QStringLiteral("label"), QString::fromLatin1(label)}, {QStringLiteral("value"), value}};
+        // As the server wrote it: the server words the figures, not the card.
+        out << QVariantMap{{QStringLiteral("label"), QString::fromLatin1(label)}, {QStringLiteral("value"), textForm(v)}};
     }
     return out;
 }

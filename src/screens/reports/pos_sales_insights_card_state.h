@@ -34,8 +34,6 @@ public:
     ~PosSalesInsightsCardState() override;
 
     PosController *controller() const;
-    // The restaurant's currency code (USD without a bootstrap).
-    QString currency() const;
     void setController(PosController *controller);
     QString timeframe() const { return m_timeframe; }
     void setTimeframe(const QString &timeframe);

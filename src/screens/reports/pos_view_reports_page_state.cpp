@@ -42,8 +42,8 @@ QString dayText(const QDate &d)
 QVariantMap kpi(const QString &key, double amount, const PosViewReportsPageState &page)
 {
     static const QHash<QString, std::pair<const char *, bool>> labels = {
-        {QStringLiteral("total_revenue"), {"Net sales", true}},
-        {QStringLiteral("total_orders"), {"Paid orders", false}},
+        {QStringLiteral("total_revenue"), {"Revenue", true}},
+        {QStringLiteral("total_orders"), {"Orders", false}},
         {QStringLiteral("items_sold"), {"Items sold", false}},
         {QStringLiteral("average_order"), {"Avg order", true}},
         {QStringLiteral("total_tax"), {"Tax", true}},
@@ -472,7 +472,7 @@ QVariantList PosViewReportsPageState::sections() const
         for (const PosDayRevenue &d : m_days)
             days << d.revenue;
         out << QVariantMap{{QStringLiteral("type"), QStringLiteral("trend")},
-                           {QStringLiteral("title"), QStringLiteral("Net sales (last 7 days)")},
+                           {QStringLiteral("title"), QStringLiteral("Revenue (last 7 days)")},
                            {QStringLiteral("days"), days}};
         QVariantList statuses;
         for (const PosStatusCount &s : m_statuses)

@@ -27,7 +27,7 @@ ShiftDialogFrame {
 
     header: ShiftHeaderBand {
         tone: "danger"
-        icon: "stop"
+        icon: "stop_circle"
         iconColor: "#BE123C"
         title: L10n.text("shiftCloseTitle", L10n.revision)
         subtitle: L10n.text("shiftCloseSubtitle", L10n.revision)
@@ -151,7 +151,7 @@ ShiftDialogFrame {
     footer: ShiftFooterButtons {
         actionText: L10n.text("opsCloseShift", L10n.revision)
         busyText: L10n.text("shiftClosing", L10n.revision)
-        actionIcon: "stop"
+        actionIcon: "stop_circle"
         fill: root.rose
         disabledAlpha: 0.45
         busy: root.state ? root.state.busy : false

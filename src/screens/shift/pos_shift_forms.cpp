@@ -229,7 +229,7 @@ QString PosCloseShiftDialogState::paidOrdersLine() const
                        : shiftText("shiftPaidOrders", "{count} paid orders",
                             {{QStringLiteral("count"), QString::number(m_summary->ordersCount)}});
     if (m_summary->unpaidOrdersCount > 0)
-        line += shiftText("shiftUnpaidSuffix", " · {count} unpaid, {amount} still due",
+        line += shiftText("shiftUnpaidSuffix", " · {count} unpaid ({amount})",
                    {{QStringLiteral("count"), QString::number(m_summary->unpaidOrdersCount)},
                     {QStringLiteral("amount"), money(m_summary->unpaidOrdersTotal)}});
     return line;
@@ -246,31 +246,14 @@ QVariantList PosCloseShiftDialogState::methodRows() const
         if (!order.contains(it.key()))
             order.append(it.key());
     }
-    // Keys of one label ("card" and "stripe" both read "Card") are one row,
-    // where the first of them stands.
-    QStringList labels;
-    QList<PosShiftPaymentMethodTotal> totals;
-    QStringList keys;
     for (const QString &key : std::as_const(order)) {
         const auto it = m_summary->paymentMethods.constFind(key);
         if (it == m_summary->paymentMethods.cend())
             continue;
-        const QString label = formatPaymentMethod(key);
-        const qsizetype at = labels.indexOf(label);
-        if (at < 0) {
-            labels.append(label);
-            keys.append(key);
-            totals.append(*it);
-            continue;
-        }
-        totals[at].count += it->count;
-        totals[at].total = roundMoney(totals[at].total + it->total);
-    }
-    for (qsizetype i = 0; i < labels.size(); ++i) {
-        rows << QVariantMap{{QStringLiteral("key"), keys.at(i)},
-                            {QStringLiteral("label"), labels.at(i) + QStringLiteral(" (")
-                                                          + QString::number(totals.at(i).count) + u')'},
-                            {QStringLiteral("total"), money(totals.at(i).total)}};
+        rows << QVariantMap{{QStringLiteral("key"), key},
+                            {QStringLiteral("label"), formatPaymentMethod(key) + QStringLiteral(" (")
+                                                          + QString::number(it->count) + u')'},
+                            {QStringLiteral("total"), money(it->total)}};
     }
     return rows;
 }
