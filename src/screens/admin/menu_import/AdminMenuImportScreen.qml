@@ -254,7 +254,8 @@ Rectangle {
                 // Not for rows refused by a save: the marked field needs an edit, and retrying would fail the same way.
                 PosTextAction { id: retry; objectName: "menuImportRetry"; anchors.right: parent.right; anchors.rightMargin: 8
                                 visible: root.state !== null && root.state.errorRetry
-                                anchors.verticalCenter: parent.verticalCenter; text: "Retry"; onClicked: root.state.refresh() }
+                                anchors.verticalCenter: parent.verticalCenter; text: "Retry"; onClicked: root.state.refresh()
+                                enabled: !root.busy; opacity: enabled ? 1 : 0.4 }
             }
 
             // Review.
@@ -624,7 +625,9 @@ Rectangle {
                 objectName: "menuImportViewErrors"
                 visible: root.state !== null && root.state.showErrorsButton
                 text: "View import errors"
-                onClicked: if (!root.busy) root.state.viewErrors()
+                enabled: !root.busy
+                opacity: enabled ? 1 : 0.4
+                onClicked: root.state.viewErrors()
             }
             Rectangle {
                 visible: root.state !== null && root.state.errorReport.length > 0
