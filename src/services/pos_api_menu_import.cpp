@@ -67,7 +67,8 @@ QByteArray PosApi::menuImportContentType(const QString &fileName, const QString 
 {
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
-    return menuImportMimeType(extension).value_or(declaredMimeType).toUtf8();
+    const QString type = menuImportMimeType(extension).value_or(declaredMimeType);
+    return type.isEmpty() ? QByteArray("application/octet-stream") : type.toUtf8();
 }
 
 // ---------------------------------------------------------------- menu import and export

@@ -341,6 +341,62 @@ SpokenMenuOverlay {
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // The source or upload panel: under the step rail and above the message line on a
+    // handheld, after an ended import's panel on a wide page.
+    void uploadPanelSitsWhereTheLayoutPutsIt_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("handheld");
+        QTest::newRow("wide") << QSize(1280, 800) << false;
+        QTest::newRow("handheld") << QSize(390, 800) << true;
+    }
+
+    void uploadPanelSitsWhereTheLayoutPutsIt()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, handheld);
+        QVERIFY(load("import \"qrc:/screens/admin/menu_import\"\nAdminMenuImportScreen { state: failedState }", size));
+        QTRY_VERIFY(find("menuImportSources") && find("menuImportSources")->isVisible());
+        QQuickItem *content = find("menuImportContent");
+        const auto top = [content, this](const char *name) { return find(name)->mapToItem(content, QPointF()).y(); };
+        QTRY_VERIFY(find("menuImportEnded")->height() > 0);
+        if (handheld) {
+            QCOMPARE(find("menuImportUploadBlock")->parentItem(), find("menuImportHandheldSlot"));
+            QVERIFY(top("menuImportSources") < top("menuImportEnded"));
+        } else {
+            QCOMPARE(find("menuImportUploadBlock")->parentItem(), find("menuImportWideSlot"));
+            QVERIFY(top("menuImportSources") > top("menuImportEnded"));
+            QVERIFY(top("menuImportSources") > top("menuImportViewErrors"));
+            QVERIFY(top("menuImportSources") < top("menuExportSection"));
+        }
+        // A page that opens on its upload panel shows it at once, in either place.
+        resetScreens();
+        QVERIFY(load("import \"qrc:/screens/admin/menu_import\"\nAdminMenuImportScreen { state: fileState }", size));
+        QTRY_VERIFY(find("menuImportUpload") && find("menuImportUpload")->isVisible()
+                    && find("menuImportUpload")->height() > 100);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // A store page that cannot be opened is said on the outlet panel's own line, which a
+    // fetch clears; the page's message line stays as it was.
+    void partnerAppFailureStaysOnThePanel()
+    {
+        AdminMenuImportScreenState *outlet = states[1].get();
+        QVERIFY(load("import \"qrc:/screens/admin/menu_import\"\nAdminMenuImportScreen { state: outletState }",
+                     QSize(1280, 800)));
+        QTRY_VERIFY(find("outletPartnerApp") && find("outletPartnerApp")->isVisible());
+        QVERIFY(!find("outletError"));
+        tap(find("outletPartnerApp"));
+        QTRY_VERIFY(find("outletError"));
+        QCOMPARE(find("outletError")->property("text").toString(),
+                 QStringLiteral("The Zomato Partner app link could not be opened."));
+        QVERIFY(outlet->error().isEmpty());
+        tap(find("outletFetch"));
+        QTRY_VERIFY(!find("outletError"));
+        QTRY_VERIFY(!outlet->busy());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     void tapsReachTheState()
     {
         AdminMenuImportScreenState *sources = states[0].get();

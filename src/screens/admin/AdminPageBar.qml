@@ -12,6 +12,7 @@ Item {
     // back office, as in the hub's own sections.
     property bool overHub: false
     property bool showBack: overHub
+    property bool showClose: true
     default property alias trailing: trailingRow.data
     signal back()
     signal close()
@@ -61,6 +62,7 @@ Item {
         Row { id: trailingRow; spacing: 4; anchors.verticalCenter: parent.verticalCenter }
         PosIconButton {
             objectName: "closeButton"
+            visible: root.showClose
             anchors.verticalCenter: parent.verticalCenter
             width: 44
             height: 44

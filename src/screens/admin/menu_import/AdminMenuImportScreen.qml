@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Shapes
 import Kovra.Kit
 import Kovra.Admin
 import "qrc:/widgets"
@@ -39,6 +40,37 @@ Rectangle {
     }
     property bool exportSettingsOpen: false
 
+    // A tinted panel's fill (introduction, review header, publish result): a diagonal wash
+    // from mint at the top left through white to cool grey at the bottom right, framed as
+    // every panel is. Dark keeps the plain surface.
+    component TintWash: Shape {
+        id: wash
+        anchors.fill: parent
+        visible: !Theme.dark
+        layer.enabled: true
+        layer.samples: 4
+        readonly property real r: 15.5
+        ShapePath {
+            strokeColor: "#E0E8F1"
+            strokeWidth: 1
+            fillGradient: LinearGradient {
+                x1: 0; y1: 0; x2: wash.width; y2: wash.height
+                GradientStop { position: 0; color: "#EFFDF6" }
+                GradientStop { position: 0.5; color: "#FFFFFF" }
+                GradientStop { position: 1; color: "#F8FAFD" }
+            }
+            PathSvg {
+                readonly property real w: wash.width - 0.5
+                readonly property real h: wash.height - 0.5
+                readonly property real r: wash.r
+                path: "M " + (0.5 + r) + " 0.5 H " + (w - r) + " A " + r + " " + r + " 0 0 1 " + w + " " + (0.5 + r)
+                      + " V " + (h - r) + " A " + r + " " + r + " 0 0 1 " + (w - r) + " " + h
+                      + " H " + (0.5 + r) + " A " + r + " " + r + " 0 0 1 0.5 " + (h - r)
+                      + " V " + (0.5 + r) + " A " + r + " " + r + " 0 0 1 " + (0.5 + r) + " 0.5 Z"
+            }
+        }
+    }
+
     color: Theme.dark ? Theme.canvas : "#F7F9FC"
     Component.onCompleted: Qt.callLater(function() { if (root && root.state && !root.state.loaded) root.state.load() })
 
@@ -48,6 +80,10 @@ Rectangle {
         height: visible ? implicitHeight : 0
         width: parent.width
         title: root.state ? root.state.title : ""
+        // A pushed page: back goes back; wide pages also carry Close, which does the same.
+        showBack: true
+        showClose: !root.handheld
+        onBack: Overlays.dismissFrom(root)
         onClose: Overlays.dismissFrom(root)
     }
 
@@ -74,8 +110,9 @@ Rectangle {
                          && root.state.sourcePanel === "file" && root.idle
                 width: parent.width
                 height: visible ? introColumn.implicitHeight + 28 : 0
-                radius: 18
-                color: Theme.dark ? Theme.surface : "#EEF6F2"
+                radius: 16
+                color: Theme.dark ? Theme.surface : "transparent"
+                TintWash {}
                 Column {
                     id: introColumn
                     x: 16; y: 14
@@ -177,6 +214,17 @@ Rectangle {
                 }
             }
 
+            // Handheld: the source or upload panel comes right under the rail.
+            Item {
+                id: handheldSlot
+                objectName: "menuImportHandheldSlot"
+                width: parent.width
+                // Shown whenever a panel of the block is: a hidden slot would hide the block
+                // itself, and the block would never grow to show it again.
+                visible: uploadBlock.parent === handheldSlot && root.showUpload && root.state !== null
+                height: visible ? uploadBlock.height : 0
+            }
+
             ProgressBar {
                 objectName: "menuImportBusyBar"
                 Material.accent: root.accent
@@ -206,253 +254,8 @@ Rectangle {
                 // Not for rows refused by a save: the marked field needs an edit, and retrying would fail the same way.
                 PosTextAction { id: retry; objectName: "menuImportRetry"; anchors.right: parent.right; anchors.rightMargin: 8
                                 visible: root.state !== null && root.state.errorRetry
-                                anchors.verticalCenter: parent.verticalCenter; text: "Retry"; onClicked: root.state.refresh() }
-            }
-
-            // Source choice.
-            Column {
-                objectName: "menuImportSources"
-                visible: root.showUpload && root.state !== null && root.state.sourcePanel === "sources"
-                width: parent.width
-                spacing: 10
-                Row {
-                    spacing: 12
-                    Rectangle { width: 44; height: 44; radius: 14; color: Theme.surfaceMuted; border.color: Theme.border
-                                PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "menu_book"; color: Theme.primary } }
-                    Column {
-                        PosText { text: "AI Menu Upload"; font.pixelSize: 18; font.weight: Font.ExtraBold }
-                        PosText { text: "Pick one way. You confirm every price before it is saved."; color: Theme.inkMuted }
-                    }
-                }
-                Repeater {
-                    model: [
-                        { key: "photo", icon: "article", tint: "#DBEAFE", ink: "#1D4ED8", title: "Photo or PDF",
-                          subtitle: "A photo of the printed menu, a PDF, or a spreadsheet.",
-                          hint: "Best when the menu is already on paper or in a file." },
-                        { key: "voice", icon: "mic", tint: "#FFEDD5", ink: "#C2410C", title: "Voice",
-                          subtitle: "Say each item, then its price.", hint: "Best for a short list you can read aloud." },
-                        { key: "zomato", icon: "", tint: "#E23744", ink: "#FFFFFF", title: "Zomato",
-                          subtitle: "Paste the outlet share link from the partner app.",
-                          hint: "Best when this menu is already live on Zomato." }
-                    ]
-                    delegate: Rectangle {
-                        required property var modelData
-                        objectName: "sourceTile_" + modelData.key
-                        width: content.width
-                        height: 92
-                        radius: 16
-                        color: Theme.dark ? "#111827" : "#FFFFFF"
-                        border.color: Theme.border
-                        Rectangle {
-                            id: mark
-                            x: 14; anchors.verticalCenter: parent.verticalCenter
-                            width: 48; height: 48; radius: 14
-                            color: modelData.key === "zomato" ? "transparent" : modelData.tint
-                            PosIcon { visible: modelData.icon.length > 0; anchors.centerIn: parent; width: 24; height: 24
-                                      name: modelData.icon.length > 0 ? modelData.icon : "close"; color: modelData.ink }
-                            ZomatoMark { visible: modelData.key === "zomato"; size: 48 }
-                        }
-                        Column {
-                            anchors.left: mark.right; anchors.leftMargin: 14
-                            anchors.right: chevron.left; anchors.rightMargin: 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            PosText { text: modelData.title; font.pixelSize: 16; font.bold: true }
-                            PosText { width: parent.width; elide: Text.ElideRight; text: modelData.subtitle; font.pixelSize: 13 }
-                            PosText { width: parent.width; elide: Text.ElideRight; text: modelData.hint; color: Theme.inkMuted; font.pixelSize: 12 }
-                        }
-                        PosIcon { id: chevron; anchors.right: parent.right; anchors.rightMargin: 14; anchors.verticalCenter: parent.verticalCenter
-                                  width: 18; height: 18; name: "chevron_right"; color: Theme.inkMuted }
-                        MouseArea { anchors.fill: parent; enabled: !root.busy; onClicked: root.state.applySource(modelData.key) }
-                    }
-                }
-            }
-
-            // Outlet-link panel (always light).
-            Rectangle {
-                id: outlet
-                objectName: "menuImportOutlet"
-                visible: root.showUpload && root.state !== null && root.state.sourcePanel === "outlet"
-                width: parent.width
-                height: visible ? outletColumn.implicitHeight + 32 : 0
-                radius: 18
-                color: "#FFFFFF"
-                border.color: "#E4E7EC"
-                Material.theme: Material.Light
-                Material.accent: "#E23744"
-                Column {
-                    id: outletColumn
-                    x: 16; y: 16
-                    width: parent.width - 32
-                    spacing: 12
-                    Row {
-                        spacing: 10
-                        PosIconButton { objectName: "outletBack"; icon: "chevron_left"; tooltip: "Back"; enabled: !root.busy
-                                        color: "#344054"; onClicked: root.state.backToSources() }
-                        ZomatoMark { size: 46 }
-                        PosText { anchors.verticalCenter: parent.verticalCenter; text: "Zomato menu"; font.pixelSize: 16; font.bold: true; color: "#101828" }
-                    }
-                    TextField {
-                        id: link
-                        objectName: "outletLink"
-                        width: parent.width
-                        enabled: !root.busy
-                        placeholderText: "Outlet link or restaurant ID — https://www.zomato.com/…"
-                        placeholderTextColor: Theme.readableOn("#9F9F9F", "#FFFFFF")
-                        onAccepted: root.state.fetchZomato(text)
-                    }
-                    PosDialogButton {
-                        objectName: "outletFetch"
-                        width: parent.width
-                        height: 48
-                        enabled: !root.busy
-                        text: root.busy ? "" : "Fetch menu"
-                        fill: "#E23744"
-                        onClicked: root.state.fetchZomato(link.text)
-                        BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: root.busy; visible: root.busy }
-                    }
-                    PosText { width: parent.width; wrapMode: Text.Wrap; color: "#475467"; font.pixelSize: 13
-                              text: "In the Zomato Partner app, open Manage outlet, tap share, and paste the link. A restaurant ID works too." }
-                    PosDialogButton {
-                        objectName: "outletPartnerApp"
-                        width: parent.width
-                        height: 46
-                        kind: "text"
-                        textColor: Theme.readableOn("#E23744", "#FFFFFF")
-                        enabled: !root.busy
-                        text: "Open Zomato Partner app"
-                        onClicked: root.state.openPartnerApp()
-                    }
-                }
-            }
-
-            // Upload panel.
-            Rectangle {
-                objectName: "menuImportUpload"
-                visible: root.showUpload && root.state !== null && root.state.sourcePanel === "file"
-                width: parent.width
-                height: visible ? uploadColumn.implicitHeight + 32 : 0
-                radius: 16
-                color: Theme.surface
-                border.color: Theme.dark ? Theme.border : "#E0E8F1"
-                Column {
-                    id: uploadColumn
-                    x: 16; y: 16
-                    width: parent.width - 32
-                    spacing: 12
-                    Row {
-                        spacing: 10
-                        Rectangle { width: 34; height: 34; radius: 10; color: Theme.dark ? Theme.surfaceMuted : "#E6F6F1"
-                                    PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "article"; color: root.accent } }
-                        PosText { anchors.verticalCenter: parent.verticalCenter; text: "Photo, PDF, or spreadsheet"; font.pixelSize: 16; font.bold: true }
-                    }
-                    PosDialogButton { objectName: "uploadTemplate"; kind: "text"; icon: "system_update"; textColor: root.accentInk
-                                      text: "Download demo sample (.xlsx)"; enabled: !root.busy; onClicked: root.state.downloadTemplate() }
-                    Rectangle {
-                        id: dropArea
-                        objectName: "uploadDropArea"
-                        readonly property bool chosen: root.state !== null && root.state.hasFile
-                        width: parent.width
-                        height: root.handheld ? Math.max(92, dropColumn.implicitHeight + 24) : Math.max(168, dropColumn.implicitHeight + 24)
-                        radius: 14
-                        color: chosen ? (Theme.dark ? "#0B2E24" : "#EFFDF6") : Theme.surfaceMuted
-                        border.color: chosen ? root.accent : Theme.border
-                        border.width: chosen ? 2 : 1
-                        Column {
-                            id: dropColumn
-                            anchors.centerIn: parent
-                            width: parent.width - 32
-                            spacing: 6
-                            Rectangle {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                width: 44; height: 44; radius: 12
-                                color: dropArea.chosen ? root.accentFill : (Theme.dark ? Theme.surface : "#FFFFFF")
-                                PosIcon { anchors.centerIn: parent; width: 24; height: 24
-                                          name: dropArea.chosen ? "check" : "cloud_upload"; color: dropArea.chosen ? "#FFFFFF" : root.accent }
-                            }
-                            PosText { objectName: "uploadDropTitle"; width: parent.width; horizontalAlignment: Text.AlignHCenter
-                                      text: dropArea.chosen ? root.state.fileName : "Choose a file"; textFormat: Text.PlainText
-                                      font.bold: true; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight }
-                            PosText { objectName: "uploadDropLine"; width: parent.width; horizontalAlignment: Text.AlignHCenter
-                                      text: dropArea.chosen ? root.state.fileSizeText + " · Tap to replace" : "Photo, PDF, CSV, or Excel"
-                                      color: Theme.inkMuted; font.pixelSize: 12 }
-                        }
-                        MouseArea { anchors.fill: parent; enabled: !root.busy && root.state && root.state.loaded
-                                    cursorShape: Qt.PointingHandCursor; onClicked: root.state.pickFile() }
-                    }
-                    Flow {
-                        width: parent.width
-                        spacing: 6
-                        Repeater {
-                            model: ["Photo", "PDF", "CSV", "Excel"]
-                            delegate: Rectangle {
-                                required property string modelData
-                                height: 26; width: fileChip.implicitWidth + 20; radius: 13
-                                color: Theme.surfaceMuted; border.color: Theme.border
-                                PosText { id: fileChip; anchors.centerIn: parent; text: modelData; font.pixelSize: 12 }
-                            }
-                        }
-                    }
-                    Row {
-                        objectName: "uploadGuide"
-                        spacing: 8
-                        PosIcon { anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; name: "info_outline"; color: Theme.inkMuted }
-                        PosText { anchors.verticalCenter: parent.verticalCenter; text: "Use a clear photo, PDF, or spreadsheet."; color: Theme.inkMuted; font.pixelSize: 13 }
-                    }
-                    PosDialogButton {
-                        objectName: "uploadTakePhoto"
-                        visible: Qt.platform.os === "android" || Qt.platform.os === "ios"
-                        kind: "outlined"; icon: "photo_camera"
-                        text: "Take photo of menu"
-                        enabled: !root.busy && root.state !== null && root.state.imageImportAvailable
-                        onClicked: root.state.takePhoto()
-                    }
-                    Item {
-                        objectName: "uploadReading"
-                        width: parent.width
-                        height: Math.max(readingBox.height, readingLines.implicitHeight)
-                        readonly property bool allowed: !root.busy && root.state !== null && root.state.aiAvailable
-                        CheckBox {
-                            id: readingBox
-                            objectName: "uploadAiAssist"
-                            x: -6
-                            anchors.verticalCenter: parent.verticalCenter
-                            checked: root.state ? root.state.aiAssist : false
-                            enabled: parent.allowed
-                            Material.accent: root.accent
-                            onToggled: root.state.setAiAssist(checked)
-                        }
-                        Column {
-                            id: readingLines
-                            anchors.left: readingBox.right
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
-                            PosText { objectName: "uploadReadingTitle"; width: parent.width; font.bold: true
-                                      text: root.state && root.state.fileIsSpreadsheet ? "Match my column names" : "Read items and prices" }
-                            PosText { objectName: "uploadReadingLine"; width: parent.width; wrapMode: Text.Wrap
-                                      color: Theme.inkMuted; font.pixelSize: 12; textFormat: Text.PlainText
-                                      text: root.state === null ? "" : root.state.aiAvailable ? "You confirm every price before it is saved."
-                                            : "Reading is unavailable: " + (root.state.aiUnavailableReason.length > 0
-                                                                             ? root.state.aiUnavailableReason : "Checking availability") }
-                        }
-                        MouseArea { anchors.fill: readingLines; enabled: parent.allowed; onClicked: root.state.setAiAssist(!root.state.aiAssist) }
-                    }
-                    Row {
-                        spacing: 8
-                        PosDialogButton {
-                            objectName: "uploadRead"
-                            icon: "arrow_forward"; fill: root.accentFill
-                            enabled: !root.busy && root.state !== null && root.state.hasFile
-                            text: root.state && root.state.aiAssist ? "Read this menu" : "Import spreadsheet"
-                            onClicked: root.state.upload()
-                        }
-                        PosDialogButton {
-                            objectName: "uploadClear"
-                            visible: root.state !== null && root.state.hasFile
-                            kind: "outlined"; text: "Clear"; enabled: !root.busy
-                            onClicked: root.state.clearFile()
-                        }
-                    }
-                }
+                                anchors.verticalCenter: parent.verticalCenter; text: "Retry"; onClicked: root.state.refresh()
+                                enabled: !root.busy; opacity: enabled ? 1 : 0.4 }
             }
 
             // Review.
@@ -465,8 +268,9 @@ Rectangle {
                 Rectangle {
                     width: parent.width
                     height: reviewHead.implicitHeight + 28
-                    radius: 18
-                    color: Theme.dark ? Theme.surface : "#EEF6F2"
+                    radius: 16
+                    color: Theme.dark ? Theme.surface : "transparent"
+                    TintWash {}
                     Column {
                         id: reviewHead
                         x: 16; y: 14
@@ -494,7 +298,14 @@ Rectangle {
                             border.color: Theme.border
                             Column {
                                 anchors.centerIn: parent
-                                PosText { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.value; font.bold: true; font.pixelSize: 18 }
+                                Row {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    spacing: 6
+                                    PosIcon { objectName: "statIcon_" + modelData.label; anchors.verticalCenter: parent.verticalCenter
+                                              width: 18; height: 18; color: root.accentInk
+                                              name: ({ folder: "folder", dish: "restaurant", layers: "layers", sliders: "tune" })[modelData.icon] }
+                                    PosText { anchors.verticalCenter: parent.verticalCenter; text: modelData.value; font.bold: true; font.pixelSize: 18 }
+                                }
                                 PosText { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; color: Theme.inkMuted; font.pixelSize: 11 }
                             }
                         }
@@ -519,6 +330,8 @@ Rectangle {
                     width: parent.width
                     placeholderText: "Search items"
                     placeholderTextColor: Theme.inkMuted
+                    leftPadding: 36
+                    PosIcon { x: 8; anchors.verticalCenter: parent.verticalCenter; width: 20; height: 20; name: "search"; color: Theme.inkMuted }
                     text: root.state ? root.state.searchText : ""
                     onTextChanged: if (root.state) root.state.searchText = text
                 }
@@ -569,7 +382,7 @@ Rectangle {
                             Row {
                                 width: parent.width
                                 spacing: 8
-                                PosIcon { width: 18; height: 18; name: "menu_book"; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                                PosIcon { width: 18; height: 18; name: "folder"; color: root.accentInk; anchors.verticalCenter: parent.verticalCenter }
                                 PosText { width: parent.width - 110; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter
                                           text: card.category + (card.removed ? " · Removed" : ""); font.bold: true }
                                 PosIconButton { icon: "tune"; tooltip: "More item details"; enabled: !root.busy && !card.removed
@@ -655,13 +468,9 @@ Rectangle {
                 width: parent.width
                 height: visible ? publishedColumn.implicitHeight + 32 : 0
                 radius: 16
-                border.color: Theme.dark ? Theme.border : "#E0E8F1"
-                gradient: Gradient {
-                    orientation: Gradient.Vertical
-                    GradientStop { position: 0; color: Theme.dark ? Theme.surface : "#EFFDF6" }
-                    GradientStop { position: 0.5; color: Theme.dark ? Theme.surface : "#FFFFFF" }
-                    GradientStop { position: 1; color: Theme.dark ? Theme.surface : "#F8FAFD" }
-                }
+                color: Theme.dark ? Theme.surface : "transparent"
+                border.color: Theme.dark ? Theme.border : "transparent"
+                TintWash {}
                 Column {
                     id: publishedColumn
                     x: 16; y: 16
@@ -771,7 +580,13 @@ Rectangle {
                     }
                     ProgressBar { width: parent.width; indeterminate: progressColumn.percent < 0; value: Math.max(0, progressColumn.percent) / 100 }
                     PosText { objectName: "progressElapsed"; text: clock.elapsedText; color: Theme.inkMuted; font.pixelSize: 12 }
-                    PosText { text: progressColumn.publishing ? "Saving your menu items…" : "Extracting dishes and prices…" }
+                    Row {
+                        spacing: 8
+                        PosSpinner { objectName: "progressSpinner"; anchors.verticalCenter: parent.verticalCenter
+                                     width: 16; height: 16; color: root.accentInk }
+                        PosText { anchors.verticalCenter: parent.verticalCenter
+                                  text: progressColumn.publishing ? "Saving your menu items…" : "Extracting dishes and prices…" }
+                    }
                     PosText { width: parent.width; wrapMode: Text.Wrap; text: clock.waitLine; color: Theme.inkMuted; font.pixelSize: 12 }
                     Repeater { model: 3; delegate: Rectangle { width: progressColumn.width; height: 32; radius: 8; color: Theme.surfaceMuted } }
                     Row {
@@ -810,7 +625,9 @@ Rectangle {
                 objectName: "menuImportViewErrors"
                 visible: root.state !== null && root.state.showErrorsButton
                 text: "View import errors"
-                onClicked: if (!root.busy) root.state.viewErrors()
+                enabled: !root.busy
+                opacity: enabled ? 1 : 0.4
+                onClicked: root.state.viewErrors()
             }
             Rectangle {
                 visible: root.state !== null && root.state.errorReport.length > 0
@@ -834,6 +651,17 @@ Rectangle {
                 }
             }
 
+            // Wide: the source or upload panel comes last, above the spreadsheet panel.
+            Item {
+                id: wideSlot
+                objectName: "menuImportWideSlot"
+                width: parent.width
+                // Shown whenever a panel of the block is: a hidden slot would hide the block
+                // itself, and the block would never grow to show it again.
+                visible: uploadBlock.parent === wideSlot && root.showUpload && root.state !== null
+                height: visible ? uploadBlock.height : 0
+            }
+
             // Spreadsheets (wide only).
             Rectangle {
                 objectName: "menuExportSection"
@@ -851,9 +679,11 @@ Rectangle {
                     Item {
                         width: parent.width
                         height: exportHead.implicitHeight
+                        PosIcon { id: exportIcon; width: 22; height: 22; name: "table_chart"; color: root.accentInk }
                         Column {
                             id: exportHead
-                            width: parent.width - 40
+                            x: 32
+                            width: parent.width - 72
                             PosText { text: "Advanced: spreadsheet import & export"; font.bold: true }
                             PosText { width: parent.width; wrapMode: Text.Wrap; color: Theme.inkMuted; font.pixelSize: 13
                                       text: "Download a template, export your menu, or import CSV / Excel with optional AI column mapping." }
@@ -862,34 +692,52 @@ Rectangle {
                         MouseArea { objectName: "exportToggle"; anchors.fill: parent; onClicked: root.exportOpen = !root.exportOpen }
                     }
                     // In the ink of the export buttons below: an outlined button's muted label reads as disabled in dark.
-                    PosDialogButton { objectName: "exportTemplate"; kind: "outlined"; textColor: Theme.ink; icon: "system_update"; visible: root.exportOpen; text: "Download spreadsheet template"; enabled: !root.busy; onClicked: root.state.downloadTemplate() }
+                    PosDialogButton { objectName: "exportTemplate"; kind: "outlined"; textColor: Theme.ink; icon: "download"; visible: root.exportOpen; text: "Download spreadsheet template"; enabled: !root.busy; onClicked: root.state.downloadTemplate() }
                     Column {
                         visible: root.exportOpen
                         width: parent.width
                         spacing: 8
-                        PosText { text: "Export menu"; font.bold: true }
-                        PosText { text: "Download your current branch menu as CSV or Excel."; color: Theme.inkMuted }
-                        PosText { width: parent.width; wrapMode: Text.Wrap; font.pixelSize: 12; color: Theme.inkMuted
-                                  text: "Uses the same 23 columns as the import template. Barcodes, images, translations, order-type surcharges, and time slots are not included." }
-                        Flow {
+                        Rectangle {
+                            id: exportBox
+                            objectName: "exportBox"
+                            // The download cards stand side by side from 500 px of box.
+                            readonly property bool roomy: width >= 500
                             width: parent.width
-                            spacing: 8
-                            Repeater {
-                                model: [
-                                    { format: "csv", title: "Download CSV", line: "Opens in Excel, Google Sheets, or your spreadsheet app." },
-                                    { format: "xlsx", title: "Download Excel", line: "Native Excel workbook with the same import columns." }
-                                ]
-                                delegate: Rectangle {
-                                    required property var modelData
-                                    width: exportColumn.width >= 500 ? (exportColumn.width - 8) / 2 : exportColumn.width
-                                    height: 110; radius: 12; color: Theme.surfaceMuted
-                                    Column {
-                                        x: 12; y: 10; width: parent.width - 24; spacing: 4
-                                        PosText { text: modelData.title; font.bold: true }
-                                        PosText { width: parent.width; wrapMode: Text.Wrap; text: modelData.line; font.pixelSize: 12; color: Theme.inkMuted }
-                                        PosDialogButton { objectName: "export_" + modelData.format; kind: "tonal"; fill: Theme.surface; textColor: Theme.ink
-                                                           icon: "system_update"; text: modelData.title; enabled: !root.busy
-                                                 onClicked: root.state.exportMenu(modelData.format) }
+                            height: exportBoxColumn.implicitHeight + 24
+                            radius: 12
+                            color: "transparent"
+                            border.color: Theme.border
+                            Column {
+                                id: exportBoxColumn
+                                x: 12; y: 12
+                                width: parent.width - 24
+                                spacing: 8
+                                PosText { text: "Export menu"; font.bold: true }
+                                PosText { text: "Download your current branch menu as CSV or Excel."; color: Theme.inkMuted }
+                                PosText { width: parent.width; wrapMode: Text.Wrap; font.pixelSize: 12; color: Theme.inkMuted
+                                          text: "Uses the same 23 columns as the import template. Barcodes, images, translations, order-type surcharges, and time slots are not included." }
+                                Flow {
+                                    width: parent.width
+                                    spacing: 8
+                                    Repeater {
+                                        model: [
+                                            { format: "csv", title: "Download CSV", line: "Opens in Excel, Google Sheets, or your spreadsheet app." },
+                                            { format: "xlsx", title: "Download Excel", line: "Native Excel workbook with the same import columns." }
+                                        ]
+                                        delegate: Rectangle {
+                                            required property var modelData
+                                            width: exportBox.roomy ? (exportBoxColumn.width - 8) / 2 : exportBoxColumn.width
+                                            height: cardColumn.implicitHeight + 20; radius: 12; color: Theme.surfaceMuted
+                                            Column {
+                                                id: cardColumn
+                                                x: 12; y: 10; width: parent.width - 24; spacing: 4
+                                                PosText { text: modelData.title; font.bold: true }
+                                                PosText { width: parent.width; wrapMode: Text.Wrap; text: modelData.line; font.pixelSize: 12; color: Theme.inkMuted }
+                                                PosDialogButton { objectName: "export_" + modelData.format; kind: "tonal"; fill: Theme.surface; textColor: Theme.ink
+                                                                   icon: "download"; text: modelData.title; enabled: !root.busy
+                                                         onClicked: root.state.exportMenu(modelData.format) }
+                                            }
+                                        }
                                     }
                                 }
                             }
@@ -897,6 +745,8 @@ Rectangle {
                         Item {
                             width: parent.width
                             height: settingsHead.implicitHeight
+                            PosIcon { anchors.right: parent.right; width: 20; height: 20; color: Theme.inkMuted
+                                      name: root.exportSettingsOpen ? "expand_less" : "expand_more" }
                             Column {
                                 id: settingsHead
                                 PosText { text: "Advanced export settings"; font.bold: true }
@@ -921,6 +771,283 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // The source choice, the outlet-link panel or the upload panel: under the rail on
+    // handhelds, last on wide pages.
+    Column {
+        id: uploadBlock
+        objectName: "menuImportUploadBlock"
+        parent: root.handheld ? handheldSlot : wideSlot
+        width: parent ? parent.width : 0
+        spacing: 14
+
+            // Source choice.
+            Column {
+                objectName: "menuImportSources"
+                visible: root.showUpload && root.state !== null && root.state.sourcePanel === "sources"
+                width: parent.width
+                spacing: 10
+                Row {
+                    spacing: 12
+                    Rectangle { width: 44; height: 44; radius: 14; color: Theme.surfaceMuted; border.color: Theme.border
+                                PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "menu_book"; color: Theme.primary } }
+                    Column {
+                        PosText { text: "AI Menu Upload"; font.pixelSize: 18; font.weight: Font.ExtraBold }
+                        PosText { text: "Pick one way. You confirm every price before it is saved."; color: Theme.inkMuted }
+                    }
+                }
+                Repeater {
+                    model: [
+                        { key: "photo", icon: "article", tint: "#DBEAFE", ink: "#1D4ED8", title: "Photo or PDF",
+                          subtitle: "A photo of the printed menu, a PDF, or a spreadsheet.",
+                          hint: "Best when the menu is already on paper or in a file." },
+                        { key: "voice", icon: "mic", tint: "#FFEDD5", ink: "#C2410C", title: "Voice",
+                          subtitle: "Say each item, then its price.", hint: "Best for a short list you can read aloud." },
+                        { key: "zomato", icon: "", tint: "#E23744", ink: "#FFFFFF", title: "Zomato",
+                          subtitle: "Paste the outlet share link from the partner app.",
+                          hint: "Best when this menu is already live on Zomato." }
+                    ]
+                    delegate: Rectangle {
+                        required property var modelData
+                        objectName: "sourceTile_" + modelData.key
+                        width: content.width
+                        height: 92
+                        radius: 16
+                        color: Theme.dark ? "#111827" : "#FFFFFF"
+                        border.color: Theme.border
+                        Rectangle {
+                            id: mark
+                            x: 14; anchors.verticalCenter: parent.verticalCenter
+                            width: 48; height: 48; radius: 14
+                            color: modelData.key === "zomato" ? "transparent" : modelData.tint
+                            PosIcon { visible: modelData.icon.length > 0; anchors.centerIn: parent; width: 24; height: 24
+                                      name: modelData.icon.length > 0 ? modelData.icon : "close"; color: modelData.ink }
+                            ZomatoMark { visible: modelData.key === "zomato"; size: 48 }
+                        }
+                        Column {
+                            anchors.left: mark.right; anchors.leftMargin: 14
+                            anchors.right: chevron.left; anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            PosText { text: modelData.title; font.pixelSize: 16; font.bold: true }
+                            PosText { width: parent.width; elide: Text.ElideRight; text: modelData.subtitle; font.pixelSize: 13 }
+                            PosText { width: parent.width; elide: Text.ElideRight; text: modelData.hint; color: Theme.inkMuted; font.pixelSize: 12 }
+                        }
+                        PosIcon { id: chevron; anchors.right: parent.right; anchors.rightMargin: 14; anchors.verticalCenter: parent.verticalCenter
+                                  width: 18; height: 18; name: "chevron_right"; color: Theme.inkMuted }
+                        MouseArea { anchors.fill: parent; enabled: !root.busy; onClicked: root.state.applySource(modelData.key) }
+                    }
+                }
+            }
+
+            // Outlet-link panel (always light).
+            Rectangle {
+                id: outlet
+                objectName: "menuImportOutlet"
+                visible: root.showUpload && root.state !== null && root.state.sourcePanel === "outlet"
+                width: parent.width
+                height: visible ? outletColumn.implicitHeight + 32 : 0
+                radius: 18
+                color: "#FFFFFF"
+                border.color: "#E4E7EC"
+                Material.theme: Material.Light
+                Material.accent: "#E23744"
+                // The panel's own line: what the page's message line does not carry (the store link).
+                property string panelError: ""
+                // Shown afresh (first time, or after an import ended): an empty field and no message.
+                readonly property bool shown: root.showUpload && root.state !== null && root.state.sourcePanel === "outlet"
+                onShownChanged: if (shown) { link.text = ""; panelError = "" }
+                function fetch() {
+                    panelError = ""
+                    root.state.fetchZomato(link.text)
+                }
+                Column {
+                    id: outletColumn
+                    x: 16; y: 16
+                    width: parent.width - 32
+                    spacing: 12
+                    Row {
+                        spacing: 10
+                        PosIconButton { objectName: "outletBack"; icon: "chevron_left"; tooltip: "Back"; enabled: !root.busy
+                                        color: "#344054"; onClicked: root.state.backToSources() }
+                        ZomatoMark { size: 46 }
+                        PosText { anchors.verticalCenter: parent.verticalCenter; text: "Zomato menu"; font.pixelSize: 16; font.bold: true; color: "#101828" }
+                    }
+                    Column {
+                        width: parent.width
+                        spacing: 4
+                        PosText { text: "Outlet link or restaurant ID"; font.pixelSize: 12; font.bold: true; color: "#344054" }
+                        TextField {
+                            id: link
+                            objectName: "outletLink"
+                            width: parent.width
+                            enabled: !root.busy
+                            color: "#101828"
+                            placeholderText: "https://www.zomato.com/…"
+                            placeholderTextColor: Theme.readableOn("#9F9F9F", "#FFFFFF")
+                            background: Rectangle { radius: 12; color: "#F9FAFB"; border.color: link.activeFocus ? "#E23744" : "#D0D5DD"
+                                                    border.width: link.activeFocus ? 2 : 1 }
+                            leftPadding: 12; rightPadding: 12
+                            onAccepted: outlet.fetch()
+                        }
+                    }
+                    PosDialogButton {
+                        objectName: "outletFetch"
+                        width: parent.width
+                        height: 48
+                        enabled: !root.busy
+                        text: root.busy ? "" : "Fetch menu"
+                        fill: "#E23744"
+                        onClicked: outlet.fetch()
+                        BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: root.busy; visible: root.busy }
+                    }
+                    PosText { objectName: "outletError"; visible: outlet.panelError.length > 0; width: parent.width
+                              wrapMode: Text.Wrap; color: "#B42318"; font.pixelSize: 13; text: outlet.panelError }
+                    PosText { width: parent.width; wrapMode: Text.Wrap; color: "#475467"; font.pixelSize: 13
+                              text: "In the Zomato Partner app, open Manage outlet, tap share, and paste the link. A restaurant ID works too." }
+                    PosDialogButton {
+                        objectName: "outletPartnerApp"
+                        width: parent.width
+                        height: 46
+                        kind: "outlined"
+                        icon: "open_in_new"
+                        textColor: Theme.readableOn("#E23744", "#FFFFFF")
+                        enabled: !root.busy
+                        text: "Open Zomato Partner app"
+                        onClicked: outlet.panelError = root.state.openPartnerApp()
+                    }
+                }
+            }
+
+            // Upload panel.
+            Rectangle {
+                objectName: "menuImportUpload"
+                visible: root.showUpload && root.state !== null && root.state.sourcePanel === "file"
+                width: parent.width
+                height: visible ? uploadColumn.implicitHeight + 32 : 0
+                radius: 16
+                color: Theme.surface
+                border.color: Theme.dark ? Theme.border : "#E0E8F1"
+                Column {
+                    id: uploadColumn
+                    x: 16; y: 16
+                    width: parent.width - 32
+                    spacing: 12
+                    Row {
+                        spacing: 10
+                        Rectangle { width: 34; height: 34; radius: 10; color: Theme.dark ? Theme.surfaceMuted : "#E6F6F1"
+                                    PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "article"; color: root.accent } }
+                        PosText { anchors.verticalCenter: parent.verticalCenter; text: "Photo, PDF, or spreadsheet"; font.pixelSize: 16; font.bold: true }
+                    }
+                    PosDialogButton { objectName: "uploadTemplate"; kind: "text"; icon: "download"; textColor: root.accentInk
+                                      text: "Download demo sample (.xlsx)"; enabled: !root.busy; onClicked: root.state.downloadTemplate() }
+                    Rectangle {
+                        id: dropArea
+                        objectName: "uploadDropArea"
+                        readonly property bool chosen: root.state !== null && root.state.hasFile
+                        width: parent.width
+                        height: root.handheld ? Math.max(92, dropColumn.implicitHeight + 24) : Math.max(168, dropColumn.implicitHeight + 24)
+                        radius: 14
+                        color: chosen ? (Theme.dark ? "#0B2E24" : "#EFFDF6") : Theme.surfaceMuted
+                        border.color: chosen ? root.accent : Theme.border
+                        border.width: chosen ? 2 : 1
+                        Column {
+                            id: dropColumn
+                            anchors.centerIn: parent
+                            width: parent.width - 32
+                            spacing: 6
+                            Rectangle {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 44; height: 44; radius: 12
+                                color: dropArea.chosen ? root.accentFill : (Theme.dark ? Theme.surface : "#FFFFFF")
+                                PosIcon { anchors.centerIn: parent; width: 24; height: 24
+                                          name: dropArea.chosen ? "check" : "cloud_upload"; color: dropArea.chosen ? "#FFFFFF" : root.accent }
+                            }
+                            PosText { objectName: "uploadDropTitle"; width: parent.width; horizontalAlignment: Text.AlignHCenter
+                                      text: dropArea.chosen ? root.state.fileName : "Choose a file"; textFormat: Text.PlainText
+                                      font.bold: true; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight }
+                            PosText { objectName: "uploadDropLine"; width: parent.width; horizontalAlignment: Text.AlignHCenter
+                                      text: dropArea.chosen ? root.state.fileSizeText + " · Tap to replace" : "Photo, PDF, CSV, or Excel"
+                                      color: Theme.inkMuted; font.pixelSize: 12 }
+                        }
+                        MouseArea { anchors.fill: parent; enabled: !root.busy && root.state && root.state.loaded
+                                    cursorShape: Qt.PointingHandCursor; onClicked: root.state.pickFile() }
+                    }
+                    Flow {
+                        width: parent.width
+                        spacing: 6
+                        Repeater {
+                            model: ["Photo", "PDF", "CSV", "Excel"]
+                            delegate: Rectangle {
+                                required property string modelData
+                                height: 26; width: fileChip.implicitWidth + 20; radius: 13
+                                color: Theme.surfaceMuted; border.color: Theme.border
+                                PosText { id: fileChip; anchors.centerIn: parent; text: modelData; font.pixelSize: 12 }
+                            }
+                        }
+                    }
+                    Row {
+                        objectName: "uploadGuide"
+                        spacing: 8
+                        PosIcon { anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; name: "info_outline"; color: Theme.inkMuted }
+                        PosText { anchors.verticalCenter: parent.verticalCenter; text: "Use a clear photo, PDF, or spreadsheet."; color: Theme.inkMuted; font.pixelSize: 13 }
+                    }
+                    PosDialogButton {
+                        objectName: "uploadTakePhoto"
+                        visible: Qt.platform.os === "android" || Qt.platform.os === "ios"
+                        kind: "outlined"; icon: "photo_camera"
+                        text: "Take photo of menu"
+                        enabled: !root.busy && root.state !== null && root.state.imageImportAvailable
+                        onClicked: root.state.takePhoto()
+                    }
+                    Item {
+                        objectName: "uploadReading"
+                        width: parent.width
+                        height: Math.max(readingBox.height, readingLines.implicitHeight)
+                        readonly property bool allowed: !root.busy && root.state !== null && root.state.aiAvailable
+                        CheckBox {
+                            id: readingBox
+                            objectName: "uploadAiAssist"
+                            x: -6
+                            anchors.verticalCenter: parent.verticalCenter
+                            checked: root.state ? root.state.aiAssist : false
+                            enabled: parent.allowed
+                            Material.accent: root.accent
+                            onToggled: root.state.setAiAssist(checked)
+                        }
+                        Column {
+                            id: readingLines
+                            anchors.left: readingBox.right
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            PosText { objectName: "uploadReadingTitle"; width: parent.width; font.bold: true
+                                      text: root.state && root.state.fileIsSpreadsheet ? "Match my column names" : "Read items and prices" }
+                            PosText { objectName: "uploadReadingLine"; width: parent.width; wrapMode: Text.Wrap
+                                      color: Theme.inkMuted; font.pixelSize: 12; textFormat: Text.PlainText
+                                      text: root.state === null ? "" : root.state.aiAvailable ? "You confirm every price before it is saved."
+                                            : "Reading is unavailable: " + (root.state.aiUnavailableReason.length > 0
+                                                                             ? root.state.aiUnavailableReason : "Checking availability") }
+                        }
+                        MouseArea { anchors.fill: readingLines; enabled: parent.allowed; onClicked: root.state.setAiAssist(!root.state.aiAssist) }
+                    }
+                    Row {
+                        spacing: 8
+                        PosDialogButton {
+                            objectName: "uploadRead"
+                            icon: "arrow_forward"; fill: root.accentFill
+                            enabled: !root.busy && root.state !== null && root.state.hasFile
+                            text: root.state && root.state.aiAssist ? "Read this menu" : "Import spreadsheet"
+                            onClicked: root.state.upload()
+                        }
+                        PosDialogButton {
+                            objectName: "uploadClear"
+                            visible: root.state !== null && root.state.hasFile
+                            kind: "outlined"; text: "Clear"; enabled: !root.busy
+                            onClicked: root.state.clearFile()
+                        }
+                    }
+                }
+            }
     }
 
     Connections {
@@ -956,6 +1083,16 @@ Rectangle {
         height: visible ? barFlow.implicitHeight + 24 : 0
         color: Theme.surface
         border.color: Theme.border
+        // A soft shadow above the bar, over the cards scrolling under it.
+        Rectangle {
+            anchors.bottom: parent.top
+            width: parent.width
+            height: 10
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, Theme.dark ? 0.35 : 0.08) }
+            }
+        }
         Flow {
             id: barFlow
             x: 12; y: 12

@@ -771,15 +771,14 @@ void AdminMenuImportScreenState::backToSources()
     emit changed();
 }
 
-void AdminMenuImportScreenState::openPartnerApp()
+QString AdminMenuImportScreenState::openPartnerApp()
 {
     const QUrl store(QSettings().value(k("zomato_partner_app_url"),
                                        k("https://play.google.com/store/apps/details?id=com.application.zomato.ordering"))
                          .toString());
-    if (!m_platform.openUrl || !m_platform.openUrl(store)) {
-        m_error = k("The Zomato Partner app link could not be opened.");
-        emit changed();
-    }
+    if (!m_platform.openUrl || !m_platform.openUrl(store))
+        return k("The Zomato Partner app link could not be opened.");
+    return QString();
 }
 
 void AdminMenuImportScreenState::setRowValue(int index, const QString &key, const QString &text)

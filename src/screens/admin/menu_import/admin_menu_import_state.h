@@ -226,7 +226,8 @@ public:
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void fetchZomato(const QString &text);
     Q_INVOKABLE void backToSources();
-    Q_INVOKABLE void openPartnerApp();
+    // Opens the partner app's store page; the outlet panel's own message when that fails, else "".
+    Q_INVOKABLE QString openPartnerApp();
     Q_INVOKABLE void setRowValue(int index, const QString &key, const QString &text);
     Q_INVOKABLE void toggleRemoved(int index);
     Q_INVOKABLE void editRow(int index);
