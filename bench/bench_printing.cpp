@@ -48,7 +48,7 @@ QJsonObject serverReceipt()
 OfflinePrintOrder offlineOrder()
 {
     OfflinePrintOrder order;
-    order.token = 42;
+    order.token = QStringLiteral("L11-42");
     order.orderType = QStringLiteral("takeaway");
     order.createdAt = QDateTime(QDate(2026, 3, 5), QTime(14, 7));
     order.customerName = QStringLiteral("Asha");

@@ -336,6 +336,29 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // Category names come from the server: the choice lists them as typed,
+    // never as markup (which could also fetch images from the web).
+    void categoryChoiceShowsNamesPlain()
+    {
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        AdminMenuItemEditRequest request;
+        request.categories = controller->categories();
+        QVERIFY(!request.categories.isEmpty());
+        request.categories[0].name = QStringLiteral("<img src=\"http://127.0.0.1:9/x.png\"><b>Soups</b>");
+        [](PosAdminController *controller, AdminMenuItemEditRequest request) -> QCoro::Task<void> {
+            co_await showAdminMenuItemEditDialog(controller, request);
+        }(controller.get(), request);
+        QTRY_VERIFY(find("categoryChoice"));
+        tap(find("categoryChoice"));
+        QTRY_VERIFY(find("categoryChoice_0"));
+        auto *label = find("categoryChoice_0")->property("contentItem").value<QQuickItem *>();
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), request.categories[0].name);
+        QCOMPARE(label->property("textFormat").toInt(), 0); // Text.PlainText
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_Escape);
+    }
+
     void picturesResolveAndARefusedOneIsAskedOnce()
     {
         menu->selectCategory(1);

@@ -223,8 +223,8 @@ Item {
                             onClicked: actionsMenu.open()
                             AdminActionMenu {
                                 id: actionsMenu
-                                MenuItem { height: 48; text: L10n.text("adminEdit", L10n.revision); onTriggered: root.state.editCategory(root.pane.id) }
-                                MenuItem { height: 48; text: L10n.text("adminDelete", L10n.revision); onTriggered: root.state.deleteCategory(root.pane.id) }
+                                AdminActionMenuItem { text: L10n.text("adminEdit", L10n.revision); onTriggered: root.state.editCategory(root.pane.id) }
+                                AdminActionMenuItem { text: L10n.text("adminDelete", L10n.revision); onTriggered: root.state.deleteCategory(root.pane.id) }
                             }
                         }
                     }

@@ -48,6 +48,7 @@ AdminPanelFrame {
                 spacing: 4
                 PosText { text: L10n.posText("adminCategory", "Category", L10n.revision); font.pixelSize: 12; font.weight: 700; color: Theme.inkMuted }
                 ComboBox {
+                    id: categoryBox
                     objectName: "categoryChoice"
                     width: parent.width
                     model: root.form ? root.form.categoryChoices : []
@@ -55,6 +56,15 @@ AdminPanelFrame {
                     valueRole: "id"
                     Component.onCompleted: currentIndex = root.form ? indexOfValue(root.form.categoryId) : -1
                     onActivated: root.form.categoryId = currentValue
+                    // Category names come from the server: shown as plain text.
+                    delegate: AdminActionMenuItem {
+                        required property var modelData
+                        required property int index
+                        objectName: "categoryChoice_" + index
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        text: modelData.name
+                        highlighted: categoryBox.highlightedIndex === index
+                    }
                 }
             }
             Column {

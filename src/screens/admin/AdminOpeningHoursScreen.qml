@@ -165,11 +165,20 @@ Rectangle {
                     spacing: 4
                     PosText { text: L10n.text("storeTimezone", L10n.revision); font.pixelSize: 12; font.weight: 700; color: Theme.inkMuted }
                     ComboBox {
+                        id: timezoneBox
                         objectName: "timezoneBox"
                         width: parent.width
                         model: root.state ? root.state.timezoneChoices : []
                         currentIndex: root.state ? root.state.timezoneIndex : -1
                         onActivated: function(index) { root.state.timezone = model[index] }
+                        // A stored zone comes from the server: shown as plain text.
+                        delegate: AdminActionMenuItem {
+                            required property var modelData
+                            required property int index
+                            width: ListView.view ? ListView.view.width : implicitWidth
+                            text: modelData
+                            highlighted: timezoneBox.highlightedIndex === index
+                        }
                     }
                 }
                 Column {

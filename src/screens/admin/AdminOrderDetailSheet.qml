@@ -227,6 +227,14 @@ AdminPanelFrame {
                             enabled: !root.busy
                             currentIndex: root.state ? root.state.paymentIndex : -1
                             onActivated: function(index) { root.state.changePaymentStatus(valueAt(index)) }
+                            // Translated labels come from the server's catalogue: plain text.
+                            delegate: AdminActionMenuItem {
+                                required property var modelData
+                                required property int index
+                                width: ListView.view ? ListView.view.width : implicitWidth
+                                text: modelData.label
+                                highlighted: paymentBox.highlightedIndex === index
+                            }
                         }
                         AdminChip {
                             visible: root.state !== null && !root.state.canManage
