@@ -26,19 +26,6 @@ FakeReply answer(const char *json)
     return FakeReply::json(200, QJsonObject{{"data", QJsonDocument::fromJson(QByteArray(json)).object()}});
 }
 
-void wait(QCoro::Task<void> task)
-{
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<void> {
-        co_await std::move(task);
-        done = true;
-    };
-    QCoro::Task<void> running = runner();
-    QDeadlineTimer deadline(10000);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 struct Pictures
 {
     std::unique_ptr<PosAdminController> listController;
@@ -63,7 +50,7 @@ void answerOrders(FakePosServer &server)
              "payment_hint":"Awaiting the PhonePe confirmation","created_at":"2026-03-05T18:10:00Z"},
             {"id":42,"order_number":"1042","status":"preparing","payment_status":"paid","source":"captain",
              "type":"dine_in","table_name":"T3","total":64,"payment_method":"card","created_at":"2026-03-05T17:48:00Z"},
-            {"id":45,"order_number":"1045","status":"delivered","payment_status":"paid","source":"pos","token":"L7",
+            {"id":45,"order_number":"1045","status":"delivered","payment_status":"paid","source":"pos","token":"L11-7",
              "type":"takeaway","total":9.5,"payment_method":"cash","created_at":"2026-03-05T16:40:00Z"},
             {"id":43,"order_number":"1043","status":"ready","payment_status":"partial","source":"kiosk",
              "type":"takeaway","customer_name":"Meera","total":21.75,"payment_method":"cash",
