@@ -688,6 +688,7 @@ QCoro::Task<void> PosController::logout()
     resetFloorOnSignOut();
     resetAlertsOnSignOut();
     m_selfPlacedOrderIds.clear();
+    m_sentHereOrderIds.clear();
     resetCountersOnSignOut();
     stopRegisterAlertPolling();
 

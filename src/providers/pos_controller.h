@@ -753,6 +753,11 @@ public:
     const QList<qint64> &selfPlacedOrderIds() const { return m_selfPlacedOrderIds; }
     bool isSelfPlacedOrder(qint64 orderId) const { return m_selfPlacedOrderIds.contains(orderId); }
     void registerSelfPlacedOrder(qint64 orderId);
+    // A new order this device sent to the kitchen in waiter mode: the poll
+    // that finds it raises no "New order" banner here. Unlike a self-placed
+    // order, its later rounds (another waiter's) are still printed here.
+    void noteSentFromHere(qint64 orderId);
+    bool wasSentFromHere(qint64 orderId) const { return m_sentHereOrderIds.contains(orderId); }
     // This register's terminal and open shift, sent with a payment on an existing order.
     PosPaymentTill paymentTill() const;
     void showCashierPlacedNotice(std::optional<qint64> orderId, const QString &label);
@@ -850,6 +855,7 @@ private:
     std::optional<QString> m_placedNotice;
     QTimer m_placedNoticeTimer;
     QList<qint64> m_selfPlacedOrderIds;
+    QList<qint64> m_sentHereOrderIds;
     // --- end of placing and paying orders, offline sale, held tickets (orders) ---
 
     // --- payment-session reaction, held list and counters (counters) ---

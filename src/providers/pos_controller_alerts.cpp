@@ -253,7 +253,7 @@ bool PosController::isPlacedHere(const QJsonObject &order, qint64 orderId) const
 
 bool PosController::shouldSuppressNewOrderCue(const QJsonObject &order, qint64 orderId) const
 {
-    if (isSelfPlacedOrder(orderId))
+    if (isSelfPlacedOrder(orderId) || wasSentFromHere(orderId))
         return true;
     const QString status = lowerTrimmed(order.value(QStringLiteral("status")));
     if (status == u"abandoned" || status == u"cancelled")

@@ -849,6 +849,9 @@ QCoro::Task<PlacedPosOrder> PosController::sendWaiterKot()
     if (!self || self->m_disposed)
         co_return placed;
 
+    // The waiter who just sent it is not told it is a new order.
+    if (!m_openOrderId || heldUuid)
+        noteSentFromHere(placed.id);
     if (m_printJobs) {
         // This round's own ticket: a later round must not be taken for the first.
         KotEnqueueOptions kot;

@@ -419,13 +419,28 @@ QCoro::Task<void> PosController::syncPendingOrders()
 
 // --- self-placed orders and the notice ---
 
+namespace {
+
+// Ids of 0 or less are ignored; past the limit the oldest go.
+void rememberOrderId(QList<qint64> &ids, qint64 orderId)
+{
+    if (orderId <= 0 || ids.contains(orderId))
+        return;
+    ids.append(orderId);
+    if (ids.size() > selfPlacedLimit)
+        ids.remove(0, ids.size() - selfPlacedKeep);
+}
+
+} // namespace
+
 void PosController::registerSelfPlacedOrder(qint64 orderId)
 {
-    if (orderId <= 0 || m_selfPlacedOrderIds.contains(orderId))
-        return;
-    m_selfPlacedOrderIds.append(orderId);
-    if (m_selfPlacedOrderIds.size() > selfPlacedLimit)
-        m_selfPlacedOrderIds.remove(0, m_selfPlacedOrderIds.size() - selfPlacedKeep);
+    rememberOrderId(m_selfPlacedOrderIds, orderId);
+}
+
+void PosController::noteSentFromHere(qint64 orderId)
+{
+    rememberOrderId(m_sentHereOrderIds, orderId);
 }
 
 void PosController::showCashierPlacedNotice(std::optional<qint64> orderId, const QString &label)

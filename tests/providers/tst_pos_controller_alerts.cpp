@@ -276,31 +276,36 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("polled");
         QTest::addColumn<bool>("selfPlaced");
+        QTest::addColumn<bool>("sentHere");
         QTest::addColumn<qint64>("terminalId");
         QTest::addColumn<bool>("kot");
         QTest::addColumn<bool>("alert");
 
-        QTest::newRow("draft") << order(21, "web", {{"status", " Draft"}}) << false << qint64(0) << false << false;
-        QTest::newRow("cancelled") << order(21, "web", {{"status", "CANCELLED"}}) << false << qint64(0) << true << false;
-        QTest::newRow("abandoned") << order(21, "web", {{"status", "abandoned"}}) << false << qint64(0) << true << false;
+        QTest::newRow("draft") << order(21, "web", {{"status", " Draft"}}) << false << false << qint64(0) << false << false;
+        QTest::newRow("cancelled") << order(21, "web", {{"status", "CANCELLED"}}) << false << false << qint64(0) << true << false;
+        QTest::newRow("abandoned") << order(21, "web", {{"status", "abandoned"}}) << false << false << qint64(0) << true << false;
         // This register's own orders had their kitchen ticket here already.
-        QTest::newRow("placed here") << order(21) << true << qint64(0) << false << false;
-        QTest::newRow("payment failed") << order(21, "web", {{"payment_status", "failed"}}) << false << qint64(0)
+        QTest::newRow("placed here") << order(21) << true << false << qint64(0) << false << false;
+        QTest::newRow("payment failed") << order(21, "web", {{"payment_status", "failed"}}) << false << false << qint64(0)
                                         << true << false;
-        QTest::newRow("unpaid pos order") << order(21, "pos", {{"payment_status", "pending"}}) << false << qint64(0)
+        QTest::newRow("unpaid pos order") << order(21, "pos", {{"payment_status", "pending"}}) << false << false << qint64(0)
                                           << true << false;
         QTest::newRow("paid pos order of this terminal")
-            << order(21, "pos", {{"pos_terminal_id", "5"}}) << false << qint64(5) << false << false;
+            << order(21, "pos", {{"pos_terminal_id", "5"}}) << false << false << qint64(5) << false << false;
         QTest::newRow("paid pos order of another terminal")
-            << order(21, "pos", {{"pos_terminal_id", 6}}) << false << qint64(5) << true << true;
-        QTest::newRow("paid pos order without terminal") << order(21, "pos") << false << qint64(5) << true << true;
-        QTest::newRow("web order") << order(21) << false << qint64(0) << true << true;
+            << order(21, "pos", {{"pos_terminal_id", 6}}) << false << false << qint64(5) << true << true;
+        QTest::newRow("paid pos order without terminal") << order(21, "pos") << false << false << qint64(5) << true << true;
+        QTest::newRow("web order") << order(21) << false << false << qint64(0) << true << true;
+        // A waiter's first round sent from this device: offered to the queue
+        // (which knows it printed it), but no banner for its own sender.
+        QTest::newRow("sent to the kitchen from here") << order(21, "captain") << false << true << qint64(0) << true << false;
     }
 
     void ordersThatRaiseNoCue()
     {
         QFETCH(QJsonObject, polled);
         QFETCH(bool, selfPlaced);
+        QFETCH(bool, sentHere);
         QFETCH(qint64, terminalId);
         QFETCH(bool, kot);
         QFETCH(bool, alert);
@@ -315,6 +320,8 @@ private slots:
         }
         if (selfPlaced)
             r.ctl->registerSelfPlacedOrder(21);
+        if (sentHere)
+            r.ctl->noteSentFromHere(21);
         r.rig.goOnline();
         r.state->baselineId = 20;
         r.state->orders = QJsonArray{polled};

@@ -672,6 +672,8 @@ private slots:
         QCOMPARE(rig.printJobs.kots.first().orderId, 500);
         QCOMPARE(rig.printJobs.kots.first().orderNumber, QStringLiteral("A-500"));
         QCOMPARE(rig.printJobs.kots.first().source, QStringLiteral("captain"));
+        QVERIFY(controller.wasSentFromHere(500)); // no "New order" banner for its own sender
+        QVERIFY(!controller.isSelfPlacedOrder(500)); // another waiter's later round still prints here
         QVERIFY(controller.cart().isEmpty());
         QCOMPARE(controller.guestCount(), std::nullopt);
         QVERIFY(!controller.busy());
