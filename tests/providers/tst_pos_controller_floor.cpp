@@ -417,21 +417,70 @@ private slots:
         QVERIFY(PosWaiterAlertsStorage::read(9).isEmpty());
     }
 
+    // The table is withdrawn here only once the server took it (when it can
+    // be asked), and the floor shows it at once, before the next refresh.
+    void clearBillRequestWithdrawsAtOnce_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("serverStatus");
+        QTest::addColumn<bool>("withdrawn");
+
+        QTest::newRow("server takes it") << true << 200 << true;
+        QTest::newRow("offline: this device only") << false << 0 << true;
+        QTest::newRow("server refuses") << true << 422 << false;
+    }
+
+    void clearBillRequestWithdrawsAtOnce()
+    {
+        QFETCH(bool, online);
+        QFETCH(int, serverStatus);
+        QFETCH(bool, withdrawn);
+
+        Rig rig;
+        FakeFloor floor;
+        floor.tables = {table(2, "Patio 2", "billing")};
+        floor.orders = {order(11, 2, "served", true)};
+        floor.orders[0].insert("bill_requested_at", "2024-05-01 12:00:00");
+        floor.orders[0].insert("bill_request", QJsonObject{{"mode", "full"}});
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+        QCOMPARE(controller.billRequestedTableIds(), QList<qint64>{2});
+        if (serverStatus)
+            rig.server.setReply("POST", orderPath(11, "/clear-bill-request"),
+                                FakeReply::json(serverStatus, QJsonObject{{"message", "Bill already printed"}}));
+        // The refresh that follows must not hide what the withdrawal did.
+        rig.server.setReply("GET", floorPath, FakeReply::unanswered());
+        if (!online)
+            rig.goOffline();
+
+        const QString error = posWait(errorOf(controller.clearBillRequest(2)));
+        QCOMPARE(error.isEmpty(), withdrawn);
+        QCOMPARE(rig.requestsTo("POST", orderPath(11, "/clear-bill-request")), online ? 1 : 0);
+        QCOMPARE(controller.billRequestedTableIds().isEmpty(), withdrawn);
+        QCOMPARE(storedBillRequests().isEmpty(), withdrawn);
+        const QJsonObject row = controller.floorOrders().first();
+        QCOMPARE(row.value("bill_requested").toBool(), !withdrawn);
+        QCOMPARE(row.value("bill_requested_at").isNull(), withdrawn);
+        QCOMPARE(row.value("bill_request").isNull(), withdrawn);
+    }
+
     void refreshWhileNotOnlineStillCountsAsTheBaseline()
     {
         Rig rig;
         FakeFloor floor;
-        floor.orders = {order(1, 4, "ready")};
+        floor.orders = {order(1, 4, "ready"), order(2, 5, "confirmed", true)};
         floor.serve(rig.server);
         startWaiter(rig, quietTimings(), false);
         PosController &controller = *rig.controller;
         QCOMPARE(rig.requestsTo("GET", floorPath), 0);
         QVERIFY(controller.floorOrders().isEmpty());
 
+        // Everything the first online answer holds is news against an empty floor.
         rig.connectivity->updateServerUrl(rig.server.url());
         rig.goOnline();
         posWait(controller.refreshWaiterFloor());
-        QCOMPARE(alertIds(controller), QStringList{"ready-1"});
+        QCOMPARE(alertIds(controller), (QStringList{"bill-2", "ready-1"}));
     }
 
     void tablesFallbacksAndBillReconciliation()
@@ -472,6 +521,45 @@ private slots:
         QCOMPARE(controller.billRequestedTableIds(), QList<qint64>{2});
         QCOMPARE(storedBillRequests(), QList<qint64>{2});
         QVERIFY(controller.isBillRequested(2));
+    }
+
+    // A failed load keeps what its fields held; the others still land.
+    void eachLoadFailsOnItsOwn()
+    {
+        Rig rig;
+        FakeFloor floor;
+        floor.tables = {table(2, "Patio 2", "occupied")};
+        floor.orders = {order(11, 2, "confirmed")};
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+        const QDateTime baseline = *controller.floorUpdatedAt();
+        const FakeReply broken = FakeReply::json(500, QJsonObject{{"message", "Server Error"}});
+        const auto ids = [](const QList<QJsonObject> &rows) {
+            QList<qint64> out;
+            for (const QJsonObject &row : rows)
+                out.append(row.value("id").toInteger());
+            return out;
+        };
+
+        rig.server.setReply("GET", tablesPath, broken);
+        floor.orders.append(order(12, 3, "confirmed"));
+        QTest::qWait(5);
+        posWait(controller.refreshWaiterFloor());
+        QCOMPARE(ids(controller.waiterTables()), QList<qint64>{2});
+        QCOMPARE(ids(controller.tablesWithoutArea()), QList<qint64>{2});
+        QVERIFY(controller.tablesPayload().has_value());
+        QCOMPARE(ids(controller.floorOrders()), (QList<qint64>{11, 12}));
+        QVERIFY(*controller.floorUpdatedAt() > baseline);
+
+        floor.tables.append(table(3, "Patio 3", "occupied"));
+        floor.serve(rig.server);
+        rig.server.setReply("GET", floorPath, broken);
+        rig.server.setReply("GET", recentPath, broken);
+        posWait(controller.refreshWaiterFloor());
+        QCOMPARE(ids(controller.waiterTables()), (QList<qint64>{2, 3}));
+        QCOMPARE(ids(controller.floorOrders()), (QList<qint64>{11, 12}));
+        QVERIFY(!controller.isLoadingFloor());
     }
 
     void activeOrderForTable_data()
@@ -892,6 +980,61 @@ private slots:
         QCOMPARE(controller.openOrderId(), std::nullopt);
     }
 
+    void appendSessionReadsTheServerOrder_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QString>("orderType");
+        QTest::addColumn<QString>("customerName"); // empty: none
+        QTest::addColumn<qint64>("customerId"); // 0: none
+        QTest::addColumn<qint64>("tableId");
+        QTest::addColumn<QString>("ticketLabel");
+
+        QTest::newRow("the form fills the ticket; the token names it")
+            << QJsonObject{{"order", QJsonObject{{"id", 40}, {"order_number", "A-40"}, {"token", 7}}},
+                           {"form", QJsonObject{{"type", "takeaway"}, {"customer_name", "  Ana "},
+                                                {"customer_id", "12"}, {"table_id", 5}}}}
+            << "takeaway" << "Ana" << qint64(12) << qint64(5) << "Token 7";
+        QTest::newRow("empty form fields fall back; the number names it")
+            << QJsonObject{{"order", QJsonObject{{"id", 40}, {"order_number", "A-40"}}},
+                           {"form", QJsonObject{{"type", ""}, {"customer_name", "  "}, {"customer_id", ""},
+                                                {"table_id", ""}, {"notes", " "}}}}
+            << "dine_in" << "" << qint64(0) << qint64(3) << "Token A-40";
+        QTest::newRow("no order, no form, a table id that does not read")
+            << QJsonObject{{"order", "gone"}, {"form", QJsonObject{{"table_id", "x"}}}}
+            << "dine_in" << "" << qint64(0) << qint64(3) << "Token #40";
+    }
+
+    void appendSessionReadsTheServerOrder()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(QString, orderType);
+        QFETCH(QString, customerName);
+        QFETCH(qint64, customerId);
+        QFETCH(qint64, tableId);
+        QFETCH(QString, ticketLabel);
+
+        Rig rig;
+        FakeFloor floor;
+        floor.serve(rig.server);
+        rig.server.setReply("GET", orderPath(40, ""), FakeReply::json(200, reply));
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+        controller.startWaiterTableSession(9);
+        controller.setCustomer(77, QStringLiteral("Walk-in"));
+
+        posWait(controller.beginWaiterAppendSession(3, std::nullopt, 40, 6));
+        QCOMPARE(controller.orderType(), orderType);
+        QCOMPARE(controller.customerName().value_or(QString()), customerName);
+        QCOMPARE(controller.customerId().value_or(0), customerId);
+        QCOMPARE(controller.tableId(), tableId);
+        QCOMPARE(controller.orderNotes(), std::nullopt);
+        QCOMPARE(controller.ticketLabel(), ticketLabel);
+        QCOMPARE(controller.openOrderId(), 40);
+        QCOMPARE(controller.localHeldUuid(), std::nullopt);
+        QCOMPARE(controller.guestCount(), 6);
+        QVERIFY(!controller.hasWaiterSentItems());
+    }
+
     void markServed_data()
     {
         QTest::addColumn<QJsonObject>("reply");
@@ -944,6 +1087,9 @@ private slots:
         floor.tables = {table(2, "Patio 2", "occupied")};
         floor.orders = {order(11, 2, "ready", true)};
         floor.serve(rig.server);
+        LocalHeldOrderExtras extras;
+        extras.tableId = 2;
+        posWait(LocalHeldOrderStore::create(9, {line(1, 1)}, "dine_in", extras));
         PosControllerTimings timings = quietTimings();
         timings.waiterPoll = 20ms;
         startWaiter(rig, timings);
@@ -952,8 +1098,12 @@ private slots:
         QTRY_VERIFY(rig.requestsTo("GET", floorPath) >= before + 2);
         QVERIFY(!controller.isLoadingFloor());
 
+        QVERIFY(!controller.heldOrders().isEmpty());
         posWait(controller.logout());
         QVERIFY(controller.waiterTables().isEmpty());
+        QVERIFY(controller.tableAreas().isEmpty());
+        QVERIFY(controller.tablesWithoutArea().isEmpty());
+        QVERIFY(controller.heldOrders().isEmpty());
         QVERIFY(controller.floorOrders().isEmpty());
         QVERIFY(controller.billRequestedTableIds().isEmpty());
         QCOMPARE(controller.tablesPayload(), std::nullopt);
