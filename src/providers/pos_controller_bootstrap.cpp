@@ -639,7 +639,9 @@ QCoro::Task<PosUpdateCheckResult> PosController::checkForUpdates()
 
 void PosController::ensureOrderTypeAllowed()
 {
-    const QStringList allowed = m_bootstrap ? m_bootstrap->restaurant.ordering.posOrderTypes : QStringList();
+    // The list the cart offers and setOrderType accepts: the raw list may still
+    // name delivery after the branch switched it off.
+    const QStringList allowed = m_bootstrap ? m_bootstrap->restaurant.ordering.activePosOrderTypes() : QStringList();
     if (!allowed.isEmpty() && !allowed.contains(m_orderType))
         m_orderType = allowed.first();
 }

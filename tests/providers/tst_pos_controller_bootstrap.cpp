@@ -163,6 +163,16 @@ QJsonObject bootstrapWithRevisions(const QString &menu, const QString &boot, con
     return json;
 }
 
+QJsonObject bootstrapWithOrderTypes(const QStringList &types, bool deliveryOn, const QString &name = "Spice Route")
+{
+    QJsonObject json = bootstrapJson(registerKeys, name);
+    QJsonObject restaurant = json["restaurant"].toObject();
+    restaurant.insert("ordering", QJsonObject{{"enable_delivery", deliveryOn},
+                                              {"pos_order_types", QJsonArray::fromStringList(types)}});
+    json.insert("restaurant", restaurant);
+    return json;
+}
+
 PosControllerTimings slowPoll()
 {
     PosControllerTimings timings = fastTimings();
@@ -684,6 +694,50 @@ private slots:
         rig.server.setReply("GET", syncPath, FakeReply::json(500, QJsonObject{{"message", "down"}}));
         QCOMPARE(posWait(ready.checkForUpdates()), PosUpdateCheckResult::failed);
         QVERIFY(!ready.isCheckingForUpdates());
+    }
+
+    // ------------------------------------------------------------ order type
+
+    void nextLoadCorrectsTheOrderType_data()
+    {
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<bool>("deliveryOn");
+        QTest::addColumn<bool>("fromCache");
+        QTest::addColumn<QString>("expected");
+
+        const QStringList withoutTakeaway{"delivery", "dine_in"};
+        QTest::newRow("withdrawn: the first type") << withoutTakeaway << true << false << "delivery";
+        QTest::newRow("still offered: kept") << QStringList{"dine_in", "takeaway"} << true << false << "takeaway";
+        // The raw list still starts with delivery; the cart could not offer it.
+        QTest::newRow("delivery switched off") << withoutTakeaway << false << false << "dine_in";
+        QTest::newRow("offline, from the cached copy") << QStringList{"dine_in"} << true << true << "dine_in";
+    }
+
+    void nextLoadCorrectsTheOrderType()
+    {
+        QFETCH(QStringList, types);
+        QFETCH(bool, deliveryOn);
+        QFETCH(bool, fromCache);
+        QFETCH(QString, expected);
+
+        Rig rig;
+        PosController &controller =
+            startWith(rig, bootstrapWithOrderTypes({"dine_in", "takeaway", "delivery"}, true), slowPoll());
+        controller.setOrderType(QStringLiteral("takeaway"));
+        QCOMPARE(controller.orderType(), QStringLiteral("takeaway"));
+
+        const QJsonObject next = bootstrapWithOrderTypes(types, deliveryOn, "Next");
+        if (fromCache) {
+            rig.cacheBootstrap(next, rig.session(42, true));
+            rig.server.setReply("GET", bootstrapPath, FakeReply::json(500, QJsonObject{{"message", "Server Error"}}));
+        } else {
+            rig.answerBootstrap(next);
+        }
+        QSignalSpy changes(&controller, &PosController::changed);
+        posWait(controller.refreshBootstrap());
+        QCOMPARE(controller.bootstrap()->restaurant.name, QStringLiteral("Next"));
+        QCOMPARE(controller.orderType(), expected);
+        QVERIFY(changes.count() >= 1); // the reload tells the screens
     }
 
     // ------------------------------------------------------------ guest ordering and shifts
