@@ -69,6 +69,24 @@ QJsonObject CartLine::toOrderJson() const
     return json;
 }
 
+namespace {
+
+// Repeats count only through the lengths: [A, A, B] matches [A, B, B], [A, A] does not match [A, B].
+bool modifiersMatch(const QList<ModifierOption> &a, const QList<ModifierOption> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    QSet<qint64> ids;
+    QSet<qint64> otherIds;
+    for (const ModifierOption &option : a)
+        ids.insert(option.id);
+    for (const ModifierOption &option : b)
+        otherIds.insert(option.id);
+    return ids.size() == otherIds.size() && ids.contains(otherIds);
+}
+
+} // namespace
+
 bool CartLine::sameLineAs(const CartLine &other) const
 {
     if (item.id != other.item.id)
@@ -78,15 +96,7 @@ bool CartLine::sameLineAs(const CartLine &other) const
         other.variant ? std::optional(other.variant->id) : std::nullopt;
     if (variantId != otherVariantId)
         return false;
-    if (modifiers.size() != other.modifiers.size())
-        return false;
-    QSet<qint64> ids;
-    QSet<qint64> otherIds;
-    for (const ModifierOption &option : modifiers)
-        ids.insert(option.id);
-    for (const ModifierOption &option : other.modifiers)
-        otherIds.insert(option.id);
-    if (ids != otherIds)
+    if (!modifiersMatch(modifiers, other.modifiers))
         return false;
     return notes.value_or(QString()) == other.notes.value_or(QString());
 }

@@ -1,8 +1,11 @@
 #include "pos_controller_fixture.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include "l10n/pos_translation_store.h"
+#include "services/sound/pos_cart_sound.h"
+#include "services/sound/pos_os_sound_player.h"
 #include "support/json_fixture.h"
 
 using namespace ctl_fixture;
@@ -124,6 +127,17 @@ CartLine lineOf(const PosController &ctl, qint64 itemId, const QList<qint64> &op
     return line;
 }
 
+// Counts the clicks that reach the system player.
+struct CountingOsPlayer final : PosOsSoundPlayer
+{
+    int played = 0;
+    QCoro::Task<bool> playSync(QString) override
+    {
+        ++played;
+        co_return true;
+    }
+};
+
 QSet<QString> keysOf(const QJsonObject &object)
 {
     const QStringList keys = object.keys();
@@ -160,6 +174,7 @@ private slots:
     void addMergesOrAppends_data();
     void addMergesOrAppends();
     void linesAreFoundByIdentity();
+    void onlyAddingClicks();
     void lookupMaps();
     void totalsAndDisplayMap();
     void amountDue_data();
@@ -519,6 +534,54 @@ void TestPosControllerCart::linesAreFoundByIdentity()
     QVERIFY(ctl.cart().isEmpty());
     ctl.removeCartLineAt(0); // out of range: nothing
     QVERIFY(ctl.cart().isEmpty());
+}
+
+void TestPosControllerCart::onlyAddingClicks()
+{
+    Rig rig;
+    startRegister(rig);
+    if (QTest::currentTestFailed())
+        return;
+    PosController &ctl = *rig.controller;
+    PosCartSound &sound = PosCartSound::instance();
+    auto player = std::make_shared<CountingOsPlayer>();
+    qint64 clock = 0;
+    sound.resetForTesting();
+    sound.setCacheFolderForTesting(rig.dir.filePath(QStringLiteral("sounds")));
+    sound.setOsPlayerForTesting(player);
+    // Far apart, so the click's own throttle never hides one.
+    sound.setClockForTesting([&clock] { return clock += 1000; });
+    const auto restore = qScopeGuard([&sound] {
+        sound.setOsPlayerForTesting(nullptr);
+        sound.setClockForTesting({});
+        sound.setCacheFolderForTesting({});
+        sound.resetForTesting();
+    });
+
+    // The same plain item twice on an empty cart: one line, revealed at 0 both times.
+    const int revealRevision = ctl.cartRevealRevision();
+    ctl.addToCart(lineOf(ctl, 201));
+    QCOMPARE(ctl.cartRevealIndex(), std::optional<int>(0));
+    ctl.addToCart(lineOf(ctl, 201));
+    QCOMPARE(ctl.cart().size(), 1);
+    QCOMPARE(ctl.cart().at(0).quantity, 2);
+    QCOMPARE(ctl.cartRevealIndex(), std::optional<int>(0));
+    QCOMPARE(ctl.cartRevealRevision(), revealRevision + 2);
+    QTRY_COMPARE(player->played, 2);
+
+    ctl.incrementSimpleCartLine(ctl.cart().at(0));
+    QTRY_COMPARE(player->played, 3);
+
+    // Taking away, setting a quantity and removing are silent.
+    ctl.decrementSimpleCartLine(ctl.cart().at(0));
+    ctl.updateCartQty(ctl.cart().at(0), 1);
+    ctl.decrementSimpleCartLine(ctl.cart().at(0));
+    QVERIFY(ctl.cart().isEmpty());
+    ctl.addToCart(lineOf(ctl, 101));
+    QTRY_COMPARE(player->played, 4);
+    ctl.removeFromCart(ctl.cart().at(0));
+    QTest::qWait(50);
+    QCOMPARE(player->played, 4);
 }
 
 void TestPosControllerCart::lookupMaps()
