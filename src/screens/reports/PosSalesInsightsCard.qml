@@ -132,116 +132,121 @@ Item {
                 color: "#B42318"
                 wrapMode: Text.Wrap
             }
-            Item { width: 1; height: 6 }
-
-            // Empty state.
+            // 16 px under the button or the error: the card's 10 and these 6.
             Column {
-                visible: !insights.hasResult
                 width: parent.width
-                spacing: 8
-                InsightOrb {
-                    objectName: "insightsOrb"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: 42
-                    height: 42
-                }
-                Text {
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: "No insights generated yet"
-                    textFormat: Text.PlainText
-                    font.pixelSize: 15
-                    font.weight: Font.Bold
-                    color: "#0F172A"
-                }
-                Text {
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: "Click the button above to analyze your sales data and customer feedback using advanced AI."
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    color: "#64748B"
-                    wrapMode: Text.Wrap
-                }
-            }
+                topPadding: 6
+                spacing: 10
 
-            // The result.
-            Rectangle {
-                objectName: "insightsHeadline"
-                visible: insights.hasResult
-                width: parent.width
-                height: visible ? headlineColumn.implicitHeight + 28 : 0
-                radius: 14
-                border.color: "#BFD7FF"
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0.0; color: "#EEF5FF" }
-                    GradientStop { position: 1.0; color: "#F3EEFF" }
-                }
+                // Empty state.
                 Column {
-                    id: headlineColumn
-                    x: 14
-                    y: 14
-                    width: parent.width - 28
-                    spacing: 12
+                    visible: !insights.hasResult
+                    width: parent.width
+                    spacing: 8
+                    InsightOrb {
+                        objectName: "insightsOrb"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 42
+                        height: 42
+                    }
                     Text {
-                        visible: text.length > 0
                         width: parent.width
-                        text: insights.headline
+                        horizontalAlignment: Text.AlignHCenter
+                        text: "No insights generated yet"
                         textFormat: Text.PlainText
                         font.pixelSize: 15
-                        font.weight: Font.DemiBold
+                        font.weight: Font.Bold
                         color: "#0F172A"
+                    }
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: "Click the button above to analyze your sales data and customer feedback using advanced AI."
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        color: "#64748B"
                         wrapMode: Text.Wrap
                     }
-                    Flow {
-                        visible: insights.stats.length > 0
-                        width: parent.width
-                        spacing: 8
-                        Repeater {
-                            model: insights.stats
-                            delegate: Rectangle {
-                                required property var modelData
-                                width: statColumn.implicitWidth + 24
-                                height: statColumn.implicitHeight + 16
-                                radius: 10
-                                color: "white"
-                                Column {
-                                    id: statColumn
-                                    x: 12
-                                    y: 8
-                                    Text {
-                                        text: modelData.label
-                                        textFormat: Text.PlainText
-                                        font.pixelSize: 11
-                                        font.weight: Font.Bold
-                                        color: "#64748B"
-                                    }
-                                    Text {
-                                        text: modelData.value
-                                        textFormat: Text.PlainText
-                                        font.pixelSize: 17
-                                        font.weight: Font.Bold
-                                        color: "#0F172A"
+                }
+
+                // The result.
+                Rectangle {
+                    objectName: "insightsHeadline"
+                    visible: insights.hasResult
+                    width: parent.width
+                    height: visible ? headlineColumn.implicitHeight + 28 : 0
+                    radius: 14
+                    border.color: "#BFD7FF"
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0.0; color: "#EEF5FF" }
+                        GradientStop { position: 1.0; color: "#F3EEFF" }
+                    }
+                    Column {
+                        id: headlineColumn
+                        x: 14
+                        y: 14
+                        width: parent.width - 28
+                        spacing: 12
+                        Text {
+                            visible: text.length > 0
+                            width: parent.width
+                            text: insights.headline
+                            textFormat: Text.PlainText
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                            color: "#0F172A"
+                            wrapMode: Text.Wrap
+                        }
+                        Flow {
+                            visible: insights.stats.length > 0
+                            width: parent.width
+                            spacing: 8
+                            Repeater {
+                                model: insights.stats
+                                delegate: Rectangle {
+                                    required property var modelData
+                                    width: statColumn.implicitWidth + 24
+                                    height: statColumn.implicitHeight + 16
+                                    radius: 10
+                                    color: "white"
+                                    Column {
+                                        id: statColumn
+                                        x: 12
+                                        y: 8
+                                        Text {
+                                            text: modelData.label
+                                            textFormat: Text.PlainText
+                                            font.pixelSize: 11
+                                            font.weight: Font.Bold
+                                            color: "#64748B"
+                                        }
+                                        Text {
+                                            text: modelData.value
+                                            textFormat: Text.PlainText
+                                            font.pixelSize: 17
+                                            font.weight: Font.Bold
+                                            color: "#0F172A"
+                                        }
                                     }
                                 }
                             }
                         }
                     }
                 }
-            }
-            // 10 px below the headline box, 8 px between sections.
-            Column {
-                objectName: "insightsSections"
-                visible: insights.hasResult && insights.sections.length > 0
-                width: parent.width
-                spacing: 8
-                Repeater {
-                    model: insights.hasResult ? insights.sections : []
-                    delegate: InsightSection {
-                        required property var modelData
-                        width: column.width
-                        section: modelData
+                // 10 px below the headline box, 8 px between sections.
+                Column {
+                    objectName: "insightsSections"
+                    visible: insights.hasResult && insights.sections.length > 0
+                    width: parent.width
+                    spacing: 8
+                    Repeater {
+                        model: insights.hasResult ? insights.sections : []
+                        delegate: InsightSection {
+                            required property var modelData
+                            width: column.width
+                            section: modelData
+                        }
                     }
                 }
             }

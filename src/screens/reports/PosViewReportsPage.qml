@@ -185,7 +185,8 @@ Item {
     Component {
         id: textPart
         Column {
-            Item { width: 1; height: 24 }
+            // The gap stands only above "Loading report…".
+            Item { width: 1; height: parent.parent.part.gap ? 24 : 0 }
             PosText { objectName: "reportsSectionText"; text: parent.parent.part.text; color: root.muted }
         }
     }
@@ -238,34 +239,38 @@ Item {
             id: mixCard
             readonly property var part: parent.part
             title: "Mix"
-            Row {
+            // The slices sit 12 px under the tabs.
+            Column {
                 width: parent.width
-                spacing: 6
-                Repeater {
-                    model: ["Channels", "Order types", "Payments"]
-                    delegate: Rectangle {
-                        required property int index
-                        required property string modelData
-                        readonly property bool selected: mixCard.part.tab === index
-                        objectName: "mixTab" + index
-                        width: (parent.width - 12) / 3
-                        height: 34
-                        radius: 10
-                        color: selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
-                        border.color: selected ? Theme.primary : Theme.border
-                        PosText {
-                            anchors.centerIn: parent
-                            text: modelData
-                            font.pixelSize: 13
-                            font.weight: Font.Bold
-                            color: parent.selected ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.inkMuted
+                spacing: 12
+                Row {
+                    width: parent.width
+                    spacing: 6
+                    Repeater {
+                        model: ["Channels", "Order types", "Payments"]
+                        delegate: Rectangle {
+                            required property int index
+                            required property string modelData
+                            readonly property bool selected: mixCard.part.tab === index
+                            objectName: "mixTab" + index
+                            width: (parent.width - 12) / 3
+                            height: 34
+                            radius: 10
+                            color: selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
+                            border.color: selected ? Theme.primary : Theme.border
+                            PosText {
+                                anchors.centerIn: parent
+                                text: modelData
+                                font.pixelSize: 13
+                                font.weight: Font.Bold
+                                color: parent.selected ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.inkMuted
+                            }
+                            MouseArea { anchors.fill: parent; onClicked: root.pageState.mixTab = index }
                         }
-                        MouseArea { anchors.fill: parent; onClicked: root.pageState.mixTab = index }
                     }
                 }
+                ReportSliceBody { width: parent.width; body: mixCard.part }
             }
-            Item { width: 1; height: 4 }
-            ReportSliceBody { width: parent.width; body: mixCard.part }
         }
     }
     Component {

@@ -460,6 +460,7 @@ QVariantList PosViewReportsPageState::sections() const
     QVariantList out;
     if (!m_report) {
         out << QVariantMap{{QStringLiteral("type"), QStringLiteral("text")},
+                           {QStringLiteral("gap"), m_loading},
                            {QStringLiteral("text"), m_loading ? QStringLiteral("Loading report…")
                                                               : QStringLiteral("Could not load this report.")}};
         return out;

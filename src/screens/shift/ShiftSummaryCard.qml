@@ -1,6 +1,7 @@
 import QtQuick
 import Kovra.Kit
 import "qrc:/widgets"
+import "../register/catalog"
 
 // Sales of the shift, totals by payment method and the cash drawer.
 Rectangle {
@@ -61,8 +62,9 @@ Rectangle {
                     font.pixelSize: 14
                     elide: Text.ElideRight
                 }
-                PosText {
+                PosTabularText {
                     id: total
+                    objectName: "shiftMethodTotal"
                     anchors.right: parent.right
                     text: modelData.total
                     font.pixelSize: 14
@@ -94,8 +96,9 @@ Rectangle {
                     font.weight: parent.strong ? 800 : 500
                     color: modelData.look === "muted" ? Theme.inkFaint : Theme.ink
                 }
-                PosText {
+                PosTabularText {
                     id: amount
+                    objectName: "shiftRowAmount"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: modelData.amount

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "screens/payment/sheet_await.h"
+#include "screens/register/catalog/catalog_qml_types.h"
 #include "screens/reports/day_end_reports.h"
 #include "screens/reports/pos_sales_insights_card_state.h"
 #include "screens/reports/pos_view_reports_page_state.h"
@@ -56,6 +57,7 @@ void registerShiftAndReportsQmlTypes()
     if (done)
         return;
     done = true;
+    registerCatalogQmlTypes(); // the summary card's figures of one width
     const char *uri = "Kovra.Reports";
     qmlRegisterType<PosOpenShiftFormState>(uri, 1, 0, "PosOpenShiftFormState");
     qmlRegisterUncreatableType<PosCloseShiftDialogState>(uri, 1, 0, "PosCloseShiftDialogState",
