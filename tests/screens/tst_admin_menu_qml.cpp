@@ -239,6 +239,46 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // Pulling a menu list down past its top reads the menu again: both
+    // panes of the desktop browser and the handheld sections.
+    void pullDownReloadsTheMenu_data()
+    {
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop categories") << QStringLiteral("categoryList") << QSize(1280, 800);
+        QTest::newRow("desktop items") << QStringLiteral("itemRows") << QSize(1280, 800);
+        QTest::newRow("handheld sections") << QStringLiteral("menuSections") << QSize(390, 844);
+    }
+
+    void pullDownReloadsTheMenu()
+    {
+        QFETCH(QString, listName);
+        QFETCH(QSize, size);
+        QVERIFY(load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminMenuScreen { state: menuState }", size));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = find(listName)));
+        QTRY_VERIFY(!menu->loading());
+        QTRY_VERIFY(list->property("count").toInt() > 0);
+        // The screen's own first read may still be on its way: let it land.
+        int reads = -1;
+        while (reads != rig->requestsTo("GET", admin + "/menu")) {
+            reads = rig->requestsTo("GET", admin + "/menu");
+            QTest::qWait(200);
+        }
+        // Past the drag handles of the category tiles, on a tile's body.
+        QPoint at = list->mapToScene(QPointF(list->width() * 0.6, 20)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        for (int i = 0; i < 20; ++i) {
+            at.ry() += 12;
+            QTest::mouseMove(window, at);
+            QTest::qWait(10);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(rig->requestsTo("GET", admin + "/menu"), reads + 1);
+        QTRY_VERIFY(!menu->loading());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     // The modifier and category forms open with their name taking the keys, and an option row
     // keeps every character typed into its name and price, also after the
     // list has grown by a row.
