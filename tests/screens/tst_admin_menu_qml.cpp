@@ -2,6 +2,7 @@
 // both themes, and the editor answers clicks.
 #include <QBuffer>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QtTest>
@@ -235,6 +236,46 @@ private slots:
         QCOMPARE(list->property("interactive").toBool(), true);
         for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems())
             QCOMPARE(child->property("dragY").toReal(), 0.0);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // Pulling a menu list down past its top reads the menu again: both
+    // panes of the desktop browser and the handheld sections.
+    void pullDownReloadsTheMenu_data()
+    {
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop categories") << QStringLiteral("categoryList") << QSize(1280, 800);
+        QTest::newRow("desktop items") << QStringLiteral("itemRows") << QSize(1280, 800);
+        QTest::newRow("handheld sections") << QStringLiteral("menuSections") << QSize(390, 844);
+    }
+
+    void pullDownReloadsTheMenu()
+    {
+        QFETCH(QString, listName);
+        QFETCH(QSize, size);
+        QVERIFY(load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminMenuScreen { state: menuState }", size));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = find(listName)));
+        QTRY_VERIFY(!menu->loading());
+        QTRY_VERIFY(list->property("count").toInt() > 0);
+        // The screen's own first read may still be on its way: let it land.
+        int reads = -1;
+        while (reads != rig->requestsTo("GET", admin + "/menu")) {
+            reads = rig->requestsTo("GET", admin + "/menu");
+            QTest::qWait(200);
+        }
+        // Past the drag handles of the category tiles, on a tile's body.
+        QPoint at = list->mapToScene(QPointF(list->width() * 0.6, 20)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        for (int i = 0; i < 20; ++i) {
+            at.ry() += 12;
+            QTest::mouseMove(window, at);
+            QTest::qWait(10);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(rig->requestsTo("GET", admin + "/menu"), reads + 1);
+        QTRY_VERIFY(!menu->loading());
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
@@ -548,6 +589,82 @@ private slots:
         QCOMPARE(rows, 13);
         QCOMPARE(lit.size(), 1);
         QVERIFY2(lit.first().startsWith(u"menu-setup-preview-0:"), qPrintable(lit.first()));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // Each step's number sits on a tint of its own card's hue, and the
+    // preview rows start 14 px under the preview's header line.
+    void guideStepsTakeTheirHueAndSpacing()
+    {
+        QVERIFY(load("import \"qrc:/screens/admin\"\nAdminMenuSetupGuide { hasAction: true }", QSize(1400, 900)));
+        QList<QQuickItem *> numbers;
+        QList<QQuickItem *> rows;
+        QList<QQuickItem *> queue{window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == u"stepNumber")
+                numbers << item;
+            if (item->objectName() == u"previewRow" && item->parentItem()->parentItem()->objectName() == u"menu-setup-preview-0")
+                rows << item;
+            queue << item->childItems();
+        }
+        QCOMPARE(numbers.size(), 4);
+        QSet<QRgb> grounds;
+        for (QQuickItem *number : numbers)
+            grounds.insert(number->property("color").value<QColor>().rgba());
+        QCOMPARE(grounds.size(), 4);
+        QVERIFY(!rows.isEmpty());
+        QQuickItem *column = rows.first()->parentItem();
+        QQuickItem *header = column->childItems().first();
+        QCOMPARE(rows.first()->y() - (header->y() + header->height()), 14.0);
+        QCOMPARE(rows.at(1)->y() - (rows.at(0)->y() + rows.at(0)->height()), 6.0);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // A group of eight options: six option chips, then "+2 more" as a chip of
+    // its own; a long option name is cut only where its chip is full.
+    void modifierCardChipsTheRestAndCutsNamesAtTheChip()
+    {
+        PosAdminController::resetMenuCacheForTesting();
+        QJsonArray options;
+        for (int i = 1; i <= 8; ++i) {
+            const QString name = i == 1 ? QStringLiteral("Extra smoked mozzarella and roasted peppers") : QStringLiteral("Opt %1").arg(i);
+            options.append(QJsonObject{{"id", 100 + i}, {"name", name}});
+        }
+        const QJsonObject menuData{{"categories", QJsonArray{}}, {"time_slots", QJsonArray{}},
+                                   {"modifiers", QJsonArray{QJsonObject{{"id", 9}, {"name", "Toppings"}, {"options", options}}}}};
+        rig->server.setReply("GET", admin + "/menu", FakeReply::json(200, wrapped(menuData)));
+        PosAdminController bare(rig->api.get(), rig->controller.get());
+        posWait(bare.loadMenu());
+        AdminModifiersState state(&bare);
+        engine->rootContext()->setContextProperty("bareModifiers", &state);
+        QVERIFY(load("import \"qrc:/screens/admin\"\nAdminModifiersScreen { state: bareModifiers }", QSize(1280, 800)));
+        QQuickItem *more = find("moreOptionsChip");
+        QVERIFY(more && more->isVisible());
+        QCOMPARE(more->height(), 26.0);
+        QVERIFY(!more->childItems().isEmpty()); // its ground
+        QStringList moreTexts;
+        for (QQuickItem *child : more->childItems())
+            moreTexts << child->property("text").toString();
+        QVERIFY2(moreTexts.contains(u"+2 more"), qPrintable(moreTexts.join('|')));
+        QList<QQuickItem *> names;
+        QList<QQuickItem *> queue{window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == u"optionChipName")
+                names << item;
+            queue << item->childItems();
+        }
+        QCOMPARE(names.size(), 6);
+        QQuickItem *longName = names.first();
+        QVERIFY(longName->implicitWidth() > 164);
+        QCOMPARE(longName->width(), 164.0); // a chip of 180 less its padding
+        QCOMPARE(longName->parentItem()->parentItem()->width(), 180.0);
+        QCOMPARE(names.last()->width(), names.last()->implicitWidth());
+        resetScreens();
+        engine->rootContext()->setContextProperty("bareModifiers", nullptr);
+        rig->server.setReply("GET", admin + "/menu", FakeReply::json(200, wrapped(parse(menuText))));
+        PosAdminController::resetMenuCacheForTesting();
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

@@ -76,6 +76,8 @@ Item {
             width: parent.width - 20
             spacing: 8
             clip: true
+            // Pull down past the top to reload the menu, as the item rows do.
+            onDragEnded: if (verticalOvershoot < -60) root.state.refresh()
             model: root.state ? root.state.desktopCategories : []
             delegate: Item {
                 id: tile

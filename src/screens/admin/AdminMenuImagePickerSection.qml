@@ -23,7 +23,8 @@ Column {
         id: frame
         objectName: "photoPreview"
         width: parent.width
-        height: root.wide ? Math.max(100, Math.min(180, Window.height * 0.22)) : width * 0.75
+        // A banner over the room an on-screen keyboard leaves, or 4:3.
+        height: root.wide ? Math.max(100, Math.min(180, (Window.height - Overlays.keyboardInset) * 0.22)) : width * 0.75
         PosBox { anchors.fill: parent; radius: 12; color: Theme.dark ? "#1E293B" : "#F1F5F9" }
         Image {
             id: picture

@@ -13,20 +13,20 @@ Item {
     readonly property color accent: "#FF6900"
     // The accent as text: it reads on the surfaces and on its own tint.
     readonly property color accentInk: Theme.inkFor(accent, Theme.dark)
-    // The step numbers sit on the accent's tint over the guide's warm panel:
-    // a step further from the accent than the plain ink.
-    readonly property color stepInk: Theme.blend(accentInk, Theme.dark ? "#FFFFFF" : "#0F172A", 0.35)
+    // A step's number sits on a stronger tint of its card's hue: a step
+    // further from that hue than its plain ink, so it reads on the tint.
+    function stepInk(hue) { return Theme.blend(Theme.inkFor(hue, Theme.dark), Theme.dark ? "#FFFFFF" : "#0F172A", 0.35) }
     readonly property var g: AdminMenuKit.guideLayout(width, AdminMenuKit.textScale)
     readonly property var steps: [
         { title: "Add category", text: "Create categories to organize your items.", preview: "Categories", marker: "add_circle",
-          tint: "#FFF1E6", rows: [["Beverages", "local_cafe", "chevron"], ["Snacks", "lunch_dining", "chevron"],
+          tint: "#FFF1E6", hue: "#FF6900", rows: [["Beverages", "local_cafe", "chevron"], ["Snacks", "lunch_dining", "chevron"],
                                   ["Main Course", "ramen_dining", "chevron"], ["Desserts", "icecream", "chevron"]] },
         { title: "Add menu item", text: "Add items under each category.", preview: "Beverages", marker: "add_circle",
-          tint: "#EAF4FF", rows: [["Tea", "local_cafe", "price"], ["Coffee", "local_cafe", "price"], ["Juice", "local_cafe", "price"]] },
+          tint: "#EAF4FF", hue: "#2563EB", rows: [["Tea", "local_cafe", "price"], ["Coffee", "local_cafe", "price"], ["Juice", "local_cafe", "price"]] },
         { title: "Add variations (optional)", text: "Add sizes, flavors or other options.", preview: "Item variations", marker: "close",
-          tint: "#F3EEFF", rows: [["Small", "", "price"], ["Medium", "", "price"], ["Large", "", "price"]] },
+          tint: "#F3EEFF", hue: "#7C3AED", rows: [["Small", "", "price"], ["Medium", "", "price"], ["Large", "", "price"]] },
         { title: "Set availability", text: "Control when items are visible.", preview: "Coffee", marker: "toggle_on",
-          tint: "#EAFBF1", rows: [["Available all day", "schedule", "radio"], ["Set time range", "schedule", "radio"], ["Set days", "calendar_month", "radio"]] }
+          tint: "#EAFBF1", hue: "#16A34A", rows: [["Available all day", "schedule", "radio"], ["Set time range", "schedule", "radio"], ["Set days", "calendar_month", "radio"]] }
     ]
 
     Flickable {
@@ -76,8 +76,9 @@ Item {
                             spacing: 6
                             Rectangle {
                                 width: 40; height: 40; radius: 20
-                                color: Theme.alpha(root.accent, 0.18)
-                                PosText { anchors.centerIn: parent; text: index + 1; font.weight: Font.Black; color: root.stepInk }
+                                objectName: "stepNumber"
+                                color: Theme.alpha(modelData.hue, 0.18)
+                                PosText { anchors.centerIn: parent; text: index + 1; font.weight: Font.Black; color: root.stepInk(modelData.hue) }
                             }
                             PosText { width: parent.width; text: modelData.title; font.pixelSize: 16; font.weight: Font.ExtraBold; elide: Text.ElideRight }
                             PosText { width: parent.width; text: modelData.text; color: Theme.inkMuted; wrapMode: Text.Wrap; maximumLineCount: 2 }
@@ -98,7 +99,8 @@ Item {
                                     PosText { text: modelData.preview; font.weight: Font.Bold }
                                     PosIcon { width: 18; height: 18; name: modelData.marker; color: modelData.marker === "close" ? Theme.inkMuted : root.accent }
                                 }
-                                Item { width: 1; height: 8 }
+                                // 14 px under the header: the column's two 6 px gaps and this.
+                                Item { width: 1; height: 2 }
                                 Repeater {
                                     model: modelData.rows
                                     delegate: Item {

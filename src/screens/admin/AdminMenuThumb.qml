@@ -1,13 +1,17 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Kovra.Kit
 import "qrc:/widgets"
 
 // A square picture tile; the fallback icon while loading, on failure and without an address.
+// The picture is clipped to the rounded corners; the software renderer,
+// which has no masks, shows it square.
 Item {
     id: root
     property string source: ""
     property string fallbackIcon: "restaurant"
     property real edge: 40
+    readonly property bool masked: GraphicsInfo.api !== GraphicsInfo.Software
     width: edge
     height: edge
 
@@ -28,8 +32,19 @@ Item {
         source: /^https?:\/\//i.test(root.source) ? root.source : ""
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
-        visible: status === Image.Ready
-        layer.enabled: visible
-        layer.effect: null
+        visible: status === Image.Ready && !root.masked
+    }
+    Rectangle {
+        id: corners
+        anchors.fill: picture
+        radius: 11
+        visible: false
+    }
+    OpacityMask {
+        objectName: "thumbMask"
+        anchors.fill: picture
+        visible: root.masked && picture.status === Image.Ready
+        source: picture
+        maskSource: corners
     }
 }

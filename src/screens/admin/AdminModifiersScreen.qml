@@ -195,12 +195,21 @@ Rectangle {
                                                     x: 8
                                                     anchors.verticalCenter: parent.verticalCenter
                                                     spacing: 4
-                                                    PosText { text: modelData.name; font.pixelSize: 12; font.strikeout: !modelData.available; color: modelData.available ? Theme.ink : Theme.inkMuted; elide: Text.ElideRight; width: Math.min(implicitWidth, 120) }
-                                                    PosText { visible: modelData.price.length > 0; text: modelData.price; font.pixelSize: 12; color: modelData.available ? "#16A34A" : Theme.inkMuted }
+                                                    // The name is cut only once the chip is full.
+                                                    PosText { objectName: "optionChipName"; text: modelData.name; font.pixelSize: 12; font.strikeout: !modelData.available; color: modelData.available ? Theme.ink : Theme.inkMuted; elide: Text.ElideRight
+                                                              width: Math.min(implicitWidth, 180 - 16 - (chipPrice.visible ? chipPrice.implicitWidth + chipRow.spacing : 0)) }
+                                                    PosText { id: chipPrice; visible: modelData.price.length > 0; text: modelData.price; font.pixelSize: 12; color: modelData.available ? "#16A34A" : Theme.inkMuted }
                                                 }
                                             }
                                         }
-                                        PosText { visible: modelData.more.length > 0; text: modelData.more; font.pixelSize: 12; color: Theme.inkMuted; height: 26; verticalAlignment: Text.AlignVCenter }
+                                        Item {
+                                            objectName: "moreOptionsChip"
+                                            visible: modelData.more.length > 0
+                                            width: moreLabel.implicitWidth + 16
+                                            height: 26
+                                            PosBox { anchors.fill: parent; radius: 13; color: Theme.surfaceMuted }
+                                            PosText { id: moreLabel; anchors.centerIn: parent; text: modelData.more; font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.inkMuted }
+                                        }
                                     }
                                 }
                             }
