@@ -44,8 +44,8 @@ public:
 
     static PosCartSound &instance();
 
-    // Reads the six preferences once per run; a stored tone outside its
-    // catalogue reads as that slot's default.
+    // Reads the six preferences once per run; a stored tone that cannot be a
+    // plain file name reads as that slot's default, any other is kept.
     QCoro::Task<void> loadSettings();
     // Renders every catalogue tone; the only operation that passes a failure on.
     QCoro::Task<void> warmUp();
@@ -53,8 +53,8 @@ public:
     QCoro::Task<void> playNewOrderAlert();
     QCoro::Task<void> playMarketplaceOrderAlert();
     QCoro::Task<void> playKitchenNewOrder();
-    // Full volume, no switch, no throttle; a key outside the catalogues plays
-    // "new_order".
+    // Full volume, no switch, no throttle; a key that cannot be a plain file
+    // name plays "new_order".
     QCoro::Task<void> playPreview(QString toneKey);
 
     // Memory first, then the preference; a failed write is logged.
