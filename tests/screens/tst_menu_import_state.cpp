@@ -649,6 +649,11 @@ void TestMenuImportState::progressCard()
     QCOMPARE(AdminMenuImportScreenState::percentOf("12"), 12);
     QCOMPARE(AdminMenuImportScreenState::percentOf(QJsonValue()), -1);
     QCOMPARE(AdminMenuImportScreenState::percentOf("soon"), -1);
+    // The bar fills to the server's figure, not to the rounded label.
+    QCOMPARE(AdminMenuImportScreenState::fractionOf(37.6), 0.376);
+    QCOMPARE(AdminMenuImportScreenState::fractionOf(140), 1.0);
+    QCOMPARE(AdminMenuImportScreenState::fractionOf(-5), 0.0);
+    QCOMPARE(AdminMenuImportScreenState::fractionOf("soon"), -1.0);
 
     auto now = std::make_shared<std::chrono::milliseconds>(5000);
     MenuImportProgressClock clock([now]() { return *now; }, nullptr);

@@ -40,6 +40,14 @@ Rectangle {
     }
     property bool exportSettingsOpen: false
 
+    // A heading's icon: the accent on a light green tile.
+    component HeadingIcon: Rectangle {
+        property string name: ""
+        width: 34; height: 34; radius: 10
+        color: Theme.dark ? Theme.surfaceMuted : "#E6F6F1"
+        PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: parent.name; color: Theme.dark ? root.accentInk : root.accent }
+    }
+
     // A tinted panel's fill (introduction, review header, publish result): a diagonal wash
     // from mint at the top left through white to cool grey at the bottom right, framed as
     // every panel is. Dark keeps the plain surface.
@@ -120,8 +128,8 @@ Rectangle {
                     spacing: 8
                     Row {
                         spacing: 10
-                        PosIcon { width: 22; height: 22; name: "menu_book"; color: Theme.primary }
-                        PosText { text: "Add items to your menu"; font.pixelSize: 17; font.bold: true }
+                        HeadingIcon { objectName: "introIcon"; name: "menu_book" }
+                        PosText { anchors.verticalCenter: parent.verticalCenter; text: "Add items to your menu"; font.pixelSize: 17; font.bold: true }
                     }
                     PosText { width: parent.width; wrapMode: Text.Wrap; color: Theme.inkMuted
                               text: "Upload a photo, PDF, or spreadsheet. You review every price before anything is saved." }
@@ -276,10 +284,26 @@ Rectangle {
                         x: 16; y: 14
                         width: parent.width - 32
                         spacing: 6
-                        PosText { text: "Ready to review · " + (root.state ? root.state.recordFileName : ""); font.pixelSize: 12; color: Theme.primaryInk; font.bold: true }
-                        PosText { text: "Edit & confirm your menu"; font.pixelSize: 18; font.bold: true }
-                        PosText { width: parent.width; wrapMode: Text.Wrap; color: Theme.inkMuted
-                                  text: "Tweak names, prices, and categories — nothing goes live until you confirm." }
+                        Rectangle {
+                            objectName: "reviewChip"
+                            height: 24; width: Math.min(parent.width, reviewChipText.implicitWidth + 18); radius: 12
+                            color: Theme.dark ? "#0B2E24" : "#D1FADF"
+                            PosText { id: reviewChipText; anchors.centerIn: parent; width: Math.min(implicitWidth, parent.width - 18)
+                                      elide: Text.ElideRight; textFormat: Text.PlainText
+                                      text: "Ready to review · " + (root.state ? root.state.recordFileName : "")
+                                      font.pixelSize: 12; font.bold: true; color: Theme.dark ? "#6CE9A6" : "#05603A" }
+                        }
+                        Row {
+                            width: parent.width
+                            spacing: 10
+                            HeadingIcon { objectName: "reviewHeadingIcon"; name: "checklist" }
+                            Column {
+                                width: parent.width - 44
+                                PosText { text: "Edit & confirm your menu"; font.pixelSize: 18; font.bold: true }
+                                PosText { width: parent.width; wrapMode: Text.Wrap; color: Theme.inkMuted
+                                          text: "Tweak names, prices, and categories — nothing goes live until you confirm." }
+                            }
+                        }
                         PosText { text: "Save edits to keep your draft on this server for this branch."; color: Theme.inkFor("#027A48", Theme.dark); font.pixelSize: 12 }
                     }
                 }
@@ -388,7 +412,7 @@ Rectangle {
                                 PosIconButton { icon: "tune"; tooltip: "More item details"; enabled: !root.busy && !card.removed
                                                 onClicked: root.state.editRow(card.row) }
                                 PosIconButton { objectName: "reviewRemove_" + card.row
-                                                icon: card.removed ? "refresh" : "delete"
+                                                icon: card.removed ? "undo" : "delete"
                                                 tooltip: card.removed ? "Restore item" : "Remove item"; enabled: !root.busy
                                                 onClicked: root.state.toggleRemoved(card.row) }
                             }
@@ -400,7 +424,7 @@ Rectangle {
                                     Image { id: picture; anchors.fill: parent; fillMode: Image.PreserveAspectCrop
                                             source: card.imageUrl; visible: status === Image.Ready }
                                     PosIcon { anchors.centerIn: parent; width: 22; height: 22; visible: picture.status !== Image.Ready
-                                              name: picture.status === Image.Error ? "broken_image" : "image"; color: Theme.inkMuted }
+                                              name: picture.status === Image.Error ? "broken_image" : "add_photo"; color: Theme.inkMuted }
                                     MouseArea { anchors.fill: parent; enabled: !root.busy && !card.removed
                                                 onClicked: root.state.rowImage(card.row) }
                                 }
@@ -486,8 +510,7 @@ Rectangle {
                     Row {
                         width: parent.width
                         spacing: 10
-                        Rectangle { width: 34; height: 34; radius: 10; color: Theme.dark ? Theme.surfaceMuted : "#E6F6F1"
-                                    PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: "check_circle"; color: root.accent } }
+                        HeadingIcon { name: "check_circle" }
                         Column {
                             width: parent.width - 44
                             PosText { text: "Menu is live"; font.pixelSize: 20; font.bold: true }
@@ -551,7 +574,7 @@ Rectangle {
                 visible: root.state !== null && root.state.hasRecord && !root.state.reviewing && !root.state.terminal
                 width: parent.width
                 height: visible ? progressColumn.implicitHeight + 32 : 0
-                radius: 18
+                radius: 16
                 color: Theme.surface
                 border.color: Theme.border
                 MenuImportProgressClock { id: clock; key: progressCard.visible && root.state ? root.state.progressKey : "" }
@@ -578,7 +601,8 @@ Rectangle {
                         PosText { text: progressColumn.publishing ? "Publishing items" : progressColumn.withAi ? "AI is reading your menu" : "Reading rows and prices" }
                         PosText { anchors.right: parent.right; text: progressColumn.percent >= 0 ? progressColumn.percent + "%" : "Waiting for progress"; color: Theme.inkMuted }
                     }
-                    ProgressBar { width: parent.width; indeterminate: progressColumn.percent < 0; value: Math.max(0, progressColumn.percent) / 100 }
+                    ProgressBar { objectName: "progressBar"; width: parent.width; indeterminate: progressColumn.percent < 0
+                                  value: root.state ? Math.max(0, root.state.progressFraction) : 0 }
                     PosText { objectName: "progressElapsed"; text: clock.elapsedText; color: Theme.inkMuted; font.pixelSize: 12 }
                     Row {
                         spacing: 8
@@ -603,7 +627,7 @@ Rectangle {
                 visible: root.state !== null && root.state.hasRecord && !root.state.reviewing && !root.state.published && root.state.terminal
                 width: parent.width
                 height: visible ? endedColumn.implicitHeight + 28 : 0
-                radius: 18
+                radius: 16
                 color: Theme.surface
                 border.color: Theme.border
                 Column {
@@ -612,11 +636,17 @@ Rectangle {
                     width: parent.width - 32
                     spacing: 6
                     Row {
-                        spacing: 8
-                        PosIcon { width: 20; height: 20; name: "check_circle_outline"; color: Theme.inkMuted }
-                        PosText { text: root.state ? root.state.endedTitle : ""; font.bold: true; font.pixelSize: 16 }
+                        width: parent.width
+                        spacing: 10
+                        HeadingIcon { objectName: "endedIcon"; name: "check_circle_outline" }
+                        Column {
+                            width: parent.width - 44
+                            anchors.verticalCenter: parent.verticalCenter
+                            PosText { text: root.state ? root.state.endedTitle : ""; font.bold: true; font.pixelSize: 16 }
+                            PosText { width: parent.width; elide: Text.ElideRight; textFormat: Text.PlainText
+                                      text: root.state ? root.state.recordFileName : ""; color: Theme.inkMuted }
+                        }
                     }
-                    PosText { text: root.state ? root.state.recordFileName : ""; color: Theme.inkMuted }
                     PosDialogButton { objectName: "endedStartOver"; kind: "outlined"; text: "Upload another menu"; onClicked: root.state.startOver() }
                 }
             }
@@ -668,7 +698,7 @@ Rectangle {
                 visible: !root.handheld && root.showUpload
                 width: parent.width
                 height: visible ? exportColumn.implicitHeight + 28 : 0
-                radius: 18
+                radius: 16
                 color: Theme.surface
                 border.color: Theme.border
                 Column {
@@ -899,7 +929,7 @@ Rectangle {
                         text: root.busy ? "" : "Fetch menu"
                         fill: "#E23744"
                         onClicked: outlet.fetch()
-                        BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: root.busy; visible: root.busy }
+                        PosSpinner { objectName: "outletFetchSpinner"; anchors.centerIn: parent; width: 18; height: 18; color: "#FFFFFF"; visible: root.busy }
                     }
                     PosText { objectName: "outletError"; visible: outlet.panelError.length > 0; width: parent.width
                               wrapMode: Text.Wrap; color: "#B42318"; font.pixelSize: 13; text: outlet.panelError }
@@ -1111,7 +1141,7 @@ Rectangle {
                 spacing: 8
                 PosDialogButton { id: discardButton; objectName: "reviewDiscard"; kind: "text"; text: "Discard draft"; enabled: !root.busy; onClicked: root.state.cancelImport() }
                 PosDialogButton { id: saveButton; objectName: "reviewSave"; kind: "outlined"; icon: "save"; text: "Save edits"; enabled: !root.busy; onClicked: root.state.saveDraft() }
-                PosDialogButton { id: confirmButton; objectName: "reviewConfirm"; text: "Confirm and go live"; icon: "check"; fill: root.accentFill
+                PosDialogButton { id: confirmButton; objectName: "reviewConfirm"; text: "Confirm and go live"; icon: "arrow_forward"; fill: root.accentFill
                          enabled: !root.busy && root.state !== null && root.state.activeRowCount > 0; onClicked: root.state.confirm() }
             }
         }

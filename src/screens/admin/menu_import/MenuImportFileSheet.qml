@@ -39,7 +39,7 @@ Rectangle {
             model: [
                 { key: "camera", icon: "photo_camera", color: Theme.primary, title: "Camera", line: "Photograph the menu" },
                 { key: "photo", icon: "image", color: "#1D4ED8", title: "Photo", line: root.handheldOs ? "Choose a picture already on this phone" : "Choose a picture already on this computer" },
-                { key: "pdf", icon: "article", color: "#B91C1C", title: "PDF", line: "Choose a PDF of the menu" }
+                { key: "pdf", icon: "picture_as_pdf", color: "#B91C1C", title: "PDF", line: "Choose a PDF of the menu" }
             ]
             delegate: Rectangle {
                 required property var modelData

@@ -522,6 +522,19 @@ int AdminMenuImportScreenState::percentOf(const QJsonValue &value)
     return int(std::lround(std::clamp(*progress, 0.0, 100.0)));
 }
 
+double AdminMenuImportScreenState::progressFraction() const
+{
+    return fractionOf(m_record ? m_record->value(u"progress") : QJsonValue());
+}
+
+double AdminMenuImportScreenState::fractionOf(const QJsonValue &value)
+{
+    const std::optional<double> progress = numberOf(value);
+    if (!progress || !std::isfinite(*progress))
+        return -1;
+    return std::clamp(*progress, 0.0, 100.0) / 100;
+}
+
 int AdminMenuImportScreenState::activeRowCount() const
 {
     return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const QJsonObject &row) { return !isRemoved(row); }));

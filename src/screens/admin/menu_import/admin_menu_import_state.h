@@ -120,6 +120,8 @@ class AdminMenuImportScreenState : public QObject
     // The progress card.
     Q_PROPERTY(bool publishing READ publishing NOTIFY changed)
     Q_PROPERTY(int progressPercent READ progressPercent NOTIFY changed) // -1: none
+    // The bar's fill, 0..1 unrounded (37.6 % fills 0.376); -1: none.
+    Q_PROPERTY(double progressFraction READ progressFraction NOTIFY changed)
     // The progress card's clock runs per import and phase: "<id>:reading" or "<id>:publishing".
     Q_PROPERTY(QString progressKey READ progressKey NOTIFY changed)
     Q_PROPERTY(int activeRowCount READ activeRowCount NOTIFY changed)
@@ -190,6 +192,8 @@ public:
     QString progressKey() const;
     // The server's "progress" as a whole percentage 0..100, or -1 when it is no number.
     static int percentOf(const QJsonValue &progress);
+    double progressFraction() const;
+    static double fractionOf(const QJsonValue &progress);
     int activeRowCount() const;
     int activeItemCount() const;
     std::optional<qint64> importId() const;
