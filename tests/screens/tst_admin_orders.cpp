@@ -1,5 +1,6 @@
 // The back office's orders list and order detail panel, offscreen, over the
 // real controllers and the loopback server.
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include "screens/admin/admin_payment_history.h"
 #include "screens/payment/sheet_await.h"
 #include "support/scripted_print_queue.h"
+#include "utils/formatting.h"
 #include "widgets/status_change_timeline.h"
 
 using namespace ctl_fixture;
@@ -172,7 +174,7 @@ void TestAdminOrders::channels_data()
     QTest::newRow("nothing at all") << "" << "" << "Order" << "receipt" << false;
     QTest::newRow("kiosk") << "Kiosk" << "" << "Kiosk" << "tablet" << false;
     QTest::newRow("mobile app") << "mobile_app" << "" << "Mobile app" << "phone_iphone" << false;
-    QTest::newRow("api") << "api" << "" << "API" << "lan" << false;
+    QTest::newRow("api") << "api" << "" << "API" << "hub" << false;
     QTest::newRow("web reads online") << "web" << "" << "Online" << "storefront" << false;
     QTest::newRow("storefront") << "storefront" << "x" << "Online" << "storefront" << false;
     QTest::newRow("zomato") << "zomato" << "" << "Zomato" << "delivery_dining" << true;
@@ -190,6 +192,8 @@ void TestAdminOrders::channels()
     const admin_orders::ChannelInfo info = admin_orders::channelInfo(source, channel);
     QCOMPARE(info.label, label);
     QCOMPARE(info.icon, icon);
+    // A name the kit has no drawing for leaves the avatar and the chip blank.
+    QVERIFY2(QFile::exists(QStringLiteral(":/widgets/icons/%1.svg").arg(info.icon)), qPrintable(info.icon));
     QCOMPARE(!info.logo.isEmpty(), logo);
 }
 
@@ -389,10 +393,11 @@ void TestAdminOrders::paymentLogRowsTilesAndClosing()
     QCOMPARE(rows.at(1).toMap().value("extra").toString(), QStringLiteral("Via pos terminal"));
     QCOMPARE(rows.at(1).toMap().value("line").toString(), QStringLiteral("Declined"));
     QCOMPARE(rows.at(2).toMap().value("extra").toString(), QStringLiteral("Tendered $50.00 · Change $20.00"));
-    // Written like the status history above it ("Mar 5 · 10:00 AM" in the local zone).
+    // Written as on a receipt ("05 Mar 2026 10:00 AM" in the local zone); undated rows show no time.
     QCOMPARE(rows.at(2).toMap().value("time").toString(),
-             admin_orders::shortDateTime(QDateTime(QDate(2026, 3, 5), QTime(10, 0), Qt::UTC)));
-    QVERIFY(rows.at(2).toMap().value("time").toString().contains(u'·'));
+             formatReceiptDatetime(QDateTime(QDate(2026, 3, 5), QTime(10, 0), Qt::UTC)));
+    QVERIFY(rows.at(2).toMap().value("time").toString().contains(QStringLiteral("2026")));
+    QVERIFY(rows.at(0).toMap().value("time").toString().isEmpty());
     QVERIFY(log.value("closing").toString().isEmpty());
 
     // Partial with nothing remaining: the Remaining tile reads Paid.
@@ -725,6 +730,12 @@ void TestAdminOrders::detailFieldsFallBackToTheSummary()
     QVERIFY(state.statusHistory().isEmpty());
     posWait(state.print(PrintJobKind::kot));
     QVERIFY(script->printed.isEmpty());
+
+    // An offline sale's register-marked token, from the row alone.
+    AdminOrderSummary offline = AdminOrderSummary::fromJson(fromJsonText(R"({"id":8,"token":"L11-7"})"));
+    AdminOrderDetailState offlineState(&controller, rig.controller.get(), "8", offline, detailNeighbours(script));
+    posWait(offlineState.fetch());
+    QCOMPARE(offlineState.tokenLine(), QStringLiteral("Token L11-7"));
 
     // A failed load: the controller's text, else the fallback, with Retry.
     rig.server.setReply("GET", p("/orders/9"), FakeReply::json(500, QJsonObject{{"message", "Kitchen on fire"}}));

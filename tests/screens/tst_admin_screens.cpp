@@ -1,4 +1,5 @@
 // The back office's screen states, offscreen, over the real controllers and the loopback server.
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -97,6 +98,7 @@ private slots:
     void layoutBreakpoints();
     void hubTilesFollowTheCapabilities_data();
     void hubTilesFollowTheCapabilities();
+    void hubTileIcons();
     void shellSectionsBackButtonAndVenueLine();
     void reportPrintingToastsAndRethrows();
 
@@ -200,6 +202,21 @@ void TestAdminScreens::hubTilesFollowTheCapabilities()
     caps.canViewTables = flags.contains("viewTables");
     caps.canManageOrders = flags.contains("manageOrders");
     QCOMPARE(keysOf(adminHubTiles(AdminHubFlags::of(caps, reports))), tiles);
+}
+
+void TestAdminScreens::hubTileIcons()
+{
+    AdminHubFlags all;
+    all.menu = all.tables = all.orders = all.hours = all.reports = all.aiMenuUpload = all.modifiers =
+        all.timeSlots = true;
+    QStringList icons;
+    for (const AdminHubTile &tile : adminHubTiles(all)) {
+        icons << tile.icon;
+        // A name the kit has no drawing for leaves the tile's square blank.
+        QVERIFY2(QFile::exists(QStringLiteral(":/widgets/icons/%1.svg").arg(tile.icon)), qPrintable(tile.icon));
+    }
+    QCOMPARE(icons, (QStringList{"auto_awesome", "storefront", "restaurant_menu", "tune", "schedule",
+                                 "table_restaurant", "receipt_long", "summarize"}));
 }
 
 void TestAdminScreens::shellSectionsBackButtonAndVenueLine()

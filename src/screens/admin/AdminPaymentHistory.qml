@@ -24,7 +24,7 @@ Rectangle {
                                 tone: dark ? "#FCA5A5" : "#B91C1C", icon: "error_outline", iconColour: "#DC2626",
                                 chip: dark ? "#7F1D1D" : "#FEE2E2", chipText: dark ? "#FCA5A5" : "#991B1B" }
         case "held": return { bg: dark ? "#422006" : "#FFFBEB", border: dark ? "#B45309" : "#FDE68A",
-                              tone: Theme.inkMuted, icon: "pause", iconColour: "#D97706",
+                              tone: Theme.inkMuted, icon: "pause_circle_outline", iconColour: "#D97706",
                               chip: dark ? "#78350F" : "#FEF3C7", chipText: dark ? "#FDE68A" : "#92400E" }
         default: return { bg: dark ? "#1E293B" : "#F1F5F9", border: dark ? "#334155" : "#E2E8F0",
                           tone: Theme.inkMuted, icon: "schedule", iconColour: dark ? "#94A3B8" : "#64748B",

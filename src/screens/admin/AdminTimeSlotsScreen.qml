@@ -86,14 +86,25 @@ Rectangle {
                 actions: [
                     PosIconButton {
                         objectName: "refreshButton"
+                        readonly property bool loading: root.state !== null && root.state.loading
                         width: 48
                         height: 44
                         icon: "refresh"
+                        // A small ring stands in for the icon while the menu loads.
+                        iconSize: loading ? 0 : 18
                         background: Theme.surfaceMuted
                         tooltip: L10n.text("commonRefresh", L10n.revision)
                         enabled: root.state ? !root.state.loading : false
                         opacity: enabled ? 1 : 0.5
                         onClicked: root.state.refresh()
+                        PosSpinner {
+                            objectName: "refreshSpinner"
+                            visible: parent.loading
+                            anchors.centerIn: parent
+                            width: 18
+                            height: 18
+                            color: Theme.primary
+                        }
                     },
                     PosDialogButton {
                         objectName: "newSlotButton"

@@ -172,7 +172,7 @@ QString AdminOrderDetailState::tokenLine() const
     const QJsonValue value = current().value(QStringLiteral("token"));
     QString token = json::textFormOr(value);
     if (json::isAbsent(value))
-        token = m_summary.token ? QString::number(*m_summary.token) : QString();
+        token = m_summary.token ? QString::number(*m_summary.token) : m_summary.tokenText.value_or(QString());
     if (token.isEmpty())
         return {};
     return t("adminTokenBadge", "Token {n}", {{QStringLiteral("n"), token}});

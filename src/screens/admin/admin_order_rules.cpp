@@ -47,7 +47,7 @@ admin_orders::ChannelInfo admin_orders::channelInfo(const std::optional<QString>
     if (s == u"mobile_app")
         return {t("adminOrdersChannelApp", "Mobile app"), QStringLiteral("phone_iphone"), 0xFF059669, {}};
     if (s == u"api")
-        return {t("adminOrdersChannelApi", "API"), QStringLiteral("lan"), 0xFF64748B, {}};
+        return {t("adminOrdersChannelApi", "API"), QStringLiteral("hub"), 0xFF64748B, {}};
     if (s == u"online" || s == u"storefront" || s == u"web")
         return {t("adminOrdersChannelOnline", "Online"), QStringLiteral("storefront"), 0xFF2563EB, {}};
     if (s == u"zomato")

@@ -150,7 +150,7 @@ QList<AdminHubTile> adminHubTiles(const AdminHubFlags &f)
                       t("adminTablesSubtitle", "Areas, tables, and status"), QStringLiteral("table_restaurant")});
     if (f.orders)
         tiles.append({QStringLiteral("orders"), t("adminOrders", "Orders"),
-                      t("adminOrdersSubtitle", "Search, status, and payments"), QStringLiteral("receipt")});
+                      t("adminOrdersSubtitle", "Search, status, and payments"), QStringLiteral("receipt_long")});
     if (f.reports)
         tiles.append({QStringLiteral("reports"), t("shellReports", "Reports"),
                       t("reportsSubtitle", "Print today’s sales for this branch to the thermal printer."),
