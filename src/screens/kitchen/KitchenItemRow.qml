@@ -77,7 +77,9 @@ Item {
                         widest = Math.max(widest, nameMetrics.advanceWidth(word))
                     return widest
                 }
-                width: Math.min(implicitWidth, parent.width)
+                // Measured apart from the item: implicitWidth of wrapping text
+                // follows its own width and looped.
+                width: Math.min(Math.ceil(nameWidth.advanceWidth) + 1, parent.width)
                 text: root.modelData.name
                 color: root.modelData.delivered ? Theme.inkMuted : Theme.ink
                 font.strikeout: root.modelData.delivered
@@ -86,6 +88,11 @@ Item {
                                 : basePixelSize
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
+                TextMetrics {
+                    id: nameWidth
+                    font: nameText.font
+                    text: nameText.text
+                }
                 FontMetrics {
                     id: nameMetrics
                     font.family: Theme.fontFamily
