@@ -3,6 +3,8 @@
 #include <QQmlContext>
 #include <QSignalSpy>
 
+#include <QCoroSignal>
+
 #include "l10n/pos_translation_store.h"
 #include "payments/payment_session_manager.h"
 #include "payments/payment_session_store.h"
@@ -64,6 +66,13 @@ QCoro::Task<void> recordSlip(std::shared_ptr<int> calls, bool fail)
     co_return;
 }
 
+// A slip that prints when the gate fires.
+QCoro::Task<void> slipAfter(std::shared_ptr<int> calls, QTimer *gate)
+{
+    ++*calls;
+    co_await qCoro(gate, &QTimer::timeout);
+}
+
 } // namespace
 
 class TestPaymentQrSheet : public QObject, public QmlScreenHarness
@@ -93,6 +102,7 @@ private slots:
     void cancelAsksFirstAndEndsOnce();
     void answersAfterTheCloseAreDropped();
     void printSlipReportsItsOutcome();
+    void printButtonSpinsWhilePrinting();
     void realTimersPollEveryFiveSeconds();
 
     void sheetLoadsClean_data();
@@ -479,6 +489,48 @@ void TestPaymentQrSheet::printSlipReportsItsOutcome()
     QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Could not print QR slip"));
     QVERIFY(PosToastHost::instance()->isError());
     PosToastHost::instance()->detachLayer(&layer);
+}
+
+void TestPaymentQrSheet::printButtonSpinsWhilePrinting()
+{
+    auto calls = std::make_shared<int>(0);
+    QTimer gate;
+    gate.setSingleShot(true);
+    PosPaymentQrRequest request;
+    request.order = order();
+    request.initialPayment = info();
+    request.serverUrl = rig->server.url();
+    request.session = rig->session();
+    PosPaymentQrSheetState::Services s = services(100000, 100000);
+    s.printSlip = [calls, &gate](qint64, QString, PosSession) { return slipAfter(calls, &gate); };
+    PosPaymentQrSheetState sheet(request, s);
+    sheet.start();
+    engine->rootContext()->setContextProperty("qrState", &sheet);
+    QVERIFY(load("import \"qrc:/screens/payment\"\nPosPaymentQrSheet { state: qrState }", QSize(1280, 800)));
+    QQuickItem *print = find("qrPrint");
+    QVERIFY(print);
+    const auto spinning = [print] {
+        for (QQuickItem *spinner : print->findChildren<QQuickItem *>("buttonSpinner"))
+            if (spinner->isVisible())
+                return true;
+        return false;
+    };
+    QVERIFY(!spinning());
+    tap(print);
+    QVERIFY(sheet.printing());
+    QTRY_VERIFY(spinning());
+    QCOMPARE(print->property("text").toString(), QStringLiteral("Printing…"));
+    QVERIFY(!print->isEnabled());
+    tap(print);
+    QCOMPARE(*calls, 1);
+    gate.start(0);
+    QTRY_VERIFY(!sheet.printing());
+    QTRY_VERIFY(!spinning());
+    QCOMPARE(print->property("text").toString(), QStringLiteral("Print slip"));
+    QVERIFY(print->isEnabled());
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    qDeleteAll(made);
+    made.clear();
 }
 
 void TestPaymentQrSheet::realTimersPollEveryFiveSeconds()

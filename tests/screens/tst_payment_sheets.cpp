@@ -592,6 +592,8 @@ void TestPaymentSheets::cashSheetClickThrough()
     QCOMPARE(cash.grandTotal(), 11.0);
     // A refused keystroke never shows in the field while the state ignores it.
     QQuickItem *tip = find("customTip");
+    QCOMPARE(find("customTipLabel")->property("text").toString(), QStringLiteral("Custom tip"));
+    QCOMPARE(tip->property("hint").toString(), QStringLiteral("0.00"));
     tap(tip);
     for (char c : {'5', 'a', '.', '5', '0', '9', 'x'})
         QTest::keyClick(window, c);

@@ -17,6 +17,7 @@
 #include "screens/payment/pos_payment_qr_sheet_state.h"
 #include "screens/payment/pos_qr_code_item.h"
 #include "screens/payment/split_bill_sheet_state.h"
+#include "screens/register/catalog/catalog_qml_types.h"
 
 void registerTicketQmlTypes()
 {
@@ -40,4 +41,5 @@ void registerTicketQmlTypes()
     qmlRegisterUncreatableType<PosPaymentQrSheetState>(uri, 1, 0, "PosPaymentQrSheetState", QStringLiteral("Made by its sheet"));
     qmlRegisterType<PosQrCodeItem>(uri, 1, 0, "PosQrCode");
     qmlRegisterUncreatableType<PosRowModel>(uri, 1, 0, "PosRowModel", QStringLiteral("Owned by a view state"));
+    registerCatalogQmlTypes(); // the QR sheet's amount in figures of one width
 }

@@ -22,6 +22,7 @@ Column {
                 label: modelData.label
                 subtitle: modelData.subtitle
                 selected: modelData.selected
+                accent: Theme.payAccent
                 onTapped: root.state.selectMethod(modelData.id)
             }
         }

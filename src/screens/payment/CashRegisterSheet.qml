@@ -6,8 +6,9 @@ import "qrc:/widgets"
 PaymentSheetFrame {
     id: root
     property QtObject state: null
+    // min(width - 32, 920), kept 24 px clear of each side.
     maxCardWidth: 920
-    widthMargin: 32
+    widthMargin: 48
     maxCardHeight: Math.min(height - 48, 72 + 76 + Math.max(280, Math.min(620, 0.88 * height - 140)))
     heightMargin: 48
     Keys.onEscapePressed: function(event) { event.accepted = false }

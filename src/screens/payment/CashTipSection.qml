@@ -28,10 +28,10 @@ Column {
             }
         }
     }
+    PosText { objectName: "customTipLabel"; text: L10n.text("payTipCustom", L10n.revision); font.pixelSize: 12; color: Theme.inkMuted }
     MoneyField {
         objectName: "customTip"
         width: parent.width
-        hint: L10n.text("payTipCustom", L10n.revision)
         text: root.state ? root.state.customTipText : ""
         highlighted: root.state && root.state.customTipActive
         onFocused: root.state.focusCustomTip()

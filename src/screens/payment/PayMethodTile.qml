@@ -10,14 +10,15 @@ Rectangle {
     property string subtitle: ""
     property bool selected: false
     property bool dimmed: false
+    property color accent: Theme.primary
     signal tapped()
     height: 76
     radius: 14
     opacity: dimmed ? 0.45 : 1
-    color: selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surface
-    border.color: selected ? Theme.primary : Theme.border
+    color: selected ? Theme.softBackground(root.accent, Theme.dark) : Theme.surface
+    border.color: selected ? root.accent : Theme.border
     border.width: selected ? 2 : 1
-    PosIcon { x: 12; y: 12; width: 22; height: 22; name: root.icon; color: root.selected ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.inkMuted }
+    PosIcon { x: 12; y: 12; width: 22; height: 22; name: root.icon; color: root.selected ? Theme.softForeground(root.accent, Theme.dark) : Theme.inkMuted }
     Column {
         x: 12
         y: 38

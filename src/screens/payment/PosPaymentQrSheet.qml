@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Kovra.Kit
 import Kovra.Ticket
 import "qrc:/widgets"
+import "../register/catalog"
 
 // The UPI QR of an order: amount, QR, countdown and status. Only its own
 // buttons close it (its barrier is not dismissible).
@@ -70,8 +71,9 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 Item {
-                    width: 40
-                    height: 40
+                    objectName: "timerRing"
+                    width: 34
+                    height: 34
                     anchors.horizontalCenter: parent.horizontalCenter
                     Rectangle {
                         anchors.fill: parent
@@ -91,9 +93,11 @@ Item {
                             ctx.reset()
                             ctx.lineWidth = 3
                             ctx.strokeStyle = Qt.rgba(tint.r, tint.g, tint.b, 0.3)
-                            ctx.beginPath(); ctx.arc(20, 20, 17, 0, 2 * Math.PI); ctx.stroke()
+                            const c = width / 2
+                            const r = c - ctx.lineWidth / 2
+                            ctx.beginPath(); ctx.arc(c, c, r, 0, 2 * Math.PI); ctx.stroke()
                             ctx.strokeStyle = tint
-                            ctx.beginPath(); ctx.arc(20, 20, 17, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * progress); ctx.stroke()
+                            ctx.beginPath(); ctx.arc(c, c, r, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * progress); ctx.stroke()
                         }
                     }
                     PosText {
@@ -130,7 +134,7 @@ Item {
                 y: 16
                 width: parent.width - 40
                 spacing: 10
-                PosText {
+                PosTabularText {
                     objectName: "qrAmount"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: root.state ? root.state.amountText : ""
@@ -269,6 +273,9 @@ Item {
                     height: 46
                     kind: "outlined"
                     enabled: root.state && !root.state.printing
+                    // The spinner takes the icon's place while the slip prints.
+                    icon: "print"
+                    busy: root.state && root.state.printing
                     text: root.state && root.state.printing ? L10n.text("qrPrinting", L10n.revision) : L10n.text("qrPrintSlip", L10n.revision)
                     onClicked: root.state.printSlip()
                 }

@@ -39,7 +39,7 @@ Item {
                 objectName: "splitRetry"
                 width: 140
                 height: 40
-                kind: "outlined"
+                kind: "text"
                 text: L10n.text("commonRetry", L10n.revision)
                 onClicked: root.state.load()
             }
