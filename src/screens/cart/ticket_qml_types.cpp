@@ -17,6 +17,7 @@
 #include "screens/payment/pos_payment_qr_sheet_state.h"
 #include "screens/payment/pos_qr_code_item.h"
 #include "screens/payment/split_bill_sheet_state.h"
+#include "screens/register/catalog/catalog_qml_types.h"
 
 void registerTicketQmlTypes()
 {
@@ -24,6 +25,7 @@ void registerTicketQmlTypes()
     if (done)
         return;
     done = true;
+    registerCatalogQmlTypes(); // the discount preview's figures of one width
     const char *uri = "Kovra.Ticket";
     qmlRegisterType<PosCartPanelState>(uri, 1, 0, "PosCartPanelState");
     qmlRegisterType<CartLinesPaneState>(uri, 1, 0, "CartLinesPaneState");
