@@ -240,10 +240,14 @@ PosAuthScaffold {
                                         }
                                     }
                                     Rectangle {
+                                        objectName: "pinCaret"
                                         anchors.centerIn: parent
                                         width: 2; height: 20
                                         color: root.tint
                                         visible: parent.current
+                                        // Enters its box as a dot does.
+                                        scale: visible ? 1 : 0.4
+                                        Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutBack } }
                                         SequentialAnimation on opacity {
                                             loops: Animation.Infinite
                                             running: parent.visible
