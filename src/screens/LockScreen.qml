@@ -184,7 +184,9 @@ PosAuthScaffold {
                                     border.color: !filled && lockState.errorLook ? "#EF5350"
                                                  : filled ? Theme.alpha(root.tint, 0.4)
                                                  : current ? root.tint : Theme.border
+                                    Behavior on color { ColorAnimation { duration: 160; easing.type: Easing.OutCubic } }
                                     Behavior on border.color { ColorAnimation { duration: 160; easing.type: Easing.OutCubic } }
+                                    Behavior on border.width { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
                                     PosShadow {
                                         objectName: "currentSlotShadow"
                                         visible: slot.current
@@ -238,10 +240,14 @@ PosAuthScaffold {
                                         }
                                     }
                                     Rectangle {
+                                        objectName: "pinCaret"
                                         anchors.centerIn: parent
                                         width: 2; height: 20
                                         color: root.tint
                                         visible: parent.current
+                                        // Enters its box as a dot does.
+                                        scale: visible ? 1 : 0.4
+                                        Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutBack } }
                                         SequentialAnimation on opacity {
                                             loops: Animation.Infinite
                                             running: parent.visible
@@ -266,41 +272,49 @@ PosAuthScaffold {
                             model: [["1", "2", "3"], ["4", "5", "6"], ["7", "8", "9"], ["", "0", "⌫"]]
                             Row {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                spacing: 16
                                 Repeater {
                                     model: modelData
-                                    Rectangle {
-                                        readonly property bool blank: modelData === ""
-                                        readonly property bool erase: modelData === "⌫"
-                                        objectName: blank ? "" : "padKey" + (erase ? "Back" : modelData)
-                                        width: 72; height: root.keyHeight; radius: height / 2
-                                        color: blank || erase ? "transparent" : Theme.surfaceMuted
-                                        border.width: blank || erase ? 0 : 1
-                                        border.color: Theme.border
-                                        scale: keyArea.pressed ? 0.92 : 1
-                                        Behavior on scale { NumberAnimation { duration: 90 } }
-                                        PosIcon {
-                                            objectName: "padBackIcon"
+                                    // A key keeps 8 px on both sides; the blank cell is bare, so
+                                    // the last row is 16 px narrower and centres on its own.
+                                    Item {
+                                        objectName: modelData === "" ? "padBlank" : ""
+                                        width: modelData === "" ? 72 : 88
+                                        height: root.keyHeight
+                                        Rectangle {
+                                            readonly property bool blank: modelData === ""
+                                            readonly property bool erase: modelData === "⌫"
+                                            objectName: blank ? "" : "padKey" + (erase ? "Back" : modelData)
+                                            visible: !blank
                                             anchors.centerIn: parent
-                                            visible: parent.erase
-                                            width: 26; height: 26
-                                            name: "backspace"
-                                            color: lockState.busy ? Theme.inkFaint : root.tint
-                                        }
-                                        PosText {
-                                            anchors.centerIn: parent
-                                            visible: !parent.blank && !parent.erase
-                                            text: modelData
-                                            color: lockState.busy ? Theme.inkFaint
-                                                   : parent.erase ? root.tint : Theme.ink
-                                            font.pixelSize: 24
-                                            font.weight: Font.DemiBold
-                                        }
-                                        MouseArea {
-                                            id: keyArea
-                                            anchors.fill: parent
-                                            enabled: !parent.blank && !lockState.busy
-                                            onClicked: parent.erase ? lockState.backspace() : lockState.append(modelData)
+                                            width: 72; height: root.keyHeight; radius: height / 2
+                                            color: blank || erase ? "transparent" : Theme.surfaceMuted
+                                            border.width: blank || erase ? 0 : 1
+                                            border.color: Theme.border
+                                            scale: keyArea.pressed ? 0.92 : 1
+                                            Behavior on scale { NumberAnimation { duration: 90 } }
+                                            PosIcon {
+                                                objectName: "padBackIcon"
+                                                anchors.centerIn: parent
+                                                visible: parent.erase
+                                                width: 26; height: 26
+                                                name: "backspace"
+                                                color: lockState.busy ? Theme.inkFaint : root.tint
+                                            }
+                                            PosText {
+                                                anchors.centerIn: parent
+                                                visible: !parent.blank && !parent.erase
+                                                text: modelData
+                                                color: lockState.busy ? Theme.inkFaint
+                                                       : parent.erase ? root.tint : Theme.ink
+                                                font.pixelSize: 24
+                                                font.weight: Font.DemiBold
+                                            }
+                                            MouseArea {
+                                                id: keyArea
+                                                anchors.fill: parent
+                                                enabled: !parent.blank && !lockState.busy
+                                                onClicked: parent.erase ? lockState.backspace() : lockState.append(modelData)
+                                            }
                                         }
                                     }
                                 }
@@ -379,7 +393,8 @@ PosAuthScaffold {
         PosDialogShell {
             objectName: "signOutDialog"
             anchors.centerIn: parent
-            width: Math.min(420 + 56, parent.width)
+            // 28 px beside the card at every width (the shell itself keeps 16 on narrow windows).
+            width: Math.min(420, parent.width - 56) + 2 * sideMargin
             maxWidth: 420
             title: L10n.text("authSignOutTitle", L10n.revision)
             subtitle: L10n.text("confirmDestructiveSubtitle", L10n.revision)

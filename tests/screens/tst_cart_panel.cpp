@@ -93,6 +93,7 @@ private slots:
     void lineControlsFollowTheTheme();
     void discountOpensAsADialogOnAPhone();
     void reasonHintAndPrinterToastReadWhole();
+    void discountMainButtonFollowsCanApply();
 
 private:
     std::unique_ptr<Rig> rig;
@@ -803,6 +804,28 @@ void TestCartPanel::discountOpensAsADialogOnAPhone()
     QCOMPARE(overlays->data(last, PosOverlayPresenter::FormRole).toString(), QStringLiteral("dialog"));
     overlays->dismiss(overlays->data(last, PosOverlayPresenter::SurfaceIdRole).toInt());
     QTRY_COMPARE(overlays->rowCount(), before);
+}
+
+// The main button is really disabled (not only faded) while nothing would
+// come off, and turns on with the first value that takes something off.
+void TestCartPanel::discountMainButtonFollowsCanApply()
+{
+    CartDiscount current;
+    current.type = QStringLiteral("percent");
+    current.value = 0.4;
+    DiscountDialogState state(QStringLiteral("USD"), current, 1.0);
+    engine->rootContext()->setContextProperty("discountState", &state);
+    QVERIFY(load("import \"qrc:/screens/cart\"\nDiscountDialog { state: discountState }", QSize(1280, 800)));
+    QQuickItem *apply = nullptr;
+    QTRY_VERIFY((apply = find("discountApply")));
+    QCOMPARE(apply->property("text").toString(), QStringLiteral("Update"));
+    QCOMPARE(apply->property("icon").toString(), QStringLiteral("check"));
+    QVERIFY(!apply->isEnabled());
+    QCOMPARE(find("discountRemove")->property("kind").toString(), QStringLiteral("text"));
+    state.setValueText(QStringLiteral("50"));
+    QTRY_VERIFY(apply->isEnabled());
+    QCOMPARE(find("previewDiscount")->property("text").toString(), QStringLiteral("\u2212 $0.50"));
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 
 // The reason hint wraps rather than being cut at the dialog's width, and the

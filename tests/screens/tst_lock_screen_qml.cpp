@@ -218,11 +218,26 @@ private slots:
         QCOMPARE(lock->digits(), QStringLiteral("70"));
         tap(find(QStringLiteral("padKeyBack")));
         QCOMPARE(lock->digits(), QStringLiteral("7"));
+        // Keys sit 88 px apart (8 px beside each); the bare blank cell leaves
+        // the last row 16 px narrower, so its 0 centres 8 px left of the 2.
+        const auto centreX = [this](const char *name) {
+            QQuickItem *key = find(QString::fromLatin1(name));
+            return key ? key->mapToScene(QPointF(key->width() / 2, 0)).x() : -1000.0;
+        };
+        QCOMPARE(centreX("padKey2") - centreX("padKey1"), 88.0);
+        QCOMPARE(centreX("padKeyBack") - centreX("padKey0"), 88.0);
+        QCOMPARE(centreX("padKey2") - centreX("padKey0"), 8.0);
 
         QVERIFY(!find(QStringLiteral("signOutDialog")));
         tap(find(QStringLiteral("signOutButton")));
         QVERIFY(lock->confirmOpen());
-        QVERIFY(find(QStringLiteral("signOutDialog")));
+        QQuickItem *dialog = find(QStringLiteral("signOutDialog"));
+        QVERIFY(dialog);
+        // 28 px beside the dialog even on a phone.
+        QQuickItem *card = find(QStringLiteral("dialogCard"), dialog);
+        QVERIFY(card);
+        QCOMPARE(card->mapToScene(QPointF(0, 0)).x(), 28.0);
+        QCOMPARE(card->width(), 390.0 - 56);
         // A tap on the barrier, away from the dialog, closes it.
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(!lock->confirmOpen());

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Kovra.Kit
 import "qrc:/widgets"
+import "../register/catalog"
 
 // Apply, edit or remove the whole-cart discount with a preview of its effect.
 PosDialogShell {
@@ -35,19 +36,19 @@ PosDialogShell {
                 Item {
                     width: parent.width; height: 20
                     PosText { text: L10n.text("commonSubtotal", L10n.revision); color: Theme.inkMuted }
-                    PosText { anchors.right: parent.right; text: root.state ? root.state.subtotalText : "" }
+                    PosTabularText { objectName: "previewSubtotal"; anchors.right: parent.right; text: root.state ? root.state.subtotalText : "" }
                 }
                 Item {
                     width: parent.width; height: 20
                     readonly property color tone: root.state && root.state.previewHighlighted ? Theme.inkFor("#DC2626", Theme.dark) : Theme.inkMuted
                     PosText { text: L10n.text("discountLabel", L10n.revision); color: parent.tone }
-                    PosText { objectName: "previewDiscount"; anchors.right: parent.right; text: root.state ? root.state.discountText : ""; color: parent.tone }
+                    PosTabularText { objectName: "previewDiscount"; anchors.right: parent.right; text: root.state ? root.state.discountText : ""; color: parent.tone }
                 }
                 Rectangle { width: parent.width; height: 1; color: Theme.border }
                 Item {
                     width: parent.width; height: 26
                     PosText { text: L10n.text("discountNewTaxableBase", L10n.revision); font.weight: Font.Bold; anchors.verticalCenter: parent.verticalCenter }
-                    PosText { objectName: "previewBase"; anchors.right: parent.right; text: root.state ? root.state.remainingText : ""; font.pixelSize: 18; font.weight: Font.ExtraBold }
+                    PosTabularText { objectName: "previewBase"; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: root.state ? root.state.remainingText : ""; font.pixelSize: 18; font.weight: Font.ExtraBold }
                 }
             }
         }
@@ -200,8 +201,10 @@ PosDialogShell {
                 width: (parent.width - 10) * 2 / 3
                 kind: "filled"
                 fill: Theme.primary
-                opacity: root.state && root.state.canApply ? 1 : 0.45
-                text: root.state ? "✓  " + root.state.applyLabel : ""
+                icon: "check"
+                // Disabled it stays the accent, faded.
+                enabled: root.state !== null && root.state.canApply
+                text: root.state ? root.state.applyLabel : ""
                 onClicked: if (root.state.canApply) Overlays.closeFrom(root, "apply")
             }
         }
@@ -209,7 +212,7 @@ PosDialogShell {
             objectName: "discountRemove"
             visible: root.state && root.state.editMode
             width: parent.width
-            kind: "outlined"
+            kind: "text"
             textColor: Theme.inkFor("#DC2626", Theme.dark)
             text: L10n.text("discountRemove", L10n.revision)
             onClicked: Overlays.closeFrom(root, "remove")

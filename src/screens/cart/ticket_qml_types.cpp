@@ -25,6 +25,7 @@ void registerTicketQmlTypes()
     if (done)
         return;
     done = true;
+    registerCatalogQmlTypes(); // the discount preview's figures of one width
     const char *uri = "Kovra.Ticket";
     qmlRegisterType<PosCartPanelState>(uri, 1, 0, "PosCartPanelState");
     qmlRegisterType<CartLinesPaneState>(uri, 1, 0, "CartLinesPaneState");
