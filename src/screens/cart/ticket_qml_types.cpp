@@ -25,7 +25,7 @@ void registerTicketQmlTypes()
     if (done)
         return;
     done = true;
-    registerCatalogQmlTypes(); // the discount preview's figures of one width
+    registerCatalogQmlTypes(); // figures of one width in the discount preview and the QR sheet
     const char *uri = "Kovra.Ticket";
     qmlRegisterType<PosCartPanelState>(uri, 1, 0, "PosCartPanelState");
     qmlRegisterType<CartLinesPaneState>(uri, 1, 0, "CartLinesPaneState");
@@ -42,5 +42,4 @@ void registerTicketQmlTypes()
     qmlRegisterUncreatableType<PosPaymentQrSheetState>(uri, 1, 0, "PosPaymentQrSheetState", QStringLiteral("Made by its sheet"));
     qmlRegisterType<PosQrCodeItem>(uri, 1, 0, "PosQrCode");
     qmlRegisterUncreatableType<PosRowModel>(uri, 1, 0, "PosRowModel", QStringLiteral("Owned by a view state"));
-    registerCatalogQmlTypes(); // the QR sheet's amount in figures of one width
 }
