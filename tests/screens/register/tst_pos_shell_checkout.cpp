@@ -109,7 +109,7 @@ private slots:
         posWait(shell.onPay("cash"));
         QCOMPARE(sentPayment(s), (QJsonObject{{"method", "cash"}, {"cash_tendered", 6}}));
         QVERIFY(s.c().cart().isEmpty());
-        QCOMPARE(s.c().placedNoticeText(), QStringLiteral("Order A-8 placed"));
+        QCOMPARE(s.lastNotice(), QStringLiteral("Order A-8 placed"));
         QCOMPARE(s.rig.displays.cashSuccesses.size(), 1);
         QCOMPARE(s.rig.displays.cashSuccesses.first().first, QStringLiteral("A-8"));
         QCOMPARE(s.rig.displays.cashSuccesses.first().second, 6.0);
@@ -400,7 +400,7 @@ private slots:
                                         QJsonObject{{"id", "30"}, {"order_number", "A-30"}}));
         QTEST(s.toasts.errors().value(0), "error");
         QVERIFY(s.rig.printJobs.kots.isEmpty());
-        QVERIFY(s.c().placedNoticeText().isEmpty());
+        QVERIFY(s.notices.isEmpty());
     }
 
     // A settlement answered as QR: paid names the paid order; no result names the ticket.
