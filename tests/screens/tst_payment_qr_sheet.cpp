@@ -114,6 +114,8 @@ private:
     std::unique_ptr<PosPaymentQrSheetState> make(std::optional<PosOrderPaymentInfo> initial, PlacedPosOrder o = order(),
                                                  int countdownMs = 1000, int pollMs = 40);
     PosPaymentQrSheetState::Services services(int countdownMs, int pollMs);
+    // A request for the rig's server and session.
+    PosPaymentQrRequest requestFor(std::optional<PosOrderPaymentInfo> initial, PlacedPosOrder o = order()) const;
 };
 
 void TestPaymentQrSheet::initTestCase()
@@ -146,15 +148,21 @@ PosPaymentQrSheetState::Services TestPaymentQrSheet::services(int countdownMs, i
     return s;
 }
 
-std::unique_ptr<PosPaymentQrSheetState> TestPaymentQrSheet::make(std::optional<PosOrderPaymentInfo> initial,
-                                                                 PlacedPosOrder o, int countdownMs, int pollMs)
+PosPaymentQrRequest TestPaymentQrSheet::requestFor(std::optional<PosOrderPaymentInfo> initial, PlacedPosOrder o) const
 {
     PosPaymentQrRequest request;
-    request.currency = QStringLiteral("INR");
     request.initialPayment = initial;
     request.order = o;
     request.serverUrl = rig->server.url();
     request.session = rig->session();
+    return request;
+}
+
+std::unique_ptr<PosPaymentQrSheetState> TestPaymentQrSheet::make(std::optional<PosOrderPaymentInfo> initial,
+                                                                 PlacedPosOrder o, int countdownMs, int pollMs)
+{
+    PosPaymentQrRequest request = requestFor(initial, o);
+    request.currency = QStringLiteral("INR");
     return std::make_unique<PosPaymentQrSheetState>(request, services(countdownMs, pollMs));
 }
 
@@ -395,11 +403,7 @@ void TestPaymentQrSheet::holdLeavesTheSessionWaiting()
 void TestPaymentQrSheet::cancelAsksFirstAndEndsOnce()
 {
     rig->server.setReply("GET", statusPath, FakeReply::json(200, statusReply({{"paid", false}})));
-    PosPaymentQrRequest request;
-    request.order = order();
-    request.initialPayment = info(2);
-    request.serverUrl = rig->server.url();
-    request.session = rig->session();
+    PosPaymentQrRequest request = requestFor(info(2));
     PosPaymentQrSheetState::Services s = services(25, 100000);
     std::function<void(bool)> pending;
     QString askedAbout;
@@ -465,11 +469,7 @@ void TestPaymentQrSheet::answersAfterTheCloseAreDropped()
 void TestPaymentQrSheet::printSlipReportsItsOutcome()
 {
     auto calls = std::make_shared<int>(0);
-    PosPaymentQrRequest request;
-    request.order = order();
-    request.initialPayment = info();
-    request.serverUrl = rig->server.url();
-    request.session = rig->session();
+    PosPaymentQrRequest request = requestFor(info());
     PosPaymentQrSheetState::Services s = services(100000, 100000);
     s.printSlip = [calls](qint64, QString, PosSession) { return recordSlip(calls, true); };
     PosPaymentQrSheetState sheet(request, s);
@@ -496,11 +496,7 @@ void TestPaymentQrSheet::printButtonSpinsWhilePrinting()
     auto calls = std::make_shared<int>(0);
     QTimer gate;
     gate.setSingleShot(true);
-    PosPaymentQrRequest request;
-    request.order = order();
-    request.initialPayment = info();
-    request.serverUrl = rig->server.url();
-    request.session = rig->session();
+    PosPaymentQrRequest request = requestFor(info());
     PosPaymentQrSheetState::Services s = services(100000, 100000);
     s.printSlip = [calls, &gate](qint64, QString, PosSession) { return slipAfter(calls, &gate); };
     PosPaymentQrSheetState sheet(request, s);
@@ -537,11 +533,7 @@ void TestPaymentQrSheet::realTimersPollEveryFiveSeconds()
 {
     rig->server.setReply("GET", statusPath,
                          FakeReply::json(200, statusReply({{"paid", true}, {"order", QJsonObject{{"id", 31}}}})));
-    PosPaymentQrRequest request;
-    request.order = order();
-    request.initialPayment = info(300);
-    request.serverUrl = rig->server.url();
-    request.session = rig->session();
+    PosPaymentQrRequest request = requestFor(info(300));
     PosPaymentQrSheetState::Services s;
     s.sessions = sessions.get();
     s.displays = &rig->displays;
