@@ -82,7 +82,7 @@ bool modifiersMatch(const QList<ModifierOption> &a, const QList<ModifierOption> 
         ids.insert(option.id);
     for (const ModifierOption &option : b)
         otherIds.insert(option.id);
-    return ids.size() == otherIds.size() && ids.contains(otherIds);
+    return ids == otherIds;
 }
 
 } // namespace
