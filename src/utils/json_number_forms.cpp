@@ -5,21 +5,69 @@
 
 #include <QHash>
 #include <QList>
+#include <QMultiHash>
+#include <QMutex>
+#include <QQueue>
 
 namespace {
 
 using FormStep = std::variant<QString, qsizetype>;
 using FormPath = QList<FormStep>;
 
-struct WrittenNumberForms
+// Holders found with such a number, kept past the decode that found them: a
+// reply is often read again later (a kept order opened in a detail sheet), and
+// must read the same then. Holders are matched by content; each bucket keeps
+// its newest entries only, so a menu of prices written 12.0 cannot push an
+// order's token out of its own bucket.
+template <typename Holder>
+class HolderBucket
 {
-    QHash<QString, QList<QJsonObject>> objects; // by key: the objects holding such a number
-    QList<std::pair<QJsonArray, qsizetype>> lists;
+public:
+    bool contains(const Holder &holder) const
+    {
+        const size_t hash = hashOf(holder);
+        for (auto it = m_index.constFind(hash); it != m_index.cend() && it.key() == hash; ++it) {
+            if (*it == holder)
+                return true;
+        }
+        return false;
+    }
+    void add(const Holder &holder)
+    {
+        if (contains(holder))
+            return;
+        const size_t hash = hashOf(holder);
+        m_index.insert(hash, holder);
+        m_order.enqueue(hash);
+        while (m_order.size() > kKept) {
+            const size_t oldest = m_order.dequeue();
+            auto it = m_index.find(oldest);
+            if (it != m_index.end())
+                m_index.erase(it);
+        }
+    }
+
+private:
+    static constexpr qsizetype kKept = 2048;
+    static size_t hashOf(const QJsonObject &holder) { return qHash(holder); }
+    static size_t hashOf(const std::pair<QJsonArray, qsizetype> &holder)
+    {
+        return qHash(holder.first) ^ size_t(holder.second);
+    }
+    QMultiHash<size_t, Holder> m_index;
+    QQueue<size_t> m_order;
 };
 
-WrittenNumberForms &lastWrittenNumberForms()
+struct WrittenNumberForms
 {
-    thread_local WrittenNumberForms forms;
+    QMutex lock;
+    QHash<QString, HolderBucket<QJsonObject>> objects; // by key: the objects holding such a number
+    HolderBucket<std::pair<QJsonArray, qsizetype>> lists;
+};
+
+WrittenNumberForms &writtenNumberForms()
+{
+    static WrittenNumberForms forms;
     return forms;
 }
 
@@ -122,8 +170,6 @@ namespace json {
 
 QJsonDocument decodeNotingNumberForms(const QByteArray &text, QJsonParseError *error)
 {
-    WrittenNumberForms &forms = lastWrittenNumberForms();
-    forms = {};
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (error)
@@ -133,6 +179,8 @@ QJsonDocument decodeNotingNumberForms(const QByteArray &text, QJsonParseError *e
 
     FractionScanner scanner(text);
     scanner.value();
+    WrittenNumberForms &forms = writtenNumberForms();
+    const QMutexLocker locked(&forms.lock);
     for (const FormPath &path : std::as_const(scanner.found)) {
         QJsonValue holder = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
         for (qsizetype i = 0; i + 1 < path.size(); ++i) {
@@ -145,9 +193,9 @@ QJsonDocument decodeNotingNumberForms(const QByteArray &text, QJsonParseError *e
         const FormStep &last = path.last();
         if (std::holds_alternative<QString>(last) && holder.isObject()) {
             // Kept by key, so a price written 120.0 costs nothing to a reader asking for "id".
-            forms.objects[std::get<QString>(last)].append(holder.toObject());
+            forms.objects[std::get<QString>(last)].add(holder.toObject());
         } else if (std::holds_alternative<qsizetype>(last) && holder.isArray()) {
-            forms.lists.append({holder.toArray(), std::get<qsizetype>(last)});
+            forms.lists.add({holder.toArray(), std::get<qsizetype>(last)});
         }
     }
     return document;
@@ -155,18 +203,17 @@ QJsonDocument decodeNotingNumberForms(const QByteArray &text, QJsonParseError *e
 
 bool writtenWithFraction(const QJsonObject &holder, const QString &key)
 {
-    const WrittenNumberForms &forms = lastWrittenNumberForms();
+    WrittenNumberForms &forms = writtenNumberForms();
+    const QMutexLocker locked(&forms.lock);
     const auto found = forms.objects.constFind(key);
     return found != forms.objects.cend() && found->contains(holder);
 }
 
 bool writtenWithFraction(const QJsonArray &holder, qsizetype index)
 {
-    for (const auto &[list, at] : lastWrittenNumberForms().lists) {
-        if (at == index && list == holder)
-            return true;
-    }
-    return false;
+    WrittenNumberForms &forms = writtenNumberForms();
+    const QMutexLocker locked(&forms.lock);
+    return forms.lists.contains({holder, index});
 }
 
 } // namespace json
