@@ -413,8 +413,8 @@ void BrevanoPosApp::onApplicationStateChanged(Qt::ApplicationState state)
             break;
         case Qt::ApplicationInactive:
             // Only another window in front. Marked as in the background, a
-            // failed probe would keep the register "online" and a sale would
-            // go to a server it cannot reach rather than to the local queue.
+            // failed probe would leave the register showing "online" while
+            // the server cannot be reached.
             break;
         }
     } catch (const std::exception &error) {
