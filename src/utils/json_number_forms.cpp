@@ -7,7 +7,6 @@
 #include <QList>
 #include <QMultiHash>
 #include <QMutex>
-#include <QQueue>
 
 namespace {
 
@@ -16,35 +15,32 @@ using FormPath = QList<FormStep>;
 
 // Holders found with such a number, kept past the decode that found them: a
 // reply is often read again later (a kept order opened in a detail sheet), and
-// must read the same then. Holders are matched by content; each bucket keeps
-// its newest entries only, so a menu of prices written 12.0 cannot push an
-// order's token out of its own bucket.
+// must read the same then. Holders are matched by content. A decode only
+// appends (most keys, prices among them, are never asked about); a bucket is
+// indexed when first asked after a change, and keeps its newest entries only,
+// so a menu of prices written 12.0 cannot push an order's token out of its own
+// bucket.
 template <typename Holder>
 class HolderBucket
 {
 public:
-    bool contains(const Holder &holder) const
+    void add(const Holder &holder)
     {
+        m_entries.append(holder);
+        if (m_entries.size() > 2 * kKept)
+            m_entries.remove(0, m_entries.size() - kKept);
+        m_indexed = false;
+    }
+    bool contains(const Holder &holder)
+    {
+        if (!m_indexed)
+            reindex();
         const size_t hash = hashOf(holder);
         for (auto it = m_index.constFind(hash); it != m_index.cend() && it.key() == hash; ++it) {
             if (*it == holder)
                 return true;
         }
         return false;
-    }
-    void add(const Holder &holder)
-    {
-        if (contains(holder))
-            return;
-        const size_t hash = hashOf(holder);
-        m_index.insert(hash, holder);
-        m_order.enqueue(hash);
-        while (m_order.size() > kKept) {
-            const size_t oldest = m_order.dequeue();
-            auto it = m_index.find(oldest);
-            if (it != m_index.end())
-                m_index.erase(it);
-        }
     }
 
 private:
@@ -54,8 +50,28 @@ private:
     {
         return qHash(holder.first) ^ size_t(holder.second);
     }
+    // Newest first, each holder once, at most kKept of them.
+    void reindex()
+    {
+        m_index.clear();
+        QList<Holder> kept;
+        for (qsizetype i = m_entries.size() - 1; i >= 0 && kept.size() < kKept; --i) {
+            const Holder &holder = m_entries.at(i);
+            const size_t hash = hashOf(holder);
+            bool seen = false;
+            for (auto it = m_index.constFind(hash); it != m_index.cend() && it.key() == hash && !seen; ++it)
+                seen = *it == holder;
+            if (!seen) {
+                m_index.insert(hash, holder);
+                kept.prepend(holder);
+            }
+        }
+        m_entries = kept;
+        m_indexed = true;
+    }
+    QList<Holder> m_entries;
     QMultiHash<size_t, Holder> m_index;
-    QQueue<size_t> m_order;
+    bool m_indexed = true;
 };
 
 struct WrittenNumberForms
@@ -205,8 +221,8 @@ bool writtenWithFraction(const QJsonObject &holder, const QString &key)
 {
     WrittenNumberForms &forms = writtenNumberForms();
     const QMutexLocker locked(&forms.lock);
-    const auto found = forms.objects.constFind(key);
-    return found != forms.objects.cend() && found->contains(holder);
+    const auto found = forms.objects.find(key);
+    return found != forms.objects.end() && found->contains(holder);
 }
 
 bool writtenWithFraction(const QJsonArray &holder, qsizetype index)
