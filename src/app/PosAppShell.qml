@@ -29,8 +29,9 @@ Rectangle {
             objectName: "shellLayer"
             anchors.fill: parent
             enabled: !Router.locked
-            // Under the opaque lock screen nothing here is drawn, so its
-            // spinners and animations stop until the lock lifts.
+            // Under the opaque lock screen nothing here is drawn and the busy
+            // spinners stop; other running animations still tick, as QML
+            // cannot pause a whole subtree.
             visible: !Router.locked
 
             PosRootRouterView {

@@ -412,7 +412,9 @@ void BrevanoPosApp::onApplicationStateChanged(Qt::ApplicationState state)
             m_connectivity->setInBackground(true);
             break;
         case Qt::ApplicationInactive:
-            // Only another window in front: the register still runs in view.
+            // Only another window in front. Marked as in the background, a
+            // failed probe would leave the register showing "online" while
+            // the server cannot be reached.
             break;
         }
     } catch (const std::exception &error) {

@@ -5,21 +5,85 @@
 
 #include <QHash>
 #include <QList>
+#include <QMultiHash>
+#include <QMutex>
 
 namespace {
 
 using FormStep = std::variant<QString, qsizetype>;
 using FormPath = QList<FormStep>;
 
-struct WrittenNumberForms
+// Holders found with such a number, kept past the decode that found them: a
+// reply is often read again later (a kept order opened in a detail sheet), and
+// must read the same then. Holders are matched by content. A decode only
+// appends (most keys, prices among them, are never asked about); a bucket is
+// indexed when first asked after a change, and keeps its newest entries only,
+// so a menu of prices written 12.0 cannot push an order's token out of its own
+// bucket.
+template <typename Holder>
+class HolderBucket
 {
-    QHash<QString, QList<QJsonObject>> objects; // by key: the objects holding such a number
-    QList<std::pair<QJsonArray, qsizetype>> lists;
+public:
+    void add(const Holder &holder)
+    {
+        m_entries.append(holder);
+        if (m_entries.size() > 2 * kKept)
+            m_entries.remove(0, m_entries.size() - kKept);
+        m_indexed = false;
+    }
+    bool contains(const Holder &holder)
+    {
+        if (!m_indexed)
+            reindex();
+        const size_t hash = hashOf(holder);
+        for (auto it = m_index.constFind(hash); it != m_index.cend() && it.key() == hash; ++it) {
+            if (*it == holder)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr qsizetype kKept = 2048;
+    static size_t hashOf(const QJsonObject &holder) { return qHash(holder); }
+    static size_t hashOf(const std::pair<QJsonArray, qsizetype> &holder)
+    {
+        return qHash(holder.first) ^ size_t(holder.second);
+    }
+    // Newest first, each holder once, at most kKept of them.
+    void reindex()
+    {
+        m_index.clear();
+        QList<Holder> kept;
+        for (qsizetype i = m_entries.size() - 1; i >= 0 && kept.size() < kKept; --i) {
+            const Holder &holder = m_entries.at(i);
+            const size_t hash = hashOf(holder);
+            bool seen = false;
+            for (auto it = m_index.constFind(hash); it != m_index.cend() && it.key() == hash && !seen; ++it)
+                seen = *it == holder;
+            if (!seen) {
+                m_index.insert(hash, holder);
+                kept.prepend(holder);
+            }
+        }
+        m_entries = kept;
+        m_indexed = true;
+    }
+    QList<Holder> m_entries;
+    QMultiHash<size_t, Holder> m_index;
+    bool m_indexed = true;
 };
 
-WrittenNumberForms &lastWrittenNumberForms()
+struct WrittenNumberForms
 {
-    thread_local WrittenNumberForms forms;
+    QMutex lock;
+    QHash<QString, HolderBucket<QJsonObject>> objects; // by key: the objects holding such a number
+    HolderBucket<std::pair<QJsonArray, qsizetype>> lists;
+};
+
+WrittenNumberForms &writtenNumberForms()
+{
+    static WrittenNumberForms forms;
     return forms;
 }
 
@@ -122,8 +186,6 @@ namespace json {
 
 QJsonDocument decodeNotingNumberForms(const QByteArray &text, QJsonParseError *error)
 {
-    WrittenNumberForms &forms = lastWrittenNumberForms();
-    forms = {};
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (error)
@@ -133,6 +195,8 @@ QJsonDocument decodeNotingNumberForms(const QByteArray &text, QJsonParseError *e
 
     FractionScanner scanner(text);
     scanner.value();
+    WrittenNumberForms &forms = writtenNumberForms();
+    const QMutexLocker locked(&forms.lock);
     for (const FormPath &path : std::as_const(scanner.found)) {
         QJsonValue holder = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
         for (qsizetype i = 0; i + 1 < path.size(); ++i) {
@@ -145,9 +209,9 @@ QJsonDocument decodeNotingNumberForms(const QByteArray &text, QJsonParseError *e
         const FormStep &last = path.last();
         if (std::holds_alternative<QString>(last) && holder.isObject()) {
             // Kept by key, so a price written 120.0 costs nothing to a reader asking for "id".
-            forms.objects[std::get<QString>(last)].append(holder.toObject());
+            forms.objects[std::get<QString>(last)].add(holder.toObject());
         } else if (std::holds_alternative<qsizetype>(last) && holder.isArray()) {
-            forms.lists.append({holder.toArray(), std::get<qsizetype>(last)});
+            forms.lists.add({holder.toArray(), std::get<qsizetype>(last)});
         }
     }
     return document;
@@ -155,18 +219,17 @@ QJsonDocument decodeNotingNumberForms(const QByteArray &text, QJsonParseError *e
 
 bool writtenWithFraction(const QJsonObject &holder, const QString &key)
 {
-    const WrittenNumberForms &forms = lastWrittenNumberForms();
-    const auto found = forms.objects.constFind(key);
-    return found != forms.objects.cend() && found->contains(holder);
+    WrittenNumberForms &forms = writtenNumberForms();
+    const QMutexLocker locked(&forms.lock);
+    const auto found = forms.objects.find(key);
+    return found != forms.objects.end() && found->contains(holder);
 }
 
 bool writtenWithFraction(const QJsonArray &holder, qsizetype index)
 {
-    for (const auto &[list, at] : lastWrittenNumberForms().lists) {
-        if (at == index && list == holder)
-            return true;
-    }
-    return false;
+    WrittenNumberForms &forms = writtenNumberForms();
+    const QMutexLocker locked(&forms.lock);
+    return forms.lists.contains({holder, index});
 }
 
 } // namespace json

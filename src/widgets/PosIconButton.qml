@@ -9,6 +9,7 @@ Item {
     property color color: Theme.inkFaint
     property real iconSize: 18
     property string tooltip: ""
+    property int tooltipDelay: 500
     property color background: "transparent"
     property real radius: width / 2
     property bool busy: false
@@ -53,6 +54,7 @@ Item {
         onClicked: root.clicked()
     }
     PosToolTip {
+        delay: root.tooltipDelay
         hovered: root.tooltip.length > 0 && mouse.containsMouse
         text: root.tooltip
     }

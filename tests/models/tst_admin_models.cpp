@@ -82,15 +82,22 @@ void TestAdminModels::orderSummaryReadsLooseValues()
     QFETCH(QVariant, token);
     QFETCH(QVariant, tableName);
 
-    const AdminOrderSummary row = AdminOrderSummary::fromJson(parse(json.constData()));
-    QCOMPARE(row.id, id);
-    QCOMPARE(row.orderNumber, orderNumber);
-    QCOMPARE(row.token.has_value(), token.isValid());
-    if (token.isValid())
-        QCOMPARE(*row.token, token.toLongLong());
-    QCOMPARE(row.tableName.has_value(), tableName.isValid());
-    if (tableName.isValid())
-        QCOMPARE(*row.tableName, tableName.toString());
+    const QJsonObject decoded = parse(json.constData());
+    // Read at once, and again later from a kept copy (an order opened in a
+    // detail sheet after other replies came in): both reads agree.
+    for (int reading = 0; reading < 2; ++reading) {
+        const QJsonObject object = reading == 0 ? decoded : QJsonObject::fromVariantMap(decoded.toVariantMap());
+        const AdminOrderSummary row = AdminOrderSummary::fromJson(object);
+        QCOMPARE(row.id, id);
+        QCOMPARE(row.orderNumber, orderNumber);
+        QCOMPARE(row.token.has_value(), token.isValid());
+        if (token.isValid())
+            QCOMPARE(*row.token, token.toLongLong());
+        QCOMPARE(row.tableName.has_value(), tableName.isValid());
+        if (tableName.isValid())
+            QCOMPARE(*row.tableName, tableName.toString());
+        parse(R"({"orders":[{"id":9,"token":4.0}]})");
+    }
 }
 
 void TestAdminModels::orderSummaryDefaults()

@@ -367,29 +367,32 @@ private slots:
         QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
     }
 
-    // Pages opened from the hub have the sections' back arrow: it returns to
-    // the hub, and their close button closes the back office.
-    void hubPagesGoBackOrCloseTheBackOffice()
+    // Pages opened from the hub carry no back arrow; their close button
+    // returns to the shell, which stays open on the hub.
+    void hubPagesReturnToTheShell()
     {
         QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
         QCoro::Task<void> entry = openPosAdminShell(rig->controller.get(), rig->api.get(), AdminShellSection::hub);
         QTRY_VERIFY(find("hubTile_time_slots"));
-        tap(find("hubTile_time_slots"));
-        QTRY_VERIFY(find("adminTimeSlotsScreen"));
-        QQuickItem *back = find("backButton", find("adminTimeSlotsScreen"));
-        QVERIFY(back);
-        tap(back);
-        QTRY_VERIFY(!find("adminTimeSlotsScreen"));
-        QVERIFY(find("adminShell"));
-        QCOMPARE(PosOverlayPresenter::instance()->count(), 1);
-
-        tap(find("hubTile_hours"));
-        QTRY_VERIFY(find("adminOpeningHoursScreen"));
-        QVERIFY(find("backButton", find("adminOpeningHoursScreen")));
-        tap(find("closeButton", find("adminOpeningHoursScreen")));
+        for (const char *tile : {"hubTile_time_slots", "hubTile_hours", "hubTile_modifiers"}) {
+            tap(find(tile));
+            QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 2);
+            QQuickItem *page = nullptr;
+            for (const char *name : {"adminTimeSlotsScreen", "adminOpeningHoursScreen", "adminModifiersScreen"}) {
+                if (QQuickItem *screen = find(name)) {
+                    QVERIFY2(!find("backButton", screen) || !find("backButton", screen)->isVisible(), name);
+                    page = find("closeButton", screen);
+                }
+            }
+            QVERIFY2(page, tile);
+            tap(page);
+            QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 1);
+            QVERIFY(find("adminShell"));
+            QCOMPARE(find("adminShell")->property("section").toString(), QStringLiteral("hub"));
+        }
+        QMetaObject::invokeMethod(PosOverlayPresenter::instance(), "dismissFrom", Q_ARG(QQuickItem *, find("adminShell")));
         posWait(std::move(entry));
         QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
-        QVERIFY(!find("adminShell"));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

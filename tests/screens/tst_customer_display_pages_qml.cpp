@@ -181,6 +181,59 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // A change to the board lets only the token new to its column play the
+    // entrance; the tiles already shown stand still, and none enter on the
+    // first load.
+    void onlyANewTokenEnters()
+    {
+        const auto reply = [](const QStringList &preparing, const QStringList &ready) {
+            QJsonArray p, r;
+            for (const QString &token : preparing)
+                p.append(QJsonObject{{"id", token.toInt()}, {"token", token}});
+            for (const QString &token : ready)
+                r.append(QJsonObject{{"id", token.toInt()}, {"token", token}});
+            return FakeReply::json(200, QJsonObject{{"preparing", p}, {"ready", r}});
+        };
+        const auto entering = [](const QVariantList &rows) {
+            QStringList tokens;
+            for (const QVariant &row : rows) {
+                if (row.toMap().value("enters").toBool())
+                    tokens << row.toMap().value("token").toString();
+            }
+            return tokens;
+        };
+        server.setReply("GET", boardPath, reply({"41", "43"}, {"40"}));
+        auto state = board();
+        state->start();
+        QTRY_COMPARE(state->ready().size(), 1);
+        QVERIFY(entering(state->preparing()).isEmpty());
+        QVERIFY(entering(state->ready()).isEmpty());
+
+        engine->rootContext()->setContextProperty(QStringLiteral("boardState"), state.get());
+        QVERIFY(load("import \"qrc:/screens/customer_display\"\nCustomerDisplayPage { state: boardState }",
+                     QSize(1366, 768)));
+        QTRY_VERIFY(find(QStringLiteral("tokenTile")));
+
+        // 41 is ready now and 44 came in: each enters its own column once.
+        server.setReply("GET", boardPath, reply({"43", "44"}, {"41", "40"}));
+        state->retry();
+        QTRY_COMPARE(state->preparing().size(), 2);
+        QTRY_COMPARE(state->ready().size(), 2);
+        QCOMPARE(entering(state->preparing()), QStringList{"44"});
+        QCOMPARE(entering(state->ready()), QStringList{"41"});
+        int playing = 0;
+        QList<QQuickItem *> queue{find(QStringLiteral("tokenArea"))};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == QLatin1String("tokenTile") && item->property("entering").toBool())
+                ++playing;
+            queue << item->childItems();
+        }
+        QCOMPARE(playing, 2);
+        state->close();
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     void cartLinesReadLikeTheRegister()
     {
         answerCart(QJsonObject{{"items", QJsonArray{QJsonObject{

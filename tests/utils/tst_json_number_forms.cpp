@@ -14,13 +14,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("written"); // of "n" in the first object of "rows"
+        // What a decode saw is kept and matched by content, so each row has rows of its own.
 
         QTest::newRow("plain integer") << QByteArray(R"({"rows":[{"n":12}]})") << false;
         QTest::newRow("fraction") << QByteArray(R"({"rows":[{"n":12.0}]})") << true;
         QTest::newRow("exponent") << QByteArray(R"({"rows":[{"n":1.2e1}]})") << true;
         QTest::newRow("negative with capital exponent") << QByteArray(R"({"rows":[{"n":-3E0}]})") << true;
         QTest::newRow("text that looks like one") << QByteArray(R"({"rows":[{"n":12,"note":"12.0"}]})") << false;
-        QTest::newRow("same key elsewhere") << QByteArray(R"({"rows":[{"n":12}],"meta":{"n":12.0,"page":1}})") << false;
+        QTest::newRow("same key elsewhere") << QByteArray(R"({"rows":[{"n":13}],"meta":{"n":13.0,"page":1}})") << false;
         QTest::newRow("escaped keys and strings before it")
             << QByteArray("{\"a\\\"b\":\"x\\\\\\\"y\",\"rows\":[ { \"s\" : \"}]\", \"n\" : 7.00 } ]}") << true;
         QTest::newRow("nested lists before it") << QByteArray(R"({"l":[[1.0],[]],"rows":[{"n":5.0}]})") << true;
@@ -35,7 +36,8 @@ private slots:
         QCOMPARE(json::writtenWithFraction(row, QStringLiteral("n")), written);
     }
 
-    // Rows of equal content but for the form stay apart; a later decode forgets the earlier one.
+    // Rows of equal content but for the form stay apart; what a decode saw still
+    // holds after later decodes, for copies of the rows and rows rebuilt from a map.
     void rowsAndListsStayApart()
     {
         const QJsonArray rows =
@@ -51,7 +53,11 @@ private slots:
         QJsonParseError error{};
         json::decodeNotingNumberForms("{broken", &error);
         QVERIFY(error.error != QJsonParseError::NoError);
-        QVERIFY(!json::writtenWithFraction(rows.at(0).toObject(), QStringLiteral("n")));
+        json::decodeNotingNumberForms(R"({"rows":[{"id":3,"n":1.0}]})");
+        const QJsonObject kept = QJsonObject::fromVariantMap(rows.at(0).toObject().toVariantMap());
+        QVERIFY(json::writtenWithFraction(kept, QStringLiteral("n")));
+        QVERIFY(json::writtenWithFraction(list, 1));
+        QVERIFY(!json::writtenWithFraction(rows.at(1).toObject(), QStringLiteral("n")));
     }
 };
 

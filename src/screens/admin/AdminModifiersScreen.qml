@@ -23,7 +23,7 @@ Rectangle {
         height: visible ? implicitHeight : 0
         width: parent.width
         title: L10n.text("adminModifiers", L10n.revision)
-        overHub: true
+        onClose: Overlays.dismissFrom(root)
     }
     Item {
         anchors.top: bar.bottom

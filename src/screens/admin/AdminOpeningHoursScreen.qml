@@ -31,7 +31,7 @@ Rectangle {
         id: bar
         width: parent.width
         title: L10n.text("adminHours", L10n.revision)
-        overHub: true
+        onClose: Overlays.dismissFrom(root)
         PosIconButton {
             objectName: "refreshButton"
             width: 44

@@ -8,10 +8,7 @@ Item {
     id: root
     property string title: ""
     property string subtitle: ""
-    // A page opened over the hub: back returns to the hub, close leaves the
-    // back office, as in the hub's own sections.
-    property bool overHub: false
-    property bool showBack: overHub
+    property bool showBack: false
     property bool showClose: true
     default property alias trailing: trailingRow.data
     signal back()
@@ -35,7 +32,7 @@ Item {
             iconSize: 24
             color: Theme.ink
             tooltip: L10n.text("commonBack", L10n.revision)
-            onClicked: root.overHub ? Overlays.dismissFrom(root) : root.back()
+            onClicked: root.back()
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
@@ -70,7 +67,7 @@ Item {
             iconSize: 22
             color: Theme.ink
             tooltip: L10n.text("commonClose", L10n.revision)
-            onClicked: root.overHub ? Overlays.closeFrom(root, "exit") : root.close()
+            onClicked: root.close()
         }
     }
 }

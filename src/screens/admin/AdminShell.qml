@@ -13,11 +13,6 @@ Rectangle {
 
     color: Theme.canvas
 
-    Connections {
-        target: root.state
-        function onExitRequested() { Overlays.dismissFrom(root) }
-    }
-
     PosText {
         objectName: "accessDenied"
         visible: root.state !== null && root.state.accessDenied

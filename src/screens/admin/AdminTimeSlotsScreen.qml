@@ -20,7 +20,7 @@ Rectangle {
         id: bar
         width: parent.width
         title: L10n.text("adminTimeSlots", L10n.revision)
-        overHub: true
+        onClose: Overlays.dismissFrom(root)
     }
 
     Item {

@@ -32,54 +32,47 @@ QString t(const char *key, const char *english)
 }
 
 // A full page over the window: an overlay in the dialog form whose content
-// fills it. True when the page was left by its close button, which leaves the
-// back office as well; its back arrow returns to the hub.
-QCoro::Task<bool> openPage(QUrl url, QVariantMap properties)
+// fills it. Closing it returns to the shell beneath.
+QCoro::Task<void> openPage(QUrl url, QVariantMap properties)
 {
     std::function<void(std::function<void(bool)>)> start = [url, properties](std::function<void(bool)> deliver) {
         PosOverlayPresenter::instance()->open(PosOverlayForm::dialog, url, properties, 0, true,
-                                              [deliver](const std::optional<QVariant> &answer) {
-                                                  deliver(answer && answer->toString() == u"exit");
-                                              });
+                                              [deliver](const std::optional<QVariant> &) { deliver(true); });
     };
-    const bool leave = co_await awaitSheetAnswer<bool>(std::move(start));
-    co_return leave;
+    co_await awaitSheetAnswer<bool>(std::move(start));
 }
 
-QCoro::Task<bool> openTimeSlotsPage(PosAdminController *controller)
+QCoro::Task<void> openTimeSlotsPage(PosAdminController *controller)
 {
     auto *state = new AdminTimeSlotsState(controller);
     QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
     const QUrl url(QStringLiteral("qrc:/screens/admin/AdminTimeSlotsScreen.qml"));
     const QVariantMap properties{{QStringLiteral("state"), QVariant::fromValue<QObject *>(state)}};
-    const bool leave = co_await openPage(url, properties);
+    co_await openPage(url, properties);
     state->dispose();
     state->deleteLater();
-    co_return leave;
 }
 
-QCoro::Task<bool> openModifiersPage(PosAdminController *controller)
+QCoro::Task<void> openModifiersPage(PosAdminController *controller)
 {
     auto *state = new AdminModifiersState(controller);
     QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
     const QUrl url(QStringLiteral("qrc:/screens/admin/AdminModifiersScreen.qml"));
     const QVariantMap properties{{QStringLiteral("state"), QVariant::fromValue<QObject *>(state)}};
-    const bool leave = co_await openPage(url, properties);
+    co_await openPage(url, properties);
     state->dispose();
     state->deleteLater();
-    co_return leave;
 }
 
-QCoro::Task<bool> openHoursPage(PosController *posController, PosApi *api)
+QCoro::Task<void> openHoursPage(PosController *posController, PosApi *api)
 {
     auto *state = new AdminOpeningHoursState(posController, api);
     QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
     const QUrl url(QStringLiteral("qrc:/screens/admin/AdminOpeningHoursScreen.qml"));
     const QVariantMap properties{{QStringLiteral("state"), QVariant::fromValue<QObject *>(state)}};
-    const bool leave = co_await openPage(url, properties);
+    co_await openPage(url, properties);
     state->dispose();
     state->deleteLater();
-    co_return leave;
 }
 
 } // namespace
@@ -320,13 +313,12 @@ void AdminShellState::openTile(const QString &key)
 QCoro::Task<void> AdminShellState::runTile(QString key)
 {
     QPointer<AdminShellState> self(this);
-    bool leave = false;
     if (key == u"hours" && m_neighbours.openHours) {
-        leave = co_await m_neighbours.openHours(m_pos, m_controller ? m_controller->api() : nullptr);
+        co_await m_neighbours.openHours(m_pos, m_controller ? m_controller->api() : nullptr);
     } else if (key == u"time_slots" && m_neighbours.openTimeSlots) {
-        leave = co_await m_neighbours.openTimeSlots(m_controller);
+        co_await m_neighbours.openTimeSlots(m_controller);
     } else if (key == u"modifiers" && m_neighbours.openModifiers) {
-        leave = co_await m_neighbours.openModifiers(m_controller);
+        co_await m_neighbours.openModifiers(m_controller);
     } else if (key == u"ai_menu") {
         const MenuImportConfig hub;
         co_await openMenuImportPage(m_pos, m_controller ? m_controller->api() : nullptr, hub);
@@ -338,8 +330,6 @@ QCoro::Task<void> AdminShellState::runTile(QString key)
         };
         co_await m_neighbours.openReports(std::move(print));
     }
-    if (leave && self && !self->m_disposed)
-        emit self->exitRequested();
 }
 
 void AdminShellState::runDetached(QCoro::Task<void> task)

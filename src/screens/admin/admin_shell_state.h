@@ -72,9 +72,9 @@ public:
     {
         // Pages over the hub; each answers true when it was closed rather
         // than left by its back arrow.
-        std::function<QCoro::Task<bool>(PosAdminController *)> openTimeSlots;
-        std::function<QCoro::Task<bool>(PosAdminController *)> openModifiers;
-        std::function<QCoro::Task<bool>(PosController *, PosApi *)> openHours;
+        std::function<QCoro::Task<void>(PosAdminController *)> openTimeSlots;
+        std::function<QCoro::Task<void>(PosAdminController *)> openModifiers;
+        std::function<QCoro::Task<void>(PosController *, PosApi *)> openHours;
         // The day-end reports list, printing through the given callback.
         std::function<QCoro::Task<void>(std::function<QCoro::Task<void>(QString kind)>)> openReports;
         PrintReport printReport;
@@ -113,8 +113,6 @@ public:
 
 signals:
     void changed();
-    // A page over the hub was closed: the back office closes with it.
-    void exitRequested();
 
 private:
     void openSection(AdminShellSection section);

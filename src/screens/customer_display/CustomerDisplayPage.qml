@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Kovra.Kit
 import "qrc:/widgets"
 
@@ -19,10 +20,6 @@ Item {
 
     function closePage() { if (state) state.close(); Overlays.dismissFrom(root) }
     function openSetup() { setupSheet.open() }
-
-    // The tiles there when the board opens stand at once; later ones enter.
-    property bool entrancesOn: false
-    Timer { interval: 800; running: true; onTriggered: root.entrancesOn = true }
 
     MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: function(wheel) { wheel.accepted = true } }
     HoverHandler { id: hover }
@@ -106,7 +103,7 @@ Item {
                         id: pill
                         anchors.centerIn: parent
                         spacing: 6
-                        PosIcon { width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter; name: root.state && root.state.online ? "cloud" : "cloud_off"; color: parent.parent.tone }
+                        PosIcon { width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter; name: root.state && root.state.online ? "wifi" : "wifi_off"; color: parent.parent.tone }
                         PosText { text: root.state && root.state.online ? "ONLINE" : "OFFLINE"; color: parent.parent.tone; font.pixelSize: 12; font.weight: Font.Bold }
                     }
                 }
@@ -140,13 +137,14 @@ Item {
                         PosIcon { width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter; name: "kitchen"; color: "white" }
                         PosText { text: root.compact ? "Kitchen" : "Kitchen display"; color: "white"; font.pixelSize: 13 }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: root.closePage() }
+                    MouseArea { id: kitchenMouse; anchors.fill: parent; hoverEnabled: true; onClicked: root.closePage() }
+                    PosToolTip { delay: 350; hovered: kitchenMouse.containsMouse; text: "Kitchen display" }
                 }
                 PosIconButton {
                     objectName: "optionsButton"
                     visible: root.compact
                     anchors.verticalCenter: parent.verticalCenter
-                    icon: "more_vert"; color: "white"; tooltip: "Display options"
+                    icon: "more_vert"; color: "white"; tooltip: "Display options"; tooltipDelay: 350
                     onClicked: optionsMenu.open()
                     Menu {
                         id: optionsMenu
@@ -164,10 +162,10 @@ Item {
                     opacity: root.controlsShown ? 1 : 0
                     enabled: root.controlsShown
                     Behavior on opacity { NumberAnimation { duration: 160 } }
-                    PosIconButton { objectName: "voiceButton"; icon: root.state && root.state.voiceEnabled ? "volume_up" : "block"; color: "white"; tooltip: root.state ? root.state.voiceLabel : ""; onClicked: root.state.toggleVoice() }
-                    PosIconButton { objectName: "fullScreenButton"; icon: root.state && root.state.fullScreen ? "fullscreen_exit" : "fullscreen"; color: "white"; tooltip: root.state ? root.state.fullScreenLabel : ""; onClicked: root.state.toggleFullScreen() }
-                    PosIconButton { objectName: "setupButton"; icon: "tune"; color: "white"; tooltip: "Display setup"; onClicked: root.openSetup() }
-                    PosIconButton { objectName: "exitButton"; icon: "logout"; color: "white"; tooltip: "Exit Token Display"; onClicked: root.closePage() }
+                    PosIconButton { objectName: "voiceButton"; icon: root.state && root.state.voiceEnabled ? "volume_up" : "volume_off"; color: "white"; tooltip: root.state ? root.state.voiceLabel : ""; tooltipDelay: 350; onClicked: root.state.toggleVoice() }
+                    PosIconButton { objectName: "fullScreenButton"; icon: root.state && root.state.fullScreen ? "fullscreen_exit" : "fullscreen"; color: "white"; tooltip: root.state ? root.state.fullScreenLabel : ""; tooltipDelay: 350; onClicked: root.state.toggleFullScreen() }
+                    PosIconButton { objectName: "setupButton"; icon: "tune"; color: "white"; tooltip: "Display setup"; tooltipDelay: 350; onClicked: root.openSetup() }
+                    PosIconButton { objectName: "exitButton"; icon: "logout"; color: "white"; tooltip: "Exit Token Display"; tooltipDelay: 350; onClicked: root.closePage() }
                 }
             }
         }
@@ -200,7 +198,7 @@ Item {
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
-                PosIcon { width: 18; height: 18; anchors.verticalCenter: parent.verticalCenter; name: "cloud_off"; color: root.amber }
+                PosIcon { width: 18; height: 18; anchors.verticalCenter: parent.verticalCenter; name: "wifi_off"; color: root.amber }
                 PosText { objectName: "errorText"; anchors.verticalCenter: parent.verticalCenter; text: root.state ? root.state.errorMessage : ""; color: root.amber; font.pixelSize: 14; width: Math.min(implicitWidth, root.width - 200); elide: Text.ElideRight }
             }
             Rectangle {
@@ -249,7 +247,7 @@ Item {
                 width: readyColumn.width
                 height: readyColumn.height
                 title: "PREPARING"; subtitle: "Your order is being made"
-                accent: root.amber; icon: "restaurant"; readyColumn: false
+                accent: root.amber; icon: "bakery_dining"; readyColumn: false
                 emptyTitle: "No preparing tokens"; emptyText: "Preparing orders will appear here."
                 orders: root.state ? root.state.preparing : []
             }
@@ -310,7 +308,8 @@ Item {
             x: 24; y: columnHeader.y + columnHeader.height + 12
             width: parent.width - 48
             height: parent.height - y - 24
-            clip: true
+            // Clipped only while it scrolls, so the tiles' glow is not cut at the edge.
+            clip: interactive
             // Every token in view: a customer does not scroll the board.
             readonly property var layout: root.state ? root.state.tileGrid(width, height, column.orders.length, column.readyColumn)
                                                      : ({ columns: 2, cellWidth: width / 2, cellHeight: width / 2 })
@@ -319,7 +318,19 @@ Item {
             cellHeight: layout.cellHeight
             model: column.orders
             delegate: Item {
+                objectName: "tokenTile"
                 width: grid.cellWidth; height: grid.cellHeight
+                readonly property bool entering: entrance.running
+                // Ready tiles glow in their accent; preparing ones only faintly.
+                RectangularGlow {
+                    anchors.fill: tile
+                    scale: tile.scale
+                    opacity: tile.opacity
+                    glowRadius: column.readyColumn ? 14 : 6
+                    spread: 0.1
+                    cornerRadius: tile.radius + glowRadius
+                    color: Qt.rgba(column.accent.r, column.accent.g, column.accent.b, column.readyColumn ? 0.35 : 0.12)
+                }
                 Rectangle {
                     id: tile
                     anchors.fill: parent
@@ -333,7 +344,7 @@ Item {
                         NumberAnimation { target: tile; property: "scale"; from: 0; to: 1; duration: 350; easing.type: Easing.OutBack }
                         NumberAnimation { target: tile; property: "opacity"; from: 0; to: 1; duration: 350 }
                     }
-                    Component.onCompleted: if (root.entrancesOn) entrance.start()
+                    Component.onCompleted: if (modelData.enters) entrance.start()
                     Column {
                         anchors.centerIn: parent
                         width: parent.width - 16
@@ -366,7 +377,8 @@ Item {
         parent: root
         width: Math.min(620, root.width)
         x: (root.width - width) / 2
-        y: root.height - height - 16
+        // Rides 16 px above an on-screen keyboard.
+        y: root.height - height - 16 - Math.max(0, Qt.inputMethod.keyboardRectangle.height)
         padding: 20
         onOpened: {
             slugField.text = root.state ? root.state.setupSlug : ""

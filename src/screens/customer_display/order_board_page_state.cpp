@@ -64,23 +64,40 @@ QString OrderBoardPageState::errorMessage() const
     return m_controller->state().errorMessage.value_or(QString());
 }
 
-QVariantList OrderBoardPageState::tiles(const QList<CustomerDisplayOrder> &orders) const
+QVariantList OrderBoardPageState::tiles(const QList<CustomerDisplayOrder> &orders, QSet<QString> &shown) const
 {
     QVariantList out;
-    for (const CustomerDisplayOrder &order : orders)
-        out.append(QVariantMap{{QStringLiteral("token"), order.token}});
+    QSet<QString> now;
+    for (const CustomerDisplayOrder &order : orders) {
+        const bool enters = m_firstLoadShown && !shown.contains(order.token);
+        out.append(QVariantMap{{QStringLiteral("token"), order.token}, {QStringLiteral("enters"), enters}});
+        now.insert(order.token);
+    }
+    shown = now;
     return out;
 }
 
 void OrderBoardPageState::controllerChanged()
 {
-    const QVariantList preparing = tiles(m_controller->state().preparing);
-    const QVariantList ready = tiles(m_controller->state().ready);
-    if (preparing != m_preparing || ready != m_ready) {
-        m_preparing = preparing;
-        m_ready = ready;
+    const CustomerDisplayState &state = m_controller->state();
+    const auto tokensOf = [](const QVariantList &rows) {
+        QStringList tokens;
+        for (const QVariant &row : rows)
+            tokens.append(row.toMap().value(QStringLiteral("token")).toString());
+        return tokens;
+    };
+    QStringList preparingNow, readyNow;
+    for (const CustomerDisplayOrder &order : state.preparing)
+        preparingNow.append(order.token);
+    for (const CustomerDisplayOrder &order : state.ready)
+        readyNow.append(order.token);
+    if (preparingNow != tokensOf(m_preparing) || readyNow != tokensOf(m_ready)) {
+        m_preparing = tiles(state.preparing, m_shownPreparing);
+        m_ready = tiles(state.ready, m_shownReady);
         emit tokensChanged();
     }
+    if (!state.isLoading)
+        m_firstLoadShown = true;
     emit changed();
 }
 

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -110,7 +111,7 @@ signals:
     void setupSaved();
 
 private:
-    QVariantList tiles(const QList<CustomerDisplayOrder> &orders) const;
+    QVariantList tiles(const QList<CustomerDisplayOrder> &orders, QSet<QString> &shown) const;
     void controllerChanged();
 
     std::unique_ptr<CustomerDisplayController> m_controller;
@@ -121,6 +122,11 @@ private:
     QDateTime m_now;
     QVariantList m_preparing;
     QVariantList m_ready;
+    // Tokens each column already shows: only a token new to its column plays
+    // the entrance, and none on the first load.
+    QSet<QString> m_shownPreparing;
+    QSet<QString> m_shownReady;
+    bool m_firstLoadShown = false;
     bool m_fullScreen = true;
     bool m_closed = false;
     QString m_setupError;
