@@ -52,8 +52,10 @@ QString rupeeMarker(bool glyphs)
 // its width when a cell prints longer or shorter ("ß" as "ss", "€" as "EUR "):
 // the run after the cell gives or takes the difference, else the runs before
 // it, always leaving one blank. Printed lines are cut at the paper's width, so
-// a longer line would push its last figure onto a line of its own.
-QString keepColumns(const QString &line, const std::function<QString(const QString &)> &normalizeCell)
+// a longer line would push its last figure onto a line of its own. Leading
+// blanks are an indent that other lines share; they give only what would pass
+// the paper's width (a figure set flush right), never when it is unknown (0).
+QString keepColumns(const QString &line, const std::function<QString(const QString &)> &normalizeCell, int width)
 {
     static const QRegularExpression runs(QStringLiteral(" {2,}"));
     QStringList cells;
@@ -78,12 +80,17 @@ QString keepColumns(const QString &line, const std::function<QString(const QStri
             gaps[i] = kept;
         }
     }
-    for (qsizetype i = cells.size() - 1; i >= 0 && owed > 0; --i) {
+    const bool indented = cells.size() > 1 && cells[0].isEmpty();
+    for (qsizetype i = cells.size() - 1; i >= (indented ? 1 : 0) && owed > 0; --i) {
         const qsizetype kept = std::max<qsizetype>(1, gaps[i] - owed);
         if (gaps[i] > 1) {
             owed -= gaps[i] - kept;
             gaps[i] = kept;
         }
+    }
+    if (indented && owed > 0 && width > 0) {
+        const qsizetype over = std::clamp<qsizetype>(line.size() + owed - width, 0, owed);
+        gaps[0] = std::max<qsizetype>(1, gaps[0] - over);
     }
     QString out;
     out.reserve(line.size());
@@ -99,13 +106,13 @@ QString ThermalTextEncoder::foldLetters(const QString &text)
     return foldAccents(text);
 }
 
-QString ThermalTextEncoder::normalizeText(const QString &text, bool glyphs)
+QString ThermalTextEncoder::normalizeText(const QString &text, bool glyphs, int width)
 {
     const TextScan scanned = scan(text);
     if ((!scanned.ascii || scanned.rupeeLetters) && text.contains(QStringLiteral("  "))) {
         QStringList lines = text.split(u'\n');
         for (QString &line : lines)
-            line = keepColumns(line, [glyphs](const QString &cell) { return normalizeCell(cell, glyphs); });
+            line = keepColumns(line, [glyphs](const QString &cell) { return normalizeCell(cell, glyphs); }, width);
         return lines.join(u'\n');
     }
     return normalizeCell(text, glyphs);
