@@ -53,8 +53,9 @@ QString rupeeMarker(bool glyphs)
 // the run after the cell gives or takes the difference, else the runs before
 // it, always leaving one blank. Printed lines are cut at the paper's width, so
 // a longer line would push its last figure onto a line of its own. Leading
-// blanks are an indent that other lines share; they give only what would pass
-// the paper's width (a figure set flush right), never when it is unknown (0).
+// blanks are an indent that other lines share and stay; only on a line written
+// to the paper's full width (a cell set flush right) are they the gap before
+// that cell, and give. The width may be unknown (0).
 QString keepColumns(const QString &line, const std::function<QString(const QString &)> &normalizeCell, int width)
 {
     static const QRegularExpression runs(QStringLiteral(" {2,}"));
@@ -88,10 +89,8 @@ QString keepColumns(const QString &line, const std::function<QString(const QStri
             gaps[i] = kept;
         }
     }
-    if (indented && owed > 0 && width > 0) {
-        const qsizetype over = std::clamp<qsizetype>(line.size() + owed - width, 0, owed);
-        gaps[0] = std::max<qsizetype>(1, gaps[0] - over);
-    }
+    if (indented && owed > 0 && width > 0 && line.size() == width)
+        gaps[0] = std::max<qsizetype>(1, gaps[0] - owed);
     QString out;
     out.reserve(line.size());
     for (qsizetype i = 0; i < cells.size(); ++i)

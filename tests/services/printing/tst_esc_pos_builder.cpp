@@ -290,6 +290,9 @@ void TestEscPosBuilder::widenedLettersKeepTheIndent_data()
     QTest::newRow("note") << QStringLiteral("   Weißbrot, £2 off") << QByteArray("   Weissbrot, GBP 2 off");
     QTest::newRow("indent and a column") << QStringLiteral("   + Größe L    €2.00")
                                          << QByteArray("   + Grosse L EUR 2.00");
+    // Longer than the paper already: it wraps either way, indent kept.
+    QTest::newRow("long modifier") << QStringLiteral("   + ") + QString(42, u'a') + QStringLiteral("·b")
+                                   << QByteArray("   + ") + QByteArray(42, 'a') + QByteArray(" \n- b");
 }
 
 // An indent is shared with the lines around it; only a gap between columns
