@@ -106,7 +106,11 @@ QString KotPrintFailureDialogState::message() const
 
 QString KotPrintFailureDialogState::icon() const
 {
-    return m_resumed ? QStringLiteral("check_circle") : QStringLiteral("print_disabled");
+    if (m_resumed)
+        return QStringLiteral("check_circle");
+    // The paper roll is the one failure staff fix at the printer itself: its
+    // icon is the rounded one, every other failure the outlined one.
+    return m_failure.paperOut ? QStringLiteral("print_disabled_round") : QStringLiteral("print_disabled_outline");
 }
 
 QString KotPrintFailureDialogState::retryLabel() const

@@ -98,11 +98,19 @@ private slots:
         QVERIFY(message->property("text").toString().contains(QStringLiteral("Order S-9 is saved.")));
 
         // The printer is back: the next check says so. (Nobody is signed in,
-        // so the retry itself cannot print here.)
+        // so the retry itself cannot print here.) The dialog closes itself a
+        // moment later, so the titles it showed are read from a record.
+        QSignalSpy titles(title, SIGNAL(textChanged(QString)));
         probed.state = PrinterHealthState::ready;
         probed.issues.clear();
         posWait(root->printerStatus()->refresh());
-        QTRY_COMPARE(title->property("text").toString(), QStringLiteral("Printing resumed"));
+        const auto shown = [&titles]() {
+            QStringList texts;
+            for (const QList<QVariant> &change : titles)
+                texts << change.value(0).toString();
+            return texts;
+        };
+        QTRY_VERIFY2(shown().contains(QStringLiteral("Printing resumed")), qPrintable(shown().join(u'|')));
 
         shell.reset();
         root->dispose();

@@ -27,35 +27,12 @@
 #include "support/preference_sandbox.h"
 #include "support/register_shell_neighbours.h"
 #include "theme/pos_qml_setup.h"
-#include "widgets/pos_toast_host.h"
+#include "support/toast_recorder.h"
 
 namespace {
 
 // "Generous": these stand for "never" on a loaded machine.
 constexpr int longWait = 60000;
-
-// Every toast shown, as "error: text" or "info: text".
-class ToastLog : public QObject
-{
-public:
-    QStringList shown;
-    ToastLog()
-    {
-        PosToastHost::instance()->attachLayer(this);
-        connect(PosToastHost::instance(), &PosToastHost::changed, this, [this]() {
-            PosToastHost *host = PosToastHost::instance();
-            if (host->showing() && host->serial() != serial) {
-                serial = host->serial();
-                shown << (host->isError() ? QStringLiteral("error: ") : QStringLiteral("info: ")) + host->message();
-            }
-        });
-    }
-    ~ToastLog() override { PosToastHost::instance()->detachLayer(this); }
-    QStringList errors() const { return shown.filter(QStringLiteral("error: ")); }
-
-private:
-    int serial = 0;
-};
 
 QSet<QString> keysOf(const QList<PrintJobFailure> &failures)
 {
@@ -80,7 +57,7 @@ class TestOfflineKitchenRoad : public QObject
     std::unique_ptr<PosDatabase> database;
     std::unique_ptr<BrevanoPosApp> root;
     std::unique_ptr<PosShellState> shell;
-    std::unique_ptr<ToastLog> toasts;
+    std::unique_ptr<ToastRecorder> toasts;
 
     PosController &c() { return *root->posController(); }
     QueuedPrintJobCoordinator &queue() { return *qobject_cast<QueuedPrintJobCoordinator *>(root->printJobs()); }
@@ -171,7 +148,7 @@ private slots:
         printerPort = LoopbackPrinter::closedPort();
         PosStorage::openPreferences()->setValue(PosStorage::serverUrlKey, demo->url());
         UsbPrinterStorage::save(loopbackPrinterConfig(printerPort));
-        toasts = std::make_unique<ToastLog>();
+        toasts = std::make_unique<ToastRecorder>();
     }
 
     void cleanup()
@@ -227,7 +204,7 @@ private slots:
         QVERIFY(c().cart().isEmpty());
         // The sale is kept: that is said once, and the failure behind it is no error.
         QVERIFY2(toasts->errors().filter(QStringLiteral("reach the server")).isEmpty(),
-                 qPrintable(toasts->shown.join(u'\n')));
+                 qPrintable(toasts->messages().join(u'\n')));
         serverGoesAway();
 
         if (road == u"printer up") {

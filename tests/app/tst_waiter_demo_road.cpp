@@ -16,14 +16,14 @@
 #include "support/preference_sandbox.h"
 #include "support/waiter_road.h"
 #include "theme/pos_qml_setup.h"
-#include "widgets/pos_toast_host.h"
+#include "support/toast_recorder.h"
 
 class TestWaiterDemoRoad : public QObject
 {
     Q_OBJECT
 
     PreferenceSandbox preferences;
-    QObject toastLayer;
+    ToastRecorder toasts;
 
     // A kitchen that starts a round at once and has it ready in a moment.
     static DemoBranch::Options fastKitchen()
@@ -61,7 +61,6 @@ private slots:
     void initTestCase()
     {
         posUseMaterialStyle();
-        PosToastHost::instance()->attachLayer(&toastLayer);
     }
 
     void waiterRoadIsFullyScripted()
@@ -123,7 +122,7 @@ private slots:
         QCOMPARE(readyAlerts(c, sent.at(0)), QStringList{sent.at(0) + QStringLiteral(" is ready for pickup · T1")});
         QVariantMap card = orders.cards().first().toMap();
         posWait(orders.markServedAsync(QJsonObject::fromVariantMap(card.value("order").toMap()), std::nullopt));
-        QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Marked 2 ready as served"));
+        QCOMPARE(toasts.last(), QStringLiteral("Marked 2 ready as served"));
         QCOMPARE(orders.cards().first().toMap().value("statusLabel").toString(), QStringLiteral("Delivered"));
 
         // An equal split three ways.
@@ -135,7 +134,7 @@ private slots:
         bill.setMode(QStringLiteral("equal"));
         bill.stepParts(1);
         posWait(bill.requestAsync());
-        QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Checkout requested for this table"));
+        QCOMPARE(toasts.last(), QStringLiteral("Checkout requested for this table"));
         // The first may join a refresh that read the floor before the request.
         posWait(c.refreshWaiterFloor());
         posWait(c.refreshWaiterFloor());
@@ -173,7 +172,7 @@ private slots:
         order.setPreviewOpener([](QVariantMap) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("saveOrder"); });
         posWait(order.sendKotAsync());
         QVERIFY(c.cart().isEmpty());
-        const QString toast = PosToastHost::instance()->message();
+        const QString toast = toasts.last();
         QVERIFY2(toast.endsWith(QStringLiteral(" held — open it from its table or Orders with Add more to send it")),
                  qPrintable(toast));
         QVERIFY(!toast.contains(QStringLiteral("Orders → Held")));
@@ -226,7 +225,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(refreshedReady(1), 60000);
         posWait(orders.markServedAsync(*floorOrderOf(c, t2Id), ticket));
-        QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Marked 2 ready as served"));
+        QCOMPARE(toasts.last(), QStringLiteral("Marked 2 ready as served"));
 
         // A second round: the ticket the kitchen has is not a held one. (An
         // unread alert of the same order stands for both: the waiter read it.)

@@ -8,7 +8,7 @@
 #include "providers/pos_controller_sale_helpers.h"
 #include "screens/pos_orders_sheet/pos_orders_sheet_state.h"
 #include "utils/json_utils.h"
-#include "widgets/pos_toast_host.h"
+#include "support/toast_recorder.h"
 
 // The orders sheet's state over a signed-in register on a loopback server,
 // with the dialogs and payment sheets answered by the test.
@@ -93,17 +93,16 @@ inline PosOrdersSheetNeighbours scripted(std::shared_ptr<Script> s)
     return n;
 }
 
-// Toasts need a layer to be shown at all.
+// The last toast shown, read from the record: a toast clears itself, and a
+// loaded machine can pass its time before a test looks.
 class ToastLayer
 {
 public:
-    ToastLayer() { PosToastHost::instance()->attachLayer(&layer); }
-    ~ToastLayer() { PosToastHost::instance()->detachLayer(&layer); }
-    QString message() const { return PosToastHost::instance()->message(); }
-    bool isError() const { return PosToastHost::instance()->isError(); }
+    QString message() const { return recorder.last(); }
+    bool isError() const { return recorder.lastIsError(); }
 
 private:
-    QObject layer;
+    ToastRecorder recorder;
 };
 
 class SheetRig

@@ -845,7 +845,7 @@ void TestCartPanel::reasonHintAndPrinterToastReadWhole()
 
     PosToastHost::instance()->show(
         thermalPrinterConnectNetworkToast(QStringLiteral("Front counter printer"), QStringLiteral("192.168.100.200:9100")),
-        5000, true);
+        600000, true); // stays while it is measured; dismissed below
     QQuickItem *message = nullptr;
     QTRY_VERIFY((message = find(QStringLiteral("toastMessage"))));
     QTRY_VERIFY(message->property("lineCount").toInt() > 0);

@@ -10,7 +10,7 @@
 #include "screens/lock_screen_state.h"
 #include "services/pos_local_pin_storage.h"
 #include "services/pos_preference_values.h"
-#include "widgets/pos_toast_host.h"
+#include "support/toast_recorder.h"
 
 using namespace std::chrono_literals;
 using namespace ctl_fixture;
@@ -50,18 +50,13 @@ class TestLockScreen : public QObject
 {
     Q_OBJECT
 
-    // Without a layer the toast host shows nothing.
-    QObject toastLayer;
+    ToastRecorder toasts;
 
 private slots:
-    void initTestCase()
-    {
-        PosToastHost::instance()->attachLayer(&toastLayer);
-    }
-
     void init()
     {
         PosToastHost::instance()->dismiss(PosToastHost::instance()->serial());
+        toasts.toasts.clear();
     }
 
     void enterNeedsFourDigits_data()
@@ -167,8 +162,8 @@ private slots:
         QCOMPARE(state.shakeCount(), 1);
         QVERIFY(state.errorLook());
         QCOMPARE(impacts.size(), 1);
-        QVERIFY(PosToastHost::instance()->isError());
-        QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Incorrect PIN"));
+        QVERIFY(toasts.lastIsError());
+        QCOMPARE(toasts.last(), QStringLiteral("Incorrect PIN"));
 
         state.append(QStringLiteral("2"));
         QVERIFY(!state.errorLook());
@@ -188,7 +183,7 @@ private slots:
         QVERIFY(!state.busy());
         QCOMPARE(state.digits(), QStringLiteral("1234"));
         QCOMPARE(state.shakeCount(), 0);
-        QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("The register is busy."));
+        QCOMPARE(toasts.last(), QStringLiteral("The register is busy."));
     }
 
     void screenGoneDuringUnlock()
@@ -201,7 +196,7 @@ private slots:
         delete state;
         QTest::qWait(80);
         QCOMPARE(fake.pins.size(), 1);
-        QVERIFY(!PosToastHost::instance()->showing());
+        QVERIFY(toasts.toasts.isEmpty());
     }
 
     void signOutConfirmation()
@@ -235,7 +230,7 @@ private slots:
         state.openSignOutConfirm();
         posWait(state.runSignOut());
         QVERIFY(!state.confirmOpen());
-        QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Sign-out failed."));
+        QCOMPARE(toasts.last(), QStringLiteral("Sign-out failed."));
     }
 
     void signOutWaitsForUnlock()
@@ -319,7 +314,7 @@ private slots:
         rig.server.setReply("POST", verifyPinPath, FakeReply::json(422, QJsonObject{{"message", "Invalid PIN."}}));
         type(state, QStringLiteral("1111"));
         posWait(state.runUnlock());
-        QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Invalid PIN."));
+        QCOMPARE(toasts.last(), QStringLiteral("Invalid PIN."));
         QCOMPARE(state.shakeCount(), 1);
         QCOMPARE(controller.phase(), PosAppPhase::locked);
 
@@ -351,7 +346,7 @@ private slots:
 
         type(state, QStringLiteral("135791"));
         posWait(state.runUnlock());
-        QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Incorrect PIN"));
+        QCOMPARE(toasts.last(), QStringLiteral("Incorrect PIN"));
         QCOMPARE(controller.phase(), PosAppPhase::locked);
 
         type(state, QStringLiteral("135790"));
@@ -387,7 +382,7 @@ private slots:
         state.setController(&controller);
         type(state, QStringLiteral("1234"));
         posWait(state.runUnlock());
-        QCOMPARE(PosToastHost::instance()->message(),
+        QCOMPARE(toasts.last(),
                  QStringLiteral("Unlock once while online to enable offline PIN unlock on this device."));
     }
 };

@@ -7,7 +7,7 @@
 #include "screens/login_form_state.h"
 #include "services/pos_device_binding_storage.h"
 #include "utils/pos_errors.h"
-#include "widgets/pos_toast_host.h"
+#include "support/toast_recorder.h"
 
 using namespace ctl_fixture;
 using namespace std::chrono_literals;
@@ -51,14 +51,10 @@ class TestLoginForm : public QObject
 {
     Q_OBJECT
 
-    QObject toastLayer;
+    ToastRecorder toasts;
 
 private slots:
-    void initTestCase()
-    {
-        // Toasts are only kept while a layer shows them.
-        PosToastHost::instance()->attachLayer(&toastLayer);
-    }
+    void init() { toasts.toasts.clear(); }
 
     void fiveFailuresLockForThirtySeconds()
     {
@@ -67,7 +63,7 @@ private slots:
             form.wrongPassword();
         QCOMPARE(form.state.failureCount(), 4);
         QVERIFY(!form.state.loginBlocked());
-        QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Invalid credentials."));
+        QCOMPARE(toasts.last(), QStringLiteral("Invalid credentials."));
 
         form.wrongPassword();
         QCOMPARE(form.state.failureCount(), 0);
@@ -81,8 +77,8 @@ private slots:
         const int sent = *form.attempts;
         posWait(form.state.signIn(QStringLiteral("a@b.test"), QStringLiteral("pw")));
         QCOMPARE(*form.attempts, sent);
-        QVERIFY(PosToastHost::instance()->isError());
-        QCOMPARE(PosToastHost::instance()->message(), form.state.lockoutText());
+        QVERIFY(toasts.lastIsError());
+        QCOMPARE(toasts.last(), form.state.lockoutText());
 
         // The countdown moves with the ticks and ends itself.
         form.advance(1s);
@@ -262,8 +258,8 @@ private slots:
         QVERIFY(saved->isEmpty());
         posWait(state.saveServer(QStringLiteral(" https://pos.example.test ")));
         QCOMPARE(*saved, QStringList{QStringLiteral("https://pos.example.test")});
-        QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Server set to https://pos.example.test"));
-        QVERIFY(!PosToastHost::instance()->isError());
+        QCOMPARE(toasts.last(), QStringLiteral("Server set to https://pos.example.test"));
+        QVERIFY(!toasts.lastIsError());
     }
 
     void registrationUrl_data()
@@ -292,8 +288,8 @@ private slots:
         state.createAccount();
         QCOMPARE(opened->size(), 1);
         QVERIFY(opened->first().toString().endsWith(QStringLiteral("/register?source=pos")));
-        QCOMPARE(PosToastHost::instance()->message(), LoginFormState::registrationFailedText);
-        QVERIFY(PosToastHost::instance()->isError());
+        QCOMPARE(toasts.last(), LoginFormState::registrationFailedText);
+        QVERIFY(toasts.lastIsError());
     }
 
     void heroTexts_data()

@@ -19,8 +19,10 @@ private slots:
     void showsCutsAndLetsTapsThrough()
     {
         Rig rig;
+        // The notice stays while its text and taps are looked at; a loaded
+        // machine may take longer than its usual life between two looks.
         PosControllerTimings timings = fastTimings();
-        timings.placedNotice = std::chrono::milliseconds(300);
+        timings.placedNotice = std::chrono::minutes(10);
         PosController &ctl = rig.make(timings);
         engine->rootContext()->setContextProperty("noticeController", &ctl);
         const QByteArray qml = "import QtQuick.Controls\nimport \"qrc:/screens/register\"\n"
@@ -48,6 +50,9 @@ private slots:
         tap(toast); // reaches the button under it
         QCOMPARE(root->property("taps").toInt(), 1);
 
+        timings.placedNotice = std::chrono::milliseconds(300);
+        ctl.setTimings(timings);
+        ctl.showCashierPlacedNotice(std::nullopt, QStringLiteral("A-2"));
         QTRY_VERIFY_WITH_TIMEOUT(!find("orderPlacedNotice"), 3000);
         QVERIFY(capturedQmlWarnings().isEmpty());
     }

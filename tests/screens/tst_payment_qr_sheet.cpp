@@ -13,7 +13,7 @@
 #include "screens/payment/pos_payment_qr_sheet_state.h"
 #include "screens/payment/pos_qr_code_item.h"
 #include "support/qml_screen_harness.h"
-#include "widgets/pos_toast_host.h"
+#include "support/toast_recorder.h"
 
 using namespace ctl_fixture;
 
@@ -480,15 +480,13 @@ void TestPaymentQrSheet::printSlipReportsItsOutcome()
     QVERIFY(!sheet.closed());
 
     // This build's receipt printer cannot print: the slip fails with the toast.
-    QObject layer;
-    PosToastHost::instance()->attachLayer(&layer);
+    ToastRecorder toasts;
     PosPaymentQrSheetState plain(request, services(100000, 100000));
     plain.start();
     plain.printSlip();
     QTRY_VERIFY(!plain.printing());
-    QCOMPARE(PosToastHost::instance()->message(), QStringLiteral("Could not print QR slip"));
-    QVERIFY(PosToastHost::instance()->isError());
-    PosToastHost::instance()->detachLayer(&layer);
+    QCOMPARE(toasts.last(), QStringLiteral("Could not print QR slip"));
+    QVERIFY(toasts.lastIsError());
 }
 
 void TestPaymentQrSheet::printButtonSpinsWhilePrinting()

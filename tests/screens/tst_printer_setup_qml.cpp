@@ -11,7 +11,7 @@
 #include "support/printer_setup_doubles.h"
 #include "support/preference_sandbox.h"
 #include "support/qml_screen_harness.h"
-#include "widgets/pos_toast_host.h"
+#include "support/toast_recorder.h"
 
 using namespace setup_doubles;
 
@@ -48,7 +48,7 @@ class TestPrinterSetupQml : public QObject, public QmlScreenHarness
     PreferenceSandbox preferences;
     std::unique_ptr<PrinterStatusService> status;
     std::unique_ptr<PrinterSetupScreenState> state;
-    QStringList toasts;
+    ToastRecorder toasts;
 
     void show(bool dialogMode, PrinterSetupServices services)
     {
@@ -73,15 +73,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(startQml(this));
-        PosToastHost::instance()->attachLayer(this);
-        connect(PosToastHost::instance(), &PosToastHost::changed, this, [this]() {
-            if (PosToastHost::instance()->showing())
-                toasts << PosToastHost::instance()->message();
-        });
     }
     void cleanupTestCase()
     {
-        PosToastHost::instance()->detachLayer(this);
         stopQml();
     }
     void init()
@@ -89,7 +83,7 @@ private slots:
         QVERIFY(preferences.renew());
         resetScreens();
         status = std::make_unique<PrinterStatusService>();
-        toasts.clear();
+        toasts.toasts.clear();
     }
     void cleanup()
     {

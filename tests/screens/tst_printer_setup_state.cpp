@@ -16,7 +16,7 @@
 #include "support/pos_wait.h"
 #include "utils/pos_errors.h"
 #include "support/preference_sandbox.h"
-#include "widgets/pos_toast_host.h"
+#include "support/toast_recorder.h"
 
 Q_DECLARE_METATYPE(PrinterHealthState)
 Q_DECLARE_METATYPE(PrinterPaperSensor)
@@ -27,34 +27,6 @@ namespace {
 
 
 // Stands in for the window's toast layer and keeps every toast shown.
-class Toasts : public QObject
-{
-public:
-    QList<QPair<QString, bool>> shown;
-    Toasts()
-    {
-        PosToastHost::instance()->attachLayer(this);
-        connect(PosToastHost::instance(), &PosToastHost::changed, this, [this]() {
-            PosToastHost *host = PosToastHost::instance();
-            if (host->showing() && host->serial() != last) {
-                last = host->serial();
-                shown.append({host->message(), host->isError()});
-            }
-        });
-    }
-    ~Toasts() override { PosToastHost::instance()->detachLayer(this); }
-    QStringList texts() const
-    {
-        QStringList list;
-        for (const auto &t : shown)
-            list << t.first;
-        return list;
-    }
-
-private:
-    int last = 0;
-};
-
 // A wait the test releases by hand.
 class Gate : public QObject
 {
@@ -142,7 +114,7 @@ class TestPrinterSetupState : public QObject
     Q_OBJECT
 
     PreferenceSandbox preferences;
-    std::unique_ptr<Toasts> toasts;
+    std::unique_ptr<ToastRecorder> toasts;
     std::unique_ptr<PrinterStatusService> status;
 
     std::unique_ptr<PrinterSetupScreenState> make(PrinterSetupServices services = quickServices(), bool start = true)
@@ -161,7 +133,7 @@ private slots:
     void init()
     {
         QVERIFY(preferences.renew());
-        toasts = std::make_unique<Toasts>();
+        toasts = std::make_unique<ToastRecorder>();
         status = std::make_unique<PrinterStatusService>();
     }
     void cleanup()
@@ -392,7 +364,7 @@ private slots:
         const std::optional<UsbPrinterConfig> saved = UsbPrinterStorage::load();
         if (!error.isEmpty()) {
             QVERIFY(!saved);
-            QCOMPARE(toasts->shown.last(), qMakePair(error, true));
+            QCOMPARE(toasts->shown().last(), qMakePair(error, true));
             return;
         }
         QVERIFY(saved);
@@ -404,7 +376,7 @@ private slots:
         QVERIFY(!state->savingNetwork());
         // The probe's health is published as it is.
         QCOMPARE(status->health(), *state->localHealth());
-        QCOMPARE(toasts->shown.last().first,
+        QCOMPARE(toasts->shown().last().first,
                  QStringLiteral("LAN printer \"%1\" selected").arg(savedName));
     }
 
@@ -447,7 +419,7 @@ private slots:
         warm.release();
         QTRY_VERIFY(!screen->builtInBusy());
         QCOMPARE(*warmUps, 1);
-        QCOMPARE(toasts->shown, (QList<QPair<QString, bool>>{{toast, error}}));
+        QCOMPARE(toasts->shown(), (QList<QPair<QString, bool>>{{toast, error}}));
         QCOMPARE(UsbPrinterStorage::load(), UsbPrinterConfig::smartpos());
         QCOMPARE(screen->savedPrinter(), UsbPrinterConfig::smartpos());
         QCOMPARE(status->health().state, state);
@@ -464,7 +436,7 @@ private slots:
         auto state = make(services);
         posWait(state->selectPrinter(device(QStringLiteral("Pocket"), QStringLiteral("AA"),
                                             PosPrinterConnection::bluetooth)));
-        QCOMPARE(toasts->shown.last().first,
+        QCOMPARE(toasts->shown().last().first,
                  QStringLiteral("Could not connect to Bluetooth printer \"Pocket\". Keep the printer powered on and "
                                 "nearby, then try again."));
         QCOMPARE(UsbPrinterStorage::load()->name, QStringLiteral("Pocket"));
@@ -500,14 +472,14 @@ private slots:
         UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
         auto state = make();
         posWait(state->runTestPrint());
-        QCOMPARE(toasts->shown.last(), qMakePair(QStringLiteral("Test print sent"), false));
+        QCOMPARE(toasts->shown().last(), qMakePair(QStringLiteral("Test print sent"), false));
         QTRY_COMPARE(printed(printer).size(), 1);
         QVERIFY(printed(printer).first().contains("TEST PRINT"));
         QCOMPARE(status->health().state, PrinterHealthState::ready);
         QVERIFY(status->health().testPrint);
 
         posWait(state->openDrawer());
-        QCOMPARE(toasts->shown.last(), qMakePair(QStringLiteral("Cash drawer kicked"), false));
+        QCOMPARE(toasts->shown().last(), qMakePair(QStringLiteral("Cash drawer kicked"), false));
         QTRY_COMPARE(printed(printer).size(), 2);
         QVERIFY(printed(printer).at(1).contains(QByteArray("\x1b\x70\x00", 3)));
 
@@ -516,10 +488,10 @@ private slots:
         QVERIFY(!state->hasSavedPrinter());
         QVERIFY(!UsbPrinterStorage::load());
         QCOMPARE(state->currentTab(), 1);
-        const int shown = toasts->shown.size();
+        const int shown = toasts->shown().size();
         posWait(state->runTestPrint());
         posWait(state->openDrawer());
-        QCOMPARE(toasts->shown.size(), shown);
+        QCOMPARE(toasts->shown().size(), shown);
     }
 
     void drawerFailureIsShownWithoutItsPrefix()
@@ -532,7 +504,7 @@ private slots:
         };
         auto state = make(services);
         posWait(state->openDrawer());
-        QCOMPARE(toasts->shown.last(), qMakePair(QStringLiteral("drawer jammed"), true));
+        QCOMPARE(toasts->shown().last(), qMakePair(QStringLiteral("drawer jammed"), true));
         QVERIFY(!state->drawerBusy());
     }
 
@@ -546,7 +518,7 @@ private slots:
         QVERIFY(!AutoPrintKotSettings::enabled());
         QVERIFY(!ScanToPrintSettings::clearHandoffOnScanPrint());
         QVERIFY(!PosStorage::openPreferences()->value(QStringLiteral("pos_auto_print_kot_on_new_order"), true).toBool());
-        QCOMPARE(toasts->texts(), (QStringList{QStringLiteral("New orders will not auto-print KOT"),
+        QCOMPARE(toasts->messages(), (QStringList{QStringLiteral("New orders will not auto-print KOT"),
                                                QStringLiteral("Scan-to-print will leave kitchen tickets on the board")}));
         state.reset();
         auto again = make();
@@ -585,7 +557,7 @@ private slots:
         const PrinterHealth before = status->health();
         gate.release();
         posWait(std::move(running));
-        QVERIFY(toasts->shown.isEmpty());
+        QVERIFY(toasts->shown().isEmpty());
         QVERIFY(state->bluetoothPrinters().isEmpty());
         QCOMPARE(status->health(), before);
     }

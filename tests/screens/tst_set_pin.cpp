@@ -5,7 +5,7 @@
 #include "screens/set_pin_screen_state.h"
 #include "services/pos_local_pin_storage.h"
 #include "services/pos_pin_prompt_storage.h"
-#include "widgets/pos_toast_host.h"
+#include "support/toast_recorder.h"
 
 using namespace ctl_fixture;
 
@@ -59,14 +59,12 @@ class TestSetPin : public QObject
 {
     Q_OBJECT
 
-    QObject toastLayer;
+    ToastRecorder toasts;
 
 private slots:
     void initTestCase()
     {
         PosLocalPinStorage::setIterationsForTesting(1000);
-        // Toasts are only kept while a layer shows them.
-        PosToastHost::instance()->attachLayer(&toastLayer);
     }
 
     void validation_data()
@@ -142,7 +140,7 @@ private slots:
         posWait(page.state.submitPin());
         QCOMPARE(*page.calls, QStringList{" |123456"});
         QCOMPARE(page.saved.count(), 1);
-        QCOMPARE(PosToastHost::instance()->message(), SetPinScreenState::savedText);
+        QCOMPARE(toasts.last(), SetPinScreenState::savedText);
         QVERIFY(!page.state.busy());
     }
 

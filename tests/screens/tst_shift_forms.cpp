@@ -11,7 +11,7 @@
 #include "services/printing/offline_print_adapter.h"
 #include "utils/totals.h"
 #include "utils/formatting.h"
-#include "widgets/pos_toast_host.h"
+#include "support/toast_recorder.h"
 
 using namespace ctl_fixture;
 
@@ -57,19 +57,22 @@ void leavesWhenUnblocked(PosController &controller, PosOpenShiftFormState &form)
     });
 }
 
+// Toasts clear themselves; a loaded machine may pass their time before a look.
+ToastRecorder *shownToasts = nullptr;
+
 QString lastToast()
 {
-    return PosToastHost::instance()->message();
+    return shownToasts ? shownToasts->last() : QString();
 }
 } // namespace
 
 class TestShiftForms : public QObject
 {
     Q_OBJECT
-    QObject toastLayer; // toasts are kept only while a layer shows them
+    ToastRecorder toasts;
 
 private slots:
-    void initTestCase() { PosToastHost::instance()->attachLayer(&toastLayer); }
+    void initTestCase() { shownToasts = &toasts; }
     void amountFilter_data();
     void amountFilter();
     void amountReading_data();
@@ -247,7 +250,7 @@ void TestShiftForms::aFloatForAShiftOpenElsewhereIsRefusedAloud()
     QVERIFY2(lastToast().startsWith("A shift is already open at this branch; the float of ")
                  && lastToast().endsWith("100.00 was not recorded."),
              qPrintable(lastToast()));
-    QVERIFY(PosToastHost::instance()->isError());
+    QVERIFY(toasts.lastIsError());
 }
 
 void TestShiftForms::refusalKeepsTheEntries()

@@ -17,7 +17,7 @@
 #include "screens/waiter/waiter_tables_state.h"
 #include "services/pos_work_mode_storage.h"
 #include "support/pos_wait.h"
-#include "widgets/pos_toast_host.h"
+#include "support/toast_recorder.h"
 
 using namespace sale_fixture;
 using namespace std::chrono_literals;
@@ -120,14 +120,13 @@ class TestWaiterFlows : public QObject
     Q_OBJECT
 
 private:
-    QObject toastLayer;
+    ToastRecorder toasts;
     std::unique_ptr<Rig> rig;
     Floor floor;
 
-    QString toast() const { return PosToastHost::instance()->message(); }
+    QString toast() const { return toasts.last(); }
 
 private slots:
-    void initTestCase() { PosToastHost::instance()->attachLayer(&toastLayer); }
     void init()
     {
         rig.reset();

@@ -14,7 +14,7 @@
 #include "services/pos_work_mode_storage.h"
 #include "support/qml_screen_harness.h"
 #include "widgets/pos_overlay_presenter.h"
-#include "widgets/pos_toast_host.h"
+#include "support/toast_recorder.h"
 
 using namespace std::chrono_literals;
 using namespace sale_fixture;
@@ -44,7 +44,7 @@ class TestWaiterQml : public QObject, public QmlScreenHarness
 private:
     std::unique_ptr<Rig> rig;
     PosRootRouter *router = nullptr;
-    QObject toastLayer;
+    ToastRecorder toasts;
     CartQuickPaySettings quickPay;
 
 private slots:
@@ -53,7 +53,6 @@ private slots:
         QVERIFY(startQml(this));
         router = new PosRootRouter(this);
         BrevanoPosApp::publishShell(*engine, router);
-        PosToastHost::instance()->attachLayer(&toastLayer);
         rig = std::make_unique<Rig>();
         PosWorkModeStorage::write(9, PosWorkMode::waiter);
         const QJsonArray tables{QJsonObject{{"id", 1}, {"name", "T1"}, {"status", "available"}, {"capacity", 4}, {"table_area_id", 5}},
@@ -199,7 +198,7 @@ private slots:
         QTRY_VERIFY(find(QStringLiteral("waiterOrderCard_9")));
         tap(find(QStringLiteral("serveTicket_40")));
         QTRY_COMPARE(rig->server.requestsTo("POST", posBase + "/orders/9/mark-served").size(), qsizetype(1));
-        QTRY_COMPARE(PosToastHost::instance()->message(), QStringLiteral("Marked 2 ready as served"));
+        QTRY_COMPARE(toasts.last(), QStringLiteral("Marked 2 ready as served"));
 
         tap(find(QStringLiteral("waiterTab_2")));
         QTRY_VERIFY(find(QStringLiteral("waiterAlertsScreen")));

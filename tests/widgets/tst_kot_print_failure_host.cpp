@@ -9,6 +9,7 @@
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
 #include "support/scripted_print_queue.h"
+#include "support/toast_recorder.h"
 #include "utils/pos_errors.h"
 #include "widgets/kot_print_failure_host.h"
 #include "widgets/pos_toast_host.h"
@@ -128,6 +129,7 @@ private slots:
         QTRY_VERIFY(dialog());
         QCOMPARE(dialog()->orderNumber(), QStringLiteral("A-1"));
         QCOMPARE(dialog()->title(), QStringLiteral("KOT printing failed"));
+        QCOMPARE(dialog()->icon(), QStringLiteral("print_disabled_outline"));
         QCOMPARE(dialog()->message(),
                  QString::fromUtf8("The printer is disconnected or not responding.\n\nOrder A-1 is saved. "
                                    "Reconnect the printer \u2014 KOT prints automatically."));
@@ -190,18 +192,7 @@ private slots:
     // once a printer works.
     void noPrinterIsToldOnceAndBlocksNothing()
     {
-        QStringList toasts;
-        QObject layer;
-        PosToastHost::instance()->attachLayer(&layer);
-        const auto detach = qScopeGuard([&layer] { PosToastHost::instance()->detachLayer(&layer); });
-        int seen = 0;
-        connect(PosToastHost::instance(), &PosToastHost::changed, &layer, [&toasts, &seen] {
-            PosToastHost *toastHost = PosToastHost::instance();
-            if (toastHost->showing() && toastHost->serial() != seen) {
-                seen = toastHost->serial();
-                toasts << toastHost->message();
-            }
-        });
+        ToastRecorder toasts;
         startQueue();
         startHost();
         for (const QString &number : {QStringLiteral("W-1"), QStringLiteral("W-2"), QStringLiteral("W-3")})
@@ -212,8 +203,8 @@ private slots:
         QCOMPARE(jobs->failedKeys().size(), 3);
         const QString notice = QStringLiteral(
             "No printer selected: tickets are kept and print once a printer is chosen in Printer setup.");
-        QCOMPARE(toasts, QStringList{notice});
-        QCOMPARE(PosToastHost::instance()->duration(), KotPrintFailureHostState::noPrinterNoticeMs);
+        QCOMPARE(toasts.messages(), QStringList{notice});
+        QCOMPARE(toasts.toasts.first().duration, KotPrintFailureHostState::noPrinterNoticeMs);
 
         kotFailure.clear();
         probed = healthOf(PrinterHealthState::ready);
@@ -232,22 +223,25 @@ private slots:
         QTRY_VERIFY(dialog());
         QCOMPARE(dialog()->form(), QStringLiteral("paperOut"));
         QCOMPARE(dialog()->title(), QStringLiteral("Printer paper roll over"));
-        QCOMPARE(dialog()->icon(), QStringLiteral("print_disabled"));
+        QCOMPARE(dialog()->icon(), QStringLiteral("print_disabled_round"));
 
         kotFailure.clear();
         probed = healthOf(PrinterHealthState::ready);
+        // What the dialog said, kept: it closes itself a moment later.
+        QStringList said;
         QElapsedTimer clock;
+        const QMetaObject::Connection watch = connect(dialog(), &KotPrintFailureDialogState::changed, this, [this, &said, &clock]() {
+            if (dialog() && dialog()->resumed() && said.isEmpty()) {
+                clock.start();
+                said << dialog()->title() << dialog()->message();
+            }
+        });
         posWait(status->refresh());
-        clock.start();
-        QVERIFY(dialog());
-        QVERIFY(dialog()->resumed());
-        QCOMPARE(dialog()->title(), QStringLiteral("Printing resumed"));
-        QCOMPARE(dialog()->message(), QStringLiteral("KOT for A-1 is printing again."));
+        QCOMPARE(said, (QStringList{"Printing resumed", "KOT for A-1 is printing again."}));
         QTRY_COMPARE(printedKots, QStringList{"A-1"});
-        QTest::qWait(600);
-        QVERIFY(host->showing());
-        QTRY_VERIFY_WITH_TIMEOUT(!host->showing(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!host->showing(), 5000);
         QVERIFY(clock.elapsed() >= 850); // coarse timers may fire a little early
+        disconnect(watch);
         QVERIFY(jobs->pendingKotFailures().isEmpty());
         QVERIFY(jobs->failedKeys().isEmpty());
     }

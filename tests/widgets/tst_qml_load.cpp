@@ -400,7 +400,8 @@ void TestQmlLoad::toastLayerShowsOnlyTheLatestToast()
 {
     QVERIFY(load("PosOverlayHost {}"));
     PosToastHost::instance()->show(QStringLiteral("First"));
-    PosToastHost::instance()->show(QStringLiteral("Second"), 5000, true);
+    // Long enough to outlast a loaded machine's looks; dismissed below.
+    PosToastHost::instance()->show(QStringLiteral("Second"), 600000, true);
     QQuickItem *message = nullptr;
     QTRY_VERIFY((message = find(QStringLiteral("toastMessage"))));
     QTRY_COMPARE(message->property("text").toString(), QStringLiteral("Second"));
@@ -408,7 +409,7 @@ void TestQmlLoad::toastLayerShowsOnlyTheLatestToast()
     QTRY_VERIFY(toast->isVisible());
     QTRY_COMPARE(toast->opacity(), 1.0);
     // A 6-line message is cut to 3 lines.
-    PosToastHost::instance()->show(QStringLiteral("line\n").repeated(6));
+    PosToastHost::instance()->show(QStringLiteral("line\n").repeated(6), 600000);
     QTRY_VERIFY(message->property("truncated").toBool());
     QCOMPARE(message->property("lineCount").toInt(), 3);
     PosToastHost::instance()->dismiss(PosToastHost::instance()->serial());

@@ -133,8 +133,8 @@ void EscPosBuilder::text(const QString &input)
 {
     QString unified = input;
     unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    const QString normalized = ThermalTextEncoder::normalizeText(unified, m_glyphs);
     const int width = effectiveLineWidth();
+    const QString normalized = ThermalTextEncoder::normalizeText(unified, m_glyphs, width);
     for (const QString &piece : normalized.split(u'\n')) {
         if (piece.isEmpty()) {
             m_bytes.append(LF);

@@ -52,8 +52,11 @@ QString rupeeMarker(bool glyphs)
 // its width when a cell prints longer or shorter ("ß" as "ss", "€" as "EUR "):
 // the run after the cell gives or takes the difference, else the runs before
 // it, always leaving one blank. Printed lines are cut at the paper's width, so
-// a longer line would push its last figure onto a line of its own.
-QString keepColumns(const QString &line, const std::function<QString(const QString &)> &normalizeCell)
+// a longer line would push its last figure onto a line of its own. Leading
+// blanks are an indent that other lines share and stay; only on a line written
+// to the paper's full width (a cell set flush right) are they the gap before
+// that cell, and give. The width may be unknown (0).
+QString keepColumns(const QString &line, const std::function<QString(const QString &)> &normalizeCell, int width)
 {
     static const QRegularExpression runs(QStringLiteral(" {2,}"));
     QStringList cells;
@@ -78,13 +81,16 @@ QString keepColumns(const QString &line, const std::function<QString(const QStri
             gaps[i] = kept;
         }
     }
-    for (qsizetype i = cells.size() - 1; i >= 0 && owed > 0; --i) {
+    const bool indented = cells.size() > 1 && cells[0].isEmpty();
+    for (qsizetype i = cells.size() - 1; i >= (indented ? 1 : 0) && owed > 0; --i) {
         const qsizetype kept = std::max<qsizetype>(1, gaps[i] - owed);
         if (gaps[i] > 1) {
             owed -= gaps[i] - kept;
             gaps[i] = kept;
         }
     }
+    if (indented && owed > 0 && width > 0 && line.size() == width)
+        gaps[0] = std::max<qsizetype>(1, gaps[0] - owed);
     QString out;
     out.reserve(line.size());
     for (qsizetype i = 0; i < cells.size(); ++i)
@@ -99,13 +105,13 @@ QString ThermalTextEncoder::foldLetters(const QString &text)
     return foldAccents(text);
 }
 
-QString ThermalTextEncoder::normalizeText(const QString &text, bool glyphs)
+QString ThermalTextEncoder::normalizeText(const QString &text, bool glyphs, int width)
 {
     const TextScan scanned = scan(text);
     if ((!scanned.ascii || scanned.rupeeLetters) && text.contains(QStringLiteral("  "))) {
         QStringList lines = text.split(u'\n');
         for (QString &line : lines)
-            line = keepColumns(line, [glyphs](const QString &cell) { return normalizeCell(cell, glyphs); });
+            line = keepColumns(line, [glyphs](const QString &cell) { return normalizeCell(cell, glyphs); }, width);
         return lines.join(u'\n');
     }
     return normalizeCell(text, glyphs);

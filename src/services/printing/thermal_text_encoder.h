@@ -12,8 +12,9 @@ public:
 
     // Currency signs spelt out, the rupee marker ("^" with glyphs, else "Rs "),
     // letters with accents as their base letters ("Crème" as "Creme").
-    // A line laid out in columns keeps its width and its columns.
-    static QString normalizeText(const QString &text, bool glyphs = true);
+    // A line laid out in columns keeps its width and its columns; its indent
+    // stays unless the line fills `width` columns (0: the width is unknown).
+    static QString normalizeText(const QString &text, bool glyphs = true, int width = 0);
     // Letters with accents as their base letters only; what a column of a
     // slip measures before it is padded.
     static QString foldLetters(const QString &text);

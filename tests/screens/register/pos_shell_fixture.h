@@ -8,60 +8,13 @@
 #include "providers/pos_controller_sale_helpers.h"
 #include "screens/register/pos_shell_state.h"
 #include "support/recording_receipt_printer.h"
-#include "widgets/pos_toast_host.h"
+#include "support/toast_recorder.h"
 
 // The register shell's state over the real controller and a loopback server,
 // with every neighbour replaced by a recording double.
 namespace shell_fixture {
 
 using namespace sale_fixture;
-
-struct Toast
-{
-    QString message;
-    bool error = false;
-    int duration = 0;
-};
-
-// Stands in for the window's toast layer and remembers every toast shown.
-class ToastRecorder : public QObject
-{
-public:
-    QList<Toast> toasts;
-
-    ToastRecorder()
-    {
-        PosToastHost::instance()->attachLayer(this);
-        connect(PosToastHost::instance(), &PosToastHost::changed, this, [this]() {
-            PosToastHost *host = PosToastHost::instance();
-            if (host->showing() && host->serial() != lastSerial) {
-                lastSerial = host->serial();
-                toasts.append(Toast{host->message(), host->isError(), host->duration()});
-            }
-        });
-    }
-    ~ToastRecorder() override { PosToastHost::instance()->detachLayer(this); }
-
-    QStringList messages() const
-    {
-        QStringList list;
-        for (const Toast &t : toasts)
-            list << t.message;
-        return list;
-    }
-    QStringList errors() const
-    {
-        QStringList list;
-        for (const Toast &t : toasts) {
-            if (t.error)
-                list << t.message;
-        }
-        return list;
-    }
-
-private:
-    int lastSerial = 0;
-};
 
 // What the shell asked of its neighbours, and what they answer.
 struct Neighbours

@@ -64,7 +64,11 @@ private slots:
         rig->storeSession(rig->session(42, true));
         rig->answerMe(profileJson(registerKeys, true));
         rig->answerBootstrap(boot);
-        rig->make(fastTimings()); // the placed notice keeps its 2.2 s
+        // The placed notice stays while the tests look at it: a loaded
+        // machine can pass its usual 2.2 s between the sale and the look.
+        PosControllerTimings timings = fastTimings();
+        timings.placedNotice = std::chrono::minutes(10);
+        rig->make(timings);
         posWait(rig->controller->initialize());
         QCOMPARE(rig->controller->phase(), PosAppPhase::ready);
         // A kept session is no sign-in: no printer setup opens over the shells mounted here.
@@ -184,7 +188,7 @@ private slots:
         QVERIFY(header);
         const QRectF bar = header->mapRectToScene(QRectF(0, 0, header->width(), header->height()));
         rig->controller->showCashierPlacedNotice(std::nullopt, QStringLiteral("A-1042"));
-        PosToastHost::instance()->show(QStringLiteral("Ticket A-1043 held — open Orders → Held to resume"));
+        PosToastHost::instance()->show(QStringLiteral("Ticket A-1043 held — open Orders → Held to resume"), 600000);
         QQuickItem *notice = nullptr;
         QQuickItem *toast = nullptr;
         QTRY_VERIFY((notice = find(QStringLiteral("orderPlacedNotice"))) != nullptr);

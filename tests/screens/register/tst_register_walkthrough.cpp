@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(demo.orderCount(), 1);
         const QJsonObject placed = demo.orders().first();
         QCOMPARE(placed.value("payment_status").toString(), QStringLiteral("paid"));
-        QCOMPARE(c.placedNoticeText(), QStringLiteral("Order %1 placed").arg(placed.value("order_number").toString()));
+        QCOMPARE(s.lastNotice(), QStringLiteral("Order %1 placed").arg(placed.value("order_number").toString()));
         // No printer saved yet: both slips wait as failed jobs, the ticket's
         // failure is reported, the sale stands and no toast interrupts.
         QTRY_COMPARE(printJobs.failedKeys().size(), 2);
@@ -98,7 +98,7 @@ private slots:
         posWait(shell.onPay("cash"));
         QVERIFY(c.cart().isEmpty());
         QVERIFY(c.lastOfflineSale());
-        QVERIFY2(c.placedNoticeText().startsWith(QStringLiteral("Order L")), qPrintable(c.placedNoticeText()));
+        QVERIFY2(s.lastNotice().startsWith(QStringLiteral("Order L")), qPrintable(s.lastNotice()));
         QCOMPARE(c.pendingOrderCount(), qint64(1));
         QCOMPARE(demo.unscriptedRequests(), QStringList());
         printJobs.dispose();

@@ -128,6 +128,8 @@ private slots:
     void linesCountUtf16Units();
     void foldedLettersKeepTheColumns_data();
     void foldedLettersKeepTheColumns();
+    void widenedLettersKeepTheIndent_data();
+    void widenedLettersKeepTheIndent();
     void paperTable_data();
     void paperTable();
     void logoWidths_data();
@@ -275,6 +277,30 @@ void TestEscPosBuilder::foldedLettersKeepTheColumns()
     QFETCH(QByteArray, printed);
     QCOMPARE(line.size(), 48);
     QCOMPARE(printed.size(), 48);
+    EscPosBuilder builder(paper80(), false);
+    builder.text(line);
+    QCOMPARE(builder.build(), printed + '\n');
+}
+
+void TestEscPosBuilder::widenedLettersKeepTheIndent_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("modifier") << QStringLiteral("   + Less sugar · hot") << QByteArray("   + Less sugar  -  hot");
+    QTest::newRow("note") << QStringLiteral("   Weißbrot, £2 off") << QByteArray("   Weissbrot, GBP 2 off");
+    QTest::newRow("indent and a column") << QStringLiteral("   + Größe L    €2.00")
+                                         << QByteArray("   + Grosse L EUR 2.00");
+    // Longer than the paper already: it wraps either way, indent kept.
+    QTest::newRow("long modifier") << QStringLiteral("   + ") + QString(42, u'a') + QStringLiteral("·b")
+                                   << QByteArray("   + ") + QByteArray(42, 'a') + QByteArray(" \n- b");
+}
+
+// An indent is shared with the lines around it; only a gap between columns
+// may give what a fold adds.
+void TestEscPosBuilder::widenedLettersKeepTheIndent()
+{
+    QFETCH(QString, line);
+    QFETCH(QByteArray, printed);
     EscPosBuilder builder(paper80(), false);
     builder.text(line);
     QCOMPARE(builder.build(), printed + '\n');

@@ -278,6 +278,11 @@ void TestOfflineSlips::kitchenTicketLayout_data()
         << QJsonObject() << false
         << QByteArrayList{QByteArray::fromHex("1b4501") + "2x Dosa\n", "   + Ghee\n", "   + Onion\n", "   crisp\n"}
         << QByteArrayList{"   + \n"};
+    QTest::newRow("a widened modifier keeps its indent")
+        << QJsonArray{QJsonObject{{"name", "Tea"}, {"quantity", 1}, {"notes", "Glas · heiß"},
+                                  {"modifiers", QJsonArray{QJsonObject{{"name", "Less sugar · hot"}}}}}}
+        << QJsonObject() << false << QByteArrayList{"   + Less sugar  -  hot\n   Glas  -  heiss\n"}
+        << QByteArrayList{};
     QTest::newRow("order notes after two dividers")
         << oneLine() << object(R"({"notes": " Allergy: nuts "})") << false
         << QByteArrayList{divider80 + QByteArray::fromHex("1b4d00 1d2100 1b4500 1b6100") + divider80 + "Allergy: nuts\n"}

@@ -12,7 +12,6 @@
 #include "support/spoken_audio.h"
 
 using namespace std::chrono_literals;
-using shell_fixture::ToastRecorder;
 
 namespace {
 
