@@ -191,7 +191,7 @@ private slots:
         posWait(order.sendKotAsync());
         // The cleared cart has no table, yet the header still names the one served.
         QCOMPARE(headerUnderConfirmation, (QStringList{"T1", "4 guests · Order"}));
-        QCOMPARE(preview.value("heading").toString(), QStringLiteral("T1 · Dine in"));
+        QCOMPARE(preview.value("heading").toString(), QStringLiteral("T1 · dine in"));
         QCOMPARE(preview.value("items").toList().first().toMap().value("quantity").toString(), QStringLiteral("2×"));
         const QJsonObject body = rig->server.requestsTo("POST", posBase + "/orders/send-to-kitchen").last().jsonBody();
         QCOMPARE(body.value("table_id").toInteger(), 1);

@@ -96,7 +96,7 @@ QVariantMap WaiterOrderEntryState::previewData(const PosController &c)
         if (part && !part->isEmpty())
             heading << *part;
     if (!c.orderType().isEmpty())
-        heading << formatOrderType(c.orderType());
+        heading << QString(c.orderType()).replace(u'_', u' ');
     QVariantList items;
     for (const CartLine &line : c.cart()) {
         QStringList modifiers;
