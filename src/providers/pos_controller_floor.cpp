@@ -174,6 +174,10 @@ std::optional<QJsonObject> newestForTable(const QList<QJsonObject> &rows, qint64
             const QString status = json::textFormOr(row.value(key("status")));
             if (status == u"cancelled" || status == u"abandoned" || status == u"delivered")
                 continue;
+            // Paid at the register, it stays on the floor only for its food:
+            // it is no longer a ticket to bill or order onto.
+            if (json::textFormOr(row.value(key("payment_status"))).trimmed().toLower() == u"paid")
+                continue;
         }
         const QString createdAt = json::textFormOr(row.value(key("created_at")));
         if (!best || createdAt > bestTime) {

@@ -459,6 +459,26 @@ private slots:
         posWait(rig->controller->selectWorkMode(PosWorkMode::kitchen));
     }
 
+    // The sort and station chips say what they choose when the pointer rests on them.
+    void selectChipsShowTheirTooltips()
+    {
+        QVERIFY(load("import \"qrc:/screens/kitchen\"\nKitchenShell {}", QSize(1366, 768)));
+        for (const auto &[name, text] : {std::pair{"kitchenSortChip", "Sort"}, std::pair{"kitchenStationChip", "Station"}}) {
+            QQuickItem *chip = nullptr;
+            QTRY_VERIFY((chip = find(QString::fromLatin1(name))));
+            QObject *tip = nullptr;
+            for (QObject *child : chip->findChildren<QObject *>())
+                if (child->inherits("QQuickToolTip"))
+                    tip = child;
+            QVERIFY2(tip, name);
+            QTest::mouseMove(window, QPoint(5, 5));
+            QTest::mouseMove(window, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+            QTRY_VERIFY2(tip->property("visible").toBool(), name);
+            QCOMPARE(tip->property("text").toString(), QString::fromLatin1(text));
+        }
+        QTest::mouseMove(window, QPoint(5, 5));
+    }
+
     // The filter order dialog moves a row only by its handle.
     void filterOrderDialogDragsByTheHandle()
     {

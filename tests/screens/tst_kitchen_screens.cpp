@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(actual, expected);
     }
 
-    void elapsedIsOneClockInEveryLane_data()
+    void elapsedCountsFromTheLanesStart_data()
     {
         QTest::addColumn<qint64>("createdAgo");
         QTest::addColumn<qint64>("preparingAgo");
@@ -207,15 +207,18 @@ private slots:
         QTest::addColumn<bool>("urgent");
         QTest::newRow("59 s") << qint64(59) << qint64(-1) << "new" << "Just now" << false;
         QTest::newRow("60 s") << qint64(60) << qint64(-1) << "new" << "1m" << false;
-        // A ticket does not read "Just now" in Preparing and "16m" in Ready.
-        QTest::newRow("preparing: since creation") << qint64(1200) << qint64(180) << "preparing" << "20m" << true;
-        QTest::newRow("ready: the same clock") << qint64(1200) << qint64(180) << "ready" << "20m" << true;
+        // Cooking time in the preparing lane; the wait since the order elsewhere.
+        QTest::newRow("preparing: since cooking started") << qint64(1200) << qint64(180) << "preparing" << "3m" << false;
+        QTest::newRow("preparing: urgent by cooking time") << qint64(1200) << qint64(600) << "preparing" << "10m" << true;
+        QTest::newRow("preparing without a start") << qint64(1200) << qint64(-1) << "preparing" << "20m" << true;
+        QTest::newRow("ready: since creation") << qint64(1200) << qint64(180) << "ready" << "20m" << true;
+        QTest::newRow("new: since creation") << qint64(1200) << qint64(180) << "new" << "20m" << true;
         QTest::newRow("9:59 not urgent") << qint64(599) << qint64(-1) << "new" << "9m" << false;
         QTest::newRow("10:00 urgent") << qint64(600) << qint64(-1) << "new" << "10m" << true;
         QTest::newRow("in the future") << qint64(-30) << qint64(-1) << "new" << "Just now" << false;
     }
 
-    void elapsedIsOneClockInEveryLane()
+    void elapsedCountsFromTheLanesStart()
     {
         QFETCH(qint64, createdAgo);
         QFETCH(qint64, preparingAgo);
@@ -226,12 +229,12 @@ private slots:
         order.createdAt = now.addSecs(-createdAgo);
         if (preparingAgo >= 0)
             order.preparingStartedAt = now.addSecs(-preparingAgo);
-        QCOMPARE(kitchenElapsedLabel(order, now), label);
+        QCOMPARE(kitchenElapsedLabel(order, laneKey, now), label);
         const QVariantMap entry = KitchenCardHost::entryFor(order, lane(laneKey), now);
         QCOMPARE(entry.value("urgent").toBool(), urgent);
         order.createdAt.reset();
         order.preparingStartedAt.reset();
-        QCOMPARE(kitchenElapsedLabel(order, now), QString());
+        QCOMPARE(kitchenElapsedLabel(order, laneKey, now), QString());
     }
 
     void coloursFollowTheBrightnessExceptLaneAccents()

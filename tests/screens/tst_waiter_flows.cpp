@@ -180,13 +180,17 @@ private slots:
             co_return QStringLiteral("sentToKitchen");
         });
         QStringList confirmation;
+        QStringList headerUnderConfirmation;
         order.setKotSentOpener([&](QString number, QString table, QString token) -> QCoro::Task<void> {
             confirmation = {number, table, token};
+            headerUnderConfirmation = {order.title(), order.subtitle()};
             co_return;
         });
         QSignalSpy closed(&order, &WaiterOrderEntryState::closeRequested);
         posWait(order.sendKotAsync());
-        QCOMPARE(preview.value("heading").toString(), QStringLiteral("T1 · Dine in"));
+        // The cleared cart has no table, yet the header still names the one served.
+        QCOMPARE(headerUnderConfirmation, (QStringList{"T1", "4 guests · Order"}));
+        QCOMPARE(preview.value("heading").toString(), QStringLiteral("T1 · dine in"));
         QCOMPARE(preview.value("items").toList().first().toMap().value("quantity").toString(), QStringLiteral("2×"));
         const QJsonObject body = rig->server.requestsTo("POST", posBase + "/orders/send-to-kitchen").last().jsonBody();
         QCOMPARE(body.value("table_id").toInteger(), 1);
@@ -509,6 +513,41 @@ private slots:
         QCOMPARE(orders.filterName(), QStringLiteral("all"));
     }
 
+    // A refresh while the list is dragged or flicked keeps every card in its
+    // place (a new one comes last); the urgency order returns when it rests.
+    void cardsKeepTheirPlacesWhileTheListMoves()
+    {
+        const auto order = [](qint64 id, const char *created, const char *kitchen) {
+            return QJsonObject{{"id", id}, {"table_id", id}, {"status", "confirmed"}, {"created_at", created},
+                               {"items", QJsonArray{QJsonObject{{"id", id}, {"kitchen_status", kitchen},
+                                                                {"kitchen_ticket_id", id}, {"quantity", 1}}}}};
+        };
+        floor.orders = {order(1, "2026-01-01T10:02:00", "pending"), order(2, "2026-01-01T10:01:00", "pending")};
+        PosController &c = *rig->controller;
+        posWait(c.refreshWaiterFloor());
+        WaiterOrdersState orders;
+        orders.setController(&c);
+        const auto shownIds = [&orders] {
+            QList<qint64> ids;
+            auto *model = qobject_cast<PosRowModel *>(orders.cardModel());
+            for (const QVariantMap &row : model->rows())
+                ids << row.value("card").toMap().value("id").toLongLong();
+            return ids;
+        };
+        QCOMPARE(shownIds(), (QList<qint64>{1, 2}));
+
+        orders.setMoving(true);
+        floor.orders = {order(1, "2026-01-01T10:02:00", "pending"), order(2, "2026-01-01T10:01:00", "ready"),
+                        order(3, "2026-01-01T10:03:00", "pending")};
+        posWait(c.refreshWaiterFloor());
+        QCOMPARE(shownIds(), (QList<qint64>{1, 2, 3}));
+        auto *model = qobject_cast<PosRowModel *>(orders.cardModel());
+        QCOMPARE(model->rows().at(1).value("card").toMap().value("statusLabel").toString(), QStringLiteral("Needs you"));
+
+        orders.setMoving(false);
+        QCOMPARE(shownIds(), (QList<qint64>{2, 3, 1}));
+    }
+
     // The bill: items, parts and a trimmed note as asked; offline, or with no
     // ticket, the refusal stays in the dialog; cancelling works offline.
     void billRequests()
@@ -568,6 +607,45 @@ private slots:
         posWait(bill.clearAsync());
         QCOMPARE(toast(), QStringLiteral("Bill request cleared"));
         QVERIFY(!c.isBillRequested(2));
+    }
+
+    // A ticket paid at the register while its food is still coming: the
+    // floor keeps it for serving, but the table has no bill left to ask for.
+    void aPaidTicketHasNoBillToAsk()
+    {
+        floor.tables[1].insert("status", "billing");
+        floor.orders = {QJsonObject{{"id", 9}, {"table_id", 2}, {"table_name", "T2"}, {"status", "confirmed"},
+                                    {"payment_status", "paid"}, {"amount_due", 0}, {"total", 24},
+                                    {"items", QJsonArray{QJsonObject{{"id", 1}, {"kitchen_status", "pending"},
+                                                                     {"kitchen_ticket_id", 40}, {"quantity", 2}}}}}};
+        PosController &c = *rig->controller;
+        posWait(c.refreshWaiterFloor());
+        QVERIFY(!c.activeOrderForTable(2));
+
+        WaiterTablesState tables;
+        tables.setController(&c);
+        QVariantMap sheetArgs;
+        tables.setActionsOpener([&](QVariantMap args) -> QCoro::Task<std::optional<QString>> {
+            sheetArgs = args;
+            co_return std::nullopt;
+        });
+        posWait(tables.tapTableAsync(c.waiterTables().at(1)));
+        QVERIFY(sheetArgs.value("order").isNull());
+        WaiterTableActionsState sheet;
+        for (const QString &key : {"status", "order", "capacity", "currency", "unsentLabel", "nothingSent"})
+            sheet.setProperty(key.toUtf8(), sheetArgs.value(key));
+        QCOMPARE(sheet.statusHint(), QStringLiteral("Ticket closed — mark cleaning or free the table."));
+        QCOMPARE(sheet.primary().value("action").toString(), QStringLiteral("markCleaning"));
+
+        WaiterOrdersState orders;
+        orders.setController(&c);
+        QVERIFY(!orders.cards().first().toMap().value("canBill").toBool());
+        WaiterBillState bill;
+        bill.setController(&c);
+        bill.setProperty("tableId", 2);
+        posWait(bill.requestAsync());
+        QCOMPARE(toast(), QStringLiteral("No open ticket on this table yet"));
+        QVERIFY(rig->server.requestsTo("POST", posBase + "/orders/9/request-bill").isEmpty());
     }
 
     // A screen gone while its call runs shows nothing.

@@ -109,7 +109,7 @@ private slots:
             {head + "BillPreviewDialog { order: floorOrder; tableId: 2; tableName: \"T2\" }", QSize(390, 844)},
             {head + "BillPreviewDialog { tableId: 1; tableName: \"T1\" }", QSize(390, 844)},
             {head + "KotSentDialog { orderNumber: \"A-9\"; tableLabel: \"T2\"; token: \"17\" }", QSize(390, 844)},
-            {head + "OrderPreviewScreen { preview: ({ heading: \"T1 · Dine in\", notes: \"\", items: [{ quantity: \"2×\", "
+            {head + "OrderPreviewScreen { preview: ({ heading: \"T1 · dine in\", notes: \"\", items: [{ quantity: \"2×\", "
                     "name: \"Naan\", modifiers: \"\", notes: \"\", amount: \"$4.00\" }], totals: [{ label: \"Subtotal\", "
                     "value: \"$4.00\" }, { label: \"Tax\", value: \"$0.20\" }], total: \"$4.20\" }) }", QSize(390, 844)},
             {head + "WaiterOrderCard { width: 360; card: ({ title: \"T2\", rows: [] }) }", QSize(390, 400)},

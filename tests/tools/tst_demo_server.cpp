@@ -484,6 +484,26 @@ private slots:
         QCOMPARE(statusOf(api.payOrder(session, 999, QJsonObject{{"method", "card"}})), 404);
     }
 
+    // A seated party that pays at the register leaves its table closed for
+    // the bill (no bill to ask for any more) until the waiter clears it; the
+    // next party seated there is not taken for paid.
+    void aSeatedTableThatPaysWaitsToBeCleared()
+    {
+        const PosSession session = signIn(cashierEmail);
+        posWait(api.updateTableStatus(session, 104, "occupied"));
+        const PlacedPosOrder sent = posWait(api.sendToKitchen(session, order(burgersAndCoffee(), payLater, "t4", 104)));
+        QCOMPARE(tableById(posWait(api.fetchTables(session)), 104).value("status").toString(), QStringLiteral("occupied"));
+        posWait(api.payOrder(session, sent.id, QJsonObject{{"method", "card"}}));
+        QCOMPARE(tableById(posWait(api.fetchTables(session)), 104).value("status").toString(), QStringLiteral("billing"));
+        QCOMPARE(statusOf(api.requestBill(session, sent.id, "full", QString(), {}, std::nullopt)), 422);
+
+        posWait(api.updateTableStatus(session, 104, "cleaning"));
+        QCOMPARE(tableById(posWait(api.fetchTables(session)), 104).value("status").toString(), QStringLiteral("cleaning"));
+        QTest::qWait(5);
+        posWait(api.updateTableStatus(session, 104, "occupied"));
+        QCOMPARE(tableById(posWait(api.fetchTables(session)), 104).value("status").toString(), QStringLiteral("occupied"));
+    }
+
     // A table the back office adds is one the register's picker lists and an
     // order can be placed at; one it deletes is gone from both.
     void tablesAddedInTheBackOfficeReachTheRegister()

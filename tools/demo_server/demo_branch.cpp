@@ -235,6 +235,8 @@ struct DemoBranch::State
                                                const Caller &caller);
     void advanceKitchen();
     QHash<QPair<qint64, qint64>, QString> tableStatuses; // by branch and table
+    QHash<QPair<qint64, qint64>, QDateTime> tableStatusSince; // when the status was chosen
+    void chooseTableStatus(qint64 branchId, qint64 tableId, const QString &status);
     qint64 lastWaiterTicket = 9000;
     FakeReply adminOrders(const RecordedRequest &request, const Caller &caller);
     // Day-end report slips, from demo_reports.
@@ -424,7 +426,7 @@ void DemoBranch::State::installBackOfficeRoutes()
     DemoAdmin::TableStatuses tableHooks;
     tableHooks.status = [this](qint64 branchId, qint64 tableId) { return tableStatusOf(branchId, tableId); };
     tableHooks.setStatus = [this](qint64 branchId, qint64 tableId, const QString &status) {
-        tableStatuses.insert({branchId, tableId}, status);
+        chooseTableStatus(branchId, tableId, status);
     };
     // The import publishes into, and the export reads, the menu the editor writes.
     DemoMenuImport::Menu branchMenu;
@@ -1518,8 +1520,25 @@ QString DemoBranch::State::tableStatusOf(qint64 branchId, qint64 tableId) const
         return parseJsonInt(order.json.value("branch_id")) == branchId && isOpenOrder(order.json)
                && parseJsonIntOrNull(order.json.value("table_id")) == tableId;
     });
+    // The party seated with this status has paid: an order of theirs is
+    // one placed since (any, when the time was not kept).
+    const QDateTime since = tableStatusSince.value({branchId, tableId});
+    const bool paid = std::any_of(orders.cbegin(), orders.cend(), [&](const Order &order) {
+        return parseJsonInt(order.json.value("branch_id")) == branchId
+               && parseJsonIntOrNull(order.json.value("table_id")) == tableId
+               && order.json.value("status").toString() != u"cancelled"
+               && order.json.value("payment_status").toString() == u"paid"
+               && (!since.isValid() || order.createdAt >= since);
+    });
     const auto chosen = tableStatuses.constFind({branchId, tableId});
-    return demo_waiter::tableStatus(chosen == tableStatuses.cend() ? std::nullopt : std::optional(*chosen), occupied);
+    return demo_waiter::tableStatus(chosen == tableStatuses.cend() ? std::nullopt : std::optional(*chosen), occupied,
+                                    paid);
+}
+
+void DemoBranch::State::chooseTableStatus(qint64 branchId, qint64 tableId, const QString &status)
+{
+    tableStatuses.insert({branchId, tableId}, status);
+    tableStatusSince.insert({branchId, tableId}, QDateTime::currentDateTimeUtc());
 }
 
 // The tables the back office keeps, so a table added there reaches the register.
@@ -1539,7 +1558,7 @@ FakeReply DemoBranch::State::setTableStatus(const RecordedRequest &request, cons
         return message(404, QStringLiteral("Not found."));
     if (!demo_waiter::isTableStatus(status))
         return invalid(QStringLiteral("status"), QStringLiteral("The selected status is invalid."));
-    tableStatuses.insert({caller.branchId, *id}, status);
+    chooseTableStatus(caller.branchId, *id, status);
     return data(QJsonObject{{"table", QJsonObject{{"id", *id}, {"status", status}}}});
 }
 
@@ -1618,6 +1637,8 @@ std::optional<FakeReply> DemoBranch::State::waiterOrderAction(const QStringList 
         const qint64 marked = demo_waiter::markServed(order->json, parseJsonIntOrNull(body.value("kitchen_ticket_id")));
         return data(QJsonObject{{"marked", marked}, {"order", demo_orders::listed(order->json)}});
     }
+    if (action == u"request-bill" && order->json.value("payment_status").toString() == u"paid")
+        return message(422, QStringLiteral("This order is already paid."));
     if (action == u"request-bill")
         demo_waiter::requestBill(order->json, body);
     else
@@ -1862,7 +1883,10 @@ QJsonObject DemoBranch::savedState() const
         customers.append(customer);
     QJsonArray tables;
     for (auto it = m_state->tableStatuses.cbegin(); it != m_state->tableStatuses.cend(); ++it)
-        tables.append(QJsonObject{{"branch_id", it.key().first}, {"table_id", it.key().second}, {"status", *it}});
+        tables.append(QJsonObject{{"branch_id", it.key().first},
+                                  {"table_id", it.key().second},
+                                  {"status", *it},
+                                  {"since", m_state->tableStatusSince.value(it.key()).toString(Qt::ISODateWithMs)}});
     return QJsonObject{{"orders", orders},
                        {"branches", branches},
                        {"open_shifts", shifts},
@@ -1922,8 +1946,13 @@ void DemoBranch::restoreState(const QJsonObject &saved)
         const QJsonObject entry = value.toObject();
         const qint64 branchId = parseJsonInt(entry.value("branch_id"), 0);
         const QString status = entry.value("status").toString();
-        if (state.branches.contains(branchId) && demo_waiter::isTableStatus(status))
-            state.tableStatuses.insert({branchId, parseJsonInt(entry.value("table_id"), 0)}, status);
+        if (!state.branches.contains(branchId) || !demo_waiter::isTableStatus(status))
+            continue;
+        const QPair<qint64, qint64> table{branchId, parseJsonInt(entry.value("table_id"), 0)};
+        state.tableStatuses.insert(table, status);
+        const QDateTime since = QDateTime::fromString(entry.value("since").toString(), Qt::ISODateWithMs);
+        if (since.isValid())
+            state.tableStatusSince.insert(table, since);
     }
     state.lastWaiterTicket = std::max(state.lastWaiterTicket, parseJsonInt(saved.value("last_waiter_ticket"), 0));
     const QJsonArray customers = saved.value("customers").toArray();

@@ -226,10 +226,12 @@ void clearBill(QJsonObject &order)
     order.insert("bill_request", QJsonValue());
 }
 
-QString tableStatus(const std::optional<QString> &chosen, bool hasOpenOrder)
+QString tableStatus(const std::optional<QString> &chosen, bool hasOpenOrder, bool paidSinceChosen)
 {
     if (hasOpenOrder && (!chosen || *chosen == u"available" || *chosen == u"reserved"))
         return QStringLiteral("occupied");
+    if (!hasOpenOrder && paidSinceChosen && chosen == u"occupied")
+        return QStringLiteral("billing");
     return chosen.value_or(QStringLiteral("available"));
 }
 

@@ -45,8 +45,9 @@ bool hasFoodToServe(const QJsonObject &order);
 void requestBill(QJsonObject &order, const QJsonObject &body);
 void clearBill(QJsonObject &order);
 // The table's status: the waiter's choice, except that a table with an open
-// order is occupied unless it is being billed or cleaned.
-QString tableStatus(const std::optional<QString> &chosen, bool hasOpenOrder);
+// order is occupied unless it is being billed or cleaned, and an occupied
+// table whose party has paid and has no open order is billing (its ticket closed).
+QString tableStatus(const std::optional<QString> &chosen, bool hasOpenOrder, bool paidSinceChosen);
 bool isTableStatus(const QString &status);
 
 } // namespace demo_waiter

@@ -115,7 +115,7 @@ void fillBoard(FakeKitchenRoutes &r)
     r.put("preparing", {
         ticket(4, "preparing", 18, {{"table_name", "T9"}, {"type", "dine_in"}, {"source", "pos"},
                                     {"kitchen_name", "Grill"},
-                                    {"preparing_started_at", QDateTime::currentDateTime().addSecs(-60 * 11).toString(Qt::ISODate)}},
+                                    {"preparing_started_at", QDateTime::currentDateTime().addSecs(-60 * 3).toString(Qt::ISODate)}},
                {line(41, "Chicken 65", 1, "ready"), line(42, "Tandoori Roti", 3, "preparing"),
                 line(43, "Dal Makhani", 1, "delivered"), line(44, "Jeera Rice", 1, "pending")}),
     });

@@ -10,7 +10,9 @@
 #include <QTextStream>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -22,6 +24,7 @@
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
 #include "contrast_audit.h"
+#include "support/quick_items.h"
 #include "controls_gallery.h"
 #include "customer_display_gallery.h"
 #include "customer_pages_gallery.h"
@@ -218,6 +221,8 @@ const Scene scenes[] = {
     {"OrdersSheetEmptyHeld", 600, 900},
     {"KitchenShell1920", 1920, 1080},
     {"KitchenShell1366", 1366, 768},
+    {"KitchenSortTip1366", 1366, 768},
+    {"KitchenStationTip1366", 1366, 768},
     {"KitchenShell800", 800, 1280},
     {"KitchenShell1024", 1024, 700},
     {"KitchenShell860", 860, 700},
@@ -292,11 +297,13 @@ const Scene scenes[] = {
     {"WaiterTableActionsSheet", 959, 800},
     {"WaiterTableActionsPanel", 960, 800},
     {"WaiterTableActionsHeld", 412, 915},
+    {"WaiterTableActionsPaid", 412, 915},
     {"WaiterOpenTable", 390, 844},
     {"WaiterOrderEntry", 412, 915},
     {"WaiterOrderEntryDesktop", 1280, 800},
     {"WaiterPreview", 390, 844},
     {"WaiterKotSent", 390, 844},
+    {"WaiterOrderEntrySent", 412, 915},
     {"WaiterOrders", 390, 844},
     {"WaiterBillRequest", 390, 844},
     {"WaiterBillRequested", 390, 844},
@@ -424,6 +431,17 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     window.requestActivate();
     // Entrances run up to ~500 ms; give them time to end.
     settle(1100);
+    // A tooltip scene rests the pointer on its control until the tip shows.
+    static const QHash<QString, QString> hoverTargets{{QStringLiteral("KitchenSortTip1366"), QStringLiteral("kitchenSortChip")},
+                                                      {QStringLiteral("KitchenStationTip1366"), QStringLiteral("kitchenStationChip")}};
+    if (const QString target = hoverTargets.value(QLatin1String(scene.name)); !target.isEmpty()) {
+        if (QQuickItem *item = findVisibleItem(window.contentItem(), target)) {
+            const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QMouseEvent move(QEvent::MouseMove, at, window.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &move);
+            settle(900);
+        }
+    }
     const QImage image = window.grabWindow();
     if (QTextStream *report = contrastReport())
         auditGalleryContrast(window, image, QLatin1String(scene.name), dark, *report);

@@ -154,6 +154,9 @@ bool startGalleryWaiter(QQmlEngine &)
         return svg.isEmpty() ? FakeReply::json(404, QJsonObject{}) : FakeReply::raw(200, svg, "image/svg+xml");
     }, FakePosServer::Match::Prefix);
     w.http.setReply("GET", "/api/v1/pos/floor-orders", FakeReply::json(200, QJsonObject{{"orders", floorOrders()}}));
+    // The round that the sent-round scene sends.
+    w.http.setReply("POST", "/api/v1/pos/orders/send-to-kitchen", FakeReply::json(201, QJsonObject{{"order", QJsonObject{
+        {"id", 1210}, {"order_number", "1210"}, {"token", "15"}, {"table_id", 101}, {"status", "confirmed"}}}}));
 
     PosSession session;
     session.serverUrl = w.http.url();

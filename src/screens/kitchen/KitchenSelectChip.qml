@@ -42,4 +42,6 @@ Rectangle {
         }
     }
     TapHandler { onTapped: root.clicked() }
+    HoverHandler { id: hover }
+    PosToolTip { hovered: hover.hovered; text: root.chip.tooltip || "" }
 }

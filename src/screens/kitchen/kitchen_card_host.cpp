@@ -108,7 +108,7 @@ QVariantMap KitchenCardHost::entryFor(const KitchenBoardOrder &order, const Kitc
         {QStringLiteral("order"), wrap(order)},
         {QStringLiteral("laneKey"), lane.key},
         // The same clock as the elapsed chip, so the colour and the minutes agree.
-        {QStringLiteral("urgent"), isKitchenOrderUrgent(order, false, now)},
+        {QStringLiteral("urgent"), isKitchenOrderUrgent(order, lane.key == u"preparing", now)},
         {QStringLiteral("primaryLabel"), kitchenLaneActionLabel(lane)},
         {QStringLiteral("primaryStatus"), lane.nextStatus},
         {QStringLiteral("alternateLabel"), QString()},

@@ -212,7 +212,7 @@ void KitchenOrderCardState::recompute()
     v.insert(QStringLiteral("pillPlate"), kitchenChipPlate(readyLane, style.accent));
     v.insert(QStringLiteral("pillInk"), kitchenChipOnPlate(style.accent, readyLane));
 
-    const QString elapsed = kitchenElapsedLabel(order, at.isValid() ? at : QDateTime::currentDateTime());
+    const QString elapsed = kitchenElapsedLabel(order, laneKey, at.isValid() ? at : QDateTime::currentDateTime());
     const KitchenCalloutColors rose = kitchenCalloutColors(true);
     v.insert(QStringLiteral("elapsedText"), elapsed);
     v.insert(QStringLiteral("elapsedFill"), urgent ? rose.bg : kitchenChipPlate(false, style.accent));

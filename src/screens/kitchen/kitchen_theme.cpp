@@ -113,9 +113,10 @@ QColor kitchenLaneCardBorder(const QString &laneKey, bool urgent)
     return rgb(0xFFFFD54F);
 }
 
-QString kitchenElapsedLabel(const KitchenBoardOrder &order, const QDateTime &now)
+QString kitchenElapsedLabel(const KitchenBoardOrder &order, const QString &laneKey, const QDateTime &now)
 {
-    const std::optional<QDateTime> reference = order.createdAt;
+    const std::optional<QDateTime> reference =
+        laneKey == u"preparing" && order.preparingStartedAt ? order.preparingStartedAt : order.createdAt;
     if (!reference || !reference->isValid())
         return QString();
     const qint64 minutes = reference->msecsTo(now) / 60000;

@@ -54,9 +54,10 @@ KitchenLaneStyle kitchenLaneStyle(const QString &laneKey);
 QColor kitchenLaneCardBackground(const QString &laneKey);
 QColor kitchenLaneCardBorder(const QString &laneKey, bool urgent);
 
-// Whole minutes the ticket has waited since it was created, in every lane: a
-// ticket's clock never jumps when it moves on. Empty without a creation time.
-QString kitchenElapsedLabel(const KitchenBoardOrder &order, const QDateTime &now = QDateTime::currentDateTime());
+// Whole minutes the ticket has waited: in the preparing lane since cooking
+// started (when known), elsewhere since it was created. Empty without a time.
+QString kitchenElapsedLabel(const KitchenBoardOrder &order, const QString &laneKey,
+                            const QDateTime &now = QDateTime::currentDateTime());
 std::optional<QString> kitchenOrderToken(const KitchenBoardOrder &order);
 std::optional<QString> kitchenOrderTable(const KitchenBoardOrder &order);
 

@@ -19,6 +19,7 @@ Item {
     WaiterOrdersState {
         id: ordersState
         controller: root.controller
+        moving: ordersList.moving
         onOpenOrderEntry: root.openOrderEntry()
         onSearchCleared: search.text = ""
     }
@@ -26,6 +27,7 @@ Item {
     Component.onDestruction: ordersState.dispose()
 
     Flickable {
+        id: ordersList
         anchors.fill: parent
         contentHeight: column.height + 32
         clip: true

@@ -118,7 +118,7 @@ Rectangle {
                             PosIcon {
                                 anchors.centerIn: parent
                                 width: 22; height: 22
-                                name: tabItem.index === 2 && !tabItem.modelData.selected ? "notifications_none" : tabItem.modelData.icon
+                                name: tabItem.modelData.icon
                                 color: tabItem.modelData.selected ? Theme.primaryInk : Theme.inkMuted
                             }
                             Rectangle {

@@ -135,7 +135,7 @@ QList<qint64> myTables(const QList<QJsonObject> &floorOrders, std::optional<qint
         const QString status = lowerText(order.value(QLatin1String("status")));
         if (status == u"cancelled" || status == u"abandoned" || status == u"delivered")
             continue;
-        if (lowerText(order.value(QLatin1String("payment_status"))) == u"paid")
+        if (isPaid(order))
             continue;
         const std::optional<qint64> table = idOf(order, QStringLiteral("table_id"));
         if (table && !out.contains(*table))
@@ -157,7 +157,7 @@ QList<qint64> openTicketTables(const QList<QJsonObject> &floorOrders, const QLis
         const QString status = lowerText(order.value(QLatin1String("status")));
         if (status == u"delivered" || status == u"cancelled" || status == u"abandoned")
             continue;
-        if (lowerText(order.value(QLatin1String("payment_status"))) == u"paid")
+        if (isPaid(order))
             continue;
         add(order);
     }
@@ -465,6 +465,11 @@ QVariantList tableMetaChips(const std::optional<QJsonObject> &order, std::option
 bool billRequested(const QJsonObject &order)
 {
     return order.value(QLatin1String("bill_requested")).isBool() && order.value(QLatin1String("bill_requested")).toBool();
+}
+
+bool isPaid(const QJsonObject &order)
+{
+    return lowerText(order.value(QLatin1String("payment_status"))) == u"paid";
 }
 
 bool isHeldOrder(const QJsonObject &order)

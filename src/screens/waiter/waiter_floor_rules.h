@@ -107,6 +107,8 @@ struct PipelineCounts
 enum class OrdersFilter { all, preparing, ready, billing, mine };
 
 bool billRequested(const QJsonObject &order);
+// Settled at the register: no bill left to bring.
+bool isPaid(const QJsonObject &order);
 // A ticket parked without going to the kitchen.
 bool isHeldOrder(const QJsonObject &order);
 // A quantity: missing or not numeric 1, a real truncated, a numeric text its value.

@@ -43,6 +43,8 @@ WaiterOrderEntryState::WaiterOrderEntryState(QObject *parent) : WaiterScreenStat
 
 QString WaiterOrderEntryState::title() const
 {
+    if (m_sentHeader)
+        return m_sentHeader->first;
     AppLocalizations *l = AppLocalizations::instance();
     if (!controller() || !controller()->tableId())
         return l->waiterOrderTitle();
@@ -52,6 +54,8 @@ QString WaiterOrderEntryState::title() const
 
 QString WaiterOrderEntryState::subtitle() const
 {
+    if (m_sentHeader)
+        return m_sentHeader->second;
     AppLocalizations *l = AppLocalizations::instance();
     QStringList parts;
     if (!controller())
@@ -92,7 +96,7 @@ QVariantMap WaiterOrderEntryState::previewData(const PosController &c)
         if (part && !part->isEmpty())
             heading << *part;
     if (!c.orderType().isEmpty())
-        heading << formatOrderType(c.orderType());
+        heading << QString(c.orderType()).replace(u'_', u' ');
     QVariantList items;
     for (const CartLine &line : c.cart()) {
         QStringList modifiers;
@@ -218,10 +222,17 @@ QCoro::Task<void> WaiterOrderEntryState::sendKotAsync()
     }
     if (*result != u"sentToKitchen")
         co_return;
+    // A sent round clears the cart and its table; the screen still serves
+    // that table until the confirmation is closed.
+    m_sentHeader = std::pair{tableLabel, subtitle()};
     PlacedPosOrder sent;
     try {
         sent = co_await c->sendWaiterKot();
     } catch (...) {
+        if (self) {
+            m_sentHeader.reset();
+            emit changed();
+        }
         // A refusal such as a closed shift: the banner reads the branch afresh.
         if (self && !disposed() && controller())
             controller()->requestRefreshBootstrap();

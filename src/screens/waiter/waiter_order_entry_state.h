@@ -62,6 +62,7 @@ private:
     bool m_previewOpen = false;
     QVariantMap m_preview;
     std::optional<QString> m_previewAnswer;
+    std::optional<std::pair<QString, QString>> m_sentHeader; // title, subtitle
     PreviewOpener m_previewOpener;
     KotSentOpener m_kotSentOpener;
     OptionsOpener m_optionsOpener;

@@ -83,12 +83,42 @@ QVariantList rowMaps(const QList<waiter::CardRow> &rows)
 WaiterOrdersState::WaiterOrdersState(QObject *parent) : WaiterScreenState(parent)
 {
     m_billOpener = waiter_overlays::billPreview;
-    connect(this, &WaiterScreenState::changed, this, [this] {
-        QList<QVariantMap> rows;
-        for (const QVariant &card : cards())
-            rows << QVariantMap{{k("card"), card}};
-        m_cardModel.setRows(rows);
-    });
+    connect(this, &WaiterScreenState::changed, this, &WaiterOrdersState::updateCardModel);
+}
+
+void WaiterOrdersState::setMoving(bool moving)
+{
+    if (m_moving == moving)
+        return;
+    m_moving = moving;
+    emit movingChanged();
+    if (!moving)
+        updateCardModel();
+}
+
+void WaiterOrdersState::updateCardModel()
+{
+    QVariantList fresh = cards();
+    QList<QVariantMap> rows;
+    // While the list moves under a finger a card keeps its place: a card
+    // still shown stays where it is, a new one goes last; the urgency order
+    // comes back when the list rests.
+    if (m_moving) {
+        for (const QVariantMap &row : m_cardModel.rows()) {
+            const QVariant id = row.value(k("card")).toMap().value(k("id"));
+            if (id.isNull())
+                continue;
+            for (qsizetype i = 0; i < fresh.size(); ++i) {
+                if (fresh.at(i).toMap().value(k("id")) == id) {
+                    rows << QVariantMap{{k("card"), fresh.takeAt(i)}};
+                    break;
+                }
+            }
+        }
+    }
+    for (const QVariant &card : std::as_const(fresh))
+        rows << QVariantMap{{k("card"), card}};
+    m_cardModel.setRows(rows);
 }
 
 void WaiterOrdersState::setQuery(const QString &query)
@@ -251,8 +281,9 @@ QVariantMap WaiterOrdersState::cardFor(const QJsonObject &order) const
             {k("more"), more},
             {k("moreReady"), moreReady},
             {k("billRequested"), bill},
-            // A ticket only this device holds has no bill on the server yet.
-            {k("canBill"), tableId.has_value() && !waiter::isDeviceHeld(order)}};
+            // A ticket only this device holds has no bill on the server yet;
+            // a paid one has none left.
+            {k("canBill"), tableId.has_value() && !waiter::isDeviceHeld(order) && !waiter::isPaid(order)}};
 }
 
 void WaiterOrdersState::setFilter(const QString &name)

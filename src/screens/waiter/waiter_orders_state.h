@@ -23,6 +23,8 @@ class WaiterOrdersState : public WaiterScreenState
     Q_PROPERTY(QObject *cardModel READ cardModel CONSTANT)
     Q_PROPERTY(bool canClearFilters READ canClearFilters NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    // The list is being dragged or flicked: cards keep their places until it rests.
+    Q_PROPERTY(bool moving READ moving WRITE setMoving NOTIFY movingChanged)
 
 public:
     using BillOpener = std::function<QCoro::Task<void>(std::optional<QJsonObject>, qint64, QString)>;
@@ -41,6 +43,8 @@ public:
     QObject *cardModel() { return &m_cardModel; }
     bool canClearFilters() const { return m_filter != waiter::OrdersFilter::all || !m_query.trimmed().isEmpty(); }
     bool loading() const;
+    bool moving() const { return m_moving; }
+    void setMoving(bool moving);
     bool isExpanded(std::optional<qint64> orderId, const waiter::PipelineCounts &counts) const;
     // The content of one card (also for the gallery).
     QVariantMap cardFor(const QJsonObject &order) const;
@@ -63,15 +67,18 @@ public:
 
 signals:
     void openOrderEntry();
+    void movingChanged();
     void searchCleared();
 
 private:
     QList<QJsonObject> sorted() const;
+    void updateCardModel();
 
     QString m_query;
     waiter::OrdersFilter m_filter = waiter::OrdersFilter::all;
     QSet<qint64> m_expandedByHand;
     QSet<qint64> m_collapsedByHand;
     BillOpener m_billOpener;
+    bool m_moving = false;
     PosRowModel m_cardModel{{QStringLiteral("card")}};
 };

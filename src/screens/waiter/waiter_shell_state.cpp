@@ -45,12 +45,14 @@ QVariantList WaiterShellState::tabs() const
     const int orders = int(floorOrders().size());
     const int alerts = controller() ? controller()->waiterUnreadAlertCount() : 0;
     const QString labels[] = {l->waiterNavTables(), l->waiterNavOrders(), l->waiterNavAlerts(), l->waiterNavProfile()};
-    const char *icons[] = {"table_restaurant", "receipt", "notifications", "person"};
+    // Filled on the chosen tab, outlined on the others.
+    const char *filled[] = {"table_restaurant", "receipt", "notifications_filled", "person"};
+    const char *outlined[] = {"table_restaurant_outline", "receipt_outline", "notifications_none", "person_outline"};
     const int badges[] = {0, orders, alerts, 0};
     QVariantList out;
     for (int i = 0; i < 4; ++i)
         out << QVariantMap{{k("label"), labels[i]},
-                           {k("icon"), k(icons[i])},
+                           {k("icon"), k(i == m_tab ? filled[i] : outlined[i])},
                            {k("badge"), badges[i] > 0 ? QString::number(badges[i]) : QString()},
                            {k("showLabel"), allLabels() || i == m_tab},
                            {k("selected"), i == m_tab}};

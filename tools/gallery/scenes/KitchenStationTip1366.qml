@@ -1,0 +1,8 @@
+import QtQuick
+import "qrc:/screens/kitchen"
+
+// The kitchen work mode with the pointer resting on the Station chip: its tooltip.
+KitchenShell {
+    anchors.fill: parent
+    controller: null
+}
