@@ -545,6 +545,8 @@ void TestShiftForms::aWaitingSaleIsCountedOnceInTheDrawerThatHoldsIt()
 
     rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
     rig.server.setReply("POST", closePath, FakeReply::json(200, QJsonObject{}));
+    QTRY_VERIFY(!rig.sync->isSyncing());
+    const int sends = rig.requestsTo("POST", sale_fixture::ordersPath);
     {
         PosCloseShiftDialogState dialog;
         dialog.setController(&c);
@@ -555,6 +557,9 @@ void TestShiftForms::aWaitingSaleIsCountedOnceInTheDrawerThatHoldsIt()
         QVERIFY(posWait(dialog.submitAsync()));
     }
     QCOMPARE(c.bootstrap()->currentShift->id, qint64(7));
+    // A shift newly open sends the refused sale again by itself.
+    QTRY_COMPARE(rig.requestsTo("POST", sale_fixture::ordersPath), sends + 1);
+    QTRY_VERIFY(!rig.sync->isSyncing());
     PosCloseShiftDialogState next;
     next.setController(&c);
     posWait(next.loadAsync());
