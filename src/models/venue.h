@@ -158,12 +158,13 @@ struct PosShiftPaymentMethodTotal
     bool operator==(const PosShiftPaymentMethodTotal &) const = default;
 };
 
-// Cash sales of the open shift still queued on this register (not yet on
-// the server, so not in its drawer figures).
+// Cash sales still queued on this register whose cash no close of a shift
+// here has counted yet (not on the server, so not in its drawer figures).
 struct PosUnsyncedCash
 {
     qint64 count = 0;
     double amount = 0.0;
+    QStringList localUuids;
 };
 
 // The figures shown when a shift is closed.

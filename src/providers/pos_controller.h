@@ -351,9 +351,14 @@ public:
 
     // Failures reach the caller (the shift dialogs show them).
     QCoro::Task<void> openShift(QString notes, double openingFloat);
-    QCoro::Task<void> closeShift(QString notes, double closingCash);
+    // countedOfflineSales: the queued sales whose cash the count included.
+    QCoro::Task<void> closeShift(QString notes, double closingCash, QStringList countedOfflineSales = {});
     QCoro::Task<PosShiftCloseSummary> fetchShiftCloseSummary();
     QCoro::Task<PosUnsyncedCash> unsyncedShiftCash();
+    // A server that refused a sale or a shift call may have closed the branch's
+    // shift elsewhere: while this register still shows one open, the shift
+    // state is reloaded before the refusal reaches the caller. Never throws.
+    QCoro::Task<void> recheckShiftAfterRefusal(std::exception_ptr refusal);
 
     Q_INVOKABLE void requestRefreshBootstrap();
     Q_INVOKABLE void requestCheckForUpdates();
@@ -791,6 +796,9 @@ public:
     QCoro::Task<void> syncParkedOpenOrder();
 
 private:
+    // The body of submitOrder, under its busy hold.
+    QCoro::Task<PlacedPosOrder> placeCart(bool offlineCapable, QString method, std::optional<double> cashTendered,
+                                          std::optional<double> tip);
     // Holds busy for the life of one piece of work; clearing it notifies.
     class BusyHold
     {

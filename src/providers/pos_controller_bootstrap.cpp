@@ -9,6 +9,7 @@
 #include "l10n/pos_translation_store.h"
 #include "providers/pos_controller_failures.h"
 #include "services/offline/bootstrap_cache.h"
+#include "services/offline/order_sync_service.h"
 #include "services/offline/pending_order_store.h"
 #include "services/printing/offline_print_adapter.h"
 #include "services/pos_api.h"
@@ -91,7 +92,12 @@ QCoro::Task<void> PosController::loadBootstrap()
         PosBootstrap fetched = co_await api().bootstrap(session);
         if (!g.valid())
             co_return;
+        // Sales the server refused while no shift was open may go now.
+        const bool shiftNewlyOpen = m_bootstrap && fetched.currentShift
+                                    && (!m_bootstrap->currentShift || m_bootstrap->currentShift->id != fetched.currentShift->id);
         m_bootstrap = std::move(fetched);
+        if (shiftNewlyOpen && m_syncService && m_syncService->failedCount() > 0)
+            runDetached(syncPendingOrders());
         m_bootstrapReadFromCache.reset();
         ++m_bootstrapGeneration;
         applyAppUpdate(m_bootstrap->appUpdate, false);
@@ -725,13 +731,30 @@ QCoro::Task<void> PosController::openShift(QString notes, double openingFloat)
     notify();
 }
 
-QCoro::Task<void> PosController::closeShift(QString notes, double closingCash)
+QCoro::Task<void> PosController::closeShift(QString notes, double closingCash, QStringList countedOfflineSales)
 {
     if (!m_session)
         throw PosStateError(QStringLiteral("Not signed in."));
     const Guard g = guard();
     const PosSession session = *m_session;
-    co_await api().closeShift(session, notes, closingCash);
+    const qint64 shiftId = m_bootstrap && m_bootstrap->currentShift ? m_bootstrap->currentShift->id : 0;
+    std::exception_ptr refusal;
+    try {
+        QCoro::Task<void> closing = api().closeShift(session, notes, closingCash);
+        co_await std::move(closing);
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    if (refusal) {
+        if (g.valid())
+            co_await recheckShiftAfterRefusal(refusal);
+        std::rethrow_exception(refusal);
+    }
+    // Counted now, whatever becomes of this register meanwhile.
+    if (!countedOfflineSales.isEmpty()) {
+        QCoro::Task<void> marking = PendingOrderStore::markDrawerCounted(countedOfflineSales, shiftId);
+        co_await std::move(marking);
+    }
     if (!g.valid())
         co_return;
     co_await loadBootstrap();
@@ -744,8 +767,45 @@ QCoro::Task<PosShiftCloseSummary> PosController::fetchShiftCloseSummary()
 {
     if (!m_session)
         throw notSignedIn();
+    const Guard g = guard();
     const PosSession session = *m_session;
-    co_return co_await api().fetchShiftCloseSummary(session);
+    std::exception_ptr refusal;
+    try {
+        QCoro::Task<PosShiftCloseSummary> fetching = api().fetchShiftCloseSummary(session);
+        PosShiftCloseSummary summary = co_await std::move(fetching);
+        co_return summary;
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    if (g.valid())
+        co_await recheckShiftAfterRefusal(refusal);
+    std::rethrow_exception(refusal);
+}
+
+QCoro::Task<void> PosController::recheckShiftAfterRefusal(std::exception_ptr refusal)
+{
+    if (!m_session || !m_bootstrap || !m_bootstrap->currentShift)
+        co_return;
+    try {
+        std::rethrow_exception(refusal);
+    } catch (const PosApiException &error) {
+        // Only a server that answered, and not about who is asking or how often.
+        const std::optional<int> status = error.statusCode();
+        if (!status || *status < 400 || *status >= 500 || *status == 401 || *status == 403 || *status == 429)
+            co_return;
+    } catch (...) {
+        co_return;
+    }
+    const Guard g = guard();
+    try {
+        co_await loadBootstrap();
+    } catch (...) {
+        co_return;
+    }
+    if (!g.valid())
+        co_return;
+    rememberSyncRevisions();
+    notify();
 }
 
 QCoro::Task<PosUnsyncedCash> PosController::unsyncedShiftCash()
@@ -767,13 +827,20 @@ QCoro::Task<PosUnsyncedCash> PosController::unsyncedShiftCash()
         const QJsonObject payment = order.orderData.value(QStringLiteral("pos_register_payment")).toObject();
         if (payment.value(QStringLiteral("method")).toString().trimmed().toLower() != u"cash")
             continue;
-        if (since.isValid() && order.createdAt < since)
+        // A close at this register counted it already.
+        if (order.orderData.contains(PendingOrderStore::drawerCountedKey()))
+            continue;
+        // A sale that names its shift stays in this drawer until a close here
+        // counts it, even when that shift was closed elsewhere or before a
+        // restart; older rows go by the time the shift opened.
+        if (!order.orderData.contains(QStringLiteral("shift_id")) && since.isValid() && order.createdAt < since)
             continue;
         // What the receipt said was paid: the total the register worked out, and the tip.
         const OfflinePrintOrder sale = OfflinePrintAdapter::orderFromPending(*m_bootstrap, order);
         const double tip = std::max(0.0, parseJsonDouble(payment.value(QStringLiteral("tip"))));
         ++cash.count;
         cash.amount = roundMoney(cash.amount + sale.total + tip);
+        cash.localUuids << order.localUuid;
     }
     co_return cash;
 }

@@ -492,6 +492,8 @@ QCoro::Task<PlacedPosOrder> PosController::settleLocalHeldOrder(QString localUui
         extras.notes = v.toString();
     if (const QJsonValue v = payload.value(QStringLiteral("discount")); v.isObject())
         extras.discount = v.toObject();
+    if (m_bootstrap && m_bootstrap->currentShift)
+        extras.shiftId = m_bootstrap->currentShift->id;
 
     if (isOnline()) {
         QCoro::Task<std::optional<PlacedPosOrder>> placing = placeHeldTicketOnline(

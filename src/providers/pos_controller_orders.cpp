@@ -135,6 +135,8 @@ OfflineOrderExtras PosController::cartOrderExtras() const
     extras.customerName = m_customerName;
     extras.notes = m_orderNotes;
     extras.discount = discountPayload();
+    if (m_bootstrap && m_bootstrap->currentShift)
+        extras.shiftId = m_bootstrap->currentShift->id;
     return extras;
 }
 
@@ -183,6 +185,23 @@ QCoro::Task<PlacedPosOrder> PosController::submitOrder(bool allowOffline, QStrin
         throw offlinePaymentBlocked();
 
     const BusyHold hold(this);
+    const Guard g = guard();
+    std::exception_ptr refusal;
+    try {
+        QCoro::Task<PlacedPosOrder> placing = placeCart(offlineCapable, method, cashTendered, tip);
+        PlacedPosOrder placed = co_await std::move(placing);
+        co_return placed;
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    if (g.valid())
+        co_await recheckShiftAfterRefusal(refusal);
+    std::rethrow_exception(refusal);
+}
+
+QCoro::Task<PlacedPosOrder> PosController::placeCart(bool offlineCapable, QString method,
+                                                     std::optional<double> cashTendered, std::optional<double> tip)
+{
     const QJsonObject payment = registerPaymentMap(method, cashTendered, tip);
     const Guard g = guard();
     const PosSession session = *m_session;

@@ -227,8 +227,10 @@ struct PosOrderInput
     std::optional<QJsonObject> discount;
     QJsonObject registerPayment;
     QString idempotencyKey;
-    // A sale queued offline: the token its slips carry, for the server to keep.
+    // A sale queued offline: the token its slips carry, for the server to keep,
+    // and the cash shift it was taken in (sent only with a queued sale).
     std::optional<QString> offlineToken;
+    std::optional<qint64> shiftId;
 };
 
 // The optional parts of paying an open order.

@@ -117,6 +117,8 @@ QCoro::Task<PlacedPosOrder> PosApi::createOrder(PosSession session, PosOrderInpu
     body.add(key("idempotency_key"), order.idempotencyKey);
     if (order.offlineToken)
         body.add(key("offline_token"), *order.offlineToken);
+    if (order.shiftId)
+        body.add(key("shift_id"), *order.shiftId);
 
     PosHttpRequest request;
     request.method = "POST";

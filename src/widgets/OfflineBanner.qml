@@ -8,6 +8,8 @@ Rectangle {
     objectName: "offlineBanner"
     property QtObject preview: null
     readonly property QtObject look: preview ? preview : own
+    // Failed sales: a tap sends them again (the strip says so).
+    signal activated()
 
     PosOfflineStatusState {
         id: own
@@ -20,6 +22,12 @@ Rectangle {
     // Deep enough for the white text.
     color: Theme.fillFor(look.bannerColor)
 
+    MouseArea {
+        anchors.fill: parent
+        enabled: root.visible && !root.look.bannerOffline
+        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: root.activated()
+    }
     Row {
         id: content
         anchors.centerIn: parent

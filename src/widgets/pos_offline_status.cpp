@@ -57,7 +57,7 @@ PosOfflineLook posOfflineLook(const PosOfflineInputs &in)
             QStringLiteral("Offline — cash & external payments still work; orders sync when connected"));
     } else if (in.failed > 0) {
         look.bannerText = counted("offlineSyncFailedBanner",
-                                  "{count} offline order(s) failed to sync — open Sync from the menu or check shift status",
+                                  "{count} offline order(s) failed to sync — tap here to send them again, or check shift status",
                                   in.failed);
         // Two sentences: the count's ends where the server's reason begins.
         if (!error.trimmed().isEmpty()) {

@@ -72,6 +72,7 @@ class PosOfflineStatusState : public QObject
     Q_PROPERTY(QColor bannerColor READ bannerColor NOTIFY changed)
     Q_PROPERTY(QString bannerIcon READ bannerIcon NOTIFY changed)
     Q_PROPERTY(QString bannerText READ bannerText NOTIFY changed)
+    Q_PROPERTY(bool bannerOffline READ bannerOffline NOTIFY changed)
 
 public:
     explicit PosOfflineStatusState(QObject *parent = nullptr);
@@ -97,6 +98,7 @@ public:
     QColor bannerColor() const;
     QString bannerIcon() const;
     QString bannerText() const { return look().bannerText; }
+    bool bannerOffline() const { return look().bannerOffline; }
 
 signals:
     void changed();

@@ -6,6 +6,7 @@
 
 #include "providers/pos_controller_fixture.h"
 #include "providers/pos_controller_sale_helpers.h"
+#include "screens/register/pos_shell_fixture.h"
 #include "screens/payment/money_input.h"
 #include "screens/shift/pos_shift_forms.h"
 #include "services/printing/offline_print_adapter.h"
@@ -83,6 +84,9 @@ private slots:
     void openFromTheDialogUnblocksTheRegister();
     void theBlockingCardSaysTheShiftOpened();
     void aFloatForAShiftOpenElsewhereIsRefusedAloud();
+    void aFloatTypedOnTheCardIsNeverDroppedInSilence();
+    void aRefusalForAClosedShiftBringsTheOpenShiftCard_data();
+    void aRefusalForAClosedShiftBringsTheOpenShiftCard();
     void refusalKeepsTheEntries();
     void secondSubmitWhileBusyDoesNothing();
     void closeDialogPrefillsAndShowsVariance_data();
@@ -90,6 +94,7 @@ private slots:
     void closeDialogLoadFailureAndRetry();
     void closeWithTheCountedCash();
     void offlineCashSalesAreInTheDrawer();
+    void aWaitingSaleIsCountedOnceInTheDrawerThatHoldsIt();
     void filledInCountIsNeverCut_data();
     void filledInCountIsNeverCut();
     void methodRowsKeepTheServerOrder();
@@ -251,6 +256,86 @@ void TestShiftForms::aFloatForAShiftOpenElsewhereIsRefusedAloud()
                  && lastToast().endsWith("100.00 was not recorded."),
              qPrintable(lastToast()));
     QVERIFY(toasts.lastIsError());
+}
+
+// The card goes at the poll that finds a shift opened at another register:
+// a float typed on it and never sent is said to be lost; an untouched card
+// goes without a word.
+void TestShiftForms::aFloatTypedOnTheCardIsNeverDroppedInSilence()
+{
+    for (const QString &typed : {QStringLiteral("100"), QStringLiteral("0")}) {
+        Rig rig;
+        PosController &controller = startBlocked(rig);
+        PosOpenShiftFormState form;
+        form.setController(&controller);
+        leavesWhenUnblocked(controller, form);
+        form.setAmountText(typed);
+        QJsonObject openElsewhere = bootstrapJson({"access_pos"});
+        openElsewhere["current_shift"] = QJsonObject{{"id", 5}, {"opening_float", 200}};
+        rig.answerBootstrap(openElsewhere);
+        shell_fixture::ToastRecorder toasts;
+        posWait(controller.refreshBootstrap());
+        QVERIFY(!controller.bootstrap()->posBlocked);
+        const QStringList expected{QStringLiteral("A shift is already open at this branch; the float of ")
+                                   + formatMoney(form.currency(), 100) + QStringLiteral(" was not recorded.")};
+        QCOMPARE(toasts.errors(), typed == u"100" ? expected : QStringList());
+        QCOMPARE(rig.requestsTo("POST", openPath), 0);
+    }
+}
+
+void TestShiftForms::aRefusalForAClosedShiftBringsTheOpenShiftCard_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a sale") << "sale" << "Open a shift before taking orders.";
+    QTest::newRow("the close card's figures") << "summary" << "There is no open shift at this branch.";
+    QTest::newRow("the close") << "close" << "There is no open shift at this branch.";
+}
+
+// Another register closed the branch's shift and this one still shows it
+// open: the first refusal that says so reloads the shift state, the open-shift
+// card shows at once, and the close card gives way to it with the server's word.
+void TestShiftForms::aRefusalForAClosedShiftBringsTheOpenShiftCard()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, message);
+    Rig rig;
+    sale_fixture::signInWithMenu(rig);
+    PosController &c = *rig.controller;
+    QJsonObject open = sale_fixture::menuBootstrap();
+    open["require_shift_for_pos"] = true;
+    open["current_shift"] = QJsonObject{{"id", 5}, {"opening_float", 100}};
+    rig.answerBootstrap(open);
+    posWait(c.refreshBootstrap());
+    QVERIFY(!c.bootstrap()->posBlocked);
+
+    QJsonObject closedElsewhere = open;
+    closedElsewhere.remove("current_shift");
+    closedElsewhere["pos_blocked"] = true;
+    rig.answerBootstrap(closedElsewhere);
+    const FakeReply refusal = FakeReply::json(422, QJsonObject{{"message", message}});
+    shell_fixture::ToastRecorder toasts;
+    if (refused == u"sale") {
+        rig.server.setReply("POST", sale_fixture::ordersPath, refusal);
+        c.addToCart(sale_fixture::menuLine(c, 13));
+        QCOMPARE(posWait(errorOf(c.submitOrder(true, "cash", 5.0))), message);
+        QCOMPARE(c.cart().size(), 1);
+    } else {
+        rig.server.setReply("GET", summaryPath,
+                            refused == u"summary" ? refusal : FakeReply::json(200, wrapped(summaryJson())));
+        rig.server.setReply("POST", closePath, refusal);
+        PosCloseShiftDialogState dialog;
+        dialog.setController(&c);
+        QSignalSpy closed(&dialog, &PosCloseShiftDialogState::closed);
+        posWait(dialog.loadAsync());
+        if (refused == u"close") {
+            QVERIFY(!c.bootstrap()->posBlocked);
+            QVERIFY(!posWait(dialog.submitAsync()));
+        }
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(toasts.errors(), QStringList{message});
+    }
+    QVERIFY(c.bootstrap()->posBlocked);
 }
 
 void TestShiftForms::refusalKeepsTheEntries()
@@ -420,6 +505,70 @@ void TestShiftForms::offlineCashSalesAreInTheDrawer()
     QCOMPARE(unsynced.value("label").toString(), QStringLiteral("Offline cash sales not yet synced (1)"));
     QCOMPARE(unsynced.value("amount").toString(), formatMoney(dialog.currency(), cash));
     QCOMPARE(expected.value("amount").toString(), formatMoney(dialog.currency(), 125.5 + cash));
+}
+
+// A cash sale queued in one shift stays in this register's drawer until a
+// close here counts it. After a restart, in a shift opened after the first
+// was closed at another register, the card still expects its cash (the
+// server refuses the sale for now; it is sent for the shift it was taken
+// in); once this register's close counted it, the next card does not.
+void TestShiftForms::aWaitingSaleIsCountedOnceInTheDrawerThatHoldsIt()
+{
+    Rig rig;
+    sale_fixture::signInWithMenu(rig);
+    const auto inShift = [](qint64 id, const QDateTime &openedAt) {
+        QJsonObject boot = sale_fixture::menuBootstrap();
+        boot["require_shift_for_pos"] = true;
+        boot["current_shift"] = QJsonObject{{"id", id}, {"opening_float", 50},
+                                            {"opened_at", openedAt.toUTC().toString(Qt::ISODate)}};
+        return boot;
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    rig.answerBootstrap(inShift(5, now.addSecs(-3600)));
+    posWait(rig.controller->refreshBootstrap());
+    rig.goOffline();
+    rig.controller->addToCart(sale_fixture::menuLine(*rig.controller, 13, std::nullopt, {}, 3));
+    posWait(rig.controller->submitOrder(true, "cash", 20.0));
+    const PendingOrder sale = *rig.controller->lastOfflineSale();
+    const double cash = OfflinePrintAdapter::orderFromPending(*rig.controller->bootstrap(), sale).total;
+
+    // The restart: a new controller on the same database and secrets.
+    rig.controller.reset();
+    rig.answerBootstrap(inShift(6, now.addSecs(3600)));
+    rig.server.setReply("POST", sale_fixture::ordersPath,
+                        FakeReply::json(422, QJsonObject{{"message", "Naan is not available right now."}}));
+    rig.goOnline();
+    rig.make(sale_fixture::saleTimings());
+    posWait(rig.controller->initialize());
+    PosController &c = *rig.controller;
+    posWait(c.syncPendingOrders());
+    QCOMPARE(c.pendingOrderCount(), qint64(1));
+    const QJsonObject sent = rig.server.requestsTo("POST", sale_fixture::ordersPath).last().jsonBody();
+    QCOMPARE(sent.value("shift_id").toInteger(), qint64(5));
+
+    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
+    rig.server.setReply("POST", closePath, FakeReply::json(200, QJsonObject{}));
+    QTRY_VERIFY(!rig.sync->isSyncing());
+    const int sends = rig.requestsTo("POST", sale_fixture::ordersPath);
+    {
+        PosCloseShiftDialogState dialog;
+        dialog.setController(&c);
+        posWait(dialog.loadAsync());
+        QCOMPARE(dialog.unsyncedCash().count, qint64(1));
+        QCOMPARE(dialog.expectedCash(), roundMoney(125.5 + cash));
+        rig.answerBootstrap(inShift(7, now.addSecs(7200)));
+        QVERIFY(posWait(dialog.submitAsync()));
+    }
+    QCOMPARE(c.bootstrap()->currentShift->id, qint64(7));
+    // A shift newly open sends the refused sale again by itself.
+    QTRY_COMPARE(rig.requestsTo("POST", sale_fixture::ordersPath), sends + 1);
+    QTRY_VERIFY(!rig.sync->isSyncing());
+    PosCloseShiftDialogState next;
+    next.setController(&c);
+    posWait(next.loadAsync());
+    QCOMPARE(next.unsyncedCash().count, qint64(0));
+    QCOMPARE(next.expectedCash(), 125.5);
+    QCOMPARE(c.pendingOrderCount(), qint64(1));
 }
 
 void TestShiftForms::filledInCountIsNeverCut_data()

@@ -168,6 +168,44 @@ private slots:
         QCOMPARE(summary.paymentMethods.value("card").count, qint64(2));
     }
 
+    // A sale queued offline is booked to the shift it names when it arrives,
+    // even closed and with no shift open now; an online order, or a shift the
+    // branch never had, gets no such favour.
+    void aQueuedSaleIsBookedToTheShiftItWasTakenIn()
+    {
+        DemoBranch::Options options;
+        options.requireShiftForPos = true;
+        branch = std::make_unique<DemoBranch>(options);
+        QVERIFY(branch->listen());
+        manager = posWait(api.login(QStringLiteral("manager@kovra-demo.test"), password, branch->url())).session;
+        const qint64 first = posWait(api.openShift(manager, QString(), 50)).id;
+        posWait(api.closeShift(manager, QString(), 50));
+
+        const auto queued = [](std::optional<qint64> shiftId, const QString &token) {
+            PosOrderInput sale = input({espresso}, {{"method", "cash"}});
+            sale.offlineToken = token;
+            sale.shiftId = shiftId;
+            return sale;
+        };
+        const PlacedPosOrder closedShiftSale = posWait(api.createOrder(manager, queued(first, "L11-1")));
+        QCOMPARE(branch->orders().last().value("shift_id").toInteger(), first);
+        QVERIFY(!posWait(errorOf(api.createOrder(manager, queued(first + 40, "L11-2")))).isEmpty());
+        QVERIFY(!posWait(errorOf(api.createOrder(manager, queued(std::nullopt, "L11-3")))).isEmpty());
+        PosOrderInput online = queued(first, {});
+        online.offlineToken.reset();
+        QCOMPARE(posWait(errorOf(api.createOrder(manager, online))), QStringLiteral("Open a shift before taking orders."));
+
+        const qint64 second = posWait(api.openShift(manager, QString(), 100)).id;
+        QVERIFY(second != first);
+        posWait(api.createOrder(manager, queued(first, "L11-4")));
+        QCOMPARE(branch->orders().last().value("shift_id").toInteger(), first);
+        posWait(api.createOrder(manager, queued(std::nullopt, "L11-5")));
+        QCOMPARE(branch->orders().last().value("shift_id").toInteger(), second);
+        const PosShiftCloseSummary summary = posWait(api.fetchShiftCloseSummary(manager));
+        QCOMPARE(summary.ordersCount, qint64(1));
+        QVERIFY(closedShiftSale.id > 0);
+    }
+
     // A table's bill paid in parts that add up to it: every answer reads it
     // paid with nothing due, offers no collection and no longer asks for the bill.
     // Its food still in the kitchen keeps it on the floor until it is served.

@@ -41,10 +41,10 @@ private slots:
         QTest::newRow("online, two failed")
             << PosOfflineInputs{false, false, 2, 2, "Item missing"} << "2 need sync" << "red" << "sync_problem" << "2"
             << "2" << "2 need sync\nItem missing"
-            << "2 offline order(s) failed to sync — open Sync from the menu or check shift status. Item missing";
+            << "2 offline order(s) failed to sync — tap here to send them again, or check shift status. Item missing";
         QTest::newRow("blank error") << PosOfflineInputs{false, false, 1, 1, "   "} << "1 need sync" << "red"
                                      << "sync_problem" << "1" << "1" << "1 need sync"
-                                     << "1 offline order(s) failed to sync — open Sync from the menu or check shift status";
+                                     << "1 offline order(s) failed to sync — tap here to send them again, or check shift status";
         QTest::newRow("sending") << PosOfflineInputs{false, true, 4, 0, {}} << "Syncing…" << "blue" << "spinner" << "4"
                                  << "4" << "Syncing…" << "";
         QTest::newRow("checking, nothing waiting") << PosOfflineInputs{} << "" << "blue" << "cloud_upload" << ""

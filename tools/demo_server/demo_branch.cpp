@@ -268,6 +268,7 @@ struct DemoBranch::State
     QHash<QString, Pairing> pairings;
     QHash<qint64, BranchState> branches;
     QHash<qint64, Shift> openShifts; // by branch id
+    QHash<qint64, qint64> shiftBranches; // every shift ever opened: its branch
     QList<Order> orders; // an order's id is its place + 1
     QList<QJsonObject> customers = demo::customers();
     QHash<QString, qsizetype> orderByKey;
@@ -811,6 +812,7 @@ FakeReply DemoBranch::State::openShift(const RecordedRequest &request, const Cal
         return invalid(QStringLiteral("opening_float"), QStringLiteral("The opening float cannot be negative."));
     const Shift shift{++lastShiftId, roundMoney(openingFloat), nowText(), caller.staff->name, text(body, "notes_opening")};
     openShifts.insert(caller.branchId, shift);
+    shiftBranches.insert(shift.id, caller.branchId);
     ++branches[caller.branchId].revision; // the bootstrap carries the shift
     return data(QJsonObject{{"shift", shiftJson(shift)}}, 201, QStringLiteral("Shift opened."));
 }
@@ -1120,8 +1122,14 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
     }
 
     const auto shift = openShifts.constFind(caller.branchId);
-    const bool shiftOpen = shift != openShifts.cend();
-    if (options.requireShiftForPos && !shiftOpen)
+    QJsonValue bookedShift = shift != openShifts.cend() ? QJsonValue(shift->id) : QJsonValue();
+    // A sale taken offline belongs to the shift it was taken in, closed or
+    // not: that shift's drawer took its cash.
+    const qint64 takenIn = parseJsonInt(body.value("shift_id"), 0);
+    if (!text(body, "offline_token").trimmed().isEmpty() && takenIn > 0
+        && shiftBranches.value(takenIn, 0) == caller.branchId)
+        bookedShift = takenIn;
+    if (options.requireShiftForPos && bookedShift.isNull())
         return message(422, QStringLiteral("Open a shift before taking orders."));
 
     QJsonObject order;
@@ -1129,7 +1137,7 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
         return *refused;
     const QJsonObject payment =
         parked ? QJsonObject{{"method", "pay_later"}} : body.value("pos_register_payment").toObject();
-    if (const std::optional<FakeReply> refused = applyPayment(payment, order, shiftTaking(caller.branchId)))
+    if (const std::optional<FakeReply> refused = applyPayment(payment, order, bookedShift))
         return *refused;
 
     const qint64 id = orders.size() + 1;
@@ -1141,7 +1149,7 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
     order.insert("source", "pos");
     order.insert("branch_id", caller.branchId);
     order.insert("pos_terminal_id", idOrNull(body.value("pos_terminal_id")));
-    order.insert("shift_id", shiftOpen ? QJsonValue(shift->id) : QJsonValue());
+    order.insert("shift_id", bookedShift);
     order.insert("user_id", caller.staff->id);
     order.insert("captain_name", caller.staff->name);
     order.insert("bill_requested", false);
@@ -1878,6 +1886,9 @@ QJsonObject DemoBranch::savedState() const
                                   {"opened_by", it->openedBy},
                                   {"notes", it->notes}});
     }
+    QJsonArray shiftBranches;
+    for (auto it = m_state->shiftBranches.cbegin(); it != m_state->shiftBranches.cend(); ++it)
+        shiftBranches.append(QJsonObject{{"id", it.key()}, {"branch_id", it.value()}});
     QJsonArray customers;
     for (const QJsonObject &customer : m_state->customers)
         customers.append(customer);
@@ -1890,6 +1901,7 @@ QJsonObject DemoBranch::savedState() const
     return QJsonObject{{"orders", orders},
                        {"branches", branches},
                        {"open_shifts", shifts},
+                       {"shift_branches", shiftBranches},
                        {"table_statuses", tables},
                        {"last_waiter_ticket", m_state->lastWaiterTicket},
                        {"customers", customers},
@@ -1941,6 +1953,13 @@ void DemoBranch::restoreState(const QJsonObject &saved)
                                                        entry.value("opened_at").toString(),
                                                        entry.value("opened_by").toString(),
                                                        entry.value("notes").toString()});
+        state.shiftBranches.insert(parseJsonInt(entry.value("id"), 0), branchId);
+    }
+    for (const QJsonValue &value : saved.value("shift_branches").toArray()) {
+        const QJsonObject entry = value.toObject();
+        const qint64 branchId = parseJsonInt(entry.value("branch_id"), 0);
+        if (state.branches.contains(branchId))
+            state.shiftBranches.insert(parseJsonInt(entry.value("id"), 0), branchId);
     }
     for (const QJsonValue &value : saved.value("table_statuses").toArray()) {
         const QJsonObject entry = value.toObject();

@@ -123,6 +123,7 @@ Item {
         width: parent.width
         OfflineBanner {
             width: parent.width
+            onActivated: header.actions.dispatch("sync")
         }
         PosOptionalUpdateBanner {
             width: parent.width

@@ -39,9 +39,8 @@ ReportCard {
         margins.right: 0
         margins.top: 0
         margins.bottom: 0
-        animationOptions: ChartView.SeriesAnimations
-        animationDuration: 450
-        animationEasingCurve.type: Easing.Linear
+        // Painted again at once on a new list; only the trend and the share ring move.
+        animationOptions: ChartView.NoAnimation
         // The stroke's centre line at 0.36 of the side, 0.16 of it wide.
         PieSeries { id: ring; size: 0.88; holeSize: 0.56 }
     }

@@ -166,6 +166,23 @@ QCoro::Task<bool> PosOpenShiftFormState::submitAsync()
     co_return true;
 }
 
+void PosOpenShiftFormState::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    if (m_dialog || m_busy || !m_controller || !m_controller->bootstrap())
+        return;
+    const PosBootstrap &bootstrap = *m_controller->bootstrap();
+    const double typed = PosMoneyInput::read(m_amount);
+    if (typed > 0 && bootstrap.currentShift && !bootstrap.posBlocked) {
+        showPosErrorSnackBar(shiftText(
+            "shiftFloatNotRecorded",
+            "A shift is already open at this branch; the float of {amount} was not recorded.",
+            {{QStringLiteral("amount"), formatMoney(bootstrap.restaurant.defaultCurrency, typed)}}));
+    }
+}
+
 void PosOpenShiftFormState::submit()
 {
     runReportTask(submitAsync());
@@ -353,6 +370,7 @@ QCoro::Task<void> PosCloseShiftDialogState::loadAsync()
     std::optional<QString> failure;
     std::optional<PosShiftCloseSummary> summary;
     PosUnsyncedCash unsynced;
+    const bool hadShift = hasOpenShift();
     try {
         if (!controller)
             throw PosApiException(shiftText("authNotSignedIn", "Not signed in"));
@@ -373,6 +391,8 @@ QCoro::Task<void> PosCloseShiftDialogState::loadAsync()
     if (!current())
         co_return;
     m_loading = false;
+    if (!summary && failure && leaveIfShiftGone(hadShift, *failure))
+        co_return;
     if (summary) {
         m_summary = summary;
         m_unsynced = unsynced;
@@ -396,14 +416,17 @@ QCoro::Task<bool> PosCloseShiftDialogState::submitAsync()
     emit changed();
     const QString notes = m_notes.trimmed();
     const double counted = PosMoneyInput::read(m_counted);
+    const bool hadShift = hasOpenShift();
     QPointer<PosCloseShiftDialogState> self(this);
     try {
-        co_await controller->closeShift(notes, counted);
+        co_await controller->closeShift(notes, counted, m_unsynced.localUuids);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (!self || self->m_disposed)
             co_return false;
         self->m_busy = false;
+        if (self->leaveIfShiftGone(hadShift, posUserFacingError(error)))
+            co_return false;
         emit self->changed();
         showPosErrorSnackBar(error);
         co_return false;
@@ -413,6 +436,21 @@ QCoro::Task<bool> PosCloseShiftDialogState::submitAsync()
     showPosSnackBar(shiftText("shiftClosedSnack", "Shift closed"));
     emit self->closed();
     co_return true;
+}
+
+bool PosCloseShiftDialogState::hasOpenShift() const
+{
+    return m_controller && m_controller->bootstrap() && m_controller->bootstrap()->currentShift;
+}
+
+bool PosCloseShiftDialogState::leaveIfShiftGone(bool hadShift, const QString &why)
+{
+    if (!hadShift || !m_controller || !m_controller->bootstrap() || hasOpenShift())
+        return false;
+    emit changed();
+    showPosErrorSnackBar(why);
+    emit closed();
+    return true;
 }
 
 void PosCloseShiftDialogState::load()

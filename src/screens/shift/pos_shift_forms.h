@@ -55,8 +55,10 @@ public:
     // Opens the shift; true after success. A second call while busy returns false at once.
     QCoro::Task<bool> submitAsync();
     Q_INVOKABLE void submit();
-    // The form is going away: a request still running leaves it alone.
-    Q_INVOKABLE void dispose() { m_disposed = true; }
+    // The form is going away: a request still running leaves it alone. The
+    // blocking card goes when a shift opened elsewhere: a float typed on it
+    // and never sent is said to be lost, not dropped in silence.
+    Q_INVOKABLE void dispose();
 
 signals:
     void changed();
@@ -144,6 +146,11 @@ signals:
 
 private:
     QString money(double amount) const;
+    // After a refusal: when the shift the register showed open before the
+    // request is now known closed, the dialog gives way to the open-shift
+    // card with the server's word.
+    bool hasOpenShift() const;
+    bool leaveIfShiftGone(bool hadShift, const QString &why);
 
     QPointer<PosController> m_controller;
     QMetaObject::Connection m_connection;

@@ -50,6 +50,8 @@ void insertOfflineOrderExtras(QJsonObject &payload, const OfflineOrderExtras &ex
         payload.insert(QStringLiteral("notes"), *extras.notes);
     if (extras.discount)
         payload.insert(QStringLiteral("discount"), *extras.discount);
+    if (extras.shiftId)
+        payload.insert(QStringLiteral("shift_id"), *extras.shiftId);
 }
 
 QJsonObject buildOfflineOrderPayload(const QList<CartLine> &lines, const QString &orderType,

@@ -17,6 +17,9 @@ struct OfflineOrderExtras
     std::optional<QString> customerName = std::nullopt; // left out when empty
     std::optional<QString> notes = std::nullopt;        // left out when empty
     std::optional<QJsonObject> discount = std::nullopt;
+    // The cash shift the sale was taken in: its drawer holds the cash, and
+    // the server books the sale there however late it arrives.
+    std::optional<qint64> shiftId = std::nullopt;
 };
 
 // The self-contained order payload of a sale queued offline: what the

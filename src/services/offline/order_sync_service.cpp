@@ -247,6 +247,8 @@ QCoro::Task<OrderSyncService::SyncStep> OrderSyncService::syncOrder(QPointer<Pos
     const QJsonValue storedKey = data.value(key("idempotency_key"));
     input.idempotencyKey = storedKey.isString() ? storedKey.toString() : uuid;
     input.offlineToken = order.offlineTokenLabel();
+    // Rows queued before the shift was kept with them sync as they did.
+    input.shiftId = parseJsonIntOrNull(data.value(key("shift_id")));
 
     std::optional<PlacedPosOrder> placed;
     SyncStep step = SyncStep::synced;

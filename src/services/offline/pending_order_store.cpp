@@ -321,6 +321,39 @@ QCoro::Task<void> PendingOrderStore::markPrinted(QString localUuid)
     }
 }
 
+QString PendingOrderStore::drawerCountedKey()
+{
+    return QStringLiteral("drawer_counted_shift_id");
+}
+
+QCoro::Task<void> PendingOrderStore::markDrawerCounted(QStringList localUuids, qint64 shiftId)
+{
+    auto job = [localUuids, shiftId](SqliteDatabase &db) {
+        SqliteTransaction transaction(db);
+        for (const QString &uuid : localUuids) {
+            QString stored;
+            {
+                auto row = db.query(QStringLiteral("SELECT order_data FROM pending_orders WHERE local_uuid = ?"), uuid);
+                if (!row.step())
+                    continue;
+                stored = row.columnText(0);
+            }
+            QJsonObject data = QJsonDocument::fromJson(stored.toUtf8()).object();
+            if (data.isEmpty())
+                continue; // an unreadable row stays as it is
+            data.insert(drawerCountedKey(), shiftId);
+            db.execute(QStringLiteral("UPDATE pending_orders SET order_data = ? WHERE local_uuid = ?"), data, uuid);
+        }
+        transaction.commit();
+    };
+    try {
+        auto task = PosDatabase::instance().run(job);
+        co_await std::move(task);
+    } catch (const std::exception &error) {
+        logFailure("markDrawerCounted", error);
+    }
+}
+
 QCoro::Task<int> PendingOrderStore::resetOrphanedSyncing(qint64 branchId)
 {
     auto job = [branchId](SqliteDatabase &db) {

@@ -46,6 +46,11 @@ public:
     // Adds one to the retry count; nothing when the row does not exist.
     static QCoro::Task<void> markFailed(QString localUuid, QString error);
     static QCoro::Task<void> markPrinted(QString localUuid);
+    // The cash of these sales was counted when this register closed the
+    // shift: the row keeps "drawer_counted_shift_id" so a later shift's count
+    // does not expect the same cash again. Failures are logged.
+    static QCoro::Task<void> markDrawerCounted(QStringList localUuids, qint64 shiftId);
+    static QString drawerCountedKey();
     // Rows left "syncing" by an interrupted run go back to pending; gives how many.
     static QCoro::Task<int> resetOrphanedSyncing(qint64 branchId);
 

@@ -270,6 +270,35 @@ private slots:
         QCOMPARE(rig->requestsTo("GET", "/evil.png"), 0);
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
+
+    // A sale the server refused: a tap on the red strip, and one on the
+    // header's chip, each send it again ("Sync orders" lies in Settings).
+    void theStripAndTheChipSendFailedSalesAgain()
+    {
+        QQmlContext *context = engine->rootContext();
+        context->setContextProperty(QStringLiteral("ConnectivityService"), rig->connectivity.get());
+        context->setContextProperty(QStringLiteral("OrderSyncService"), rig->sync.get());
+        PosController &c = *rig->controller;
+        rig->server.setReply("POST", ordersPath,
+                             FakeReply::json(422, QJsonObject{{"message", "Naan is not available right now."}}));
+        rig->goOffline();
+        c.addToCart(menuLine(c, 13));
+        posWait(c.submitOrder(true, "cash", 10.0));
+        rig->goOnline();
+        QTRY_COMPARE(rig->sync->failedCount(), qint64(1));
+        QTRY_VERIFY(!rig->sync->isSyncing());
+        QVERIFY(loadShell(QSize(1366, 768)));
+        for (const QString &name : {QStringLiteral("offlineBanner"), QStringLiteral("offlineStatusIndicator")}) {
+            const int before = rig->requestsTo("POST", ordersPath);
+            QQuickItem *item = nullptr;
+            QTRY_VERIFY2((item = find(name)) != nullptr && item->isVisible(), qPrintable(name));
+            tap(item);
+            QTRY_COMPARE(rig->requestsTo("POST", ordersPath), before + 1);
+            QTRY_VERIFY(!rig->sync->isSyncing());
+        }
+        QCOMPARE(rig->sync->failedCount(), qint64(1));
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
 };
 
 QTEST_MAIN(TestPosShellQml)

@@ -15,7 +15,11 @@ Column {
             required property var modelData
             spacing: 12
             OfflineStatusIndicator { width: 170; preview: modelData }
-            OfflineStatusIndicator { width: 60; compact: true; preview: modelData }
+            // The app bar gives the compact chip its own width.
+            Item {
+                width: 96; height: compactChip.height
+                OfflineStatusIndicator { id: compactChip; compact: true; preview: modelData }
+            }
             OfflineBanner { width: 620; preview: modelData }
         }
     }

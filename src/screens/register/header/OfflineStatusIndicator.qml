@@ -13,6 +13,9 @@ Item {
     // The gallery's pictures give a state of their own.
     property QtObject preview: null
     readonly property QtObject look: preview ? preview : own
+    // Where the holder can send the waiting sales, a tap does it.
+    property bool actionable: false
+    signal activated()
 
     PosOfflineStatusState {
         id: own
@@ -55,6 +58,12 @@ Item {
             font.weight: root.compact ? Font.Black : Font.Medium
             color: Theme.readableOn(root.look.ink, root.look.fill)
         }
+    }
+    MouseArea {
+        anchors.fill: parent
+        enabled: root.actionable && root.visible
+        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: root.activated()
     }
     HoverHandler { id: hover }
     PosToolTip { text: root.look.tooltip; hovered: hover.hovered && text.length > 0 }

@@ -160,6 +160,8 @@ Rectangle {
             visible: bar.showOfflineAndPrinter && look.chipShown
             anchors.verticalCenter: parent.verticalCenter
             compact: true
+            actionable: true
+            onActivated: registerActions.dispatch("sync")
         }
         PosPrinterWarningButton {
             // Not in the handheld layout; hidden while the printer is fine.
