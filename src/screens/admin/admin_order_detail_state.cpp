@@ -470,6 +470,26 @@ QCoro::Task<void> AdminOrderDetailState::changePaymentStatusAsync(QString status
     const QJsonObject o = current();
     if (status == paymentStatus() || !m_controller)
         co_return;
+    // A refund gives money back: asked first, and it takes the order off the
+    // books as Cancel & refund does, so the drawer and the lists agree.
+    if (status == u"refunded") {
+        PosConfirmRequest request;
+        request.title = t("adminRefundOrderTitle", "Refund this order?");
+        const double paid = parseJsonDouble(o.value(QStringLiteral("amount_paid")));
+        request.message = t("adminRefundOrderMessage", "{amount} is refunded to the guest and the order is cancelled.",
+                            {{QStringLiteral("amount"), formatMoney(currency(), paid)}});
+        request.confirmLabel = t("ordersCancelAndRefund", "Cancel & refund");
+        request.destructive = true;
+        bool confirmed = false;
+        if (m_neighbours.confirm)
+            confirmed = co_await m_neighbours.confirm(request);
+        if (!self || m_disposed)
+            co_return;
+        if (!confirmed) {
+            emit changed(); // the drop-down shows the order's status again
+            co_return;
+        }
+    }
     std::optional<QString> method;
     if (admin_orders::asksForMethod(o, status)) {
         QStringList gateways;
