@@ -202,7 +202,7 @@ QVariantList AdminOrderDetailState::metaRows() const
         rows.append(row(t("adminOrderType", "Type"), admin_kit::titleCase(type)));
     const QString method = filledText(o, "payment_method").value_or(filled(m_summary.paymentMethod).value_or(QString()));
     if (!method.isEmpty())
-        rows.append(row(t("adminPaymentMethod", "Payment"), admin_kit::titleCase(method)));
+        rows.append(row(t("adminPaymentMethod", "Payment"), formatPaymentMethod(method.trimmed())));
     std::optional<QDateTime> placed;
     const QJsonValue created = o.value(QStringLiteral("created_at"));
     if (json::isAbsent(created)) {
@@ -270,10 +270,9 @@ QString AdminOrderDetailState::paymentStatus() const
 
 QString AdminOrderDetailState::methodLine() const
 {
-    QString method = textOf(current(), "payment_method");
-    if (method.trimmed().isEmpty())
+    const QString method = formatPaymentMethod(textOf(current(), "payment_method").trimmed());
+    if (method.isEmpty())
         return {};
-    method.replace(QLatin1Char('_'), QLatin1Char(' '));
     return t("adminPaymentMethodValue", "Method: {method}", {{QStringLiteral("method"), method}});
 }
 
