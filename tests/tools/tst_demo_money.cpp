@@ -349,6 +349,9 @@ private slots:
         const QJsonArray log = refunded.value("payments").toArray();
         QCOMPARE(log.last().toObject().value("method").toString(), QStringLiteral("refund"));
         QCOMPARE(amount(log.last().toObject(), "amount"), *sale.total);
+        const QJsonObject change = refunded.value("payment_status_logs").toArray().last().toObject();
+        QCOMPARE(change.value("to_status").toString(), QStringLiteral("refunded"));
+        QCOMPARE(change.value("user").toObject().value("name").toString(), QStringLiteral("Maya Patel"));
         for (const QJsonObject &open : posWait(api.fetchOpenOrders(manager)))
             QVERIFY(open.value("id").toInteger() != sale.id);
         QVERIFY(refused(saleKey, QStringLiteral("paid")));

@@ -328,6 +328,10 @@ QJsonObject withHandPaymentStatus(QJsonObject order, const QString &paymentStatu
     if (paymentStatus == u"refunded") {
         const QString status = order.value("status").toString();
         order = withStatus(order, QStringLiteral("cancelled"), true, QString(), QString());
+        // The manager did it here, not a register.
+        QJsonArray logs = order.value("payment_status_logs").toArray();
+        logs.replace(logs.size() - 1, logLine(from, paymentStatus, by));
+        order.insert("payment_status_logs", logs);
         appendTo(order, "status_logs", logLine(status, QStringLiteral("cancelled"), by));
         order.insert("updated_at", nowText());
         return order;
