@@ -292,6 +292,11 @@ private slots:
             ++*questions;
             co_return false;
         };
+        auto errors = std::make_shared<QStringList>();
+        n.toast = [errors](QString message, bool error) {
+            if (error)
+                errors->append(message);
+        };
         AdminOrderDetailState state(owner, rig->controller.get(), "5", AdminOrderSummary{}, n);
         posWait(state.fetch());
         engine->rootContext()->setContextProperty("paymentState", &state);
@@ -305,6 +310,8 @@ private slots:
         QTest::keyClick(window, Qt::Key(key));
         QTRY_COMPARE(rig->requestsTo("PATCH", admin + "/orders/5/payment-status") + *questions, before + patches + asked);
         QCOMPARE(*questions, asked);
+        // A refusal says so where the drop-down snapped back.
+        QTRY_COMPARE(errors->size(), patches);
         QTRY_VERIFY(!state.busy());
         QTRY_COMPARE(box->property("currentIndex").toInt(), shown);
         QCOMPARE(state.paymentStatus(), status);

@@ -512,6 +512,8 @@ QCoro::Task<void> AdminOrderDetailState::changePaymentStatusAsync(QString status
         co_return;
     if (ok)
         toast(t("adminPaymentStatusUpdated", "Payment status updated."), false);
+    else if (m_controller && !m_controller->errorText().isEmpty())
+        toast(m_controller->errorText(), true); // the drop-down snaps back: say why, where it is seen
     emit changed(); // after a failure the drop-down shows the order's status again
 }
 
