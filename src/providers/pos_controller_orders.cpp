@@ -264,8 +264,13 @@ QCoro::Task<PlacedPosOrder> PosController::placeCart(bool offlineCapable, QStrin
             co_return order;
         registerSelfPlacedOrder(order.id);
         m_lastOfflineSale.reset();
+        // A paid server ticket leaves the held list: the badge follows now,
+        // not at the next look at that list.
+        const bool wasHeld = m_openOrderId.has_value();
         clearCart();
         ++m_todayOrderCount;
+        if (wasHeld)
+            runDetached(refreshHeldOrderCount());
         notify();
         co_return order;
     } catch (...) {

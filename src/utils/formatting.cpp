@@ -141,8 +141,12 @@ QString formatPaymentMethod(const QString &method)
     const QString lower = method.toLower();
     if (lower == u"cash")
         return QStringLiteral("Cash");
-    if (lower == u"card" || lower == u"stripe")
+    if (lower == u"card")
         return QStringLiteral("Card");
+    // The card gateway's QR is a method of its own: named as its sheet and
+    // slip name it, so it is never counted as a second "Card".
+    if (lower == u"stripe")
+        return QStringLiteral("Card by QR");
     if (lower == u"counter")
         return QStringLiteral("Pay at counter");
     if (lower == u"phonepe" || lower == u"paytm")

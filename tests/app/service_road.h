@@ -1,7 +1,8 @@
 // The service road: a restaurant's devices, each a process with its own
 // home, against the demo server and loopback printers, through one service:
-// a waiter's two rounds at one table, a held ticket sent later, a card sale
-// and an offline cash sale at the register, an order from the web. Each
+// a waiter's two rounds at one table, a held ticket sent later, a ticket held
+// at the register and paid later, a card sale and an offline cash sale at the
+// register, an order from the web. Each
 // printer setup the README names runs it; the kitchen gets every round the
 // setup gives it on paper exactly once, with that round's lines, and every
 // paid sale has one receipt.
@@ -241,7 +242,22 @@ inline void runServiceRoad(const RoadSetup &setup)
         sales << QStringLiteral("T1, two rounds") << QStringLiteral("T2, held and sent");
     }
 
-    // The register: a card sale, then a cash sale while the server is away.
+    // The register: a ticket held and paid later goes to the kitchen then,
+    // on its board and on paper as any register sale.
+    const QJsonObject heldSale = registerApp->call(QStringLiteral("holdpay cash 1 4"));
+    QVERIFY2(heldSale.value("ok").toBool(), qPrintable(heldSale.value("error").toString()));
+    const QString heldNumber = heldSale.value("number").toString();
+    if (kitchen) {
+        const QJsonObject board = kitchen->call(QStringLiteral("board"));
+        QVERIFY2(board.value("ok").toBool(), qPrintable(board.value("error").toString()));
+        QStringList onBoard;
+        for (const QJsonValue &ticket : board.value("tickets").toArray())
+            onBoard << ticket.toObject().value("number").toString();
+        QVERIFY2(onBoard.contains(heldNumber), qPrintable(heldNumber + u':' + onBoard.join(u' ')));
+    }
+    sales << QStringLiteral("held and paid");
+
+    // A card sale, then a cash sale while the server is away.
     CALL(*registerApp, "sell card 2 5");
     // Its slips are fetched from the server: printed before the outage.
     CALL(*registerApp, "settle");
@@ -292,6 +308,7 @@ inline void runServiceRoad(const RoadSetup &setup)
         if (sales.at(i) == u"offline cash sale")
             numbers.prepend(localNumber);
         const QList<Round> rounds = roundsOf(order, numbers);
+        QVERIFY2(order.value("status").toString() != u"held", qPrintable(sales.at(i)));
         const bool register_ = order.value("source").toString() == u"pos";
         const bool paidHere = register_ && order.value("payment_status").toString() == u"paid";
         // A register sale's ticket is the register's; with its switch off

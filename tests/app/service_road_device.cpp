@@ -89,6 +89,8 @@ public:
             return signIn();
         if (command == u"sell")
             return sell(words.value(1), words.value(2).toInt(), words.value(3).toInt());
+        if (command == u"holdpay")
+            return holdAndPay(words.value(1), words.value(2).toInt(), words.value(3).toInt());
         if (command == u"offline")
             return reach(ConnectionStatus::offline);
         if (command == u"online")
@@ -176,6 +178,39 @@ private:
         if (c().lastOfflineSale() && c().lastOfflineSale()->localUuid != offlineBefore.value_or(QString()))
             reply.insert("localNumber", c().lastOfflineSale()->localOrderNumber);
         return reply;
+    }
+
+    // The register: a ticket held, resumed from the held list and paid there.
+    QJsonObject holdAndPay(const QString &method, int count, int skip)
+    {
+        const QList<MenuItem> items = simpleMenuItems(c());
+        require(skip + count <= items.size(), QStringLiteral("the menu is too short"));
+        for (int i = skip; i < skip + count; ++i) {
+            CartLine line;
+            line.item = items.at(i);
+            line.quantity = 1;
+            c().addToCart(line);
+        }
+        posWait(shell->onPark());
+        require(c().cart().isEmpty(), QStringLiteral("the ticket was not held"));
+        posWait(c().refreshHeldOrderCount());
+        const int held = c().heldOrderCount();
+        std::optional<qint64> id;
+        QString number;
+        for (const QJsonObject &row : posWait(c().fetchHeldOrders())) {
+            if (!row.value("is_local").toBool() && row.value("status").toString() == u"held") {
+                id = row.value("id").toInteger();
+                number = row.value("order_number").toString();
+            }
+        }
+        require(id.has_value(), QStringLiteral("no held ticket on the server"));
+        posWait(c().resumeHeldOrder(std::nullopt, id));
+        posWait(shell->onPay(method));
+        require(c().cart().isEmpty(), QStringLiteral("the held ticket was not paid"));
+        // The badge follows the payment by itself, without the held list opened.
+        require(QTest::qWaitFor([&] { return c().heldOrderCount() == held - 1; }, 5000),
+                QStringLiteral("the held count stayed at %1").arg(c().heldOrderCount()));
+        return {{"number", number}};
     }
 
     // The connection monitor has seen the server go or come back; back, the

@@ -20,7 +20,7 @@ struct FamilyCount
 // Keys per feature family: all, offered as getters, looked up with a default
 // at the call.
 const FamilyCount kFamilies[] = {
-    {"admin", 251, 8, 243},
+    {"admin", 253, 8, 245},
     {"waiter", 175, 163, 12},
     {"orders", 69, 52, 17},
     {"kitchen", 61, 0, 61},
@@ -197,6 +197,7 @@ const Placeholders kPlaceholders[] = {
     {"adminOrdersPageLabel", "n,page,pages"},
     {"adminOrdersPageLabelOne", "page,pages"},
     {"adminOrdersTableMeta", "name"},
+    {"adminRefundOrderMessage", "amount"},
     {"adminPaidVia", "method"},
     {"adminPaymentMethodValue", "method"},
     {"adminPaymentViaSource", "source"},
@@ -307,8 +308,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1196));
-    QCOMPARE(kPosTextKeyCount, 1196);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1198));
+    QCOMPARE(kPosTextKeyCount, 1198);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -324,7 +325,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 497);
+    QCOMPARE(int(keys.size()) - getters, 499);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -339,7 +340,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 162);
+    QCOMPARE(expected.size(), 163);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

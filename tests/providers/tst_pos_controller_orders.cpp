@@ -268,7 +268,14 @@ void TestPosControllerOrders::openServerOrderIsPaidNeverQueued()
     till.id = 5;
     till.code = QStringLiteral("FRONT");
     posWait(c.selectTerminal(till));
+    // Held on the server until it is paid.
+    const QByteArray openOrders = "/api/v1/pos/open-orders";
+    rig.server.setReply("GET", openOrders,
+                        FakeReply::json(200, wrapped({{"orders", QJsonArray{serverOrder(5, "A-5")}}})));
+    rig.server.setReply("GET", "/api/v1/admin/orders", FakeReply::json(200, QJsonObject{{"data", QJsonArray()}}),
+                        FakePosServer::Match::Prefix);
     openServerOrder(rig);
+    QTRY_COMPARE(c.heldOrderCount(), 1);
     QCOMPARE(c.ticketLabelText(), QString("A-5"));
     QCOMPARE(c.cart().size(), 1);
 
@@ -290,7 +297,12 @@ void TestPosControllerOrders::openServerOrderIsPaidNeverQueued()
                         FakeReply::json(200, wrapped({{"order", serverOrder(5, "A-5")},
                                                       {"payment", QJsonObject{{"type", "dynamic_qr"},
                                                                               {"gateway", "phonepe"}}}})));
+    const int recounts = rig.requestsTo("GET", openOrders);
+    rig.server.setReply("GET", openOrders, FakeReply::json(200, wrapped({{"orders", QJsonArray()}})));
     const PlacedPosOrder paid = posWait(c.submitOrder(true, "cash", 10.0));
+    // The held count follows the payment by itself.
+    QTRY_VERIFY(rig.requestsTo("GET", openOrders) > recounts);
+    QTRY_COMPARE(c.heldOrderCount(), 0);
     QCOMPARE(paid.id, qint64(5));
     QVERIFY(paid.payment);
     const QJsonObject body = rig.server.requestsTo("POST", orderPath(5, "/pay")).last().jsonBody();

@@ -200,7 +200,7 @@ void TestAdminOrders::channels()
 void TestAdminOrders::cardFactsHintAndNumber()
 {
     AdminOrderSummary s = AdminOrderSummary::fromJson(fromJsonText(R"({
-        "id":7,"order_number":"#A7","status":"pending","payment_status":"pending","payment_method":"upi_qr",
+        "id":7,"order_number":"#A7","status":"pending","payment_status":"pending","payment_method":"stripe",
         "type":"pickup","source":"zomato","token":12,"customer_name":"  Ravi ","table_name":" T4 ",
         "payment_hint":" Ask for the UPI reference ","total":12.5,"created_at":"2026-03-05T14:07:00Z"})"));
     QVariantMap card = admin_orders::cardOf(s, "USD");
@@ -211,7 +211,7 @@ void TestAdminOrders::cardFactsHintAndNumber()
     QCOMPARE(card.value("token").toString(), QStringLiteral("12"));
     QVERIFY(card.value("channelLogo").toString().startsWith("qrc:/assets/images/integrations/zomato"));
     const QString local = admin_orders::shortDateTime(QDateTime(QDate(2026, 3, 5), QTime(14, 7), Qt::UTC));
-    QCOMPARE(card.value("facts").toString(), QStringLiteral("Table T4 · Ravi · Upi qr · ") + local);
+    QCOMPARE(card.value("facts").toString(), QStringLiteral("Table T4 · Ravi · Card by QR · ") + local); // as the register and its slips name it
     QCOMPARE(card.value("hint").toString(), QStringLiteral("Ask for the UPI reference"));
     QCOMPARE(admin_orders::typeIcon("TAKEAWAY"), QStringLiteral("shopping_bag"));
     QCOMPARE(admin_orders::typeIcon("delivery"), QStringLiteral("delivery_dining"));
@@ -408,7 +408,7 @@ void TestAdminOrders::paymentLogRowsTilesAndClosing()
     // Paid without records, nothing at all, and status changes only.
     log = admin_payment_history::sectionOf(QJsonObject{{"payment_status", "paid"}, {"payment_method", "upi_qr"}, {"total", 5}}, "USD");
     QVERIFY(!log.value("showTiles").toBool());
-    QCOMPARE(log.value("closing").toString(), QStringLiteral("Paid via Upi qr (no payment records)."));
+    QCOMPARE(log.value("closing").toString(), QStringLiteral("Paid via Upi Qr (no payment records)."));
     QCOMPARE(admin_payment_history::sectionOf({}, "USD").value("closing").toString(),
              QStringLiteral("No payment activity recorded yet."));
     log = admin_payment_history::sectionOf(
@@ -723,7 +723,7 @@ void TestAdminOrders::detailFieldsFallBackToTheSummary()
     QStringList meta;
     for (const QVariant &r : state.metaRows())
         meta << r.toMap().value("label").toString() + "=" + r.toMap().value("value").toString();
-    QCOMPARE(meta, (QStringList{"Customer=Ravi", "Type=Dine in", "Payment=Upi qr"})); // no Placed row
+    QCOMPARE(meta, (QStringList{"Customer=Ravi", "Type=Dine in", "Payment=Upi Qr"})); // no Placed row
     QCOMPARE(state.items().first().toMap().value("title").toString(), QStringLiteral("1 × Tea"));
     QCOMPARE(state.items().first().toMap().value("amount").toString(), QStringLiteral("$0.00"));
     QVERIFY(!state.showPrintRow()); // cancelled in any case

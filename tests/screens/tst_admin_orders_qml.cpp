@@ -7,6 +7,9 @@
 #include <QJSValue>
 #include <QtTest>
 
+#include <memory>
+
+
 #include "providers/pos_admin_controller.h"
 #include "providers/pos_controller_fixture.h"
 #include "screens/admin/admin_order_detail_sheet.h"
@@ -250,14 +253,18 @@ private slots:
     }
 
     // The payment drop-down shows the order's status again when the method
-    // question is cancelled or the server refuses the change.
+    // question or the refund is not confirmed, or the server refuses the change.
     void paymentDropDownFollowsTheOrder_data()
     {
         QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("method");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("patches");
-        QTest::newRow("method question cancelled") << "pending" << int(Qt::Key_Down) << 0; // towards "Paid"
-        QTest::newRow("change refused") << "timed_out" << int(Qt::Key_Up) << 1;             // towards "Failed"
+        QTest::addColumn<int>("asked"); // questions put before anything is sent
+        // Towards "Paid", "Failed" and "Refunded".
+        QTest::newRow("method question cancelled") << "pending" << "upi" << int(Qt::Key_Down) << 0 << 1;
+        QTest::newRow("change refused") << "timed_out" << "phonepe" << int(Qt::Key_Up) << 1 << 0;
+        QTest::newRow("refund not confirmed") << "timed_out" << "phonepe" << int(Qt::Key_Down) << 0 << 1;
     }
 
     void paymentDropDownFollowsTheOrder()
@@ -265,15 +272,31 @@ private slots:
         QFETCH(QString, status);
         QFETCH(int, key);
         QFETCH(int, patches);
+        QFETCH(int, asked);
+        QFETCH(QString, method);
         QJsonObject order = parse(pendingJson);
         order.insert("payment_status", status);
+        order.insert("payment_method", method);
         rig->server.setReply("GET", admin + "/orders/5", FakeReply::json(200, wrapped(order)));
         rig->server.setReply("PATCH", admin + "/orders/5/payment-status",
                              FakeReply::json(500, QJsonObject{{"message", "Gateway down"}}));
         const int before = rig->requestsTo("PATCH", admin + "/orders/5/payment-status");
         auto *owner = new PosAdminController(rig->api.get(), rig->controller.get(), this);
         AdminOrderDetailState::Neighbours n = AdminOrderDetailState::Neighbours::standard(nullptr);
-        n.markPaidMethod = [](QStringList) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        auto questions = std::make_shared<int>(0);
+        n.markPaidMethod = [questions](QStringList) -> QCoro::Task<std::optional<QString>> {
+            ++*questions;
+            co_return std::nullopt;
+        };
+        n.confirm = [questions](PosConfirmRequest) -> QCoro::Task<bool> {
+            ++*questions;
+            co_return false;
+        };
+        auto errors = std::make_shared<QStringList>();
+        n.toast = [errors](QString message, bool error) {
+            if (error)
+                errors->append(message);
+        };
         AdminOrderDetailState state(owner, rig->controller.get(), "5", AdminOrderSummary{}, n);
         posWait(state.fetch());
         engine->rootContext()->setContextProperty("paymentState", &state);
@@ -285,7 +308,10 @@ private slots:
         const int shown = box->property("currentIndex").toInt();
         box->forceActiveFocus();
         QTest::keyClick(window, Qt::Key(key));
-        QTRY_COMPARE(rig->requestsTo("PATCH", admin + "/orders/5/payment-status"), before + patches);
+        QTRY_COMPARE(rig->requestsTo("PATCH", admin + "/orders/5/payment-status") + *questions, before + patches + asked);
+        QCOMPARE(*questions, asked);
+        // A refusal says so where the drop-down snapped back.
+        QTRY_COMPARE(errors->size(), patches);
         QTRY_VERIFY(!state.busy());
         QTRY_COMPARE(box->property("currentIndex").toInt(), shown);
         QCOMPARE(state.paymentStatus(), status);

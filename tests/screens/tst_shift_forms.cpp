@@ -623,8 +623,8 @@ void TestShiftForms::methodRowsKeepTheServerOrder()
     QCOMPARE(dialog.methodRows().at(1).toMap().value("label").toString(), QStringLiteral("Cash (2)"));
 }
 
-// "card" (the terminal) and "stripe" (the card QR) both read "Card", yet each
-// is the server's own line with its own count and total.
+// "card" (the terminal) and "stripe" (the card QR) are the server's own lines,
+// each with its own name, count and total.
 void TestShiftForms::eachServerMethodIsItsOwnRow()
 {
     Rig rig;
@@ -638,7 +638,7 @@ void TestShiftForms::eachServerMethodIsItsOwnRow()
     QStringList rows;
     for (const QVariant &row : dialog.methodRows())
         rows << row.toMap().value("label").toString() + u' ' + row.toMap().value("total").toString();
-    QCOMPARE(rows, (QStringList{"Card (2) $20.50", "Cash (1) $3.00", "Card (1) $4.25"}));
+    QCOMPARE(rows, (QStringList{"Card (2) $20.50", "Cash (1) $3.00", "Card by QR (1) $4.25"}));
 }
 
 QTEST_MAIN(TestShiftForms)

@@ -17,6 +17,7 @@
 #include "support/recording_printing.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
+#include "utils/totals.h"
 
 // The demo restaurant's kitchen driven by the kitchen controller: a register
 // sale shows on the board and moves through the lanes. The waiter's side reads
@@ -355,6 +356,88 @@ private slots:
         QVERIFY2(first.contains(formatReceiptDatetimeRaw(firstSent)), qPrintable(first.join(u'|')));
         QVERIFY2(second.contains(formatReceiptDatetimeRaw(secondSent)), qPrintable(second.join(u'|')));
         QVERIFY(!second.contains(formatReceiptDatetimeRaw(created)));
+    }
+
+    // A ticket held at the register reaches the kitchen when it is paid in
+    // full, at once or in parts: on the board and on its slip as sent then.
+    void aHeldTicketGoesToTheKitchenWhenPaid_data()
+    {
+        QTest::addColumn<bool>("inParts");
+        QTest::newRow("paid at once") << false;
+        QTest::newRow("paid in two parts") << true;
+    }
+
+    void aHeldTicketGoesToTheKitchenWhenPaid()
+    {
+        QFETCH(bool, inParts);
+        const PosSession manager = signIn(QStringLiteral("manager@kovra-demo.test"));
+        const QString token = posWait(api.issueScopedToken(manager, QStringLiteral("kitchen")));
+        PosOrderInput input;
+        input.items = QJsonArray{QJsonObject{{"menu_item_id", 201}, {"quantity", 1}, {"modifiers", QJsonArray{
+            QJsonObject{{"modifier_option_id", 5012}, {"quantity", 1}}, QJsonObject{{"modifier_option_id", 5021}, {"quantity", 1}}}}}};
+        input.orderType = QStringLiteral("takeaway");
+        const PlacedPosOrder held = posWait(api.parkOrder(manager, input));
+        QVERIFY(posWait(api.fetchKitchenOrders(manager, token)).board.pending.isEmpty());
+
+        QTest::qWait(20);
+        const QDateTime paidAt = QDateTime::currentDateTimeUtc();
+        if (inParts) {
+            const double total = posWait(api.fetchOrderForResume(manager, held.id)).value("order").toObject().value("total").toDouble();
+            posWait(api.addOrderPayment(manager, held.id, 1.0, QStringLiteral("card")));
+            QVERIFY(posWait(api.fetchKitchenOrders(manager, token)).board.pending.isEmpty());
+            posWait(api.addOrderPayment(manager, held.id, roundMoney(total - 1.0), QStringLiteral("cash")));
+        } else {
+            posWait(api.payOrder(manager, held.id, QJsonObject{{"method", "cash"}}));
+        }
+
+        const QJsonObject order = posWait(api.fetchOrderForResume(manager, held.id)).value("order").toObject();
+        QCOMPARE(order.value("status").toString(), QStringLiteral("confirmed"));
+        const KitchenBoard board = posWait(api.fetchKitchenOrders(manager, token)).board;
+        QCOMPARE(board.pending.size() + board.confirmed.size(), qsizetype(1));
+        const KitchenBoardOrder ticket = board.pending.isEmpty() ? board.confirmed.first() : board.pending.first();
+        QCOMPARE(ticket.orderNumber, held.orderNumber);
+        QVERIFY(ticket.createdAt && *ticket.createdAt >= paidAt.addMSecs(-5));
+
+        const QString sentAt = order.value("items").toArray().first().toObject().value("sent_at").toString();
+        QVERIFY(!sentAt.isEmpty());
+        QStringList printed;
+        const QJsonObject slip = posWait(api.fetchKotByOrderNumber(manager, held.orderNumber)).value("slips").toArray().first().toObject();
+        for (const QJsonValue &command : slip.value("commands").toArray())
+            printed << command.toObject().value("text").toString();
+        QVERIFY2(printed.contains(formatReceiptDatetimeRaw(sentAt)), qPrintable(printed.join(u'|')));
+
+        const QJsonArray log = posWait(api.fetchAdminOrder(manager, QString::number(held.id))).value("status_logs").toArray();
+        QCOMPARE(log.last().toObject().value("from_status").toString(), QStringLiteral("held"));
+        QCOMPARE(log.last().toObject().value("to_status").toString(), QStringLiteral("confirmed"));
+    }
+
+    // Reopened, a cancelled order is where it was before, whichever screen
+    // cancelled it, and its food is back on the board there.
+    void aReopenedOrderIsBackWhereItWas_data()
+    {
+        QTest::addColumn<bool>("fromBackOffice");
+        QTest::newRow("cancelled from the orders list") << false;
+        QTest::newRow("cancelled from the back office") << true;
+    }
+
+    void aReopenedOrderIsBackWhereItWas()
+    {
+        QFETCH(bool, fromBackOffice);
+        const PosSession manager = signIn(QStringLiteral("manager@kovra-demo.test"));
+        const QString token = posWait(api.issueScopedToken(manager, QStringLiteral("kitchen")));
+        const PlacedPosOrder sale = sell(manager);
+        posWait(api.updateOrderStatus(manager, sale.id, QStringLiteral("ready")));
+        if (fromBackOffice)
+            posWait(api.updateAdminOrderStatus(manager, QString::number(sale.id), QStringLiteral("cancelled"),
+                                               QStringLiteral("customer_left"), QString()));
+        else
+            posWait(api.updateOrderStatus(manager, sale.id, QStringLiteral("cancelled"), false,
+                                          QStringLiteral("customer_left")));
+        QVERIFY(posWait(api.fetchKitchenOrders(manager, token)).board.ready.isEmpty());
+
+        const QJsonObject reopened = posWait(api.reopenAdminOrder(manager, QString::number(sale.id)));
+        QCOMPARE(reopened.value("status").toString(), QStringLiteral("ready"));
+        QCOMPARE(posWait(api.fetchKitchenOrders(manager, token)).board.ready.size(), qsizetype(1));
     }
 
     // The demo's own cooks move a round on with the time; a round the board

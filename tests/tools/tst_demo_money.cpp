@@ -362,6 +362,57 @@ private slots:
         QCOMPARE(first.value("created_at").toString(), at);
     }
 
+    // A payment status set by hand in the back office moves the money it
+    // names: Refunded gives a paid sale's cash back as Cancel & refund does,
+    // Paid records what was owed by the method chosen; a status that would
+    // leave money taken or name money never taken is refused.
+    void aPaymentStatusSetByHandMovesTheMoney()
+    {
+        posWait(api.openShift(manager, QString(), 100));
+        const PlacedPosOrder sale = posWait(api.createOrder(manager, input({burgers}, {{"method", "cash"}})));
+        const QString saleKey = QString::number(sale.id);
+        const auto refused = [&](const QString &key, const QString &status) {
+            try {
+                posWait(api.updateAdminOrderPaymentStatus(manager, key, status));
+            } catch (const PosApiException &error) {
+                return error.statusCode() == 422;
+            }
+            return false;
+        };
+        QVERIFY(refused(saleKey, QStringLiteral("pending")));
+
+        const QJsonObject refunded = posWait(api.updateAdminOrderPaymentStatus(manager, saleKey, QStringLiteral("refunded")));
+        QCOMPARE(refunded.value("payment_status").toString(), QStringLiteral("refunded"));
+        QCOMPARE(refunded.value("status").toString(), QStringLiteral("cancelled"));
+        const QJsonArray log = refunded.value("payments").toArray();
+        QCOMPARE(log.last().toObject().value("method").toString(), QStringLiteral("refund"));
+        QCOMPARE(amount(log.last().toObject(), "amount"), *sale.total);
+        const QJsonObject change = refunded.value("payment_status_logs").toArray().last().toObject();
+        QCOMPARE(change.value("to_status").toString(), QStringLiteral("refunded"));
+        QCOMPARE(change.value("user").toObject().value("name").toString(), QStringLiteral("Maya Patel"));
+        for (const QJsonObject &open : posWait(api.fetchOpenOrders(manager)))
+            QVERIFY(open.value("id").toInteger() != sale.id);
+        QVERIFY(refused(saleKey, QStringLiteral("paid")));
+
+        // Card 10 taken, the rest marked paid in cash by hand.
+        const PlacedPosOrder ticket = posWait(api.createOrder(manager, input({espresso, burgers}, {{"method", "pay_later"}})));
+        posWait(api.addOrderPayment(manager, ticket.id, 10, QStringLiteral("card")));
+        const double rest = roundMoney(*ticket.total - 10);
+        QVERIFY(refused(QString::number(posWait(api.createOrder(manager, input({espresso}, {{"method", "pay_later"}}))).id),
+                        QStringLiteral("refunded")));
+        const QJsonObject paid = posWait(api.updateAdminOrderPaymentStatus(manager, QString::number(ticket.id),
+                                                                           QStringLiteral("paid"), QStringLiteral("cash")));
+        QCOMPARE(paid.value("payment_status").toString(), QStringLiteral("paid"));
+        QCOMPARE(paid.value("payment_method").toString(), QStringLiteral("split"));
+        QCOMPARE(amount(paid.value("payments").toArray().last().toObject(), "amount"), rest);
+
+        const PosShiftCloseSummary summary = posWait(api.fetchShiftCloseSummary(manager));
+        QCOMPARE(summary.expectedCash, roundMoney(100 + rest));
+        QCOMPARE(summary.ordersCount, qint64(1));
+        QCOMPARE(summary.unpaidOrdersCount, qint64(1)); // the espresso left open
+        QCOMPARE(summary.paymentMethods.value("cash").count, qint64(1));
+    }
+
     // Every kind of order logs its status changes as the back office reads
     // them: from, to, when and by whom, starting with the order's creation.
     void everyOrderLogsItsStatusChanges_data()

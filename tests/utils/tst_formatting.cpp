@@ -94,7 +94,8 @@ private slots:
         label("no order type", "orderType", "", "");
 
         label("cash any case", "method", "CASH", "Cash");
-        label("stripe", "method", "Stripe", "Card");
+        label("card", "method", "card", "Card");
+        label("card by qr", "method", "Stripe", "Card by QR");
         label("wallet", "method", "paytm", "UPI Payment");
         label("counter", "method", "counter", "Pay at counter");
         label("other method", "method", "upi_collect", "Upi Collect");

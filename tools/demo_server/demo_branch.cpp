@@ -246,7 +246,7 @@ struct DemoBranch::State
     // Customers, split payments and UPI QR payments of the register's checkout.
     FakeReply searchCustomers(const RecordedRequest &request, const Caller &caller);
     FakeReply createCustomer(const RecordedRequest &request, const Caller &caller);
-    FakeReply addOrderPayment(const RecordedRequest &request, Order &order);
+    FakeReply addOrderPayment(const RecordedRequest &request, const Caller &caller, Order &order);
     FakeReply paymentQr(const Order &order) const;
     FakeReply paymentStatus(Order &order);
     QJsonObject paymentSummary(const Order &order) const;
@@ -1229,7 +1229,7 @@ FakeReply DemoBranch::State::postOrderAction(const RecordedRequest &request, con
         Order *found = orderId ? findOrder(*orderId, caller.branchId) : nullptr;
         if (!found)
             return message(404, QStringLiteral("Order not found."));
-        return addOrderPayment(request, *found);
+        return addOrderPayment(request, caller, *found);
     }
     if (parts.size() != 2 || parts.at(1) != u"pay")
         return message(404, QStringLiteral("Not found."));
@@ -1258,6 +1258,7 @@ FakeReply DemoBranch::State::payOrder(const RecordedRequest &request, const Call
     if (const std::optional<FakeReply> refused = applyPayment(payment, updated, shiftTaking(caller.branchId)))
         return *refused;
     updated.insert("updated_at", nowText());
+    demo_waiter::sendWhenPaid(updated, QDateTime::currentDateTimeUtc(), caller.staff->name);
     order.json = updated;
     order.input = input;
     return data(QJsonObject{{"order", updated}}, 200, QStringLiteral("Payment recorded."));
@@ -1706,7 +1707,11 @@ FakeReply DemoBranch::State::adminOrderChange(const RecordedRequest &request, co
         static const QStringList allowed{"pending", "paid", "partial", "failed", "timed_out", "refunded"};
         if (!allowed.contains(status))
             return invalid(QStringLiteral("payment_status"), QStringLiteral("The payment status is invalid."));
-        order->json = demo_orders::withPaymentStatus(order->json, status, text(body, "payment_method"), by);
+        if (const std::optional<QString> refused = demo_orders::refusedHandPaymentStatus(order->json, status))
+            return invalid(QStringLiteral("payment_status"), *refused);
+        order->json = demo_orders::withHandPaymentStatus(order->json, status, text(body, "payment_method"), by,
+                                                         shiftTaking(caller.branchId));
+        demo_waiter::sendWhenPaid(order->json, QDateTime::currentDateTimeUtc(), by);
     } else if (request.method == "POST" && action == u"reopen") {
         if (order->json.value("status").toString() != u"cancelled")
             return invalid(QStringLiteral("status"), QStringLiteral("Only a cancelled order can be reopened."));
@@ -2023,7 +2028,7 @@ QJsonObject DemoBranch::State::paymentSummary(const Order &order) const
             {"payment_status", order.json.value("payment_status")}};
 }
 
-FakeReply DemoBranch::State::addOrderPayment(const RecordedRequest &request, Order &order)
+FakeReply DemoBranch::State::addOrderPayment(const RecordedRequest &request, const Caller &caller, Order &order)
 {
     if (order.json.value("status").toString() == u"cancelled")
         return message(422, QStringLiteral("This order was cancelled."));
@@ -2044,6 +2049,7 @@ FakeReply DemoBranch::State::addOrderPayment(const RecordedRequest &request, Ord
     demo_payments::add(order.json, demo_payments::record(method, amount, 0, method == u"cash" ? tendered : std::nullopt,
                                                          text(body, "note"), shiftTaking(branchId)));
     order.json.insert("updated_at", nowText());
+    demo_waiter::sendWhenPaid(order.json, QDateTime::currentDateTimeUtc(), caller.staff->name);
     return data(paymentSummary(order), 201, QStringLiteral("Payment recorded."));
 }
 
@@ -2106,6 +2112,7 @@ FakeReply DemoBranch::State::paymentStatus(Order &order)
                                                              demo_payments::owed(order.json), 0, std::nullopt, QString(),
                                                              shiftTaking(branchId)));
         order.json.insert("updated_at", nowText());
+        demo_waiter::sendWhenPaid(order.json, QDateTime::currentDateTimeUtc(), QString());
     }
     const bool paid = order.json.value("payment_status").toString() == u"paid";
     QJsonObject reply{{"paid", paid}, {"failed", false}, {"timed_out", false}, {"status", paid ? "paid" : "pending"}};

@@ -74,11 +74,15 @@ std::optional<QString> refusedStatusChange(const QJsonObject &order, const QStri
 QJsonObject withStatus(QJsonObject order, const QString &status, bool refund, const QString &reason,
                        const QString &note)
 {
+    // Reopening puts the order back where it was, whichever road cancelled it.
+    if (status == u"cancelled" && order.value("status").toString() != u"cancelled")
+        order.insert("status_before_cancel", order.value("status"));
     order.insert("status", status);
     if (status == u"cancelled") {
         order.insert("cancel_reason", reason.isEmpty() ? QJsonValue() : QJsonValue(reason));
         order.insert("cancel_note", note.isEmpty() ? QJsonValue() : QJsonValue(note));
-        if (refund && order.value("payment_status").toString() == u"paid") {
+        const QString paidStatus = order.value("payment_status").toString();
+        if (refund && (paidStatus == u"paid" || paidStatus == u"partial")) {
             order.insert("payment_status", "refunded");
             // Kept beside the payments, so the money taken still reads as taken,
             // and listed with them in the order's payment log.
@@ -93,7 +97,7 @@ QJsonObject withStatus(QJsonObject order, const QString &status, bool refund, co
             refunds.append(refundEntry);
             order.insert("refunds", refunds);
             QJsonArray logs = order.value("payment_status_logs").toArray();
-            logs.append(QJsonObject{{"from_status", "paid"}, {"to_status", "refunded"}, {"channel", "pos"}, {"created_at", at}});
+            logs.append(QJsonObject{{"from_status", paidStatus}, {"to_status", "refunded"}, {"channel", "pos"}, {"created_at", at}});
             order.insert("payment_status_logs", logs);
         }
     }
@@ -277,8 +281,6 @@ QJsonObject withAdminStatus(QJsonObject order, const QString &status, const QStr
 {
     const QString from = order.value("status").toString();
     order = withStatus(order, status, false, reason, note);
-    if (status == u"cancelled")
-        order.insert("status_before_cancel", from);
     appendTo(order, "status_logs", logLine(from, status, by, note));
     order.insert("updated_at", nowText());
     return order;
@@ -294,6 +296,58 @@ QJsonObject withPaymentStatus(QJsonObject order, const QString &paymentStatus, c
     const double total = parseJsonDouble(order.value("total"));
     order.insert("amount_paid", paymentStatus == u"paid" ? total : 0.0);
     order.insert("amount_due", paymentStatus == u"paid" ? 0.0 : total);
+    appendTo(order, "payment_status_logs", logLine(from, paymentStatus, by));
+    order.insert("updated_at", nowText());
+    return order;
+}
+
+namespace {
+
+bool holdsMoney(const QJsonObject &order)
+{
+    return parseJsonDouble(order.value("amount_paid")) > 0.001;
+}
+
+} // namespace
+
+std::optional<QString> refusedHandPaymentStatus(const QJsonObject &order, const QString &paymentStatus)
+{
+    if (order.value("status").toString() == u"cancelled")
+        return QStringLiteral("This order was cancelled.");
+    if (paymentStatus == u"refunded")
+        return holdsMoney(order) ? std::nullopt : std::optional(QStringLiteral("Nothing has been paid on this order."));
+    if (paymentStatus != u"paid" && holdsMoney(order))
+        return QStringLiteral("This order holds payments. Refund it to give the money back.");
+    return std::nullopt;
+}
+
+QJsonObject withHandPaymentStatus(QJsonObject order, const QString &paymentStatus, const QString &method,
+                                  const QString &by, const QJsonValue &shiftId)
+{
+    const QString from = order.value("payment_status").toString();
+    if (paymentStatus == u"refunded") {
+        const QString status = order.value("status").toString();
+        order = withStatus(order, QStringLiteral("cancelled"), true, QString(), QString());
+        // The manager did it here, not a register.
+        QJsonArray logs = order.value("payment_status_logs").toArray();
+        logs.replace(logs.size() - 1, logLine(from, paymentStatus, by));
+        order.insert("payment_status_logs", logs);
+        appendTo(order, "status_logs", logLine(status, QStringLiteral("cancelled"), by));
+        order.insert("updated_at", nowText());
+        return order;
+    }
+    if (paymentStatus != u"paid")
+        return withPaymentStatus(order, paymentStatus, method, by);
+    const double owed = demo_payments::owed(order);
+    if (owed > 0.001) {
+        QString taken = method.trimmed().toLower();
+        const QString own = order.value("payment_method").toString().toLower();
+        if (taken.isEmpty())
+            taken = own.isEmpty() || own == u"split" ? QStringLiteral("other") : own;
+        demo_payments::add(order, demo_payments::record(taken, owed, 0, std::nullopt, QString(), shiftId));
+    } else {
+        order.insert("payment_status", "paid");
+    }
     appendTo(order, "payment_status_logs", logLine(from, paymentStatus, by));
     order.insert("updated_at", nowText());
     return order;

@@ -63,6 +63,14 @@ QJsonObject withAdminStatus(QJsonObject order, const QString &status, const QStr
 // The payment status changed, logged; a method given is recorded.
 QJsonObject withPaymentStatus(QJsonObject order, const QString &paymentStatus, const QString &method,
                               const QString &by);
+// A payment status a manager sets by hand moves the money it names: "paid"
+// records a payment of what is owed (by the method given, else the order's
+// own), "refunded" is the cancel-and-refund road. A status that would leave
+// money taken without a word (a paid order set back to pending) or name money
+// never taken (a refund of nothing) is refused; the reason, or none.
+std::optional<QString> refusedHandPaymentStatus(const QJsonObject &order, const QString &paymentStatus);
+QJsonObject withHandPaymentStatus(QJsonObject order, const QString &paymentStatus, const QString &method,
+                                  const QString &by, const QJsonValue &shiftId);
 // A cancelled order back at the status it had before.
 QJsonObject reopened(QJsonObject order, const QString &by);
 // The gateway asked again: a UPI order still waiting times out the first

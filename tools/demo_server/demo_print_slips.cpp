@@ -56,15 +56,6 @@ QString serviceChargeLabel()
     return label.isEmpty() ? QStringLiteral("Service charge") : label;
 }
 
-QString paymentMethodLabel(const QString &method)
-{
-    if (method == u"upi" || method == u"phonepe" || method == u"paytm")
-        return QStringLiteral("UPI");
-    if (method == u"stripe")
-        return QStringLiteral("Card by QR");
-    return method.isEmpty() ? method : method.left(1).toUpper() + method.mid(1);
-}
-
 QJsonObject printObject(const char *documentType, QJsonArray commands)
 {
     commands.append(QJsonObject{{"type", "cut"}});
@@ -183,7 +174,7 @@ QJsonObject receiptPrintObject(const QJsonObject &order)
     if (parseJsonDouble(order.value("tip")) > 0)
         commands.append(row(QStringLiteral("Tip"), money(order.value("tip"))));
     for (const QJsonObject &payment : payments) {
-        commands.append(row(QStringLiteral("Paid by ") + paymentMethodLabel(payment.value("method").toString()),
+        commands.append(row(QStringLiteral("Paid by ") + formatPaymentMethod(payment.value("method").toString()),
                             money(payment.value("amount"))));
         if (payment.contains("cash_tendered")) {
             commands.append(row(QStringLiteral("Tendered"), money(payment.value("cash_tendered"))));

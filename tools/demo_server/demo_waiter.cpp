@@ -72,6 +72,21 @@ void markRound(QJsonObject &order, qsizetype firstLine, qint64 ticketId, const Q
     settle(order);
 }
 
+void sendWhenPaid(QJsonObject &order, const QDateTime &now, const QString &by)
+{
+    if (order.value("status").toString() != u"held" || order.value("payment_status").toString() != u"paid")
+        return;
+    QJsonArray items = lines(order);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QJsonObject line = items.at(i).toObject();
+        line.insert("sent_at", now.toString(Qt::ISODateWithMs));
+        items[i] = line;
+    }
+    order.insert("items", items);
+    order.insert("status", "confirmed");
+    demo_orders::logStatus(order, QStringLiteral("held"), QStringLiteral("confirmed"), by, QStringLiteral("pos"));
+}
+
 void appendRound(QJsonObject &order, const QJsonObject &round)
 {
     QJsonArray items = lines(order);

@@ -23,6 +23,9 @@ struct Timings
 // The lines from `firstLine` on are one round: a kitchen ticket of its own,
 // the next round number, sent now.
 void markRound(QJsonObject &order, qsizetype firstLine, qint64 ticketId, const QDateTime &now);
+// A held ticket paid in full is a live order from then on: it goes to the
+// kitchen now, its lines sent at this moment. Anything else is left as it is.
+void sendWhenPaid(QJsonObject &order, const QDateTime &now, const QString &by);
 // A further round: the priced lines of `round` added to the order (its
 // totals are the caller's to work out again).
 void appendRound(QJsonObject &order, const QJsonObject &round);

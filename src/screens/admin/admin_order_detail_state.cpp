@@ -202,7 +202,7 @@ QVariantList AdminOrderDetailState::metaRows() const
         rows.append(row(t("adminOrderType", "Type"), admin_kit::titleCase(type)));
     const QString method = filledText(o, "payment_method").value_or(filled(m_summary.paymentMethod).value_or(QString()));
     if (!method.isEmpty())
-        rows.append(row(t("adminPaymentMethod", "Payment"), admin_kit::titleCase(method)));
+        rows.append(row(t("adminPaymentMethod", "Payment"), formatPaymentMethod(method.trimmed())));
     std::optional<QDateTime> placed;
     const QJsonValue created = o.value(QStringLiteral("created_at"));
     if (json::isAbsent(created)) {
@@ -270,10 +270,9 @@ QString AdminOrderDetailState::paymentStatus() const
 
 QString AdminOrderDetailState::methodLine() const
 {
-    QString method = textOf(current(), "payment_method");
-    if (method.trimmed().isEmpty())
+    const QString method = formatPaymentMethod(textOf(current(), "payment_method").trimmed());
+    if (method.isEmpty())
         return {};
-    method.replace(QLatin1Char('_'), QLatin1Char(' '));
     return t("adminPaymentMethodValue", "Method: {method}", {{QStringLiteral("method"), method}});
 }
 
@@ -470,6 +469,26 @@ QCoro::Task<void> AdminOrderDetailState::changePaymentStatusAsync(QString status
     const QJsonObject o = current();
     if (status == paymentStatus() || !m_controller)
         co_return;
+    // A refund gives money back: asked first, and it takes the order off the
+    // books as Cancel & refund does, so the drawer and the lists agree.
+    if (status == u"refunded") {
+        PosConfirmRequest request;
+        request.title = t("adminRefundOrderTitle", "Refund this order?");
+        const double paid = parseJsonDouble(o.value(QStringLiteral("amount_paid")));
+        request.message = t("adminRefundOrderMessage", "{amount} is refunded to the guest and the order is cancelled.",
+                            {{QStringLiteral("amount"), formatMoney(currency(), paid)}});
+        request.confirmLabel = t("ordersCancelAndRefund", "Cancel & refund");
+        request.destructive = true;
+        bool confirmed = false;
+        if (m_neighbours.confirm)
+            confirmed = co_await m_neighbours.confirm(request);
+        if (!self || m_disposed)
+            co_return;
+        if (!confirmed) {
+            emit changed(); // the drop-down shows the order's status again
+            co_return;
+        }
+    }
     std::optional<QString> method;
     if (admin_orders::asksForMethod(o, status)) {
         QStringList gateways;
@@ -493,6 +512,8 @@ QCoro::Task<void> AdminOrderDetailState::changePaymentStatusAsync(QString status
         co_return;
     if (ok)
         toast(t("adminPaymentStatusUpdated", "Payment status updated."), false);
+    else if (m_controller && !m_controller->errorText().isEmpty())
+        toast(m_controller->errorText(), true); // the drop-down snaps back: say why, where it is seen
     emit changed(); // after a failure the drop-down shows the order's status again
 }
 

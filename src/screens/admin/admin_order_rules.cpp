@@ -99,7 +99,8 @@ QString admin_orders::factsLine(const AdminOrderSummary &summary)
     const QString customer = summary.customerName.value_or(QString()).trimmed();
     if (!customer.isEmpty())
         facts << customer;
-    const QString method = admin_kit::titleCase(summary.paymentMethod.value_or(QString()));
+    // Named as every screen and slip names it.
+    const QString method = formatPaymentMethod(summary.paymentMethod.value_or(QString()).trimmed());
     if (!method.isEmpty())
         facts << method;
     if (summary.createdAt && summary.createdAt->isValid())

@@ -67,7 +67,7 @@ QVariantMap paymentRow(const Entry &entry, const QString &currency)
         tendered = t("adminTenderedChange", "Tendered {tendered} · Change {change}",
                      {{QStringLiteral("tendered"), formatMoney(currency, *given)},
                       {QStringLiteral("change"), formatMoney(currency, *change)}});
-    const QString methodLabel = admin_kit::titleCase(textOf(m, "method"));
+    const QString methodLabel = formatPaymentMethod(textOf(m, "method").trimmed());
     return {
         {QStringLiteral("look"), refund ? QStringLiteral("refund") : QStringLiteral("received")},
         {QStringLiteral("method"), methodLabel.isEmpty() ? QStringLiteral("Payment") : methodLabel},
@@ -99,7 +99,7 @@ QVariantMap attemptRow(const Entry &entry, const QString &currency)
     const std::optional<double> amount = numberOf(m, "amount");
     return {
         {QStringLiteral("look"), look},
-        {QStringLiteral("method"), admin_kit::titleCase(textOf(m, "method"))},
+        {QStringLiteral("method"), formatPaymentMethod(textOf(m, "method").trimmed())},
         {QStringLiteral("status"), label},
         {QStringLiteral("time"), entry.at ? formatReceiptDatetime(*entry.at) : QString()},
         {QStringLiteral("line"), textOf(m, "failure_reason").trimmed()},
@@ -182,7 +182,7 @@ QVariantMap admin_payment_history::sectionOf(const QJsonObject &order, const QSt
     if (entries.isEmpty()) {
         if (s.paidWithoutRecords)
             closing = t("adminPaidVia", "Paid via {method} (no payment records).",
-                        {{QStringLiteral("method"), admin_kit::titleCase(textOf(order, "payment_method").trimmed())}});
+                        {{QStringLiteral("method"), formatPaymentMethod(textOf(order, "payment_method").trimmed())}});
         else if (changes.isEmpty())
             closing = t("adminNoPaymentActivity", "No payment activity recorded yet.");
     }

@@ -627,4 +627,7 @@ void PosShellState::clearResumedTicket(qint64 orderId)
     // it could be synced or paid a second time.
     if (orderId > 0 && m_controller && m_controller->openOrderId() == orderId && !m_controller->localHeldUuid())
         m_controller->clearCart();
+    // Paid in full, it is no longer an open ticket: the held count follows now.
+    if (orderId > 0 && m_controller)
+        runDetached(m_controller->refreshHeldOrderCount());
 }
