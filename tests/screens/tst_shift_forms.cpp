@@ -273,7 +273,7 @@ void TestShiftForms::aFloatTypedOnTheCardIsNeverDroppedInSilence()
         QJsonObject openElsewhere = bootstrapJson({"access_pos"});
         openElsewhere["current_shift"] = QJsonObject{{"id", 5}, {"opening_float", 200}};
         rig.answerBootstrap(openElsewhere);
-        shell_fixture::ToastRecorder toasts;
+        ToastRecorder toasts;
         posWait(controller.refreshBootstrap());
         QVERIFY(!controller.bootstrap()->posBlocked);
         const QStringList expected{QStringLiteral("A shift is already open at this branch; the float of ")
@@ -314,7 +314,7 @@ void TestShiftForms::aRefusalForAClosedShiftBringsTheOpenShiftCard()
     closedElsewhere["pos_blocked"] = true;
     rig.answerBootstrap(closedElsewhere);
     const FakeReply refusal = FakeReply::json(422, QJsonObject{{"message", message}});
-    shell_fixture::ToastRecorder toasts;
+    ToastRecorder toasts;
     if (refused == u"sale") {
         rig.server.setReply("POST", sale_fixture::ordersPath, refusal);
         c.addToCart(sale_fixture::menuLine(c, 13));
