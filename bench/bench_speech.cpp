@@ -8,6 +8,9 @@
 // first, spoken by espeak-ng. Counters: items said, lines read, names right,
 // prices right. The transcripts go to stderr.
 //
+// BM_TensMenu/<words per minute>: six unseen items priced in nineties;
+// counters: items and prices right.
+//
 // BM_PriceWords: 100 generated items (ten menus in the model's own accent),
 // each name then a pause then a price from ten to nine hundred ninety nine;
 // prints, per number word, how many of the items that said it came back with
@@ -269,6 +272,31 @@ void BM_DictatedMenus(benchmark::State &state, const QString &voice, int wordsPe
     state.counters["prices"] = total.prices;
 }
 
+// Six items none of the others has, each price "ninety" or "… hundred
+// ninety …", at the given speed: every item said with its price but the
+// third of each three, whose price comes after a pause.
+void BM_TensMenu(benchmark::State &state)
+{
+    const SpokenMenu menu{{"Paneer Roll", "Veg Biryani", "Kesar Kulfi"},
+                          QStringLiteral("INR"),
+                          {{"paneer roll", "one hundred ninety five", 195},
+                           {"veg biryani", "two hundred ninety", 290},
+                           {"kesar kulfi", "ninety", 90},
+                           {"masala chai", "one hundred ninety nine", 199},
+                           {"chicken tikka", "three hundred ninety", 390},
+                           {"gulab jamun", "four hundred ninety three", 493}}};
+    QTemporaryDir dir;
+    SpokenMenuScore score;
+    for (auto _ : state) {
+        const SpokenAudio audio = speakMenu(menu, QStringLiteral("en-us"), int(state.range(0)));
+        const QString transcript = dictate(menu, audio, dir.filePath(QStringLiteral("tens.wav")));
+        score = scoreSpokenMenu(parseVoiceMenu(transcript), menu.items);
+        qInfo("%lld: %d/%d prices: %s", state.range(0), score.prices, score.items, qPrintable(transcript));
+    }
+    state.counters["items"] = score.items;
+    state.counters["prices"] = score.prices;
+}
+BENCHMARK(BM_TensMenu)->Arg(130)->Arg(160)->Unit(benchmark::kSecond)->Iterations(1);
 
 // A number from 10 to 999 as people say it in full ("three hundred forty five").
 QString spokenCardinal(int value)

@@ -158,7 +158,7 @@ private slots:
     }
 
     // Generating shows a spinner in place of the sparkle; the custom style's
-    // field carries its label; the webcam takes its largest, faster format.
+    // field carries its label; the webcam takes the high preset, 720p.
     void photoControlsNameAndShowTheirState()
     {
         QVERIFY(load("import \"qrc:/screens/admin\"\nAdminMenuImagePickerSection { width: 600; busy: true }",
@@ -175,9 +175,13 @@ private slots:
         QCOMPARE(find("styleWordsLabel")->property("text").toString(), QStringLiteral("Describe the photo"));
 
         QCOMPARE(MenuCameraSource::highResolutionFormat({}), -1);
-        QCOMPARE(MenuCameraSource::highResolutionFormat({{QSize(640, 480), 30}, {QSize(1920, 1080), 15},
-                                                         {QSize(1920, 1080), 30}, {QSize(1280, 720), 60}}),
-                 2);
+        // 720p at its faster rate, not the camera's larger and slower pictures.
+        QCOMPARE(MenuCameraSource::highResolutionFormat({{QSize(2592, 1944), 2}, {QSize(640, 480), 30},
+                                                         {QSize(1280, 720), 10}, {QSize(1920, 1080), 30},
+                                                         {QSize(1280, 720), 30}, {QSize(960, 540), 30}}),
+                 4);
+        // Nothing that small: the nearest above.
+        QCOMPARE(MenuCameraSource::highResolutionFormat({{QSize(3840, 2160), 30}, {QSize(1920, 1080), 30}}), 1);
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

@@ -438,7 +438,8 @@ private slots:
     }
 
     // A price said after the name and a pause is heard as a price: a lone
-    // "ninety" came back as "on tea", or with a number that was never said.
+    // "ninety" came back as "on tea", or with a number that was never said,
+    // and "hundred ninety" followed by a unit as "hundred twenty".
     void pricesAfterAPause()
     {
         const SpokenMenu menu{{},
@@ -448,7 +449,10 @@ private slots:
                                {"masala chai", "ninety", 90},
                                {"veg pulao", "one hundred ninety", 190},
                                {"onion rings", "seventy", 70},
-                               {"fish curry", "three hundred forty seven", 347}}};
+                               {"fish curry", "three hundred forty seven", 347},
+                               {"cold coffee", "one hundred ninety three", 193},
+                               {"egg curry", "two hundred ninety nine", 299},
+                               {"mango lassi", "one hundred nine", 109}}};
         setDictationContext({menu.menuNames, menu.currency});
         hear(speakMenuWithPauses(menu, QStringLiteral("en-us"), 160), 50.0);
         auto speech = offlineSpeech();

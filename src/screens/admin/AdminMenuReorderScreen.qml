@@ -55,8 +55,9 @@ Rectangle {
             visible: !root.wide
             height: visible ? implicitHeight : 0
             width: parent.width
-            TabButton { text: L10n.posText("adminMenuReorderCategories", "Categories", L10n.revision) }
-            TabButton { text: L10n.posText("adminMenuReorderItems", "Items", L10n.revision) }
+            // The tab names as written: Material would set them in capitals.
+            TabButton { text: L10n.posText("adminMenuReorderCategories", "Categories", L10n.revision); font.capitalization: Font.MixedCase }
+            TabButton { text: L10n.posText("adminMenuReorderItems", "Items", L10n.revision); font.capitalization: Font.MixedCase }
         }
         Item {
             id: panels

@@ -21,17 +21,23 @@
 
 int MenuCameraSource::highResolutionFormat(const QList<std::pair<QSize, float>> &resolutionsAndRates)
 {
+    // The high preset is 720p: a webcam's largest picture often comes at a
+    // few frames a second, which makes the preview crawl.
+    constexpr int presetLines = 720;
+    const auto better = [](const std::pair<QSize, float> &a, const std::pair<QSize, float> &b) {
+        const bool aFits = a.first.height() <= presetLines;
+        const bool bFits = b.first.height() <= presetLines;
+        if (aFits != bFits)
+            return aFits;
+        const qint64 aArea = qint64(a.first.width()) * a.first.height();
+        const qint64 bArea = qint64(b.first.width()) * b.first.height();
+        if (aArea != bArea)
+            return aFits ? aArea > bArea : aArea < bArea;
+        return a.second > b.second;
+    };
     int best = -1;
     for (int i = 0; i < resolutionsAndRates.size(); ++i) {
-        const auto &[size, rate] = resolutionsAndRates.at(i);
-        if (best < 0) {
-            best = i;
-            continue;
-        }
-        const auto &[bestSize, bestRate] = resolutionsAndRates.at(best);
-        const qint64 area = qint64(size.width()) * size.height();
-        const qint64 bestArea = qint64(bestSize.width()) * bestSize.height();
-        if (area > bestArea || (area == bestArea && rate > bestRate))
+        if (best < 0 || better(resolutionsAndRates.at(i), resolutionsAndRates.at(best)))
             best = i;
     }
     return best;

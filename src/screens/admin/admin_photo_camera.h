@@ -50,8 +50,8 @@ public:
 
     // QtMultimedia's devices.
     static std::shared_ptr<MenuCameraSource> platform();
-    // The high preset: the largest picture the camera offers, the faster one
-    // of two alike; -1 for none.
+    // The high preset: the largest picture at most 720 lines high (else the
+    // smallest above), the faster one of two alike; -1 for none.
     static int highResolutionFormat(const QList<std::pair<QSize, float>> &resolutionsAndRates);
 };
 

@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -27,6 +28,14 @@ namespace {
 constexpr char grammarSearch[] = "menu";
 constexpr char dictationSearch[] = "dictation";
 constexpr char priceSearch[] = "price";
+
+// After "hundred" or "and" the closing d is released through the nose into
+// a following n, one closure for both: the recogniser heard the n as part
+// of the d and took "one hundred ninety nine" for "one hundred twenty nine".
+// The price grammar also hears such a number word there without its n, as
+// a word of its own; the dictation's model does not, as it then took "one
+// hundred nine" for "one hundred ninety".
+constexpr char afterD[] = "_after_d";
 
 // Frames are 10 ms: speech after 50 ms of voice, its end after 250 ms of
 // quiet, so that the final words come within half a second of the end.
@@ -267,11 +276,29 @@ QByteArray dictationModel(const SpeechGrammar &grammar)
     return arpa;
 }
 
+// The dictionary lines of the number words that start with n, each without
+// it under its own word ("nine_after_d AY N"); the words go to `joined`.
+QByteArray numbersAfterD(const QByteArray &dictionary, QStringList *joined)
+{
+    const QStringList numbers = spokenUnitWords() + spokenTensWords();
+    QByteArray lines;
+    for (const QByteArray &line : dictionary.split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        const QString word = QString::fromUtf8(line.first(std::max<qsizetype>(space, 0)));
+        if (space < 0 || !numbers.contains(word) || !line.mid(space + 1).startsWith("N "))
+            continue;
+        const QString form = word + QLatin1String(afterD);
+        joined->append(form);
+        lines += form.toUtf8() + line.mid(space + 2) + '\n';
+    }
+    return lines;
+}
+
 // A price said on its own, as people say one: "ninety", "two hundred and
 // forty five", "one forty", "twelve fifty", then perhaps a currency. The
 // language model let a lone "ninety" become "on tea"; this grammar knows
 // nothing but numbers.
-bool setPriceGrammar(ps_decoder_t *ps)
+bool setPriceGrammar(ps_decoder_t *ps, const QStringList &joinedAfterD)
 {
     enum State : int32 { start, lead, tens, hundred, hundredAnd, number, end, stateCount };
     logmath_t *logmath = ps_get_logmath(ps);
@@ -301,6 +328,10 @@ bool setPriceGrammar(ps_decoder_t *ps)
     for (const int32 from : {int32(hundred), int32(hundredAnd)}) {
         add(from, number, units + teens);
         add(from, tens, tensWords);
+        for (const QString &form : joinedAfterD) {
+            const bool isTens = tensWords.contains(form.chopped(qsizetype(std::strlen(afterD))));
+            add(from, isTens ? tens : number, {form});
+        }
     }
     fsg_model_null_trans_add(fsg, hundred, number, 0);
     add(number, end, spokenCurrencyWords());
@@ -330,7 +361,9 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::forDictation(const QStringList &vo
     }
     QTemporaryFile dictionary(QDir::temp().filePath(QStringLiteral("kovra-speech-XXXXXX.dict")));
     QTemporaryFile model(QDir::temp().filePath(QStringLiteral("kovra-speech-XXXXXX.arpa")));
-    if (!writeTemporary(dictionary, grammar->dictionary) || !writeTemporary(model, dictationModel(*grammar))) {
+    QStringList joinedAfterD;
+    const QByteArray words = grammar->dictionary + numbersAfterD(grammar->dictionary, &joinedAfterD);
+    if (!writeTemporary(dictionary, words) || !writeTemporary(model, dictationModel(*grammar))) {
         *error = QStringLiteral("error_client: the word list could not be written");
         return nullptr;
     }
@@ -344,7 +377,7 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::forDictation(const QStringList &vo
     }
     ngram_model_t *lm = ngram_model_read(ps_get_config(ps), QFile::encodeName(model.fileName()).constData(),
                                          NGRAM_ARPA, ps_get_logmath(ps));
-    const bool ready = lm && ps_set_lm(ps, dictationSearch, lm) == 0 && setPriceGrammar(ps) &&
+    const bool ready = lm && ps_set_lm(ps, dictationSearch, lm) == 0 && setPriceGrammar(ps, joinedAfterD) &&
                        ps_set_search(ps, dictationSearch) == 0;
     if (lm)
         ngram_model_free(lm);
@@ -424,7 +457,7 @@ QString SphinxDecoder::heardAsPrice()
         if (ps_start_utt(ps) == 0) {
             ps_process_raw(ps, m_audio.data(), m_audio.size(), FALSE, TRUE);
             ps_end_utt(ps);
-            price = hypothesis();
+            price = hypothesis().remove(QLatin1String(afterD));
         }
         ps_set_search(ps, dictationSearch);
     }
