@@ -363,6 +363,7 @@ Item {
         id: setupSheet
         objectName: "setupSheet"
         modal: true
+        Overlay.modal: PosModalDim {}
         parent: root
         width: Math.min(620, root.width)
         x: (root.width - width) / 2
