@@ -145,6 +145,7 @@ const Scene scenes[] = {
     {"HeaderWorkspacePhone", 390, 844},
     {"CartPanelDesktop", 1024, 800},
     {"CartTotalsDialog", 1024, 800},
+    {"CartWorkspaceSheet", 390, 844},
     {"CartPanelCompact", 1024, 700},
     {"CartPanelShort", 1024, 579},
     {"CartPanelSplit", 1280, 800},
