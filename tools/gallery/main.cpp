@@ -126,6 +126,7 @@ const Scene scenes[] = {
     {"RegisterHandheld", 390, 844},
     {"RegisterHandheldEnd", 390, 844},
     {"Register1024", 1024, 700},
+    {"Register1024Update", 1024, 700},
     {"Register860", 860, 700},
     {"Register1366", 1366, 768},
     {"RegisterTablet", 800, 1280},
