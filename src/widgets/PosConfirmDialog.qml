@@ -14,6 +14,9 @@ PosDialogShell {
     subtitle: destructive ? L10n.text("confirmDestructiveSubtitle", L10n.revision) : ""
     icon: destructive ? "warning" : "help_outline"
     accent: destructive ? "#B91C1C" : Theme.primary
+    // A destructive question keeps its red header in the dark theme too, where
+    // the accent tone would turn it the blue of every other dialog.
+    tone: destructive && Theme.dark ? "danger" : "accent"
     closeAction: function() { Overlays.closeFrom(root, false) }
 
     PosText {

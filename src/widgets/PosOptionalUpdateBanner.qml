@@ -20,6 +20,8 @@ Item {
     visible: banner.shown
     // On a phone the buttons go under the text, so the title keeps its version.
     readonly property bool stacked: width > 0 && width < 560
+    // On a short window (1024 x 700) the notes keep one line, leaving the ticket its room.
+    readonly property bool shortWindow: Window.height > 0 && Window.height < 720
     implicitHeight: visible ? content.implicitHeight + 16 + (stacked ? buttons.height + 8 : 0) : 0
     height: implicitHeight
 
@@ -72,7 +74,7 @@ Item {
                 font.pixelSize: 12
                 color: Theme.inkMuted
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
+                maximumLineCount: root.shortWindow ? 1 : 2
                 elide: Text.ElideRight
             }
         }

@@ -22,6 +22,9 @@ Item {
     readonly property bool isPanel: form === "panel"
 
     anchors.fill: parent
+    // From the moment it closes, a surface takes no tap or key: during its
+    // exit the first tap belongs to what lies beneath.
+    enabled: !closing
 
     Rectangle {
         id: barrier
@@ -31,7 +34,6 @@ Item {
         opacity: root.barrierOpacity * root.progress
         MouseArea {
             anchors.fill: parent
-            enabled: !root.closing
             // Takes the hover too, so nothing beneath (a tooltip of the register) wakes under a surface.
             hoverEnabled: true
             acceptedButtons: Qt.AllButtons

@@ -91,23 +91,30 @@ PosDialogShell {
     }
 
     footer: Column {
+        id: footerColumn
         width: parent ? parent.width : 0
         spacing: 8
-        Row {
+        // On a narrow window a label that does not fit half the row takes the whole width.
+        readonly property real half: (width - 8) / 2
+        readonly property bool stacked: Math.max(downloadButton.implicitWidth, browserButton.implicitWidth,
+                                                 againSecond.implicitWidth) > half
+        readonly property real cell: stacked ? width : half
+        Grid {
             width: parent.width
+            columns: footerColumn.stacked || check.checking ? 1 : 2
             spacing: 8
-            readonly property real half: check.checking ? width : (width - 8) / 2
             PosDialogButton {
                 objectName: "updateBack"
-                width: parent.half
+                width: check.checking ? parent.width : footerColumn.cell
                 kind: "outlined"
                 text: L10n.posText("commonBack", "Back", L10n.revision)
                 onClicked: Overlays.dismissFrom(root)
             }
             PosDialogButton {
+                id: downloadButton
                 objectName: "updateDownloadButton"
                 visible: !check.checking && check.canDownload
-                width: parent.half
+                width: footerColumn.cell
                 icon: "system_update"
                 fill: root.accent
                 text: L10n.posText("updateDownload", "Download update", L10n.revision)
@@ -116,28 +123,31 @@ PosDialogShell {
             PosDialogButton {
                 objectName: "updateCheckAgain"
                 visible: !check.checking && !check.canDownload
-                width: parent.half
+                width: footerColumn.cell
                 icon: "refresh"
                 fill: root.accent
                 text: L10n.posText("updateCheckAgain", "Check again", L10n.revision)
                 onClicked: check.checkAgain()
             }
         }
-        Row {
+        Grid {
             objectName: "updateSecondRow"
             visible: !check.checking && check.canDownload
             width: parent.width
+            columns: footerColumn.stacked ? 1 : 2
             spacing: 8
             PosDialogButton {
+                id: browserButton
                 objectName: "updateOpenBrowser"
-                width: (parent.width - 8) / 2
+                width: footerColumn.cell
                 kind: "outlined"
                 text: L10n.posText("updateOpenBrowser", "Open in browser", L10n.revision)
                 onClicked: check.openInBrowser()
             }
             PosDialogButton {
+                id: againSecond
                 objectName: "updateCheckAgainSecond"
-                width: (parent.width - 8) / 2
+                width: footerColumn.cell
                 kind: "outlined"
                 icon: "refresh"
                 text: L10n.posText("updateCheckAgain", "Check again", L10n.revision)

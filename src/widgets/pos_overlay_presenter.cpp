@@ -81,6 +81,18 @@ qreal PosOverlayPresenter::keyboardInset() const
     return std::max<qreal>(0, im->keyboardRectangle().height());
 }
 
+bool PosOverlayPresenter::showsContentUnder(const QString &urlPrefix) const
+{
+    for (const Entry &e : m_entries) {
+        if (e.closing)
+            continue;
+        const QString url = e.content.canConvert<QUrl>() ? e.content.toUrl().toString() : e.content.toString();
+        if (url.startsWith(urlPrefix))
+            return true;
+    }
+    return false;
+}
+
 QJSEngine *PosOverlayPresenter::scriptEngine() const
 {
     return m_host ? qmlEngine(m_host.data()) : nullptr;

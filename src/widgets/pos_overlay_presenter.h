@@ -73,6 +73,8 @@ public:
     int count() const { return static_cast<int>(m_entries.size()); }
     bool hostAttached() const { return !m_host.isNull(); }
     qreal keyboardInset() const;
+    // Whether a surface still open (not closing) shows content from under this URL prefix.
+    bool showsContentUnder(const QString &urlPrefix) const;
     // The engine of the attached host, for answers handed to QML.
     QJSEngine *scriptEngine() const;
 

@@ -77,6 +77,7 @@ const Snippet snippets[] = {
     {"OfflineBanner", "OfflineBanner { width: parent.width }"},
     {"PosKeyBadge", "Row { PosKeyBadge { label: 'F2' } PosKeyBadge { label: '⇧ Enter' } }"},
     {"PosToolTip", "Item { PosToolTip { text: 'Tip'; hovered: true } }"},
+    {"PosModalDim", "Popup { visible: true; modal: true; width: 100; height: 100; Overlay.modal: PosModalDim {} }"},
     {"PosIconButton", "PosIconButton { icon: 'close'; tooltip: 'Close' }"},
     {"PosDialogShell",
      "PosDialogShell { anchors.fill: parent; title: 'Title'; subtitle: 'Sub'; icon: 'info_outline'; closeAction: function() {}\n"
@@ -146,6 +147,8 @@ private slots:
     void confirmDialogAnswers();
     void barrierOptions_data();
     void barrierOptions();
+    void closingSurfaceLetsTheNextTapThrough_data();
+    void closingSurfaceLetsTheNextTapThrough();
     void cancelOrderDialogGivesItsResult();
     void markPaidDialogAnswersTheSelection();
     void toastLayerShowsOnlyTheLatestToast();
@@ -354,6 +357,44 @@ void TestQmlLoad::barrierOptions()
             PosOverlayPresenter::instance()->index(0).data(PosOverlayPresenter::SurfaceIdRole).toInt());
     }
     QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestQmlLoad::closingSurfaceLetsTheNextTapThrough_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QPointF>("where"); // share of the window's width and height
+    QTest::newRow("bottom sheet") << int(PosOverlayForm::bottomSheet) << QPointF(0.5, 0.9);
+    QTest::newRow("side panel") << int(PosOverlayForm::sidePanel) << QPointF(0.9, 0.5);
+    QTest::newRow("dialog") << int(PosOverlayForm::dialog) << QPointF(0.5, 0.5);
+}
+
+// The tap right after a close, while the surface still slides or fades out,
+// reaches the screen beneath through the window's own event path.
+void TestQmlLoad::closingSurfaceLetsTheNextTapThrough()
+{
+    QFETCH(int, form);
+    QFETCH(QPointF, where);
+    QQuickItem *root = load("property int taps: 0\n"
+                            "property Component content: Rectangle { implicitHeight: 300; color: \"red\"\n"
+                            "  MouseArea { anchors.fill: parent } }\n"
+                            "MouseArea { anchors.fill: parent; onClicked: parent.taps++ }\n"
+                            "PosOverlayHost {}");
+    QVERIFY(root);
+    PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+    overlays->open(PosOverlayForm(form), root->property("content"), {}, 400, true, {});
+    QQuickItem *barrier = nullptr;
+    QTRY_VERIFY((barrier = find(QStringLiteral("overlayBarrier"))));
+    QTRY_COMPARE(barrier->opacity(), 0.5 * (form == int(PosOverlayForm::sidePanel) ? 0.9 : 1.0));
+    const QPoint point(int(window->width() * where.x()), int(window->height() * where.y()));
+    // Open, the surface takes the tap.
+    QTest::mouseClick(window, Qt::LeftButton, {}, point);
+    QCOMPARE(root->property("taps").toInt(), 0);
+    overlays->close(overlays->index(0).data(PosOverlayPresenter::SurfaceIdRole).toInt(), true);
+    QCOMPARE(overlays->count(), 1);
+    QTest::mouseClick(window, Qt::LeftButton, {}, point);
+    QCOMPARE(root->property("taps").toInt(), 1);
+    QTRY_COMPARE(overlays->count(), 0);
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 

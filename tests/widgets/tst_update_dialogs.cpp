@@ -383,6 +383,26 @@ private slots:
         QTest::qWait(50);
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
+
+    // On a phone the dialog's labels stay whole (its buttons stack); on a
+    // short window the banner's notes keep to one line.
+    void phoneAndShortWindows()
+    {
+        const QJsonObject optional{{"latest_version", "2.0.0"}, {"status", "optional"},
+                                   {"download_url", "https://cdn.example/setup.exe"}, {"release_notes", "Faster"}};
+        rig->server.setReply("GET", syncPath, FakeReply::json(200, syncWith(optional)));
+        engine->rootContext()->setContextProperty("TestController", rig->controller.get());
+        QVERIFY(load("PosUpdateCheckDialog { anchors.fill: parent; controller: TestController }", QSize(360, 780)));
+        QQuickItem *download = nullptr;
+        QTRY_VERIFY((download = find("updateDownloadButton")));
+        for (QQuickItem *button : {download, find("updateOpenBrowser"), find("updateCheckAgainSecond")})
+            QVERIFY2(button->width() >= button->implicitWidth(), qPrintable(button->objectName()));
+        QVERIFY(load("PosOptionalUpdateBanner { width: parent.width; controller: TestController }", QSize(1024, 700)));
+        QQuickItem *body = nullptr;
+        QTRY_VERIFY((body = find("updateBannerBody")));
+        QCOMPARE(body->property("maximumLineCount").toInt(), 1);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
 };
 
 QTEST_MAIN(TestUpdateDialogs)

@@ -244,7 +244,7 @@ void prepareGalleryTicket(QQmlEngine &engine, const QString &scene)
     if (PosController *controller = galleryRegisterController()) {
         QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
         context->setContextProperty(QStringLiteral("PosController"), controller);
-        if (scene.startsWith(QLatin1String("CartPanel")))
+        if (scene.startsWith(QLatin1String("CartPanel")) || scene == u"CartTotalsDialog" || scene == u"CartWorkspaceSheet")
             fillTicket(*controller, scene);
     }
     if (!quickPay)

@@ -130,7 +130,8 @@ void prepareGalleryUpdates(QQmlEngine &engine, const QString &scene)
     context->setContextProperty(QStringLiteral("updateScene"), nullptr);
     context->setContextProperty(QStringLiteral("bannerScene"), nullptr);
     context->setContextProperty(QStringLiteral("downloadScene"), nullptr);
-    if (!scene.startsWith(QLatin1String("Update")))
+    // "…Update" scenes of other screens show the optional-update banner too.
+    if (!scene.startsWith(QLatin1String("Update")) && !scene.endsWith(QLatin1String("Update")))
         return;
     check = new PosUpdateCheckState(&engine);
     banner = new PosOptionalUpdateBannerState(&engine);

@@ -257,6 +257,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: PosModalDim {}
         width: Math.min(400, (parent ? parent.width : 400) - 32)
         header: PosText {
             padding: 20

@@ -374,6 +374,7 @@ Item {
         id: setupSheet
         objectName: "setupSheet"
         modal: true
+        Overlay.modal: PosModalDim {}
         parent: root
         width: Math.min(620, root.width)
         x: (root.width - width) / 2

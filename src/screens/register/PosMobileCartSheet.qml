@@ -21,52 +21,14 @@ PosMobileSheetFrame {
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
 
-        Item {
+        PosCartSheetHeader {
             id: header
             x: 16
             y: 4
             width: parent.width - 32
-            height: 44
-
-            Rectangle {
-                id: tile
-                width: 36
-                height: 36
-                radius: 10
-                anchors.verticalCenter: parent.verticalCenter
-                color: Theme.softBackground(root.accent, Theme.dark)
-                PosIcon {
-                    anchors.centerIn: parent
-                    width: 18
-                    height: 18
-                    name: "shopping_bag"
-                    color: Theme.softForeground(root.accent, Theme.dark)
-                }
-            }
-            PosText {
-                anchors.left: tile.right
-                anchors.leftMargin: 10
-                anchors.right: close.left
-                anchors.rightMargin: 10
-                anchors.verticalCenter: parent.verticalCenter
-                text: L10n.text("cartCurrentTicket", L10n.revision)
-                font.pixelSize: 17
-                font.weight: Font.ExtraBold
-                elide: Text.ElideRight
-            }
-            PosIconButton {
-                id: close
-                objectName: "mobileCartClose"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                width: 36
-                height: 36
-                radius: 10
-                icon: "close"
-                color: Theme.softForeground(root.accent, Theme.dark)
-                background: Theme.softBackground(root.accent, Theme.dark)
-                onClicked: Overlays.dismissFrom(root)
-            }
+            accent: root.accent
+            closeObjectName: "mobileCartClose"
+            onCloseClicked: Overlays.dismissFrom(root)
         }
 
         PosShellHostedView {

@@ -424,23 +424,16 @@ Item {
                         id: menuImportTab
                         Loader {
                             objectName: "handheldMenuImport"
-                            // Raised each time the AI tab is selected: the page goes back to its sources.
-                            property int visits: 0
-                            property int lastTab: 2
+                            // Each selection of the AI tab, also of the tab already shown, sends the page back to its sources.
+                            readonly property int resetCount: shellState.aiMenuResetCount
                             source: "qrc:/screens/admin/menu_import/AdminMenuImportScreen.qml"
                             onLoaded: {
                                 item.showAppBar = false
                                 item.controller = root.controller
+                                if (item.state)
+                                    item.state.setResetToken(resetCount)
                             }
-                            Connections {
-                                target: shellState
-                                function onChanged() {
-                                    const tab = shellState.shownMobileTab
-                                    if (tab === 2 && lastTab !== 2 && item && item.state)
-                                        item.state.setResetToken(++visits)
-                                    lastTab = tab
-                                }
-                            }
+                            onResetCountChanged: if (item && item.state) item.state.setResetToken(resetCount)
                         }
                     }
                     Component {

@@ -523,27 +523,29 @@ void PosShellState::cartSheetGone()
 
 void PosShellState::openOrders()
 {
+    openOrdersSheet(false, QStringLiteral("today"));
+}
+
+void PosShellState::openPartnerOrders(const QString &platform)
+{
+    openOrdersSheet(false, platform);
+}
+
+void PosShellState::openDeliveryOrders()
+{
+    openOrdersSheet(true, QStringLiteral("today"));
+}
+
+// Whatever the sheet showed, a ticket may have been held or resumed in it.
+void PosShellState::openOrdersSheet(bool deliveryOnly, const QString &filter)
+{
     if (!m_controller || !m_controller->canViewStaffOrders() || !m_neighbours.openOrders)
         return;
     runDetached([](QPointer<PosShellState> self, QCoro::Task<void> opened) -> QCoro::Task<void> {
         co_await std::move(opened);
         if (self && self->isMounted() && self->m_controller)
             co_await self->m_controller->refreshHeldOrderCount();
-    }(this, m_neighbours.openOrders(QStringLiteral("orders"), false, QStringLiteral("today"))));
-}
-
-void PosShellState::openPartnerOrders(const QString &platform)
-{
-    if (!m_controller || !m_controller->canViewStaffOrders() || !m_neighbours.openOrders)
-        return;
-    runDetached(m_neighbours.openOrders(QStringLiteral("orders"), false, platform));
-}
-
-void PosShellState::openDeliveryOrders()
-{
-    if (!m_controller || !m_controller->canViewStaffOrders() || !m_neighbours.openOrders)
-        return;
-    runDetached(m_neighbours.openOrders(QStringLiteral("orders"), true, QStringLiteral("today")));
+    }(this, m_neighbours.openOrders(QStringLiteral("orders"), deliveryOnly, filter)));
 }
 
 void PosShellState::openNotifications()

@@ -188,6 +188,7 @@ private:
     struct PayRequest;
 
     void onControllerChanged();
+    void openOrdersSheet(bool deliveryOnly, const QString &filter);
     void checkPrinterSetupAfterLogin();
     QCoro::Task<void> openPrinterSetupAfterLogin();
     bool inRegisterReady() const;

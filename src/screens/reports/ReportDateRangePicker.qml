@@ -18,6 +18,7 @@ Popup {
     signal chosen(date from, date to)
 
     modal: true
+    Overlay.modal: PosModalDim {}
     anchors.centerIn: Overlay.overlay
     width: 320
     padding: 16

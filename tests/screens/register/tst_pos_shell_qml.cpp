@@ -10,6 +10,7 @@
 #include "providers/pos_catalog_layout_settings.h"
 #include "providers/pos_category_bar_settings.h"
 #include "providers/pos_controller_sale_helpers.h"
+#include "screens/admin/menu_import/admin_menu_import_state.h"
 #include "screens/register/pos_shell_state.h"
 #include "support/qml_screen_harness.h"
 #include "widgets/pos_overlay_presenter.h"
@@ -232,6 +233,50 @@ private slots:
         QTRY_VERIFY(find(QStringLiteral("viewCartPill")));
         rig->controller->clearCart();
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    // Every selection of the AI tab sends the import page back to its
+    // sources, also a second tap on the tab already shown.
+    void aiTabStartsOverOnEverySelection()
+    {
+        Rig ai;
+        const QStringList rights{"access_pos", "manage_menu_import"};
+        ai.storeServer(ai.server.url());
+        ai.storeSession(ai.session(42, true));
+        ai.answerMe(profileJson(rights, true));
+        ai.answerBootstrap(menuBootstrap(rights));
+        ai.server.setReply("POST", "/api/v1/auth/scoped-token",
+                           FakeReply::json(200, wrapped(QJsonObject{{"token", "admin-1"}})));
+        ai.server.setReply("GET", "/api/v1/admin/menu-import/capabilities",
+                           FakeReply::json(200, wrapped(QJsonObject{{"capabilities", QJsonObject()}})));
+        ai.make(fastTimings());
+        posWait(ai.controller->initialize());
+        QVERIFY(ai.controller->canOpenStaffAction(QStringLiteral("ai_menu")));
+        engine->rootContext()->setContextProperty(QStringLiteral("aiController"), ai.controller.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("PosApi"), ai.api.get());
+        const auto dropShell = qScopeGuard([this] {
+            resetScreens();
+            engine->rootContext()->setContextProperty(QStringLiteral("PosApi"), nullptr);
+        });
+        QQuickItem *root = load("import \"qrc:/screens/register\"\n"
+                                "Item { PosShell { objectName: \"shell\"; anchors.fill: parent; controller: aiController }\n"
+                                "  PosOverlayHost {} }",
+                                QSize(390, 844));
+        QVERIFY(root);
+        auto *shell = root->findChild<QQuickItem *>(QStringLiteral("shell"))->property("state").value<PosShellState *>();
+        QVERIFY(shell);
+        shell->selectMobileTab(2);
+        QObject *page = nullptr;
+        QTRY_VERIFY((page = find(QStringLiteral("handheldMenuImport")))
+                    && (page = page->property("item").value<QObject *>()) != nullptr);
+        auto *import = page->property("state").value<AdminMenuImportScreenState *>();
+        QVERIFY(import);
+        QTRY_VERIFY_WITH_TIMEOUT(import->loaded() && !import->busy(), 10000);
+        const QString start = import->phase();
+        posWait(import->applySourceTask(MenuImportSource::zomato));
+        QCOMPARE(import->phase(), QStringLiteral("outlet"));
+        shell->selectMobileTab(2);
+        QTRY_COMPARE(import->phase(), start);
     }
 
     // A card adds a line; Cash places the order and shows the notice. The

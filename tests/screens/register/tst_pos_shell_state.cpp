@@ -397,6 +397,26 @@ private slots:
         QTRY_COMPARE(r.n->opened, (QStringList{"orders orders all today", "orders orders all zomato",
                                                "orders orders delivery today", "reports"}));
     }
+
+    // A ticket may be held or resumed in any orders sheet: the held count is
+    // asked again after each, partner and delivery orders included.
+    void heldCountFollowsEveryOrdersSheet()
+    {
+        ShellRig r;
+        signInWithMenu(r.rig, {"access_pos", "view_orders"});
+        r.rig.goOnline();
+        PosShellState &shell = r.makeShell();
+        const QByteArray openOrders = "/api/v1/pos/open-orders";
+        QTest::qWait(100);
+        int asked = int(r.rig.server.requestsTo("GET", openOrders).size());
+        for (const std::function<void()> &open : std::initializer_list<std::function<void()>>{
+                 [&] { shell.openOrders(); }, [&] { shell.openPartnerOrders("zomato"); },
+                 [&] { shell.openDeliveryOrders(); }}) {
+            open();
+            QTRY_COMPARE(int(r.rig.server.requestsTo("GET", openOrders).size()), asked + 1);
+            asked += 1;
+        }
+    }
 };
 
 QTEST_MAIN(TestPosShellState)

@@ -40,14 +40,16 @@ Rectangle {
             PosMenuItemCard { width: 320; height: 80; handheld: true; name: "Idli Sambar"; priceAmount: "₹40.00"; itemType: "veg"; initials: "IS" }
             PosMenuItemCard { width: 320; height: 80; handheld: true; name: "Chicken Burger"; hasOptions: true; priceAmount: "₹150.00"; itemType: "non_veg"; initials: "CB"; pastel: "#F8DCC8" }
             PosMenuItemCard { width: 320; height: 80; handheld: true; name: "Masala Chai"; cartQuantity: 2; showStepper: true; priceAmount: "₹20.00"; itemType: "drink"; initials: "MC"; pastel: "#FBF3C2" }
-            PosMenuItemCard { width: 240; height: 80; handheld: true; name: "Filter Coffee"; cartQuantity: 1; showStepper: true; priceAmount: "₹30.00"; initials: "FC"; pastel: "#D4F0DC" }
+            PosMenuItemCard { width: 240; height: 80; handheld: true; name: "Filter Coffee"; cartQuantity: 1; showStepper: true; priceAmount: "₹30.00"; initials: "FC"; pastel: "#D4F0DC"
+                              photoUrl: "qrc:/assets/images/integrations/zomato.png" }
             PosMenuItemCard { width: 320; height: 80; handheld: true; name: "Tomato Soup"; unavailable: true; priceAmount: "₹90.00"; initials: "TS"; pastel: "#FBF3C2" }
         }
 
         Caption { text: "HANDHELD TILES · plain · FROM price · stepper · outside schedule (blocked)      TYPE BADGES" }
         Row {
             spacing: 14
-            PosMenuItemCard { width: 170; height: 215; handheld: true; handheldGrid: true; name: "Vada Pav"; priceAmount: "₹35.00"; itemType: "veg"; pastel: "#F8D5E4" }
+            PosMenuItemCard { width: 170; height: 215; handheld: true; handheldGrid: true; name: "Vada Pav"; priceAmount: "₹35.00"; itemType: "veg"; pastel: "#F8D5E4"
+                              photoUrl: "qrc:/assets/images/integrations/zomato.png" }
             PosMenuItemCard { width: 170; height: 215; handheld: true; handheldGrid: true; name: "Thali with a very long name indeed"; hasVariants: true
                               pricePrefix: "FROM"; priceAmount: "₹180.00"; itemType: "non_veg"; pastel: "#D4F1FA" }
             PosMenuItemCard { width: 170; height: 215; handheld: true; handheldGrid: true; name: "Lemon Soda"; cartQuantity: 2; showStepper: true

@@ -326,6 +326,16 @@ Item {
         }
     }
 
+    // A box whose content (a photo) follows its rounded corners; a plain clip cuts square.
+    component RoundedBox: Rectangle {
+        id: box
+        clip: true
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && width > 0 && height > 0
+        layer.effect: OpacityMask {
+            maskSource: Rectangle { width: box.width; height: box.height; radius: box.radius }
+        }
+    }
+
     component Photo: Image {
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
@@ -404,8 +414,6 @@ Item {
                     id: photo
                     objectName: "cardPhoto"
                     anchors.fill: parent
-                    // Too short for the photo and the stepper: the stepper alone.
-                    visible: photoRoot.plan.photo
                     sourceSize.width: Math.round(imageArea.width * Screen.devicePixelRatio)
                     sourceSize.height: Math.round(card.height * 0.55 * Screen.devicePixelRatio)
                     // After the frame, and only while the card is still there.
@@ -461,7 +469,8 @@ Item {
                     interactive: !card.blocked
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.bottom: parent.bottom
-                    anchors.bottomMargin: photo.visible ? 8 : (parent.height - height) / 2
+                    // 8 px above the photo's bottom, less in a short image area.
+                    anchors.bottomMargin: Math.min(8, Math.max(0, parent.height - height))
                 }
             }
 
@@ -649,15 +658,15 @@ Item {
                 border.color: card.selected ? Theme.alpha(card.accent, 0.40) : Theme.border
             }
             MouseArea { anchors.fill: parent; onClicked: card.tapped() }
-            Rectangle {
+            RoundedBox {
                 id: thumb
+                objectName: "cardRowThumb"
                 x: 8
                 anchors.verticalCenter: parent.verticalCenter
                 width: 48
                 height: 48
                 radius: 10
                 color: card.pastel
-                clip: true
                 readonly property bool photoShown: card.showImages && card.photoUrl.length > 0 && !card.imageFailed
                 // No photo: the initials on the pastel fill.
                 PosText {
@@ -789,13 +798,13 @@ Item {
                 width: parent.width - 16
                 height: parent.height - 16
                 spacing: 0
-                Rectangle {
+                RoundedBox {
                     id: tileImage
+                    objectName: "cardTileImage"
                     width: parent.width
                     height: width / 2.2
                     radius: 12
                     color: card.pastel
-                    clip: true
                     PosIcon {
                         anchors.centerIn: parent
                         visible: !tilePhoto.visible

@@ -76,6 +76,19 @@ void PosCatalogGridModel::setItems(const MenuItemView &items)
 {
     if (items.isSameView(m_items))
         return;
+    // A reloaded menu with the same items in the same order (the refresh after
+    // a sale, a shift or the menu editor) updates the cards in place: a card
+    // rebuilt under a finger loses the tap it was taking.
+    if (items.size() == m_items.size() && !items.isEmpty()) {
+        bool sameIds = true;
+        for (qsizetype row = 0; row < items.size() && sameIds; ++row)
+            sameIds = items.at(row).id == m_ids.at(row);
+        if (sameIds) {
+            m_items = items;
+            emit dataChanged(index(0), index(int(m_items.size()) - 1));
+            return;
+        }
+    }
     const bool countChanges = items.size() != m_items.size();
     beginResetModel();
     m_items = items;

@@ -100,8 +100,7 @@ constexpr qreal smallestMonogram = 24;
 constexpr qreal largestMonogram = 64;
 constexpr qreal photoFooterPads = 5 + 4 + 6;
 constexpr qreal photoTopGap = 1.5; // the photo runs flush to the frame's border
-constexpr qreal photoStepper = 48 + 8; // the stepper and its gap to the photo's bottom
-constexpr qreal photoAboveStepper = 32; // photo left visible above the stepper
+constexpr qreal stepperHeight = 48;
 constexpr qreal smallestPhoto = 40;    // a second name line may not leave less
 
 } // namespace
@@ -137,6 +136,12 @@ TilePlan colorTilePlan(const TileParts &parts)
         plan.nameLines = 2;
         left -= nameLine;
     }
+    // The mark's row (blank without a mark) comes next: it keeps name and
+    // price where every tile of the grid has them.
+    if (left >= markRow) {
+        plan.mark = true;
+        left -= markRow;
+    }
     if (parts.wantsStepper && left >= stepperRow) {
         plan.stepper = true;
         left -= stepperRow;
@@ -144,10 +149,6 @@ TilePlan colorTilePlan(const TileParts &parts)
     if (parts.hasVariants && left >= variantsRow) {
         plan.variants = true;
         left -= variantsRow;
-    }
-    if (left >= markRow) {
-        plan.mark = true;
-        left -= markRow;
     }
     plan.monogram = left >= smallestMonogram ? std::min(largestMonogram, left) : 0;
     return plan;
@@ -169,10 +170,8 @@ TilePlan photoTilePlan(const TileParts &parts)
         image -= variantsRow;
     }
     plan.image = std::max<qreal>(0, image);
-    if (parts.wantsStepper) {
-        plan.stepper = plan.image >= 48;
-        plan.photo = plan.image >= photoStepper + photoAboveStepper;
-    }
+    // The opaque stepper lies on the photo, however little of it shows.
+    plan.stepper = parts.wantsStepper && plan.image >= stepperHeight;
     return plan;
 }
 
@@ -207,8 +206,7 @@ QVariantMap planMap(const PosMenuCard::TilePlan &plan)
 {
     return {{QStringLiteral("stepper"), plan.stepper},     {QStringLiteral("variants"), plan.variants},
             {QStringLiteral("mark"), plan.mark},           {QStringLiteral("nameLines"), plan.nameLines},
-            {QStringLiteral("monogram"), plan.monogram},   {QStringLiteral("image"), plan.image},
-            {QStringLiteral("photo"), plan.photo}};
+            {QStringLiteral("monogram"), plan.monogram},   {QStringLiteral("image"), plan.image}};
 }
 
 PosMenuCard::TileParts partsOf(qreal height, qreal priceRow, bool wantsStepper, bool hasVariants, bool longName)

@@ -53,12 +53,11 @@ enum class PriceFit { inline_, prefixAbove, ownLine };
 PriceFit priceFit(qreal rowWidth, qreal prefixWidth, qreal amountWidth, qreal trailingWidth);
 QString priceFitName(PriceFit fit);
 
-// What a tile of bounded height shows. The name (one line) and the price row
-// always; then, while room is left, in this order: the stepper, a second
-// line for a long name, the variant names, the type mark (colour tile); the
-// rest goes to the monogram (colour tile, from 24 px, at most 64) or the
-// photo (photo tile, whose stepper lies on it only when a strip of photo
-// stays visible above, else in place of the photo).
+// What a tile of bounded height shows. The name (one line), the price row
+// and the type mark's row (colour tile) always; then, while room is left, in
+// this order: a second line for a long name, the stepper, the variant names;
+// the rest goes to the monogram (colour tile, from 24 px, at most 64) or the
+// photo (photo tile, with the stepper lying on it).
 struct TilePlan
 {
     bool stepper = false;
@@ -67,7 +66,6 @@ struct TilePlan
     int nameLines = 1;
     qreal monogram = 0;    // colour tile
     qreal image = 0;       // photo tile: height of the image area
-    bool photo = true;     // photo tile: the photo shows (not only the stepper)
 };
 struct TileParts
 {

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "l10n/app_localizations.h"
 #include "l10n/pos_translation_store.h"
 #include "providers/pos_controller.h"
 #include "theme/pos_theme.h"
@@ -31,7 +32,11 @@ QVariantMap control(const char *key, QString tooltip, QString label, const char 
 
 } // namespace
 
-PosRegisterAppBarState::PosRegisterAppBarState(QObject *parent) : QObject(parent) {}
+PosRegisterAppBarState::PosRegisterAppBarState(QObject *parent) : QObject(parent)
+{
+    // The labels and tooltips are looked up on every read: a language switch redraws them.
+    connect(AppLocalizations::instance(), &AppLocalizations::revisionChanged, this, &PosRegisterAppBarState::changed);
+}
 
 void PosRegisterAppBarState::setController(PosController *controller)
 {

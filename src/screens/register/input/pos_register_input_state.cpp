@@ -210,11 +210,20 @@ bool PosRegisterInputState::handleScannerKey(const PosKeyPress &press, bool text
 {
     if (m_disposed || !m_scan)
         return false;
-    // What is typed into a form over the register (a dialog, a sheet, the back
-    // office, the shift card) is never a scan, even while no field holds the focus.
-    if (!registerOnTop() || (m_shell && m_shell->blocked()))
+    if (!scannerListens())
         return false;
     return m_scan->handleKeyEvent(press, textFieldFocused);
+}
+
+bool PosRegisterInputState::scannerListens() const
+{
+    if (locked() || (m_shell && m_shell->setPinOpen()))
+        return false;
+    if (m_searchRoot && !m_searchRoot->isVisible())
+        return false;
+    // Keys typed on a payment sheet are the cashier's, even with no field focused.
+    PosOverlayPresenter *presenter = PosOverlayPresenter::instance();
+    return !presenter || !presenter->showsContentUnder(QStringLiteral("qrc:/screens/payment/"));
 }
 
 bool PosRegisterInputState::handleClearCartKey(const PosKeyPress &press)
@@ -316,7 +325,8 @@ void PosRegisterInputState::focusSearch()
 
 void PosRegisterInputState::typeIntoSearch(const QString &typed)
 {
-    if (m_disposed || locked())
+    // Under a sheet, or with the catalog dimmed, the search is not the person's to type into.
+    if (m_disposed || !registerOnTop() || (m_shell && m_shell->blocked()))
         return;
     QQuickItem *input = findSearchInput(m_searchRoot);
     // Already in the search (the "/" shortcut put it there): the keys went there too.

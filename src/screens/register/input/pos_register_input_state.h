@@ -95,6 +95,9 @@ public:
 
     // Whether the register screen is the topmost thing (no sheet, dialog or page over it).
     bool registerOnTop() const;
+    // Whether the wedge may read keys: also under a sheet or dialog and while
+    // no shift is open, never under a payment sheet, another screen or the lock.
+    bool scannerListens() const;
     // The focus sits in a popup of the controls (menu, combo list, dialog).
     bool focusInPopup() const;
     bool locked() const;

@@ -2,6 +2,7 @@ import QtQuick
 import Kovra.Kit
 import "qrc:/widgets"
 import "qrc:/screens/cart"
+import "qrc:/screens/register"
 
 // The workspace's ticket on a phone: "Current ticket" over a compact ticket
 // panel whose main button is the host's action (the sheet closes first).
@@ -20,35 +21,14 @@ PosMobileSheetFrame {
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
 
-        Item {
+        PosCartSheetHeader {
             id: header
             x: 16
             y: 4
             width: parent.width - 32
-            height: 44
-            PosText {
-                anchors.left: parent.left
-                anchors.right: close.left
-                anchors.rightMargin: 10
-                anchors.verticalCenter: parent.verticalCenter
-                text: L10n.text("cartCurrentTicket", L10n.revision)
-                font.pixelSize: 17
-                font.weight: Font.ExtraBold
-                elide: Text.ElideRight
-            }
-            PosIconButton {
-                id: close
-                objectName: "workspaceSheetClose"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                width: 36
-                height: 36
-                radius: 10
-                icon: "close"
-                color: Theme.softForeground(root.accent, Theme.dark)
-                background: Theme.softBackground(root.accent, Theme.dark)
-                onClicked: Overlays.dismissFrom(root)
-            }
+            accent: root.accent
+            closeObjectName: "workspaceSheetClose"
+            onCloseClicked: Overlays.dismissFrom(root)
         }
         PosCartPanel {
             anchors.top: header.bottom

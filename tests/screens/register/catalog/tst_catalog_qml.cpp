@@ -78,6 +78,16 @@ class TestCatalogQml : public QObject, private QmlScreenHarness
 
     PreferenceSandbox preferences;
 
+    // The catalog view in colour cards over the controller, at 1280 x 800.
+    QQuickItem *loadColorCards(PosController &controller, PosCatalogLayoutSettings &layout)
+    {
+        layout.setLayout(PosCatalogLayout::ColorCards);
+        engine->rootContext()->setContextProperty("testController", &controller);
+        engine->rootContext()->setContextProperty("testLayout", &layout);
+        return load(kImport + "PosCatalogView { controller: testController; catalogLayout: testLayout }",
+                    QSize(1280, 800));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -174,11 +184,7 @@ private slots:
         ctl_fixture::Rig rig;
         PosController &controller = start(rig);
         PosCatalogLayoutSettings layout;
-        layout.setLayout(PosCatalogLayout::ColorCards);
-        engine->rootContext()->setContextProperty("testController", &controller);
-        engine->rootContext()->setContextProperty("testLayout", &layout);
-        QQuickItem *view = load(kImport + "PosCatalogView { controller: testController; catalogLayout: testLayout }",
-                                QSize(1280, 800));
+        QQuickItem *view = loadColorCards(controller, layout);
         QVERIFY(view);
         auto *state = view->property("catalogState").value<PosCatalogState *>();
         QVERIFY(state);
@@ -196,6 +202,55 @@ private slots:
         QCOMPARE(find("cardStepperQuantity")->property("text").toString(), QStringLiteral("2"));
         qDeleteAll(made);
         made.clear();
+    }
+
+    // A menu reloaded while a finger is on a card (the refresh after a sale,
+    // an opened shift or the menu editor) updates the cards in place: the
+    // tap still lands, and the card shows the new name.
+    void tapAcrossAMenuReload()
+    {
+        ctl_fixture::Rig rig;
+        PosController &controller = start(rig);
+        PosCatalogLayoutSettings layout;
+        const auto dropView = qScopeGuard([this] {
+            qDeleteAll(made);
+            made.clear();
+        });
+        QVERIFY(loadColorCards(controller, layout));
+        QTRY_VERIFY(find("cardAddButton"));
+        QTest::qWait(300);
+        QQuickItem *add = find("cardAddButton"); // Paneer Tikka
+        const QPoint at = add->mapToScene(QPointF(add->width() / 2, add->height() / 2)).toPoint();
+
+        QJsonArray cats = categories();
+        QJsonObject mains = cats[0].toObject();
+        QJsonArray items = mains["items"].toArray();
+        QJsonObject first = items[0].toObject();
+        first["name"] = "Paneer Tikka Roll";
+        items[0] = first;
+        mains["items"] = items;
+        cats[0] = mains;
+        QJsonObject again = bootstrap(cats);
+        again.insert("permissions", QJsonArray{"access_pos"});
+        rig.answerBootstrap(again);
+
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        posWait(controller.refreshBootstrap());
+        QCoreApplication::processEvents();
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(controller.cartQtyForMenuItem(1), 1);
+        const auto shown = [this](const QString &name) {
+            QList<QQuickItem *> queue{window->contentItem()};
+            while (!queue.isEmpty()) {
+                QQuickItem *item = queue.takeFirst();
+                if (item->objectName() == u"cardName" && item->property("text").toString() == name)
+                    return true;
+                queue << item->childItems();
+            }
+            return false;
+        };
+        QTRY_VERIFY(shown(QStringLiteral("Paneer Tikka Roll")));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
     // The cells of a 1024 x 700 and an 860 x 700 window: every part inside

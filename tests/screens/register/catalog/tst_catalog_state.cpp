@@ -253,8 +253,8 @@ private slots:
         QCOMPARE(PosMenuCardRules::instance()->priceFit(row, prefix, amount, trailing), fit);
     }
 
-    // What a tile of bounded height keeps: name and price always, then a
-    // second name line, the stepper, the variant line, the mark, the monogram.
+    // What a tile of bounded height keeps: name, price and the mark's row
+    // always, then a second name line, the stepper, the variant line, the monogram.
     void tilePlans_data()
     {
         QTest::addColumn<bool>("photoTile");
@@ -274,15 +274,15 @@ private slots:
         QTest::newRow("colour, strip leaves no stepper") << false << 89.0 << 34.0 << true << false
                                                          << QVariantMap{{"stepper", false}, {"nameLines", 2}, {"mark", false}};
         QTest::newRow("colour, price on its own line") << false << 114.0 << 56.0 << false << true
-                                                       << QVariantMap{{"nameLines", 2}, {"variants", true}, {"mark", false}};
+                                                       << QVariantMap{{"nameLines", 2}, {"variants", false}, {"mark", true}};
         QTest::newRow("colour, popular strip") << false << 152.0 << 34.0 << false << false
                                                << QVariantMap{{"mark", true}, {"nameLines", 2}, {"monogram", 60.0}};
         QTest::newRow("photo, 130 px in the ticket") << true << 130.0 << 28.6 << true << false
-                                                     << QVariantMap{{"stepper", true}, {"nameLines", 2}, {"photo", false}};
+                                                     << QVariantMap{{"stepper", true}, {"nameLines", 2}};
         QTest::newRow("photo, 120 px in the ticket") << true << 120.0 << 28.6 << true << false
                                                      << QVariantMap{{"stepper", false}, {"nameLines", 2}};
         QTest::newRow("photo, 1280 px window with stepper") << true << 179.0 << 28.6 << true << false
-                                                            << QVariantMap{{"stepper", true}, {"photo", true}};
+                                                            << QVariantMap{{"stepper", true}};
         QTest::newRow("photo, 130 px with variants") << true << 130.0 << 28.6 << false << true
                                                      << QVariantMap{{"nameLines", 2}, {"variants", false}};
     }

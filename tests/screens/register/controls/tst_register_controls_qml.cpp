@@ -97,6 +97,18 @@ private slots:
         expectCleanLoad(qml, size, dark);
     }
 
+    // The workspace's ticket sheet wears the register sheet's header: bag tile, title, close.
+    void workspaceSheetHasTheCartHeader()
+    {
+        QVERIFY(load("import \"qrc:/screens/register/workspace\"\nPosWorkspaceTicketSheet {}", QSize(390, 844)));
+        QTest::qWait(30);
+        QQuickItem *tile = find("cartSheetBagTile");
+        QVERIFY(tile);
+        QCOMPARE(tile->size(), QSizeF(36, 36));
+        QVERIFY(find("workspaceSheetClose"));
+        QVERIFY(capturedWarnings.isEmpty());
+    }
+
     void barShowsItsControlsByWidth()
     {
         QQuickItem *bar = load("import \"qrc:/screens/register/header\"\nPosRegisterAppBar {}", QSize(1280, 800));

@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 
+#include "l10n/pos_translation_store.h"
 #include "register_controls_fixture.h"
 #include "screens/register/header/pos_register_app_bar_state.h"
 #include "screens/register/header/pos_shift_control_state.h"
@@ -164,6 +165,22 @@ private slots:
         QCOMPARE(table.value("tooltip").toString(), QStringLiteral("T4"));
         QCOMPARE(table.value("label").toString(), QStringLiteral("T4"));
         QCOMPARE(table.value("iconColor").toString(), PosRegisterAppBarState::accent);
+    }
+
+    // A language switch redraws the header at once, not at the controller's next change.
+    void followsALanguageSwitch()
+    {
+        Rig rig;
+        signIn(rig, {"access_pos"});
+        PosRegisterAppBarState bar;
+        bar.setController(rig.controller.get());
+        QSignalSpy changed(&bar, &PosRegisterAppBarState::changed);
+        PosTranslationStore &store = PosTranslationStore::instance();
+        const auto restore = qScopeGuard([&store] { store.resetForTest(); });
+        store.replaceCatalogs({{QStringLiteral("hi"), {{QStringLiteral("shellTable"), QStringLiteral("टेबल")}}}});
+        store.setActiveLocale(QStringLiteral("hi"));
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(control(bar, "table").value("label").toString(), QStringLiteral("टेबल"));
     }
 
     void deliveryControl_data()

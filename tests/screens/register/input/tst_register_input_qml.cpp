@@ -13,6 +13,7 @@
 #include "providers/pos_catalog_layout_settings.h"
 #include "providers/pos_category_bar_settings.h"
 #include "../pos_shell_fixture.h"
+#include "screens/payment/cash_register_sheet.h"
 #include "screens/payment/sheet_await.h"
 #include "screens/register/catalog/pos_catalog_state.h"
 #include "screens/register/input/pos_register_input_state.h"
@@ -175,6 +176,24 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
         QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
         QCOMPARE(c().cart().first().quantity, quantity);
         QVERIFY2(toasts->messages().isEmpty(), qPrintable(toasts->messages().join('\n')));
+    }
+
+    // A known code typed fast with Enter adds its item once more.
+    void expectScan()
+    {
+        const int quantity = c().cart().first().quantity;
+        typeFast(QStringLiteral("4006381333931"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(c().cart().first().quantity, quantity + 1);
+    }
+
+    void closeOverlays()
+    {
+        PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+        while (overlays->count() > 0) {
+            overlays->dismiss(overlays->data(overlays->index(0), PosOverlayPresenter::SurfaceIdRole).toInt());
+            QTest::qWait(20);
+        }
     }
 
 private slots:
@@ -379,16 +398,20 @@ private slots:
         QTRY_COMPARE(confirms.size(), 2);
     }
 
+    // A dialog over the register keeps Shift+Backspace and the bindings, yet
+    // a wedge scan with no field focused still reaches the dispatch; a
+    // payment sheet keeps every key for the cashier.
     void nothingOverTheRegister()
     {
         loadShell();
         addNaan();
         QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
         // On a slow start the shell may have opened one of its own already.
-        const int before = PosOverlayPresenter::instance()->count();
-        PosOverlayPresenter::instance()->showDialog(QUrl(QStringLiteral("qrc:/widgets/PosConfirmDialog.qml")),
-                                                    QVariantMap{{"message", "Over the register"}});
-        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), before + 1);
+        const int before = overlays->count();
+        overlays->showDialog(QUrl(QStringLiteral("qrc:/widgets/PosConfirmDialog.qml")),
+                             QVariantMap{{"message", "Over the register"}});
+        QTRY_COMPARE(overlays->count(), before + 1);
         QTest::qWait(50);
         key(Qt::Key_Backspace, Qt::ShiftModifier);
         QTest::qWait(30);
@@ -398,31 +421,35 @@ private slots:
         key(Qt::Key_F3);
         QTest::qWait(30);
         QCOMPARE(c().cart().size(), 1);
-        // Typed into the dialog with no field focused: no scan, neither by Enter nor by the pause.
+        expectScan();
+        closeOverlays();
+
+        CashRegisterRequest request;
+        request.amountDue = 5;
+        CashRegisterSheet::show(request, {});
+        QQuickItem *barrier = nullptr;
+        QTRY_VERIFY((barrier = find(QStringLiteral("overlayBarrier"))) != nullptr);
+        barrier->parentItem()->forceActiveFocus();
+        QTRY_VERIFY(barrier->parentItem()->hasActiveFocus());
         expectNoScan();
-        PosOverlayPresenter::instance()->dismiss(1);
-        while (PosOverlayPresenter::instance()->count() > 0) {
-            QModelIndex index = PosOverlayPresenter::instance()->index(0);
-            PosOverlayPresenter::instance()->dismiss(
-                PosOverlayPresenter::instance()->data(index, PosOverlayPresenter::SurfaceIdRole).toInt());
-            QTest::qWait(20);
-        }
+        closeOverlays();
     }
 
-    // A menu or list of the controls holds the focus on the window's popup
-    // layer; the shift card holds its float field: typing there is no scan.
-    void keysOverTheRegisterAreNoScan_data()
+    // Whatever holds the focus, a scan is read unless a text field has it:
+    // a popup of the controls, the shift card itself; not its float field.
+    void scansUnderWhatHoldsNoField_data()
     {
-        QTest::addColumn<bool>("blocked");
-        QTest::newRow("controls popup") << false;
-        QTest::newRow("shift card") << true;
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("controls popup") << "popup";
+        QTest::newRow("shift card") << "card";
+        QTest::newRow("shift float field") << "float";
     }
-    void keysOverTheRegisterAreNoScan()
+    void scansUnderWhatHoldsNoField()
     {
-        QFETCH(bool, blocked);
-        loadShell(blocked);
+        QFETCH(QString, holder);
+        loadShell(holder != u"popup");
         addNaan();
-        if (!blocked) {
+        if (holder == u"popup") {
             QQuickItem *host = load("import QtQuick.Controls\nItem { Popup { objectName: \"testPopup\"; "
                                     "visible: true; focus: true; width: 80; height: 80\n"
                                     "  Item { objectName: \"popupBody\"; focus: true; width: 10; height: 10 } } }",
@@ -432,19 +459,26 @@ private slots:
             QVERIFY(body);
             body->forceActiveFocus();
             QTRY_VERIFY(body->hasActiveFocus());
-        } else {
-            // The card's float field takes the keys as it opens.
-            QQuickItem *amount = find(QStringLiteral("shiftAmount"));
-            QVERIFY(amount);
-            QTRY_VERIFY(amount->hasActiveFocus());
-            QCOMPARE(amount->property("selectedText").toString(), QStringLiteral("0"));
-            // The card itself, no field, holds the focus.
-            QQuickItem *card = find(QStringLiteral("shiftOpenOverlay"));
-            QVERIFY(card);
-            card->forceActiveFocus();
-            QTRY_VERIFY(card->hasActiveFocus());
+            expectScan();
+            return;
         }
-        expectNoScan();
+        // The card's float field takes the keys as it opens.
+        QQuickItem *amount = find(QStringLiteral("shiftAmount"));
+        QVERIFY(amount);
+        QTRY_VERIFY(amount->hasActiveFocus());
+        QCOMPARE(amount->property("selectedText").toString(), QStringLiteral("0"));
+        if (holder == u"float") {
+            // Typed into the field, even at a scanner's pace, is the float.
+            typeFast(QStringLiteral("4006381333931"));
+            QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
+            QCOMPARE(c().cart().first().quantity, 1);
+            return;
+        }
+        QQuickItem *card = find(QStringLiteral("shiftOpenOverlay"));
+        QVERIFY(card);
+        card->forceActiveFocus();
+        QTRY_VERIFY(card->hasActiveFocus());
+        expectScan();
     }
 
     // Enter in the line note stores it and keeps the keyboard there: the
@@ -474,11 +508,7 @@ private slots:
         QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
         key(Qt::Key_F1);
         QTRY_VERIFY(find(QStringLiteral("shortcutsDialog")));
-        PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
-        while (overlays->count() > 0) {
-            overlays->dismiss(overlays->data(overlays->index(0), PosOverlayPresenter::SurfaceIdRole).toInt());
-            QTest::qWait(20);
-        }
+        closeOverlays();
     }
 
     void shiftOverlayBlocksBindingsOnly()
