@@ -91,6 +91,11 @@ AdminPanelFrame {
                     text: root.form ? root.form.price : ""
                     onTextEdited: root.form.price = text
                 }
+                PosFieldNote {
+                    objectName: "priceNote"
+                    width: parent.width
+                    text: root.form ? root.form.priceNote : ""
+                }
             }
             Column {
                 width: parent.width

@@ -126,6 +126,7 @@ AdminPanelFrame {
                             Switch { anchors.verticalCenter: parent.verticalCenter; checked: modelData.available; onToggled: root.form.setOptionAvailable(modelData.index, checked) }
                             PosText { anchors.verticalCenter: parent.verticalCenter; text: L10n.posText("adminAvailable", "Available", L10n.revision) }
                         }
+                        PosFieldNote { objectName: "optionPriceNote"; width: parent.width; text: modelData.priceNote }
                     }
                 }
             }

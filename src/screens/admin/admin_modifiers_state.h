@@ -34,6 +34,7 @@ public:
         QString name;
         QString price = QStringLiteral("0");
         bool available = true;
+        QString priceNote; // why Save did not take the price ±
     };
 
     explicit AdminModifierEditForm(std::optional<AdminMenuModifier> group = std::nullopt,
