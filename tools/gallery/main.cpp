@@ -160,6 +160,7 @@ const Scene scenes[] = {
     {"PaymentCollect", 1280, 800},
     {"PaymentCollectPhone", 390, 844},
     {"PaymentCashShort", 1024, 800},
+    {"PaymentCashComma", 1024, 800},
     {"PaymentCashChange", 700, 900},
     {"PaymentSplitReady", 1280, 800},
     {"PaymentSplitPaid", 1280, 800},

@@ -212,7 +212,10 @@ QObject *makeState(const QString &scene)
         config.payLaterAllowed = true;
         auto *state = new CashRegisterSheetState(config);
         state->chooseTipPreset(1);
-        state->setTenderedText(scene == u"PaymentCashShort" ? QStringLiteral("40") : QStringLiteral("50"));
+        // A decimal comma typed into Received stays as typed and is said under the field.
+        state->setTenderedText(scene == u"PaymentCashShort"   ? QStringLiteral("40")
+                               : scene == u"PaymentCashComma" ? QStringLiteral("1,25")
+                                                              : QStringLiteral("50"));
         return state;
     }
     if (scene.startsWith(QLatin1String("PaymentSplit")))
