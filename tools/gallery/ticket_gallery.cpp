@@ -163,6 +163,13 @@ QObject *makeState(const QString &scene)
     }
     if (scene == u"CartDiscountNew")
         return new DiscountDialogState(QStringLiteral("USD"), std::nullopt, 48.6);
+    if (scene == u"CartDiscountSign") {
+        // A typed sign stays on screen and is refused under the field.
+        auto *state = new DiscountDialogState(QStringLiteral("USD"), std::nullopt, 48.6);
+        state->setType(QStringLiteral("amount"));
+        state->setValueText(QStringLiteral("-5"));
+        return state;
+    }
     if (scene == u"CartQuickPayLayout") {
         if (!quickPay)
             quickPay = new CartQuickPaySettings();
