@@ -572,9 +572,35 @@ void TestPaymentSheets::sheetsLoadClean()
     QTRY_VERIFY(split.splitState() && !split.splitState()->loading());
     expectCleanLoad("import \"qrc:/screens/payment\"\nCollectPaymentSheet { state: collectState }", size, dark);
     QVERIFY(find("splitRecord"));
+    // Slowed down, the switch shows both bodies: the split one easing out
+    // under the cash register easing in.
+    QQuickItem *body = find("collectBody");
+    body->setProperty("fadeMs", 60000);
     split.setMode("full");
-    QTest::qWait(50);
-    QVERIFY(find("cashConfirm"));
+    QTRY_VERIFY(find("cashConfirm", body));
+    QVERIFY(find("splitRecord", body));
+    const auto bothFading = [body] {
+        for (QQuickItem *loader : body->childItems())
+            if (loader->opacity() <= 0 || loader->opacity() >= 1)
+                return false;
+        return true;
+    };
+    QTRY_VERIFY(bothFading());
+    // At its pace the old body goes once faded out.
+    body->setProperty("fadeMs", 220);
+    split.setMode("split");
+    QTRY_VERIFY(!find("cashConfirm", body));
+    QTRY_VERIFY(find("splitRecord", body));
+    split.setMode("full");
+    QTRY_VERIFY(find("cashConfirm", body));
+    QTRY_VERIFY(!find("splitRecord", body));
+    int held = 0;
+    for (QQuickItem *loader : body->childItems())
+        if (loader->property("item").value<QQuickItem *>()) {
+            ++held;
+            QTRY_COMPARE(loader->opacity(), 1.0);
+        }
+    QCOMPARE(held, 1);
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 
