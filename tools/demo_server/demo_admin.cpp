@@ -701,12 +701,12 @@ bool sameName(const QJsonValue &entry, const QString &name)
     return entry.toObject().value("name").toString().trimmed().compare(name, Qt::CaseInsensitive) == 0;
 }
 
-// A price cell: a non-negative number, or nothing.
+// A price cell: a non-negative number of whole cents, or nothing.
 std::optional<double> priceCell(const QJsonObject &row, const char *key)
 {
     bool ok = false;
     const double price = cell(row, key).toDouble(&ok);
-    return ok && price >= 0 && std::isfinite(price) ? std::optional(price) : std::nullopt;
+    return ok && priceRefusal(price, false).isEmpty() ? std::optional(price) : std::nullopt;
 }
 
 } // namespace
