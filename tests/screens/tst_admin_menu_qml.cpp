@@ -377,6 +377,41 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // A price Save refused is brought into view with its word under it,
+    // wherever the form had been scrolled.
+    void refusedPriceIsShownWhereTheEyeIs()
+    {
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 600)));
+        AdminMenuItemEditRequest request;
+        request.categories = controller->categories();
+        request.item = request.categories.first().items.first();
+        [](PosAdminController *controller, AdminMenuItemEditRequest request) -> QCoro::Task<void> {
+            co_await showAdminMenuItemEditDialog(controller, request);
+        }(controller.get(), request);
+        QTRY_VERIFY(find("nameField"));
+        QObject *form = find("adminMenuEditDialog")->property("form").value<QObject *>();
+        form->setProperty("price", QStringLiteral("-5"));
+        QQuickItem *field = find("priceField");
+        QQuickItem *body = field;
+        while (body && !body->inherits("QQuickFlickable"))
+            body = body->parentItem();
+        QVERIFY(body);
+        // At the top of the form, on the photo, the price lies below the fold.
+        body->setProperty("contentY", 0);
+        QVERIFY(field->mapToItem(body, QPointF(0, 0)).y() > body->height());
+        QQuickItem *confirm = find("footerConfirm");
+        // The panel has slid in.
+        QTRY_VERIFY(confirm->mapToScene(QPointF(confirm->width(), 0)).x() <= window->width());
+        tap(confirm);
+        QTRY_VERIFY(find("priceNote"));
+        QQuickItem *note = find("priceNote");
+        QCOMPARE(note->property("text").toString(), QStringLiteral("A price cannot be below 0"));
+        const qreal y = note->mapToItem(body, QPointF(0, 0)).y();
+        QVERIFY2(y >= 0 && y + note->height() <= body->height(), qPrintable(QString::number(y)));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     // Category names come from the server: the choice lists them as typed,
     // never as markup (which could also fetch images from the web).
     void categoryChoiceShowsNamesPlain()

@@ -295,6 +295,7 @@ bool AdminMenuEditForm::save()
     m_priceNote = admin_menu::priceRefusal(m_price, false);
     if (!m_priceNote.isEmpty()) {
         emit changed();
+        emit priceRefused();
         return false;
     }
     if (m_create && !m_categoryId) {

@@ -103,6 +103,8 @@ public:
 
 signals:
     void changed();
+    // Save refused the price; the field says why.
+    void priceRefused();
 
 private:
     void toast(const QString &message);
