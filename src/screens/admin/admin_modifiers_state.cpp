@@ -145,8 +145,10 @@ bool AdminModifierEditForm::save()
         if (!refusal.isEmpty() || !draft.priceNote.isEmpty()) {
             m_options[i].priceNote = refusal;
             emit optionsChanged();
-            if (!refusal.isEmpty())
+            if (!refusal.isEmpty()) {
+                emit priceRefused(int(i));
                 return false;
+            }
         }
         result.options.append({draft.id, name, *admin_menu::parseAdjustment(draft.price), draft.available});
     }

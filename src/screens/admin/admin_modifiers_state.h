@@ -63,6 +63,8 @@ public:
 signals:
     void changed();
     void optionsChanged();
+    // Save refused option `index`'s price ±; its field says why.
+    void priceRefused(int index);
 
 private:
     bool m_create = true;
