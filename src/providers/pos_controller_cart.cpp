@@ -79,6 +79,11 @@ void PosController::revealCartLine(std::optional<int> index)
 
 void PosController::addToCart(const CartLine &line)
 {
+    // Whatever path it came by, a line priced below zero is never sold.
+    if (line.unitPrice() < 0) {
+        qWarning() << "Refused a cart line priced below zero:" << line.item.id;
+        return;
+    }
     int index = -1;
     for (qsizetype i = 0; i < m_cart.size(); ++i) {
         if (m_cart.at(i).sameLineAs(line)) {

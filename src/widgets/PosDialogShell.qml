@@ -32,6 +32,19 @@ Item {
     readonly property bool hasFooter: footerSlot.children.length > 0
     readonly property real sideMargin: Kit.dialogMargin(Window.width)
 
+    // Scrolls the body so that an item of it is in view (a field that says why Save refused it).
+    function reveal(item) {
+        const flick = root.fullScreen ? pageBody : dialogBody
+        if (!item || flick.contentHeight <= flick.height)
+            return
+        const top = item.mapToItem(flick.contentItem, 0, 0).y
+        const bottom = top + item.height
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top - 8)
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.min(flick.contentHeight - flick.height, bottom - flick.height + 8)
+    }
+
     implicitWidth: maxWidth + 2 * sideMargin
     implicitHeight: card.naturalHeight + 48
 

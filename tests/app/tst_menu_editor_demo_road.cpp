@@ -109,20 +109,30 @@ private slots:
         QCOMPARE(soups.name, QStringLiteral("Soups"));
 
         std::optional<qint64> presetCategory;
+        QString priceNote;
         fillItem = [&](AdminMenuEditForm &form) -> QCoro::Task<void> {
             presetCategory = form.categoryId();
             form.setName(QStringLiteral("Tomato soup"));
             form.setPrice(QStringLiteral("12,5"));
-            if (!form.save())
+            if (!form.save()) {
+                priceNote = form.priceNote();
                 form.setPrice(QStringLiteral("12.5"));
+            }
             co_return;
         };
         posWait(editor.editItemAsync(std::nullopt, soups.id));
         QCOMPARE(presetCategory, std::optional<qint64>(soups.id));
-        QCOMPARE(toasts.value(0), QStringLiteral("Enter a valid price"));
+        QCOMPARE(priceNote, QStringLiteral("Enter a valid price"));
         std::optional<AdminMenuItem> soup = itemNamed(admin, QStringLiteral("Tomato soup"));
         QVERIFY(soup);
         QCOMPARE(soup->price, 12.5);
+        // Whoever sends it, the server refuses a price no menu can mean.
+        for (const double refused : {-5.0, 12.345}) {
+            PosJsonBody body;
+            body.add(QStringLiteral("price"), refused);
+            QVERIFY(!posWait(admin.updateMenuItem(soup->id, body)));
+        }
+        QCOMPARE(itemNamed(admin, QStringLiteral("Tomato soup"))->price, 12.5);
 
         // 4. A modifier group on the Modifiers page, with two options.
         AdminModifiersState::Neighbours mn;
@@ -142,12 +152,17 @@ private slots:
         AdminModifiersState modifiers(&admin, mn);
         const qsizetype groupsBefore = admin.modifiers().size();
         posWait(modifiers.editAsync(std::nullopt));
-        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.size(), 0);
         QCOMPARE(modifiers.view(), QStringLiteral("list"));
         QCOMPARE(admin.modifiers().size(), groupsBefore + 1);
         const AdminMenuModifier bread = admin.modifiers().last();
         QCOMPARE(bread.name, QStringLiteral("Bread"));
         QCOMPARE(bread.options.size(), 2);
+        PosJsonBody finer;
+        finer.add(QStringLiteral("name"), QStringLiteral("Bread"))
+            .add(QStringLiteral("options"), QJsonArray{QJsonObject{{"name", "Roll"}, {"price_adjustment", 1.255}}});
+        QVERIFY(!posWait(admin.updateModifier(bread.id, finer)));
+        QCOMPARE(admin.modifiers().last().options.size(), 2);
 
         // 3. The item edited: a picture file picked, the new group chosen, a new price.
         QStringList seen; // the form's start price, then its photo button after the pick
@@ -162,7 +177,7 @@ private slots:
         const qsizetype before = app.demo.server().requestsTo("PATCH", itemPath).size();
         posWait(editor.editItemAsync(soup->id, soups.id));
         QCOMPARE(seen, (QStringList{"12.50", "Change photo"}));
-        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.size(), 0);
         const QList<RecordedRequest> sent = app.demo.server().requestsTo("PATCH", itemPath).mid(before);
         // The photo goes as the picked file turned JPEG, multipart (after a JSON write that clears the empty slot list).
         QVERIFY(std::any_of(sent.cbegin(), sent.cend(), [](const RecordedRequest &r) {

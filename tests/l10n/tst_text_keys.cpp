@@ -20,19 +20,19 @@ struct FamilyCount
 // Keys per feature family: all, offered as getters, looked up with a default
 // at the call.
 const FamilyCount kFamilies[] = {
-    {"admin", 253, 8, 245},
+    {"admin", 255, 8, 247},
     {"waiter", 175, 163, 12},
     {"orders", 69, 52, 17},
     {"kitchen", 61, 0, 61},
     {"cart", 46, 30, 16},
-    {"pay", 41, 35, 6},
+    {"pay", 43, 35, 8},
     {"printer", 41, 34, 7},
     {"shift", 38, 36, 2},
     {"update", 42, 18, 24},
     {"shell", 34, 17, 17},
     {"store", 29, 29, 0},
     {"common", 25, 20, 5},
-    {"menu", 23, 12, 11},
+    {"menu", 24, 12, 12},
     {"pin", 22, 22, 0},
     {"qr", 23, 18, 5},
     {"auth", 21, 16, 5},
@@ -220,6 +220,7 @@ const Placeholders kPlaceholders[] = {
     {"marketplacePriorityBody", "number"},
     {"marketplacePriorityTitle", "partner"},
     {"menuNotAvailableMessage", "name"},
+    {"menuPriceBelowZero", "name"},
     {"menuOutsideScheduleMessage", "name"},
     {"orderPlaced", "label"},
     {"printerConnectBt", "name"},
@@ -244,6 +245,8 @@ const Placeholders kPlaceholders[] = {
     {"waiterTableUnsent", "items"},
     {"payAmountAboveCeiling", "max"},
     {"payAmountUnreadable", "text"},
+    {"payAmountNegative", "text"},
+    {"payAmountUnfinished", "text"},
     {"updateAvailableBodyDownload", "version"},
 };
 
@@ -308,8 +311,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1198));
-    QCOMPARE(kPosTextKeyCount, 1198);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1203));
+    QCOMPARE(kPosTextKeyCount, 1203);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -325,7 +328,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 499);
+    QCOMPARE(int(keys.size()) - getters, 504);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -340,7 +343,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 163);
+    QCOMPARE(expected.size(), 166);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

@@ -414,7 +414,8 @@ void TestAdminMenuEditor::bodiesAndModifierForm()
     // An adjustment that does not read is refused, never saved as 0; an empty one is 0.
     edit.setOptionPrice(1, "1,5");
     QVERIFY(!edit.save());
-    QVERIFY2(toasts.takeLast().startsWith(QStringLiteral("\"1,5\" is not an amount")), "refusal toast");
+    QVERIFY2(edit.optionList()[1].toMap().value("priceNote").toString().startsWith(QStringLiteral("\"1,5\" is not an amount")),
+             "said under the option");
     edit.setOptionPrice(1, " ");
     QVERIFY(edit.save());
     QCOMPARE(edit.result()->toBody().toJson(),
@@ -663,8 +664,15 @@ void TestAdminMenuEditor::itemFormChecksAndStartValues()
     for (const char *bad : {"12,5", "nan", "inf", "1e999"}) {
         edit.setPrice(QString::fromLatin1(bad));
         QVERIFY(!edit.save());
-        QCOMPARE(toasts.takeLast(), QStringLiteral("Enter a valid price"));
+        QCOMPARE(edit.priceNote(), QStringLiteral("Enter a valid price"));
     }
+    // No menu means a price below zero or finer than a cent; said on the field.
+    for (const auto &[bad, note] : {std::pair{"-5", "A price cannot be below 0"}, {"12.345", "Use at most two decimals"}}) {
+        edit.setPrice(QString::fromLatin1(bad));
+        QVERIFY(!edit.save());
+        QCOMPARE(edit.priceNote(), QString::fromLatin1(note));
+    }
+    QVERIFY(toasts.isEmpty());
     edit.setPrice("12.5");
     edit.toggleSlot(8);
     QVERIFY(edit.save());

@@ -381,6 +381,73 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // A price Save refused (an item's, an option's) is brought into view with
+    // its word under it, wherever the form had been scrolled.
+    void refusedPriceIsShownWhereTheEyeIs()
+    {
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 600)));
+        // Scrolls the form to its top, where `field` lies below the fold, saves,
+        // and answers the word under the field once Save refused it (looked up
+        // afresh: the option rows are made anew on Save).
+        const auto saveFromTheTop = [this](QQuickItem *field, std::function<QQuickItem *()> findNote) -> QString {
+            QQuickItem *body = field;
+            while (body && !body->inherits("QQuickFlickable"))
+                body = body->parentItem();
+            if (!body)
+                return QStringLiteral("no scrolling body");
+            body->setProperty("contentY", 0);
+            if (!QTest::qWaitFor([&] { return field->mapToItem(body, QPointF(0, 0)).y() > body->height(); }))
+                return QStringLiteral("the field was in view");
+            QQuickItem *save = find("footerConfirm");
+            // The panel has slid in.
+            if (!QTest::qWaitFor([&] { return save->mapToScene(QPointF(save->width(), 0)).x() <= window->width(); }))
+                return QStringLiteral("the panel never slid in");
+            tap(save);
+            QQuickItem *note = nullptr;
+            if (!QTest::qWaitFor([&] { return (note = findNote()); }))
+                return QStringLiteral("no word under the field");
+            const qreal y = note->mapToItem(body, QPointF(0, 0)).y();
+            if (y < 0 || y + note->height() > body->height())
+                return QStringLiteral("the word is out of view at %1").arg(y);
+            return note->property("text").toString();
+        };
+
+        AdminMenuItemEditRequest request;
+        request.categories = controller->categories();
+        request.item = request.categories.first().items.first();
+        [](PosAdminController *controller, AdminMenuItemEditRequest request) -> QCoro::Task<void> {
+            co_await showAdminMenuItemEditDialog(controller, request);
+        }(controller.get(), request);
+        QTRY_VERIFY(find("nameField"));
+        find("adminMenuEditDialog")->property("form").value<QObject *>()->setProperty("price", QStringLiteral("-5"));
+        QCOMPARE(saveFromTheTop(find("priceField"), [this] { return find("priceNote"); }),
+                 QStringLiteral("A price cannot be below 0"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!find("priceField"));
+
+        // The modifier form alike, for the option whose price ± it refused.
+        [](PosAdminController *) -> QCoro::Task<void> {
+            co_await showAdminModifierEditDialog(std::nullopt);
+        }(controller.get());
+        QTRY_VERIFY(find("groupName"));
+        QObject *modifier = find("adminModifierEditDialog")->property("form").value<QObject *>();
+        modifier->setProperty("name", QStringLiteral("Sauce"));
+        for (int n = 0; n < 10; ++n) {
+            if (n > 0)
+                QMetaObject::invokeMethod(modifier, "addOption");
+            QMetaObject::invokeMethod(modifier, "setOptionName", Q_ARG(int, n), Q_ARG(QString, QStringLiteral("Dip %1").arg(n)));
+        }
+        QMetaObject::invokeMethod(modifier, "setOptionPrice", Q_ARG(int, 9), Q_ARG(QString, QStringLiteral("1.255")));
+        QTRY_VERIFY(find("optionRow9"));
+        const auto optionNote = [this]() -> QQuickItem * {
+            QQuickItem *row = find("optionRow9");
+            return row ? find("optionPriceNote", row) : nullptr;
+        };
+        QCOMPARE(saveFromTheTop(find("optionPrice", find("optionRow9")), optionNote), QStringLiteral("Use at most two decimals"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     // Category names come from the server: the choice lists them as typed,
     // never as markup (which could also fetch images from the web).
     void categoryChoiceShowsNamesPlain()

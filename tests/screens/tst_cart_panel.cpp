@@ -576,7 +576,7 @@ void TestCartPanel::discountPreviewAndFilter_data()
     // What is not an amount is refused whole, never read as a smaller one.
     QTest::newRow("three decimals refused") << "amount" << "12.345" << 100.0 << "" << 0.0 << false;
     QTest::newRow("second point refused") << "amount" << "1.2.3" << 100.0 << "" << 0.0 << false;
-    QTest::newRow("grouped amount") << "amount" << "1,250.50" << 5000.0 << "1250.50" << 1250.5 << true;
+    QTest::newRow("grouped amount") << "amount" << "1,250.50" << 5000.0 << "1,250.50" << 1250.5 << true;
     QTest::newRow("leading point") << "amount" << ".5" << 100.0 << ".5" << 0.5 << true;
     QTest::newRow("lone point") << "amount" << "." << 100.0 << "." << 0.0 << false;
     QTest::newRow("letters refused") << "amount" << "abc" << 100.0 << "" << 0.0 << false;

@@ -12,6 +12,9 @@
 #include "screens/payment/cash_register_sheet_state.h"
 #include "screens/payment/collect_payment_sheet.h"
 #include "screens/payment/collect_payment_sheet_state.h"
+#include "screens/admin/admin_menu_edit_form.h"
+#include "screens/admin/admin_menu_screen_state.h"
+#include "screens/admin/admin_modifiers_state.h"
 #include "screens/cart/discount_dialog_state.h"
 #include "screens/payment/money_input.h"
 #include "screens/payment/split_bill_sheet_state.h"
@@ -94,8 +97,8 @@ private slots:
     void cashSheetClickThrough();
     void everyMoneyFieldStopsAtTheCeiling_data();
     void everyMoneyFieldStopsAtTheCeiling();
-    void everyMoneyFieldReadsPastedAmountsWhole_data();
-    void everyMoneyFieldReadsPastedAmountsWhole();
+    void everyMoneyFieldHoldsWhatWasMeant_data();
+    void everyMoneyFieldHoldsWhatWasMeant();
     void quickCashStopsAtTheCeiling();
     void wholeUnitCurrencyTendersLargeNotes();
 
@@ -135,12 +138,13 @@ void TestPaymentSheets::tipGrandTotalAndChange_data()
     QTest::addColumn<double>("grand");
     QTest::addColumn<double>("change");
     QTest::addColumn<bool>("cashOk");
-    QTest::newRow("15 percent of 37.50") << 37.5 << true << 1 << "" << "" << 5.63 << 43.13 << 0.0 << true;
-    QTest::newRow("tips off") << 37.5 << false << 1 << "" << "" << 0.0 << 37.5 << 0.0 << true;
-    QTest::newRow("custom tip") << 20.0 << true << -2 << "2.50" << "" << 2.5 << 22.5 << 0.0 << true;
-    QTest::newRow("tender with change") << 10.0 << true << -1 << "" << "12.50" << 0.0 << 10.0 << 2.5 << true;
-    QTest::newRow("short") << 10.0 << true << -1 << "" << "9.99" << 0.0 << 10.0 << 0.0 << false;
-    QTest::newRow("empty tender") << 10.0 << true << -1 << "" << "<empty>" << 0.0 << 10.0 << 0.0 << false;
+    QTest::addColumn<QString>("box"); // the change, or while short what is still missing
+    QTest::newRow("15 percent of 37.50") << 37.5 << true << 1 << "" << "" << 5.63 << 43.13 << 0.0 << true << "$0.00";
+    QTest::newRow("tips off") << 37.5 << false << 1 << "" << "" << 0.0 << 37.5 << 0.0 << true << "$0.00";
+    QTest::newRow("custom tip") << 20.0 << true << -2 << "2.50" << "" << 2.5 << 22.5 << 0.0 << true << "$0.00";
+    QTest::newRow("tender with change") << 10.0 << true << -1 << "" << "12.50" << 0.0 << 10.0 << 2.5 << true << "$2.50";
+    QTest::newRow("short") << 10.0 << true << -1 << "" << "9.99" << 0.0 << 10.0 << 0.0 << false << "$0.01";
+    QTest::newRow("empty tender") << 10.0 << true << -1 << "" << "<empty>" << 0.0 << 10.0 << 0.0 << false << "$10.00";
 }
 
 void TestPaymentSheets::tipGrandTotalAndChange()
@@ -154,6 +158,7 @@ void TestPaymentSheets::tipGrandTotalAndChange()
     QFETCH(double, grand);
     QFETCH(double, change);
     QFETCH(bool, cashOk);
+    QFETCH(QString, box);
     CashRegisterSheetState::Config config = cashConfig(due);
     config.tipSettings.enabled = tipsOn;
     config.tipSettings.presets = {10, 15, 18, 20};
@@ -171,6 +176,7 @@ void TestPaymentSheets::tipGrandTotalAndChange()
     QCOMPARE(state.change(), change);
     QCOMPARE(state.canSubmitCash(), cashOk);
     QCOMPARE(state.submit().has_value(), cashOk);
+    QCOMPARE(state.changeText(), box);
 }
 
 void TestPaymentSheets::quickAddsPerCurrency_data()
@@ -566,9 +572,35 @@ void TestPaymentSheets::sheetsLoadClean()
     QTRY_VERIFY(split.splitState() && !split.splitState()->loading());
     expectCleanLoad("import \"qrc:/screens/payment\"\nCollectPaymentSheet { state: collectState }", size, dark);
     QVERIFY(find("splitRecord"));
+    // Slowed down, the switch shows both bodies: the split one easing out
+    // under the cash register easing in.
+    QQuickItem *body = find("collectBody");
+    body->setProperty("fadeMs", 60000);
     split.setMode("full");
-    QTest::qWait(50);
-    QVERIFY(find("cashConfirm"));
+    QTRY_VERIFY(find("cashConfirm", body));
+    QVERIFY(find("splitRecord", body));
+    const auto bothFading = [body] {
+        for (QQuickItem *loader : body->childItems())
+            if (loader->opacity() <= 0 || loader->opacity() >= 1)
+                return false;
+        return true;
+    };
+    QTRY_VERIFY(bothFading());
+    // At its pace the old body goes once faded out.
+    body->setProperty("fadeMs", 220);
+    split.setMode("split");
+    QTRY_VERIFY(!find("cashConfirm", body));
+    QTRY_VERIFY(find("splitRecord", body));
+    split.setMode("full");
+    QTRY_VERIFY(find("cashConfirm", body));
+    QTRY_VERIFY(!find("splitRecord", body));
+    int held = 0;
+    for (QQuickItem *loader : body->childItems())
+        if (loader->property("item").value<QQuickItem *>()) {
+            ++held;
+            QTRY_COMPARE(loader->opacity(), 1.0);
+        }
+    QCOMPARE(held, 1);
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 
@@ -617,6 +649,20 @@ void TestPaymentSheets::cashSheetClickThrough()
     QVERIFY(receivedInput);
     QCOMPARE(receivedInput->property("text").toString(), QStringLiteral("12345678901"));
     QCOMPARE(cash.tenderedText(), QStringLiteral("12345678901"));
+    QCOMPARE(received->findChild<QQuickItem *>("moneyFieldNote")->property("text").toString(),
+             PosMoneyInput::ceilingMessage());
+    // A decimal comma stays on screen, is said under the field and never confirms 125.
+    tap(find("clearTender"));
+    tap(received);
+    for (char c : QByteArray("1,25"))
+        QTest::keyClick(window, c);
+    QCOMPARE(receivedInput->property("text").toString(), QStringLiteral("1,25"));
+    QQuickItem *note = received->findChild<QQuickItem *>("moneyFieldNote");
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->property("text").toString(), PosMoneyInput::unfinishedMessage(QStringLiteral("1,25")));
+    QCOMPARE(find("changeText")->property("text").toString(), QStringLiteral("$15.50"));
+    tap(find("cashConfirm"));
+    QCOMPARE(confirmed.count(), 0);
     tap(find("method_card"));
     tap(find("cashConfirm"));
     QCOMPARE(confirmed.count(), 1);
@@ -626,51 +672,174 @@ void TestPaymentSheets::cashSheetClickThrough()
 
 namespace {
 
-enum class MoneyField { customTip, tendered, splitAmount, splitTendered, discount, openingFloat, counted };
+enum class MoneyField {
+    customTip,
+    tendered,
+    splitAmount,
+    splitTendered,
+    discount,
+    openingFloat,
+    counted,
+    itemPrice,
+    optionPrice
+};
+
+// What a field shows, says under itself and gives when its amount is taken.
+struct FieldReading
+{
+    QString shown;
+    QString note;
+    std::optional<double> taken;
+};
+
+// One field of each screen, edited as its screen edits it.
+class FieldRig
+{
+public:
+    explicit FieldRig(MoneyField field) : m_field(field)
+    {
+        discount.setType(QStringLiteral("amount"));
+        optionForm.setName(QStringLiteral("Size"));
+        optionForm.setOptionName(0, QStringLiteral("Large"));
+    }
+
+    void edit(const QString &text)
+    {
+        switch (m_field) {
+        case MoneyField::customTip: cash.setCustomTipText(text); break;
+        case MoneyField::tendered: cash.setTenderedText(text); break;
+        case MoneyField::splitAmount: split.setAmountText(text); break;
+        case MoneyField::splitTendered: split.setTenderedText(text); break;
+        case MoneyField::discount: discount.setValueText(text); break;
+        case MoneyField::openingFloat: opening.setAmountText(text); break;
+        case MoneyField::counted: closing.setCountedText(text); break;
+        case MoneyField::itemPrice: itemForm.setPrice(text); break;
+        case MoneyField::optionPrice: optionForm.setOptionPrice(0, text); optionPrice = text; break;
+        }
+    }
+
+    QString shown() const
+    {
+        switch (m_field) {
+        case MoneyField::customTip: return cash.customTipText();
+        case MoneyField::tendered: return cash.tenderedText();
+        case MoneyField::splitAmount: return split.amountText();
+        case MoneyField::splitTendered: return split.tenderedText();
+        case MoneyField::discount: return discount.valueText();
+        case MoneyField::openingFloat: return opening.amountText();
+        case MoneyField::counted: return closing.countedText();
+        case MoneyField::itemPrice: return itemForm.price();
+        case MoneyField::optionPrice: return optionPrice;
+        }
+        return {};
+    }
+
+    // Takes the amount as the screen's confirm would.
+    FieldReading take()
+    {
+        FieldReading out{shown(), {}, {}};
+        switch (m_field) {
+        case MoneyField::customTip:
+            out.note = cash.customTipNote();
+            if (cash.canConfirm())
+                out.taken = cash.submit()->tip.value_or(0);
+            break;
+        case MoneyField::tendered:
+            out.note = cash.tenderedNote();
+            if (cash.canConfirm())
+                out.taken = cash.submit()->cashTendered;
+            break;
+        case MoneyField::splitAmount:
+            out.note = split.amountNote();
+            if (split.fieldsHoldAmounts())
+                out.taken = split.charge();
+            break;
+        case MoneyField::splitTendered:
+            out.note = split.tenderedNote();
+            if (split.fieldsHoldAmounts())
+                out.taken = split.tendered();
+            break;
+        case MoneyField::discount:
+            out.note = discount.valueNote();
+            if (discount.canApply())
+                out.taken = discount.applyResult()->discount->value;
+            break;
+        case MoneyField::openingFloat:
+            out.note = opening.amountNote();
+            if (out.note.isEmpty())
+                out.taken = PosMoneyInput::read(opening.amountText());
+            break;
+        case MoneyField::counted:
+            out.note = closing.countedNote();
+            if (out.note.isEmpty())
+                out.taken = PosMoneyInput::read(closing.countedText());
+            break;
+        case MoneyField::itemPrice:
+            if (itemForm.save())
+                out.taken = itemForm.itemResult()->price;
+            out.note = itemForm.priceNote();
+            break;
+        case MoneyField::optionPrice:
+            if (optionForm.save())
+                out.taken = optionForm.result()->options.value(0).priceAdjustment;
+            out.note = optionForm.optionList().value(0).toMap().value(QStringLiteral("priceNote")).toString();
+            break;
+        }
+        return out;
+    }
+
+private:
+    static AdminMenuItemEditRequest itemRequest()
+    {
+        AdminMenuItemEditRequest request;
+        request.categories = {AdminMenuCategory::fromJson(QJsonObject{
+            {"id", 1}, {"name", "Mains"}, {"items", QJsonArray{QJsonObject{{"id", 5}, {"name", "Caesar"}, {"price", 9}}}}})};
+        request.item = request.categories[0].items[0];
+        return request;
+    }
+
+    MoneyField m_field;
+    // A tiny bill, so that any amount covers it and is taken.
+    CashRegisterSheetState cash{cashConfig(0.01)};
+    SplitBillSheetState split{QJsonObject{{"id", 31}, {"total", 99999999999.99}, {"amount_due", 99999999999.99}}, "USD",
+                              {}, nullptr};
+    DiscountDialogState discount{QStringLiteral("USD"), std::nullopt, 99999999999.99};
+    PosOpenShiftFormState opening;
+    PosCloseShiftDialogState closing;
+    AdminMenuPhotoNeighbours photos;
+    AdminMenuEditForm itemForm{nullptr, itemRequest(), photos};
+    AdminModifierEditForm optionForm{std::nullopt, [](const QString &) {}};
+    QString optionPrice;
+};
 
 // Types each text into the field as its screen does and answers what it keeps.
 QStringList typeInto(MoneyField field, const QStringList &edits)
 {
-    CashRegisterSheetState cash(cashConfig(25));
-    SplitBillSheetState split(QJsonObject{{"id", 31}, {"total", 25.0}, {"amount_due", 25.0}}, "USD", {}, nullptr);
-    DiscountDialogState discount(QStringLiteral("USD"), std::nullopt, 25);
-    discount.setType(QStringLiteral("amount"));
-    PosOpenShiftFormState opening;
-    PosCloseShiftDialogState closing;
+    FieldRig rig(field);
     QStringList kept;
     for (const QString &text : edits) {
-        switch (field) {
-        case MoneyField::customTip:
-            cash.setCustomTipText(text);
-            kept << cash.customTipText();
-            break;
-        case MoneyField::tendered:
-            cash.setTenderedText(text);
-            kept << cash.tenderedText();
-            break;
-        case MoneyField::splitAmount:
-            split.setAmountText(text);
-            kept << split.amountText();
-            break;
-        case MoneyField::splitTendered:
-            split.setTenderedText(text);
-            kept << split.tenderedText();
-            break;
-        case MoneyField::discount:
-            discount.setValueText(text);
-            kept << discount.valueText();
-            break;
-        case MoneyField::openingFloat:
-            opening.setAmountText(text);
-            kept << opening.amountText();
-            break;
-        case MoneyField::counted:
-            closing.setCountedText(text);
-            kept << closing.countedText();
-            break;
-        }
+        rig.edit(text);
+        kept << rig.shown();
     }
     return kept;
+}
+
+// Key by key, each key on what the field shows (a refused key leaves it as it was).
+FieldReading typeKeys(MoneyField field, const QString &keys)
+{
+    FieldRig rig(field);
+    rig.edit(QString());
+    for (QChar key : keys)
+        rig.edit(rig.shown() + key);
+    return rig.take();
+}
+
+FieldReading paste(MoneyField field, const QString &text)
+{
+    FieldRig rig(field);
+    rig.edit(QStringLiteral("7"));
+    rig.edit(text);
+    return rig.take();
 }
 
 } // namespace
@@ -690,80 +859,121 @@ void TestPaymentSheets::everyMoneyFieldStopsAtTheCeiling_data()
 }
 
 // Keystroke by keystroke the twelfth whole digit is refused; a pasted 13-digit
-// code leaves the field as it was; each refusal says why. Amounts a day of
-// cash in dong or rupiah reaches are taken as typed.
+// code leaves the field as it was; each refusal says why under the field.
+// Amounts a day of cash in dong or rupiah reaches are taken as typed.
 void TestPaymentSheets::everyMoneyFieldStopsAtTheCeiling()
 {
     QFETCH(MoneyField, field);
-    QObject layer;
-    PosToastHost::instance()->attachLayer(&layer);
-    PosToastHost::instance()->show(QString(), 1, false);
     QCOMPARE(typeInto(field, {"12500000", "10000000.50", "99999999999", "999999999999"}),
              (QStringList{"12500000", "10000000.50", "99999999999", "99999999999"}));
-    QCOMPARE(PosToastHost::instance()->message(),
-             QStringLiteral("Amounts above 99,999,999,999.99 are not accepted."));
-    QVERIFY(PosToastHost::instance()->isError());
-    PosToastHost::instance()->show(QString(), 1, false);
+    const FieldReading twelve = typeKeys(field, QStringLiteral("999999999999"));
+    QCOMPARE(twelve.shown, QStringLiteral("99999999999"));
+    QCOMPARE(twelve.note, QStringLiteral("Amounts above 99,999,999,999.99 are not accepted."));
     QCOMPARE(typeInto(field, {"12.5", "4006381333949.37", "99999999999.99", "100000000000"}),
              (QStringList{"12.5", "12.5", "99999999999.99", "99999999999.99"}));
-    QVERIFY(!PosToastHost::instance()->message().isEmpty());
-    PosToastHost::instance()->show(QString(), 1, false);
-    QCOMPARE(typeInto(field, {"250.75"}), QStringList{"250.75"});
-    QVERIFY(PosToastHost::instance()->message().isEmpty());
+    QCOMPARE(paste(field, QStringLiteral("4006381333949")).note, PosMoneyInput::ceilingMessage());
+    const FieldReading plain = typeKeys(field, QStringLiteral("250.75"));
+    QCOMPARE(plain.note, QString());
+    QCOMPARE(plain.taken, std::optional<double>(250.75));
 }
 
-void TestPaymentSheets::everyMoneyFieldReadsPastedAmountsWhole_data()
+void TestPaymentSheets::everyMoneyFieldHoldsWhatWasMeant_data()
 {
     everyMoneyFieldStopsAtTheCeiling_data();
+    QTest::newRow("item price") << MoneyField::itemPrice;
+    QTest::newRow("option price") << MoneyField::optionPrice;
 }
 
-// Pasted or typed, an amount grouped with commas is kept whole; what is not an
-// amount leaves the field as it was and says so, never a shorter amount.
-void TestPaymentSheets::everyMoneyFieldReadsPastedAmountsWhole()
+// Typed key by key or pasted, a field shows what was typed and takes only the
+// amount meant: a decimal comma ("1,25") stays on screen and is taken as no
+// amount, never as 125; a sign stays and is refused; every refusal is said
+// under the field.
+void TestPaymentSheets::everyMoneyFieldHoldsWhatWasMeant()
 {
     QFETCH(MoneyField, field);
-    QObject layer;
-    PosToastHost::instance()->attachLayer(&layer);
+    const bool backOffice = field == MoneyField::itemPrice || field == MoneyField::optionPrice;
+    enum Said { none, unfinished, negative, unreadable };
     struct Case {
-        const char *pasted;
-        const char *kept; // nullptr: refused with a message
+        const char *text;
+        const char *shown; // typed key by key
+        double taken;      // -1: no amount taken
+        Said said;
     };
     const Case cases[] = {
-        {"12,500,000", "12500000"},   {"12,500,011.55", "12500011.55"}, {"1,250.50", "1250.50"},
-        {" 1,250 ", "1250"},          {"12,50,000", "1250000"},         {"12,", "12"},
-        {"1.2.3", nullptr},           {"2.5.5", nullptr},               {"1,25", nullptr},
-        {"1,2345", nullptr},          {"1250.505", nullptr},            {"12a", nullptr},
-        {"$12.50", nullptr},          {"-5", nullptr},                  {"1,250,", "1250"},
+        {"1,25", "1,25", -1, unfinished},       {"3,50", "3,50", -1, unfinished},
+        {"12,5", "12,5", -1, unfinished},       {"12,", "12,", -1, unfinished},
+        {"1,250", "1,250", 1250, none},         {"1,250.50", "1,250.50", 1250.5, none},
+        {"12,500,000", "12,500,000", 12500000, none}, {"12,50,000", "12,50,000", 1250000, none},
+        {"1.25", "1.25", 1.25, none},           {" 1,250 ", "1,250", 1250, none},
+        {"-5", "-5", -1, negative},             {"1,2345", "1,234", -1, unreadable},
+        {"1.2.3", "1.23", -1, unreadable},      {"1250.505", "1250.50", -1, unreadable},
+        {"12a", "12", -1, unreadable},          {"$12.50", "12.50", -1, unreadable},
     };
     for (const Case &c : cases) {
-        const QString pasted = QString::fromUtf8(c.pasted);
-        PosToastHost::instance()->show(QString(), 1, false);
-        const QStringList kept = typeInto(field, {QStringLiteral("7"), pasted});
-        if (c.kept) {
-            QCOMPARE(kept.last(), QString::fromUtf8(c.kept));
-            QVERIFY2(PosToastHost::instance()->message().isEmpty(), c.pasted);
-        } else {
-            QCOMPARE(kept.last(), QStringLiteral("7"));
-            QCOMPARE(PosToastHost::instance()->message(), PosMoneyInput::unreadableMessage(pasted));
-            QVERIFY(PosToastHost::instance()->isError());
+        const QString text = QString::fromUtf8(c.text);
+        const QByteArray where = QByteArray(c.text);
+        if (backOffice) {
+            // The back office keeps the text as typed and reads it whole at Save.
+            const FieldReading saved = paste(field, text);
+            QCOMPARE(saved.shown, text);
+            const bool signedOk = field == MoneyField::optionPrice && c.said == negative;
+            if (c.taken >= 0 || signedOk) {
+                QVERIFY2(saved.note.isEmpty(), where);
+                QCOMPARE(saved.taken, std::optional<double>(signedOk ? -5.0 : c.taken));
+            } else {
+                QVERIFY2(!saved.note.isEmpty(), where);
+                QVERIFY2(!saved.taken, where);
+            }
+            continue;
+        }
+        const FieldReading typed = typeKeys(field, text);
+        QVERIFY2(typed.shown == QString::fromUtf8(c.shown), where + " shows " + typed.shown.toUtf8());
+        if (c.taken >= 0)
+            QVERIFY2(typed.taken == std::optional<double>(c.taken), where);
+        else
+            QVERIFY2(!typed.taken || c.said == unreadable, where);
+        const FieldReading pasted = paste(field, text);
+        const QString trimmed = text.trimmed();
+        switch (c.said) {
+        case none:
+            QCOMPARE(pasted.note, QString());
+            QCOMPARE(pasted.shown, trimmed);
+            QCOMPARE(pasted.taken, std::optional<double>(c.taken));
+            QCOMPARE(typed.note, QString());
+            break;
+        case unfinished:
+            QCOMPARE(pasted.note, PosMoneyInput::unfinishedMessage(trimmed));
+            QCOMPARE(typed.note, pasted.note);
+            QCOMPARE(pasted.shown, trimmed);
+            QVERIFY2(!pasted.taken, where);
+            break;
+        case negative:
+            QCOMPARE(pasted.note, PosMoneyInput::negativeMessage(trimmed));
+            QCOMPARE(typed.note, pasted.note);
+            QVERIFY2(!pasted.taken, where);
+            break;
+        case unreadable:
+            // Pasted, the field keeps what it had and says why.
+            QCOMPARE(pasted.note, PosMoneyInput::unreadableMessage(trimmed));
+            QCOMPARE(pasted.shown, QStringLiteral("7"));
+            break;
         }
     }
 }
 
 void TestPaymentSheets::quickCashStopsAtTheCeiling()
 {
-    QObject layer;
-    PosToastHost::instance()->attachLayer(&layer);
     CashRegisterSheetState cash(cashConfig(25));
     cash.setTenderedText(QStringLiteral("99999999990"));
     cash.quickAdd(3); // +$50
     QCOMPARE(cash.tenderedText(), QStringLiteral("99999999990"));
-    QCOMPARE(PosToastHost::instance()->message(), PosMoneyInput::ceilingMessage());
+    QCOMPARE(cash.tenderedNote(), PosMoneyInput::ceilingMessage());
     SplitBillSheetState split(QJsonObject{{"id", 31}, {"total", 25.0}, {"amount_due", 25.0}}, "USD", {}, nullptr);
     split.selectMethod(QStringLiteral("cash"));
     split.setTenderedText(QStringLiteral("99999999990"));
     split.quickAdd(20);
     QCOMPARE(split.tenderedText(), QStringLiteral("99999999990"));
+    QCOMPARE(split.tenderedNote(), PosMoneyInput::ceilingMessage());
     // What the app or the server filled in reads as written, above the ceiling too.
     QCOMPARE(PosMoneyInput::read(QStringLiteral("123456789012.50")), 123456789012.5);
 }

@@ -109,7 +109,7 @@ void TestShiftForms::amountFilter_data()
     QTest::newRow("starts with letters") << "abc12" << "<refused>";
     QTest::newRow("leading point") << ".5" << ".5";
     QTest::newRow("second point") << "1.2.3" << "<refused>";
-    QTest::newRow("sign") << "-5" << "<refused>";
+    QTest::newRow("sign") << "-5" << "-5"; // kept on screen, said and never taken
     QTest::newRow("a drawer in dong") << "12500000" << "12500000";
     QTest::newRow("at the ceiling") << "99999999999.99" << "99999999999.99";
     // Above the ceiling the edit is refused whole: the field keeps what it held
@@ -125,11 +125,12 @@ void TestShiftForms::amountFilter()
     QFETCH(QString, typed);
     QFETCH(QString, kept);
     const bool refused = kept == u"<refused>";
-    QCOMPARE(PosMoneyInput::filter(typed), refused ? QString() : kept);
+    QCOMPARE(PosMoneyInput::refusal(typed).isEmpty(), !refused);
     PosOpenShiftFormState form;
     const QString untouched = form.amountText();
     form.setAmountText(typed);
     QCOMPARE(form.amountText(), refused ? untouched : kept);
+    QCOMPARE(form.amountNote().isEmpty(), !refused && !typed.startsWith(u'-'));
 }
 
 void TestShiftForms::amountReading_data()

@@ -1064,6 +1064,19 @@ private slots:
             }
         }
         QCOMPARE(twinPrices, (QList<double>{twin.price, twin.price + 0.5}));
+
+        // A price no menu can mean (below zero, finer than a cent) fails its row and changes nothing.
+        for (const char *refused : {"-5", "5.755"}) {
+            QList<MenuSheetRow> bad = edited;
+            for (MenuSheetRow &row : bad)
+                if (row.value("item_name").toString() == u"Affogato")
+                    row.insert("price", refused);
+            QCOMPARE(publish(bad).value("failed").toInt(), 1);
+        }
+        for (const AdminMenuCategory &category : posWait(api.fetchAdminMenu(session)).categories)
+            for (const AdminMenuItem &item : category.items)
+                if (item.name == u"Affogato")
+                    QCOMPARE(item.price, 5.75);
     }
 
     void channelOrdersArriveAndMoveThroughTheWorkflow()

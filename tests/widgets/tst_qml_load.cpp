@@ -36,6 +36,7 @@ struct Snippet
 
 const Snippet snippets[] = {
     {"PosText", "PosText { text: '<b>plain</b>' }"},
+    {"PosFieldNote", "PosFieldNote { width: 200; text: '\"1,25\" is not an amount yet' }"},
     {"PosSpinner", "PosSpinner {}"},
     {"PosTimePickerDialog", "PosTimePickerDialog { hour: 7; minute: 30; title: 'Start' }"},
     {"PosTimeWheel", "Row {\n PosTimeWheel { id: h; model: 24; value: 23; next: m }\n PosTimeWheel { id: m; model: 60; value: 5; previous: h } }"},

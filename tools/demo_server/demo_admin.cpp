@@ -548,6 +548,20 @@ std::optional<std::pair<QByteArray, QByteArray>> uploadedPicture(const RecordedR
     return std::make_pair(bytes, kind);
 }
 
+// Why no menu can mean a price (an option's price ± may be below zero); empty when it can.
+QString priceRefusal(const QJsonValue &value, bool signedAdjustment)
+{
+    bool ok = value.isDouble();
+    const double price = ok ? value.toDouble() : value.toString().toDouble(&ok);
+    if (!ok || !std::isfinite(price))
+        return QStringLiteral("The price must be a number.");
+    if (!signedAdjustment && price < 0)
+        return QStringLiteral("The price must be at least 0.");
+    if (std::abs(price * 100 - std::round(price * 100)) > 1e-6)
+        return QStringLiteral("The price must have at most two decimals.");
+    return QString();
+}
+
 void merge(QJsonObject &target, const QJsonObject &fields)
 {
     // A translation of the old name would show under the new one.
@@ -612,6 +626,10 @@ FakeReply DemoAdmin::menuWrite(const RecordedRequest &request, const Caller &, B
             }
         }
         return data(QJsonObject());
+    }
+    if (items && fields.contains("price")) {
+        if (const QString refusal = priceRefusal(fields.value("price"), false); !refusal.isEmpty())
+            return invalid("price", refusal);
     }
     if (request.method == "POST" && request.path == base) {
         if (fields.value("name").toString().trimmed().isEmpty())
@@ -683,12 +701,12 @@ bool sameName(const QJsonValue &entry, const QString &name)
     return entry.toObject().value("name").toString().trimmed().compare(name, Qt::CaseInsensitive) == 0;
 }
 
-// A price cell: a non-negative number, or nothing.
+// A price cell: a non-negative number of whole cents, or nothing.
 std::optional<double> priceCell(const QJsonObject &row, const char *key)
 {
     bool ok = false;
     const double price = cell(row, key).toDouble(&ok);
-    return ok && price >= 0 && std::isfinite(price) ? std::optional(price) : std::nullopt;
+    return ok && priceRefusal(price, false).isEmpty() ? std::optional(price) : std::nullopt;
 }
 
 } // namespace
@@ -968,6 +986,10 @@ FakeReply DemoAdmin::modifierWrite(const RecordedRequest &request, const Caller 
     QJsonArray options = body.value("options").toArray();
     for (QJsonValueRef option : options) {
         QJsonObject o = option.toObject();
+        if (o.contains("price_adjustment")) {
+            if (const QString refusal = priceRefusal(o.value("price_adjustment"), true); !refusal.isEmpty())
+                return invalid("options", refusal);
+        }
         if (!o.contains("id"))
             o.insert("id", ++m_nextId);
         option = o;

@@ -74,7 +74,8 @@ void prepareGalleryReports(QQmlEngine &engine, const QString &scene)
     auto *form = new PosOpenShiftFormState(owner);
     form->setDialog(!scene.contains(QLatin1String("Overlay")));
     form->setController(controller);
-    form->setAmountText(QStringLiteral("150.00"));
+    // A float typed with a decimal comma is said under the field, never read as 125.
+    form->setAmountText(scene.contains(QLatin1String("Comma")) ? QStringLiteral("12,5") : QStringLiteral("150.00"));
     form->setNotesText(QStringLiteral("Counted with Priya"));
     context->setContextProperty(QStringLiteral("shiftForm"), form);
 

@@ -163,6 +163,13 @@ QObject *makeState(const QString &scene)
     }
     if (scene == u"CartDiscountNew")
         return new DiscountDialogState(QStringLiteral("USD"), std::nullopt, 48.6);
+    if (scene == u"CartDiscountSign") {
+        // A typed sign stays on screen and is refused under the field.
+        auto *state = new DiscountDialogState(QStringLiteral("USD"), std::nullopt, 48.6);
+        state->setType(QStringLiteral("amount"));
+        state->setValueText(QStringLiteral("-5"));
+        return state;
+    }
     if (scene == u"CartQuickPayLayout") {
         if (!quickPay)
             quickPay = new CartQuickPaySettings();
@@ -212,7 +219,10 @@ QObject *makeState(const QString &scene)
         config.payLaterAllowed = true;
         auto *state = new CashRegisterSheetState(config);
         state->chooseTipPreset(1);
-        state->setTenderedText(scene == u"PaymentCashShort" ? QStringLiteral("40") : QStringLiteral("50"));
+        // A decimal comma typed into Received stays as typed and is said under the field.
+        state->setTenderedText(scene == u"PaymentCashShort"   ? QStringLiteral("40")
+                               : scene == u"PaymentCashComma" ? QStringLiteral("1,25")
+                                                              : QStringLiteral("50"));
         return state;
     }
     if (scene.startsWith(QLatin1String("PaymentSplit")))

@@ -14,7 +14,14 @@ AdminPanelFrame {
     // After the overlay has focused the panel itself.
     Component.onCompleted: if (!root.item || !root.create) Qt.callLater(function() { nameField.forceActiveFocus() })
 
+    // A price Save refused is brought into view with its word under it.
+    Connections {
+        target: root.form
+        function onPriceRefused() { priceColumn.forceLayout(); shell.reveal(priceColumn) }
+    }
+
     PosDialogShell {
+        id: shell
         anchors.fill: parent
         fullScreen: true
         maxWidth: root.item ? 520 : 480
@@ -80,6 +87,7 @@ AdminPanelFrame {
                 }
             }
             Column {
+                id: priceColumn
                 visible: root.item
                 width: parent.width
                 spacing: 4
@@ -90,6 +98,11 @@ AdminPanelFrame {
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     text: root.form ? root.form.price : ""
                     onTextEdited: root.form.price = text
+                }
+                PosFieldNote {
+                    objectName: "priceNote"
+                    width: parent.width
+                    text: root.form ? root.form.priceNote : ""
                 }
             }
             Column {

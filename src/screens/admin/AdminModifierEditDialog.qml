@@ -13,7 +13,14 @@ AdminPanelFrame {
     // After the overlay has focused the panel itself.
     Component.onCompleted: Qt.callLater(function() { groupName.forceActiveFocus() })
 
+    // An option whose price ± Save refused is brought into view with its word under it.
+    Connections {
+        target: root.form
+        function onPriceRefused(index) { formColumn.forceLayout(); shell.reveal(optionRows.itemAt(index)) }
+    }
+
     PosDialogShell {
+        id: shell
         anchors.fill: parent
         fullScreen: true
         maxWidth: 480
@@ -23,6 +30,7 @@ AdminPanelFrame {
         closeAction: function() { Overlays.dismissFrom(root) }
 
         Column {
+            id: formColumn
             width: parent.width
             spacing: 12
             Column {
@@ -83,6 +91,7 @@ AdminPanelFrame {
                 }
             }
             Repeater {
+                id: optionRows
                 model: root.form ? root.form.options : []
                 delegate: Item {
                     required property var modelData
@@ -126,6 +135,7 @@ AdminPanelFrame {
                             Switch { anchors.verticalCenter: parent.verticalCenter; checked: modelData.available; onToggled: root.form.setOptionAvailable(modelData.index, checked) }
                             PosText { anchors.verticalCenter: parent.verticalCenter; text: L10n.posText("adminAvailable", "Available", L10n.revision) }
                         }
+                        PosFieldNote { objectName: "optionPriceNote"; width: parent.width; text: modelData.priceNote }
                     }
                 }
             }

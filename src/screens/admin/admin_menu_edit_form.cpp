@@ -10,7 +10,6 @@
 #include "providers/pos_controller.h"
 #include "screens/admin/admin_kit.h"
 #include "screens/admin/admin_menu_screen_state.h"
-#include "screens/payment/money_input.h"
 #include "screens/payment/sheet_await.h"
 #include "services/pos_user_facing_error.h"
 #include "widgets/pos_toast_host.h"
@@ -110,6 +109,7 @@ void AdminMenuEditForm::setPrice(const QString &text)
 {
     if (text != m_price) {
         m_price = text;
+        m_priceNote.clear();
         emit changed();
     }
 }
@@ -292,13 +292,10 @@ bool AdminMenuEditForm::save()
         m_categoryResult = AdminMenuCategoryEditResult{name, m_description.trimmed(), m_slotIds, m_image};
         return true;
     }
-    const std::optional<double> price = admin_menu::parsePrice(m_price);
-    if (!price) {
-        toast(t("adminEnterValidPrice", "Enter a valid price"));
-        return false;
-    }
-    if (std::abs(*price) > PosMoneyInput::ceiling) {
-        toast(PosMoneyInput::ceilingMessage());
+    m_priceNote = admin_menu::priceRefusal(m_price, false);
+    if (!m_priceNote.isEmpty()) {
+        emit changed();
+        emit priceRefused();
         return false;
     }
     if (m_create && !m_categoryId) {
@@ -319,7 +316,7 @@ bool AdminMenuEditForm::save()
             return false;
         }
     }
-    m_itemResult = AdminMenuItemEditResult{name,        *price,       m_description.trimmed(), m_slotIds,
+    m_itemResult = AdminMenuItemEditResult{name, *admin_menu::parsePrice(m_price), m_description.trimmed(), m_slotIds,
                                            m_modifierIds, m_categoryId, m_image};
     return true;
 }

@@ -27,6 +27,7 @@ class AdminMenuEditForm : public QObject
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
     Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY changed)
     Q_PROPERTY(QString price READ price WRITE setPrice NOTIFY changed)
+    Q_PROPERTY(QString priceNote READ priceNote NOTIFY changed)
     Q_PROPERTY(int categoryId READ categoryIdOrNone WRITE setCategoryId NOTIFY changed)
     Q_PROPERTY(QVariantList categoryChoices READ categoryChoices CONSTANT)
     Q_PROPERTY(bool slotsAllowed READ slotsAllowed CONSTANT)
@@ -63,6 +64,8 @@ public:
     QString description() const { return m_description; }
     void setDescription(const QString &text);
     QString price() const { return m_price; }
+    // Why Save did not take the price, said under the field.
+    QString priceNote() const { return m_priceNote; }
     void setPrice(const QString &text);
     std::optional<qint64> categoryId() const { return m_categoryId; }
     int categoryIdOrNone() const { return m_categoryId ? int(*m_categoryId) : -1; }
@@ -100,6 +103,8 @@ public:
 
 signals:
     void changed();
+    // Save refused the price; the field says why.
+    void priceRefused();
 
 private:
     void toast(const QString &message);
@@ -116,6 +121,7 @@ private:
     QString m_sameNameWarning;
     QString m_description;
     QString m_price;
+    QString m_priceNote;
     std::optional<qint64> m_categoryId;
     std::optional<QString> m_itemType;
     std::optional<qint64> m_itemId; // the item edited

@@ -376,6 +376,21 @@ std::optional<double> parseAdjustment(const QString &text)
     return readDecimal(text);
 }
 
+QString priceRefusal(const QString &text, bool signedAdjustment)
+{
+    const std::optional<double> value = signedAdjustment ? parseAdjustment(text) : parsePrice(text);
+    if (!value)
+        return signedAdjustment ? PosMoneyInput::unreadableMessage(text) : t("adminEnterValidPrice", "Enter a valid price");
+    if (!signedAdjustment && *value < 0)
+        return t("adminPriceNegative", "A price cannot be below 0");
+    if (std::abs(*value) > PosMoneyInput::ceiling)
+        return PosMoneyInput::ceilingMessage();
+    const double cents = *value * 100;
+    if (std::abs(cents - std::round(cents)) > 1e-6)
+        return t("adminPriceTwoDecimals", "Use at most two decimals");
+    return QString();
+}
+
 std::optional<qint64> parseWhole(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[+-]?\\d+$"));

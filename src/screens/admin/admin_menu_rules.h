@@ -103,6 +103,9 @@ PosJsonBody categoryBody(const AdminMenuCategoryEditResult &result, bool slotsAl
 std::optional<double> parsePrice(const QString &text);
 // Signed decimal read as a price is; an empty field is 0; none when unreadable.
 std::optional<double> parseAdjustment(const QString &text);
+// Why a price (an option's price ± when signed) cannot be saved; empty when it can.
+// No menu means a price below zero or finer than a cent.
+QString priceRefusal(const QString &text, bool signedAdjustment);
 // Signed whole number; none when unreadable.
 std::optional<qint64> parseWhole(const QString &text);
 QString priceText(double price); // 7 -> "7.00"

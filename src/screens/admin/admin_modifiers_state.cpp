@@ -9,7 +9,6 @@
 #include "providers/pos_admin_controller.h"
 #include "providers/pos_controller.h"
 #include "screens/admin/admin_kit.h"
-#include "screens/payment/money_input.h"
 #include "screens/payment/sheet_await.h"
 #include "screens/register/catalog/outside_schedule.h"
 #include "utils/formatting.h"
@@ -39,7 +38,7 @@ AdminModifierEditForm::AdminModifierEditForm(std::optional<AdminMenuModifier> gr
         m_max = group->maxSelections ? QString::number(*group->maxSelections) : QString();
         for (const AdminMenuModifierOption &option : group->options)
             m_options.append(Draft{option.id, option.name, admin_menu::adjustmentText(option.priceAdjustment),
-                                   option.isAvailable});
+                                   option.isAvailable, QString()});
     }
     if (m_options.isEmpty())
         m_options.append(Draft{});
@@ -86,6 +85,7 @@ QVariantList AdminModifierEditForm::optionList() const
                                                              {{QStringLiteral("n"), QString::number(i + 1)}})},
                                {QStringLiteral("name"), m_options[i].name},
                                {QStringLiteral("price"), m_options[i].price},
+                               {QStringLiteral("priceNote"), m_options[i].priceNote},
                                {QStringLiteral("available"), m_options[i].available},
                                {QStringLiteral("removable"), m_options.size() > 1}});
     return out;
@@ -134,24 +134,23 @@ bool AdminModifierEditForm::save()
         return false;
     }
     for (qsizetype i = 0; i < m_options.size(); ++i) {
-        const Draft &draft = m_options[i];
+        const Draft draft = m_options[i];
         const QString name = draft.name.trimmed();
         if (name.isEmpty()) {
             m_toast(t("adminOptionNeedsName", "Option {n} needs a name", {{QStringLiteral("n"), QString::number(i + 1)}}));
             return false;
         }
         // Read as 0, an unreadable "1,25" would reprice the option in silence.
-        const std::optional<double> read = admin_menu::parseAdjustment(draft.price);
-        if (!read) {
-            m_toast(PosMoneyInput::unreadableMessage(draft.price.trimmed()));
-            return false;
+        const QString refusal = admin_menu::priceRefusal(draft.price.trimmed(), true);
+        if (!refusal.isEmpty() || !draft.priceNote.isEmpty()) {
+            m_options[i].priceNote = refusal;
+            emit optionsChanged();
+            if (!refusal.isEmpty()) {
+                emit priceRefused(int(i));
+                return false;
+            }
         }
-        const double adjustment = *read;
-        if (std::abs(adjustment) > PosMoneyInput::ceiling) {
-            m_toast(PosMoneyInput::ceilingMessage());
-            return false;
-        }
-        result.options.append({draft.id, name, adjustment, draft.available});
+        result.options.append({draft.id, name, *admin_menu::parseAdjustment(draft.price), draft.available});
     }
     result.isRequired = m_required;
     result.minSelections = admin_menu::parseWhole(m_min).value_or(0);

@@ -34,6 +34,7 @@ public:
         QString name;
         QString price = QStringLiteral("0");
         bool available = true;
+        QString priceNote; // why Save did not take the price ±
     };
 
     explicit AdminModifierEditForm(std::optional<AdminMenuModifier> group = std::nullopt,
@@ -62,6 +63,8 @@ public:
 signals:
     void changed();
     void optionsChanged();
+    // Save refused option `index`'s price ±; its field says why.
+    void priceRefused(int index);
 
 private:
     bool m_create = true;

@@ -86,6 +86,11 @@ PosDialogShell {
             objectName: "discountValue"
             width: parent.width
         }
+        PosFieldNote {
+            objectName: "discountValueNote"
+            width: parent.width
+            text: root.state ? root.state.valueNote : ""
+        }
         Flow {
             visible: root.state && root.state.type === "percent"
             width: parent.width

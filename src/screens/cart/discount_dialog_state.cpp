@@ -24,14 +24,9 @@ DiscountDialogState::DiscountDialogState(const QString &currency, const std::opt
     if (current) {
         m_type = current->type == u"amount" ? QStringLiteral("amount") : QStringLiteral("percent");
         if (current->value > 0)
-            m_valueText = initialValueText(current->value);
+            m_value.set(initialValueText(current->value));
         m_reasonText = current->reason.value_or(QString());
     }
-}
-
-QString DiscountDialogState::filterMoneyInput(const QString &text)
-{
-    return PosMoneyInput::filter(text);
 }
 
 QString DiscountDialogState::initialValueText(double value)
@@ -78,13 +73,8 @@ void DiscountDialogState::setType(const QString &type)
 
 void DiscountDialogState::setValueText(const QString &text)
 {
-    const QString kept = PosMoneyInput::filter(text, m_valueText);
-    if (kept == m_valueText) {
-        // The field may still show the refused text; tell it what stays.
-        emit changed();
-        return;
-    }
-    m_valueText = kept;
+    // Always notify: the field may still show a refused text.
+    m_value.edit(text);
     emit changed();
 }
 

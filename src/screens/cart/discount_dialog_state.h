@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/cart.h"
+#include "screens/payment/money_input.h"
 
 struct DiscountDialogResult
 {
@@ -24,6 +25,7 @@ class DiscountDialogState : public QObject
     Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
     Q_PROPERTY(QString type READ type WRITE setType NOTIFY changed)
     Q_PROPERTY(QString valueText READ valueText WRITE setValueText NOTIFY changed)
+    Q_PROPERTY(QString valueNote READ valueNote NOTIFY changed)
     Q_PROPERTY(QString reasonText READ reasonText WRITE setReasonText NOTIFY changed)
     Q_PROPERTY(QString subtotalText READ subtotalText CONSTANT)
     Q_PROPERTY(QString discountText READ discountText NOTIFY changed)
@@ -41,9 +43,6 @@ public:
     DiscountDialogState(const QString &currency, const std::optional<CartDiscount> &current, double subtotal,
                         QObject *parent = nullptr);
 
-    // What the money field keeps of a typed text: the leading match of
-    // digits, at most one point and at most two decimals.
-    static QString filterMoneyInput(const QString &text);
     // The shortest plain form with at least one decimal (10 -> "10.0").
     static QString initialValueText(double value);
     static double readNumber(const QString &text);
@@ -54,12 +53,13 @@ public:
     QString subtitle() const;
     QString type() const { return m_type; }
     Q_INVOKABLE void setType(const QString &type);
-    QString valueText() const { return m_valueText; }
+    QString valueText() const { return m_value.text(); }
+    QString valueNote() const { return m_value.note(); }
     void setValueText(const QString &text);
     QString reasonText() const { return m_reasonText; }
     void setReasonText(const QString &text);
 
-    double value() const { return readNumber(m_valueText); }
+    double value() const { return m_value.value(); }
     double preview() const { return previewAmount(m_type, value(), m_subtotal); }
     double remaining() const { return qMax(0.0, m_subtotal - preview()); }
     bool canApply() const { return value() > 0 && preview() > 0 && m_subtotal > 0; }
@@ -71,8 +71,6 @@ public:
     QString valueSuffix() const;
     QString typeLabel() const;
     QString applyLabel() const;
-    // The filter as the value field applies it; the field shows what this returns.
-    Q_INVOKABLE QString filtered(const QString &text) const { return filterMoneyInput(text); }
     Q_INVOKABLE void setQuickPercent(int percent);
     Q_INVOKABLE bool quickPercentSelected(int percent) const;
 
@@ -88,7 +86,7 @@ private:
     std::optional<CartDiscount> m_current;
     double m_subtotal = 0;
     QString m_type = QStringLiteral("percent");
-    QString m_valueText;
+    PosMoneyText m_value;
     QString m_reasonText;
 };
 

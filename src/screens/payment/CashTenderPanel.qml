@@ -39,10 +39,11 @@ Rectangle {
         MoneyField {
             objectName: "received"
             width: parent.width
-            height: 60
+            boxHeight: 60
             fontSize: 26
             horizontalAlignment: TextInput.AlignHCenter
             text: root.state ? root.state.tenderedText : ""
+            note: root.state ? root.state.tenderedNote : ""
             onEdited: function(t) { root.state.tenderedText = t }
         }
         Rectangle {

@@ -33,6 +33,7 @@ Column {
         objectName: "customTip"
         width: parent.width
         text: root.state ? root.state.customTipText : ""
+        note: root.state ? root.state.customTipNote : ""
         highlighted: root.state && root.state.customTipActive
         onFocused: root.state.focusCustomTip()
         onEdited: function(t) { root.state.customTipText = t }

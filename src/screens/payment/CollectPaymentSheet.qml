@@ -60,31 +60,73 @@ PaymentSheetFrame {
         }
     }
 
+    // A new mode or order cross-fades in 220 ms: the new body eases in, the
+    // old one eases out and then goes. Another body for the same key (the
+    // spinner giving way to the payments) takes its place at once.
     Item {
         id: bodyArea
+        objectName: "collectBody"
         anchors.top: top.bottom
         anchors.bottom: parent.bottom
         width: parent.width
+        clip: true
 
-        Loader {
-            id: bodyLoader
-            anchors.fill: parent
-            property string key: root.state ? root.state.bodyKey : ""
-            sourceComponent: !root.state ? null
-                : root.state.mode === "full" ? fullBody
-                : root.state.busy ? busyBody
-                : root.state.splitLoadFailed ? failedBody
-                : splitBody
-            onKeyChanged: fade.restart()
-            opacity: 1
-            NumberAnimation { id: fade; target: bodyLoader; property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
+        readonly property string key: root.state ? root.state.bodyKey : ""
+        readonly property Component body: !root.state ? null
+            : root.state.mode === "full" ? fullBody
+            : root.state.busy ? busyBody
+            : root.state.splitLoadFailed ? failedBody
+            : splitBody
+        property Loader current: first
+        property string shownKey: ""
+        property int fadeMs: 220
+
+        // Key and body change together: settle once both have.
+        onKeyChanged: Qt.callLater(settle)
+        onBodyChanged: Qt.callLater(settle)
+        Component.onCompleted: { shownKey = key; first.sourceComponent = body }
+
+        function settle() {
+            if (key === shownKey) {
+                if (current.sourceComponent !== body)
+                    current.sourceComponent = body
+                return
+            }
+            const leaving = current
+            const coming = current === first ? second : first
+            shownKey = key
+            fadeOut.stop()
+            fadeIn.stop()
+            if (coming.sourceComponent !== null && coming !== leaving)
+                coming.sourceComponent = null
+            coming.opacity = 0
+            coming.sourceComponent = body
+            coming.z = 1
+            leaving.z = 0
+            current = coming
+            fadeIn.target = coming
+            fadeOut.target = leaving
+            fadeIn.start()
+            fadeOut.start()
+        }
+
+        Loader { id: first; objectName: "collectBodyFirst"; anchors.fill: parent }
+        Loader { id: second; objectName: "collectBodySecond"; anchors.fill: parent }
+        NumberAnimation { id: fadeIn; property: "opacity"; to: 1; duration: bodyArea.fadeMs; easing.type: Easing.OutCubic }
+        NumberAnimation {
+            id: fadeOut
+            property: "opacity"
+            to: 0
+            duration: bodyArea.fadeMs
+            easing.type: Easing.InCubic
+            onFinished: if (target && target !== bodyArea.current) target.sourceComponent = null
         }
     }
 
     Component {
         id: fullBody
         CashRegisterView {
-            state: root.state.cashState
+            state: root.state ? root.state.cashState : null
             onConfirmed: Overlays.closeFrom(root, "full")
             onCancelled: Overlays.dismissFrom(root)
         }
@@ -104,7 +146,7 @@ PaymentSheetFrame {
     Component {
         id: splitBody
         SplitBillView {
-            state: root.state.splitState
+            state: root.state ? root.state.splitState : null
             onPaidClose: Overlays.closeFrom(root, "paid")
             onBalanceClose: Overlays.closeFrom(root, "balance")
             onQrClose: Overlays.closeFrom(root, "qr")

@@ -64,6 +64,7 @@ Column {
                 width: parent.width
                 hint: root.state ? root.state.tenderedHint : "0.00"
                 text: root.state ? root.state.tenderedText : ""
+                note: root.state ? root.state.tenderedNote : ""
                 onEdited: function(t) { root.state.tenderedText = t }
             }
             Rectangle {

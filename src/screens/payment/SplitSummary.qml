@@ -89,6 +89,7 @@ Column {
             objectName: "splitAmount"
             width: parent.width
             text: root.state ? root.state.amountText : ""
+            note: root.state ? root.state.amountNote : ""
             onEdited: function(t) { root.state.amountText = t }
         }
         Flow {

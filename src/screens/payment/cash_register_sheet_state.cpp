@@ -25,7 +25,7 @@ CashRegisterSheetState::CashRegisterSheetState(Config config, QObject *parent)
     : QObject(parent)
     , m_config(std::move(config))
 {
-    m_tenderedText = PosMoneyInput::twoDecimals(m_config.amountDue);
+    m_tendered.set(PosMoneyInput::twoDecimals(m_config.amountDue));
 }
 
 QList<CashRegisterSheetState::Method> CashRegisterSheetState::offeredMethods() const
@@ -105,7 +105,7 @@ double CashRegisterSheetState::tipAmount() const
     if (m_tipMode == u"percent" && m_tipPercent)
         return roundMoney(m_config.amountDue * *m_tipPercent / 100.0);
     if (m_tipMode == u"custom")
-        return roundMoney(qMax(0.0, PosMoneyInput::read(m_customTipText)));
+        return roundMoney(qMax(0.0, m_customTip.value()));
     return 0;
 }
 
@@ -116,7 +116,7 @@ double CashRegisterSheetState::grandTotal() const
 
 double CashRegisterSheetState::tendered() const
 {
-    return PosMoneyInput::read(m_tenderedText);
+    return m_tendered.value();
 }
 
 bool CashRegisterSheetState::canSubmitCash() const
@@ -124,6 +124,15 @@ bool CashRegisterSheetState::canSubmitCash() const
     if (shownMethodId() != u"cash")
         return true;
     return tendered() + 0.0001 >= grandTotal();
+}
+
+bool CashRegisterSheetState::canConfirm() const
+{
+    if (customTipActive() && !m_customTip.amount())
+        return false;
+    if (cashSelected() && !m_tendered.amount())
+        return false;
+    return canSubmitCash();
 }
 
 double CashRegisterSheetState::change() const
@@ -192,9 +201,11 @@ QVariantList CashRegisterSheetState::quickAdds() const
     return out;
 }
 
+// While short the box reads what is still missing, never a zero change.
 QString CashRegisterSheetState::changeText() const
 {
-    return formatMoney(m_config.currency, change());
+    const double shown = canSubmitCash() ? change() : roundMoney(grandTotal() - tendered());
+    return formatMoney(m_config.currency, shown);
 }
 
 QString CashRegisterSheetState::detailTitle() const
@@ -247,14 +258,14 @@ QString CashRegisterSheetState::primaryIcon() const
 void CashRegisterSheetState::syncCash()
 {
     if (m_selectedId == u"cash")
-        m_tenderedText = PosMoneyInput::twoDecimals(grandTotal());
+        m_tendered.set(PosMoneyInput::twoDecimals(grandTotal()));
 }
 
 void CashRegisterSheetState::selectMethod(const QString &id)
 {
     m_selectedId = id;
     if (id == u"cash")
-        m_tenderedText = PosMoneyInput::twoDecimals(grandTotal());
+        m_tendered.set(PosMoneyInput::twoDecimals(grandTotal()));
     emit changed();
 }
 
@@ -262,7 +273,7 @@ void CashRegisterSheetState::chooseTipNone()
 {
     m_tipMode = QStringLiteral("none");
     m_tipPercent.reset();
-    m_customTipText.clear();
+    m_customTip.clear();
     syncCash();
     emit changed();
 }
@@ -273,7 +284,7 @@ void CashRegisterSheetState::chooseTipPreset(int index)
         return;
     m_tipMode = QStringLiteral("percent");
     m_tipPercent = m_config.tipSettings.presets.at(index);
-    m_customTipText.clear();
+    m_customTip.clear();
     syncCash();
     emit changed();
 }
@@ -289,7 +300,7 @@ void CashRegisterSheetState::focusCustomTip()
 
 void CashRegisterSheetState::setCustomTipText(const QString &text)
 {
-    m_customTipText = PosMoneyInput::filter(text, m_customTipText);
+    m_customTip.edit(text);
     m_tipMode = QStringLiteral("custom");
     m_tipPercent.reset();
     syncCash();
@@ -298,7 +309,7 @@ void CashRegisterSheetState::setCustomTipText(const QString &text)
 
 void CashRegisterSheetState::setExact()
 {
-    m_tenderedText = PosMoneyInput::twoDecimals(grandTotal());
+    m_tendered.set(PosMoneyInput::twoDecimals(grandTotal()));
     emit changed();
 }
 
@@ -308,33 +319,26 @@ void CashRegisterSheetState::quickAdd(int index)
     if (index < 0 || index >= amounts.size())
         return;
     const double next = roundMoney(tendered() + amounts.at(index));
-    if (!PosMoneyInput::fits(next))
-        return;
-    m_tenderedText = PosMoneyInput::twoDecimals(next);
+    m_tendered.setAmount(next);
     emit changed();
 }
 
 void CashRegisterSheetState::clearTendered()
 {
-    m_tenderedText.clear();
+    m_tendered.clear();
     emit changed();
 }
 
 void CashRegisterSheetState::setTenderedText(const QString &text)
 {
-    m_tenderedText = PosMoneyInput::filter(text, m_tenderedText);
+    m_tendered.edit(text);
     emit changed();
-}
-
-QString CashRegisterSheetState::filtered(const QString &text) const
-{
-    return PosMoneyInput::filter(text);
 }
 
 std::optional<PaymentSubmission> CashRegisterSheetState::submit() const
 {
     const QString method = shownMethodId();
-    if (method == u"cash" && !canSubmitCash())
+    if (!canConfirm())
         return std::nullopt;
     const std::optional<double> cash = method == u"cash" ? std::optional<double>(roundMoney(tendered())) : std::nullopt;
     const double tip = tipAmount();

@@ -10,6 +10,7 @@
 #include "models/bootstrap.h"
 #include "models/payment_submission.h"
 #include "models/venue.h"
+#include "screens/payment/money_input.h"
 
 // One payment for a known amount: method, tip, and for cash the tendered
 // amount with its change. Confirming gives a PaymentSubmission; the sheet
@@ -28,11 +29,13 @@ class CashRegisterSheetState : public QObject
     Q_PROPERTY(QVariantList tipChips READ tipChips NOTIFY changed)
     Q_PROPERTY(bool customTipActive READ customTipActive NOTIFY changed)
     Q_PROPERTY(QString customTipText READ customTipText WRITE setCustomTipText NOTIFY changed)
+    Q_PROPERTY(QString customTipNote READ customTipNote NOTIFY changed)
     Q_PROPERTY(QVariantList methods READ methods NOTIFY changed)
     Q_PROPERTY(QString selectedId READ selectedId NOTIFY changed)
     Q_PROPERTY(bool cashSelected READ cashSelected NOTIFY changed)
     Q_PROPERTY(QVariantList quickAdds READ quickAdds CONSTANT)
     Q_PROPERTY(QString tenderedText READ tenderedText WRITE setTenderedText NOTIFY changed)
+    Q_PROPERTY(QString tenderedNote READ tenderedNote NOTIFY changed)
     Q_PROPERTY(bool cashOk READ canSubmitCash NOTIFY changed)
     Q_PROPERTY(QString changeText READ changeText NOTIFY changed)
     Q_PROPERTY(QString detailTitle READ detailTitle NOTIFY changed)
@@ -40,7 +43,7 @@ class CashRegisterSheetState : public QObject
     Q_PROPERTY(QString detailIcon READ detailIcon NOTIFY changed)
     Q_PROPERTY(QString primaryLabel READ primaryLabel NOTIFY changed)
     Q_PROPERTY(QString primaryIcon READ primaryIcon NOTIFY changed)
-    Q_PROPERTY(bool canConfirm READ canSubmitCash NOTIFY changed)
+    Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY changed)
 
 public:
     struct Config
@@ -79,6 +82,8 @@ public:
     double grandTotal() const;
     double tendered() const;
     bool canSubmitCash() const;
+    // The cash check, and every field the payment takes holds an amount.
+    bool canConfirm() const;
     double change() const;
     QString grandTotalText() const;
     QString amountWithTipText() const;
@@ -86,14 +91,16 @@ public:
     QString tipHeaderAmount() const;
     QVariantList tipChips() const;
     bool customTipActive() const { return m_tipMode == u"custom"; }
-    QString customTipText() const { return m_customTipText; }
+    QString customTipText() const { return m_customTip.text(); }
+    QString customTipNote() const { return customTipActive() ? m_customTip.note() : QString(); }
     QVariantList methods() const;
     QString selectedId() const { return m_selectedId; }
     // The offered method shown as selected: the selected id, else the first offered.
     QString shownMethodId() const;
     bool cashSelected() const { return shownMethodId() == u"cash"; }
     QVariantList quickAdds() const;
-    QString tenderedText() const { return m_tenderedText; }
+    QString tenderedText() const { return m_tendered.text(); }
+    QString tenderedNote() const { return cashSelected() ? m_tendered.note() : QString(); }
     QString changeText() const;
     QString detailTitle() const;
     QString detailHelp() const;
@@ -110,9 +117,8 @@ public:
     Q_INVOKABLE void quickAdd(int index);
     Q_INVOKABLE void clearTendered();
     void setTenderedText(const QString &text);
-    Q_INVOKABLE QString filtered(const QString &text) const;
 
-    // None while cash is short.
+    // None while cash is short or a field holds no amount.
     std::optional<PaymentSubmission> submit() const;
 
 signals:
@@ -126,6 +132,6 @@ private:
     QString m_selectedId = QStringLiteral("cash");
     QString m_tipMode = QStringLiteral("none");
     std::optional<double> m_tipPercent;
-    QString m_customTipText;
-    QString m_tenderedText;
+    PosMoneyText m_customTip;
+    PosMoneyText m_tendered;
 };

@@ -72,9 +72,9 @@ QVariantList SplitBillSheetState::paymentRows() const
 
 void SplitBillSheetState::setAmountText(const QString &text)
 {
-    m_amountText = PosMoneyInput::filter(text, m_amountText);
+    m_amount.edit(text);
     if (m_method == u"cash")
-        m_tenderedText = m_amountText;
+        m_tendered.set(m_amount.text());
     emit changed();
 }
 
@@ -86,7 +86,7 @@ void SplitBillSheetState::setNoteText(const QString &text)
 
 void SplitBillSheetState::setTenderedText(const QString &text)
 {
-    m_tenderedText = PosMoneyInput::filter(text, m_tenderedText);
+    m_tendered.edit(text);
     emit changed();
 }
 
@@ -97,12 +97,12 @@ QString SplitBillSheetState::tenderedHint() const
 
 double SplitBillSheetState::charge() const
 {
-    return PosMoneyInput::read(m_amountText);
+    return m_amount.value();
 }
 
 double SplitBillSheetState::tendered() const
 {
-    return PosMoneyInput::read(m_tenderedText);
+    return m_tendered.value();
 }
 
 bool SplitBillSheetState::isPartial() const
@@ -192,6 +192,11 @@ QVariantList SplitBillSheetState::methodCards() const
     return out;
 }
 
+bool SplitBillSheetState::fieldsHoldAmounts() const
+{
+    return m_amount.amount() && (m_method != u"cash" || m_tendered.amount());
+}
+
 bool SplitBillSheetState::canSubmitCash() const
 {
     return m_method != u"cash" || tendered() + 0.0001 >= charge();
@@ -246,7 +251,7 @@ QString SplitBillSheetState::primaryIcon() const
 
 bool SplitBillSheetState::primaryEnabled() const
 {
-    if (m_submitting || charge() <= 0)
+    if (m_submitting || charge() <= 0 || !fieldsHoldAmounts())
         return false;
     if (isQrMethod() && isPartial())
         return false;
@@ -311,8 +316,8 @@ void SplitBillSheetState::applySummary(const QJsonObject &summary)
     if (const std::optional<QString> status = json::textForm(summary.value(QStringLiteral("payment_status"))))
         m_paymentStatus = *status;
     const QString text = m_remaining > 0 ? PosMoneyInput::twoDecimals(m_remaining) : QString();
-    m_amountText = text;
-    m_tenderedText = text;
+    m_amount.set(text);
+    m_tendered.set(text);
     emit changed();
 }
 
@@ -320,12 +325,12 @@ void SplitBillSheetState::setCharge(double value)
 {
     value = qMax(0.0, qMin(value, m_remaining));
     const QString text = PosMoneyInput::twoDecimals(value);
-    m_amountText = text;
+    m_amount.set(text);
     if (m_method == u"cash")
-        m_tenderedText = text;
+        m_tendered.set(text);
     if (isQrMethod() && value + 0.001 < m_remaining) {
         m_method = QStringLiteral("cash");
-        m_tenderedText = text;
+        m_tendered.set(text);
     }
     emit changed();
 }
@@ -353,34 +358,27 @@ void SplitBillSheetState::selectMethod(const QString &id)
     }
     m_method = id;
     if (id == u"cash")
-        m_tenderedText = m_amountText;
+        m_tendered.set(m_amount.text());
     emit changed();
 }
 
 void SplitBillSheetState::setExact()
 {
-    m_tenderedText = PosMoneyInput::twoDecimals(charge());
+    m_tendered.set(PosMoneyInput::twoDecimals(charge()));
     emit changed();
 }
 
 void SplitBillSheetState::quickAdd(double amount)
 {
     const double next = roundMoney(tendered() + amount);
-    if (!PosMoneyInput::fits(next))
-        return;
-    m_tenderedText = PosMoneyInput::twoDecimals(next);
+    m_tendered.setAmount(next);
     emit changed();
 }
 
 void SplitBillSheetState::clearTendered()
 {
-    m_tenderedText.clear();
+    m_tendered.clear();
     emit changed();
-}
-
-QString SplitBillSheetState::filtered(const QString &text) const
-{
-    return PosMoneyInput::filter(text);
 }
 
 void SplitBillSheetState::recordPayment()
@@ -389,6 +387,9 @@ void SplitBillSheetState::recordPayment()
     if (!m_controller || !m_controller->session() || !orderId || m_submitting)
         return;
     AppLocalizations *l = AppLocalizations::instance();
+    // Each field says under itself why it holds no amount.
+    if (!fieldsHoldAmounts())
+        return;
     const double amount = charge();
     if (amount <= 0) {
         showPosErrorSnackBar(l->splitBillInvalidAmount());

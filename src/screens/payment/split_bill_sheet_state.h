@@ -14,6 +14,7 @@
 
 #include "models/bootstrap.h"
 #include "models/payment_submission.h"
+#include "screens/payment/money_input.h"
 
 class PosApi;
 class PosController;
@@ -34,8 +35,10 @@ class SplitBillSheetState : public QObject
     Q_PROPERTY(QString orderTotalText READ orderTotalText NOTIFY changed)
     Q_PROPERTY(QVariantList payments READ paymentRows NOTIFY changed)
     Q_PROPERTY(QString amountText READ amountText WRITE setAmountText NOTIFY changed)
+    Q_PROPERTY(QString amountNote READ amountNote NOTIFY changed)
     Q_PROPERTY(QString noteText READ noteText WRITE setNoteText NOTIFY changed)
     Q_PROPERTY(QString tenderedText READ tenderedText WRITE setTenderedText NOTIFY changed)
+    Q_PROPERTY(QString tenderedNote READ tenderedNote NOTIFY changed)
     Q_PROPERTY(QString tenderedHint READ tenderedHint NOTIFY changed)
     Q_PROPERTY(bool partial READ isPartial NOTIFY changed)
     Q_PROPERTY(QString selectedChip READ selectedChip NOTIFY changed)
@@ -75,11 +78,13 @@ public:
     QString paidSoFarText() const;
     QString orderTotalText() const;
     QVariantList paymentRows() const;
-    QString amountText() const { return m_amountText; }
+    QString amountText() const { return m_amount.text(); }
+    QString amountNote() const { return m_amount.note(); }
     void setAmountText(const QString &text);
     QString noteText() const { return m_noteText; }
     void setNoteText(const QString &text);
-    QString tenderedText() const { return m_tenderedText; }
+    QString tenderedText() const { return m_tendered.text(); }
+    QString tenderedNote() const { return m_method == u"cash" ? m_tendered.note() : QString(); }
     void setTenderedText(const QString &text);
     QString tenderedHint() const;
     double charge() const;
@@ -95,6 +100,8 @@ public:
     bool qrCardEnabled() const;
     QVariantList methodCards() const;
     bool canSubmitCash() const;
+    // The amount, and for cash the tendered field, hold amounts (not an unfinished "1,25").
+    bool fieldsHoldAmounts() const;
     double change() const;
     QString changeText() const;
     QString detailLabel() const { return methodLabel(m_method); }
@@ -112,7 +119,6 @@ public:
     Q_INVOKABLE void setExact();
     Q_INVOKABLE void quickAdd(double amount);
     Q_INVOKABLE void clearTendered();
-    Q_INVOKABLE QString filtered(const QString &text) const;
     // Records the payment, or hands a QR gateway back (qrSubmission()).
     Q_INVOKABLE void recordPayment();
     // What "Cancel" closes with: true when paid.
@@ -145,8 +151,8 @@ private:
     double m_amountPaid = 0;
     double m_remaining = 0;
     QString m_paymentStatus;
-    QString m_amountText;
+    PosMoneyText m_amount;
     QString m_noteText;
-    QString m_tenderedText;
+    PosMoneyText m_tendered;
     std::optional<PaymentSubmission> m_qrSubmission;
 };

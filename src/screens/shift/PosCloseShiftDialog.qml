@@ -119,7 +119,12 @@ ShiftDialogFrame {
         font.weight: Font.Bold
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         leftPadding: countedPrefix.implicitWidth + 20
-        onTextEdited: root.state.countedText = text
+        onTextEdited: {
+            root.state.countedText = text
+            // A refused edit leaves the count as it was: show that again, still bound.
+            if (text !== root.state.countedText)
+                text = Qt.binding(function() { return root.state ? root.state.countedText : "" })
+        }
         onAccepted: root.state.submit()
         PosText {
             id: countedPrefix
@@ -130,6 +135,11 @@ ShiftDialogFrame {
             font.weight: Font.Bold
             color: Theme.inkFor(root.rose, Theme.dark)
         }
+    }
+    PosFieldNote {
+        objectName: "shiftCountedNote"
+        width: parent ? parent.width : 0
+        text: root.state ? root.state.countedNote : ""
     }
     PosText {
         visible: !!root.state && root.state.hasSummary

@@ -62,7 +62,14 @@ Column {
         font.weight: Font.Bold
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         leftPadding: prefix.implicitWidth + 20
-        onTextEdited: if (root.form) root.form.amountText = text
+        onTextEdited: {
+            if (!root.form)
+                return
+            root.form.amountText = text
+            // A refused edit leaves the form's text as it was: show that again, still bound.
+            if (text !== root.form.amountText)
+                text = Qt.binding(function() { return root.form ? root.form.amountText : "" })
+        }
         // The untouched "0" is replaced by what is typed, however the field got the focus.
         onActiveFocusChanged: if (activeFocus && text === "0") Qt.callLater(function() { if (amount.text === "0") amount.selectAll() })
         onAccepted: if (root.form) root.form.submit()
@@ -75,6 +82,11 @@ Column {
             font.weight: Font.Bold
             color: Theme.inkMuted
         }
+    }
+    PosFieldNote {
+        objectName: "shiftAmountNote"
+        width: parent.width
+        text: root.form ? root.form.amountNote : ""
     }
     PosText {
         width: parent.width

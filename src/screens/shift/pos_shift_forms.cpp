@@ -50,7 +50,10 @@ double shiftVariance(double counted, double expected)
 
 // --- Opening ------------------------------------------------------------------
 
-PosOpenShiftFormState::PosOpenShiftFormState(QObject *parent) : QObject(parent) {}
+PosOpenShiftFormState::PosOpenShiftFormState(QObject *parent) : QObject(parent)
+{
+    m_amount.set(QStringLiteral("0"));
+}
 
 PosOpenShiftFormState::~PosOpenShiftFormState()
 {
@@ -78,8 +81,8 @@ void PosOpenShiftFormState::setDialog(bool on)
 
 void PosOpenShiftFormState::setAmountText(const QString &text)
 {
-    // Always notify: the field shows the filtered text even when it equals the old one.
-    m_amount = PosMoneyInput::filter(text, m_amount);
+    // Always notify: the field may still show a refused text.
+    m_amount.edit(text);
     emit changed();
 }
 
@@ -122,11 +125,12 @@ QCoro::Task<bool> PosOpenShiftFormState::submitAsync()
     if (m_busy)
         co_return false;
     QPointer<PosController> controller = m_controller;
-    if (!controller)
+    // The field says under itself why it holds no amount.
+    if (!controller || !m_amount.amount())
         co_return false;
     m_busy = true;
     emit changed();
-    const double openingFloat = PosMoneyInput::read(m_amount);
+    const double openingFloat = m_amount.value();
     const QString notes = m_notes.trimmed();
     QPointer<PosOpenShiftFormState> self(this);
     const bool dialog = m_dialog;
@@ -210,7 +214,7 @@ void PosCloseShiftDialogState::setController(PosController *controller)
 
 void PosCloseShiftDialogState::setCountedText(const QString &text)
 {
-    m_counted = PosMoneyInput::filter(text, m_counted);
+    m_counted.edit(text);
     emit changed();
 }
 
@@ -306,8 +310,8 @@ QVariantList PosCloseShiftDialogState::moneyRows() const
             money(m_unsynced.amount), "plain");
     row(QStringLiteral("expected"), shiftText("shiftExpectedDrawer", "Expected in drawer"), money(expectedCash()),
         "emphasised");
-    if (!m_counted.trimmed().isEmpty())
-        row(QStringLiteral("counted"), shiftText("shiftCounted", "Counted"), money(PosMoneyInput::read(m_counted)), "plain");
+    if (!m_counted.text().trimmed().isEmpty() && m_counted.amount())
+        row(QStringLiteral("counted"), shiftText("shiftCounted", "Counted"), money(m_counted.value()), "plain");
     return rows;
 }
 
@@ -315,7 +319,7 @@ std::optional<double> PosCloseShiftDialogState::variance() const
 {
     if (!m_summary)
         return std::nullopt;
-    return shiftVariance(PosMoneyInput::read(m_counted), expectedCash());
+    return shiftVariance(m_counted.value(), expectedCash());
 }
 
 double PosCloseShiftDialogState::expectedCash() const
@@ -326,7 +330,7 @@ double PosCloseShiftDialogState::expectedCash() const
 QString PosCloseShiftDialogState::varianceState() const
 {
     const std::optional<double> v = variance();
-    if (!v || m_counted.trimmed().isEmpty())
+    if (!v || m_counted.text().trimmed().isEmpty() || !m_counted.amount())
         return {};
     if (*v == 0)
         return QStringLiteral("balanced");
@@ -352,7 +356,7 @@ void PosCloseShiftDialogState::showSummary(const PosShiftCloseSummary &summary, 
     m_error.reset();
     m_summary = summary;
     m_unsynced = unsynced;
-    m_counted = PosMoneyInput::twoDecimals(expectedCash());
+    m_counted.set(PosMoneyInput::twoDecimals(expectedCash()));
     emit changed();
 }
 
@@ -396,7 +400,7 @@ QCoro::Task<void> PosCloseShiftDialogState::loadAsync()
     if (summary) {
         m_summary = summary;
         m_unsynced = unsynced;
-        m_counted = PosMoneyInput::twoDecimals(expectedCash());
+        m_counted.set(PosMoneyInput::twoDecimals(expectedCash()));
     } else {
         m_error = failure;
     }
@@ -415,7 +419,7 @@ QCoro::Task<bool> PosCloseShiftDialogState::submitAsync()
     m_busy = true;
     emit changed();
     const QString notes = m_notes.trimmed();
-    const double counted = PosMoneyInput::read(m_counted);
+    const double counted = m_counted.value();
     const bool hadShift = hasOpenShift();
     QPointer<PosCloseShiftDialogState> self(this);
     try {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "models/venue.h"
+#include "screens/payment/money_input.h"
 
 class PosController;
 Q_MOC_INCLUDE("providers/pos_controller.h")
@@ -25,6 +26,7 @@ class PosOpenShiftFormState : public QObject
     Q_PROPERTY(PosController *controller READ controller WRITE setController NOTIFY changed)
     Q_PROPERTY(bool dialog READ dialog WRITE setDialog NOTIFY changed)
     Q_PROPERTY(QString amountText READ amountText WRITE setAmountText NOTIFY changed)
+    Q_PROPERTY(QString amountNote READ amountNote NOTIFY changed)
     Q_PROPERTY(QString notesText READ notesText WRITE setNotesText NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -42,7 +44,8 @@ public:
     void setController(PosController *controller);
     bool dialog() const { return m_dialog; }
     void setDialog(bool on);
-    QString amountText() const { return m_amount; }
+    QString amountText() const { return m_amount.text(); }
+    QString amountNote() const { return m_amount.note(); }
     void setAmountText(const QString &text);
     QString notesText() const { return m_notes; }
     void setNotesText(const QString &text);
@@ -68,7 +71,7 @@ signals:
 private:
     QPointer<PosController> m_controller;
     QMetaObject::Connection m_connection;
-    QString m_amount = QStringLiteral("0");
+    PosMoneyText m_amount;
     QString m_notes;
     bool m_dialog = false;
     bool m_busy = false;
@@ -81,6 +84,7 @@ class PosCloseShiftDialogState : public QObject
     Q_OBJECT
     Q_PROPERTY(PosController *controller READ controller WRITE setController NOTIFY changed)
     Q_PROPERTY(QString countedText READ countedText WRITE setCountedText NOTIFY changed)
+    Q_PROPERTY(QString countedNote READ countedNote NOTIFY changed)
     Q_PROPERTY(QString notesText READ notesText WRITE setNotesText NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -103,7 +107,8 @@ public:
 
     PosController *controller() const;
     void setController(PosController *controller);
-    QString countedText() const { return m_counted; }
+    QString countedText() const { return m_counted.text(); }
+    QString countedNote() const { return m_counted.note(); }
     void setCountedText(const QString &text);
     QString notesText() const { return m_notes; }
     void setNotesText(const QString &text);
@@ -111,7 +116,7 @@ public:
     bool busy() const { return m_busy; }
     QString errorText() const { return m_error.value_or(QString()); }
     bool hasSummary() const { return m_summary.has_value(); }
-    bool canClose() const { return !m_busy && !m_loading && m_summary.has_value(); }
+    bool canClose() const { return !m_busy && !m_loading && m_summary.has_value() && m_counted.amount(); }
     QString currency() const;
     const std::optional<PosShiftCloseSummary> &summary() const { return m_summary; }
 
@@ -154,7 +159,7 @@ private:
 
     QPointer<PosController> m_controller;
     QMetaObject::Connection m_connection;
-    QString m_counted;
+    PosMoneyText m_counted;
     QString m_notes;
     std::optional<PosShiftCloseSummary> m_summary;
     PosUnsyncedCash m_unsynced;

@@ -2,6 +2,7 @@
 
 #include "l10n/pos_translation_store.h"
 #include "screens/payment/sheet_await.h"
+#include "widgets/pos_toast_host.h"
 
 namespace {
 
@@ -34,6 +35,14 @@ std::optional<PosConfirmRequest> outsideScheduleConfirmation(const MenuItem &ite
 
 QCoro::Task<bool> confirmOutsideScheduleIfNeeded(MenuItem item, PosConfirmFunction confirm)
 {
+    // A price below zero is a fault in the menu: sold, it would pay the guest.
+    if (item.price < 0) {
+        showPosErrorSnackBar(PosTranslationStore::text(
+            QStringLiteral("menuPriceBelowZero"),
+            QStringLiteral("{name} is priced below zero and cannot be sold. Correct its price in the menu."),
+            {{QStringLiteral("name"), item.name}}));
+        co_return false;
+    }
     const std::optional<PosConfirmRequest> request = outsideScheduleConfirmation(item);
     if (!request)
         co_return true;

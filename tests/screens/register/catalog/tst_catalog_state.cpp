@@ -12,6 +12,7 @@
 #include "screens/register/catalog/pos_catalog_state.h"
 #include "screens/register/catalog/pos_menu_item_card_rules.h"
 #include "utils/formatting.h"
+#include "widgets/pos_toast_host.h"
 
 using namespace catalog_fixture;
 
@@ -438,6 +439,34 @@ private slots:
         QCOMPARE(confirm.asked->size(), questions);
         QCOMPARE(sheets->size(), sheetsOpened);
         QCOMPARE(controller.cartQtyForMenuItem(itemId) - before, addedQuantity);
+    }
+
+    // A menu that reached the register with a price below zero never sells it:
+    // the tap says why, and no other road puts such a line on the ticket.
+    void aPriceBelowZeroIsNeverSold()
+    {
+        QObject layer;
+        PosToastHost::instance()->attachLayer(&layer);
+        ctl_fixture::Rig rig;
+        PosController &controller = start(rig);
+        const MenuItem caesar = itemFrom(item(90, "Caesar Salad", -5));
+        PosCatalogState state;
+        state.setController(&controller);
+        RecordingConfirm confirm;
+        state.setConfirm(confirm.function());
+        posWait(state.onItemTap(caesar));
+        QCOMPARE(controller.cartQtyForMenuItem(90), qint64(0));
+        QCOMPARE(confirm.asked->size(), 0);
+        QCOMPARE(PosToastHost::instance()->message(),
+                 QStringLiteral("Caesar Salad is priced below zero and cannot be sold. Correct its price in the menu."));
+        CartLine line;
+        line.item = caesar;
+        controller.addToCart(line);
+        line.item = itemFrom(item(91, "Calamari", 9));
+        line.variant = MenuVariant{};
+        line.variant->price = -1;
+        controller.addToCart(line);
+        QVERIFY(controller.cart().isEmpty());
     }
 
     void tapAfterTheScreenWentAddsNothing()
