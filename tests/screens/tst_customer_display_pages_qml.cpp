@@ -447,6 +447,11 @@ private slots:
         state.requestExit();
         QTRY_COMPARE(closing.count(), 1);
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+
+        // A compact page keeps the date under its clock.
+        QVERIFY(load("import \"qrc:/screens/customer_display\"\nCustomerCartDisplayPage { state: cartState }", QSize(759, 900)));
+        QTRY_VERIFY(find(QStringLiteral("dateText")));
+        QCOMPARE(find(QStringLiteral("dateText"))->property("text").toString(), state.dateText());
     }
 
     void pagesLoadCleanly_data()
