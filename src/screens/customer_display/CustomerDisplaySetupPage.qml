@@ -365,7 +365,6 @@ Item {
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 kind: "outlined"
-                                icon: "refresh"
                                 text: "Refresh"
                                 onClicked: root.state.restart()
                             }
