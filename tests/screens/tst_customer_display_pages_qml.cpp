@@ -449,9 +449,11 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 
         // A compact page keeps the date under its clock.
-        QVERIFY(load("import \"qrc:/screens/customer_display\"\nCustomerCartDisplayPage { state: cartState }", QSize(759, 900)));
-        QTRY_VERIFY(find(QStringLiteral("dateText")));
-        QCOMPARE(find(QStringLiteral("dateText"))->property("text").toString(), state.dateText());
+        QQuickItem *compact =
+            load("import \"qrc:/screens/customer_display\"\nCustomerCartDisplayPage { state: cartState }", QSize(759, 900));
+        QVERIFY(compact);
+        QTRY_VERIFY(find(QStringLiteral("dateText"), compact));
+        QCOMPARE(find(QStringLiteral("dateText"), compact)->property("text").toString(), state.dateText());
     }
 
     void pagesLoadCleanly_data()
