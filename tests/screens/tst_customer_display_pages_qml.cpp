@@ -447,6 +447,13 @@ private slots:
         state.requestExit();
         QTRY_COMPARE(closing.count(), 1);
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+
+        // A compact page keeps the date under its clock.
+        QQuickItem *compact =
+            load("import \"qrc:/screens/customer_display\"\nCustomerCartDisplayPage { state: cartState }", QSize(759, 900));
+        QVERIFY(compact);
+        QTRY_VERIFY(find(QStringLiteral("dateText"), compact));
+        QCOMPARE(find(QStringLiteral("dateText"), compact)->property("text").toString(), state.dateText());
     }
 
     void pagesLoadCleanly_data()

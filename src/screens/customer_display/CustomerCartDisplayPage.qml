@@ -70,7 +70,7 @@ Item {
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     PosText { anchors.right: parent.right; text: root.state ? root.state.timeText : ""; color: "#18181B"; font.pixelSize: 22; font.weight: Font.Bold }
-                    PosText { anchors.right: parent.right; visible: !root.compact; text: root.state ? root.state.dateText : ""; color: "#71717A"; font.pixelSize: 12 }
+                    PosText { objectName: "dateText"; anchors.right: parent.right; text: root.state ? root.state.dateText : ""; color: "#71717A"; font.pixelSize: 12 }
                 }
                 Row {
                     id: buttons

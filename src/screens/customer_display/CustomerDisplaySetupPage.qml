@@ -196,7 +196,7 @@ Item {
                                         visible: scanCard.area === "paired"
                                         anchors.centerIn: parent
                                         spacing: 10
-                                        PosIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 48; height: 48; name: "check_circle"; color: root.green }
+                                        PosIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 48; height: 48; name: "shield"; color: root.green }
                                         PosText { objectName: "pairedText"; anchors.horizontalCenter: parent.horizontalCenter; text: "Secure display paired"; font.weight: Font.Bold }
                                         PosDialogButton {
                                             objectName: "pairAnother"
@@ -218,7 +218,7 @@ Item {
                                 id: scanFoot
                                 spacing: 8
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                PosIcon { width: 18; height: 18; name: "lock"; color: Theme.inkMuted }
+                                PosIcon { width: 18; height: 18; name: "shield"; color: Theme.inkMuted }
                                 PosText { text: "Keep the app open while pairing."; color: Theme.inkMuted }
                             }
                         }
@@ -365,7 +365,6 @@ Item {
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 kind: "outlined"
-                                icon: "refresh"
                                 text: "Refresh"
                                 onClicked: root.state.restart()
                             }
@@ -424,7 +423,7 @@ Item {
                                     visible: root.state !== null && root.state.phase === "waiting"
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     spacing: 6
-                                    PosIcon { width: 16; height: 16; name: "lan"; color: Theme.inkMuted }
+                                    PosIcon { width: 16; height: 16; name: "wifi"; color: Theme.inkMuted }
                                     PosText { text: "Waiting for connection..."; color: Theme.inkMuted; font.pixelSize: 12 }
                                 }
                             }
@@ -436,7 +435,7 @@ Item {
                     id: reminder
                     spacing: 10
                     width: parent.width
-                    PosIcon { width: 20; height: 20; name: "lock"; color: Theme.inkMuted }
+                    PosIcon { width: 20; height: 20; name: "shield"; color: Theme.inkMuted }
                     Column {
                         width: parent.width - 30
                         spacing: 2
