@@ -178,12 +178,15 @@ void PosOpenShiftFormState::dispose()
     if (m_dialog || m_busy || !m_controller || !m_controller->bootstrap())
         return;
     const PosBootstrap &bootstrap = *m_controller->bootstrap();
-    const double typed = PosMoneyInput::read(m_amount);
-    if (typed > 0 && bootstrap.currentShift && !bootstrap.posBlocked) {
+    // An amount the field could not read yet is named as it was typed.
+    const std::optional<double> typed = m_amount.amount();
+    const QString typedText = m_amount.text().trimmed();
+    if ((typed ? *typed > 0 : !typedText.isEmpty()) && bootstrap.currentShift && !bootstrap.posBlocked) {
+        const QString amount = typed ? formatMoney(bootstrap.restaurant.defaultCurrency, *typed) : typedText;
         showPosErrorSnackBar(shiftText(
             "shiftFloatNotRecorded",
             "A shift is already open at this branch; the float of {amount} was not recorded.",
-            {{QStringLiteral("amount"), formatMoney(bootstrap.restaurant.defaultCurrency, typed)}}));
+            {{QStringLiteral("amount"), amount}}));
     }
 }
 

@@ -324,13 +324,18 @@ private slots:
         context->setContextProperty(QStringLiteral("ConnectivityService"), rig->connectivity.get());
         context->setContextProperty(QStringLiteral("OrderSyncService"), rig->sync.get());
         PosController &c = *rig->controller;
+        // The test home outlives a run, and with it the sales an earlier run
+        // left refused (made on that run's server, so never sent here): count
+        // from what is there.
+        posWait(rig->sync->syncPendingOrders(true));
+        const qint64 refusedBefore = rig->sync->failedCount();
         rig->server.setReply("POST", ordersPath,
                              FakeReply::json(422, QJsonObject{{"message", "Naan is not available right now."}}));
         rig->goOffline();
         c.addToCart(menuLine(c, 13));
         posWait(c.submitOrder(true, "cash", 10.0));
         rig->goOnline();
-        QTRY_COMPARE(rig->sync->failedCount(), qint64(1));
+        QTRY_COMPARE(rig->sync->failedCount(), refusedBefore + 1);
         QTRY_VERIFY(!rig->sync->isSyncing());
         QVERIFY(loadShell(QSize(1366, 768)));
         for (const QString &name : {QStringLiteral("offlineBanner"), QStringLiteral("offlineStatusIndicator")}) {
@@ -338,10 +343,10 @@ private slots:
             QQuickItem *item = nullptr;
             QTRY_VERIFY2((item = find(name)) != nullptr && item->isVisible(), qPrintable(name));
             tap(item);
-            QTRY_COMPARE(rig->requestsTo("POST", ordersPath), before + 1);
+            QTRY_VERIFY(rig->requestsTo("POST", ordersPath) > before);
             QTRY_VERIFY(!rig->sync->isSyncing());
         }
-        QCOMPARE(rig->sync->failedCount(), qint64(1));
+        QCOMPARE(rig->sync->failedCount(), refusedBefore + 1);
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 };

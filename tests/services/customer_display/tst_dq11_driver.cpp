@@ -85,7 +85,8 @@ private slots:
         QVERIFY(posWait(driver->showDq11PaymentQr("A-1", "upi://pay?pa=a@b", std::nullopt, QStringLiteral("Cafe"), 5, 12.5)));
         // Five seconds of QR, redrawn every second, then 30 s of grace.
         QTRY_VERIFY_WITH_TIMEOUT(!driver->paymentActive(), 20000);
-        QTRY_VERIFY(display->frames().last() == ready(QStringLiteral("Cafe")));
+        // The last frame follows the end of the payment through a queued send.
+        QTRY_VERIFY_WITH_TIMEOUT(display->frames().last() == ready(QStringLiteral("Cafe")), 20000);
 
         QHash<QByteArray, int> expired;
         for (int n = 1; n <= 30; ++n)
