@@ -343,11 +343,10 @@ void insertTranslations(QJsonObject &json, const MenuTranslations &translations)
     if (translations.isEmpty())
         return;
     QJsonObject languages;
-    for (auto language = translations.cbegin(); language != translations.cend(); ++language) {
-        QJsonObject fields;
-        for (auto field = language->cbegin(); field != language->cend(); ++field)
-            fields.insert(field.key(), field.value());
-        languages.insert(language.key(), fields);
+    for (const MenuTranslations::Text &t : translations.texts()) {
+        QJsonObject fields = languages.value(t.language).toObject();
+        fields.insert(t.field, t.text);
+        languages.insert(t.language, fields);
     }
     json.insert(QStringLiteral("translations"), languages);
 }
