@@ -89,6 +89,27 @@ BENCHMARK(BM_PeakExtraMemoryFromBytes)
     ->Arg(bench_menu::kLargeItems)
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// One-shot: what the records of an offline start keep resident once the
+// reading's buffers are given back, per menu item.
+void BM_KeptMemoryFromBytes(benchmark::State &state)
+{
+    const QByteArray bytes = bootstrapBytes(int(state.range(0)));
+    qint64 kept = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const qint64 before = readMemory().rss;
+        const PosBootstrap boot = PosBootstrapText(bytes).read();
+        malloc_trim(0);
+        kept = readMemory().rss - before;
+        benchmark::DoNotOptimize(boot.categories.size());
+    }
+    state.counters["kept_bytes"] = static_cast<double>(kept);
+    state.counters["kept_bytes_per_item"] = static_cast<double>(kept) / static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_KeptMemoryFromBytes)
+    ->Arg(bench_menu::kItems)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_PeakExtraMemoryFromParsedObject(benchmark::State &state)
 {
     const QJsonObject root = QJsonDocument::fromJson(bootstrapBytes(int(state.range(0)))).object();

@@ -211,7 +211,6 @@ private:
                 m_reader.skipValue();
                 return;
             }
-            QMap<QString, QString> fields;
             QVarLengthArray<QByteArrayView, 4> fieldsSeen;
             m_reader.forEachMember([&](QByteArrayView field) {
                 if (fieldsSeen.contains(field))
@@ -232,11 +231,10 @@ private:
                 }
                 text = std::move(text).trimmed();
                 if (!text.isEmpty())
-                    fields.insert(fieldKey(field), text);
+                    out.insert(language, fieldKey(field), text);
             });
-            if (!fields.isEmpty())
-                out.insert(language, fields);
         });
+        out.squeeze();
         return out;
     }
 

@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 #include "utils/json_utils.h"
 #include "utils/text_fold.h"
 
@@ -46,13 +48,40 @@ QString sharedKey(QString key)
 
 } // namespace
 
+bool MenuTranslations::hasLanguage(const QString &language) const
+{
+    return std::any_of(m_texts.cbegin(), m_texts.cend(), [&](const Text &t) { return t.language == language; });
+}
+
+QString MenuTranslations::text(const QString &language, const QString &field) const
+{
+    for (const Text &t : m_texts) {
+        if (t.language == language && t.field == field)
+            return t.text;
+    }
+    return QString();
+}
+
+void MenuTranslations::insert(const QString &language, const QString &field, const QString &text)
+{
+    auto at = m_texts.begin();
+    for (; at != m_texts.end(); ++at) {
+        const int byLanguage = at->language.compare(language);
+        if (byLanguage > 0 || (byLanguage == 0 && at->field.compare(field) >= 0))
+            break;
+    }
+    if (at != m_texts.end() && at->language == language && at->field == field)
+        at->text = text;
+    else
+        m_texts.insert(at, Text{sharedKey(language), sharedKey(field), text});
+}
+
 MenuTranslations parseMenuTranslations(const QJsonValue &value)
 {
     MenuTranslations out;
     if (!value.isObject())
         return out;
     const QJsonObject object = value.toObject();
-    // The object's keys come sorted, so each insert lands at the end.
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QJsonValue languageValue = it.value();
         if (!languageValue.isObject())
@@ -60,18 +89,16 @@ MenuTranslations parseMenuTranslations(const QJsonValue &value)
         const QString language = it.key().trimmed();
         if (language.isEmpty())
             continue;
-        QMap<QString, QString> fields;
         const QJsonObject inner = languageValue.toObject();
         for (auto f = inner.constBegin(); f != inner.constEnd(); ++f) {
             const QJsonValue fieldValue = f.value();
             QString text = fieldValue.isString() ? fieldValue.toString() : json::textFormOr(fieldValue);
             text = std::move(text).trimmed();
             if (!text.isEmpty())
-                fields.insert(fields.cend(), sharedKey(f.key()), text);
+                out.insert(language, f.key(), text);
         }
-        if (!fields.isEmpty())
-            out.insert(out.cend(), sharedKey(language), fields);
     }
+    out.squeeze();
     return out;
 }
 
@@ -105,10 +132,7 @@ QString field(const MenuTranslations &translations, const QString &languageCode,
     if (translations.isEmpty())
         return fallback;
     for (const QString &key : lookupKeys(languageCode)) {
-        const auto language = translations.constFind(key);
-        if (language == translations.constEnd())
-            continue;
-        const QString text = language->value(fieldName).trimmed();
+        const QString text = translations.text(key, fieldName).trimmed();
         if (!text.isEmpty())
             return text;
     }
@@ -233,8 +257,8 @@ bool MenuItem::matchesSearch(const QString &query) const
         return true;
     if (containsFolded(name, q) || containsFolded(barcode, q) || containsFolded(sku, q))
         return true;
-    for (const auto &fields : translations) {
-        if (containsFolded(fields.value(QStringLiteral("name")), q))
+    for (const MenuTranslations::Text &t : translations.texts()) {
+        if (t.field == u"name" && containsFolded(t.text, q))
             return true;
     }
     return false;

@@ -8,10 +8,38 @@
 #include <QStringList>
 #include <optional>
 
-// Language key -> field name ("name", "description") -> text.
-using MenuTranslations = QMap<QString, QMap<QString, QString>>;
+// A record's texts in other languages: language key and field name ("name",
+// "description") to text. One flat list per record, not a map of maps: a menu
+// of 20,000 items carries one small list per item, and the keys are shared.
+class MenuTranslations
+{
+public:
+    struct Text
+    {
+        QString language;
+        QString field;
+        QString text;
 
-// Never fails: anything that is not an object gives an empty map.
+        bool operator==(const Text &) const = default;
+    };
+
+    bool isEmpty() const { return m_texts.isEmpty(); }
+    // Sorted by language, then field.
+    const QList<Text> &texts() const { return m_texts; }
+    bool hasLanguage(const QString &language) const;
+    // The text, or an empty one.
+    QString text(const QString &language, const QString &field) const;
+    // Adds the text, or replaces the one of that language and field.
+    void insert(const QString &language, const QString &field, const QString &text);
+    void squeeze() { m_texts.squeeze(); }
+
+    bool operator==(const MenuTranslations &) const = default;
+
+private:
+    QList<Text> m_texts;
+};
+
+// Never fails: anything that is not an object gives no translations.
 MenuTranslations parseMenuTranslations(const QJsonValue &value);
 
 namespace MenuLocalization {

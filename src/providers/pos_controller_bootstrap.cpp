@@ -13,7 +13,6 @@
 #include "services/offline/pending_order_store.h"
 #include "services/printing/offline_print_adapter.h"
 #include "services/pos_api.h"
-#include "services/pos_preference_values.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
 #include "utils/media_url.h"
@@ -350,11 +349,10 @@ void insertTranslations(QJsonObject &json, const MenuTranslations &translations)
     if (translations.isEmpty())
         return;
     QJsonObject languages;
-    for (auto language = translations.cbegin(); language != translations.cend(); ++language) {
-        QJsonObject fields;
-        for (auto field = language->cbegin(); field != language->cend(); ++field)
-            fields.insert(field.key(), field.value());
-        languages.insert(language.key(), fields);
+    for (const MenuTranslations::Text &t : translations.texts()) {
+        QJsonObject fields = languages.value(t.language).toObject();
+        fields.insert(t.field, t.text);
+        languages.insert(t.language, fields);
     }
     json.insert(QStringLiteral("translations"), languages);
 }
@@ -539,43 +537,11 @@ QCoro::Task<void> PosController::checkForRemoteUpdates()
 
 // ---------------------------------------------------------------- updates
 
-namespace {
-// The version "Later" was pressed for, kept across restarts.
-const QString dismissedUpdateKey = QStringLiteral("pos_update_dismissed_version");
-
-QString storedUpdateDismissal()
-{
-    try {
-        return pos_preferences::text(dismissedUpdateKey).value_or(QString());
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "PosController reading the update dismissal failed:" << error.what();
-        return {};
-    }
-}
-
-void storeUpdateDismissal(const QString &version)
-{
-    try {
-        if (version.isEmpty())
-            pos_preferences::remove(dismissedUpdateKey);
-        else
-            pos_preferences::write(dismissedUpdateKey, version);
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "PosController keeping the update dismissal failed:" << error.what();
-    }
-}
-} // namespace
-
 void PosController::applyAppUpdate(const PosAppUpdate &update, bool manual)
 {
     m_appUpdate = update.resolvedAgainstInstalled();
-    // Read once per sign-in; empty means nothing was put off.
-    if (!m_dismissedUpdateNoticeKey)
-        m_dismissedUpdateNoticeKey = storedUpdateDismissal();
-    if (manual) {
-        m_dismissedUpdateNoticeKey = QString();
-        storeUpdateDismissal(QString());
-    }
+    if (manual)
+        m_dismissedUpdateNoticeKey.reset();
 }
 
 QString PosController::updateNoticeKey() const
@@ -585,17 +551,13 @@ QString PosController::updateNoticeKey() const
 
 bool PosController::showOptionalUpdateBanner() const
 {
-    if (!m_appUpdate.installsNewerBuild())
-        return false;
-    // Empty: nothing put off (a build without a version name cannot be put off).
-    return !m_dismissedUpdateNoticeKey || m_dismissedUpdateNoticeKey->isEmpty() ||
-           *m_dismissedUpdateNoticeKey != updateNoticeKey();
+    // "Later" holds for this run and this sign-in only.
+    return m_appUpdate.installsNewerBuild() && m_dismissedUpdateNoticeKey != updateNoticeKey();
 }
 
 void PosController::dismissOptionalUpdate()
 {
     m_dismissedUpdateNoticeKey = updateNoticeKey();
-    storeUpdateDismissal(*m_dismissedUpdateNoticeKey);
     notify();
 }
 

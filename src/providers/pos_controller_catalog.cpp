@@ -266,8 +266,10 @@ const PosController::CatalogIndex &PosController::catalogSearchIndex() const
                 add(*item.barcode);
             if (item.sku)
                 add(*item.sku);
-            for (const auto &fields : item.translations)
-                add(fields.value(QStringLiteral("name")));
+            for (const MenuTranslations::Text &t : item.translations.texts()) {
+                if (t.field == u"name")
+                    add(t.text);
+            }
         }
     }
     index.starts.append(index.searchText.size());

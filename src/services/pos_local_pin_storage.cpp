@@ -184,13 +184,11 @@ QCoro::Task<void> PosLocalPinStorage::savePin(QString pin, qint64 userId, QStrin
     const QString record = makeVerifier(pin);
     QCoro::Task<bool> writing = secrets->write(recordKey, record);
     const bool written = co_await std::move(writing);
-    if (written) {
-        // A copy left by an earlier failing store would be older than this one.
-        if (pos_preferences::text(recordKey))
-            pos_preferences::remove(recordKey);
-    } else {
-        pos_preferences::write(recordKey, record);
-    }
+    if (!written)
+        qInfo().noquote() << "PosLocalPinStorage: the secret store did not keep the PIN record";
+    // The copy beside the secret store answers an offline unlock when the
+    // store is slow or locked; it holds only the slow verifier.
+    pos_preferences::write(recordKey, record);
 
     const QString oldKey = legacyKey(userId);
     QCoro::Task<bool> removing = secrets->remove(oldKey);

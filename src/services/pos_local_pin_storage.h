@@ -14,8 +14,8 @@
 // Lets a user unlock the register with the POS PIN while the server cannot be
 // reached. The PIN itself is never kept: only a PBKDF2-HMAC-SHA256 verifier
 // (random 16-byte salt, about 100 ms of iterations) per server and user, in
-// the secret store, under "pos_local_pin_v2_" + server digest + "_" + user id.
-// The preferences hold it only when the secret store cannot be written.
+// the secret store, under "pos_local_pin_v2_" + server digest + "_" + user id,
+// and the same record in the preferences under the same key.
 //
 // A record of the older form ("pos_local_pin_v1_" + user id: a salted
 // SHA-256) still verifies until the next save replaces it; the save removes it.
@@ -27,9 +27,9 @@ public:
     static inline const QString legacyPrefix = QStringLiteral("pos_local_pin_v1_");
     static constexpr std::chrono::milliseconds defaultSecretReadLimit{800};
 
-    // Keeps a verifier of the PIN for the user on that server (user id above 0).
-    // A secret-store failure falls back to the preferences; a preference
-    // failure then reaches the caller.
+    // Keeps a verifier of the PIN for the user on that server (user id above 0),
+    // first in the secret store (a failure there is passed over), then in the
+    // preferences (a failure there reaches the caller).
     static QCoro::Task<void> savePin(QString pin, qint64 userId, QString serverUrl,
                                      std::shared_ptr<SecretStore> secrets = SecretStore::shared());
     // A usable record (current or older form) is kept for the user.

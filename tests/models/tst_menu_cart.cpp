@@ -171,9 +171,10 @@ private slots:
             "{' es ':{'name':' Hola ','description':'  ','code':5,'x':null},"
             "'fr':'Bonjour','de':{'name':''},'':{'name':'nobody'}}"));
         MenuTranslations expected;
-        expected.insert(QStringLiteral("es"), {{QStringLiteral("name"), QStringLiteral("Hola")},
-                                               {QStringLiteral("code"), QStringLiteral("5")}});
+        expected.insert(QStringLiteral("es"), QStringLiteral("name"), QStringLiteral("Hola"));
+        expected.insert(QStringLiteral("es"), QStringLiteral("code"), QStringLiteral("5"));
         QCOMPARE(t, expected);
+        QCOMPARE(t.texts().first().field, QStringLiteral("code")); // kept in order whatever the insert order
         QVERIFY(parseMenuTranslations(QJsonValue(QStringLiteral("es"))).isEmpty());
     }
 

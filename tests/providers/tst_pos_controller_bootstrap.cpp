@@ -608,8 +608,8 @@ private slots:
         QVERIFY(!controller.showOptionalUpdateBanner());
     }
 
-    // "Later" holds across a restart until another version is announced.
-    void laterSurvivesARestart()
+    // "Later" lives in memory: a restart or another sign-in shows the notice again.
+    void laterEndsWithTheRun()
     {
         Rig rig;
         const QJsonObject optional{{"latest_version", "2.0.0"}, {"status", "optional"}, {"download_url", "https://d.example/a.exe"}};
@@ -617,14 +617,10 @@ private slots:
         PosController &first = startWith(rig, bootstrapWithRevisions("m1", "b1"));
         QTRY_VERIFY(first.showOptionalUpdateBanner());
         first.dismissOptionalUpdate();
+        QVERIFY(!first.showOptionalUpdateBanner());
         rig.controller.reset();
 
         PosController &restarted = startWith(rig, bootstrapWithRevisions("m1", "b1"));
-        QTRY_VERIFY(restarted.appUpdate().isOptional());
-        QVERIFY(!restarted.showOptionalUpdateBanner());
-        QJsonObject newer = optional;
-        newer.insert("latest_version", "2.1.0");
-        rig.server.setReply("GET", syncPath, FakeReply::json(200, syncReply("m1", "b1", newer)));
         QTRY_VERIFY(restarted.showOptionalUpdateBanner());
     }
 

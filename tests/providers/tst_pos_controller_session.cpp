@@ -449,6 +449,15 @@ private slots:
         QVERIFY(posWait(controller.unlockWithPin(QStringLiteral("2468"))));
         QCOMPARE(controller.phase(), PosAppPhase::ready);
         QCOMPARE(controller.errorMessage(), std::nullopt);
+
+        // A keychain that answers too late still lets the register open offline.
+        controller.lockSession();
+        rig.secrets->delay = 300ms;
+        PosLocalPinStorage::setSecretReadLimitForTesting(40ms);
+        const bool unlocked = posWait(controller.unlockWithPin(QStringLiteral("2468")));
+        PosLocalPinStorage::setSecretReadLimitForTesting(std::nullopt);
+        QVERIFY(unlocked);
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
     }
 
     // The lock pauses the floor and bill-request polls; an unlock on the

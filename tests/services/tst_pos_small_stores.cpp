@@ -208,7 +208,7 @@ private slots:
                  QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"));
     }
 
-    void pinSavedInSecretStoreOnly()
+    void pinSavedInBothStores()
     {
         QVERIFY(!hasPin(42));
         QVERIFY(!verify(QStringLiteral("1234"), 42));
@@ -218,8 +218,8 @@ private slots:
         QVERIFY(key.startsWith(QStringLiteral("pos_local_pin_v2_")));
         QVERIFY(key.endsWith(QStringLiteral("_42")));
         QVERIFY(secrets->entries.contains(key));
-        QVERIFY(!preference(key));
         const QString first = secrets->entries.value(key);
+        QCOMPARE(preference(key), first);
         QVERIFY(!first.contains(QStringLiteral("1234")));
 
         QVERIFY(hasPin(42));
@@ -258,30 +258,30 @@ private slots:
         QVERIFY(hasPin(5));
         QVERIFY(verify(QStringLiteral("1111"), 5));
 
-        // Once the store works again the plain copy goes.
+        // Once the store works again both hold the new record.
         secrets->setFailing(false);
         save(QStringLiteral("2222"), 5);
         QVERIFY(secrets->entries.contains(key));
-        QVERIFY(!preference(key));
+        QCOMPARE(preference(key), secrets->entries.value(key));
         QVERIFY(verify(QStringLiteral("2222"), 5));
         QVERIFY(!verify(QStringLiteral("1111"), 5));
     }
 
     void slowSecretStoreAnswersFromPreferences()
     {
-        secrets->failWrites = true;
-        save(QStringLiteral("3333"), 6);
-        secrets->failWrites = false;
-        // A newer record sits in the secret store, but it answers too late.
-        secrets->entries.insert(PosLocalPinStorage::key(6, server),
-                                PosLocalPinStorage::makeVerifier(QStringLiteral("4444")));
+        // A store that answers, only slowly: the save waits for it and still
+        // leaves the preference copy that a later read falls back to.
         secrets->delay = 300ms;
         PosLocalPinStorage::setSecretReadLimitForTesting(40ms);
+        save(QStringLiteral("3333"), 6);
+        QVERIFY(secrets->entries.contains(PosLocalPinStorage::key(6, server)));
 
         QElapsedTimer timer;
         timer.start();
+        QVERIFY(hasPin(6));
         QVERIFY(verify(QStringLiteral("3333"), 6));
-        QVERIFY(timer.elapsed() < 250);
+        QVERIFY(!verify(QStringLiteral("3334"), 6));
+        QVERIFY(timer.elapsed() < 250 * 3);
     }
 
     void unusableSecretValueUsesPreferences()

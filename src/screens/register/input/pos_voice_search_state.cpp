@@ -49,8 +49,8 @@ QStringList PosVoiceSearchState::itemNames() const
     QStringList names;
     for (const MenuItem &item : m_controller->flatItems()) {
         names.append(item.name);
-        for (auto language = item.translations.cbegin(); language != item.translations.cend(); ++language) {
-            const QString translated = language->value(QStringLiteral("name")).trimmed();
+        for (const MenuTranslations::Text &t : item.translations.texts()) {
+            const QString translated = t.field == u"name" ? t.text.trimmed() : QString();
             if (!translated.isEmpty())
                 names.append(translated);
         }
