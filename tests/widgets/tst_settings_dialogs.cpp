@@ -461,8 +461,8 @@ private slots:
     void shortcutRows()
     {
         const QList<PosShortcutRow> rows = posShortcutRows();
-        QCOMPARE(rows.size(), 10);
-        QCOMPARE(rows.last().badges(), QStringList{"F1"});
+        QCOMPARE(rows.size(), 9);
+        QCOMPARE(rows.last().badges(), QStringList{"F11"});
         QCOMPARE(rows[4].badges(), (QStringList{"F4", "F5"}));
         // Both modifiers, on every platform.
         QCOMPARE(rows[6].badges(), (QStringList{QStringLiteral("⌘ L"), "Ctrl L"}));
@@ -485,7 +485,8 @@ private slots:
     {
         QVERIFY(loadWithHost());
         runPosTaskShowingErrors(showPosShortcutsDialog());
-        QTRY_VERIFY(find("shortcutRow9"));
+        QTRY_VERIFY(find("shortcutRow8"));
+        QVERIFY(!find("shortcutRow9"));
         QVERIFY(find("shortcutRow0"));
         tap(find("shortcutsGotIt"));
         QTRY_VERIFY(!find("shortcutsDialog"));
