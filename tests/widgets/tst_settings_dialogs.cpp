@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include <QCoroSignal>
+#include <QGlyphRun>
+#include <QTextLayout>
 
 #include "l10n/pos_translation_store.h"
 #include "models/bootstrap.h"
@@ -283,6 +285,23 @@ private slots:
         offerLanguages({language("en"), language("es", "  Español ")}, false);
         QVERIFY(PosLanguagePickerState::offered(*locale, true));
         QCOMPARE(rowNames(PosLanguagePickerState::rowsOf(*locale)).last(), QStringLiteral("Español"));
+    }
+
+    // A language's own name in Devanagari is drawn from the shipped face, not as empty boxes.
+    void devanagariNamesHaveGlyphs()
+    {
+        QVERIFY(loadWithHost());
+        QVERIFY(QFont::substitutes(QStringLiteral("Inter")).contains(QStringLiteral("Lohit Devanagari"), Qt::CaseInsensitive));
+        QTextLayout layout(QStringLiteral("हिन्दी"), QGuiApplication::font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        QVERIFY(!runs.isEmpty());
+        for (const QGlyphRun &run : runs) {
+            QVERIFY(!run.glyphIndexes().isEmpty());
+            QVERIFY2(!run.glyphIndexes().contains(0), qPrintable(run.rawFont().familyName()));
+        }
     }
 
     void languagePickerAppliesTheChosenLocale()
