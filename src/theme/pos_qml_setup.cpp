@@ -48,6 +48,15 @@ void registerFontsOnce()
         else
             any = true;
     }
+    // Glyphs Inter lacks (a language's own name in Devanagari) come from the
+    // shipped face, not from whatever the machine happens to have.
+    const char *devanagari = ":/fonts/Lohit-Devanagari.ttf";
+    const int devanagariId = QFontDatabase::addApplicationFont(QString::fromLatin1(devanagari));
+    if (devanagariId < 0)
+        qWarning("Could not load the font %s", devanagari);
+    else
+        for (const QString &family : QFontDatabase::applicationFontFamilies(devanagariId))
+            QFont::insertSubstitution(QStringLiteral("Inter"), family);
     if (any) {
         QFont font = QGuiApplication::font();
         font.setFamily(QStringLiteral("Inter"));

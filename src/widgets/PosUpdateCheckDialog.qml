@@ -115,7 +115,7 @@ PosDialogShell {
                 objectName: "updateDownloadButton"
                 visible: !check.checking && check.canDownload
                 width: footerColumn.cell
-                icon: "system_update"
+                icon: "download"
                 fill: root.accent
                 text: L10n.posText("updateDownload", "Download update", L10n.revision)
                 onClicked: check.download()

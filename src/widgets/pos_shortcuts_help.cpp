@@ -42,7 +42,6 @@ QList<PosShortcutRow> posShortcutRows()
          txt("shortcutsClearCartDesc", "Asks for confirmation")},
         {QStringLiteral("F11"), txt("shellFullscreenShortcut", "Fullscreen"),
          txt("shellFullscreenShortcutDesc", "Toggle immersive / window fullscreen")},
-        {QStringLiteral("F1"), txt("shortcutsTitle", "Keyboard shortcuts"), txt("shortcutsHelpDesc", "This list")},
     };
 }
 

@@ -185,10 +185,12 @@ QColor PosUpdateCheckState::accent() const
 QString PosUpdateCheckState::icon() const
 {
     const QString v = view();
-    if (v == u"required" || v == u"failed")
+    if (v == u"required")
+        return QStringLiteral("priority_high");
+    if (v == u"failed")
         return QStringLiteral("error_outline");
     if (v == u"upToDate")
-        return QStringLiteral("check_circle");
+        return QStringLiteral("verified");
     return QStringLiteral("system_update");
 }
 

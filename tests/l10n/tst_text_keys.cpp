@@ -36,7 +36,7 @@ const FamilyCount kFamilies[] = {
     {"pin", 22, 22, 0},
     {"qr", 23, 18, 5},
     {"auth", 21, 16, 5},
-    {"shortcuts", 21, 20, 1},
+    {"shortcuts", 20, 20, 0},
     {"status", 20, 11, 9},
     {"split", 19, 19, 0},
     {"reports", 17, 17, 0},
@@ -311,8 +311,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1203));
-    QCOMPARE(kPosTextKeyCount, 1203);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1202));
+    QCOMPARE(kPosTextKeyCount, 1202);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -328,7 +328,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 504);
+    QCOMPARE(int(keys.size()) - getters, 503);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",

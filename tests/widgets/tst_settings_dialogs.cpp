@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include <QCoroSignal>
+#include <QGlyphRun>
+#include <QTextLayout>
 
 #include "l10n/pos_translation_store.h"
 #include "models/bootstrap.h"
@@ -285,6 +287,23 @@ private slots:
         QCOMPARE(rowNames(PosLanguagePickerState::rowsOf(*locale)).last(), QStringLiteral("Español"));
     }
 
+    // A language's own name in Devanagari is drawn from the shipped face, not as empty boxes.
+    void devanagariNamesHaveGlyphs()
+    {
+        QVERIFY(loadWithHost());
+        QVERIFY(QFont::substitutes(QStringLiteral("Inter")).contains(QStringLiteral("Lohit Devanagari"), Qt::CaseInsensitive));
+        QTextLayout layout(QStringLiteral("हिन्दी"), QGuiApplication::font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        QVERIFY(!runs.isEmpty());
+        for (const QGlyphRun &run : runs) {
+            QVERIFY(!run.glyphIndexes().isEmpty());
+            QVERIFY2(!run.glyphIndexes().contains(0), qPrintable(run.rawFont().familyName()));
+        }
+    }
+
     void languagePickerAppliesTheChosenLocale()
     {
         offerLanguages({language("en", "English"), language("es", "Español")}, true);
@@ -461,8 +480,8 @@ private slots:
     void shortcutRows()
     {
         const QList<PosShortcutRow> rows = posShortcutRows();
-        QCOMPARE(rows.size(), 10);
-        QCOMPARE(rows.last().badges(), QStringList{"F1"});
+        QCOMPARE(rows.size(), 9);
+        QCOMPARE(rows.last().badges(), QStringList{"F11"});
         QCOMPARE(rows[4].badges(), (QStringList{"F4", "F5"}));
         // Both modifiers, on every platform.
         QCOMPARE(rows[6].badges(), (QStringList{QStringLiteral("⌘ L"), "Ctrl L"}));
@@ -485,7 +504,8 @@ private slots:
     {
         QVERIFY(loadWithHost());
         runPosTaskShowingErrors(showPosShortcutsDialog());
-        QTRY_VERIFY(find("shortcutRow9"));
+        QTRY_VERIFY(find("shortcutRow8"));
+        QVERIFY(!find("shortcutRow9"));
         QVERIFY(find("shortcutRow0"));
         tap(find("shortcutsGotIt"));
         QTRY_VERIFY(!find("shortcutsDialog"));

@@ -98,12 +98,13 @@ void PosAiOrb::paint(QPainter *painter)
     clip.addEllipse(c, r, r);
     painter->setClipPath(clip);
 
-    // QConicalGradient turns counter-clockwise from its angle, in degrees.
+    // QConicalGradient turns counter-clockwise from its angle, in degrees;
+    // the stops run backwards so the colours follow one another clockwise.
     QConicalGradient sweep(c, -qRadiansToDegrees(theta));
     sweep.setColorAt(0.0, QColor(0x3D, 0xDC, 0x8C));
-    sweep.setColorAt(0.25, QColor(0x3E, 0xE0, 0xFF));
+    sweep.setColorAt(0.25, QColor(0xB0, 0x7C, 0xFF));
     sweep.setColorAt(0.5, QColor(0x2F, 0x7B, 0xFF));
-    sweep.setColorAt(0.75, QColor(0xB0, 0x7C, 0xFF));
+    sweep.setColorAt(0.75, QColor(0x3E, 0xE0, 0xFF));
     sweep.setColorAt(1.0, QColor(0x3D, 0xDC, 0x8C));
     painter->fillRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), sweep);
 

@@ -4,6 +4,7 @@
 // entry on.
 #include <QtTest>
 
+#include <QPainter>
 #include <QQmlContext>
 
 #include "app/brevano_pos_app.h"
@@ -102,6 +103,23 @@ private slots:
         PosReducedMotion::instance()->setDesktopAnswer(true);
         QTRY_VERIFY(orb->running());
         PosReducedMotion::instance()->setDesktopAnswer(std::nullopt);
+    }
+
+    // The sweep runs clockwise from three o'clock: cyan at six, violet at twelve.
+    void orbSweepTurnsClockwise()
+    {
+        PosAiOrb orb;
+        orb.setReducedMotion(true);
+        orb.setSize(QSizeF(280, 280));
+        QImage image(280, 280, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        orb.paint(&painter);
+        painter.end();
+        const QColor six = image.pixelColor(140, 140 + 130);
+        const QColor twelve = image.pixelColor(140, 140 - 130);
+        QVERIFY2(six.green() > 0xB0 && six.red() < 0x80, qPrintable(six.name()));
+        QVERIFY2(twelve.red() > 0x90 && twelve.green() < 0xA0, qPrintable(twelve.name()));
     }
 
     // The handheld sixth tab and the wide side panel both pass the chosen id on.
