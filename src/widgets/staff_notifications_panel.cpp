@@ -169,7 +169,7 @@ QString StaffNotificationsPanelState::typeIcon(WaiterAlertType type)
     case WaiterAlertType::kitchenReady:
         return QStringLiteral("restaurant");
     case WaiterAlertType::billRequested:
-        return QStringLiteral("receipt");
+        return QStringLiteral("receipt_long");
     case WaiterAlertType::newOrder:
         return QStringLiteral("notifications_active");
     case WaiterAlertType::marketplaceOrder:
