@@ -331,8 +331,8 @@ QCoro::Task<QJsonObject> decorateOrder(ReportClient *client, QJsonObject row)
                 if (!item.isObject())
                     continue;
                 const QJsonObject line = item.toObject();
-                count += line.contains(QStringLiteral("quantity")) ? parseReportAmount(line.value(QStringLiteral("quantity")))
-                                                                   : 1.0;
+                const QJsonValue quantity = line.value(QStringLiteral("quantity"));
+                count += json::isAbsent(quantity) ? 1.0 : parseReportAmount(quantity);
             }
         }
         named.insert(QStringLiteral("items_count"), count);
@@ -612,7 +612,7 @@ qint64 ordersTotalFromResponse(const QJsonValue &reply)
             if (!holder.isObject())
                 continue;
             const QJsonObject o = holder.toObject();
-            if (o.contains(QStringLiteral("total")) && !o.value(QStringLiteral("total")).isUndefined())
+            if (!json::isAbsent(o.value(QStringLiteral("total"))))
                 return reportCount(o.value(QStringLiteral("total")));
         }
     }
@@ -818,8 +818,8 @@ QList<PosReportSlice> staffSlices(const QList<QJsonObject> &namedRows)
         PosReportSlice &slice = slices[*it];
         slice.count = *slice.count + 1;
         slice.amount += parseReportAmount(row.value(QStringLiteral("total")));
-        const QJsonValue tip = row.contains(QStringLiteral("tip_total")) ? row.value(QStringLiteral("tip_total"))
-                                                                          : row.value(QStringLiteral("tip"));
+        const QJsonValue tipTotal = row.value(QStringLiteral("tip_total"));
+        const QJsonValue tip = json::isAbsent(tipTotal) ? row.value(QStringLiteral("tip")) : tipTotal;
         slice.tips += parseReportAmount(tip);
         slice.items += parseReportAmount(row.value(QStringLiteral("items_count")));
     }

@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/pos_translation_store.h"
 #include "providers/pos_controller.h"
+#include "screens/cart/pos_haptics.h"
 #include "screens/payment/sheet_await.h"
 #include "theme/pos_theme.h"
 #include "utils/marketplace_platform_ui.h"
@@ -169,7 +170,7 @@ QString StaffNotificationsPanelState::typeIcon(WaiterAlertType type)
     case WaiterAlertType::kitchenReady:
         return QStringLiteral("restaurant");
     case WaiterAlertType::billRequested:
-        return QStringLiteral("receipt");
+        return QStringLiteral("receipt_long");
     case WaiterAlertType::newOrder:
         return QStringLiteral("notifications_active");
     case WaiterAlertType::marketplaceOrder:
@@ -225,6 +226,7 @@ void StaffNotificationsPanelState::showPreview(const QVariantList &alerts)
 
 void StaffNotificationsPanelState::markAllRead()
 {
+    PosHaptics::selectionTick();
     if (m_controller)
         m_controller->markAllWaiterAlertsRead();
 }
@@ -247,6 +249,7 @@ void StaffNotificationsPanelState::clear()
 {
     if (!m_controller || empty())
         return;
+    PosHaptics::selectionTick();
     QPointer<PosController> controller = m_controller;
     const auto answered = [controller](bool yes) {
         if (yes && controller)

@@ -90,7 +90,7 @@ private slots:
             << "restaurant" << false;
         QTest::newRow("bill request, 6 days")
             << inboxAlert("b", noon.addSecs(-(6 * 24 + 23) * 3600), WaiterAlertType::billRequested) << "6d ago"
-            << "#d97706" << "receipt" << false;
+            << "#d97706" << "receipt_long" << false;
         QTest::newRow("new order, 59 minutes") << inboxAlert("n", noon.addSecs(-59 * 60)) << "59m ago"
                                                << "#2563eb" << "notifications_active" << false;
     }

@@ -202,6 +202,9 @@ void TestPosDailyReport::totals_data()
     QTest::addColumn<qint64>("total");
     QTest::newRow("meta wins over pagination")
         << QJsonValue(QJsonObject{{"meta", QJsonObject{{"total", 0}}}, {"pagination", QJsonObject{{"total", 5}}}}) << qint64(0);
+    QTest::newRow("a null total is no total")
+        << QJsonValue(QJsonObject{{"meta", QJsonObject{{"total", QJsonValue::Null}}}, {"pagination", QJsonObject{{"total", 5}}}})
+        << qint64(5);
     QTest::newRow("text total") << QJsonValue(QJsonObject{{"meta", QJsonObject{{"total", "12"}}}}) << qint64(12);
     QTest::newRow("decimal text") << QJsonValue(QJsonObject{{"meta", QJsonObject{{"total", "12.0"}}}}) << qint64(0);
     QTest::newRow("cut toward zero") << QJsonValue(QJsonObject{{"pagination", QJsonObject{{"total", 12.7}}}}) << qint64(12);
@@ -258,6 +261,7 @@ void TestPosDailyReport::staffSlicesKeepFirstSeenOrder()
         QJsonObject{{"staff_name", "Al"}, {"total", "₹30"}, {"tip_total", 1}, {"tip", 9}},
         QJsonObject{{"staff_name", "  "}, {"total", 50}},
         QJsonObject{{"staff_name", "Bea"}, {"total", 0}, {"items_count", 1.5}},
+        QJsonObject{{"staff_name", "Al"}, {"total", 0}, {"tip_total", QJsonValue::Null}, {"tip", 4}},
     };
     const QList<PosReportSlice> slices = posreport::staffSlices(rows);
     QCOMPARE(slices.size(), 3);
@@ -267,7 +271,7 @@ void TestPosDailyReport::staffSlicesKeepFirstSeenOrder()
     QCOMPARE(slices[1].tips, 2.0);
     QCOMPARE(slices[1].items, 4.5);
     QCOMPARE(slices[2].label, QStringLiteral("Al"));
-    QCOMPARE(slices[2].tips, 1.0);
+    QCOMPARE(slices[2].tips, 5.0);
 }
 
 void TestPosDailyReport::loadSendsItsOwnFourHeaders()
@@ -380,7 +384,8 @@ void TestPosDailyReport::staffNamingInBatchesWithProgress()
     });
     server.setHandler("GET", ordersPath + "/", [](const RecordedRequest &r) {
         const int id = r.decodedPath().section(u'/', -1).toInt();
-        QJsonObject detail{{"items", QJsonArray{QJsonObject{{"quantity", 2}}, QJsonObject{}}}};
+        QJsonObject detail{{"items", QJsonArray{QJsonObject{{"quantity", 2}}, QJsonObject{},
+                                                QJsonObject{{"quantity", QJsonValue::Null}}}}};
         if (id % 2 == 0)
             detail["status_logs"] = QJsonArray{QJsonObject{{"user", QJsonObject{{"name", " Ravi "}}}}};
         return FakeReply::json(200, QJsonObject{{"data", detail}});
@@ -401,7 +406,7 @@ void TestPosDailyReport::staffNamingInBatchesWithProgress()
     QCOMPARE(data.staff[0].label, QStringLiteral("Unassigned / online"));
     QCOMPARE(data.staff[0].count, std::optional<qint64>(11));
     QCOMPARE(data.staff[1].label, QStringLiteral("Ravi"));
-    QCOMPARE(data.staff[1].items, 27.0);
+    QCOMPARE(data.staff[1].items, 36.0);
     QCOMPARE(posreport::liveClients(), 0);
 }
 

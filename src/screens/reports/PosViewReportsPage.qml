@@ -222,7 +222,6 @@ Item {
             id: trendCard
             readonly property var part: parent.part
             title: part.title
-            icon: "trending_up"
             ReportTrendLine { width: parent.width; height: 180; days: trendCard.part.days }
         }
     }
