@@ -384,7 +384,8 @@ void PosCatalogState::runSetupAction(const QString &action)
         runPosTaskShowingErrors(openMenuImportForSetup(
             m_controller, MenuImportConfig::fromName(action == u"importZomato" ? QStringLiteral("zomato")
                                                      : action == u"aiSetup"    ? QStringLiteral("ai")
-                                                                               : QStringLiteral("import"))));
+                                                                               : QStringLiteral("import")),
+            QPointer<QObject>(this)));
 }
 
 int PosCatalogState::gridColumns(qreal bodyWidth, bool handheld)
