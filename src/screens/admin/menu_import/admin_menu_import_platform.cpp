@@ -237,11 +237,13 @@ QCoro::Task<void> openMenuImportPage(PosController *pos, PosApi *api, MenuImport
     state->deleteLater();
 }
 
-QCoro::Task<void> openMenuImportForSetup(QPointer<PosController> pos, MenuImportConfig config)
+QCoro::Task<void> openMenuImportForSetup(QPointer<PosController> pos, MenuImportConfig config,
+                                         QPointer<QObject> caller)
 {
     PosApi *api = publishedPosApi();
     co_await openMenuImportPage(pos.data(), api, std::move(config));
-    if (pos)
+    // A catalog closed meanwhile has no menu to show.
+    if (pos && caller)
         co_await pos->refreshBootstrap();
 }
 

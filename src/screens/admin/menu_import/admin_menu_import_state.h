@@ -342,8 +342,10 @@ QString menuFileDialogFolder();
 // Opens the import page as a full page over the window (the "ai-menu" route);
 // completes when it has closed.
 QCoro::Task<void> openMenuImportPage(PosController *pos, PosApi *api, MenuImportConfig config);
-// The same from the empty menu's setup; the register reloads its menu afterwards.
-QCoro::Task<void> openMenuImportForSetup(QPointer<PosController> pos, MenuImportConfig config);
+// The same from the empty menu's setup; the register reloads its menu afterwards
+// while the caller is still there.
+QCoro::Task<void> openMenuImportForSetup(QPointer<PosController> pos, MenuImportConfig config,
+                                         QPointer<QObject> caller);
 
 // The import page's entries for QML ("MenuImportOpeners").
 class MenuImportOpeners : public QObject

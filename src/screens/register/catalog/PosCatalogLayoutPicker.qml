@@ -12,8 +12,8 @@ PosDialogShell {
 
     title: "Item images"
     icon: "image"
-    maxWidth: 420
-    closeAction: function() { Overlays.closeFrom(root, true) }
+    // The rows get 420 px inside the frame's 20 px sides; Done is the one action.
+    maxWidth: 460
 
     readonly property var rows: [
         { layout: 0, icon: "image", title: "Images", description: "Item photos on the cards. Items without a photo use color tiles" },

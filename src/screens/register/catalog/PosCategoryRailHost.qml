@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import Kovra.Kit
 import Kovra.Catalog
 import "qrc:/widgets"
@@ -37,14 +38,38 @@ Item {
         width: edge + (selected ? 5 : 0)
         height: width
         Behavior on width { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
-        Rectangle {
+        readonly property real ringRadius: 0.28 * edge + 2.5
+        PosShadow {
+            visible: avatar.selected
+            anchors.fill: parent
+            anchors.margins: -spread
+            radius: avatar.ringRadius
+            shadows: [{ "dx": 0, "dy": 3, "blur": 8, "color": Theme.alpha(root.accentColor, 0.3) }]
+        }
+        // Gradient corner to corner; Qt 6.4's Rectangle only runs one axis.
+        Shape {
             anchors.fill: parent
             visible: avatar.selected
-            radius: 0.28 * avatar.edge + 2.5
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: root.accentColor }
-                GradientStop { position: 1; color: Qt.darker(root.accentColor, 1.22) }
+            ShapePath {
+                strokeWidth: -1
+                fillGradient: LinearGradient {
+                    x1: 0
+                    y1: 0
+                    x2: avatar.width
+                    y2: avatar.height
+                    GradientStop { position: 0; color: root.accentColor }
+                    GradientStop { position: 1; color: Qt.tint(root.accentColor, Qt.rgba(0, 0, 0, 0.18)) }
+                }
+                startX: avatar.ringRadius
+                startY: 0
+                PathLine { x: avatar.width - avatar.ringRadius; y: 0 }
+                PathArc { x: avatar.width; y: avatar.ringRadius; radiusX: avatar.ringRadius; radiusY: avatar.ringRadius }
+                PathLine { x: avatar.width; y: avatar.height - avatar.ringRadius }
+                PathArc { x: avatar.width - avatar.ringRadius; y: avatar.height; radiusX: avatar.ringRadius; radiusY: avatar.ringRadius }
+                PathLine { x: avatar.ringRadius; y: avatar.height }
+                PathArc { x: 0; y: avatar.height - avatar.ringRadius; radiusX: avatar.ringRadius; radiusY: avatar.ringRadius }
+                PathLine { x: 0; y: avatar.ringRadius }
+                PathArc { x: avatar.ringRadius; y: 0; radiusX: avatar.ringRadius; radiusY: avatar.ringRadius }
             }
         }
         Rectangle {
@@ -93,6 +118,11 @@ Item {
     Item {
         anchors.fill: parent
         visible: root.vertical
+        PosShadow {
+            anchors.fill: parent
+            anchors.margins: -spread
+            shadows: [{ "dx": 2, "dy": 0, "blur": 8, "color": Qt.rgba(0, 0, 0, Theme.dark ? 0.24 : 0.05) }]
+        }
         Rectangle { anchors.fill: parent; color: Theme.surface }
         Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.border }
         Row {
@@ -124,7 +154,8 @@ Item {
                 width: ListView.view.width
                 Item {
                     width: parent.width
-                    height: tile.height + 8
+                    // "All items" is followed by the divider alone.
+                    height: tile.height + (entry.index === 0 ? 0 : 8)
                     Rectangle {
                         id: tile
                         objectName: "categoryTile"
@@ -132,7 +163,9 @@ Item {
                         width: parent.width - 12
                         height: tileColumn.implicitHeight + 16
                         radius: 14
-                        color: entry.modelData.selected ? Theme.fillFor(root.accentColor) : (tileMouse.containsMouse ? Theme.alpha(root.accentColor, 0.06) : "transparent")
+                        color: entry.modelData.selected ? Theme.fillFor(root.accentColor)
+                               : tileMouse.pressed ? Theme.alpha(root.accentColor, 0.12)
+                               : tileMouse.containsMouse ? Theme.alpha(root.accentColor, 0.06) : "transparent"
                         border.width: entry.modelData.selected ? 1 : 0
                         border.color: Theme.alpha(root.accentColor, 0.2)
                         Column {

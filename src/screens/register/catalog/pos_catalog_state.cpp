@@ -10,6 +10,7 @@
 #include "screens/admin/admin_shell_state.h"
 #include "screens/admin/menu_import/admin_menu_import_state.h"
 #include "screens/cart/modifier_sheet.h"
+#include "screens/cart/pos_haptics.h"
 #include "utils/media_url.h"
 #include "utils/pos_layout.h"
 #include "widgets/pos_toast_host.h"
@@ -283,6 +284,7 @@ void PosCatalogState::submitSearch(const QString &text)
 
 void PosCatalogState::selectCategory(qint64 categoryId)
 {
+    PosHaptics::selectionTick();
     clearSearch();
     try {
         if (m_controller)
@@ -382,7 +384,8 @@ void PosCatalogState::runSetupAction(const QString &action)
         runPosTaskShowingErrors(openMenuImportForSetup(
             m_controller, MenuImportConfig::fromName(action == u"importZomato" ? QStringLiteral("zomato")
                                                      : action == u"aiSetup"    ? QStringLiteral("ai")
-                                                                               : QStringLiteral("import"))));
+                                                                               : QStringLiteral("import")),
+            QPointer<QObject>(this)));
 }
 
 int PosCatalogState::gridColumns(qreal bodyWidth, bool handheld)

@@ -179,7 +179,19 @@ void PosVoiceSearchState::onResult(const QString &words, bool isFinal)
         emit finalMatch(*match);
     setListening(!isFinal, *match);
     if (isFinal && m_speech)
-        stop();
+        stopSpeech(m_speech);
+}
+
+void PosVoiceSearchState::stopSpeech(PosSpeech *speech)
+{
+    // Started and forgotten: the button has already gone idle.
+    [](PosSpeech *speech) -> QCoro::Task<void> {
+        try {
+            co_await speech->stop();
+        } catch (...) {
+            qWarning().noquote() << "[VOICE] stop failed:" << posUserFacingError(std::current_exception());
+        }
+    }(speech);
 }
 
 QCoro::Task<void> PosVoiceSearchState::stopAsync()
@@ -195,13 +207,6 @@ void PosVoiceSearchState::dispose()
         return;
     const bool wasListening = m_listening;
     m_disposed = true;
-    if (wasListening && m_speech) {
-        [](PosSpeech *speech) -> QCoro::Task<void> {
-            try {
-                co_await speech->stop();
-            } catch (...) {
-                qWarning().noquote() << "[VOICE] stop on close failed";
-            }
-        }(m_speech);
-    }
+    if (wasListening && m_speech)
+        stopSpeech(m_speech);
 }

@@ -69,6 +69,7 @@ private:
     void setListening(bool listening, const QString &transcript = QString());
     void showError(const QString &message);
     void onResult(const QString &words, bool isFinal);
+    static void stopSpeech(PosSpeech *speech);
 
     QPointer<PosController> m_controller;
     PosSpeech *m_speech = nullptr;

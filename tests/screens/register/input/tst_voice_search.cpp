@@ -190,6 +190,9 @@ private slots:
         QVERIFY(!voice->listening());
         QCOMPARE(changes.last(), (QPair<bool, QString>(false, "masala dosa")));
         QTRY_VERIFY(dictation->calls.contains(QStringLiteral("stop")));
+        // Tapped, the recogniser's start, the partial match, the final one and the
+        // recogniser's end: the final match itself tells the host once.
+        QCOMPARE(changes.size(), 5);
         QVERIFY(toasts->toasts.isEmpty());
     }
 
