@@ -178,7 +178,7 @@ void PosOpenShiftFormState::dispose()
     if (m_dialog || m_busy || !m_controller || !m_controller->bootstrap())
         return;
     const PosBootstrap &bootstrap = *m_controller->bootstrap();
-    const double typed = PosMoneyInput::read(m_amount);
+    const double typed = PosMoneyInput::read(m_amount.text());
     if (typed > 0 && bootstrap.currentShift && !bootstrap.posBlocked) {
         showPosErrorSnackBar(shiftText(
             "shiftFloatNotRecorded",
