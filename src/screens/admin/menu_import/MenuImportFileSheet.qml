@@ -24,7 +24,7 @@ Rectangle {
             spacing: 10
             PosIconButton {
                 objectName: "fileSheetBack"
-                icon: "chevron_left"
+                icon: "arrow_back"
                 tooltip: "Back"
                 onClicked: Overlays.dismissFrom(root)
             }
