@@ -671,7 +671,7 @@ Rectangle {
                 visible: root.state !== null && root.state.errorReport.length > 0
                 width: parent.width
                 height: visible ? report.implicitHeight + 24 : 0
-                radius: 12
+                radius: 16
                 color: Theme.surface
                 border.color: Theme.border
                 TextEdit {
