@@ -13,6 +13,8 @@ Item {
     property color fill: Theme.primary
     property color textColor: kind === "outlined" ? Theme.inkMuted
                               : (kind === "text" ? (Qt.colorEqual(fill, Theme.primary) ? Theme.primaryInk : fill) : "white")
+    // An outlined button's frame; a brand button takes its own colour.
+    property color outline: Theme.border
     property int textWeight: kind === "outlined" || kind === "text" ? 700 : 800
     property real textSize: 15
     // While the button's work runs a spinner takes the icon's place, or the
@@ -36,7 +38,7 @@ Item {
         color: root.kind === "outlined" || root.kind === "text" ? "transparent"
                : (Qt.colorEqual(root.textColor, "white") ? Theme.fillFor(root.fill) : root.fill)
         borderWidth: root.kind === "outlined" ? 1 : 0
-        borderColor: Theme.border
+        borderColor: root.outline
     }
     Rectangle {
         anchors.fill: parent

@@ -181,6 +181,7 @@ private slots:
     void itemOfAnotherItemsNameAsksFirst();
     void reorderScreenSendsWholeListsAndRebuilds();
     void modifiersScreenSearchWritesAndRetry();
+    void menuPagesRedrawWhenTheLanguageChanges();
     void modifierRulesNoGuestCanMeetAreRefused_data();
     void modifierRulesNoGuestCanMeetAreRefused();
 
@@ -808,6 +809,37 @@ void TestAdminMenuEditor::reorderScreenSendsWholeListsAndRebuilds()
 
     state.selectCategory(3);
     QCOMPARE(state.itemsBody(), QStringLiteral("No items in this category."));
+}
+
+// Labels built in C++ are read again only when the page hears of the new language.
+void TestAdminMenuEditor::menuPagesRedrawWhenTheLanguageChanges()
+{
+    Rig rig;
+    rig.startSignedIn(manager);
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(menuJson())));
+    PosAdminController controller(rig.api.get(), rig.controller.get());
+    posWait(controller.loadMenu());
+    AdminMenuScreenState menu(&controller);
+    AdminModifiersState modifiers(&controller);
+    AdminMenuReorderState reorder(&controller);
+    QSignalSpy menuRedraws(&menu, &AdminMenuScreenState::changed);
+    QSignalSpy modifierRedraws(&modifiers, &AdminModifiersState::changed);
+    QSignalSpy reorderRedraws(&reorder, &AdminMenuReorderState::changed);
+
+    PosTranslationStore &store = PosTranslationStore::instance();
+    store.replaceCatalogs({{QStringLiteral("es"),
+                            {{QStringLiteral("adminMenuAll"), QStringLiteral("Todo")},
+                             {QStringLiteral("adminMenuReorderItemsIn"), QStringLiteral("Artículos en {name}")}}}});
+    store.setActiveLocale(QStringLiteral("es"));
+    const bool allHeard = !menuRedraws.isEmpty() && !modifierRedraws.isEmpty() && !reorderRedraws.isEmpty();
+    const QString chip = menu.mobileChips().first().toMap().value("name").toString();
+    const QString title = reorder.itemsTitle();
+    store.setActiveLocale(QStringLiteral("en"));
+    store.replaceCatalogs({});
+
+    QVERIFY(allHeard);
+    QCOMPARE(chip, QStringLiteral("Todo"));
+    QCOMPARE(title, QStringLiteral("Artículos en Drinks"));
 }
 
 void TestAdminMenuEditor::modifiersScreenSearchWritesAndRetry()

@@ -403,6 +403,7 @@ SpokenMenuOverlay {
         QVERIFY(load("import \"qrc:/screens/admin/menu_import\"\nAdminMenuImportScreen { state: sourcesState }",
                      QSize(1280, 800)));
         QTRY_VERIFY(find("sourceTile_zomato"));
+        QCOMPARE(find("pageTitle")->property("text").toString(), QString()); // the hub gives no title
         tap(find("sourceTile_zomato"));
         QTRY_COMPARE(sources->phase(), QStringLiteral("outlet"));
         QTRY_VERIFY(find("outletLink") && find("outletLink")->isVisible());

@@ -63,8 +63,10 @@ Column {
                 spacing: 2
                 Row {
                     spacing: 8
-                    PosText { text: modelData.title; font.weight: Font.Bold }
-                    AdminChip { objectName: "liveBadge"; visible: modelData.live; look: Object.assign({}, AdminKit.statusChip("ready"), { label: L10n.text("adminLive", L10n.revision) }) }
+                    // A long name wraps inside the card instead of running past its edge.
+                    PosText { width: Math.min(implicitWidth, body.width - (liveBadge.visible ? liveBadge.width + 8 : 0))
+                              text: modelData.title; font.weight: Font.Bold; wrapMode: Text.Wrap }
+                    AdminChip { id: liveBadge; objectName: "liveBadge"; visible: modelData.live; look: Object.assign({}, AdminKit.statusChip("ready"), { label: L10n.text("adminLive", L10n.revision) }) }
                 }
                 PosText { visible: modelData.detail.trim().length > 0; width: parent.width; text: modelData.detail; font.pixelSize: 12; color: Theme.inkMuted; wrapMode: Text.Wrap }
             }

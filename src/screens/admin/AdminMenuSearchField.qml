@@ -19,6 +19,10 @@ Item {
         x: 36
         width: parent.width - 36 - (clear.visible ? 36 : 4)
         anchors.verticalCenter: parent.verticalCenter
+        // The icon already keeps the text off the edge: the whole width is for the hint
+        // ("Search items in all categories" in a 280 px field).
+        leftPadding: 0
+        rightPadding: 0
         placeholderText: root.hint
         placeholderTextColor: Theme.inkMuted
         background: null

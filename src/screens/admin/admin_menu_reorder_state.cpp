@@ -27,7 +27,8 @@ AdminMenuReorderState::AdminMenuReorderState(PosAdminController *controller, QOb
 {
     if (!controller)
         return;
-    connect(controller, &PosAdminController::changed, this, [this] {
+    // The panel titles and hints are built here: they follow a language switch too.
+    adminRedrawOn(this, controller, nullptr, [this] {
         if (!m_disposed)
             emit changed();
     });

@@ -54,11 +54,11 @@ AdminMenuScreenState::AdminMenuScreenState(PosAdminController *controller, QObje
 AdminMenuScreenState::AdminMenuScreenState(PosAdminController *controller, Neighbours neighbours, QObject *parent)
     : QObject(parent), m_controller(controller), m_neighbours(std::move(neighbours))
 {
-    if (controller)
-        connect(controller, &PosAdminController::changed, this, [this] {
-            if (!m_disposed)
-                emit changed();
-        });
+    // Labels built here ("All", "All day", the summary) follow a language switch too.
+    adminRedrawOn(this, controller, nullptr, [this] {
+        if (!m_disposed)
+            emit changed();
+    });
 }
 
 AdminMenuScreenState::~AdminMenuScreenState()

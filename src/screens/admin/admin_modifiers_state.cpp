@@ -205,11 +205,11 @@ AdminModifiersState::AdminModifiersState(PosAdminController *controller, QObject
 AdminModifiersState::AdminModifiersState(PosAdminController *controller, Neighbours neighbours, QObject *parent)
     : QObject(parent), m_controller(controller), m_neighbours(std::move(neighbours))
 {
-    if (controller)
-        connect(controller, &PosAdminController::changed, this, [this] {
-            if (!m_disposed)
-                emit changed();
-        });
+    // The summary and the cards' labels are built here: they follow a language switch too.
+    adminRedrawOn(this, controller, nullptr, [this] {
+        if (!m_disposed)
+            emit changed();
+    });
 }
 
 AdminModifiersState::~AdminModifiersState()

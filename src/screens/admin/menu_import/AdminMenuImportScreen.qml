@@ -350,8 +350,17 @@ Rectangle {
                     }
                 }
                 TextField {
+                    id: reviewSearch
                     objectName: "reviewSearch"
                     width: parent.width
+                    // Dense and outlined: it filters the cards, it is not one of them.
+                    height: 40
+                    topPadding: 0
+                    bottomPadding: 0
+                    verticalAlignment: TextInput.AlignVCenter
+                    background: Rectangle { radius: 10; color: "transparent"
+                                            border.width: reviewSearch.activeFocus ? 2 : 1
+                                            border.color: reviewSearch.activeFocus ? root.accent : Theme.border }
                     placeholderText: "Search items"
                     placeholderTextColor: Theme.inkMuted
                     leftPadding: 36
@@ -647,7 +656,6 @@ Rectangle {
                                       text: root.state ? root.state.recordFileName : ""; color: Theme.inkMuted }
                         }
                     }
-                    PosDialogButton { objectName: "endedStartOver"; kind: "outlined"; text: "Upload another menu"; onClicked: root.state.startOver() }
                 }
             }
 
@@ -663,7 +671,7 @@ Rectangle {
                 visible: root.state !== null && root.state.errorReport.length > 0
                 width: parent.width
                 height: visible ? report.implicitHeight + 24 : 0
-                radius: 12
+                radius: 16
                 color: Theme.surface
                 border.color: Theme.border
                 TextEdit {
@@ -898,7 +906,7 @@ Rectangle {
                     spacing: 12
                     Row {
                         spacing: 10
-                        PosIconButton { objectName: "outletBack"; icon: "chevron_left"; tooltip: "Back"; enabled: !root.busy
+                        PosIconButton { objectName: "outletBack"; icon: "arrow_back"; tooltip: "Back"; enabled: !root.busy
                                         color: "#344054"; onClicked: root.state.backToSources() }
                         ZomatoMark { size: 46 }
                         PosText { anchors.verticalCenter: parent.verticalCenter; text: "Zomato menu"; font.pixelSize: 16; font.bold: true; color: "#101828" }
@@ -942,6 +950,7 @@ Rectangle {
                         kind: "outlined"
                         icon: "open_in_new"
                         textColor: Theme.readableOn("#E23744", "#FFFFFF")
+                        outline: "#E23744"
                         enabled: !root.busy
                         text: "Open Zomato Partner app"
                         onClicked: outlet.panelError = root.state.openPartnerApp()

@@ -12,6 +12,8 @@ Rectangle {
     radius: 24
     color: Theme.dark ? "#111827" : "#FFFFFF"
     readonly property bool handheldOs: Qt.platform.os === "android" || Qt.platform.os === "ios"
+    // Rounded at the top only: the sheet stands on the window's bottom edge.
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
 
     Column {
         id: column
@@ -24,7 +26,7 @@ Rectangle {
             spacing: 10
             PosIconButton {
                 objectName: "fileSheetBack"
-                icon: "chevron_left"
+                icon: "arrow_back"
                 tooltip: "Back"
                 onClicked: Overlays.dismissFrom(root)
             }

@@ -32,8 +32,8 @@ struct MenuImportConfig
 {
     std::optional<MenuImportSource> initialSource;
     bool aiAssistDefault = true;
-    // The page's name when the opener gives none of its own.
-    QString title = QStringLiteral("AI Menu Upload");
+    // The bar's title; the hub opens the page without one (its source choice heads the page).
+    QString title;
     int resetToken = 0;
 
     static MenuImportConfig fromName(const QString &name); // "", "zomato", "ai", "import"
