@@ -392,14 +392,11 @@ QCoro::Task<void> PosController::handleStartFailure(std::exception_ptr failure, 
     QPointer<PosController> self(this);
     std::optional<int> status;
     bool serverFailure = false;
-    bool timedOut = false;
     try {
         std::rethrow_exception(failure);
     } catch (const PosApiException &error) {
         serverFailure = true;
         status = error.statusCode();
-    } catch (const PosTimeoutError &) {
-        timedOut = true;
     } catch (...) {
     }
 
@@ -418,9 +415,9 @@ QCoro::Task<void> PosController::handleStartFailure(std::exception_ptr failure, 
     if (!self || started)
         co_return;
 
-    // Only a resume that failed otherwise than by a server answer or the time
-    // limit gives the session up; everything else keeps it for Retry.
-    if (serverFailure || timedOut || !resuming || !m_session) {
+    // A server that answered keeps the session for Retry; a resume that got no
+    // usable answer in time (or an unreadable one) gives it up.
+    if (serverFailure || !resuming || !m_session) {
         setPhase(PosAppPhase::error);
         setErrorFrom(failure);
         co_return;
