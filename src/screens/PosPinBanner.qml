@@ -54,7 +54,7 @@ Item {
                     wrapMode: Text.WordWrap
                     text: L10n.text("pinBannerTitle", L10n.revision)
                     color: Theme.softForeground(root.accent, Theme.dark)
-                    font.weight: 900
+                    font.weight: Font.ExtraBold
                 }
                 PosText {
                     width: parent.width
