@@ -149,7 +149,6 @@ PosAuthScaffold {
                     objectName: "signOutButton"
                     anchors.horizontalCenter: parent.horizontalCenter
                     kind: "text"
-                    icon: "logout"
                     enabled: !picker.busy
                     text: L10n.text("commonSignOut", L10n.revision)
                     onClicked: picker.signOut()

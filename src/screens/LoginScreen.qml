@@ -226,6 +226,7 @@ PosAuthScaffold {
                     objectName: "pairButton"
                     width: parent.width
                     height: 48
+                    radius: 16
                     kind: "outlined"
                     icon: "tablet"
                     enabled: !loginForm.busy

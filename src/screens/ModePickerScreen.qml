@@ -153,7 +153,6 @@ PosAuthScaffold {
                     objectName: "signOutButton"
                     anchors.horizontalCenter: parent.horizontalCenter
                     kind: "text"
-                    icon: "logout"
                     text: L10n.text("commonSignOut", L10n.revision)
                     onClicked: picker.signOut()
                 }

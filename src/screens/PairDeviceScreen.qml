@@ -133,6 +133,7 @@ PosAuthScaffold {
                     objectName: "newCodeButton"
                     width: parent.width
                     height: 48
+                    radius: 16
                     kind: "outlined"
                     icon: "refresh"
                     text: "Generate new code"

@@ -54,7 +54,7 @@ Item {
                     wrapMode: Text.WordWrap
                     text: L10n.text("pinBannerTitle", L10n.revision)
                     color: Theme.softForeground(root.accent, Theme.dark)
-                    font.weight: 900
+                    font.weight: Font.ExtraBold
                 }
                 PosText {
                     width: parent.width
@@ -65,17 +65,21 @@ Item {
                     lineHeight: 1.35
                 }
                 Row {
-                    spacing: 8
-                    Button {
+                    spacing: 4
+                    // Kit text buttons: the labels read as written, not in capitals.
+                    x: -sidePadding
+                    readonly property real sidePadding: setNow.sidePadding
+                    PosDialogButton {
+                        id: setNow
                         objectName: "pinBannerSetNow"
-                        flat: true
+                        kind: "text"
                         text: L10n.text("pinPromptSetNow", L10n.revision)
-                        palette.buttonText: Theme.softForeground(root.accent, Theme.dark)
+                        textColor: Theme.softForeground(root.accent, Theme.dark)
                         onClicked: root.openSetPin()
                     }
-                    Button {
+                    PosDialogButton {
                         objectName: "pinBannerNotNow"
-                        flat: true
+                        kind: "text"
                         text: L10n.text("pinPromptNotNow", L10n.revision)
                         onClicked: banner.dismiss()
                     }

@@ -126,6 +126,7 @@ Rectangle {
                             objectName: "newPinEntry"
                             text: form.newPin
                             onEdited: function (value) { form.newPin = value }
+                            onCaretMoved: form.caretMoved("newPin")
                             Component.onCompleted: takeFocus()
                         }
 
@@ -135,6 +136,7 @@ Rectangle {
                             objectName: "confirmPinEntry"
                             text: form.confirmPin
                             onEdited: function (value) { form.confirmPin = value }
+                            onCaretMoved: form.caretMoved("confirmPin")
                         }
 
                         PosText { text: L10n.text("pinAccountPassword", L10n.revision); color: Theme.ink; font.weight: 700 }
@@ -227,6 +229,7 @@ Rectangle {
         id: entry
         property string text: ""
         signal edited(string value)
+        signal caretMoved()
         readonly property int length: 6
         readonly property real boxWidth: Math.max(34, Math.min(48, ((width > 0 ? width : 320) - 40) / 6))
         width: parent ? parent.width : 320
@@ -275,6 +278,8 @@ Rectangle {
             selectByMouse: false
             text: entry.text
             onTextEdited: entry.edited(text)
+            // A caret move of its own (text already in step with the page).
+            onCursorPositionChanged: if (activeFocus && text === entry.text) entry.caretMoved()
         }
         MouseArea {
             anchors.fill: parent

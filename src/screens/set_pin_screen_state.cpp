@@ -53,6 +53,19 @@ void SetPinScreenState::setConfirmPin(const QString &pin)
         emit focusRequested(QStringLiteral("password"));
 }
 
+void SetPinScreenState::caretMoved(const QString &field)
+{
+    if (m_busy || m_resetting)
+        return;
+    const bool newPin = field == QLatin1String("newPin");
+    if (!m_errorText.isEmpty()) {
+        clearError();
+        emit changed();
+    }
+    if ((newPin ? m_newPin : m_confirmPin).size() == pinLength)
+        emit focusRequested(newPin ? QStringLiteral("confirmPin") : QStringLiteral("password"));
+}
+
 void SetPinScreenState::setPassword(const QString &password)
 {
     if (password == m_password)
@@ -119,8 +132,11 @@ QCoro::Task<void> SetPinScreenState::submitPin()
     }
     if (confirmation != pin) {
         m_errorText = tr_("pinMismatch", mismatchText);
-        m_confirmPin.clear(); // not an edit: the message stays
+        // Not an edit: the message stays, although the entry's caret moves.
+        m_confirmPin.clear();
+        m_resetting = true;
         emit changed();
+        m_resetting = false;
         emit focusRequested(QStringLiteral("confirmPin"));
         co_return;
     }

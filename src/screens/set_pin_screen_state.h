@@ -65,6 +65,9 @@ public:
     Q_INVOKABLE void togglePasswordHidden();
     Q_INVOKABLE void submit();
     QCoro::Task<void> submitPin();
+    // The caret of a PIN entry moved without its text changing ("newPin" or
+    // "confirmPin"): counts as an edit of that entry.
+    Q_INVOKABLE void caretMoved(const QString &field);
 
 signals:
     void changed();
@@ -84,6 +87,8 @@ private:
     QString m_password;
     bool m_busy = false;
     bool m_passwordHidden = true;
+    // Set while the page itself empties an entry, whose caret then moves.
+    bool m_resetting = false;
     QString m_errorText;
 };
 

@@ -2,7 +2,7 @@ import QtQuick
 import Kovra.Kit
 
 // The kit's action button: "filled", "tonal", "outlined" or "text" (no
-// frame, accent-coloured label); at least 48 px high, corners 12, an
+// frame, accent-coloured label); at least 48 px high, corners 12 unless set, an
 // optional leading icon, text centred. Disabled buttons are dimmed; a busy
 // one shows a spinner and takes no taps.
 Item {
@@ -17,6 +17,7 @@ Item {
     property color outline: Theme.border
     property int textWeight: kind === "outlined" || kind === "text" ? 700 : 800
     property real textSize: 15
+    property real radius: 12
     // While the button's work runs a spinner takes the icon's place, or the
     // label's on a button without an icon.
     property bool busy: false
@@ -33,7 +34,7 @@ Item {
 
     PosBox {
         anchors.fill: parent
-        radius: 12
+        radius: root.radius
         // A white label gets a fill dark enough to read on.
         color: root.kind === "outlined" || root.kind === "text" ? "transparent"
                : (Qt.colorEqual(root.textColor, "white") ? Theme.fillFor(root.fill) : root.fill)
@@ -42,7 +43,7 @@ Item {
     }
     Rectangle {
         anchors.fill: parent
-        radius: 12
+        radius: root.radius
         color: root.kind === "outlined" ? Theme.ink : (root.kind === "text" ? root.textColor : "white")
         opacity: mouse.pressed ? 0.12 : (mouse.containsMouse || root.activeFocus ? 0.05 : 0)
     }

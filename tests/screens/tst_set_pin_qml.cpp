@@ -27,6 +27,19 @@ class TestSetPinQml : public QObject, public QmlScreenHarness
             QTest::keyClick(window, *c);
     }
 
+    // The page at desktop size with "123456" typed as the new PIN.
+    SetPinScreenState *loadPageWithNewPin()
+    {
+        QQuickItem *page = load("SetPinScreen {}", QSize(1280, 800));
+        if (!page)
+            return nullptr;
+        QTest::qWait(50);
+        auto *state = page->property("state").value<SetPinScreenState *>();
+        if (state)
+            type("123456");
+        return state;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -67,12 +80,8 @@ private slots:
     // Typed digits walk the focus to the password; Enter there validates.
     void typingMovesFocusAndEnterSubmits()
     {
-        QQuickItem *page = load("SetPinScreen {}", QSize(1280, 800));
-        QVERIFY(page);
-        QTest::qWait(50);
-        auto *state = page->property("state").value<SetPinScreenState *>();
+        SetPinScreenState *state = loadPageWithNewPin();
         QVERIFY(state);
-        type("123456");
         QCOMPARE(state->newPin(), QString("123456"));
         type("123457");
         QCOMPARE(state->confirmPin(), QString("123457"));
@@ -82,6 +91,27 @@ private slots:
         QVERIFY(error);
         QCOMPARE(error->property("text").toString(), SetPinScreenState::mismatchText);
         QCOMPARE(state->confirmPin(), QString());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // Moving the caret of a PIN entry is an edit: it ends the message and, on a
+    // full entry, moves on. The page's own emptying of a focused entry is not.
+    void caretMoveCountsAsAnEdit()
+    {
+        SetPinScreenState *state = loadPageWithNewPin();
+        QVERIFY(state);
+        type("12");
+        QVERIFY(QMetaObject::invokeMethod(state, "submit"));
+        QCOMPARE(state->errorText(), SetPinScreenState::mismatchText);
+        QCOMPARE(state->confirmPin(), QString());
+
+        QTest::qWait(600); // the card's entrance
+        tap(find(QStringLiteral("newPinEntry")));
+        QTest::keyClick(window, Qt::Key_Left);
+        QCOMPARE(state->errorText(), QString());
+        type("9");
+        QCOMPARE(state->newPin(), QString("123456"));
+        QCOMPARE(state->confirmPin(), QString("9"));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
