@@ -400,6 +400,8 @@ PosAuthScaffold {
             subtitle: L10n.text("confirmDestructiveSubtitle", L10n.revision)
             icon: "warning"
             accent: "#B91C1C"
+            // Red in the dark theme too, as every destructive confirmation.
+            tone: Theme.dark ? "danger" : "accent"
             closeAction: function() { lockState.closeSignOutConfirm() }
 
             PosText {
