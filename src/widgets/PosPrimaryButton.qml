@@ -11,6 +11,9 @@ Item {
     property var action: null
     property string icon: ""
     property bool busy: false
+    // Busy, the label stays and a small spinner takes the icon's place (a
+    // label that says what runs, such as "Saving setup").
+    property bool busyKeepsLabel: false
     property bool expand: false
     property color color: Theme.primary
     property var gradient: null
@@ -62,13 +65,13 @@ Item {
 
     PosSpinner {
         anchors.centerIn: parent
-        visible: root.busy
+        visible: root.busy && !root.busyKeepsLabel
         color: "white"
     }
 
     Item {
         id: contentBox
-        visible: !root.busy
+        visible: !root.busy || root.busyKeepsLabel
         anchors.fill: parent
         anchors.topMargin: 12
         anchors.bottomMargin: 12
@@ -83,8 +86,15 @@ Item {
             scale: Math.min(1, contentBox.width / Math.max(1, implicitWidth),
                             contentBox.height / Math.max(1, implicitHeight))
 
+            PosSpinner {
+                objectName: "labelSpinner"
+                visible: root.busy && root.busyKeepsLabel
+                width: root.sizing.iconSize
+                height: width
+                anchors.verticalCenter: parent.verticalCenter
+            }
             PosIcon {
-                visible: root.icon.length > 0
+                visible: root.icon.length > 0 && !(root.busy && root.busyKeepsLabel)
                 name: root.icon
                 color: "white"
                 width: root.sizing.iconSize
@@ -92,7 +102,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Item {
-                visible: root.icon.length > 0 && label.visible
+                visible: (root.icon.length > 0 || (root.busy && root.busyKeepsLabel)) && label.visible
                 width: root.sizing.gap
                 height: 1
             }

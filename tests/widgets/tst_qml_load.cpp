@@ -597,6 +597,16 @@ void TestQmlLoad::primaryButtonSizedByItsContentShowsItsLabel()
     QVERIFY(label);
     QTRY_VERIFY(label->isVisible());
     QVERIFY(label->width() >= label->implicitWidth());
+    // Busy: the spinner alone, or, where the label says what runs, the label
+    // with a small spinner in the icon's place.
+    button->setProperty("busy", true);
+    QVERIFY(!label->isVisible());
+    button->setProperty("busyKeepsLabel", true);
+    QVERIFY(label->isVisible());
+    QQuickItem *spinner = button->findChild<QQuickItem *>(QStringLiteral("labelSpinner"));
+    QVERIFY(spinner && spinner->isVisible());
+    button->setProperty("busy", false);
+    QVERIFY(!spinner->isVisible());
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 

@@ -420,6 +420,7 @@ Item {
                 text: root.state && root.state.savingSetup ? "Saving setup" : "Save setup"
                 icon: "save"
                 busy: root.state !== null && root.state.savingSetup
+                busyKeepsLabel: true
                 action: function() { root.state.saveSetup(slugField.text, branchField.text) }
             }
         }

@@ -234,7 +234,7 @@ Item {
             Row {
                 visible: root.state !== null && root.state.hasPickedSlide
                 spacing: 10
-                PosPrimaryButton { objectName: "saveSlideButton"; text: "Save to display"; icon: "cloud_upload"; busy: root.busy; action: function() { root.state.saveSlide() } }
+                PosPrimaryButton { objectName: "saveSlideButton"; text: "Save to display"; icon: "cloud_upload"; busy: root.busy; busyKeepsLabel: true; action: function() { root.state.saveSlide() } }
                 SmallButton { anchors.verticalCenter: parent.verticalCenter; label: "Cancel"; active: !root.busy; onClicked: root.state.cancelSlide() }
             }
         }
@@ -280,7 +280,7 @@ Item {
             PosText { text: root.state ? root.state.soundLine : ""; font.pixelSize: 13 }
             Row {
                 spacing: 10
-                PosPrimaryButton { text: "Save to display"; icon: "cloud_upload"; busy: root.busy; action: function() { root.state.saveSound() } }
+                PosPrimaryButton { text: "Save to display"; icon: "cloud_upload"; busy: root.busy; busyKeepsLabel: true; action: function() { root.state.saveSound() } }
                 SmallButton { anchors.verticalCenter: parent.verticalCenter; label: "Listen"; active: !root.busy; onClicked: root.state.previewSound() }
                 SmallButton { anchors.verticalCenter: parent.verticalCenter; label: "Cancel"; active: !root.busy; onClicked: root.state.cancelSound() }
             }
