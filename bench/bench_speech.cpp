@@ -291,7 +291,7 @@ void BM_TensMenu(benchmark::State &state)
         const SpokenAudio audio = speakMenu(menu, QStringLiteral("en-us"), int(state.range(0)));
         const QString transcript = dictate(menu, audio, dir.filePath(QStringLiteral("tens.wav")));
         score = scoreSpokenMenu(parseVoiceMenu(transcript), menu.items);
-        qInfo("%lld: %d/%d prices: %s", state.range(0), score.prices, score.items, qPrintable(transcript));
+        qInfo("%lld: %d/%d prices: %s", static_cast<long long>(state.range(0)), score.prices, score.items, qPrintable(transcript));
     }
     state.counters["items"] = score.items;
     state.counters["prices"] = score.prices;

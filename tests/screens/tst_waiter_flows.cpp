@@ -632,8 +632,8 @@ private slots:
         posWait(tables.tapTableAsync(c.waiterTables().at(1)));
         QVERIFY(sheetArgs.value("order").isNull());
         WaiterTableActionsState sheet;
-        for (const QString &key : {"status", "order", "capacity", "currency", "unsentLabel", "nothingSent"})
-            sheet.setProperty(key.toUtf8(), sheetArgs.value(key));
+        for (const char *key : {"status", "order", "capacity", "currency", "unsentLabel", "nothingSent"})
+            sheet.setProperty(key, sheetArgs.value(QString::fromLatin1(key)));
         QCOMPARE(sheet.statusHint(), QStringLiteral("Ticket closed — mark cleaning or free the table."));
         QCOMPARE(sheet.primary().value("action").toString(), QStringLiteral("markCleaning"));
 

@@ -83,7 +83,7 @@ void prepareGalleryReports(QQmlEngine &engine, const QString &scene)
     close->setController(controller);
     // "Over" also holds a cash sale still queued offline.
     const bool over = scene.contains(QLatin1String("Over"));
-    close->showSummary(summary(), over ? PosUnsyncedCash{1, 6.52} : PosUnsyncedCash{});
+    close->showSummary(summary(), over ? PosUnsyncedCash{1, 6.52, {}} : PosUnsyncedCash{});
     close->setCountedText(over ? QStringLiteral("372.00") : QStringLiteral("350.00"));
     context->setContextProperty(QStringLiteral("closeShift"), close);
 
