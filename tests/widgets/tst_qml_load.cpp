@@ -65,6 +65,10 @@ const Snippet snippets[] = {
     {"PosPlatformLogo", "PosPlatformLogo { logoHeight: 60; maxWidth: 200 }"},
     {"PosPoweredBy", "Column { PosPoweredBy {} PosPoweredBy { compact: true; branding: ({ powered_by_text: 'Run by us' }) } }"},
     {"PosNetworkLogo", "PosNetworkLogo { url: 'file:///not/a/logo.png' }"},
+    {"PosOpacityMask", "Item { width: 120; height: 80\n"
+                       "  Rectangle { id: corners; anchors.fill: parent; radius: 12; visible: false }\n"
+                       "  Rectangle { anchors.fill: parent; color: 'orange'; layer.enabled: true\n"
+                       "    layer.effect: PosOpacityMask { maskSource: corners } } }"},
     {"PosPickerRow", "Column { width: 300; PosPickerRow { title: 'Dark'; hint: 'Always dark'; icon: 'dark_mode'; current: true } }"},
     {"PosAppBarThemeButton", "PosAppBarThemeButton {}"},
     {"PosAppearancePickerDialog", "PosAppearancePickerDialog { anchors.fill: parent }"},

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Kovra.Kit
 import Kovra.Catalog
 import "qrc:/widgets"
@@ -331,7 +330,7 @@ Item {
         id: box
         clip: true
         layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && width > 0 && height > 0
-        layer.effect: OpacityMask {
+        layer.effect: PosOpacityMask {
             maskSource: Rectangle { width: box.width; height: box.height; radius: box.radius }
         }
     }
@@ -401,7 +400,7 @@ Item {
                 height: Math.max(0, Math.min(photoRoot.plan.image, parent.height - footer.height - inset))
                 clip: true
                 layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && width > 0 && height > 0
-                layer.effect: OpacityMask { maskSource: imageMask }
+                layer.effect: PosOpacityMask { maskSource: imageMask }
                 PosBox {
                     anchors.fill: parent
                     color: Theme.surfaceMuted

@@ -1,5 +1,7 @@
 #include <QBuffer>
 #include <QImage>
+#include <QSGRendererInterface>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "catalog_fixture.h"
@@ -532,6 +534,40 @@ private slots:
             QCOMPARE(area->width(), card->width() - 2 * area->x());
             QCOMPARE(area->property("cornerRadius").toReal(), 18.5); // selected: 1.5 px border
         }
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    // Under a GPU renderer the photo's top corners follow the frame's rounding:
+    // the mask's shader must load and read the mask (a broken one draws the
+    // photo square, or not at all).
+    void photoCornersAreRounded()
+    {
+        if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+            QSKIP("the software renderer clips photos square");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath("photo.png"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pngBytes()) > 0);
+        file.close();
+        QQuickItem *card = load(kImport + "PosMenuItemCard { width: 170; height: 200; name: \"Thali\"; "
+                                          "priceAmount: \"$9.00\"; photoUrl: \""
+                                    + QUrl::fromLocalFile(file.fileName()).toEncoded() + "\" }",
+                                QSize(300, 300));
+        QVERIFY(card);
+        QTRY_VERIFY(find("cardPhoto") && find("cardPhoto")->property("status").toInt() == 1); // Image.Ready
+        QQuickItem *area = find("cardImageArea");
+        QVERIFY(area);
+        const QColor photo("#F97316");
+        const auto pixel = [&](qreal x, qreal y) {
+            return window->grabWindow().pixelColor(area->mapToScene(QPointF(x, y)).toPoint());
+        };
+        const auto near = [](QColor a, QColor b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 24;
+        };
+        QTRY_VERIFY2(near(pixel(area->width() / 2, area->height() / 2), photo),
+                     qPrintable(pixel(area->width() / 2, area->height() / 2).name()));
+        for (const QPointF corner : {QPointF(1, 1), QPointF(area->width() - 2, 1)})
+            QVERIFY2(!near(pixel(corner.x(), corner.y()), photo), qPrintable(pixel(corner.x(), corner.y()).name()));
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 
