@@ -26,6 +26,7 @@
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlFileSelector>
 #include <QQuickStyle>
+#include <QResource>
 
 namespace {
 
@@ -35,6 +36,19 @@ const char *const fontFiles[] = {
     ":/fonts/Inter-Bold.otf",    ":/fonts/Inter-ExtraBold.otf", ":/fonts/Inter-Black.otf",
 };
 
+// The faces are stored uncompressed in the program: handed over in place,
+// only the pages the glyphs in use touch are read in, where loading them by
+// name would copy every face whole onto the heap.
+int addResourceFont(const char *path)
+{
+    const QString name = QString::fromLatin1(path);
+    const QResource resource(name);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data())
+        return QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size()));
+    return QFontDatabase::addApplicationFont(name);
+}
+
 void registerFontsOnce()
 {
     static bool done = false;
@@ -43,7 +57,7 @@ void registerFontsOnce()
     done = true;
     bool any = false;
     for (const char *file : fontFiles) {
-        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
+        if (addResourceFont(file) < 0)
             qWarning("Could not load the font %s", file);
         else
             any = true;
@@ -51,7 +65,7 @@ void registerFontsOnce()
     // Glyphs Inter lacks (a language's own name in Devanagari) come from the
     // shipped face, not from whatever the machine happens to have.
     const char *devanagari = ":/fonts/Lohit-Devanagari.ttf";
-    const int devanagariId = QFontDatabase::addApplicationFont(QString::fromLatin1(devanagari));
+    const int devanagariId = addResourceFont(devanagari);
     if (devanagariId < 0)
         qWarning("Could not load the font %s", devanagari);
     else

@@ -59,7 +59,20 @@ void PosThemeFade::finish()
 {
     setVisible(false);
     m_snapshot = QImage();
+    update();
     emit fadingChanged();
+}
+
+// The scene graph asks even a hidden painted item for its node once, and the
+// node keeps a window-sized render target for the whole run: only a running
+// fade gets one, and it goes with the snapshot.
+QSGNode *PosThemeFade::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
+{
+    if (m_snapshot.isNull()) {
+        delete oldNode;
+        return nullptr;
+    }
+    return QQuickPaintedItem::updatePaintNode(oldNode, data);
 }
 
 void PosThemeFade::paint(QPainter *painter)
