@@ -27,53 +27,119 @@ bool containsFolded(const std::optional<QString> &text, const QString &query)
     return text && searchFold(*text).contains(query);
 }
 
-// The same few language codes and field names come back on every item: one
-// shared string each instead of a copy per item.
-QString sharedKey(QString key)
+void appendVarint(QByteArray &out, qsizetype value)
 {
-    static const QString fixed[] = {QStringLiteral("name"), QStringLiteral("description")};
-    for (const QString &known : fixed) {
-        if (known == key)
-            return known;
+    auto rest = static_cast<quint64>(value);
+    while (rest >= 0x80) {
+        out.append(char((rest & 0x7f) | 0x80));
+        rest >>= 7;
     }
-    thread_local QList<QString> seen;
-    for (const QString &known : std::as_const(seen)) {
-        if (known == key)
-            return known;
-    }
-    if (seen.size() < 32)
-        seen.append(key);
-    return key;
+    out.append(char(rest));
 }
+
+// Walks a packed set; the views point into it.
+class PackedTexts
+{
+public:
+    explicit PackedTexts(const QByteArray &packed) : m_at(packed.constData()), m_end(m_at + packed.size()) {}
+
+    bool next(QByteArrayView &language, QByteArrayView &field, QByteArrayView &text)
+    {
+        return part(language) && part(field) && part(text);
+    }
+
+private:
+    bool part(QByteArrayView &view)
+    {
+        quint64 length = 0;
+        for (int shift = 0; m_at < m_end && shift < 64; shift += 7) {
+            const auto byte = static_cast<unsigned char>(*m_at++);
+            length |= quint64(byte & 0x7f) << shift;
+            if (!(byte & 0x80)) {
+                if (length > quint64(m_end - m_at))
+                    break;
+                view = QByteArrayView(m_at, qsizetype(length));
+                m_at += length;
+                return true;
+            }
+        }
+        m_at = m_end;
+        return false;
+    }
+
+    const char *m_at;
+    const char *m_end;
+};
 
 } // namespace
 
+QList<MenuTranslations::Text> MenuTranslations::texts() const
+{
+    QList<Text> out;
+    PackedTexts walk(m_packed);
+    QByteArrayView language, field, text;
+    while (walk.next(language, field, text))
+        out.append(Text{QString::fromUtf8(language), QString::fromUtf8(field), QString::fromUtf8(text)});
+    return out;
+}
+
 bool MenuTranslations::hasLanguage(const QString &language) const
 {
-    return std::any_of(m_texts.cbegin(), m_texts.cend(), [&](const Text &t) { return t.language == language; });
+    const QByteArray wanted = language.toUtf8();
+    PackedTexts walk(m_packed);
+    QByteArrayView lang, field, text;
+    while (walk.next(lang, field, text)) {
+        if (lang == wanted)
+            return true;
+    }
+    return false;
 }
 
 QString MenuTranslations::text(const QString &language, const QString &field) const
 {
-    for (const Text &t : m_texts) {
-        if (t.language == language && t.field == field)
-            return t.text;
+    const QByteArray wantedLanguage = language.toUtf8();
+    const QByteArray wantedField = field.toUtf8();
+    PackedTexts walk(m_packed);
+    QByteArrayView lang, name, text;
+    while (walk.next(lang, name, text)) {
+        if (lang == wantedLanguage && name == wantedField)
+            return QString::fromUtf8(text);
     }
     return QString();
 }
 
 void MenuTranslations::insert(const QString &language, const QString &field, const QString &text)
 {
-    auto at = m_texts.begin();
-    for (; at != m_texts.end(); ++at) {
-        const int byLanguage = at->language.compare(language);
-        if (byLanguage > 0 || (byLanguage == 0 && at->field.compare(field) >= 0))
+    const QByteArray lang = language.toUtf8();
+    const QByteArray name = field.toUtf8();
+    // Kept in byte order of language, then field: the entry before which the
+    // new one goes, or the one it replaces.
+    PackedTexts walk(m_packed);
+    const char *const base = m_packed.constData();
+    qsizetype from = m_packed.size();
+    qsizetype to = from;
+    qsizetype entryStart = 0;
+    QByteArrayView l, f, t;
+    while (walk.next(l, f, t)) {
+        const int byLanguage = QByteArrayView(lang).compare(l);
+        const int byField = byLanguage == 0 ? QByteArrayView(name).compare(f) : 0;
+        const qsizetype entryEnd = (t.data() + t.size()) - base;
+        if (byLanguage < 0 || (byLanguage == 0 && byField <= 0)) {
+            from = entryStart;
+            to = byLanguage == 0 && byField == 0 ? entryEnd : entryStart;
             break;
+        }
+        entryStart = entryEnd;
     }
-    if (at != m_texts.end() && at->language == language && at->field == field)
-        at->text = text;
-    else
-        m_texts.insert(at, Text{sharedKey(language), sharedKey(field), text});
+    QByteArray entry;
+    for (const QByteArray &part : {lang, name, text.toUtf8()}) {
+        appendVarint(entry, part.size());
+        entry.append(part);
+    }
+    QByteArray packed;
+    packed.reserve(m_packed.size() - (to - from) + entry.size());
+    packed.append(QByteArrayView(base, from)).append(entry).append(QByteArrayView(base + to, m_packed.size() - to));
+    m_packed = std::move(packed);
 }
 
 MenuTranslations parseMenuTranslations(const QJsonValue &value)

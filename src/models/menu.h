@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -9,8 +10,9 @@
 #include <optional>
 
 // A record's texts in other languages: language key and field name ("name",
-// "description") to text. One flat list per record, not a map of maps: a menu
-// of 20,000 items carries one small list per item, and the keys are shared.
+// "description") to text. A menu of 20,000 items carries one set per item, so
+// a set is one packed UTF-8 buffer (no allocation at all when empty) and the
+// texts are made on demand.
 class MenuTranslations
 {
 public:
@@ -23,20 +25,22 @@ public:
         bool operator==(const Text &) const = default;
     };
 
-    bool isEmpty() const { return m_texts.isEmpty(); }
-    // Sorted by language, then field.
-    const QList<Text> &texts() const { return m_texts; }
+    bool isEmpty() const { return m_packed.isEmpty(); }
+    // Sorted by language, then field (their UTF-8 bytes).
+    QList<Text> texts() const;
     bool hasLanguage(const QString &language) const;
     // The text, or an empty one.
     QString text(const QString &language, const QString &field) const;
     // Adds the text, or replaces the one of that language and field.
     void insert(const QString &language, const QString &field, const QString &text);
-    void squeeze() { m_texts.squeeze(); }
+    void squeeze() { m_packed.squeeze(); }
 
     bool operator==(const MenuTranslations &) const = default;
 
 private:
-    QList<Text> m_texts;
+    // Per text: the byte lengths of language, field and text, each as a
+    // varint, then their UTF-8 bytes.
+    QByteArray m_packed;
 };
 
 // Never fails: anything that is not an object gives no translations.

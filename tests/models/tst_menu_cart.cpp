@@ -178,6 +178,38 @@ private slots:
         QVERIFY(parseMenuTranslations(QJsonValue(QStringLiteral("es"))).isEmpty());
     }
 
+    // Texts of any length and content come back as they went in, one per
+    // language and field, whatever order they were added in.
+    void translationsKeepEveryText()
+    {
+        const QString longText = QString(300, QChar(u'é')) + QStringLiteral("\x1e\x1f\n\t end");
+        const QList<MenuTranslations::Text> given = {
+            {QStringLiteral("हिन्दी"), QStringLiteral("name"), QStringLiteral("कॉफ़ी")},
+            {QStringLiteral("es"), QStringLiteral("name"), QStringLiteral("first")},
+            {QStringLiteral("es"), QStringLiteral("description"), longText},
+            {QStringLiteral("ar"), QStringLiteral("name"), QStringLiteral("قهوة")},
+            {QStringLiteral("es"), QStringLiteral("name"), QStringLiteral("Café")}, // replaces "first"
+            {QStringLiteral("e"), QString(200, QChar(u'f')), QString()},
+        };
+        MenuTranslations t;
+        for (const MenuTranslations::Text &text : given)
+            t.insert(text.language, text.field, text.text);
+        const QList<MenuTranslations::Text> expected = {
+            given[3], given[5], given[2], given[4], given[0],
+        };
+        QCOMPARE(t.texts(), expected);
+        QCOMPARE(t.text(QStringLiteral("es"), QStringLiteral("name")), QStringLiteral("Café"));
+        QCOMPARE(t.text(QStringLiteral("es"), QStringLiteral("description")), longText);
+        QCOMPARE(t.text(QStringLiteral("es"), QStringLiteral("nam")), QString());
+        QVERIFY(t.hasLanguage(QStringLiteral("हिन्दी")));
+        QVERIFY(!t.hasLanguage(QStringLiteral("fr")));
+
+        MenuTranslations reversed;
+        for (auto it = expected.crbegin(); it != expected.crend(); ++it)
+            reversed.insert(it->language, it->field, it->text);
+        QCOMPARE(reversed, t);
+    }
+
     void localizedName_data()
     {
         QTest::addColumn<QByteArray>("translations");
