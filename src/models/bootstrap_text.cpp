@@ -191,11 +191,11 @@ private:
 
     MenuTranslations translations()
     {
-        MenuTranslations out;
         if (m_reader.peek() != Kind::Object) {
             m_reader.skipValue();
-            return out;
+            return {};
         }
+        QVarLengthArray<MenuTranslations::Text, 4> texts;
         QVarLengthArray<QString, 8> languagesSeen;
         m_reader.forEachMember([&](QByteArrayView key) {
             QString language = languageCode(key);
@@ -231,11 +231,10 @@ private:
                 }
                 text = std::move(text).trimmed();
                 if (!text.isEmpty())
-                    out.insert(language, fieldKey(field), text);
+                    texts.append({language, fieldKey(field), std::move(text)});
             });
         });
-        out.squeeze();
-        return out;
+        return MenuTranslations::fromTexts(texts.constData(), texts.size());
     }
 
     QString languageCode(QByteArrayView key)

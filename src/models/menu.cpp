@@ -1,8 +1,13 @@
 #include "models/menu.h"
 
 #include <QJsonArray>
+#include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
 
 #include "utils/json_utils.h"
 #include "utils/text_fold.h"
@@ -27,21 +32,34 @@ bool containsFolded(const std::optional<QString> &text, const QString &query)
     return text && searchFold(*text).contains(query);
 }
 
-void appendVarint(QByteArray &out, qsizetype value)
+// Packed sets are cut from blocks of this size, one block being filled per
+// thread; a set larger than a quarter of it gets a block of its own.
+constexpr qsizetype translationBlockSize = 64 * 1024;
+
+struct TranslationBlock
 {
-    auto rest = static_cast<quint64>(value);
-    while (rest >= 0x80) {
-        out.append(char((rest & 0x7f) | 0x80));
-        rest >>= 7;
-    }
-    out.append(char(rest));
+    std::shared_ptr<char[]> data;
+    qsizetype used = 0;
+};
+
+// Room for `size` bytes: the block and the offset in it.
+std::pair<std::shared_ptr<char[]>, qsizetype> translationRoom(qsizetype size)
+{
+    if (size > translationBlockSize / 4)
+        return {std::shared_ptr<char[]>(new char[std::size_t(size)]), 0};
+    thread_local TranslationBlock current;
+    if (!current.data || translationBlockSize - current.used < size)
+        current = TranslationBlock{std::shared_ptr<char[]>(new char[translationBlockSize]), 0};
+    const qsizetype offset = current.used;
+    current.used += size;
+    return {current.data, offset};
 }
 
 // Walks a packed set; the views point into it.
 class PackedTexts
 {
 public:
-    explicit PackedTexts(const QByteArray &packed) : m_at(packed.constData()), m_end(m_at + packed.size()) {}
+    explicit PackedTexts(QByteArrayView packed) : m_at(packed.data()), m_end(m_at + packed.size()) {}
 
     bool next(QByteArrayView &language, QByteArrayView &field, QByteArrayView &text)
     {
@@ -76,7 +94,7 @@ private:
 QList<MenuTranslations::Text> MenuTranslations::texts() const
 {
     QList<Text> out;
-    PackedTexts walk(m_packed);
+    PackedTexts walk(packed());
     QByteArrayView language, field, text;
     while (walk.next(language, field, text))
         out.append(Text{QString::fromUtf8(language), QString::fromUtf8(field), QString::fromUtf8(text)});
@@ -86,7 +104,7 @@ QList<MenuTranslations::Text> MenuTranslations::texts() const
 bool MenuTranslations::hasLanguage(const QString &language) const
 {
     const QByteArray wanted = language.toUtf8();
-    PackedTexts walk(m_packed);
+    PackedTexts walk(packed());
     QByteArrayView lang, field, text;
     while (walk.next(lang, field, text)) {
         if (lang == wanted)
@@ -99,7 +117,7 @@ QString MenuTranslations::text(const QString &language, const QString &field) co
 {
     const QByteArray wantedLanguage = language.toUtf8();
     const QByteArray wantedField = field.toUtf8();
-    PackedTexts walk(m_packed);
+    PackedTexts walk(packed());
     QByteArrayView lang, name, text;
     while (walk.next(lang, name, text)) {
         if (lang == wantedLanguage && name == wantedField)
@@ -110,43 +128,86 @@ QString MenuTranslations::text(const QString &language, const QString &field) co
 
 void MenuTranslations::insert(const QString &language, const QString &field, const QString &text)
 {
-    const QByteArray lang = language.toUtf8();
-    const QByteArray name = field.toUtf8();
-    // Kept in byte order of language, then field: the entry before which the
-    // new one goes, or the one it replaces.
-    PackedTexts walk(m_packed);
-    const char *const base = m_packed.constData();
-    qsizetype from = m_packed.size();
-    qsizetype to = from;
-    qsizetype entryStart = 0;
-    QByteArrayView l, f, t;
-    while (walk.next(l, f, t)) {
-        const int byLanguage = QByteArrayView(lang).compare(l);
-        const int byField = byLanguage == 0 ? QByteArrayView(name).compare(f) : 0;
-        const qsizetype entryEnd = (t.data() + t.size()) - base;
-        if (byLanguage < 0 || (byLanguage == 0 && byField <= 0)) {
-            from = entryStart;
-            to = byLanguage == 0 && byField == 0 ? entryEnd : entryStart;
-            break;
+    QList<Text> all = texts();
+    all.append(Text{language, field, text});
+    *this = fromTexts(all);
+}
+
+MenuTranslations MenuTranslations::fromTexts(const Text *texts, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    // Every part is encoded once into one scratch buffer; the parts are then
+    // sorted as views into it and written out in a single allocation.
+    thread_local QByteArray scratch;
+    scratch.clear();
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    const auto encode = [&](const QString &part) {
+        const qsizetype start = scratch.size();
+        scratch.resize(start + toUtf8.requiredSpace(part.size()));
+        toUtf8.resetState();
+        char *const end = toUtf8.appendToBuffer(scratch.data() + start, part);
+        scratch.truncate(end - scratch.constData());
+        return std::pair<qsizetype, qsizetype>(start, end - scratch.constData() - start);
+    };
+    struct Parts
+    {
+        std::pair<qsizetype, qsizetype> at[3];
+    };
+    QVarLengthArray<Parts, 8> parts;
+    for (const Text *t = texts; t != texts + count; ++t)
+        parts.append(Parts{{encode(t->language), encode(t->field), encode(t->text)}});
+    const auto view = [&](const Parts &p, int i) { return QByteArrayView(scratch.constData() + p.at[i].first, p.at[i].second); };
+    const auto before = [&](const Parts &a, const Parts &b) {
+        const int byLanguage = view(a, 0).compare(view(b, 0));
+        return byLanguage < 0 || (byLanguage == 0 && view(a, 1).compare(view(b, 1)) < 0);
+    };
+    const auto sameKey = [&](const Parts &a, const Parts &b) { return view(a, 0) == view(b, 0) && view(a, 1) == view(b, 1); };
+    std::stable_sort(parts.begin(), parts.end(), before);
+
+    const auto varintSize = [](qsizetype value) {
+        int bytes = 1;
+        for (auto rest = quint64(value); rest >= 0x80; rest >>= 7)
+            ++bytes;
+        return bytes;
+    };
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i + 1 < parts.size() && sameKey(parts[i], parts[i + 1]))
+            continue;
+        for (const auto &[start, length] : parts[i].at)
+            size += varintSize(length) + length;
+    }
+    if (size > std::numeric_limits<quint32>::max())
+        throw std::length_error("menu translations too long");
+    auto [block, offset] = translationRoom(size);
+    char *write = block.get() + offset;
+    MenuTranslations out;
+    out.m_block = std::move(block);
+    out.m_offset = quint32(offset);
+    out.m_size = quint32(size);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i + 1 < parts.size() && sameKey(parts[i], parts[i + 1]))
+            continue;
+        for (const auto &[start, length] : parts[i].at) {
+            auto rest = quint64(length);
+            while (rest >= 0x80) {
+                *write++ = char((rest & 0x7f) | 0x80);
+                rest >>= 7;
+            }
+            *write++ = char(rest);
+            std::memcpy(write, scratch.constData() + start, std::size_t(length));
+            write += length;
         }
-        entryStart = entryEnd;
     }
-    QByteArray entry;
-    for (const QByteArray &part : {lang, name, text.toUtf8()}) {
-        appendVarint(entry, part.size());
-        entry.append(part);
-    }
-    QByteArray packed;
-    packed.reserve(m_packed.size() - (to - from) + entry.size());
-    packed.append(QByteArrayView(base, from)).append(entry).append(QByteArrayView(base + to, m_packed.size() - to));
-    m_packed = std::move(packed);
+    return out;
 }
 
 MenuTranslations parseMenuTranslations(const QJsonValue &value)
 {
-    MenuTranslations out;
     if (!value.isObject())
-        return out;
+        return {};
+    QList<MenuTranslations::Text> texts;
     const QJsonObject object = value.toObject();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QJsonValue languageValue = it.value();
@@ -161,11 +222,10 @@ MenuTranslations parseMenuTranslations(const QJsonValue &value)
             QString text = fieldValue.isString() ? fieldValue.toString() : json::textFormOr(fieldValue);
             text = std::move(text).trimmed();
             if (!text.isEmpty())
-                out.insert(language, f.key(), text);
+                texts.append({language, f.key(), text});
         }
     }
-    out.squeeze();
-    return out;
+    return MenuTranslations::fromTexts(texts);
 }
 
 namespace MenuLocalization {

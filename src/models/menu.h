@@ -7,12 +7,13 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // A record's texts in other languages: language key and field name ("name",
 // "description") to text. A menu of 20,000 items carries one set per item, so
-// a set is one packed UTF-8 buffer (no allocation at all when empty) and the
-// texts are made on demand.
+// a set is packed UTF-8 in a block that the sets read in one go share (no
+// allocation of its own, none at all when empty); texts are made on demand.
 class MenuTranslations
 {
 public:
@@ -25,7 +26,7 @@ public:
         bool operator==(const Text &) const = default;
     };
 
-    bool isEmpty() const { return m_packed.isEmpty(); }
+    bool isEmpty() const { return m_size == 0; }
     // Sorted by language, then field (their UTF-8 bytes).
     QList<Text> texts() const;
     bool hasLanguage(const QString &language) const;
@@ -33,14 +34,21 @@ public:
     QString text(const QString &language, const QString &field) const;
     // Adds the text, or replaces the one of that language and field.
     void insert(const QString &language, const QString &field, const QString &text);
-    void squeeze() { m_packed.squeeze(); }
+    // The set of texts given in any order, encoded once; of two with the same
+    // language and field the later one stays.
+    static MenuTranslations fromTexts(const Text *texts, qsizetype count);
+    static MenuTranslations fromTexts(const QList<Text> &texts) { return fromTexts(texts.constData(), texts.size()); }
 
-    bool operator==(const MenuTranslations &) const = default;
+    bool operator==(const MenuTranslations &other) const { return packed() == other.packed(); }
 
 private:
     // Per text: the byte lengths of language, field and text, each as a
     // varint, then their UTF-8 bytes.
-    QByteArray m_packed;
+    QByteArrayView packed() const { return QByteArrayView(m_block.get() + m_offset, m_size); }
+
+    std::shared_ptr<const char[]> m_block;
+    quint32 m_offset = 0;
+    quint32 m_size = 0;
 };
 
 // Never fails: anything that is not an object gives no translations.

@@ -208,6 +208,7 @@ private slots:
         for (auto it = expected.crbegin(); it != expected.crend(); ++it)
             reversed.insert(it->language, it->field, it->text);
         QCOMPARE(reversed, t);
+        QCOMPARE(MenuTranslations::fromTexts(given), t);
     }
 
     void localizedName_data()
