@@ -722,19 +722,25 @@ void TestCartPanel::handheldTotalsDialog()
 
 void TestCartPanel::shortPanelFoldsTheTotals_data()
 {
+    QTest::addColumn<QSize>("window");
     QTest::addColumn<int>("height");
     QTest::addColumn<bool>("folded");
-    // 1024 x 700 under the header and the update strip.
-    QTest::newRow("1024 x 700 with the update strip") << 579 << true;
-    QTest::newRow("1280 x 800") << 736 << false;
+    QTest::addColumn<int>("wholeLines");
+    // Under the 57 px header and the 52 px update strip.
+    QTest::newRow("1024 x 700 with the update strip") << QSize(1024, 700) << 591 << true << 3;
+    QTest::newRow("579 px window") << QSize(1024, 579) << 579 << true << 1;
+    QTest::newRow("1280 x 800") << QSize(1024, 736) << 736 << false << 3;
 }
 
-// A short panel folds its totals behind "Totals" so an opened line shows
-// whole, note field and all, without scrolling inside the ticket.
+// A short panel folds its totals behind "Totals" and tightens its open sizes so
+// an opened line shows whole, note field and all, without scrolling inside the
+// ticket; at 1024 x 700 with the update strip the two lines above it show too.
 void TestCartPanel::shortPanelFoldsTheTotals()
 {
+    QFETCH(QSize, window);
     QFETCH(int, height);
     QFETCH(bool, folded);
+    QFETCH(int, wholeLines);
     PosController &c = rig->make();
     CartQuickPaySettings settings;
     engine->rootContext()->setContextProperty("PosController", &c);
@@ -743,8 +749,9 @@ void TestCartPanel::shortPanelFoldsTheTotals()
     c.addToCart(line(item(2, "Bun", 12)));
     c.addToCart(line(item(3, "Samosa", 18)));
     // 320 wide: the register's ticket beside the catalog at 1024 px.
-    QVERIFY(load("import \"qrc:/screens/cart\"\nItem { PosCartPanel { width: 320; height: parent.height } }",
-                 QSize(1024, height)));
+    QVERIFY(load("import \"qrc:/screens/cart\"\nItem { PosCartPanel { width: 320; height: "
+                     + QByteArray::number(height) + " } }",
+                 window));
     QTest::qWait(50);
     QQuickItem *lines = find("cartLines");
     QVERIFY(lines);
@@ -759,7 +766,23 @@ void TestCartPanel::shortPanelFoldsTheTotals()
                && note->mapToItem(lines, QPointF(0, note->height())).y() <= lines->height();
     };
     QTRY_VERIFY(noteShowsWhole());
+    // The opened line is the last; the ones above it that must show whole.
+    const auto cutLines = [&] {
+        QStringList cut;
+        for (int i = 3 - wholeLines; i < 3; ++i) {
+            QQuickItem *row = find(QStringLiteral("cartLine_%1").arg(i), lines);
+            const qreal top = row ? row->mapToItem(lines, QPointF(0, 0)).y() : -1;
+            if (!row || top < 0 || top + row->height() > lines->height())
+                cut << QStringLiteral("line %1 at %2 + %3").arg(i).arg(top).arg(row ? row->height() : 0);
+        }
+        return cut.isEmpty() ? QString() : QStringLiteral("pane %1: ").arg(lines->height()) + cut.join(", ");
+    };
+    QTRY_VERIFY2(cutLines().isEmpty(), qPrintable(cutLines()));
+    // What a short window tightens still takes a finger.
+    for (const char *name : {"pill_cash", "lineNote", "qtyPlus", "orderType_dine_in"})
+        QVERIFY2(find(name) && find(name)->height() >= 36, name);
     if (folded) {
+        QVERIFY(find("totalsButton")->height() >= 36);
         tap(find("totalsButton"));
         QTRY_VERIFY(find("totalsClose"));
         QTest::qWait(300);

@@ -24,6 +24,13 @@ Item {
     // ticket keeps room for an opened line and its note.
     property bool foldTotals: false
     readonly property bool totalsFolded: root.handheld || root.foldTotals
+    // A short window (under 720 px) tightens what no rule fixes: margins, gaps,
+    // the due box and the pills; Hold and Pay keep their 52 px.
+    property bool shortWindow: false
+    readonly property real padding: shortWindow ? 8 : 12
+    readonly property real gap: shortWindow ? 6 : 8
+    readonly property real dueHeight: handheld ? 56 : (shortWindow ? 40 : 48)
+    readonly property real pillHeight: shortWindow ? 40 : 52
     // The footer's height with its totals unfolded, whether or not they are
     // (totals rows of 20, 4 more before a gap, 4 between; chip rows of 36).
     readonly property real unfoldedHeight: {
@@ -31,8 +38,8 @@ Item {
         let totals = 4 * Math.max(0, rows.length - 1)
         for (let i = 0; i < rows.length; ++i)
             totals += 20 + (rows[i].gap ? 4 : 0)
-        return 24 + (root.hasDiscount ? 36 + 8 : 0) + totals + 8 + 48 + 8
-               + (footerState.showQuickPayRow ? 52 + 8 : 0) + 52
+        return 2 * padding + (root.hasDiscount ? 36 + gap : 0) + totals + gap + dueHeight + gap
+               + (footerState.showQuickPayRow ? pillHeight + gap : 0) + 52
     }
 
     signal pay()
@@ -40,7 +47,7 @@ Item {
     signal park()
     signal discount()
 
-    implicitHeight: column.implicitHeight + 24
+    implicitHeight: column.implicitHeight + 2 * padding
 
     CartFooterPaneState {
         id: footerState
@@ -63,15 +70,15 @@ Item {
     Column {
         id: column
         x: 12
-        y: 12
+        y: root.padding
         width: parent.width - 24
-        spacing: 8
+        spacing: root.gap
 
         // Handheld or folded: Totals button and discount.
         Item {
             visible: root.totalsFolded
             width: parent.width
-            height: 40
+            height: root.shortWindow ? 36 : 40
             CartFooterChipButton {
                 objectName: "totalsButton"
                 icon: "receipt"
@@ -114,7 +121,7 @@ Item {
         Rectangle {
             objectName: "dueBox"
             width: parent.width
-            height: root.handheld ? 56 : 48
+            height: root.dueHeight
             radius: 12
             color: Theme.softBackground(root.accent, Theme.dark)
             PosText {
@@ -149,7 +156,7 @@ Item {
                     objectName: "pill_" + modelData.key
                     readonly property int count: footerState.quickPayPills.length
                     width: (parent.width - 6 * (count - 1)) / Math.max(1, count)
-                    height: 52
+                    height: root.pillHeight
                     radius: 12
                     opacity: footerState.payEnabled ? 1 : 0.45
                     color: modelData.highlighted ? (Theme.dark ? "#4A2A12" : "#FFEDD5") : Theme.surfaceMuted

@@ -23,12 +23,16 @@ Rectangle {
     property QtObject linesState: null
     property color accent: Theme.primary
     property bool handheld: false
+    // Short window: tighter insets and gaps; the 44 px remove square and the
+    // 40 px quantity buttons keep their size.
+    property bool shortWindow: false
+    readonly property real inset: shortWindow ? 4 : 8
 
     objectName: "cartLine_" + index
     radius: 12
     color: Theme.surface
     border.color: expanded ? Theme.alpha(accent, 0.5) : Theme.border
-    implicitHeight: content.implicitHeight + 16
+    implicitHeight: content.implicitHeight + 2 * inset
 
     // An opened line shows whole: its note field must not stay under the totals.
     function keepInView() {
@@ -42,9 +46,9 @@ Rectangle {
     Column {
         id: content
         x: 8
-        y: 8
+        y: row.inset
         width: parent.width - 16
-        spacing: 8
+        spacing: row.shortWindow ? 6 : 8
 
         // Desktop header.
         Item {
@@ -150,7 +154,7 @@ Rectangle {
         Column {
             visible: !row.handheld && row.expanded
             width: parent.width
-            spacing: 8
+            spacing: row.shortWindow ? 6 : 8
             PosText {
                 visible: row.options.length > 0
                 width: parent.width
@@ -167,7 +171,7 @@ Rectangle {
                 spacing: 10
                 width: parent.width
                 Column {
-                    spacing: 4
+                    spacing: row.shortWindow ? 2 : 4
                     width: parent.sideBySide ? (parent.width - 10) / 2 : parent.width
                     PosText { text: L10n.text("cartLineQty", L10n.revision).toUpperCase(); font.pixelSize: 11; font.weight: Font.Bold; color: Theme.inkFaint }
                     CartQtyStepper {
@@ -178,7 +182,7 @@ Rectangle {
                     }
                 }
                 Column {
-                    spacing: 4
+                    spacing: row.shortWindow ? 2 : 4
                     width: parent.sideBySide ? (parent.width - 10) / 2 : parent.width
                     PosText { text: L10n.text("cartLineUnitPrice", L10n.revision).toUpperCase(); font.pixelSize: 11; font.weight: Font.Bold; color: Theme.inkFaint }
                     Rectangle {
@@ -305,6 +309,7 @@ Rectangle {
             sourceComponent: CartLineNoteField {
                 lineIndex: row.index
                 lineKey: row.key
+                height: row.shortWindow ? 40 : 44
                 initialText: row.rawNote
                 linesState: row.linesState
             }

@@ -10,6 +10,7 @@ Item {
     property QtObject controller: null
     property color accent: Theme.primary
     property bool handheld: false
+    property bool shortWindow: false
     readonly property alias linesState: paneState
 
     CartLinesPaneState {
@@ -44,6 +45,7 @@ Item {
             linesState: paneState
             accent: root.accent
             handheld: root.handheld
+            shortWindow: root.shortWindow
         }
     }
 }

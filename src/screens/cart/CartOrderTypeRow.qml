@@ -8,10 +8,11 @@ Row {
     property QtObject panelState: null
     property bool iconOnly: false
     property bool handheld: false
+    property bool shortWindow: false
 
     readonly property var segments: panelState ? panelState.orderTypeSegments : []
     spacing: 6
-    height: segments.length > 0 ? (handheld ? 44 : (iconOnly ? 36 : 44)) : 0
+    height: segments.length > 0 ? (handheld ? 44 : (iconOnly || shortWindow ? 36 : 44)) : 0
 
     Repeater {
         model: root.segments

@@ -27,6 +27,9 @@ Item {
 
     readonly property color accent: Theme.primary
     readonly property bool handheld: Theme.handheld(Window.width, Window.height)
+    // Under 720 px (1024 x 700 with the update strip) the panel's own margins and
+    // open sizes tighten, so an opened line leaves room for two more.
+    readonly property bool shortWindow: !handheld && Theme.shortWindow(Window.height)
     readonly property alias panelState: headerState
 
     PosCartPanelState {
@@ -49,7 +52,7 @@ Item {
     Column {
         id: header
         x: 12
-        y: 12
+        y: root.shortWindow ? 8 : 12
         width: parent.width - 24
         spacing: 0
 
@@ -64,6 +67,7 @@ Item {
                 panelState: headerState
                 iconOnly: false
                 handheld: root.handheld
+                shortWindow: root.shortWindow
             }
             CartLockedContext {
                 width: parent.width
@@ -140,18 +144,22 @@ Item {
     CartLinesPane {
         id: lines
         anchors.top: header.bottom
-        anchors.topMargin: 10
+        anchors.topMargin: root.shortWindow ? 6 : 10
         anchors.bottom: footer.top
         width: parent.width
         controller: root.controller
         accent: root.accent
         handheld: root.handheld
+        shortWindow: root.shortWindow
     }
 
     // What the lines would keep with the totals unfolded: a short window (1024 x 700
     // under the update strip) folds them rather than leave the ticket a sliver.
-    readonly property real linesWithTotals: height - header.y - header.height - 10 - footer.unfoldedHeight
-    readonly property int minimumLinesHeight: 240
+    readonly property real linesWithTotals: height - header.y - header.height - lines.anchors.topMargin
+                                            - footer.unfoldedHeight
+    // A short window folds sooner: its lines keep room for an opened line and two
+    // more (160 + 2 x 52 px and the gaps).
+    readonly property int minimumLinesHeight: shortWindow ? 280 : 240
 
     CartFooterPane {
         id: footer
@@ -162,6 +170,7 @@ Item {
         quickPaySettings: root.quickPaySettings
         accent: root.accent
         handheld: root.handheld
+        shortWindow: root.shortWindow
         hasQuickPay: root.hasQuickPay
         hasPark: root.hasPark
         hasDiscount: headerState.discountOffered
