@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include <sqlite3.h>
+
 #include "models/bootstrap_text.h"
 #include "services/offline/pos_database.h"
 
@@ -32,6 +34,10 @@ QCoro::Task<std::optional<Cached>> loadRow(qint64 branchId, Read read)
                 cached->bootstrapRevision = row.columnOptionalText(2);
                 cached->cachedAt = row.columnInt64(3);
             }
+            row = SqliteStatement();
+            // The row spans megabytes of pages that are read once at start:
+            // the connection's page cache gives them back.
+            sqlite3_db_release_memory(db.handle());
             return cached;
         };
         co_return co_await PosDatabase::instance().run(job);
