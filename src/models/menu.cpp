@@ -101,18 +101,6 @@ QList<MenuTranslations::Text> MenuTranslations::texts() const
     return out;
 }
 
-bool MenuTranslations::hasLanguage(const QString &language) const
-{
-    const QByteArray wanted = language.toUtf8();
-    PackedTexts walk(packed());
-    QByteArrayView lang, field, text;
-    while (walk.next(lang, field, text)) {
-        if (lang == wanted)
-            return true;
-    }
-    return false;
-}
-
 QString MenuTranslations::text(const QString &language, const QString &field) const
 {
     const QByteArray wantedLanguage = language.toUtf8();
@@ -124,13 +112,6 @@ QString MenuTranslations::text(const QString &language, const QString &field) co
             return QString::fromUtf8(text);
     }
     return QString();
-}
-
-void MenuTranslations::insert(const QString &language, const QString &field, const QString &text)
-{
-    QList<Text> all = texts();
-    all.append(Text{language, field, text});
-    *this = fromTexts(all);
 }
 
 MenuTranslations MenuTranslations::fromTexts(const Text *texts, qsizetype count)
@@ -164,6 +145,12 @@ MenuTranslations MenuTranslations::fromTexts(const Text *texts, qsizetype count)
     };
     const auto sameKey = [&](const Parts &a, const Parts &b) { return view(a, 0) == view(b, 0) && view(a, 1) == view(b, 1); };
     std::stable_sort(parts.begin(), parts.end(), before);
+    // Of texts with the same language and field the one given last sorts last and stays.
+    QVarLengthArray<Parts, 8> kept;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i + 1 == parts.size() || !sameKey(parts[i], parts[i + 1]))
+            kept.append(parts[i]);
+    }
 
     const auto varintSize = [](qsizetype value) {
         int bytes = 1;
@@ -172,10 +159,8 @@ MenuTranslations MenuTranslations::fromTexts(const Text *texts, qsizetype count)
         return bytes;
     };
     qsizetype size = 0;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i + 1 < parts.size() && sameKey(parts[i], parts[i + 1]))
-            continue;
-        for (const auto &[start, length] : parts[i].at)
+    for (const Parts &p : kept) {
+        for (const auto &[start, length] : p.at)
             size += varintSize(length) + length;
     }
     if (size > std::numeric_limits<quint32>::max())
@@ -186,10 +171,8 @@ MenuTranslations MenuTranslations::fromTexts(const Text *texts, qsizetype count)
     out.m_block = std::move(block);
     out.m_offset = quint32(offset);
     out.m_size = quint32(size);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i + 1 < parts.size() && sameKey(parts[i], parts[i + 1]))
-            continue;
-        for (const auto &[start, length] : parts[i].at) {
+    for (const Parts &p : kept) {
+        for (const auto &[start, length] : p.at) {
             auto rest = quint64(length);
             while (rest >= 0x80) {
                 *write++ = char((rest & 0x7f) | 0x80);

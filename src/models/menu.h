@@ -29,11 +29,8 @@ public:
     bool isEmpty() const { return m_size == 0; }
     // Sorted by language, then field (their UTF-8 bytes).
     QList<Text> texts() const;
-    bool hasLanguage(const QString &language) const;
     // The text, or an empty one.
     QString text(const QString &language, const QString &field) const;
-    // Adds the text, or replaces the one of that language and field.
-    void insert(const QString &language, const QString &field, const QString &text);
     // The set of texts given in any order, encoded once; of two with the same
     // language and field the later one stays.
     static MenuTranslations fromTexts(const Text *texts, qsizetype count);

@@ -170,9 +170,10 @@ private slots:
         const MenuTranslations t = parseMenuTranslations(obj(
             "{' es ':{'name':' Hola ','description':'  ','code':5,'x':null},"
             "'fr':'Bonjour','de':{'name':''},'':{'name':'nobody'}}"));
-        MenuTranslations expected;
-        expected.insert(QStringLiteral("es"), QStringLiteral("name"), QStringLiteral("Hola"));
-        expected.insert(QStringLiteral("es"), QStringLiteral("code"), QStringLiteral("5"));
+        const MenuTranslations expected = MenuTranslations::fromTexts({
+            {QStringLiteral("es"), QStringLiteral("name"), QStringLiteral("Hola")},
+            {QStringLiteral("es"), QStringLiteral("code"), QStringLiteral("5")},
+        });
         QCOMPARE(t, expected);
         QCOMPARE(t.texts().first().field, QStringLiteral("code")); // kept in order whatever the insert order
         QVERIFY(parseMenuTranslations(QJsonValue(QStringLiteral("es"))).isEmpty());
@@ -191,9 +192,7 @@ private slots:
             {QStringLiteral("es"), QStringLiteral("name"), QStringLiteral("Café")}, // replaces "first"
             {QStringLiteral("e"), QString(200, QChar(u'f')), QString()},
         };
-        MenuTranslations t;
-        for (const MenuTranslations::Text &text : given)
-            t.insert(text.language, text.field, text.text);
+        const MenuTranslations t = MenuTranslations::fromTexts(given);
         const QList<MenuTranslations::Text> expected = {
             given[3], given[5], given[2], given[4], given[0],
         };
@@ -201,14 +200,9 @@ private slots:
         QCOMPARE(t.text(QStringLiteral("es"), QStringLiteral("name")), QStringLiteral("Café"));
         QCOMPARE(t.text(QStringLiteral("es"), QStringLiteral("description")), longText);
         QCOMPARE(t.text(QStringLiteral("es"), QStringLiteral("nam")), QString());
-        QVERIFY(t.hasLanguage(QStringLiteral("हिन्दी")));
-        QVERIFY(!t.hasLanguage(QStringLiteral("fr")));
 
-        MenuTranslations reversed;
-        for (auto it = expected.crbegin(); it != expected.crend(); ++it)
-            reversed.insert(it->language, it->field, it->text);
-        QCOMPARE(reversed, t);
-        QCOMPARE(MenuTranslations::fromTexts(given), t);
+        const QList<MenuTranslations::Text> reversed(expected.crbegin(), expected.crend());
+        QCOMPARE(MenuTranslations::fromTexts(reversed), t);
     }
 
     void localizedName_data()

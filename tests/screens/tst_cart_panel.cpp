@@ -379,7 +379,8 @@ void TestCartPanel::linesFollowALanguageSwitch()
     CartLinesPaneState lines;
     lines.setController(&c);
     MenuItem dessert = item(7, "Desserts", 4);
-    dessert.translations.insert(QStringLiteral("es"), QStringLiteral("name"), QStringLiteral("Postres"));
+    dessert.translations =
+        MenuTranslations::fromTexts({{QStringLiteral("es"), QStringLiteral("name"), QStringLiteral("Postres")}});
     c.addToCart(line(dessert));
     QCOMPARE(lines.rows().first().value("name").toString(), QStringLiteral("Desserts"));
     PosTranslationStore &store = PosTranslationStore::instance();
