@@ -265,10 +265,14 @@ qsizetype kitchenKotFilterCount(const QList<KitchenBoardOrder> &orders, const st
                          [&filter](const KitchenBoardOrder &order) { return kitchenOrderMatchesChannel(order, filter); });
 }
 
+std::optional<QDateTime> kitchenClockStart(const KitchenBoardOrder &order, bool usePreparingStart)
+{
+    return usePreparingStart && order.preparingStartedAt ? order.preparingStartedAt : order.createdAt;
+}
+
 bool isKitchenOrderUrgent(const KitchenBoardOrder &order, bool usePreparingStart, const QDateTime &now)
 {
-    const std::optional<QDateTime> reference =
-        usePreparingStart && order.preparingStartedAt ? order.preparingStartedAt : order.createdAt;
+    const std::optional<QDateTime> reference = kitchenClockStart(order, usePreparingStart);
     if (!reference)
         return false;
     const qint64 minutes = reference->msecsTo(now) / 60000;

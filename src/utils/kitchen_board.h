@@ -46,6 +46,10 @@ QList<KitchenBoardOrder> kitchenOrdersMatchingChannel(const QList<KitchenBoardOr
                                                       const std::optional<QString> &filter);
 qsizetype kitchenKotFilterCount(const QList<KitchenBoardOrder> &orders, const std::optional<QString> &filter);
 
+// When a ticket's clock starts: cooking start in the preparing lane (when
+// known), else when the order was placed. Its minutes and its urgency agree.
+std::optional<QDateTime> kitchenClockStart(const KitchenBoardOrder &order, bool usePreparingStart);
+
 // More than 9 whole minutes since the reference time (the preparing start in
 // the "preparing" lane when known, else the creation time).
 bool isKitchenOrderUrgent(const KitchenBoardOrder &order, bool usePreparingStart,

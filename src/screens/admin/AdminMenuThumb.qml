@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kovra.Kit
 import "qrc:/widgets"
 
@@ -32,19 +31,11 @@ Item {
         source: /^https?:\/\//i.test(root.source) ? root.source : ""
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
-        visible: status === Image.Ready && !root.masked
-    }
-    Rectangle {
-        id: corners
-        anchors.fill: picture
-        radius: 11
-        visible: false
-    }
-    OpacityMask {
-        objectName: "thumbMask"
-        anchors.fill: picture
-        visible: root.masked && picture.status === Image.Ready
-        source: picture
-        maskSource: corners
+        visible: status === Image.Ready
+        layer.enabled: root.masked
+        layer.effect: PosOpacityMask {
+            objectName: "thumbMask"
+            maskSource: Rectangle { width: picture.width; height: picture.height; radius: 11 }
+        }
     }
 }

@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import "qrc:/widgets"
 
 // A logo clipped to rounded corners (a circle when the radius is half the
 // size); the software renderer, which has no masks, shows it square. loaded
@@ -14,22 +14,13 @@ Item {
     Image {
         id: picture
         anchors.fill: parent
-        visible: !root.masked
         source: root.source
         fillMode: Image.PreserveAspectCrop
         smooth: true
         mipmap: true
-    }
-    Rectangle {
-        id: shape
-        anchors.fill: parent
-        radius: root.cornerRadius
-        visible: false
-    }
-    OpacityMask {
-        anchors.fill: parent
-        visible: root.masked && root.loaded
-        source: picture
-        maskSource: shape
+        layer.enabled: root.masked
+        layer.effect: PosOpacityMask {
+            maskSource: Rectangle { width: picture.width; height: picture.height; radius: root.cornerRadius }
+        }
     }
 }

@@ -1,7 +1,6 @@
 #include "screens/cart/discount_dialog_state.h"
 
 #include "l10n/app_localizations.h"
-#include "screens/payment/money_input.h"
 #include "utils/formatting.h"
 #include "utils/totals.h"
 #include "widgets/pos_overlay_presenter.h"
@@ -37,11 +36,6 @@ QString DiscountDialogState::initialValueText(double value)
     if (!text.contains(u'.'))
         text += QStringLiteral(".0");
     return text;
-}
-
-double DiscountDialogState::readNumber(const QString &text)
-{
-    return PosMoneyInput::read(text);
 }
 
 double DiscountDialogState::previewAmount(const QString &type, double value, double subtotal)

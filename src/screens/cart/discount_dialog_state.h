@@ -45,7 +45,6 @@ public:
 
     // The shortest plain form with at least one decimal (10 -> "10.0").
     static QString initialValueText(double value);
-    static double readNumber(const QString &text);
     static double previewAmount(const QString &type, double value, double subtotal);
 
     bool editMode() const { return m_current.has_value(); }

@@ -4,6 +4,7 @@
 
 #include "l10n/pos_translation_store.h"
 #include "theme/pos_theme.h"
+#include "utils/kitchen_board.h"
 
 namespace {
 
@@ -115,8 +116,7 @@ QColor kitchenLaneCardBorder(const QString &laneKey, bool urgent)
 
 QString kitchenElapsedLabel(const KitchenBoardOrder &order, const QString &laneKey, const QDateTime &now)
 {
-    const std::optional<QDateTime> reference =
-        laneKey == u"preparing" && order.preparingStartedAt ? order.preparingStartedAt : order.createdAt;
+    const std::optional<QDateTime> reference = kitchenClockStart(order, laneKey == u"preparing");
     if (!reference || !reference->isValid())
         return QString();
     const qint64 minutes = reference->msecsTo(now) / 60000;

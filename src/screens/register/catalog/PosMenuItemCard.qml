@@ -326,10 +326,13 @@ Item {
     }
 
     // A box whose content (a photo) follows its rounded corners; a plain clip cuts square.
+    // The mask costs two offscreen textures per card, so only content that
+    // would show past the corners turns it on.
     component RoundedBox: Rectangle {
         id: box
+        property bool masked: true
         clip: true
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && width > 0 && height > 0
+        layer.enabled: masked && GraphicsInfo.api !== GraphicsInfo.Software && width > 0 && height > 0
         layer.effect: PosOpacityMask {
             maskSource: Rectangle { width: box.width; height: box.height; radius: box.radius }
         }
@@ -667,6 +670,7 @@ Item {
                 radius: 10
                 color: card.pastel
                 readonly property bool photoShown: card.showImages && card.photoUrl.length > 0 && !card.imageFailed
+                masked: rowPhoto.visible
                 // No photo: the initials on the pastel fill.
                 PosText {
                     objectName: "cardRowInitials"
@@ -804,6 +808,7 @@ Item {
                     height: width / 2.2
                     radius: 12
                     color: card.pastel
+                    masked: tilePhoto.visible || card.blocked
                     PosIcon {
                         anchors.centerIn: parent
                         visible: !tilePhoto.visible
