@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "models/admin_capabilities.h"
 #include "models/bootstrap.h"
@@ -359,6 +360,9 @@ public:
     // shift elsewhere: while this register still shows one open, the shift
     // state is reloaded before the refusal reaches the caller. Never throws.
     QCoro::Task<void> recheckShiftAfterRefusal(std::exception_ptr refusal);
+    // Awaits a sale or shift call; its refusal rechecks the shift, then reaches the caller.
+    template <typename T>
+    QCoro::Task<T> recheckingShift(QCoro::Task<T> call);
 
     Q_INVOKABLE void requestRefreshBootstrap();
     Q_INVOKABLE void requestCheckForUpdates();
@@ -386,6 +390,8 @@ private:
     void onRevisionTimer();
     // One round of the revision poll; never throws.
     QCoro::Task<void> checkForRemoteUpdates();
+    // Asks the server's revisions and reads the bootstrap again when they moved.
+    QCoro::Task<void> reloadIfRevisionsChanged();
     void applyAppUpdate(const PosAppUpdate &update, bool manual);
     QString updateNoticeKey() const;
     void ensureOrderTypeAllowed();
@@ -1157,3 +1163,24 @@ private:
     QTimer m_waiterTimer;
     // --- end of waiter floor, table sessions and bill requests (floor) ---
 };
+
+template <typename T>
+QCoro::Task<T> PosController::recheckingShift(QCoro::Task<T> call)
+{
+    const Guard g = guard();
+    std::exception_ptr refusal;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(call);
+            co_return;
+        } else {
+            T value = co_await std::move(call);
+            co_return value;
+        }
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    if (g.valid())
+        co_await recheckShiftAfterRefusal(refusal);
+    std::rethrow_exception(refusal);
+}

@@ -511,28 +511,33 @@ QCoro::Task<void> PosController::checkForRemoteUpdates()
     if (!m_session || m_phase != PosAppPhase::ready || m_isCheckingRevision || !pollerMayRun())
         co_return;
     m_isCheckingRevision = true;
-    const Guard g = guard();
     const QPointer<PosController> self(this);
     try {
-        const PosSession session = *m_session;
-        const PosSyncStatus status = co_await api().fetchSync(session);
-        if (g.valid()) {
-            const QString before = updateSummary(m_appUpdate);
-            applyAppUpdate(status.appUpdate, false);
-            const QString after = updateSummary(m_appUpdate);
-            const bool bootstrapChanged =
-                isNonEmpty(status.bootstrapRevision) && status.bootstrapRevision != m_knownBootstrapRevision;
-            const bool menuChanged = isNonEmpty(status.menuRevision) && status.menuRevision != m_knownMenuRevision;
-            if (bootstrapChanged || menuChanged)
-                co_await refreshBootstrap();
-            else if (before != after)
-                notify();
-        }
+        co_await reloadIfRevisionsChanged();
     } catch (...) {
         // A failed round is simply lost; the next one tries again.
     }
     if (self && !self->m_disposed)
         self->m_isCheckingRevision = false;
+}
+
+QCoro::Task<void> PosController::reloadIfRevisionsChanged()
+{
+    const Guard g = guard();
+    const PosSession session = *m_session;
+    const PosSyncStatus status = co_await api().fetchSync(session);
+    if (!g.valid())
+        co_return;
+    const QString before = updateSummary(m_appUpdate);
+    applyAppUpdate(status.appUpdate, false);
+    const QString after = updateSummary(m_appUpdate);
+    const bool bootstrapChanged =
+        isNonEmpty(status.bootstrapRevision) && status.bootstrapRevision != m_knownBootstrapRevision;
+    const bool menuChanged = isNonEmpty(status.menuRevision) && status.menuRevision != m_knownMenuRevision;
+    if (bootstrapChanged || menuChanged)
+        co_await refreshBootstrap();
+    else if (before != after)
+        notify();
 }
 
 // ---------------------------------------------------------------- updates
@@ -700,18 +705,8 @@ QCoro::Task<void> PosController::closeShift(QString notes, double closingCash, Q
     const Guard g = guard();
     const PosSession session = *m_session;
     const qint64 shiftId = m_bootstrap && m_bootstrap->currentShift ? m_bootstrap->currentShift->id : 0;
-    std::exception_ptr refusal;
-    try {
-        QCoro::Task<void> closing = api().closeShift(session, notes, closingCash);
-        co_await std::move(closing);
-    } catch (...) {
-        refusal = std::current_exception();
-    }
-    if (refusal) {
-        if (g.valid())
-            co_await recheckShiftAfterRefusal(refusal);
-        std::rethrow_exception(refusal);
-    }
+    QCoro::Task<void> closing = recheckingShift(api().closeShift(session, notes, closingCash));
+    co_await std::move(closing);
     // Counted now, whatever becomes of this register meanwhile.
     if (!countedOfflineSales.isEmpty()) {
         QCoro::Task<void> marking = PendingOrderStore::markDrawerCounted(countedOfflineSales, shiftId);
@@ -729,19 +724,10 @@ QCoro::Task<PosShiftCloseSummary> PosController::fetchShiftCloseSummary()
 {
     if (!m_session)
         throw notSignedIn();
-    const Guard g = guard();
     const PosSession session = *m_session;
-    std::exception_ptr refusal;
-    try {
-        QCoro::Task<PosShiftCloseSummary> fetching = api().fetchShiftCloseSummary(session);
-        PosShiftCloseSummary summary = co_await std::move(fetching);
-        co_return summary;
-    } catch (...) {
-        refusal = std::current_exception();
-    }
-    if (g.valid())
-        co_await recheckShiftAfterRefusal(refusal);
-    std::rethrow_exception(refusal);
+    QCoro::Task<PosShiftCloseSummary> fetching = recheckingShift(api().fetchShiftCloseSummary(session));
+    PosShiftCloseSummary summary = co_await std::move(fetching);
+    co_return summary;
 }
 
 QCoro::Task<void> PosController::recheckShiftAfterRefusal(std::exception_ptr refusal)
@@ -758,16 +744,12 @@ QCoro::Task<void> PosController::recheckShiftAfterRefusal(std::exception_ptr ref
     } catch (...) {
         co_return;
     }
-    const Guard g = guard();
+    // The revisions tell whether the shift (or anything else the bootstrap
+    // carries) changed; only then is the bootstrap read again.
     try {
-        co_await loadBootstrap();
+        co_await reloadIfRevisionsChanged();
     } catch (...) {
-        co_return;
     }
-    if (!g.valid())
-        co_return;
-    rememberSyncRevisions();
-    notify();
 }
 
 QCoro::Task<PosUnsyncedCash> PosController::unsyncedShiftCash()

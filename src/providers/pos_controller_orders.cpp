@@ -185,18 +185,9 @@ QCoro::Task<PlacedPosOrder> PosController::submitOrder(bool allowOffline, QStrin
         throw offlinePaymentBlocked();
 
     const BusyHold hold(this);
-    const Guard g = guard();
-    std::exception_ptr refusal;
-    try {
-        QCoro::Task<PlacedPosOrder> placing = placeCart(offlineCapable, method, cashTendered, tip);
-        PlacedPosOrder placed = co_await std::move(placing);
-        co_return placed;
-    } catch (...) {
-        refusal = std::current_exception();
-    }
-    if (g.valid())
-        co_await recheckShiftAfterRefusal(refusal);
-    std::rethrow_exception(refusal);
+    QCoro::Task<PlacedPosOrder> placing = recheckingShift(placeCart(offlineCapable, method, cashTendered, tip));
+    PlacedPosOrder placed = co_await std::move(placing);
+    co_return placed;
 }
 
 QCoro::Task<PlacedPosOrder> PosController::placeCart(bool offlineCapable, QString method,

@@ -303,18 +303,36 @@ void TestShiftForms::aRefusalForAClosedShiftBringsTheOpenShiftCard()
     Rig rig;
     sale_fixture::signInWithMenu(rig);
     PosController &c = *rig.controller;
+    // The server's revisions move with its shift.
+    const auto serverAt = [&rig](QJsonObject bootstrap, const char *revision) {
+        const QJsonObject sync{{"menu_revision", "m1"}, {"bootstrap_revision", revision}};
+        bootstrap["sync"] = sync;
+        rig.answerBootstrap(bootstrap);
+        rig.server.setReply("GET", syncPath, FakeReply::json(200, wrapped(QJsonObject{{"sync", sync}})));
+    };
     QJsonObject open = sale_fixture::menuBootstrap();
     open["require_shift_for_pos"] = true;
     open["current_shift"] = QJsonObject{{"id", 5}, {"opening_float", 100}};
-    rig.answerBootstrap(open);
+    serverAt(open, "b1");
     posWait(c.refreshBootstrap());
     QVERIFY(!c.bootstrap()->posBlocked);
+    const FakeReply refusal = FakeReply::json(422, QJsonObject{{"message", message}});
+
+    // A refusal while nothing moved on the server reads the bootstrap no more.
+    if (refused == u"sale") {
+        rig.server.setReply("POST", sale_fixture::ordersPath, refusal);
+        c.addToCart(sale_fixture::menuLine(c, 13));
+        const int read = rig.requestsTo("GET", bootstrapPath);
+        QCOMPARE(posWait(errorOf(c.submitOrder(true, "cash", 5.0))), message);
+        QCOMPARE(rig.requestsTo("GET", bootstrapPath), read);
+        QVERIFY(!c.bootstrap()->posBlocked);
+        c.clearCart();
+    }
 
     QJsonObject closedElsewhere = open;
     closedElsewhere.remove("current_shift");
     closedElsewhere["pos_blocked"] = true;
-    rig.answerBootstrap(closedElsewhere);
-    const FakeReply refusal = FakeReply::json(422, QJsonObject{{"message", message}});
+    serverAt(closedElsewhere, "b2");
     ToastRecorder toasts;
     if (refused == u"sale") {
         rig.server.setReply("POST", sale_fixture::ordersPath, refusal);

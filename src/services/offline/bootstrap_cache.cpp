@@ -16,6 +16,13 @@ namespace {
 
 std::atomic<quint64> cacheWrites{0};
 
+// The cached bootstrap is megabytes of pages, read once at start and written
+// after each load: the connection's page cache gives them back after either.
+void releasePageCache(SqliteDatabase &db)
+{
+    sqlite3_db_release_memory(db.handle());
+}
+
 // The branch's row read by `read` on the database thread; none without a
 // row or when `read` gives none. Failures are logged and answer nothing.
 template <typename Cached, typename Read>
@@ -35,9 +42,7 @@ QCoro::Task<std::optional<Cached>> loadRow(qint64 branchId, Read read)
                 cached->cachedAt = row.columnInt64(3);
             }
             row = SqliteStatement();
-            // The row spans megabytes of pages that are read once at start:
-            // the connection's page cache gives them back.
-            sqlite3_db_release_memory(db.handle());
+            releasePageCache(db);
             return cached;
         };
         co_return co_await PosDatabase::instance().run(job);
@@ -69,6 +74,7 @@ QCoro::Task<void> BootstrapCache::save(qint64 branchId, QJsonObject data,
                                       "(branch_id, data, menu_revision, bootstrap_revision, cached_at) "
                                       "VALUES (?, ?, ?, ?, ?)"),
                        branchId, bytes, menuRevision, bootstrapRevision, now);
+            releasePageCache(db);
         };
         co_await PosDatabase::instance().run(job);
     } catch (const std::exception &error) {
