@@ -60,6 +60,7 @@ private slots:
     void serverOrderPaidByUpiOpensTheQrSheet();
     void localTicketCollectedOffline();
     void localTicketPaidByUpiOnlineOpensTheQrSheet();
+    void heldTicketCollectedReachesTheKitchenAndPrintsItsReceipt();
     void resumeOverAFullCartAsksFirst();
     void clearingTheOnlyHeldTicket();
     void detailsFallBackToAPlaceholderSummary();
@@ -282,8 +283,8 @@ void TestOrdersSheetActions::secondStartIsRefusedWhileOneRuns()
 }
 
 // Cash taken from Orders counts in this register's shift (its terminal and
-// shift go with the payment) and opens the drawer at once; the receipt stays
-// the card's Print receipt.
+// shift go with the payment), opens the drawer at once and prints the receipt;
+// an order the kitchen already has gets no second kitchen ticket.
 void TestOrdersSheetActions::serverOrderPaidInCash()
 {
     SheetRig s;
@@ -313,7 +314,9 @@ void TestOrdersSheetActions::serverOrderPaidInCash()
     QCOMPARE(s.toasts.message(), QStringLiteral("Payment recorded for Token 7"));
     QVERIFY(s.script->qrAsks.isEmpty());
     QTRY_COMPARE(drawerKicks(printer), 1);
-    QVERIFY(s.printJobs.receipts.isEmpty());
+    QTRY_COMPARE(s.printJobs.receipts.size(), 1);
+    QCOMPARE(s.printJobs.receipts.first().orderId, qint64(12));
+    QVERIFY(s.printJobs.kots.isEmpty());
 
     // Offline, a server order is refused before any sheet opens.
     s.rig.goOffline();
@@ -372,6 +375,25 @@ void TestOrdersSheetActions::localTicketCollectedOffline()
              qPrintable(s.toasts.message()));
     QTRY_COMPARE(drawerKicks(printer), 1);
     Q_UNUSED(ticket);
+}
+
+// A held ticket paid from Orders goes to the kitchen now and gets its receipt,
+// as when it is resumed and paid from the ticket.
+void TestOrdersSheetActions::heldTicketCollectedReachesTheKitchenAndPrintsItsReceipt()
+{
+    SheetRig s;
+    s.rig.goOnline();
+    s.rig.server.serveIdempotentOrders(ordersPath);
+    posWait(LocalHeldOrderStore::create(9, {menuLine(s.controller(), 13)}, QStringLiteral("takeaway"), {}));
+    PosOrdersSheetState &state = s.open("held");
+    s.script->cashAnswer = PaymentSubmission::make("cash", 10.0);
+
+    posWait(state.collectPaymentTask(state.rows().first()));
+    QCOMPARE(s.toasts.message().left(20), QStringLiteral("Payment recorded for"));
+    QTRY_COMPARE(s.printJobs.kots.size(), 1);
+    QVERIFY(s.printJobs.kots.first().cashierCheckout);
+    QTRY_COMPARE(s.printJobs.receipts.size(), 1);
+    QCOMPARE(s.printJobs.receipts.first().orderId, s.printJobs.kots.first().orderId);
 }
 
 void TestOrdersSheetActions::localTicketPaidByUpiOnlineOpensTheQrSheet()

@@ -415,6 +415,7 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
         co_return;
 
     const QString label = orderLabelOf(order);
+    const bool heldTicket = local || json::textFormOr(order.value(QStringLiteral("status"))).trimmed().toLower() == u"held";
     const QString detail = orderDetailOf(order).value_or(QString());
     const QJsonValue due = order.value(QStringLiteral("amount_due"));
     const double amountDue =
@@ -467,6 +468,7 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
             co_await self->followQrPayment(placed, label);
             co_return;
         }
+        self->printPaidOrder(placed, true);
         if (placed.id != 0)
             showPosSnackBar(text("ordersPaymentRecorded", "Payment recorded for {label}", labelParam(label)));
         else
@@ -539,10 +541,26 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
         co_await self->followQrPayment(placed, label);
         co_return;
     }
+    self->printPaidOrder(placed, heldTicket);
     showPosSnackBar(text("ordersPaymentRecorded", "Payment recorded for {label}", labelParam(label)));
     self->startDetached(self->load());
     if (controller)
         co_await controller->refreshHeldOrderCount();
+}
+
+void PosOrdersSheetState::printPaidOrder(const PlacedPosOrder &placed, bool heldTicket)
+{
+    // A sale queued offline prints from its local copy; a paid order prints
+    // whatever becomes of this list.
+    if (!m_printJobs || placed.id <= 0)
+        return;
+    PrintJobCoordinator *printJobs = m_printJobs;
+    if (heldTicket) {
+        KotEnqueueOptions options;
+        options.cashierCheckout = true;
+        startDetached(printJobs->enqueueKot(placed.id, placed.orderNumber, QStringLiteral("pos"), options));
+    }
+    startDetached(printJobs->enqueueReceipt(placed.id, placed.orderNumber));
 }
 
 QCoro::Task<void> PosOrdersSheetState::followQrPayment(PlacedPosOrder placed, QString rowLabel)

@@ -253,6 +253,10 @@ private:
     void startDetached(QCoro::Task<void> task);
     QCoro::Task<void> printTask(QJsonObject order, PrintKind kind);
     QCoro::Task<void> followQrPayment(PlacedPosOrder placed, QString rowLabel);
+    // A payment taken here prints what a checkout at the register prints: the
+    // kitchen ticket of a held ticket, which reaches the kitchen only now, and
+    // the receipt.
+    void printPaidOrder(const PlacedPosOrder &placed, bool heldTicket);
     void replaceRows(const QJsonObject &updated);
     static QString actionKey(const QString &action, const QJsonObject &order);
     QList<MarketplacePlatformInfo> platforms() const;
