@@ -287,6 +287,12 @@ QColor PosTheme::surfaceMuted() { return QColor::fromRgba(palette().surfaceMuted
 QColor PosTheme::ink() { return QColor::fromRgba(palette().ink); }
 QColor PosTheme::inkMuted() { return QColor::fromRgba(palette().inkMuted); }
 QColor PosTheme::inkFaint() { return QColor::fromRgba(palette().inkFaint); }
+// The dark faint ink was raised for text on dark surfaces; as a fill it
+// would be a light box in a dark window, so the dark fill keeps the darker slate.
+QColor PosTheme::buttonDisabled()
+{
+    return currentBrightness == PosBrightness::dark ? QColor::fromRgba(0xFF64748B) : inkFaint();
+}
 QColor PosTheme::border() { return QColor::fromRgba(palette().border); }
 QColor PosTheme::payAccent() { return posBlend(brand(), Qt::black, 0.18); }
 

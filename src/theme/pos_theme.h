@@ -163,6 +163,8 @@ class PosTheme : public QObject
     Q_PROPERTY(QColor ink READ qmlInk NOTIFY changed)
     Q_PROPERTY(QColor inkMuted READ qmlInkMuted NOTIFY changed)
     Q_PROPERTY(QColor inkFaint READ qmlInkFaint NOTIFY changed)
+    // A disabled button's flat fill, under white text.
+    Q_PROPERTY(QColor buttonDisabled READ qmlButtonDisabled NOTIFY changed)
     Q_PROPERTY(QColor border READ qmlBorder NOTIFY changed)
     Q_PROPERTY(QColor payAccent READ qmlPayAccent CONSTANT)
     // The brand colour for text and icons on the theme's surfaces.
@@ -195,6 +197,7 @@ public:
     static QColor ink();
     static QColor inkMuted();
     static QColor inkFaint();
+    static QColor buttonDisabled();
     static QColor border();
     static QColor payAccent();
     static QColor primaryInk();
@@ -272,6 +275,7 @@ private:
     QColor qmlInk() const { return ink(); }
     QColor qmlInkMuted() const { return inkMuted(); }
     QColor qmlInkFaint() const { return inkFaint(); }
+    QColor qmlButtonDisabled() const { return buttonDisabled(); }
     QColor qmlBorder() const { return border(); }
     QColor qmlPayAccent() const { return payAccent(); }
     QColor qmlPrimaryInk() const { return primaryInk(); }

@@ -51,8 +51,8 @@ Item {
     PosBox {
         anchors.fill: parent
         radius: 16
-        color: Theme.inkFaint
-        gradient: root.active ? (root.gradient ? root.gradient : Theme.cta(root.color)) : Theme.flat(Theme.inkFaint)
+        color: Theme.buttonDisabled
+        gradient: root.active ? (root.gradient ? root.gradient : Theme.cta(root.color)) : Theme.flat(Theme.buttonDisabled)
     }
 
     Rectangle {

@@ -254,6 +254,10 @@ void TestTheme::textPairsMeetAA_data()
         row(QStringLiteral("onPrimaryContainer"), t.onPrimaryContainer, t.primaryContainer);
         row(QStringLiteral("error on surface"), t.error, t.surface);
         row(QStringLiteral("snack bar"), t.snackBarText, t.snackBarBackground);
+        row(QStringLiteral("disabled button"), Qt::white, PosTheme::buttonDisabled());
+        // A disabled button stays darker than the dark window's faint ink, not a light box.
+        if (b == PosBrightness::dark)
+            row(QStringLiteral("disabled button under the faint ink"), PosTheme::inkFaint(), PosTheme::buttonDisabled(), 1.3);
         for (const char *status : {"pending", "preparing", "ready", "cancelled", "abandoned", "refunded"}) {
             const PosStatusColors c = posStatusColors(QLatin1String(status));
             row(QStringLiteral("status %1").arg(QLatin1String(status)), c.fg, c.bg);
