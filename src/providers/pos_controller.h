@@ -620,6 +620,9 @@ public:
     const std::optional<QString> &ticketLabel() const { return m_ticketLabel; }
     double amountPaid() const { return m_amountPaid; }
     const std::optional<QString> &parkedPaymentStatus() const { return m_parkedPaymentStatus; }
+    // The open server order's own number (its label may be a token): what
+    // its kitchen ticket and receipt are fetched by.
+    const std::optional<QString> &openOrderNumber() const { return m_openOrderNumber; }
     const QList<CartLine> &waiterSentLines() const { return m_waiterSentLines; }
     std::optional<int> guestCount() const { return m_guestCount; }
     const QString &selectedPaymentMethod() const { return m_selectedPaymentMethod; }
@@ -734,6 +737,7 @@ private:
     std::optional<QString> m_localHeldUuid;
     std::optional<QString> m_ticketLabel;
     std::optional<QString> m_parkedPaymentStatus;
+    std::optional<QString> m_openOrderNumber;
     std::optional<int> m_guestCount;
     std::optional<QJsonObject> m_tablesPayload;
     double m_amountPaid = 0.0;

@@ -208,6 +208,7 @@ void PosController::clearCart()
     m_orderNotes.reset();
     m_discount.reset();
     m_openOrderId.reset();
+    m_openOrderNumber.reset();
     m_openOrderHeld = false;
     m_localHeldUuid.reset();
     m_ticketLabel.reset();

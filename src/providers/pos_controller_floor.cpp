@@ -652,6 +652,7 @@ void PosController::startWaiterTableSession(qint64 tableId, int guests)
         m_cart = QList<CartLine>();
     m_waiterSentLines = QList<CartLine>();
     m_openOrderId.reset();
+    m_openOrderNumber.reset();
     m_openOrderHeld = false;
     m_localHeldUuid.reset();
     m_ticketLabel.reset();
@@ -738,6 +739,7 @@ QCoro::Task<void> PosController::beginWaiterAppendSession(std::optional<qint64> 
     m_discount.reset();
 
     m_openOrderId = *orderId;
+    m_openOrderNumber = json::textForm(order.value(key("order_number")));
     m_openOrderHeld = held;
     m_localHeldUuid.reset();
     QString token = json::textFormOr(order.value(key("token")));
@@ -786,6 +788,7 @@ QCoro::Task<void> PosController::beginWaiterAppendLocal(QString localUuid, int g
     m_tableId = parseJsonIntOrNull(payload.value(key("table_id")));
     m_discount.reset();
     m_openOrderId.reset();
+    m_openOrderNumber.reset();
     m_openOrderHeld = false;
     m_localHeldUuid = localUuid;
     m_ticketLabel = held->localOrderNumber;

@@ -235,6 +235,7 @@ QCoro::Task<void> PosController::resumeHeldOrder(std::optional<QString> localUui
     const QList<QJsonObject> rows = json::objectElements(reply.value(QStringLiteral("cart")));
     applyResumeCartAndForm(rows, reply.value(QStringLiteral("discount")), form);
     m_openOrderId = *orderId;
+    m_openOrderNumber = json::textForm(order.value(QStringLiteral("order_number")));
     m_openOrderHeld = false;
     m_localHeldUuid.reset();
 
@@ -274,6 +275,7 @@ QCoro::Task<void> PosController::resumeLocalHeldOrder(QString localUuid)
     applyResumeCartAndForm(json::objectElements(payload.value(QStringLiteral("resume_cart"))),
                            payload.value(QStringLiteral("discount")), form);
     m_openOrderId.reset();
+    m_openOrderNumber.reset();
     m_localHeldUuid = localUuid;
     m_ticketLabel = ticket->localOrderNumber;
     forgetParkedPayment();

@@ -162,11 +162,12 @@ QCoro::Task<void> PosShellState::onPay(QString method)
         const QJsonObject ticket = request->splitTicket.value_or(QJsonObject());
         const QString label = json::textFormOr(ticket.value(QStringLiteral("order_number")));
         const qint64 id = splitTicketId(ticket).value_or(0);
+        const QString number = self->printNumberOf(id, label);
         showPosSnackBar(label.isEmpty() ? text("splitBillFullyPaid", "Order fully paid")
                                         : labelled("ordersPaymentReceived", "Payment received for {label}", label));
         self->closeCart();
         if (id > 0) {
-            self->queueCheckoutPrints(id, label);
+            self->queueCheckoutPrints(id, number);
             if (self->m_controller)
                 self->m_controller->showCashierPlacedNotice(id, label.isEmpty() ? QStringLiteral("#%1").arg(id) : label);
         }
@@ -181,11 +182,11 @@ QCoro::Task<void> PosShellState::onPay(QString method)
     if (!request->splitTicket)
         co_return;
     const qint64 id = splitTicketId(*request->splitTicket).value_or(0);
-    const QString number = json::textFormOr(request->splitTicket->value(QStringLiteral("order_number")));
-    if (id > 0 && !number.isEmpty()) {
-        self->queueKitchenTicket(id, number);
+    const QString label = json::textFormOr(request->splitTicket->value(QStringLiteral("order_number")));
+    if (id > 0 && !label.isEmpty()) {
+        self->queueKitchenTicket(id, self->printNumberOf(id, label));
         if (self->m_controller)
-            self->m_controller->showCashierPlacedNotice(id, number);
+            self->m_controller->showCashierPlacedNotice(id, label);
     }
     self->closeCart();
 }
@@ -573,6 +574,15 @@ void PosShellState::queueCheckoutPrints(qint64 orderId, const QString &orderNumb
     if (orderId <= 0)
         return;
     runDetached(printCheckout(orderId, orderNumber, true, cashDrawer));
+}
+
+QString PosShellState::printNumberOf(qint64 orderId, const QString &label) const
+{
+    // A resumed server ticket is labelled by its token; the server knows its
+    // kitchen ticket and receipt only by the order's number.
+    if (m_controller && orderId > 0 && m_controller->openOrderId() == orderId && m_controller->openOrderNumber())
+        return *m_controller->openOrderNumber();
+    return label;
 }
 
 void PosShellState::queueKitchenTicket(qint64 orderId, const QString &orderNumber)

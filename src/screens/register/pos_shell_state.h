@@ -203,6 +203,8 @@ private:
     QCoro::Task<void> printCheckout(qint64 orderId, QString orderNumber, bool withReceipt, bool cashDrawer);
     void queueCheckoutPrints(qint64 orderId, const QString &orderNumber, bool cashDrawer = false);
     void queueKitchenTicket(qint64 orderId, const QString &orderNumber);
+    // The number a split ticket's prints are fetched by.
+    QString printNumberOf(qint64 orderId, const QString &label) const;
     // Failures (no printer, say) are logged, not shown: false when the drawer did not open.
     QCoro::Task<bool> openCashDrawerQuietly();
     QCoro::Task<void> kickCashDrawer();

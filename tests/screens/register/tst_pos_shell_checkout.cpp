@@ -377,6 +377,48 @@ private slots:
         }
     }
 
+    // A resumed server ticket is labelled by its token; its kitchen ticket and
+    // receipt go by the order's number, or they could never be fetched.
+    void splitOnAResumedTicketPrintsByTheOrderNumber_data()
+    {
+        QTest::addColumn<bool>("paidInFull");
+        QTest::newRow("closed without paying") << false;
+        QTest::newRow("paid in full") << true;
+    }
+
+    void splitOnAResumedTicketPrintsByTheOrderNumber()
+    {
+        QFETCH(bool, paidInFull);
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        const QJsonObject held{{"id", 21}, {"order_number", "A-21"}, {"token", 5}, {"status", "held"}};
+        s.rig.server.setReply("GET", orderPath(21),
+                              FakeReply::json(200, wrapped({{"order", held},
+                                                            {"cart", QJsonArray{QJsonObject{{"menu_item_id", 13},
+                                                                                            {"quantity", 1},
+                                                                                            {"unit_price", 2}}}},
+                                                            {"form", QJsonObject{}}})));
+        posWait(s.c().resumeHeldOrder(std::nullopt, 21));
+        QCOMPARE(s.c().ticketLabel(), std::optional<QString>("Token 5"));
+        s.rig.server.setReply("PUT", orderPath(21),
+                              FakeReply::json(200, wrapped({{"order", QJsonObject{{"id", 21}, {"order_number", "A-21"}}}})));
+        s.n->collect = [paidInFull](CollectPaymentCartRequest request) -> QCoro::Task<CollectPaymentResult> {
+            const QJsonObject made = co_await request.createOrder();
+            if (made.value("order_number").toString() != u"Token 5")
+                co_return CollectPaymentResult(std::monostate{});
+            if (paidInFull)
+                co_return CollectPaymentResult(true);
+            co_return CollectPaymentResult(std::monostate{});
+        };
+
+        posWait(shell.onPay("more"));
+        QTRY_COMPARE(kotNumbers(s), QStringList{"A-21"});
+        QTest::qWait(20);
+        QCOMPARE(receiptNumbers(s), paidInFull ? QStringList{"A-21"} : QStringList{});
+    }
+
     void settlementFailures_data()
     {
         QTest::addColumn<FakeReply>("reply");
