@@ -218,6 +218,9 @@ public:
 
 signals:
     void changed();
+    // Sent, synchronously, just before the cart is sent, held or placed:
+    // edits still waiting to land in it (a note being typed) land now.
+    void pendingCartEditsWanted();
 
     // --- permissions, work mode, location and terminal (access) ---
 public:

@@ -800,6 +800,7 @@ QCoro::Task<void> PosController::beginWaiterAppendLocal(QString localUuid, int g
 
 QCoro::Task<PlacedPosOrder> PosController::sendWaiterKot()
 {
+    emit pendingCartEditsWanted();
     if (!m_session || m_cart.isEmpty())
         throw refusal("cartIsEmptyError", "Cart is empty.");
     if (!isOnline())

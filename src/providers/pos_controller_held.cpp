@@ -68,6 +68,7 @@ std::optional<QString> trimmedText(const QJsonValue &value)
 
 QCoro::Task<PlacedPosOrder> PosController::parkCurrentTicket()
 {
+    emit pendingCartEditsWanted();
     // A second tap must not hold the same cart twice.
     if (m_busy)
         throw alreadyBusy();
@@ -186,6 +187,7 @@ bool PosController::parkedIsPartial() const
 
 QCoro::Task<void> PosController::syncParkedOpenOrder()
 {
+    emit pendingCartEditsWanted();
     if (!m_session || !m_openOrderId || m_localHeldUuid)
         co_return;
     if (m_cart.isEmpty())

@@ -175,6 +175,7 @@ LocalHeldOrderExtras PosController::heldTicketExtras() const
 QCoro::Task<PlacedPosOrder> PosController::submitOrder(bool allowOffline, QString method,
                                                        std::optional<double> cashTendered, std::optional<double> tip)
 {
+    emit pendingCartEditsWanted();
     // A second tap must not send the sale again under a second key.
     if (m_busy)
         throw alreadyBusy();

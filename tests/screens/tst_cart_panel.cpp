@@ -17,6 +17,7 @@
 #include "screens/cart/pos_cart_summary_bar_state.h"
 #include "screens/cart/ticket_qml_types.h"
 #include "screens/register/catalog/catalog_qml_types.h"
+#include "services/offline/local_held_order_store.h"
 #include "utils/json_utils.h"
 #include "support/qml_screen_harness.h"
 
@@ -73,6 +74,7 @@ private slots:
     void linesFollowALanguageSwitch();
     void lineActionsGoThroughTheController();
     void noteWaitsForThePauseAndDoneSendsAtOnce();
+    void heldWithinThePauseKeepsTheNoteAsTyped();
 
     void footerRowsShowNetAmounts();
     void footerEnablingAndEffectiveMethod_data();
@@ -435,6 +437,28 @@ void TestCartPanel::noteWaitsForThePauseAndDoneSendsAtOnce()
     lines.noteClosed();
     QTest::qWait(90);
     QCOMPARE(c.cart().first().notes, std::optional<QString>(QStringLiteral("less sugar!")));
+}
+
+// Held (or sent) within the pause, the ticket keeps the note as it stood:
+// an erased note does not come back on the kitchen ticket.
+void TestCartPanel::heldWithinThePauseKeepsTheNoteAsTyped()
+{
+    PosController &c = signedIn();
+    rig->goOffline();
+    CartLinesPaneState lines;
+    lines.setNoteDebounceMs(5000);
+    lines.setController(&c);
+    c.addToCart(line(item(1, "Tea", 5)));
+    lines.noteDone(0, "no sugar");
+    lines.noteEdited(0, "");
+    posWait(c.parkCurrentTicket());
+    QVERIFY(c.cart().isEmpty());
+    const QList<LocalHeldOrder> held = posWait(LocalHeldOrderStore::listForBranch(c.session()->branchId));
+    QCOMPARE(held.size(), 1);
+    const QJsonArray rows = held.first().payload.value("resume_cart").toArray();
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows.first().toObject().value("notes").toString().isEmpty(),
+             qPrintable(rows.first().toObject().value("notes").toString()));
 }
 
 void TestCartPanel::footerRowsShowNetAmounts()

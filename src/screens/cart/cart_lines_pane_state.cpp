@@ -37,9 +37,13 @@ void CartLinesPaneState::setController(PosController *controller)
     if (m_controller == controller)
         return;
     disconnect(m_connection);
+    disconnect(m_editsConnection);
     m_controller = controller;
-    if (controller)
+    if (controller) {
         m_connection = connect(controller, &PosController::changed, this, &CartLinesPaneState::onControllerChanged);
+        m_editsConnection = connect(controller, &PosController::pendingCartEditsWanted, this,
+                                    &CartLinesPaneState::sendPendingNote);
+    }
     redraw();
 }
 
@@ -195,6 +199,15 @@ void CartLinesPaneState::noteDone(int index, const QString &text)
 {
     m_noteTimer.stop();
     setNotes(index, text);
+}
+
+void CartLinesPaneState::sendPendingNote()
+{
+    // The ticket leaves the cart now: the note as it stands goes with it.
+    if (!m_noteTimer.isActive())
+        return;
+    m_noteTimer.stop();
+    setNotes(m_noteIndex, m_noteText);
 }
 
 void CartLinesPaneState::noteClosed()

@@ -56,6 +56,8 @@ public:
     Q_INVOKABLE void noteDone(int index, const QString &text);
     // The note field went away: its pending edit is dropped.
     Q_INVOKABLE void noteClosed();
+    // Sends a note still waiting for its pause at once.
+    void sendPendingNote();
     bool notePending() const { return m_noteTimer.isActive(); }
 
 signals:
@@ -69,6 +71,7 @@ private:
 
     QPointer<PosController> m_controller;
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_editsConnection;
     bool m_handheld = false;
     int m_noteDebounceMs = 280;
     int m_seenRevision = -1;
