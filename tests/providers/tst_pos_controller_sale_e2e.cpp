@@ -75,8 +75,8 @@ void TestPosControllerSaleE2E::saleOnlineThenOfflineThenSynchronisedOnce()
     const QString refusedKey = c.lastOfflineSale()->localUuid;
     QVERIFY(isVersion4Uuid(refusedKey));
     QVERIFY(c.cart().isEmpty());
-    // The refused connection told the whole app it is offline at once.
-    QCOMPARE(rig.connectivity->status(), ConnectionStatus::offline);
+    // One refused request says nothing by itself: the health checks decide.
+    QCOMPARE(rig.connectivity->status(), ConnectionStatus::online);
     QCOMPARE(c.pendingOrderCount(), qint64(1));
 
     // 3. Back, but the answer never comes although the server took the order:
@@ -84,8 +84,6 @@ void TestPosControllerSaleE2E::saleOnlineThenOfflineThenSynchronisedOnce()
     // key it sent.
     held_port::release(port);
     QVERIFY(rig.server.listen(port));
-    // The refused request turned the register offline at once; the monitor
-    // sees the server back before the next sale tries it.
     rig.goOnline();
     QTRY_VERIFY(!rig.sync->isSyncing());
     PosApi::setTimeScaleForTesting(0.02); // the 20 s order limit becomes 400 ms

@@ -48,10 +48,10 @@ private slots:
     void aNewAddressIsNotAnsweredByTheOldOnesProbe();
     void backgroundFailuresAreNotCounted();
     void initializeProbesThenRepeatsOnRealTimer();
-    void offlineProbesSoonerUntilTheServerIsBack();
+    void theTimerTurnsOfflineAtTheSecondFailedProbe();
+    void offlineKeepsTheThirtySecondProbe();
     void destroyedMidProbeAnswersWaitersFalse();
-    void everyRequestToTheServerCounts_data();
-    void everyRequestToTheServerCounts();
+    void aRefusedRequestLeavesTheStatusToTheProbes();
 
 private:
     // One GET of a path through the client's network manager; its failure is dropped.
@@ -274,32 +274,38 @@ void TestConnectivity::initializeProbesThenRepeatsOnRealTimer()
     QCOMPARE(service->status(), atDispose);
 }
 
-void TestConnectivity::offlineProbesSoonerUntilTheServerIsBack()
+// The server stops while online: the status changes only once two probes of
+// the timer have failed in a row.
+void TestConnectivity::theTimerTurnsOfflineAtTheSecondFailedProbe()
 {
-    // Nothing else asks the server while offline: the probe alone must notice it back.
-    service->setOfflineProbeInterval(80ms);
-    QCOMPARE(service->probeInterval(), 1h);
-    server->setReply("GET", healthPath, healthReply(0));
+    service->setProbeInterval(100ms);
     service->updateServerUrl(server->url());
     posWait(service->initialize());
-    QCOMPARE(service->status(), ConnectionStatus::offline);
-    QTRY_VERIFY_WITH_TIMEOUT(server->requestCount() >= 4, 3000);
-    QCOMPARE(service->status(), ConnectionStatus::offline);
+    QCOMPARE(service->status(), ConnectionStatus::online);
 
-    server->setReply("GET", healthPath, healthReply(200));
-    QTRY_COMPARE_WITH_TIMEOUT(service->status(), ConnectionStatus::online, 3000);
-    // Online again: back to the long interval.
-    const int seen = server->requestCount();
-    QTest::qWait(400);
-    QCOMPARE(server->requestCount(), seen);
+    int probesAtChange = -1;
+    const QMetaObject::Connection watch = connect(service.get(), &ConnectivityService::statusChanged, this,
+            [&] { probesAtChange = int(server->requestsTo("GET", healthPath).size()); });
+    const int before = int(server->requestsTo("GET", healthPath).size());
+    server->setReply("GET", healthPath, healthReply(503));
+    QTRY_COMPARE_WITH_TIMEOUT(service->status(), ConnectionStatus::offline, 3000);
+    disconnect(watch);
+    QCOMPARE(probesAtChange, before + 2);
+}
 
-    // Down again after two failed probes in a row: the short interval again.
-    server->setReply("GET", healthPath, healthReply(0));
-    QVERIFY(!posWait(service->checkConnectivity()));
-    QVERIFY(!posWait(service->checkConnectivity()));
-    QCOMPARE(service->status(), ConnectionStatus::offline);
-    const int down = server->requestCount();
-    QTRY_VERIFY_WITH_TIMEOUT(server->requestCount() >= down + 3, 3000);
+// Offline, the server is asked no more often than online: the production
+// interval, on the real clock.
+void TestConnectivity::offlineKeepsTheThirtySecondProbe()
+{
+    auto fresh = std::make_unique<ConnectivityService>(api.get());
+    QCOMPARE(fresh->probeInterval(), 30s);
+    server->setReply("GET", healthPath, healthReply(503));
+    fresh->updateServerUrl(server->url());
+    posWait(fresh->initialize());
+    QCOMPARE(fresh->status(), ConnectionStatus::offline);
+    const int probes = server->requestCount();
+    QTest::qWait(6000);
+    QCOMPARE(server->requestCount(), probes);
 }
 
 void TestConnectivity::destroyedMidProbeAnswersWaitersFalse()
@@ -314,55 +320,26 @@ void TestConnectivity::destroyedMidProbeAnswersWaitersFalse()
 }
 
 
-// Any request to the server is a probe in passing: one that cannot connect
-// turns the app offline at once (no waiting for the next probe); an answer
-// while offline has the health route checked at once; other hosts and 5xx
-// answers of other routes say nothing.
-void TestConnectivity::everyRequestToTheServerCounts_data()
+// A request of the register that cannot connect says nothing by itself: the
+// status stays online until two probes in a row have failed.
+void TestConnectivity::aRefusedRequestLeavesTheStatusToTheProbes()
 {
-    QTest::addColumn<QString>("start"); // "online" or "offline"
-    QTest::addColumn<QString>("event");
-    QTest::addColumn<ConnectionStatus>("expected");
-    using S = ConnectionStatus;
-    QTest::newRow("refused: offline at the first request") << "online" << "refused" << S::offline;
-    QTest::newRow("an answer while offline checks at once") << "offline" << "404" << S::online;
-    QTest::newRow("a 5xx is left to the probe") << "online" << "503" << S::online;
-    QTest::newRow("a 5xx does not bring it back") << "offline" << "503" << S::offline;
-    QTest::newRow("another host refusing says nothing") << "online" << "other host" << S::online;
-}
-
-void TestConnectivity::everyRequestToTheServerCounts()
-{
-    QFETCH(QString, start);
-    QFETCH(QString, event);
-    QFETCH(ConnectionStatus, expected);
-
-    const quint16 port = server->port();
     const QString url = server->url();
     service->updateServerUrl(url);
-    if (start == u"offline")
-        server->setReply("GET", healthPath, healthReply(503));
-    posWait(service->checkConnectivity());
-    QCOMPARE(service->status(), start == u"online" ? ConnectionStatus::online : ConnectionStatus::offline);
-    const int probes = server->requestsTo("GET", healthPath).size();
+    QVERIFY(posWait(service->checkConnectivity()));
+    const int probes = int(server->requestsTo("GET", healthPath).size());
 
-    if (event == u"refused") {
-        server->close();
-        request(url, "/api/v1/pos/sync");
-    } else if (event == u"other host") {
-        request(QStringLiteral("http://127.0.0.1:%1").arg(port == 1 ? 2 : 1), "/api/v1/pos/sync");
-    } else {
-        server->setReply("GET", healthPath, healthReply(200)); // the server is back
-        server->setReply("GET", "/api/v1/pos/sync", FakeReply::json(event.toInt(), QJsonObject{}));
-        request(url, "/api/v1/pos/sync");
-    }
-    QTRY_COMPARE(service->status(), expected);
-    QCOMPARE(service->isOffline(), expected == ConnectionStatus::offline);
-    QCOMPARE(service->isOnline(), expected == ConnectionStatus::online);
-    if (event == u"refused" || event == u"other host")
-        QCOMPARE(server->requestsTo("GET", healthPath).size(), probes); // no probe was needed
-    else if (start == u"online")
-        QCOMPARE(server->requestsTo("GET", healthPath).size(), probes); // an answer while online asks nothing
+    server->close();
+    request(url, "/api/v1/pos/sync");
+    request(url, "/api/v1/pos/sync");
+    QTest::qWait(200);
+    QCOMPARE(service->status(), ConnectionStatus::online);
+    QCOMPARE(server->requestsTo("GET", healthPath).size(), probes);
+
+    QVERIFY(!posWait(service->checkConnectivity()));
+    QCOMPARE(service->status(), ConnectionStatus::online);
+    QVERIFY(!posWait(service->checkConnectivity()));
+    QCOMPARE(service->status(), ConnectionStatus::offline);
 }
 
 QTEST_GUILESS_MAIN(TestConnectivity)

@@ -3,9 +3,7 @@
 #include "services/pos_api.h"
 
 #include <QDebug>
-#include <QNetworkAccessManager>
 #include <QNetworkInformation>
-#include <QNetworkReply>
 #include <QUrl>
 
 #include <coroutine>
@@ -52,34 +50,6 @@ QCoro::Task<void> runDetached(QCoro::Task<bool> task)
     }
 }
 
-int portOf(const QUrl &url)
-{
-    return url.port(url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80);
-}
-
-bool sameServer(const QUrl &a, const QUrl &b)
-{
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
-}
-
-// No connection could be made at all. A dropped connection, a cancelled
-// request or a slow answer stays with the probe's rule of two.
-bool couldNotConnect(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 bool posIsUnreachableFailure(const std::exception &error)
@@ -93,40 +63,6 @@ ConnectivityService::ConnectivityService(PosApi *api, QObject *parent)
 {
     m_timer.setInterval(m_probeInterval);
     connect(&m_timer, &QTimer::timeout, this, &ConnectivityService::checkInBackground);
-    if (api && api->network())
-        connect(api->network(), &QNetworkAccessManager::finished, this, &ConnectivityService::observeReply);
-}
-
-void ConnectivityService::observeReply(QNetworkReply *reply)
-{
-    if (m_disposed || !reply || !m_serverUrl || m_serverUrl->trimmed().isEmpty())
-        return;
-    if (!sameServer(reply->request().url(), QUrl(m_serverUrl->trimmed())))
-        return;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        // An answer while not online: the health check confirms it at once,
-        // at most once a second. One failing route says nothing of the others.
-        const bool answered = status.toInt() >= 200 && status.toInt() < 500;
-        if (answered && m_status != ConnectionStatus::online && !m_probe &&
-            (!m_lastHint.isValid() || m_lastHint.hasExpired(1000))) {
-            m_lastHint.start();
-            checkInBackground();
-        }
-        return;
-    }
-    if (!couldNotConnect(reply->error()))
-        return;
-    m_lastFailure = reply->errorString();
-    noteUnreachable();
-}
-
-void ConnectivityService::noteUnreachable()
-{
-    if (m_inBackground && m_status == ConnectionStatus::online)
-        return;
-    ++m_failureCount;
-    setStatus(ConnectionStatus::offline);
 }
 
 ConnectivityService::~ConnectivityService()
@@ -137,18 +73,7 @@ ConnectivityService::~ConnectivityService()
 void ConnectivityService::setProbeInterval(std::chrono::milliseconds interval)
 {
     m_probeInterval = interval;
-    m_offlineProbeInterval = interval;
     m_timer.setInterval(interval);
-}
-
-void ConnectivityService::setOfflineProbeInterval(std::chrono::milliseconds interval)
-{
-    m_offlineProbeInterval = interval;
-}
-
-std::chrono::milliseconds ConnectivityService::intervalForStatus() const
-{
-    return m_status == ConnectionStatus::online ? m_probeInterval : m_offlineProbeInterval;
 }
 
 void ConnectivityService::setProbeTimeout(std::chrono::milliseconds timeout)
@@ -165,7 +90,7 @@ QCoro::Task<void> ConnectivityService::initialize()
     co_await checkConnectivity();
     if (!self || self->m_disposed)
         co_return;
-    m_timer.start(intervalForStatus());
+    m_timer.start(m_probeInterval);
 }
 
 QCoro::Task<bool> ConnectivityService::checkConnectivity()
@@ -290,12 +215,9 @@ void ConnectivityService::setStatus(ConnectionStatus status)
     if (m_disposed)
         return;
     logStatus(status);
-    m_lastFailure.clear();
     if (m_status == status)
         return;
     m_status = status;
-    if (m_timer.isActive() && m_timer.intervalAsDuration() != intervalForStatus())
-        m_timer.start(intervalForStatus());
     emit statusChanged(status);
 }
 
@@ -307,11 +229,10 @@ void ConnectivityService::logStatus(ConnectionStatus status)
     if (m_logged && m_logged->first == status && m_logged->second == server)
         return;
     m_logged = std::pair(status, server);
-    const QString failure = m_lastFailure.isEmpty() ? QString() : QStringLiteral(" (") + m_lastFailure + u')';
     if (server.isEmpty())
         qInfo().noquote() << "No server address set: offline";
     else if (status == ConnectionStatus::offline)
-        qInfo().noquote() << QStringLiteral("Server %1 unreachable%2").arg(server, failure);
+        qInfo().noquote() << QStringLiteral("Server %1 unreachable").arg(server);
     else
         qInfo().noquote() << QStringLiteral("Server %1 reachable").arg(server);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -16,7 +15,6 @@
 #include <utility>
 
 class PosApi;
-class QNetworkReply;
 
 namespace PosConnectivity {
 Q_NAMESPACE
@@ -29,12 +27,10 @@ using PosConnectivity::ConnectionStatus;
 // monitor logs the change once, so pollers need not log it at every turn.
 bool posIsUnreachableFailure(const std::exception &error);
 
-// Decides whether the server can be reached: a health probe every 30 s (every
-// 5 s while it cannot be reached, so a register notices its server back soon), on
-// every network change the platform reports and on request. Every request to
-// the server through the client's network manager counts too: one that cannot
-// connect turns the status offline at once, so every screen shows the same
-// state within one failed request; an answer while offline runs a health check.
+// Decides whether the server can be reached: a health probe every 30 s, on
+// every network change the platform reports and on request. Only probes
+// decide: an online register turns offline at the second failed probe in a
+// row, so one lost request never flips every screen to offline.
 class ConnectivityService : public QObject
 {
     Q_OBJECT
@@ -46,7 +42,6 @@ class ConnectivityService : public QObject
 
 public:
     static constexpr std::chrono::milliseconds defaultProbeInterval{30000};
-    static constexpr std::chrono::milliseconds defaultOfflineProbeInterval{5000};
     static constexpr std::chrono::milliseconds defaultProbeTimeout{5000};
     static constexpr auto healthPath = "/api/v1/health";
 
@@ -62,10 +57,8 @@ public:
     // True when the platform's network-change events are being followed.
     bool followsPlatformEvents() const { return !m_platformConnections.isEmpty(); }
 
-    // Tests shorten these; an interval applies from the next (re)start of the timer.
-    // Setting the probe interval sets the offline one too.
+    // Tests shorten these.
     void setProbeInterval(std::chrono::milliseconds interval);
-    void setOfflineProbeInterval(std::chrono::milliseconds interval);
     void setProbeTimeout(std::chrono::milliseconds timeout);
     std::chrono::milliseconds probeInterval() const { return m_probeInterval; }
 
@@ -90,20 +83,12 @@ private:
                                          std::chrono::milliseconds timeout);
     void setStatus(ConnectionStatus status);
     void logStatus(ConnectionStatus status);
-    // A request to the server ended: its outcome tells about the server too.
-    void observeReply(QNetworkReply *reply);
-    void noteUnreachable();
     void followPlatformEvents();
     void checkInBackground(); // for timers and events: never throws
-    std::chrono::milliseconds intervalForStatus() const;
 
     QPointer<PosApi> m_api;
-    // Why the server was last found unreachable; logged once per change.
-    QString m_lastFailure;
     // What the log last said, so that a new address is named even when the status stays.
     std::optional<std::pair<ConnectionStatus, QString>> m_logged;
-    // When an answered request last asked for a health check.
-    QElapsedTimer m_lastHint;
     ConnectionStatus m_status = ConnectionStatus::checking;
     std::optional<QString> m_serverUrl;
     bool m_inBackground = false;
@@ -113,6 +98,5 @@ private:
     QTimer m_timer;
     QList<QMetaObject::Connection> m_platformConnections;
     std::chrono::milliseconds m_probeInterval = defaultProbeInterval;
-    std::chrono::milliseconds m_offlineProbeInterval = defaultOfflineProbeInterval;
     std::chrono::milliseconds m_probeTimeout = defaultProbeTimeout;
 };
