@@ -456,7 +456,6 @@ QCoro::Task<bool> PosController::tryOfflineRecovery()
 
 QCoro::Task<void> PosController::notifyBootstrapChanged()
 {
-    followBlockedState();
     if (!m_onBootstrap)
         co_return;
     try {

@@ -70,7 +70,6 @@ struct PosControllerTimings
     std::chrono::milliseconds resumeLimit{8000};
     std::chrono::milliseconds pinVerifyLimit{5000};
     std::chrono::milliseconds revisionPoll{120000};
-    std::chrono::milliseconds blockedRevisionPoll{10000}; // while no shift is open
     std::chrono::milliseconds newOrderPoll{8000};
     std::chrono::milliseconds registerAlertPoll{9000};
     std::chrono::milliseconds waiterPoll{9000};
@@ -387,8 +386,6 @@ private:
     static QJsonObject shiftToJson(const PosShift &shift);
     void rememberSyncRevisions();
     void startRevisionPolling();
-    std::chrono::milliseconds wantedRevisionPollInterval() const;
-    void followBlockedState();
     void stopRevisionPolling();
     void onRevisionTimer();
     // One round of the revision poll; never throws.

@@ -471,25 +471,10 @@ void PosController::rememberSyncRevisions()
     m_knownMenuRevision = menuRevision;
 }
 
-std::chrono::milliseconds PosController::wantedRevisionPollInterval() const
-{
-    // A register waiting for the branch's shift looks far more often, so a
-    // shift opened at another register frees it within seconds.
-    const bool blocked = m_bootstrap && m_bootstrap->posBlocked;
-    return blocked ? m_timings.blockedRevisionPoll : m_timings.revisionPoll;
-}
-
-void PosController::followBlockedState()
-{
-    const std::chrono::milliseconds wanted = wantedRevisionPollInterval();
-    if (m_revisionTimer.isActive() && m_revisionTimer.intervalAsDuration() != wanted)
-        m_revisionTimer.start(wanted);
-}
-
 void PosController::startRevisionPolling()
 {
     m_revisionTimer.stop();
-    m_revisionTimer.setInterval(wantedRevisionPollInterval());
+    m_revisionTimer.setInterval(m_timings.revisionPoll);
     rememberSyncRevisions();
     connect(&m_revisionTimer, &QTimer::timeout, this, &PosController::onRevisionTimer, Qt::UniqueConnection);
     m_revisionTimer.start();

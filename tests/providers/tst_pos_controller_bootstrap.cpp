@@ -545,36 +545,28 @@ private slots:
         QCOMPARE(rig.requestsTo("GET", syncPath), 0);
     }
 
-    // The production interval; no round runs early.
+    void revisionPollRunsEveryTwoMinutes_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("register open") << false;
+        QTest::newRow("blocked until a shift opens") << true;
+    }
+
+    // The production interval, also while the register waits for a shift; no
+    // round runs early.
     void revisionPollRunsEveryTwoMinutes()
     {
+        QFETCH(bool, blocked);
         Rig rig;
-        PosController &controller = startWith(rig, bootstrapWithRevisions("m1", "b1"), PosControllerTimings());
+        QJsonObject bootstrap = bootstrapWithRevisions("m1", "b1");
+        bootstrap.insert("pos_blocked", blocked);
+        PosController &controller = startWith(rig, bootstrap, PosControllerTimings());
         QCOMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(controller.bootstrap()->posBlocked, blocked);
         QVERIFY(controller.isRevisionPolling());
         QCOMPARE(controller.revisionPollInterval(), std::chrono::milliseconds(120000));
         QTest::qWait(500);
         QCOMPARE(rig.requestsTo("GET", syncPath), 0);
-    }
-
-    // A register waiting for the branch's shift looks every 10 s, so a shift
-    // opened at another register frees it promptly; once open, every 2 min.
-    void aBlockedRegisterLooksForTheShiftOften()
-    {
-        Rig rig;
-        QJsonObject blocked = bootstrapWithRevisions("m1", "b1");
-        blocked.insert("pos_blocked", true);
-        PosController &controller = startWith(rig, blocked, PosControllerTimings());
-        QCOMPARE(controller.phase(), PosAppPhase::ready);
-        QCOMPARE(controller.revisionPollInterval(), std::chrono::milliseconds(10000));
-
-        QJsonObject open = bootstrapWithRevisions("m1", "b2");
-        open.insert("current_shift", QJsonObject{{"id", 55}, {"opening_float", 200}});
-        rig.answerBootstrap(open);
-        posWait(controller.refreshBootstrap());
-        QVERIFY(!controller.bootstrap()->posBlocked);
-        QVERIFY(controller.isRevisionPolling());
-        QCOMPARE(controller.revisionPollInterval(), std::chrono::milliseconds(120000));
     }
 
     // ------------------------------------------------------------ update notices
