@@ -15,6 +15,7 @@ Item {
     required property bool closing
     required property real barrierOpacity
     required property bool barrierDismissible
+    required property bool barrierModal
 
     property Item item: null
     property real progress: 0
@@ -29,6 +30,7 @@ Item {
     Rectangle {
         id: barrier
         objectName: "overlayBarrier"
+        visible: root.barrierModal
         anchors.fill: parent
         color: "black"
         opacity: root.barrierOpacity * root.progress
@@ -151,7 +153,8 @@ Item {
             made.anchors.fill = slot
         }
         item = made
-        made.forceActiveFocus()
+        if (barrierModal)
+            made.forceActiveFocus()
         enter.start()
     }
 

@@ -363,6 +363,8 @@ QVariant PosOverlayPresenter::data(const QModelIndex &index, int role) const
         return e.barrier.opacity;
     case BarrierDismissibleRole:
         return e.barrier.dismissible;
+    case BarrierModalRole:
+        return e.barrier.modal;
     default:
         return {};
     }
@@ -374,7 +376,7 @@ QHash<int, QByteArray> PosOverlayPresenter::roleNames() const
             {ContentRole, "content"},       {PropertiesRole, "properties"},
             {PanelWidthRole, "panelWidth"}, {UseSafeAreaRole, "useSafeArea"},
             {ClosingRole, "closing"},       {BarrierOpacityRole, "barrierOpacity"},
-            {BarrierDismissibleRole, "barrierDismissible"}};
+            {BarrierDismissibleRole, "barrierDismissible"}, {BarrierModalRole, "barrierModal"}};
 }
 
 void showPosOverlay(const QVariant &content, const QVariantMap &properties, qreal panelWidth,

@@ -20,6 +20,9 @@ struct PosOverlayBarrier
     qreal opacity = -1;
     // Whether a tap on it, or Escape, closes the surface with no answer.
     bool dismissible = true;
+    // Without a barrier the surface blocks nothing: taps, wheel and hover
+    // reach the screen beneath, which keeps the keyboard focus.
+    bool modal = true;
 };
 
 // Opens every modal surface (bottom sheet, right-hand side panel, dialog) in
@@ -47,6 +50,7 @@ public:
         ClosingRole,
         BarrierOpacityRole,
         BarrierDismissibleRole,
+        BarrierModalRole,
     };
 
     explicit PosOverlayPresenter(QObject *parent = nullptr);

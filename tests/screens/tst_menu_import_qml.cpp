@@ -12,6 +12,7 @@
 #include "screens/register/input/input_qml_types.h"
 #include "services/pos_reduced_motion.h"
 #include "support/qml_screen_harness.h"
+#include "widgets/pos_overlay_presenter.h"
 
 using namespace ctl_fixture;
 
@@ -35,7 +36,7 @@ class TestMenuImportQml : public QObject, public QmlScreenHarness
 
     // A page loaded with the server holding this import (or none).
     AdminMenuImportScreenState *page(const QString &name, const QJsonValue &active, MenuImportConfig config = {},
-                                     bool asks = false)
+                                     bool asks = false, bool dictates = false)
     {
         QJsonObject data{{"capabilities", QJsonObject{{"ai_assist_available", true}, {"image_import_available", true}}}};
         if (active.isObject())
@@ -45,6 +46,8 @@ class TestMenuImportQml : public QObject, public QmlScreenHarness
         platform.today = []() { return QDate(2026, 3, 5); };
         if (asks)
             platform.confirm = MenuImportPlatform::standard().confirm;
+        if (dictates)
+            platform.captureSpokenMenu = MenuImportPlatform::standard().captureSpokenMenu;
         auto state = std::make_shared<AdminMenuImportScreenState>(rig->controller.get(), rig->api.get(), config,
                                                                   platform);
         state->load();
@@ -395,6 +398,34 @@ SpokenMenuOverlay {
         QTRY_VERIFY(!find("outletError"));
         QTRY_VERIFY(!outlet->busy());
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // The dictation card lies over the page without a barrier: the page
+    // beneath still takes taps, and a second Voice tap opens no second card.
+    void thePageStaysUsableUnderTheDictationCard()
+    {
+        AdminMenuImportScreenState *sources = page("dictatingState", {}, {}, false, true);
+        QVERIFY(load("import \"qrc:/screens/admin/menu_import\"\n"
+                     "Item {\n"
+                     "    AdminMenuImportScreen { anchors.fill: parent; state: dictatingState }\n"
+                     "    PosOverlayHost {}\n"
+                     "}",
+                     QSize(1280, 800)));
+        PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+        QTRY_VERIFY(find("sourceTile_voice"));
+        tap(find("sourceTile_voice"));
+        QTRY_VERIFY(find("spokenMenuOverlay"));
+        QTest::qWait(200); // the card's entrance
+        tap(find("sourceTile_voice"));
+        QTest::qWait(100);
+        QCOMPARE(overlays->count(), 1);
+
+        tap(find("sourceTile_zomato"));
+        QTRY_COMPARE(sources->phase(), QStringLiteral("outlet"));
+        QVERIFY(find("spokenMenuOverlay"));
+
+        overlays->dismiss(overlays->index(0).data(PosOverlayPresenter::SurfaceIdRole).toInt());
+        QTRY_COMPARE(overlays->count(), 0);
     }
 
     void tapsReachTheState()

@@ -105,7 +105,7 @@ const Snippet snippets[] = {
     {"PosOverlaySurface",
      "PosOverlaySurface { surfaceId: 0; form: 'dialog'; content: 'qrc:/widgets/PosConfirmDialog.qml';\n"
      "  properties: ({ title: 'T', message: 'M' }); panelWidth: 0; useSafeArea: true; closing: false;\n"
-     "  barrierOpacity: 0.5; barrierDismissible: true }"},
+     "  barrierOpacity: 0.5; barrierDismissible: true; barrierModal: true }"},
     {"PosToastLayer", "PosToastLayer { anchors.fill: parent }"},
     {"PosKeyboardDismiss", "PosKeyboardDismiss { anchors.fill: parent; TextField { } }"},
     {"PosSlideFade", "PosSlideFade { delay: 80; PosText { text: 'In' } }"},

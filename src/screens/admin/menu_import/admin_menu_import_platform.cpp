@@ -159,9 +159,10 @@ QCoro::Task<std::optional<QByteArray>> spokenMenu()
     auto *capture = new SpokenMenuCapture(PosSpeech::instance(), [result](SpokenMenuResult done) { *result = done.csv; });
     QQmlEngine::setObjectOwnership(capture, QQmlEngine::CppOwnership);
     const QVariantMap properties{{QStringLiteral("capture"), QVariant::fromValue<QObject *>(capture)}};
-    // Over the page without a shade; only its pause and close buttons end it.
+    // Over the page without a barrier: the page stays usable; only the card's
+    // pause and close buttons end it.
     co_await openSurface(PosOverlayForm::dialog, QStringLiteral("SpokenMenuOverlay.qml"), properties,
-                         PosOverlayBarrier{0.0, false});
+                         PosOverlayBarrier{0.0, false, false});
     capture->deleteLater(); // a card closed without a result stops the recogniser
     const std::optional<QByteArray> csv = *result;
     co_return csv;

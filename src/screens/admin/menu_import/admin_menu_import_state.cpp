@@ -953,19 +953,25 @@ QCoro::Task<void> AdminMenuImportScreenState::applySourceTask(MenuImportSource s
         co_return;
     }
     if (source == MenuImportSource::voice) {
+        if (m_dictating)
+            co_return;
         m_source = source;
         emit changed();
         if (!m_platform.captureSpokenMenu)
             co_return;
         if (const PosController *pos = controller())
             setDictationContext(dictationContextOf(*pos));
+        m_dictating = true;
         std::optional<QByteArray> csv;
         try {
             csv = co_await m_platform.captureSpokenMenu();
         } catch (...) {
             csv.reset();
         }
-        if (!self || m_disposed || !csv)
+        if (!self)
+            co_return;
+        m_dictating = false;
+        if (m_disposed || !csv)
             co_return;
         const QByteArray bytes = *csv;
         std::function<QCoro::Task<void>()> body = [this, bytes]() { return submitPreparedTask(bytes); };

@@ -312,6 +312,8 @@ private:
     std::optional<int> m_pollSeconds;
     bool m_busy = false;
     bool m_polling = false;
+    // The dictation card leaves the page usable; a second Voice tap meanwhile is ignored.
+    bool m_dictating = false;
     int m_pollFailures = 0;
     bool m_aiAssist = true;
     // The import this page uploaded, and whether it asked for reading with AI.
