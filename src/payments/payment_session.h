@@ -60,7 +60,7 @@ struct PaymentSession
     bool receiptPrinted = false;
     bool heldForNewOrder = false;
     // Kept in the stored JSON ("serverUrl", "restaurantId"); empty for entries
-    // written before scopes were recorded.
+    // stored without one, which belong to every scope.
     PaymentSessionScope scope;
 
     // Throws JsonFormatError for an entry that cannot be read.
@@ -68,7 +68,10 @@ struct PaymentSession
     QJsonObject toJson() const;
 
     bool isFinal() const { return isFinalPaymentSessionStatus(status); }
-    bool belongsTo(const PaymentSessionScope &other) const { return scope == other; }
+    bool belongsTo(const PaymentSessionScope &other) const
+    {
+        return scope == other || scope == PaymentSessionScope{};
+    }
 
     // The QR of this session can be shown again for that order and amount.
     bool canReuseQrFor(qint64 orderId, double amount,

@@ -130,7 +130,7 @@ QList<PaymentSession> PaymentSessionManager::activeSessions() const
 {
     QList<PaymentSession> active;
     for (const PaymentSession &session : sessions()) {
-        if (!session.isFinal())
+        if (!session.isFinal() && inScope(session))
             active.append(session);
     }
     return active;
@@ -183,9 +183,7 @@ void PaymentSessionManager::ensureLoaded()
 void PaymentSessionManager::pruneOldFinalSessions()
 {
     const QDateTime cutoff = now().addMSecs(-options.finalSessionRetention.count());
-    list.removeIf([&](const PaymentSession &session) {
-        return session.isFinal() && inScope(session) && session.expiresAt < cutoff;
-    });
+    list.removeIf([&](const PaymentSession &session) { return session.isFinal() && session.expiresAt < cutoff; });
 }
 
 void PaymentSessionManager::persist()
@@ -303,7 +301,7 @@ QCoro::Task<bool> PaymentSessionManager::transition(QString paymentSessionId, Pa
     if (!index)
         co_return false;
     const PaymentSession current = list.at(*index);
-    if (!inScope(current) || current.isFinal() || !isPaymentSessionMoveAllowed(current.status, status))
+    if (current.isFinal() || !isPaymentSessionMoveAllowed(current.status, status))
         co_return false;
 
     list[*index] = current.withStatus(status);
@@ -467,8 +465,8 @@ QCoro::Task<void> PaymentSessionManager::expireDueSessions()
     expiryRunning = true;
     const QDateTime at = now();
     QStringList due;
-    for (const PaymentSession &session : activeSessions()) {
-        if (inScope(session) && session.expiresAt <= at)
+    for (const PaymentSession &session : sessions()) {
+        if (!session.isFinal() && session.expiresAt <= at)
             due.append(session.paymentSessionId);
     }
     for (const QString &id : std::as_const(due)) {

@@ -86,8 +86,8 @@ struct PaymentSessionManagerOptions
     std::function<QDateTime()> clock; // UTC; default: the system clock
     std::chrono::milliseconds expiryInterval{1000};
     std::chrono::milliseconds monitorInterval{3000};
-    // Final sessions of the current scope older than this (by their expiry)
-    // are dropped when the list is loaded and when a session is created.
+    // Final sessions older than this (by their expiry), of any scope, are
+    // dropped when the list is loaded and when a session is created.
     std::chrono::milliseconds finalSessionRetention{std::chrono::hours(24 * 7)};
     std::shared_ptr<PaymentSessionStore> store; // default: the device's preferences
 };
@@ -97,9 +97,11 @@ struct PaymentSessionManagerOptions
 // follows each one's payment status on the server and keeps them in the
 // device's preferences so that they survive a restart.
 //
-// Sessions are followed, expired, reconciled and settled only within the
-// current scope (server and restaurant given to start); sessions of another
-// scope stay untouched and visible in sessions() and activeSessions().
+// An order id means something only on its own server and restaurant (the
+// scope given to start): sessions are followed, reconciled and settled only
+// within the current scope, and only its sessions count as active. Expiry
+// and pruning go by the clock alone, so every session ends and goes in time.
+// A session stored without a scope belongs to every scope.
 class PaymentSessionManager : public QObject
 {
     Q_OBJECT
@@ -119,7 +121,7 @@ public:
 
     // Every session, oldest first by creation.
     QList<PaymentSession> sessions() const;
-    // The sessions that are not final, oldest first.
+    // The sessions of the current scope that are not final, oldest first.
     QList<PaymentSession> activeSessions() const;
     // The newest session of the order in the current scope, whatever its status.
     std::optional<PaymentSession> sessionForOrder(qint64 orderId) const;

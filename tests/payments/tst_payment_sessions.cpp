@@ -615,47 +615,54 @@ private slots:
         QVERIFY(!posWait(m.reconcileAuthoritative(QStringLiteral("PS-missing"), QStringLiteral("paid"))));
     }
 
-    // Sessions made against another server or restaurant are never expired,
-    // polled, reconciled, moved, cancelled or pruned here, and stay listed.
-    void otherScopeIsLeftAlone()
+    // A session made against another server or restaurant is never asked
+    // about, reconciled, cancelled or counted as active here (the close
+    // question and the QR chip read the active ones), yet the clock expires it
+    // and prunes it like any. One stored without a scope belongs here too.
+    void storedSessionsOfOtherScopes()
     {
         const QDateTime old = epoch.addDays(-30);
-        writeStored({storedEntry(QStringLiteral("PS-far"), 5, S::waitingPayment, old, old.addSecs(60), elsewhere),
+        QJsonObject bare = storedEntry(QStringLiteral("PS-bare"), 7, S::waitingPayment, epoch, epoch.addSecs(90));
+        bare.remove(QStringLiteral("serverUrl"));
+        bare.remove(QStringLiteral("restaurantId"));
+        writeStored({storedEntry(QStringLiteral("PS-far"), 5, S::waitingPayment, epoch, epoch.addSecs(60), elsewhere),
                      storedEntry(QStringLiteral("PS-old"), 6, S::expired, old, old.addSecs(60), elsewhere),
-                     storedEntry(QStringLiteral("PS-gone"), 6, S::paid, old, old.addSecs(60), here)});
-        int asked = 0;
+                     storedEntry(QStringLiteral("PS-gone"), 6, S::paid, old, old.addSecs(60), here), bare});
+        QList<qint64> asked;
         auto options = fastOptions();
         options.monitorInterval = 5ms;
-        auto m = std::make_unique<PaymentSessionManager>(options);
-        m->start([&asked](qint64) -> QCoro::Task<std::optional<QString>> {
-            ++asked;
+        PaymentSessionManager m(options);
+        m.start([&asked](qint64 orderId) -> QCoro::Task<std::optional<QString>> {
+            asked << orderId;
             return []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("paid"); }();
         }, here);
 
-        // Only the old final session of this scope is pruned.
-        QCOMPARE(m->sessions().size(), 2);
+        // Old final sessions go whatever their scope.
+        QCOMPARE(m.sessions().size(), 2);
         QCOMPARE(readStored().size(), 2);
-        QVERIFY(!m->isMonitored(QStringLiteral("PS-far")));
-        m->startMonitor(QStringLiteral("PS-far"));
-        QVERIFY(!m->isMonitored(QStringLiteral("PS-far")));
-        QVERIFY(!posWait(m->reconcileAuthoritative(QStringLiteral("PS-far"), QStringLiteral("paid"))));
-        QVERIFY(!posWait(m->transition(QStringLiteral("PS-far"), S::paid)));
-        QVERIFY(!m->sessionForOrder(5));
-        const PaymentSession mine = m->createPersisted(5, "A-5", {}, "q", 60, 1);
-        QCOMPARE(m->sessionForOrder(5)->paymentSessionId, mine.paymentSessionId);
-        QTest::qWait(40);
-        QCOMPARE(statusOf(*m, QStringLiteral("PS-far")), S::waitingPayment);
-        QCOMPARE(m->activeSessions().size(), 2);
-        QCOMPARE(asked, 0);
+        QCOMPARE(m.activeSessions().size(), 1);
+        QCOMPARE(m.activeSessions().constFirst().paymentSessionId, QStringLiteral("PS-bare"));
 
-        // Back in its own scope it is followed again (and expired at once).
-        m.reset();
-        m = std::make_unique<PaymentSessionManager>(options);
-        m->start(fixedWord(std::nullopt), elsewhere);
-        QTRY_COMPARE(statusOf(*m, QStringLiteral("PS-far")), S::expired);
-        QCOMPARE(statusOf(*m, mine.paymentSessionId), S::waitingForDisplay);
-        QCOMPARE(statusOf(*m, QStringLiteral("PS-old")), S::creating); // its own scope prunes it now
-        QCOMPARE(readStored().size(), 2);
+        QVERIFY(!m.isMonitored(QStringLiteral("PS-far")));
+        m.startMonitor(QStringLiteral("PS-far"));
+        QVERIFY(!m.isMonitored(QStringLiteral("PS-far")));
+        QVERIFY(!posWait(m.reconcileAuthoritative(QStringLiteral("PS-far"), QStringLiteral("paid"))));
+        QVERIFY(!m.sessionForOrder(5));
+        const PaymentSession mine = m.createPersisted(5, "A-5", {}, "q", 600, 1);
+        QCOMPARE(m.sessionForOrder(5)->paymentSessionId, mine.paymentSessionId);
+        QTRY_COMPARE(statusOf(m, QStringLiteral("PS-bare")), S::paid);
+        QCOMPARE(statusOf(m, QStringLiteral("PS-far")), S::waitingPayment);
+        QCOMPARE(asked, QList<qint64>{7});
+
+        clockNow = epoch.addSecs(60);
+        QTRY_COMPARE(statusOf(m, QStringLiteral("PS-far")), S::expired);
+        QCOMPARE(asked, QList<qint64>{7});
+
+        clockNow = epoch.addDays(8);
+        QTRY_COMPARE(statusOf(m, mine.paymentSessionId), S::expired);
+        m.createPersisted(9, "A-9", {}, "q", 60, 1);
+        QCOMPARE(m.sessions().size(), 1);
+        QCOMPARE(readStored().size(), 1);
     }
 
     // A status answer that arrives after the register moved to another
