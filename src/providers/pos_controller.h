@@ -1142,10 +1142,15 @@ private:
     // Each fails on its own and leaves its fields as they were.
     QCoro::Task<void> loadTables();
     QCoro::Task<void> loadHeld();
-    QCoro::Task<void> loadFloorOrders();
+    // True when the floor's orders were read afresh.
+    QCoro::Task<bool> loadFloorOrders();
     QCoro::Task<void> recheckClosedShift(bool now);
     void detectFloorAlerts(const QList<QJsonObject> &orders);
     void reconcileBillRequestsFromServer(qint64 branchId);
+    // Tables the server lists as available or cleaning.
+    QList<qint64> freedTableIds() const;
+    // A stored guest count holds only while its party holds the table.
+    void reconcileSeatedGuests(qint64 branchId);
     QCoro::Task<void> beginWaiterAppendLocal(QString localUuid, int guests);
     void startWaiterPolling();
     void stopWaiterPolling();

@@ -63,7 +63,10 @@ QString text(const char *textKey, const char *english, const QMap<QString, QStri
 }
 
 // The guests seated at each table, so that a restart or a second visit keeps
-// the count given at "Open table": a JSON map of table id to count per branch.
+// the count given at "Open table": a JSON map per branch of table id to
+// {"guests", "order"}, the order being the party's ticket once it has one
+// (empty before). The count goes when the table is freed or that ticket
+// closes, so it never reaches the next party.
 QString guestsKey(qint64 branchId)
 {
     return key("waiter_table_guests_") + QString::number(branchId);
@@ -75,17 +78,44 @@ QJsonObject storedGuests(qint64 branchId)
     return stored ? QJsonDocument::fromJson(stored->toUtf8()).object() : QJsonObject();
 }
 
-void storeGuests(qint64 branchId, qint64 tableId, std::optional<int> guests)
+// An entry written as a bare number has no ticket yet.
+int guestCountOf(const QJsonValue &entry)
+{
+    return entry.isObject() ? entry.toObject().value(key("guests")).toInt() : entry.toInt();
+}
+
+QString partyTicketOf(const QJsonValue &entry)
+{
+    return entry.isObject() ? entry.toObject().value(key("order")).toString() : QString();
+}
+
+void writeGuests(qint64 branchId, const QJsonObject &map)
+{
+    pos_preferences::write(guestsKey(branchId), QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)));
+}
+
+void storeGuests(qint64 branchId, qint64 tableId, std::optional<int> guests, const QString &ticket = {})
 {
     QJsonObject map = storedGuests(branchId);
     const QString table = QString::number(tableId);
-    if (guests ? map.value(table).toInt() == *guests : !map.contains(table))
-        return;
-    if (guests)
-        map.insert(table, *guests);
-    else
+    if (!guests) {
+        if (!map.contains(table))
+            return;
         map.remove(table);
-    pos_preferences::write(guestsKey(branchId), QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)));
+    } else {
+        const QJsonObject entry{{key("guests"), *guests}, {key("order"), ticket}};
+        if (map.value(table) == entry)
+            return;
+        map.insert(table, entry);
+    }
+    writeGuests(branchId, map);
+}
+
+// A ticket of the floor: a held ticket of this device by its uuid, any other by its id.
+QString ticketKeyOf(const QJsonObject &row)
+{
+    const QString local = json::textFormOr(row.value(key("local_uuid")));
+    return local.isEmpty() ? json::textFormOr(row.value(key("id"))) : key("local:") + local;
 }
 
 PosApiException refusal(const char *textKey, const char *english)
@@ -162,6 +192,16 @@ QString orderNumberOf(const QJsonObject &order)
     return number.isEmpty() ? u'#' + json::textFormOr(order.value(key("id"))) : number;
 }
 
+bool isOpenFloorOrder(const QJsonObject &row)
+{
+    const QString status = json::textFormOr(row.value(key("status")));
+    if (status == u"cancelled" || status == u"abandoned" || status == u"delivered")
+        return false;
+    // Paid at the register, it stays on the floor only for its food:
+    // it is no longer a ticket to bill or order onto.
+    return json::textFormOr(row.value(key("payment_status"))).trimmed().toLower() != u"paid";
+}
+
 // The row of the table with the greatest "created_at" text; the first wins ties.
 std::optional<QJsonObject> newestForTable(const QList<QJsonObject> &rows, qint64 tableId, bool openOnly)
 {
@@ -170,15 +210,8 @@ std::optional<QJsonObject> newestForTable(const QList<QJsonObject> &rows, qint64
     for (const QJsonObject &row : rows) {
         if (parseJsonIntOrNull(row.value(key("table_id"))) != tableId)
             continue;
-        if (openOnly) {
-            const QString status = json::textFormOr(row.value(key("status")));
-            if (status == u"cancelled" || status == u"abandoned" || status == u"delivered")
-                continue;
-            // Paid at the register, it stays on the floor only for its food:
-            // it is no longer a ticket to bill or order onto.
-            if (json::textFormOr(row.value(key("payment_status"))).trimmed().toLower() == u"paid")
-                continue;
-        }
+        if (openOnly && !isOpenFloorOrder(row))
+            continue;
         const QString createdAt = json::textFormOr(row.value(key("created_at")));
         if (!best || createdAt > bestTime) {
             best = row;
@@ -278,15 +311,17 @@ QCoro::Task<void> PosController::refreshWaiterFloorNow(bool silent)
             // Side by side; each writes only its own fields and never throws.
             QCoro::Task<void> tables = loadTables();
             QCoro::Task<void> held = loadHeld();
-            QCoro::Task<void> orders = loadFloorOrders();
+            QCoro::Task<bool> orders = loadFloorOrders();
             QCoro::Task<void> shift = recheckClosedShift(!silent);
             co_await std::move(tables);
             co_await std::move(held);
-            co_await std::move(orders);
+            const bool ordersRead = co_await std::move(orders);
             co_await std::move(shift);
             if (!g.valid())
                 co_return;
             reconcileBillRequestsFromServer(branchId);
+            if (ordersRead)
+                reconcileSeatedGuests(branchId);
         } else {
             QCoro::Task<void> held = loadHeld();
             co_await std::move(held);
@@ -370,7 +405,7 @@ QCoro::Task<void> PosController::loadHeld()
     }
 }
 
-QCoro::Task<void> PosController::loadFloorOrders()
+QCoro::Task<bool> PosController::loadFloorOrders()
 {
     const Guard g = guard();
     const PosSession session = *m_session;
@@ -383,7 +418,7 @@ QCoro::Task<void> PosController::loadFloorOrders()
             qInfo().noquote() << "PosController floor orders not loaded:" << describe(std::current_exception());
     }
     if (!g.valid())
-        co_return;
+        co_return false;
     if (!orders) {
         try {
             QCoro::Task<QJsonObject> fetching = api().fetchRecentOrders(session, key("floor"), 50, 1);
@@ -395,10 +430,11 @@ QCoro::Task<void> PosController::loadFloorOrders()
                                   << describe(std::current_exception());
         }
         if (!g.valid() || !orders)
-            co_return;
+            co_return false;
     }
     detectFloorAlerts(*orders);
     m_floorOrders = *orders;
+    co_return true;
 }
 
 void PosController::detectFloorAlerts(const QList<QJsonObject> &orders)
@@ -491,7 +527,7 @@ bool PosController::dropBillAlerts(std::optional<qint64> orderId, std::optional<
     }) > 0;
 }
 
-void PosController::reconcileBillRequestsFromServer(qint64 branchId)
+QList<qint64> PosController::freedTableIds() const
 {
     QList<qint64> freed;
     for (const QJsonObject &table : std::as_const(m_waiterTables)) {
@@ -501,6 +537,12 @@ void PosController::reconcileBillRequestsFromServer(qint64 branchId)
         if (const std::optional<qint64> id = parseJsonIntOrNull(table.value(key("id"))))
             freed.append(*id);
     }
+    return freed;
+}
+
+void PosController::reconcileBillRequestsFromServer(qint64 branchId)
+{
+    const QList<qint64> freed = freedTableIds();
     QList<qint64> requested;
     for (const QJsonObject &order : std::as_const(m_floorOrders)) {
         if (!json::exactlyTrue(order.value(key("bill_requested"))))
@@ -511,6 +553,51 @@ void PosController::reconcileBillRequestsFromServer(qint64 branchId)
     }
     m_billRequestedTableIds = requested;
     PosBillRequestStorage::write(branchId, requested);
+}
+
+void PosController::reconcileSeatedGuests(qint64 branchId)
+{
+    QJsonObject map;
+    try {
+        map = storedGuests(branchId);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController stored guests not read:" << error.what();
+        return;
+    }
+    const QList<qint64> freed = freedTableIds();
+    bool changed = false;
+    for (const QString &table : map.keys()) {
+        bool valid = false;
+        const qint64 tableId = table.toLongLong(&valid);
+        // Seated here a moment ago: the server may not list the table as taken yet.
+        const bool seatedHere = valid && m_guestCount && m_tableId == tableId;
+        QStringList open;
+        for (const QJsonObject &row : std::as_const(m_floorOrders)) {
+            if (parseJsonIntOrNull(row.value(key("table_id"))) == tableId && isOpenFloorOrder(row))
+                open << ticketKeyOf(row);
+        }
+        for (const QJsonObject &row : std::as_const(m_heldOrders)) {
+            if (parseJsonIntOrNull(row.value(key("table_id"))) == tableId)
+                open << ticketKeyOf(row);
+        }
+        const QString ticket = partyTicketOf(map.value(table));
+        if (!valid || (freed.contains(tableId) && !seatedHere) || (!ticket.isEmpty() && !open.contains(ticket))) {
+            map.remove(table);
+            changed = true;
+        } else if (ticket.isEmpty() && !open.isEmpty()) {
+            const QJsonObject entry{{key("guests"), guestCountOf(map.value(table))},
+                                    {key("order"), ticketKeyOf(*activeOrderForTable(tableId))}};
+            map.insert(table, entry);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    try {
+        writeGuests(branchId, map);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController stored guests not updated:" << error.what();
+    }
 }
 
 void PosController::requestRefreshWaiterFloor(bool silent)
@@ -633,7 +720,7 @@ int PosController::waiterGuestsFor(qint64 tableId) const
 {
     if (m_guestCount && m_tableId == tableId)
         return *m_guestCount;
-    const int stored = m_session ? storedGuests(m_session->branchId).value(QString::number(tableId)).toInt() : 0;
+    const int stored = m_session ? guestCountOf(storedGuests(m_session->branchId).value(QString::number(tableId))) : 0;
     return stored >= 1 ? stored : 2;
 }
 
@@ -875,6 +962,15 @@ QCoro::Task<PlacedPosOrder> PosController::sendWaiterKot()
             co_return placed;
     }
     if (g.valid()) {
+        // The party's count now goes with the ticket its lines went to.
+        if (m_tableId && m_guestCount) {
+            try {
+                if (storedGuests(session.branchId).contains(QString::number(*m_tableId)))
+                    storeGuests(session.branchId, *m_tableId, m_guestCount, QString::number(placed.id));
+            } catch (const std::exception &error) {
+                qWarning().noquote() << "PosController stored guests not updated:" << error.what();
+            }
+        }
         clearCart();
         refreshFloorInBackground(false);
     }

@@ -927,7 +927,7 @@ private slots:
     {
         Rig rig;
         FakeFloor floor;
-        floor.tables = {table(2, "Patio 2", "occupied"), table(3, "Patio 3", "available")};
+        floor.tables = {table(2, "Patio 2", "occupied"), table(3, "Patio 3", "occupied")};
         floor.orders = {order(11, 2, "confirmed")};
         floor.serve(rig.server);
         startWaiter(rig);
@@ -958,6 +958,56 @@ private slots:
         QCOMPARE(rig.controller->waiterGuestsFor(99), 2); // never seated
         posWait(rig.controller->updateWaiterTableStatus("available", 3));
         QCOMPARE(rig.controller->waiterGuestsFor(3), 2);
+    }
+
+    void aGuestCountStaysWithItsPartyOnly_data()
+    {
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("tableStatus");
+        QTest::addColumn<QString>("elsewhere"); // what another device did to the party's order
+        QTest::addColumn<int>("guests");
+        QTest::newRow("order open, table taken") << true << "occupied" << "" << 5;
+        QTest::newRow("nothing sent yet, table taken") << false << "occupied" << "" << 5;
+        QTest::newRow("table freed by another device") << true << "available" << "" << 2;
+        QTest::newRow("table being cleaned") << false << "cleaning" << "" << 2;
+        QTest::newRow("order paid, table left taken") << true << "occupied" << "paid" << 2;
+        QTest::newRow("order closed, next party ordering") << true << "occupied" << "next party" << 2;
+    }
+
+    // The count given at "Open table" outlives a restart while its party holds
+    // the table, and never reaches the next party: it goes when anyone frees
+    // the table or the party's order closes, whoever closes it.
+    void aGuestCountStaysWithItsPartyOnly()
+    {
+        QFETCH(bool, sent);
+        QFETCH(QString, tableStatus);
+        QFETCH(QString, elsewhere);
+        QFETCH(int, guests);
+
+        Rig rig;
+        FakeFloor floor;
+        floor.tables = {table(2, "Patio 2", "occupied")};
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+        controller.startWaiterTableSession(2, 5);
+        if (sent) {
+            controller.addToCart(line(100, 1));
+            const PlacedPosOrder placed = posWait(controller.sendWaiterKot());
+            QCOMPARE(placed.id, 500);
+        }
+        posWait(controller.refreshWaiterFloor());
+        QCOMPARE(controller.waiterGuestsFor(2), 5);
+
+        floor.tables = {table(2, "Patio 2", tableStatus)};
+        if (elsewhere == u"paid") {
+            floor.orders[0].insert("payment_status", "paid");
+        } else if (elsewhere == u"next party") {
+            floor.orders[0].insert("status", "delivered");
+            floor.orders.append(order(600, 2, "confirmed", false, "2024-05-01 12:00:00"));
+        }
+        startWaiter(rig); // a new controller, as after a restart
+        QCOMPARE(rig.controller->waiterGuestsFor(2), guests);
     }
 
     void appendSessionWithoutAnOrder()
