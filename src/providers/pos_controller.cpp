@@ -550,6 +550,11 @@ PosAppPhase PosController::resolveWorkModePhase()
 
 QCoro::Task<void> PosController::applyResolvedPhase(PosAppPhase phase, bool fromResume)
 {
+    // A register locked when the app stopped opens locked; the unlock enters ready.
+    if (phase == PosAppPhase::ready && m_storage.getRegisterLocked()) {
+        setPhase(PosAppPhase::locked);
+        co_return;
+    }
     setPhase(phase);
     if (phase == PosAppPhase::ready)
         co_await onEnteredReady(fromResume);
@@ -663,6 +668,7 @@ QCoro::Task<void> PosController::logout()
             co_return;
     }
 
+    m_storage.saveRegisterLocked(false);
     try {
         co_await m_storage.clearSession();
     } catch (const std::exception &error) {
