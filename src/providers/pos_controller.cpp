@@ -209,8 +209,12 @@ QString PosController::workModeName() const
 
 void PosController::replaceSession(std::optional<PosSession> session)
 {
-    m_session = std::move(session);
+    const std::optional<PosSession> before = std::exchange(m_session, std::move(session));
     ++m_sessionGeneration;
+    if (!m_session)
+        m_ticketsAside.clear();
+    else if (before)
+        keepTicketWithItsLocation(*before, *m_session);
 }
 
 QCoro::Task<void> PosController::storeSession(PosSession session)
