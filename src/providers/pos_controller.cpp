@@ -209,8 +209,12 @@ QString PosController::workModeName() const
 
 void PosController::replaceSession(std::optional<PosSession> session)
 {
-    m_session = std::move(session);
+    const std::optional<PosSession> before = std::exchange(m_session, std::move(session));
     ++m_sessionGeneration;
+    if (!m_session)
+        m_ticketsAside.clear();
+    else if (before)
+        keepTicketWithItsLocation(*before, *m_session);
 }
 
 QCoro::Task<void> PosController::storeSession(PosSession session)
@@ -549,6 +553,11 @@ PosAppPhase PosController::resolveWorkModePhase()
 
 QCoro::Task<void> PosController::applyResolvedPhase(PosAppPhase phase, bool fromResume)
 {
+    // A register locked when the app stopped opens locked; the unlock enters ready.
+    if (phase == PosAppPhase::ready && m_storage.getRegisterLocked()) {
+        setPhase(PosAppPhase::locked);
+        co_return;
+    }
     setPhase(phase);
     if (phase == PosAppPhase::ready)
         co_await onEnteredReady(fromResume);
@@ -662,6 +671,7 @@ QCoro::Task<void> PosController::logout()
             co_return;
     }
 
+    m_storage.saveRegisterLocked(false);
     try {
         co_await m_storage.clearSession();
     } catch (const std::exception &error) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -741,6 +742,30 @@ private:
     std::optional<int> m_guestCount;
     std::optional<QJsonObject> m_tablesPayload;
     double m_amountPaid = 0.0;
+    // A ticket stays with the location it was built at: a switch sets it aside
+    // and a switch back brings it again, never priced by another branch.
+    struct TicketAside
+    {
+        QList<CartLine> cart;
+        QList<CartLine> waiterSentLines;
+        QString selectedPaymentMethod;
+        std::optional<qint64> tableId;
+        std::optional<QString> tableName;
+        std::optional<qint64> customerId;
+        std::optional<QString> customerName;
+        std::optional<QString> orderNotes;
+        std::optional<CartDiscount> discount;
+        std::optional<qint64> openOrderId;
+        bool openOrderHeld = false;
+        std::optional<QString> localHeldUuid;
+        std::optional<QString> ticketLabel;
+        std::optional<QString> parkedPaymentStatus;
+        std::optional<QString> openOrderNumber;
+        std::optional<int> guestCount;
+        double amountPaid = 0.0;
+    };
+    std::map<std::pair<qint64, qint64>, TicketAside> m_ticketsAside; // by restaurant and branch
+    void keepTicketWithItsLocation(const PosSession &from, const PosSession &to);
     int m_cartRevision = 0;
     int m_cartRevealRevision = 0;
     std::optional<int> m_cartRevealIndex;

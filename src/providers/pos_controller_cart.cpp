@@ -222,6 +222,48 @@ void PosController::clearCart()
     notify();
 }
 
+void PosController::keepTicketWithItsLocation(const PosSession &from, const PosSession &to)
+{
+    if (from.restaurantId == to.restaurantId && from.branchId == to.branchId)
+        return;
+    if (!m_cart.isEmpty() || !m_waiterSentLines.isEmpty() || m_openOrderId || m_localHeldUuid) {
+        m_ticketsAside[{from.restaurantId, from.branchId}] =
+            TicketAside{m_cart,          m_waiterSentLines, m_selectedPaymentMethod, m_tableId,
+                        m_tableName,     m_customerId,      m_customerName,          m_orderNotes,
+                        m_discount,      m_openOrderId,     m_openOrderHeld,         m_localHeldUuid,
+                        m_ticketLabel,   m_parkedPaymentStatus, m_openOrderNumber,   m_guestCount,
+                        m_amountPaid};
+    }
+    const auto kept = m_ticketsAside.find({to.restaurantId, to.branchId});
+    if (kept == m_ticketsAside.end()) {
+        clearCart();
+        return;
+    }
+    TicketAside back = std::move(kept->second);
+    m_ticketsAside.erase(kept);
+    m_cart = std::move(back.cart);
+    m_waiterSentLines = std::move(back.waiterSentLines);
+    m_selectedPaymentMethod = back.selectedPaymentMethod;
+    m_tableId = back.tableId;
+    m_tableName = back.tableName;
+    m_customerId = back.customerId;
+    m_customerName = back.customerName;
+    m_orderNotes = back.orderNotes;
+    m_discount = back.discount;
+    m_openOrderId = back.openOrderId;
+    m_openOrderHeld = back.openOrderHeld;
+    m_localHeldUuid = back.localHeldUuid;
+    m_ticketLabel = back.ticketLabel;
+    m_parkedPaymentStatus = back.parkedPaymentStatus;
+    m_openOrderNumber = back.openOrderNumber;
+    m_guestCount = back.guestCount;
+    m_amountPaid = back.amountPaid;
+    revealCartLine(std::nullopt);
+    markCartChanged();
+    scheduleDisplaySync();
+    notify();
+}
+
 // --- Ticket context ---
 
 void PosController::setDiscount(std::optional<CartDiscount> discount)

@@ -282,6 +282,8 @@ QCoro::Task<void> PosController::login(QString email, QString password)
             m_deviceBinding.reset();
         }
 
+        // Signing in opens a register that was locked when the app stopped.
+        m_storage.saveRegisterLocked(false);
         replaceSession(result->session);
         m_staffProfile = result->profile;
         const Guard g = guard();
@@ -456,6 +458,7 @@ void PosController::lockSession()
         return;
     stopSessionPollers();
     setPhase(PosAppPhase::locked);
+    m_storage.saveRegisterLocked(true);
     notify();
 }
 
@@ -531,6 +534,7 @@ QCoro::Task<void> PosController::finishOnlinePinUnlock(PosSession session, QStri
                 co_return;
         }
     }
+    m_storage.saveRegisterLocked(false);
     setPhase(PosAppPhase::ready);
     clearError();
     notify();
@@ -564,6 +568,7 @@ QCoro::Task<bool> PosController::unlockWithLocalPin(QString pin, std::optional<q
         notify();
         co_return false;
     }
+    m_storage.saveRegisterLocked(false);
     setPhase(PosAppPhase::ready);
     // The floor and bill-alert polls stopped at the lock; they resume with the network.
     if (isOnline())

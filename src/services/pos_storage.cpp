@@ -158,6 +158,19 @@ void PosStorage::saveAutoLockEnabled(bool enabled)
     setValue(autoLockEnabledKey, enabled);
 }
 
+bool PosStorage::getRegisterLocked() const
+{
+    return openPreferences()->value(registerLockedKey, false).toBool();
+}
+
+void PosStorage::saveRegisterLocked(bool locked)
+{
+    if (locked)
+        setValue(registerLockedKey, true);
+    else
+        removeValue(registerLockedKey);
+}
+
 QSet<QString> PosStorage::getMoreMenuHiddenIds() const
 {
     if (!hiddenIdsLoaded) {

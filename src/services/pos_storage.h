@@ -55,6 +55,10 @@ public:
     bool getAutoLockEnabled() const; // false when absent
     void saveAutoLockEnabled(bool enabled);
 
+    // Set while the register is locked, so a restart opens on the lock screen.
+    bool getRegisterLocked() const; // false when absent
+    void saveRegisterLocked(bool locked);
+
     // Hidden entries of the settings overview; cached for the whole process.
     QSet<QString> getMoreMenuHiddenIds() const;
     void saveMoreMenuHiddenIds(const QSet<QString> &ids);
@@ -66,6 +70,7 @@ public:
     static inline const QString sessionKey = QStringLiteral("pos_session");
     static inline const QString themeModeKey = QStringLiteral("pos_theme_mode");
     static inline const QString autoLockEnabledKey = QStringLiteral("pos_auto_lock_enabled");
+    static inline const QString registerLockedKey = QStringLiteral("pos_register_locked");
     static inline const QString moreHiddenOptionsKey = QStringLiteral("pos_more_hidden_options");
     static inline const QString localeCodeKey = QStringLiteral("pos_locale_code");
     static inline const QString languageCatalogsKey = QStringLiteral("pos_language_catalogs_v2");

@@ -127,6 +127,59 @@ private slots:
         QCOMPARE(postsWithKey(demo, key), 1);
         QCOMPARE(demo.orderCount(), 1);
     }
+
+    // A register locked when the app stops opens locked again; only the PIN,
+    // or signing out and in, opens it.
+    void lockedRegisterOpensLockedAfterRestart()
+    {
+        QVERIFY(preferences.renew());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        DemoBranch demo;
+        QVERIFY(demo.listen(0));
+        PosStorage::openPreferences()->setValue(PosStorage::serverUrlKey, demo.url());
+        const auto signInToRegister = [](PosController &c) {
+            posWait(c.login(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
+            QCOMPARE(c.phase(), PosAppPhase::modePicker);
+            posWait(c.selectWorkMode(PosWorkMode::register_));
+            QTRY_COMPARE(c.phase(), PosAppPhase::terminalPicker);
+            posWait(c.selectTerminal(c.bootstrap()->posTerminals.first()));
+            QTRY_COMPARE(c.phase(), PosAppPhase::ready);
+        };
+
+        {
+            Run first(dir);
+            PosController &c = first.controller();
+            QTRY_COMPARE(c.phase(), PosAppPhase::login);
+            signInToRegister(c);
+            QVERIFY(c.session()->hasPosPin);
+            c.lockSession();
+            QCOMPARE(c.phase(), PosAppPhase::locked);
+        }
+        {
+            Run second(dir);
+            PosController &c = second.controller();
+            QTRY_COMPARE_WITH_TIMEOUT(c.phase(), PosAppPhase::locked, 15000);
+            QVERIFY(c.bootstrap());
+            QVERIFY(!posWait(c.unlockWithPin(QStringLiteral("111111"))));
+            QCOMPARE(c.phase(), PosAppPhase::locked);
+            QVERIFY(posWait(c.unlockWithPin(QStringLiteral("246802"))));
+            QCOMPARE(c.phase(), PosAppPhase::ready);
+            c.lockSession();
+            QCOMPARE(c.phase(), PosAppPhase::locked);
+        }
+        {
+            Run third(dir);
+            PosController &c = third.controller();
+            QTRY_COMPARE_WITH_TIMEOUT(c.phase(), PosAppPhase::locked, 15000);
+            posWait(c.logout());
+            QCOMPARE(c.phase(), PosAppPhase::login);
+            signInToRegister(c);
+        }
+        // Unlocked when it stopped: it opens on the register.
+        Run fourth(dir);
+        QTRY_COMPARE_WITH_TIMEOUT(fourth.controller().phase(), PosAppPhase::ready, 15000);
+    }
 };
 
 QTEST_MAIN(TestAppRestart)

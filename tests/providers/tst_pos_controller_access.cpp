@@ -531,6 +531,68 @@ private slots:
                  QStringLiteral("No other restaurant or branch is available for this account."));
     }
 
+    // A ticket built at one branch is never priced or sold at another: the
+    // switch sets it aside for its branch and a switch back brings it again.
+    void aTicketStaysWithItsBranch()
+    {
+        const QStringList keys{"access_pos"};
+        Rig rig;
+        rig.storeServer(rig.server.url());
+        rig.storeSession(rig.session());
+        auto current = std::make_shared<qint64>(9);
+        rig.server.setHandler("GET", mePath, [keys, current](const RecordedRequest &) {
+            return FakeReply::json(200, wrapped(multiProfile(keys, 3, *current)));
+        });
+        rig.server.setHandler("POST", switchBranchPath, [keys, current](const RecordedRequest &request) {
+            *current = request.jsonBody().value("branch_id").toInt();
+            return FakeReply::json(200, wrapped(multiProfile(keys, 3, *current)));
+        });
+        answerBootstrapPerLocation(rig, keys);
+        PosController &c = rig.make();
+        posWait(c.initialize());
+        QCOMPARE(c.phase(), PosAppPhase::ready);
+
+        const auto goTo = [&](qint64 branch) {
+            posWait(c.openLocationPicker());
+            QCOMPARE(c.phase(), PosAppPhase::contextPicker);
+            posWait(c.selectBranch(branch));
+            QCOMPARE(c.phase(), PosAppPhase::ready);
+            QCOMPARE(c.bootstrap()->branch.id, branch);
+        };
+        const auto line = [](qint64 id, const QString &name) {
+            CartLine l;
+            l.item.id = id;
+            l.item.name = name;
+            l.item.price = 10.0;
+            return l;
+        };
+        const auto names = [&c] {
+            QStringList list;
+            for (const CartLine &l : c.cart())
+                list << l.item.name;
+            return list;
+        };
+
+        c.addToCart(line(1, "Dosa"));
+        c.setCustomer(7, "Ravi");
+        c.setTableId(4, QStringLiteral("T4"));
+        goTo(9);
+        QCOMPARE(names(), QStringList{"Dosa"});
+
+        goTo(10);
+        QVERIFY(c.cart().isEmpty());
+        QVERIFY(!c.customerName() && !c.tableId());
+        c.addToCart(line(2, "Chai"));
+
+        goTo(9);
+        QCOMPARE(names(), QStringList{"Dosa"});
+        QCOMPARE(c.customerName(), std::optional<QString>("Ravi"));
+        QCOMPARE(c.tableId(), std::optional<qint64>(4));
+        goTo(10);
+        QCOMPARE(names(), QStringList{"Chai"});
+        QVERIFY(!c.customerName());
+    }
+
     // ------------------------------------------------------------ terminals
 
     void terminalChoice_data()

@@ -262,10 +262,8 @@ OfflinePrintOrder OfflinePrintAdapter::orderFromPending(const PosBootstrap &boot
             paid.insert(QStringLiteral("cash_tendered"), payment->value(QStringLiteral("cash_tendered")));
         order.payments = ReceiptPayment::listFromOrder(paid);
     }
-    // Until the server numbers it, the receipt carries the number the register
-    // showed and the kitchen ticket printed.
-    const QString serverNumber = pending.serverOrderNumber.value_or(QString()).trimmed();
-    order.orderNumber = serverNumber.isEmpty() ? pending.localOrderNumber.trimmed() : serverNumber;
+    // Only the server's number is a bill number; until then the token matches the slips.
+    order.orderNumber = pending.serverOrderNumber.value_or(QString()).trimmed();
     order.token = pending.offlineTokenLabel();
     order.createdAt = pending.createdAt;
     order.tableName = tableName(data);

@@ -191,8 +191,9 @@ void TestLocalReceiptRendering::offlineBannerUntilSynchronised()
     const QByteArray offline = posWait(buildPosReceiptBytesLocally(bootstrap, pendingWith(threeLines())));
     QVERIFY(offline.contains(QByteArray::fromHex("1b6101 1b4501") + "** OFFLINE ORDER **\n"));
     QVERIFY(offline.contains("Will sync when online\n\n"));
-    // The number the register showed and the kitchen ticket carries.
-    QVERIFY(offline.contains("Bill No: L140700-1\n"));
+    // No bill number until the server gives one: the token names the sale.
+    QVERIFY(!offline.contains("Bill No:"));
+    QVERIFY(!offline.contains("L140700-1"));
     QVERIFY(offline.contains("TOKEN #L3-7"));
 
     const QByteArray synced = posWait(buildPosReceiptBytesLocally(bootstrap, pendingWith(threeLines(), true)));

@@ -218,7 +218,7 @@ void TestOfflineSlips::richSaleFromTheQueue()
     QCOMPARE(order.paymentStatus, QString("paid"));
     QVERIFY(order.isOffline);
     QVERIFY(sale.localOrderNumber.startsWith(u'L'));
-    QCOMPARE(order.orderNumber, sale.localOrderNumber);
+    QVERIFY(order.orderNumber.isEmpty());
 }
 
 void TestOfflineSlips::richSaleGolden_data()

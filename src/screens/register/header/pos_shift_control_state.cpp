@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include "l10n/app_localizations.h"
 #include "l10n/pos_translation_store.h"
 #include "providers/pos_controller.h"
 
@@ -15,7 +16,11 @@ QString txt(const char *key, const char *english, const QMap<QString, QString> &
 
 } // namespace
 
-PosShiftControlState::PosShiftControlState(QObject *parent) : QObject(parent) {}
+PosShiftControlState::PosShiftControlState(QObject *parent) : QObject(parent)
+{
+    // The label and tooltip are looked up on every read: a language switch redraws them.
+    connect(AppLocalizations::instance(), &AppLocalizations::revisionChanged, this, &PosShiftControlState::changed);
+}
 
 void PosShiftControlState::setController(PosController *controller)
 {

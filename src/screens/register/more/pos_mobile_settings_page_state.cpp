@@ -74,7 +74,8 @@ QList<PosMoreMenuSection> PosMobileSettingsPageState::pageSections() const
         shiftOpen ? quickItem("close_shift", "schedule", txt("opsCloseShift", "Close shift"))
                   : quickItem("open_shift", "schedule", txt("opsOpenOptional", "Optional — open when ready")),
     };
-    const bool delivery = m_controller && m_controller->bootstrap() && m_controller->bootstrap()->allowsPosDelivery();
+    // As the header: without a loaded bootstrap delivery counts as allowed.
+    const bool delivery = !m_controller || !m_controller->bootstrap() || m_controller->bootstrap()->allowsPosDelivery();
     for (const PosMoreMenuItem &item : candidates) {
         if (item.id == u"_delivery" && !delivery)
             continue;

@@ -167,20 +167,27 @@ private slots:
         QCOMPARE(table.value("iconColor").toString(), PosRegisterAppBarState::accent);
     }
 
-    // A language switch redraws the header at once, not at the controller's next change.
+    // A language switch redraws the header and its shift chip at once, not at the controller's next change.
     void followsALanguageSwitch()
     {
         Rig rig;
         signIn(rig, {"access_pos"});
         PosRegisterAppBarState bar;
         bar.setController(rig.controller.get());
+        PosShiftControlState chip;
+        chip.setController(rig.controller.get());
         QSignalSpy changed(&bar, &PosRegisterAppBarState::changed);
+        QSignalSpy chipChanged(&chip, &PosShiftControlState::changed);
         PosTranslationStore &store = PosTranslationStore::instance();
         const auto restore = qScopeGuard([&store] { store.resetForTest(); });
-        store.replaceCatalogs({{QStringLiteral("hi"), {{QStringLiteral("shellTable"), QStringLiteral("टेबल")}}}});
+        store.replaceCatalogs({{QStringLiteral("hi"),
+                                {{QStringLiteral("shellTable"), QStringLiteral("टेबल")},
+                                 {QStringLiteral("opsOpenShift"), QStringLiteral("शिफ्ट खोलें")}}}});
         store.setActiveLocale(QStringLiteral("hi"));
         QVERIFY(changed.count() >= 1);
         QCOMPARE(control(bar, "table").value("label").toString(), QStringLiteral("टेबल"));
+        QVERIFY(chipChanged.count() >= 1);
+        QCOMPARE(chip.label(), QStringLiteral("शिफ्ट खोलें"));
     }
 
     void deliveryControl_data()

@@ -214,18 +214,41 @@ private slots:
         QCOMPARE(page.sections().size(), 8);
     }
 
-    // A branch that takes no deliveries at the register offers no delivery list.
+    // A branch that takes no deliveries at the register offers no delivery
+    // list; with no bootstrap loaded delivery counts as allowed, as in the header.
+    void quickActionsFollowTheBranchDelivery_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QStringList>("quick");
+        QTest::newRow("branch without delivery at the register") << true << QStringList{"_notifications", "open_shift"};
+        QTest::newRow("no bootstrap loaded") << false << QStringList{"_notifications", "_delivery", "open_shift"};
+    }
+
     void quickActionsFollowTheBranchDelivery()
     {
+        QFETCH(bool, loaded);
+        QFETCH(QStringList, quick);
         Rig rig;
         const QStringList rights{"access_pos", "view_orders", "manage_shifts"};
         QJsonObject restaurant = menuBootstrap(rights).value("restaurant").toObject();
         restaurant.insert("ordering", QJsonObject{{"enable_delivery", true}, {"pos_order_types", QJsonArray{"dine_in"}}});
-        signIn(rig, rights, QJsonObject{{"restaurant", restaurant}});
-        QVERIFY(!rig.controller->bootstrap()->allowsPosDelivery());
+        if (loaded) {
+            signIn(rig, rights, QJsonObject{{"restaurant", restaurant}});
+            QVERIFY(!rig.controller->bootstrap()->allowsPosDelivery());
+        } else {
+            // Signed in, but the branch's bootstrap never came.
+            rig.storeServer(rig.server.url());
+            rig.storeSession(rig.session(42));
+            PosWorkModeStorage::write(9, PosWorkMode::register_);
+            rig.answerMe(profileJson(rights));
+            rig.server.setReply("GET", bootstrapPath, FakeReply::json(500, QJsonObject{{"message", "down"}}));
+            posWait(rig.make(saleTimings()).initialize());
+            QVERIFY(rig.controller->isSignedIn());
+            QVERIFY(!rig.controller->bootstrap());
+        }
         PosMobileSettingsPageState page;
         page.setController(rig.controller.get());
-        QCOMPARE(ids(page.pageSections().first()), (QStringList{"_notifications", "open_shift"}));
+        QCOMPARE(ids(page.pageSections().first()), quick);
     }
 
     void everyKeyReachesItsOpener_data()
