@@ -142,8 +142,9 @@ private slots:
             posWait(c.login(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
             QCOMPARE(c.phase(), PosAppPhase::modePicker);
             posWait(c.selectWorkMode(PosWorkMode::register_));
-            QTRY_COMPARE(c.phase(), PosAppPhase::terminalPicker);
-            posWait(c.selectTerminal(c.bootstrap()->posTerminals.first()));
+            // The terminal is asked for only until one is kept.
+            if (c.phase() == PosAppPhase::terminalPicker)
+                posWait(c.selectTerminal(c.bootstrap()->posTerminals.first()));
             QTRY_COMPARE(c.phase(), PosAppPhase::ready);
         };
 
