@@ -749,20 +749,15 @@ QCoro::Task<PosUnsyncedCash> PosController::unsyncedShiftCash()
     const QList<PendingOrder> queued = co_await std::move(reading);
     if (!g.valid() || !m_bootstrap)
         co_return cash;
-    QDateTime since;
-    if (m_bootstrap->currentShift && m_bootstrap->currentShift->openedAt)
-        since = QDateTime::fromString(*m_bootstrap->currentShift->openedAt, Qt::ISODate);
     for (const PendingOrder &order : queued) {
         const QJsonObject payment = order.orderData.value(QStringLiteral("pos_register_payment")).toObject();
         if (payment.value(QStringLiteral("method")).toString().trimmed().toLower() != u"cash")
             continue;
-        // A close at this register counted it already.
+        // A close at this register counted it already (the server books it
+        // there). Any other waiting sale stays in this drawer until a close
+        // here counts it, whatever shift it was taken in or none: the server
+        // books it to the shift open when it arrives, never to a counted one.
         if (order.orderData.contains(PendingOrderStore::drawerCountedKey()))
-            continue;
-        // A sale that names its shift stays in this drawer until a close here
-        // counts it, even when that shift was closed elsewhere or before a
-        // restart; older rows go by the time the shift opened.
-        if (!order.orderData.contains(QStringLiteral("shift_id")) && since.isValid() && order.createdAt < since)
             continue;
         // What the receipt said was paid: the total the register worked out, and the tip.
         const OfflinePrintOrder sale = OfflinePrintAdapter::orderFromPending(*m_bootstrap, order);

@@ -228,9 +228,11 @@ struct PosOrderInput
     QJsonObject registerPayment;
     QString idempotencyKey;
     // A sale queued offline: the token its slips carry, for the server to keep,
-    // and the cash shift it was taken in (sent only with a queued sale).
+    // the cash shift it was taken in, and the closed shift whose count at this
+    // register already took in its cash (sent only with a queued sale).
     std::optional<QString> offlineToken;
     std::optional<qint64> shiftId;
+    std::optional<qint64> drawerCountedShiftId;
 };
 
 // The optional parts of paying an open order.

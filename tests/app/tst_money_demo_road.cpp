@@ -13,6 +13,7 @@
 #include "services/pos_api.h"
 #include "services/printing/pos_receipt_printer_io.h"
 #include "support/demo_app_rig.h"
+#include "support/held_port.h"
 #include "support/loopback_printer.h"
 #include "support/preference_sandbox.h"
 #include "theme/pos_qml_setup.h"
@@ -147,6 +148,60 @@ private slots:
         QVERIFY2(unscripted.isEmpty(), qPrintable(unscripted.join(u'\n')));
     }
 
+    // Two registers: the first counts and closes the branch's shift while the
+    // second, which still shows it open, loses the server and takes a cash
+    // sale. Back online, that cash is not booked to the counted shift: it goes
+    // to the next shift opened, and the second register's close card expects
+    // it there, once; the count of float and sale balances.
+    void aSaleTakenAfterTheCountGoesToTheNextDrawerCount()
+    {
+        DemoBranch::Options options;
+        options.requireShiftForPos = true;
+        DemoAppRig app(options);
+        QVERIFY(app.start());
+        app.enterRegister();
+        PosController &second = app.controller();
+        const PosSession first =
+            posWait(api.login(QStringLiteral("manager@kovra-demo.test"), QStringLiteral("demo1234"), app.demo.url())).session;
+        posWait(api.openShift(first, QString(), 50));
+        posWait(second.refreshBootstrap());
+        QVERIFY(second.bootstrap()->currentShift);
+        posWait(api.closeShift(first, QString(), 50));
+
+        const quint16 port = app.demo.port();
+        app.demo.close();
+        held_port::hold(port);
+        QVERIFY(!posWait(app.root->connectivity()->checkConnectivity()));
+        QVERIFY(second.bootstrap()->currentShift); // it has not heard yet
+        CartLine line;
+        line.item = second.bootstrap()->categories.first().items.first();
+        second.addToCart(line);
+        posWait(second.submitOrder(true, QStringLiteral("cash"), std::nullopt));
+        QVERIFY(second.lastOfflineSale());
+        held_port::release(port);
+        QVERIFY(app.demo.listen(port));
+        QTRY_VERIFY_WITH_TIMEOUT(posWait(app.root->connectivity()->checkConnectivity()), 30000);
+        posWait(second.syncPendingOrders());
+        QTRY_COMPARE(second.pendingOrderCount(), qint64(0));
+        const QJsonObject booked = app.demo.orders().last();
+        QVERIFY2(booked.value("shift_id").isNull(), qPrintable(QString::number(booked.value("shift_id").toInteger())));
+        const double cash = parseJsonDouble(booked.value("total"));
+
+        posWait(second.refreshBootstrap());
+        QVERIFY(second.bootstrap()->posBlocked);
+        posWait(second.openShift(QString(), 100));
+        PosCloseShiftDialogState card;
+        card.setController(&second);
+        posWait(card.loadAsync());
+        QCOMPARE(card.unsyncedCash().count, qint64(0));
+        QCOMPARE(card.expectedCash(), roundMoney(100 + cash));
+        card.setCountedText(QString::number(100 + cash, 'f', 2));
+        QCOMPARE(card.varianceState(), QStringLiteral("balanced"));
+
+        const QStringList unscripted = app.stopAndListUnscripted();
+        QVERIFY2(unscripted.isEmpty(), qPrintable(unscripted.join(u'\n')));
+    }
+
     // A paid sale, a held ticket and a partly paid one: the shift sold one
     // order; the other two are open with what they still owe, and the part
     // payment is cash in the drawer.
@@ -199,18 +254,26 @@ private slots:
                 .match(QString::fromLatin1(job))
                 .hasMatch();
         };
-        for (const QString &type : {QStringLiteral("summary"), QStringLiteral("consolidated")}) {
+        const auto slip = [&](const QString &type) {
             const int before = int(printer.jobs().size());
-            QCOMPARE(posWait(errorOf(PosReceiptPrinterIo::printThermalReport(today, today, session.serverUrl, session, type))),
-                     QString());
-            QTRY_COMPARE(printer.jobs().size(), before + 1);
-            const QByteArray job = printer.jobs().last();
-            QVERIFY2(prints(job, QStringLiteral("Paid orders"), QStringLiteral("1")), job.constData());
-            QVERIFY2(prints(job, QStringLiteral("Net sales"), QString::number(sold, 'f', 2)), job.constData());
-            QVERIFY2(prints(job, QStringLiteral("Open tickets, not in sales (2)"), QString::number(owed, 'f', 2) + " due"),
-                     job.constData());
-            QVERIFY2(!job.contains("Unpaid"), job.constData());
-        }
+            if (!posWait(errorOf(PosReceiptPrinterIo::printThermalReport(today, today, session.serverUrl, session, type)))
+                     .isEmpty()
+                || !QTest::qWaitFor([&] { return printer.jobs().size() > before; }, 5000))
+                return QByteArray();
+            return printer.jobs().last();
+        };
+        const QByteArray summary = slip(QStringLiteral("summary"));
+        QVERIFY2(prints(summary, QStringLiteral("Paid orders"), QStringLiteral("1")), summary.constData());
+        QVERIFY2(prints(summary, QStringLiteral("Net sales"), QString::number(sold, 'f', 2)), summary.constData());
+        QVERIFY2(prints(summary, QStringLiteral("Open tickets, not in sales (2)"), QString::number(owed, 'f', 2) + " due"),
+                 summary.constData());
+        QVERIFY2(!summary.contains("Unpaid"), summary.constData());
+        // The paid bill under the register that took it, by method.
+        const QByteArray consolidated = slip(QStringLiteral("consolidated"));
+        QVERIFY2(prints(consolidated, QStringLiteral("Cash"), QStringLiteral("1 / ") + QString::number(sold, 'f', 2)),
+                 consolidated.constData());
+        QVERIFY2(prints(consolidated, QStringLiteral("Bills paid"), QStringLiteral("1")), consolidated.constData());
+        QVERIFY2(prints(consolidated, QStringLiteral("GRAND TOTAL"), QString::number(sold, 'f', 2)), consolidated.constData());
 
         // The reports page reads the same paid figures.
         PosViewReportsPageState page;

@@ -524,6 +524,21 @@ void TestShiftForms::offlineCashSalesAreInTheDrawer()
     QCOMPARE(unsynced.value("label").toString(), QStringLiteral("Offline cash sales not yet synced (1)"));
     QCOMPARE(unsynced.value("amount").toString(), formatMoney(dialog.currency(), cash));
     QCOMPARE(expected.value("amount").toString(), formatMoney(dialog.currency(), 125.5 + cash));
+
+    // Taken while no shift was open, it is still in the drawer of the shift
+    // opened after it: the server books it there when it arrives.
+    QJsonObject opened = sale_fixture::menuBootstrap();
+    opened["current_shift"] = QJsonObject{
+        {"id", 9}, {"opening_float", 50},
+        {"opened_at", QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate)}};
+    rig.answerBootstrap(opened);
+    posWait(c.refreshBootstrap());
+    QCOMPARE(c.bootstrap()->currentShift->id, qint64(9));
+    PosCloseShiftDialogState later;
+    later.setController(&c);
+    posWait(later.loadAsync());
+    QCOMPARE(later.unsyncedCash().count, qint64(1));
+    QCOMPARE(later.expectedCash(), roundMoney(125.5 + cash));
 }
 
 // A cash sale queued in one shift stays in this register's drawer until a
@@ -564,6 +579,7 @@ void TestShiftForms::aWaitingSaleIsCountedOnceInTheDrawerThatHoldsIt()
     QCOMPARE(c.pendingOrderCount(), qint64(1));
     const QJsonObject sent = rig.server.requestsTo("POST", sale_fixture::ordersPath).last().jsonBody();
     QCOMPARE(sent.value("shift_id").toInteger(), qint64(5));
+    QVERIFY(!sent.contains("drawer_counted_shift_id"));
 
     rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
     rig.server.setReply("POST", closePath, FakeReply::json(200, QJsonObject{}));
@@ -581,6 +597,9 @@ void TestShiftForms::aWaitingSaleIsCountedOnceInTheDrawerThatHoldsIt()
     QCOMPARE(c.bootstrap()->currentShift->id, qint64(7));
     // A shift newly open sends the refused sale again by itself.
     QTRY_COMPARE(rig.requestsTo("POST", sale_fixture::ordersPath), sends + 1);
+    // Sent now as counted in the shift this register closed, so the server keeps it there.
+    const QJsonObject resent = rig.server.requestsTo("POST", sale_fixture::ordersPath).last().jsonBody();
+    QCOMPARE(resent.value("drawer_counted_shift_id").toInteger(), qint64(6));
     QTRY_VERIFY(!rig.sync->isSyncing());
     PosCloseShiftDialogState next;
     next.setController(&c);

@@ -168,10 +168,11 @@ private slots:
         QCOMPARE(summary.paymentMethods.value("card").count, qint64(2));
     }
 
-    // A sale queued offline is booked to the shift it names when it arrives,
-    // even closed and with no shift open now; an online order, or a shift the
-    // branch never had, gets no such favour.
-    void aQueuedSaleIsBookedToTheShiftItWasTakenIn()
+    // A sale queued offline is booked to a drawer still to be counted: the
+    // open shift, else the next one opened, whatever closed shift it names;
+    // only the closed shift whose count at its register took in its cash
+    // keeps it. An online sale with no shift open is still refused.
+    void aQueuedSaleIsBookedToADrawerStillToBeCounted()
     {
         DemoBranch::Options options;
         options.requireShiftForPos = true;
@@ -187,23 +188,31 @@ private slots:
             sale.shiftId = shiftId;
             return sale;
         };
-        const PlacedPosOrder closedShiftSale = posWait(api.createOrder(manager, queued(first, "L11-1")));
-        QCOMPARE(branch->orders().last().value("shift_id").toInteger(), first);
-        QVERIFY(!posWait(errorOf(api.createOrder(manager, queued(first + 40, "L11-2")))).isEmpty());
-        QVERIFY(!posWait(errorOf(api.createOrder(manager, queued(std::nullopt, "L11-3")))).isEmpty());
+        const auto bookedTo = [this] { return branch->orders().last().value("shift_id"); };
+        // Taken while the register still showed the closed shift, with a
+        // shift the branch never had, and with none at all: all wait.
+        const double cup = *posWait(api.createOrder(manager, queued(first, "L11-1"))).total;
+        QVERIFY(bookedTo().isNull());
+        posWait(api.createOrder(manager, queued(first + 40, "L11-2")));
+        posWait(api.createOrder(manager, queued(std::nullopt, "L11-3")));
+        QVERIFY(bookedTo().isNull());
         PosOrderInput online = queued(first, {});
         online.offlineToken.reset();
         QCOMPARE(posWait(errorOf(api.createOrder(manager, online))), QStringLiteral("Open a shift before taking orders."));
+        // Counted on the close card of the register that held it.
+        PosOrderInput countedThere = queued(first, "L11-4");
+        countedThere.drawerCountedShiftId = first;
+        posWait(api.createOrder(manager, countedThere));
+        QCOMPARE(bookedTo().toInteger(), first);
 
         const qint64 second = posWait(api.openShift(manager, QString(), 100)).id;
         QVERIFY(second != first);
-        posWait(api.createOrder(manager, queued(first, "L11-4")));
-        QCOMPARE(branch->orders().last().value("shift_id").toInteger(), first);
-        posWait(api.createOrder(manager, queued(std::nullopt, "L11-5")));
-        QCOMPARE(branch->orders().last().value("shift_id").toInteger(), second);
+        posWait(api.createOrder(manager, queued(first, "L11-5")));
+        QCOMPARE(bookedTo().toInteger(), second);
         const PosShiftCloseSummary summary = posWait(api.fetchShiftCloseSummary(manager));
-        QCOMPARE(summary.ordersCount, qint64(1));
-        QVERIFY(closedShiftSale.id > 0);
+        QCOMPARE(summary.ordersCount, qint64(4));
+        QCOMPARE(summary.paymentMethods.value("cash").count, qint64(4));
+        QCOMPARE(summary.expectedCash, roundMoney(100 + 4 * cup));
     }
 
     // A table's bill paid in parts that add up to it: every answer reads it
@@ -405,6 +414,14 @@ private slots:
         QCOMPARE(paid.value("payment_status").toString(), QStringLiteral("paid"));
         QCOMPARE(paid.value("payment_method").toString(), QStringLiteral("split"));
         QCOMPARE(amount(paid.value("payments").toArray().last().toObject(), "amount"), rest);
+
+        // The back office's Unpaid list holds what is still owed, not the refunded sale.
+        QList<qint64> owing;
+        for (const AdminOrderSummary &order : posWait(api.fetchAdminOrders(manager, QStringLiteral("today"), {}, 1,
+                                                                           QStringLiteral("unpaid"))).data)
+            owing << order.id;
+        QCOMPARE(owing.size(), 1);
+        QVERIFY(!owing.contains(sale.id) && !owing.contains(ticket.id));
 
         const PosShiftCloseSummary summary = posWait(api.fetchShiftCloseSummary(manager));
         QCOMPARE(summary.expectedCash, roundMoney(100 + rest));

@@ -7,6 +7,7 @@
 
 #include "demo_server/demo_branch.h"
 #include "services/pos_api.h"
+#include "services/pos_daily_report.h"
 #include "services/printing/pos_receipt_printer_io.h"
 #include "support/loopback_printer.h"
 #include "support/pos_wait.h"
@@ -129,6 +130,72 @@ private slots:
         QCOMPARE(roundMoney(cash + card), roundMoney(net + 2));
         QCOMPARE(card, roundMoney(amountAfter(paper, QStringLiteral("Net sales")) + 2 - cash));
         QVERIFY(branch->unscriptedRequests().isEmpty());
+    }
+
+    // Each breakdown slip adds up by hand over the day's bills: items under
+    // their menu categories by quantity, bills by order type, and each
+    // register's payments by method with the grand total of them all.
+    void eachBreakdownAddsUpByHand()
+    {
+        PosApi api;
+        const double first = posWait(api.fetchRecentOrders(session, QStringLiteral("today"), 5))
+                                  .value("orders").toArray().first().toObject().value("total").toDouble();
+        PosOrderInput bar;
+        bar.items = QJsonArray{QJsonObject{{"menu_item_id", 401}, {"quantity", 3}},
+                               QJsonObject{{"menu_item_id", 205}, {"quantity", 1}}};
+        bar.orderType = QStringLiteral("takeaway");
+        bar.terminalId = 12;
+        bar.registerPayment = QJsonObject{{"method", "card"}};
+        bar.idempotencyKey = QStringLiteral("bar");
+        const double second = *posWait(api.createOrder(session, bar)).total;
+        PosOrderInput refunded = bar;
+        refunded.idempotencyKey = QStringLiteral("refunded");
+        const PlacedPosOrder gone = posWait(api.createOrder(session, refunded));
+        const PosSession manager =
+            posWait(api.login(QStringLiteral("manager@kovra-demo.test"), QStringLiteral("demo1234"), branch->url())).session;
+        posWait(api.updateAdminOrderPaymentStatus(manager, QString::number(gone.id), QStringLiteral("refunded")));
+        const auto m = [](double amount) { return QString::number(amount, 'f', 2); };
+
+        const QList<std::pair<QString, QStringList>> slips{
+            {QStringLiteral("category"),
+             {"Mains|3 / 40.50", "Desserts|3 / 19.50", "Hot Drinks|1 / 3.20", "Items sold|7", "Item sales|63.20"}},
+            {QStringLiteral("order_type"),
+             {"Dine in|1 / " + m(first), "Takeaway|1 / " + m(second), "Paid orders|2", "TOTAL|" + m(first + second)}},
+            {QStringLiteral("consolidated"),
+             {"Front counter|", "Cash|1 / " + m(first), "Terminal total|" + m(first), "Bar|",
+              "Card|1 / " + m(second), "Bills paid|2", "GRAND TOTAL|" + m(first + second)}},
+        };
+        for (const auto &[type, expected] : slips) {
+            const QStringList paper = printed(type);
+            for (const QString &line : expected) {
+                const QString left = line.section(u'|', 0, 0);
+                const QString right = line.section(u'|', 1);
+                // The label, then only blanks up to the figures.
+                const bool found = std::any_of(paper.cbegin(), paper.cend(), [&](const QString &printedLine) {
+                    const qsizetype at = printedLine.indexOf(left);
+                    return at >= 0 && printedLine.mid(at + left.size()).trimmed() == right;
+                });
+                QVERIFY2(found, qPrintable(type + QStringLiteral(": ") + line + u'\n' + paper.join(u'\n')));
+            }
+            QVERIFY2(paper.filter(QStringLiteral("Menu")).isEmpty() && paper.filter(QStringLiteral("Net sales")).isEmpty(),
+                     qPrintable(paper.join(u'\n')));
+        }
+
+        // The reports page reads the same breakdowns back.
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const PosViewReportData page =
+            posWait(loadPosViewReport(PosReportSource{session.serverUrl, session}, today, today, QStringLiteral("today"),
+                                      {"category", "order_type", "consolidated"}, false, false));
+        const auto slices = [](const QList<PosReportSlice> &list) {
+            QStringList out;
+            for (const PosReportSlice &slice : list)
+                out << slice.label + u'=' + QString::number(slice.count.value_or(-1)) + u'/'
+                           + QString::number(slice.amount, 'f', 2);
+            return out;
+        };
+        QCOMPARE(slices(page.categories), (QStringList{"Mains=3/40.50", "Desserts=3/19.50", "Hot Drinks=1/3.20"}));
+        QCOMPARE(slices(page.orderTypes), (QStringList{"Dine in=1/" + m(first), "Takeaway=1/" + m(second)}));
+        QCOMPARE(slices(page.consolidated), (QStringList{"Cash=1/" + m(first), "Card=1/" + m(second)}));
     }
 
 private:

@@ -34,6 +34,8 @@ namespace {
 
 const QByteArray authBase = "/api/v1/auth";
 const QByteArray posBase = "/api/v1/pos";
+// A queued sale that arrived while the branch had no shift open.
+const QString awaitingShiftKey = QStringLiteral("awaiting_shift");
 
 FakeReply message(int status, const QString &text)
 {
@@ -186,6 +188,8 @@ struct DemoBranch::State
     // The shift whose drawer takes a payment now: a branch has one register
     // shift at a time, so any payment taken there is that shift's.
     QJsonValue shiftTaking(qint64 branchId) const;
+    // Queued sales that arrived while no shift was open go to the one now opened.
+    void bookAwaitingSales(qint64 branchId, qint64 shiftId);
 
     FakeReply login(const RecordedRequest &request);
     FakeReply logout(const RecordedRequest &request, const Caller &caller);
@@ -813,6 +817,7 @@ FakeReply DemoBranch::State::openShift(const RecordedRequest &request, const Cal
     const Shift shift{++lastShiftId, roundMoney(openingFloat), nowText(), caller.staff->name, text(body, "notes_opening")};
     openShifts.insert(caller.branchId, shift);
     shiftBranches.insert(shift.id, caller.branchId);
+    bookAwaitingSales(caller.branchId, shift.id);
     ++branches[caller.branchId].revision; // the bootstrap carries the shift
     return data(QJsonObject{{"shift", shiftJson(shift)}}, 201, QStringLiteral("Shift opened."));
 }
@@ -1088,6 +1093,24 @@ QJsonValue DemoBranch::State::shiftTaking(qint64 branchId) const
     return open == openShifts.cend() ? QJsonValue() : QJsonValue(open->id);
 }
 
+void DemoBranch::State::bookAwaitingSales(qint64 branchId, qint64 shiftId)
+{
+    for (Order &order : orders) {
+        QJsonObject &json = order.json;
+        if (parseJsonInt(json.value("branch_id"), 0) != branchId || !json.value(awaitingShiftKey).toBool())
+            continue;
+        json.remove(awaitingShiftKey);
+        json.insert("shift_id", shiftId);
+        QJsonArray payments;
+        for (QJsonObject payment : demo_payments::of(json)) {
+            if (payment.value("shift_id").isNull())
+                payment.insert("shift_id", shiftId);
+            payments.append(payment);
+        }
+        json.insert("payments", payments);
+    }
+}
+
 // A sale queued offline keeps the token its guest holds ("L" and a number,
 // never one of the branch's own); any other order takes the next one.
 QJsonValue DemoBranch::State::tokenFor(const QJsonObject &body, qint64 branchId)
@@ -1121,15 +1144,17 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
         }
     }
 
-    const auto shift = openShifts.constFind(caller.branchId);
-    QJsonValue bookedShift = shift != openShifts.cend() ? QJsonValue(shift->id) : QJsonValue();
-    // A sale taken offline belongs to the shift it was taken in, closed or
-    // not: that shift's drawer took its cash.
-    const qint64 takenIn = parseJsonInt(body.value("shift_id"), 0);
-    if (!text(body, "offline_token").trimmed().isEmpty() && takenIn > 0
-        && shiftBranches.value(takenIn, 0) == caller.branchId)
-        bookedShift = takenIn;
-    if (options.requireShiftForPos && bookedShift.isNull())
+    QJsonValue bookedShift = shiftTaking(caller.branchId);
+    // A sale taken offline was paid into a drawer that is still to be counted,
+    // whatever shift the register showed then: the open shift's, or the next
+    // one's when none is open. Only a close that counted its cash on the
+    // register that holds it keeps it in that closed shift.
+    const bool queued = !text(body, "offline_token").trimmed().isEmpty();
+    const qint64 counted = parseJsonInt(body.value("drawer_counted_shift_id"), 0);
+    if (queued && counted > 0 && shiftBranches.value(counted, 0) == caller.branchId)
+        bookedShift = counted;
+    const bool awaitingShift = queued && bookedShift.isNull();
+    if (options.requireShiftForPos && bookedShift.isNull() && !awaitingShift)
         return message(422, QStringLiteral("Open a shift before taking orders."));
 
     QJsonObject order;
@@ -1150,6 +1175,8 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
     order.insert("branch_id", caller.branchId);
     order.insert("pos_terminal_id", idOrNull(body.value("pos_terminal_id")));
     order.insert("shift_id", bookedShift);
+    if (awaitingShift)
+        order.insert(awaitingShiftKey, true);
     order.insert("user_id", caller.staff->id);
     order.insert("captain_name", caller.staff->name);
     order.insert("bill_requested", false);
@@ -1766,8 +1793,10 @@ FakeReply DemoBranch::State::adminOrders(const RecordedRequest &request, const C
 
 FakeReply DemoBranch::State::thermalReport(const RecordedRequest &request, const Caller &caller)
 {
-    return demo::thermalReport(request, branchOrders(caller.branchId), demo::restaurantName(),
-                               branch(caller.branchId).name);
+    return demo::thermalReport(request, branchOrders(caller.branchId),
+                               demo::ReportVenue{demo::restaurantName(), branch(caller.branchId).name,
+                                                 backOffice->registerMenu(caller.branchId),
+                                                 demo::terminals(caller.branchId)});
 }
 
 void DemoBranch::State::installUnscriptedCatch(DemoBranch &owner)

@@ -196,8 +196,12 @@ bool matchesAdminFilters(const QJsonObject &order, const QString &period, const 
         return false;
     if (period == u"last_7_days" && (day < today.addDays(-6) || day > today))
         return false;
-    const bool paid = order.value("payment_status").toString() == u"paid";
-    if ((payment == u"paid" && !paid) || (payment == u"unpaid" && paid))
+    const QString paymentStatus = order.value("payment_status").toString();
+    const QString status = order.value("status").toString();
+    const bool paid = paymentStatus == u"paid";
+    // A cancelled order owes nothing, and a refunded one was settled the other way.
+    const bool owing = !paid && paymentStatus != u"refunded" && status != u"cancelled" && status != u"abandoned";
+    if ((payment == u"paid" && !paid) || (payment == u"unpaid" && !owing))
         return false;
     if (!source.isEmpty() && order.value("source").toString() != source)
         return false;

@@ -41,8 +41,9 @@ QJsonObject stampChannel(QJsonObject order, const QString &source, qint64 serial
 // ---- the back office's orders
 
 // Whether the order passes the list's filters: period ("today", "yesterday",
-// "last_7_days", "all", by its local day of creation), payment ("paid",
-// "unpaid", "all"), source and a search of number, token and guest name.
+// "last_7_days", "all", by its local day of creation), payment ("paid";
+// "unpaid": still owing, so neither cancelled nor refunded; "all"), source
+// and a search of number, token and guest name.
 bool matchesAdminFilters(const QJsonObject &order, const QString &period, const QString &payment,
                          const QString &source, const QString &search);
 // A line in the order's status log ("from_status", "to_status", "channel",

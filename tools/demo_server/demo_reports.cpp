@@ -2,13 +2,16 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QHash>
 #include <QMap>
 
+#include <algorithm>
 #include <cmath>
 
 #include "demo_server/demo_payments.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
+#include "utils/totals.h"
 
 namespace demo {
 
@@ -209,6 +212,179 @@ QJsonObject taxSummary(const QList<QJsonObject> &orders, const SlipRange &range)
                        {"totals", QJsonArray{QJsonObject{{"label", "Total tax"}, {"amount", total}}}}};
 }
 
+// One line of a breakdown: how many (items, orders or payments) and how much.
+struct Share
+{
+    QString label;
+    qint64 count = 0;
+    double amount = 0;
+};
+
+// Shares by label, in the order first met.
+struct Shares
+{
+    QList<Share> list;
+
+    void add(const QString &label, qint64 count, double amount)
+    {
+        auto found = std::find_if(list.begin(), list.end(), [&](const Share &s) { return s.label == label; });
+        if (found == list.end())
+            found = list.insert(list.end(), Share{label});
+        found->count += count;
+        found->amount = roundMoney(found->amount + amount);
+    }
+    qint64 count() const
+    {
+        qint64 n = 0;
+        for (const Share &share : list)
+            n += share.count;
+        return n;
+    }
+    double amount() const
+    {
+        double sum = 0;
+        for (const Share &share : list)
+            sum += share.amount;
+        return roundMoney(sum);
+    }
+};
+
+QString countAndMoney(const Share &share)
+{
+    return QStringLiteral("%1 / ").arg(share.count) + money(share.amount);
+}
+
+void appendShares(QJsonArray &commands, const QList<Share> &shares, const QString &indent = {})
+{
+    for (const Share &share : shares)
+        commands.append(row(indent + share.label, countAndMoney(share)));
+}
+
+// The reports page reads a breakdown back from these rows ("count / amount").
+QJsonObject breakdownDocument(QJsonArray commands, const QList<Share> &shares, const QString &totalLabel, double total)
+{
+    finish(commands);
+    QJsonArray rows;
+    for (const Share &share : shares)
+        rows.append(QJsonObject{{"label", share.label}, {"amount", share.amount}, {"display", countAndMoney(share)}});
+    return QJsonObject{{"receipt_width", "80mm"},
+                       {"commands", commands},
+                       {"rows", rows},
+                       {"totals", QJsonArray{QJsonObject{{"label", totalLabel}, {"amount", total}}}}};
+}
+
+// Quantities and line amounts of the items sold, under each item's menu
+// category, in the menu's order; an item no longer on the menu under "Other".
+QJsonObject categoryWise(const QList<QJsonObject> &orders, const SlipRange &range, const QJsonArray &menu)
+{
+    QHash<qint64, QString> categoryOf;
+    Shares shares;
+    for (const QJsonValue &value : menu) {
+        const QJsonObject category = value.toObject();
+        const QString name = category.value("name").toString();
+        for (const QJsonValue &item : category.value("menu_items").toArray())
+            categoryOf.insert(qint64(number(item.toObject().value("id"))), name);
+        shares.list.append(Share{name});
+    }
+    for (const QJsonObject &order : orders) {
+        if (!isSale(order))
+            continue;
+        for (const QJsonValue &value : order.value("items").toArray()) {
+            const QJsonObject line = value.toObject();
+            shares.add(categoryOf.value(qint64(number(line.value("menu_item_id"))), QStringLiteral("Other")),
+                       qint64(number(line.value("quantity"))), number(line.value("total")));
+        }
+    }
+    shares.list.removeIf([](const Share &share) { return share.count == 0; });
+    QJsonArray commands = header(QStringLiteral("CATEGORY-WISE SALES"), range);
+    commands.append(text(QStringLiteral("By category"), "left", "bold"));
+    commands.append(row(QStringLiteral("Category"), QStringLiteral("Qty / Amount")));
+    appendShares(commands, shares.list);
+    if (shares.list.isEmpty())
+        commands.append(text(QStringLiteral("No items sold"), "center"));
+    commands.append(QJsonObject{{"type", "divider"}});
+    commands.append(row(QStringLiteral("Items sold"), QString::number(shares.count())));
+    // Before discounts, charges and tax, as the items were priced.
+    commands.append(row(QStringLiteral("Item sales"), money(shares.amount()), "bold"));
+    return breakdownDocument(commands, shares.list, QStringLiteral("Item sales"), shares.amount());
+}
+
+// Paid bills and their totals by order type.
+QJsonObject orderTypeWise(const QList<QJsonObject> &orders, const SlipRange &range)
+{
+    Shares shares;
+    for (const QJsonObject &order : orders) {
+        if (isSale(order))
+            shares.add(formatOrderType(order.value("type").toString(QStringLiteral("dine_in"))), 1,
+                       number(order.value("total")));
+    }
+    QJsonArray commands = header(QStringLiteral("ORDER TYPE"), range);
+    commands.append(row(QStringLiteral("Type"), QStringLiteral("Orders / Amount")));
+    appendShares(commands, shares.list);
+    if (shares.list.isEmpty())
+        commands.append(text(QStringLiteral("No paid orders"), "center"));
+    commands.append(QJsonObject{{"type", "divider"}});
+    commands.append(row(QStringLiteral("Paid orders"), QString::number(shares.count())));
+    commands.append(row(QStringLiteral("TOTAL"), money(shares.amount()), "bold"));
+    return breakdownDocument(commands, shares.list, QStringLiteral("Total"), shares.amount());
+}
+
+// Each register's payments by method with its bills and total, then every
+// method over the branch and the grand total of the money taken (tips in).
+QJsonObject terminalConsolidated(const QList<QJsonObject> &orders, const SlipRange &range, const QJsonArray &terminals)
+{
+    struct Till
+    {
+        QString name;
+        qint64 bills = 0;
+        Shares methods;
+    };
+    QList<Till> tills;
+    QHash<qint64, qsizetype> tillOf;
+    for (const QJsonValue &value : terminals) {
+        tillOf.insert(qint64(number(value.toObject().value("id"))), tills.size());
+        tills.append(Till{value.toObject().value("name").toString()});
+    }
+    const qsizetype elsewhere = tills.size();
+    tills.append(Till{QStringLiteral("Online and other")});
+    Shares methods;
+    double tips = 0;
+    for (const QJsonObject &order : orders) {
+        if (!isSale(order))
+            continue;
+        Till &till = tills[tillOf.value(qint64(number(order.value("pos_terminal_id"))), elsewhere)];
+        ++till.bills;
+        for (const QJsonObject &payment : demo_payments::of(order)) {
+            const QString method = formatPaymentMethod(payment.value("method").toString(QStringLiteral("other")));
+            till.methods.add(method, 1, number(payment.value("amount")));
+            methods.add(method, 1, number(payment.value("amount")));
+            tips += number(payment.value("tip"));
+        }
+    }
+    QJsonArray commands = header(QStringLiteral("TERMINAL BILL CONSOLIDATED"), range);
+    qint64 bills = 0;
+    for (const Till &till : std::as_const(tills)) {
+        if (till.bills == 0)
+            continue;
+        bills += till.bills;
+        commands.append(text(till.name, "left", "bold"));
+        appendShares(commands, till.methods.list, QStringLiteral("  "));
+        commands.append(row(QStringLiteral("  Bills"), QString::number(till.bills)));
+        commands.append(row(QStringLiteral("  Terminal total"), money(till.methods.amount()), "bold"));
+        commands.append(QJsonObject{{"type", "divider"}});
+    }
+    commands.append(text(QStringLiteral("All terminals"), "left", "bold"));
+    appendShares(commands, methods.list);
+    if (methods.list.isEmpty())
+        commands.append(text(QStringLiteral("No payments"), "center"));
+    commands.append(QJsonObject{{"type", "divider"}});
+    commands.append(row(QStringLiteral("Bills paid"), QString::number(bills)));
+    if (tips > 0.001)
+        commands.append(row(QStringLiteral("Tips included"), money(tips)));
+    commands.append(row(QStringLiteral("GRAND TOTAL"), money(methods.amount()), "bold"));
+    return breakdownDocument(commands, methods.list, QStringLiteral("Grand total"), methods.amount());
+}
+
 QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const SlipRange &range)
 {
     QString title = type.toUpper();
@@ -237,26 +413,11 @@ QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const
             const QString method = formatPaymentMethod(payment.value("method").toString(QStringLiteral("other")));
             byMethod[method] += number(payment.value("amount"));
             tips += number(payment.value("tip"));
-            if (type == u"consolidated") {
-                mix[method].first += 1;
-                mix[method].second += number(payment.value("amount"));
-            }
         }
-        QString key;
-        if (type == u"channel")
-            key = order.value("source").toString(QStringLiteral("pos")).toUpper();
-        else if (type == u"order_type")
-            key = order.value("type").toString(QStringLiteral("dine_in"));
-        if (!key.isEmpty()) {
-            mix[key].first += 1;
-            mix[key].second += number(order.value("total"));
-        }
-        if (type == u"category") {
-            for (const QJsonValue &line : order.value("items").toArray()) {
-                auto &entry = mix[line.toObject().value("category_name").toString(QStringLiteral("Menu"))];
-                entry.first += 1;
-                entry.second += number(line.toObject().value("total"));
-            }
+        if (type == u"channel") {
+            auto &entry = mix[order.value("source").toString(QStringLiteral("pos")).toUpper()];
+            entry.first += 1;
+            entry.second += number(order.value("total"));
         }
         for (const QJsonValue &line : order.value("items").toArray())
             items += int(number(line.toObject().value("quantity")));
@@ -295,10 +456,9 @@ QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const
     for (auto it = byType.cbegin(); it != byType.cend(); ++it)
         commands.append(row(formatOrderType(it.key()), money(it.value())));
     // The breakdown the slip is named for, on paper as on the reports page.
-    if (type == u"channel" || type == u"category") {
+    if (type == u"channel") {
         commands.append(QJsonObject{{"type", "divider"}});
-        commands.append(text(type == u"channel" ? QStringLiteral("By sales channel") : QStringLiteral("By category"),
-                             "left", "bold"));
+        commands.append(text(QStringLiteral("By sales channel"), "left", "bold"));
         for (auto it = mix.cbegin(); it != mix.cend(); ++it)
             commands.append(row(it.key(), QStringLiteral("%1 / ").arg(it->first) + money(it->second)));
     }
@@ -325,7 +485,7 @@ QJsonObject summary(const QString &type, const QList<QJsonObject> &orders, const
 } // namespace
 
 FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject> &branchOrders,
-                        const QString &restaurant, const QString &branch)
+                        const ReportVenue &venue)
 {
     const QString type = request.queryValue(QStringLiteral("type"));
     const QString today = QDate::currentDate().toString(Qt::ISODate);
@@ -338,7 +498,7 @@ FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject>
         if (day >= from && day <= to)
             orders.append(order);
     }
-    const SlipRange range{from, to, restaurant, branch};
+    const SlipRange range{from, to, venue.restaurant, venue.branch};
     if (type.isEmpty())
         return FakeReply::json(422, QJsonObject{{"message", "The type field is required."}});
     if (type == u"staff") // the server knows it by another name
@@ -352,6 +512,12 @@ FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject>
         document = staffRows(orders);
     else if (type == u"voids")
         document = voidRows(orders);
+    else if (type == u"category")
+        document = categoryWise(orders, range, venue.menu);
+    else if (type == u"order_type")
+        document = orderTypeWise(orders, range);
+    else if (type == u"consolidated")
+        document = terminalConsolidated(orders, range, venue.terminals);
     else
         document = summary(type, orders, range);
     return FakeReply::json(200, QJsonObject{{"data", document}});

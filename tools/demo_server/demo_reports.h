@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 
@@ -13,8 +14,15 @@ namespace demo {
 // are cut to their column (the rows keep them whole), staff sales known only
 // as "staff_wise" and voids as plain rows. The slips' headers name the
 // restaurant and the branch.
+struct ReportVenue
+{
+    QString restaurant;
+    QString branch;
+    QJsonArray menu;      // the branch's categories with their "menu_items": a line's category
+    QJsonArray terminals; // the branch's registers: where a bill was paid
+};
 FakeReply thermalReport(const RecordedRequest &request, const QList<QJsonObject> &branchOrders,
-                        const QString &restaurant, const QString &branch);
+                        const ReportVenue &venue);
 
 // The web routes of the AI insights: the cookie step, then the report for
 // the timeframe, refused without the cookie's token.
