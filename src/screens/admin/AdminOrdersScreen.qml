@@ -255,8 +255,13 @@ Item {
             model: root.state ? root.state.cardModel : null
             boundsBehavior: Flickable.DragOverBounds
             onDragEnded: if (contentY < -60) root.state.refresh()
+            PosRowHold { rows: list.model }
             delegate: AdminOrderCard {
                 required property var row
+                // Gone from the page, kept in its place until the list rests.
+                required property bool leaving
+                enabled: !leaving
+                opacity: leaving ? 0.45 : 1
                 objectName: "orderCard_" + row.id
                 width: list.width
                 card: row

@@ -183,8 +183,13 @@ Rectangle {
             rightMargin: root.compact ? 8 : 12
             boundsBehavior: Flickable.StopAtBounds
             model: dock.entryModel
+            PosRowHold { rows: list.model }
             delegate: KitchenOrderCard {
                 required entry
+                // Gone from the dock, kept in its place until the list rests.
+                required property bool leaving
+                enabled: !leaving
+                opacity: leaving ? 0.45 : 1
                 width: list.width - list.leftMargin - list.rightMargin
                 density: "dock"
                 splitCompact: root.compact

@@ -91,8 +91,13 @@ Rectangle {
         rightMargin: 10
         boundsBehavior: Flickable.StopAtBounds
         model: root.lane.model || null
+        PosRowHold { rows: list.model }
         delegate: KitchenOrderCard {
             required entry
+            // Gone from the lane, kept in its place until the list rests.
+            required property bool leaving
+            enabled: !leaving
+            opacity: leaving ? 0.45 : 1
             width: list.width - 20
             density: root.compact ? "panel" : "board"
             host: root.host

@@ -426,9 +426,14 @@ Item {
             spacing: 10
             model: root.ready ? root.state.rowModel : null
             boundsBehavior: Flickable.StopAtBounds
+            PosRowHold { rows: list.model }
             delegate: PosOrderCard {
                 id: card
                 required order
+                // Gone from the list, kept in its place until the list rests.
+                required property bool leaving
+                enabled: !leaving
+                opacity: leaving ? 0.45 : 1
                 readonly property bool draft: order.is_payment_draft === true
                 width: list.width
                 held: root.state.heldTab

@@ -19,7 +19,6 @@ Item {
     WaiterOrdersState {
         id: ordersState
         controller: root.controller
-        moving: ordersList.moving
         onOpenOrderEntry: root.openOrderEntry()
         onSearchCleared: search.text = ""
     }
@@ -33,6 +32,7 @@ Item {
         clip: true
         boundsBehavior: Flickable.DragOverBounds
         onDragEnded: if (contentY < -72) ordersState.refresh()
+        PosRowHold { rows: ordersState.cardModel }
 
         Column {
             id: column
@@ -145,8 +145,12 @@ Item {
             Repeater {
                 model: ordersState.cardModel
                 WaiterOrderCard {
+                    // Gone from the floor, kept in its place until the list rests.
+                    required property bool leaving
+                    enabled: !leaving
+                    opacity: leaving ? 0.45 : 1
                     width: column.width
-                    card: model.card
+                    required card
                     onToggle: if (card.id !== null && card.id !== undefined) ordersState.toggleExpanded(card.id)
                     onAddMore: ordersState.addMore(card.order)
                     onRunFood: ordersState.markServed(card.order, null)

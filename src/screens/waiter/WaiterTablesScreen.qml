@@ -40,6 +40,7 @@ Item {
         // Set by a pull far enough to refresh; the indicator stays until the floor is in.
         property bool pulled: false
         onDragEnded: if (contentY < -72) { pulled = true; tablesState.refresh() }
+        PosRowHold { rows: tablesState.sectionModel }
         Connections {
             target: tablesState
             function onChanged() { if (!tablesState.loading) list.pulled = false }
