@@ -244,6 +244,7 @@ Item {
             message: L10n.text("adminOrdersEmptyHint", L10n.revision)
             onDragEnded: if (contentY < -60) root.state.refresh()
         }
+        PosRowHold { rows: list.model; view: list }
         ListView {
             id: list
             objectName: "orderCards"
@@ -255,7 +256,6 @@ Item {
             model: root.state ? root.state.cardModel : null
             boundsBehavior: Flickable.DragOverBounds
             onDragEnded: if (contentY < -60) root.state.refresh()
-            PosRowHold { rows: list.model }
             delegate: AdminOrderCard {
                 required property var row
                 // Gone from the page, kept in its place until the list rests.

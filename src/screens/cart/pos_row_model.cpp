@@ -51,16 +51,18 @@ void PosRowModel::setTouched(bool touched)
 QList<QVariantMap> PosRowModel::keepPlaces(const QList<QVariantMap> &shown, const QList<QVariantMap> &fresh,
                                            const KeyOf &keyOf)
 {
-    QHash<QString, qsizetype> freshAt;
-    for (qsizetype i = fresh.size() - 1; i >= 0; --i)
-        freshAt.insert(keyOf(fresh.at(i)), i);
+    // The places of each key in fresh, first first (a key may come twice).
+    QHash<QString, QList<qsizetype>> freshAt;
+    for (qsizetype i = 0; i < fresh.size(); ++i)
+        freshAt[keyOf(fresh.at(i))] << i;
     QList<QVariantMap> out;
     QSet<qsizetype> placed;
     for (const QVariantMap &row : shown) {
-        const auto at = freshAt.constFind(keyOf(row));
-        if (at != freshAt.cend() && !placed.contains(*at)) {
-            placed.insert(*at);
-            out << fresh.at(*at);
+        const auto at = freshAt.find(keyOf(row));
+        if (at != freshAt.end() && !at->isEmpty()) {
+            const qsizetype i = at->takeFirst();
+            placed.insert(i);
+            out << fresh.at(i);
         } else {
             QVariantMap kept = row;
             kept.insert(leavingRole, true);

@@ -170,6 +170,7 @@ Rectangle {
             PosIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 36; height: 36; name: "inbox"; color: Theme.inkMuted }
             PosText { objectName: "dockFilteredText"; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: dock.filteredEmptyText; color: Theme.inkMuted; wrapMode: Text.Wrap; font.weight: Font.DemiBold }
         }
+        PosRowHold { rows: list.model; view: list }
         ListView {
             id: list
             objectName: "dockList"
@@ -183,7 +184,6 @@ Rectangle {
             rightMargin: root.compact ? 8 : 12
             boundsBehavior: Flickable.StopAtBounds
             model: dock.entryModel
-            PosRowHold { rows: list.model }
             delegate: KitchenOrderCard {
                 required entry
                 // Gone from the dock, kept in its place until the list rests.

@@ -77,6 +77,7 @@ Rectangle {
         font.pixelSize: root.compact ? 14 : 18
         font.weight: Font.Bold
     }
+    PosRowHold { rows: list.model; view: list }
     ListView {
         id: list
         objectName: "laneList"
@@ -91,7 +92,6 @@ Rectangle {
         rightMargin: 10
         boundsBehavior: Flickable.StopAtBounds
         model: root.lane.model || null
-        PosRowHold { rows: list.model }
         delegate: KitchenOrderCard {
             required entry
             // Gone from the lane, kept in its place until the list rests.

@@ -414,6 +414,8 @@ Item {
             accent: root.ready ? root.state.emptyAccent : Theme.primary
         }
 
+        PosRowHold { rows: list.model; view: list }
+
         ListView {
             id: list
             objectName: "ordersList"
@@ -426,7 +428,6 @@ Item {
             spacing: 10
             model: root.ready ? root.state.rowModel : null
             boundsBehavior: Flickable.StopAtBounds
-            PosRowHold { rows: list.model }
             delegate: PosOrderCard {
                 id: card
                 required order

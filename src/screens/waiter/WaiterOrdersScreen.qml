@@ -25,6 +25,8 @@ Item {
     Component.onCompleted: Qt.callLater(ordersState.refresh)
     Component.onDestruction: ordersState.dispose()
 
+    PosRowHold { rows: ordersState.cardModel; view: ordersList }
+
     Flickable {
         id: ordersList
         anchors.fill: parent
@@ -32,7 +34,6 @@ Item {
         clip: true
         boundsBehavior: Flickable.DragOverBounds
         onDragEnded: if (contentY < -72) ordersState.refresh()
-        PosRowHold { rows: ordersState.cardModel }
 
         Column {
             id: column

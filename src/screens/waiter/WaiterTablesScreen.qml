@@ -31,6 +31,8 @@ Item {
     Component.onCompleted: Qt.callLater(tablesState.refresh)
     Component.onDestruction: tablesState.dispose()
 
+    PosRowHold { rows: tablesState.sectionModel; view: list }
+
     Flickable {
         id: list
         anchors.fill: parent
@@ -40,7 +42,6 @@ Item {
         // Set by a pull far enough to refresh; the indicator stays until the floor is in.
         property bool pulled: false
         onDragEnded: if (contentY < -72) { pulled = true; tablesState.refresh() }
-        PosRowHold { rows: tablesState.sectionModel }
         Connections {
             target: tablesState
             function onChanged() { if (!tablesState.loading) list.pulled = false }
