@@ -12,6 +12,7 @@
 #include "widgets/pos_kit_rules.h"
 #include "widgets/pos_mark_paid_dialog_state.h"
 #include "widgets/pos_overlay_presenter.h"
+#include "widgets/pos_row_hold.h"
 #include "widgets/pos_shadow_item.h"
 #include "widgets/pos_standard_dialogs.h"
 #include "widgets/pos_toast_host.h"
@@ -92,6 +93,7 @@ void registerTypesOnce()
     qmlRegisterType<PosShadowItem>(uri, 1, 0, "PosShadow");
     qmlRegisterType<PosIconItem>(uri, 1, 0, "PosIcon");
     qmlRegisterType<PosToolTipWatch>(uri, 1, 0, "PosToolTipWatch");
+    qmlRegisterType<PosRowHold>(uri, 1, 0, "PosRowHold");
     qmlRegisterType<PosThemeFade>(uri, 1, 0, "PosThemeFade");
     qmlRegisterUncreatableType<PosCancelOrderDialogState>(uri, 1, 0, "PosCancelOrderDialogState",
                                                           QStringLiteral("Opened through Dialogs.cancelOrder"));

@@ -342,7 +342,7 @@ void TestOrdersSheet::sameOrdersRefreshInPlace()
     QCOMPARE(updates.first().first().toModelIndex().row(), 1);
     QCOMPARE(model->get(1).value("order").toMap().value("status").toString(), QStringLiteral("confirmed"));
 
-    // A new order on top: the rows change in place and one is added at the end.
+    // A new order on top comes in on top; the other rows keep their delegates.
     s.answer(FakeReply::json(200, page({order(3), order(1), order(2)})));
     posWait(state.load(std::nullopt, true));
     QCOMPARE(resets.count(), 0);

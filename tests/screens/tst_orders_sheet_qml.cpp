@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "orders_sheet_fixture.h"
+#include "screens/cart/pos_row_model.h"
 #include "services/offline/local_held_order_store.h"
 #include "screens/pos_orders_sheet/pos_orders_sheet.h"
 #include "screens/pos_orders_sheet/order_card_qml_types.h"
@@ -59,6 +60,7 @@ private slots:
     void opensOverTheRegisterAndClosesWithItsButton();
     void handheldTabBuildsItsOwnSheet();
     void cardActionsReachTheState();
+    void aCardPressedWhileTheListChangesKeepsItsOrder();
     void lastHeldCardScrollsClearOfThePanelEdge();
 };
 
@@ -223,6 +225,49 @@ void TestOrdersSheetQml::cardActionsReachTheState()
     tap(find("orderClearHeld"));
     QTRY_COMPARE(sheet->script->confirms.size(), 1);
     QTRY_VERIFY(sheet->state->rows().isEmpty());
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// An order above drops out between press and release: the pressed card stays
+// where it is, its button acts on its own order, and the list closes up once
+// it has rested.
+void TestOrdersSheetQml::aCardPressedWhileTheListChangesKeepsItsOrder()
+{
+    const auto pending = [](qint64 id) {
+        return order(id, "pending", {{"next_statuses", QJsonArray{"confirmed", "cancelled"}}});
+    };
+    for (qint64 id : {5, 6, 7}) {
+        const QByteArray path = "/api/v1/pos/orders/" + QByteArray::number(id) + "/status";
+        sheet->rig.server.setReply("PATCH", path, FakeReply::json(200, QJsonObject{{"data", QJsonObject{
+                                                                      {"order", order(id, "confirmed")}}}}));
+    }
+    sheet->answer(FakeReply::json(200, page({pending(5), pending(6), pending(7)})));
+    PosOrdersSheetState &state = openSheet("orders");
+    auto *rows = qobject_cast<PosRowModel *>(state.rowModel());
+    rows->setQuietTime(std::chrono::milliseconds(200));
+    expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 900), false);
+    QQuickItem *list = find("ordersList");
+    QQuickItem *second = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, second), Q_ARG(int, 1)));
+    QVERIFY(second);
+    QQuickItem *button = find("orderPrimary", second);
+    QVERIFY(button);
+    const QPoint at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    const qreal cardY = second->mapToScene(QPointF()).y();
+
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QTRY_VERIFY(rows->touched());
+    sheet->answer(FakeReply::json(200, page({pending(6), pending(7)})));
+    posWait(state.load(std::nullopt, true));
+    QCOMPARE(state.rows().size(), 2);
+    QCOMPARE(rows->count(), 3);
+    QCOMPARE(second->mapToScene(QPointF()).y(), cardY);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+
+    QTRY_COMPARE(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/6/status").size(), 1);
+    QVERIFY(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/7/status").isEmpty());
+    QTRY_COMPARE(rows->count(), 2);
+    QCOMPARE(rows->get(0).value("order").toMap().value("id").toInt(), 6);
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 

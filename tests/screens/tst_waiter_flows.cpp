@@ -513,39 +513,41 @@ private slots:
         QCOMPARE(orders.filterName(), QStringLiteral("all"));
     }
 
-    // A refresh while the list is dragged or flicked keeps every card in its
-    // place (a new one comes last); the urgency order returns when it rests.
-    void cardsKeepTheirPlacesWhileTheListMoves()
+    // A refresh while a finger rests on the list, while it moves and for a
+    // moment after keeps every card in its place (a new one comes last, one
+    // that left stays marked as leaving); the urgency order returns at rest.
+    void cardsKeepTheirPlacesWhileTheListIsHeld()
     {
         const auto order = [](qint64 id, const char *created, const char *kitchen) {
             return QJsonObject{{"id", id}, {"table_id", id}, {"status", "confirmed"}, {"created_at", created},
                                {"items", QJsonArray{QJsonObject{{"id", id}, {"kitchen_status", kitchen},
                                                                 {"kitchen_ticket_id", id}, {"quantity", 1}}}}};
         };
-        floor.orders = {order(1, "2026-01-01T10:02:00", "pending"), order(2, "2026-01-01T10:01:00", "pending")};
+        floor.orders = {order(1, "2026-01-01T10:02:00", "pending"), order(2, "2026-01-01T10:01:00", "pending"),
+                        order(4, "2026-01-01T10:00:00", "pending")};
         PosController &c = *rig->controller;
         posWait(c.refreshWaiterFloor());
         WaiterOrdersState orders;
         orders.setController(&c);
-        const auto shownIds = [&orders] {
-            QList<qint64> ids;
-            auto *model = qobject_cast<PosRowModel *>(orders.cardModel());
+        auto *model = qobject_cast<PosRowModel *>(orders.cardModel());
+        model->setQuietTime(50ms);
+        const auto shown = [model] {
+            QStringList ids;
             for (const QVariantMap &row : model->rows())
-                ids << row.value("card").toMap().value("id").toLongLong();
+                ids << row.value("card").toMap().value("id").toString() + (row.value("leaving").toBool() ? "~" : "");
             return ids;
         };
-        QCOMPARE(shownIds(), (QList<qint64>{1, 2}));
+        QCOMPARE(shown(), (QStringList{"1", "2", "4"}));
 
-        orders.setMoving(true);
+        model->setTouched(true);
         floor.orders = {order(1, "2026-01-01T10:02:00", "pending"), order(2, "2026-01-01T10:01:00", "ready"),
                         order(3, "2026-01-01T10:03:00", "pending")};
         posWait(c.refreshWaiterFloor());
-        QCOMPARE(shownIds(), (QList<qint64>{1, 2, 3}));
-        auto *model = qobject_cast<PosRowModel *>(orders.cardModel());
+        QCOMPARE(shown(), (QStringList{"1", "2", "4~", "3"}));
         QCOMPARE(model->rows().at(1).value("card").toMap().value("statusLabel").toString(), QStringLiteral("Needs you"));
-
-        orders.setMoving(false);
-        QCOMPARE(shownIds(), (QList<qint64>{2, 3, 1}));
+        model->setTouched(false);
+        QCOMPARE(shown(), (QStringList{"1", "2", "4~", "3"}));
+        QTRY_COMPARE(shown(), (QStringList{"2", "3", "1"}));
     }
 
     // The bill: items, parts and a trimmed note as asked; offline, or with no

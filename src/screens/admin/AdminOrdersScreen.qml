@@ -244,6 +244,7 @@ Item {
             message: L10n.text("adminOrdersEmptyHint", L10n.revision)
             onDragEnded: if (contentY < -60) root.state.refresh()
         }
+        PosRowHold { rows: list.model; view: list }
         ListView {
             id: list
             objectName: "orderCards"
@@ -257,6 +258,10 @@ Item {
             onDragEnded: if (contentY < -60) root.state.refresh()
             delegate: AdminOrderCard {
                 required property var row
+                // Gone from the page, kept in its place until the list rests.
+                required property bool leaving
+                enabled: !leaving
+                opacity: leaving ? 0.45 : 1
                 objectName: "orderCard_" + row.id
                 width: list.width
                 card: row

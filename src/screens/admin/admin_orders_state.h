@@ -143,5 +143,7 @@ private:
     bool m_detailOpen = false;
     std::optional<QDateTime> m_lastRefreshed;
     bool m_disposed = false;
-    PosRowModel m_cardModel{{QStringLiteral("row")}};
+    PosRowModel m_cardModel{{QStringLiteral("row")}, [](const QVariantMap &row) {
+                                return row.value(QStringLiteral("row")).toMap().value(QStringLiteral("id")).toString();
+                            }};
 };

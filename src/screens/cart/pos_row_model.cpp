@@ -1,12 +1,92 @@
 #include "screens/cart/pos_row_model.h"
 
+#include <QSet>
+
+namespace {
+
+const QString leavingRole = QStringLiteral("leaving");
+
+} // namespace
+
 PosRowModel::PosRowModel(const QStringList &roles, QObject *parent)
-    : QAbstractListModel(parent)
-    , m_roles(roles)
+    : PosRowModel(roles, nullptr, parent)
 {
 }
 
+PosRowModel::PosRowModel(const QStringList &roles, KeyOf keyOf, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_roles(roles)
+    , m_key(std::move(keyOf))
+{
+    if (m_key && !m_roles.contains(leavingRole))
+        m_roles << leavingRole;
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(defaultQuietTime);
+    connect(&m_quiet, &QTimer::timeout, this, [this] {
+        if (m_touched)
+            return;
+        apply(m_latest);
+        emit settled();
+    });
+}
+
 void PosRowModel::setRows(const QList<QVariantMap> &rows)
+{
+    m_latest = rows;
+    apply(held() ? keepPlaces(m_rows, rows, m_key) : rows);
+}
+
+void PosRowModel::setTouched(bool touched)
+{
+    if (m_touched == touched)
+        return;
+    m_touched = touched;
+    if (touched)
+        m_quiet.stop();
+    else if (m_key)
+        m_quiet.start();
+    emit touchedChanged();
+}
+
+QList<QVariantMap> PosRowModel::keepPlaces(const QList<QVariantMap> &shown, const QList<QVariantMap> &fresh,
+                                           const KeyOf &keyOf)
+{
+    // The places of each key in fresh, first first (a key may come twice).
+    QHash<QString, QList<qsizetype>> freshAt;
+    for (qsizetype i = 0; i < fresh.size(); ++i)
+        freshAt[keyOf(fresh.at(i))] << i;
+    QList<QVariantMap> out;
+    QSet<qsizetype> placed;
+    for (const QVariantMap &row : shown) {
+        const auto at = freshAt.find(keyOf(row));
+        if (at != freshAt.end() && !at->isEmpty()) {
+            const qsizetype i = at->takeFirst();
+            placed.insert(i);
+            out << fresh.at(i);
+        } else {
+            QVariantMap kept = row;
+            kept.insert(leavingRole, true);
+            out << kept;
+        }
+    }
+    for (qsizetype i = 0; i < fresh.size(); ++i)
+        if (!placed.contains(i))
+            out << fresh.at(i);
+    return out;
+}
+
+void PosRowModel::apply(const QList<QVariantMap> &rows)
+{
+    const int before = count();
+    if (m_key)
+        applyByKey(rows);
+    else
+        applyByPlace(rows);
+    if (count() != before)
+        emit countChanged();
+}
+
+void PosRowModel::applyByPlace(const QList<QVariantMap> &rows)
 {
     const int before = int(m_rows.size());
     const int after = int(rows.size());
@@ -31,8 +111,53 @@ void PosRowModel::setRows(const QList<QVariantMap> &rows)
             m_rows << rows.at(i);
         endInsertRows();
     }
-    if (after != before)
-        emit countChanged();
+}
+
+int PosRowModel::rowOfKey(const QString &key, int from) const
+{
+    for (int i = from; i < m_rows.size(); ++i) {
+        if (m_key(m_rows.at(i)) == key)
+            return i;
+    }
+    return -1;
+}
+
+void PosRowModel::applyByKey(const QList<QVariantMap> &rows)
+{
+    QSet<QString> wanted;
+    for (const QVariantMap &row : rows)
+        wanted.insert(m_key(row));
+    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
+        if (!wanted.contains(m_key(m_rows.at(i)))) {
+            beginRemoveRows(QModelIndex(), i, i);
+            m_rows.removeAt(i);
+            endRemoveRows();
+        }
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        const int at = rowOfKey(m_key(rows.at(i)), i);
+        if (at < 0) {
+            beginInsertRows(QModelIndex(), i, i);
+            m_rows.insert(i, rows.at(i));
+            endInsertRows();
+            continue;
+        }
+        if (at != i) {
+            beginMoveRows(QModelIndex(), at, at, QModelIndex(), i);
+            m_rows.move(at, i);
+            endMoveRows();
+        }
+        if (m_rows.at(i) != rows.at(i)) {
+            m_rows[i] = rows.at(i);
+            emit dataChanged(index(i), index(i));
+        }
+    }
+    // Rows left over by a key given twice.
+    if (m_rows.size() > rows.size()) {
+        beginRemoveRows(QModelIndex(), int(rows.size()), int(m_rows.size()) - 1);
+        m_rows.resize(rows.size());
+        endRemoveRows();
+    }
 }
 
 int PosRowModel::rowCount(const QModelIndex &parent) const
@@ -47,6 +172,8 @@ QVariant PosRowModel::data(const QModelIndex &index, int role) const
     const int at = role - Qt::UserRole - 1;
     if (at < 0 || at >= m_roles.size())
         return {};
+    if (m_key && m_roles.at(at) == leavingRole)
+        return m_rows.at(index.row()).value(leavingRole, false);
     return m_rows.at(index.row()).value(m_roles.at(at));
 }
 

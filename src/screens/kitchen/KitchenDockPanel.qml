@@ -170,6 +170,7 @@ Rectangle {
             PosIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 36; height: 36; name: "inbox"; color: Theme.inkMuted }
             PosText { objectName: "dockFilteredText"; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: dock.filteredEmptyText; color: Theme.inkMuted; wrapMode: Text.Wrap; font.weight: Font.DemiBold }
         }
+        PosRowHold { rows: list.model; view: list }
         ListView {
             id: list
             objectName: "dockList"
@@ -185,6 +186,10 @@ Rectangle {
             model: dock.entryModel
             delegate: KitchenOrderCard {
                 required entry
+                // Gone from the dock, kept in its place until the list rests.
+                required property bool leaving
+                enabled: !leaving
+                opacity: leaving ? 0.45 : 1
                 width: list.width - list.leftMargin - list.rightMargin
                 density: "dock"
                 splitCompact: root.compact

@@ -77,6 +77,7 @@ Rectangle {
         font.pixelSize: root.compact ? 14 : 18
         font.weight: Font.Bold
     }
+    PosRowHold { rows: list.model; view: list }
     ListView {
         id: list
         objectName: "laneList"
@@ -93,6 +94,10 @@ Rectangle {
         model: root.lane.model || null
         delegate: KitchenOrderCard {
             required entry
+            // Gone from the lane, kept in its place until the list rests.
+            required property bool leaving
+            enabled: !leaving
+            opacity: leaving ? 0.45 : 1
             width: list.width - 20
             density: root.compact ? "panel" : "board"
             host: root.host

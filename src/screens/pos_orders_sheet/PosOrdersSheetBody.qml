@@ -414,6 +414,8 @@ Item {
             accent: root.ready ? root.state.emptyAccent : Theme.primary
         }
 
+        PosRowHold { rows: list.model; view: list }
+
         ListView {
             id: list
             objectName: "ordersList"
@@ -429,6 +431,10 @@ Item {
             delegate: PosOrderCard {
                 id: card
                 required order
+                // Gone from the list, kept in its place until the list rests.
+                required property bool leaving
+                enabled: !leaving
+                opacity: leaving ? 0.45 : 1
                 readonly property bool draft: order.is_payment_draft === true
                 width: list.width
                 held: root.state.heldTab

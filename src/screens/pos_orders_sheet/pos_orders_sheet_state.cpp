@@ -86,7 +86,7 @@ PosOrdersSheetState::PosOrdersSheetState(PosController *controller, PrintJobCoor
         syncHeldCount();
         QList<QVariantMap> rows;
         for (const QJsonObject &row : m_rows)
-            rows.append({{QStringLiteral("order"), row.toVariantMap()}});
+            rows.append({{QStringLiteral("order"), row.toVariantMap()}, {QStringLiteral("key"), actionKey({}, row)}});
         m_rowModel.setRows(rows);
     });
 }

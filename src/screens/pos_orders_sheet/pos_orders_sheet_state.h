@@ -288,6 +288,8 @@ private:
     int m_heldCount = 0;
     std::optional<Qt::ApplicationState> m_appState;
     QSet<QString> m_running;
-    PosRowModel m_rowModel{{QStringLiteral("order")}};
+    // Keyed by order, so a card's buttons only ever reach the order it shows.
+    PosRowModel m_rowModel{{QStringLiteral("order")},
+                           [](const QVariantMap &row) { return row.value(QStringLiteral("key")).toString(); }};
     int m_revision = 0;
 };

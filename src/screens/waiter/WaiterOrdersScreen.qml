@@ -19,12 +19,13 @@ Item {
     WaiterOrdersState {
         id: ordersState
         controller: root.controller
-        moving: ordersList.moving
         onOpenOrderEntry: root.openOrderEntry()
         onSearchCleared: search.text = ""
     }
     Component.onCompleted: Qt.callLater(ordersState.refresh)
     Component.onDestruction: ordersState.dispose()
+
+    PosRowHold { rows: ordersState.cardModel; view: ordersList }
 
     Flickable {
         id: ordersList
@@ -145,8 +146,12 @@ Item {
             Repeater {
                 model: ordersState.cardModel
                 WaiterOrderCard {
+                    // Gone from the floor, kept in its place until the list rests.
+                    required property bool leaving
+                    enabled: !leaving
+                    opacity: leaving ? 0.45 : 1
                     width: column.width
-                    card: model.card
+                    required card
                     onToggle: if (card.id !== null && card.id !== undefined) ordersState.toggleExpanded(card.id)
                     onAddMore: ordersState.addMore(card.order)
                     onRunFood: ordersState.markServed(card.order, null)

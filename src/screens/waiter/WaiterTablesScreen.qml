@@ -31,6 +31,8 @@ Item {
     Component.onCompleted: Qt.callLater(tablesState.refresh)
     Component.onDestruction: tablesState.dispose()
 
+    PosRowHold { rows: tablesState.sectionModel; view: list }
+
     Flickable {
         id: list
         anchors.fill: parent

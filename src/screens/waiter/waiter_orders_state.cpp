@@ -86,38 +86,18 @@ WaiterOrdersState::WaiterOrdersState(QObject *parent) : WaiterScreenState(parent
     connect(this, &WaiterScreenState::changed, this, &WaiterOrdersState::updateCardModel);
 }
 
-void WaiterOrdersState::setMoving(bool moving)
-{
-    if (m_moving == moving)
-        return;
-    m_moving = moving;
-    emit movingChanged();
-    if (!moving)
-        updateCardModel();
-}
-
 void WaiterOrdersState::updateCardModel()
 {
-    QVariantList fresh = cards();
     QList<QVariantMap> rows;
-    // While the list moves under a finger a card keeps its place: a card
-    // still shown stays where it is, a new one goes last; the urgency order
-    // comes back when the list rests.
-    if (m_moving) {
-        for (const QVariantMap &row : m_cardModel.rows()) {
-            const QVariant id = row.value(k("card")).toMap().value(k("id"));
-            if (id.isNull())
-                continue;
-            for (qsizetype i = 0; i < fresh.size(); ++i) {
-                if (fresh.at(i).toMap().value(k("id")) == id) {
-                    rows << QVariantMap{{k("card"), fresh.takeAt(i)}};
-                    break;
-                }
-            }
-        }
+    for (const QVariant &card : cards()) {
+        const QVariantMap map = card.toMap();
+        const QVariant id = map.value(k("id"));
+        const QString uuid = map.value(k("order")).toMap().value(k("local_uuid")).toString();
+        const QString key = !id.isNull()     ? k("id:") + id.toString()
+                            : !uuid.isEmpty() ? k("local:") + uuid
+                                              : k("title:") + map.value(k("title")).toString();
+        rows << QVariantMap{{k("card"), card}, {k("key"), key}};
     }
-    for (const QVariant &card : std::as_const(fresh))
-        rows << QVariantMap{{k("card"), card}};
     m_cardModel.setRows(rows);
 }
 

@@ -19,12 +19,12 @@ class WaiterOrdersState : public WaiterScreenState
     Q_PROPERTY(bool hasOrders READ hasOrders NOTIFY changed)
     Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
-    // The same cards as rows {card} updated in place, so a refresh keeps the delegates and the scroll.
+    // The same cards as rows {card} keyed by order, updated in place, so a
+    // refresh keeps the delegates and the scroll, and cards keep their places
+    // while the list is held.
     Q_PROPERTY(QObject *cardModel READ cardModel CONSTANT)
     Q_PROPERTY(bool canClearFilters READ canClearFilters NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    // The list is being dragged or flicked: cards keep their places until it rests.
-    Q_PROPERTY(bool moving READ moving WRITE setMoving NOTIFY movingChanged)
 
 public:
     using BillOpener = std::function<QCoro::Task<void>(std::optional<QJsonObject>, qint64, QString)>;
@@ -43,8 +43,6 @@ public:
     QObject *cardModel() { return &m_cardModel; }
     bool canClearFilters() const { return m_filter != waiter::OrdersFilter::all || !m_query.trimmed().isEmpty(); }
     bool loading() const;
-    bool moving() const { return m_moving; }
-    void setMoving(bool moving);
     bool isExpanded(std::optional<qint64> orderId, const waiter::PipelineCounts &counts) const;
     // The content of one card (also for the gallery).
     QVariantMap cardFor(const QJsonObject &order) const;
@@ -67,7 +65,6 @@ public:
 
 signals:
     void openOrderEntry();
-    void movingChanged();
     void searchCleared();
 
 private:
@@ -79,6 +76,6 @@ private:
     QSet<qint64> m_expandedByHand;
     QSet<qint64> m_collapsedByHand;
     BillOpener m_billOpener;
-    bool m_moving = false;
-    PosRowModel m_cardModel{{QStringLiteral("card")}};
+    PosRowModel m_cardModel{{QStringLiteral("card")},
+                            [](const QVariantMap &row) { return row.value(QStringLiteral("key")).toString(); }};
 };

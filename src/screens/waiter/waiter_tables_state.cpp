@@ -34,12 +34,40 @@ WaiterTablesState::WaiterTablesState(QObject *parent) : WaiterScreenState(parent
     m_openTableOpener = waiter_overlays::openTable;
     m_billOpener = waiter_overlays::billPreview;
     connect(PosTheme::instance(), &PosTheme::changed, this, &WaiterScreenState::changed);
-    connect(this, &WaiterScreenState::changed, this, [this] {
-        QList<QVariantMap> rows;
-        for (const QVariant &section : sectionList())
-            rows << QVariantMap{{k("section"), section}};
-        m_sectionModel.setRows(rows);
-    });
+    connect(this, &WaiterScreenState::changed, this, &WaiterTablesState::updateSectionModel);
+    // What the held list kept in place goes when it rests.
+    connect(&m_sectionModel, &PosRowModel::settled, this, &WaiterTablesState::updateSectionModel);
+}
+
+void WaiterTablesState::updateSectionModel()
+{
+    const auto tableKey = [](const QVariantMap &table) { return table.value(k("id")).toString(); };
+    QHash<QString, QVariantList> shownTables;
+    if (m_sectionModel.held()) {
+        for (const QVariantMap &row : m_sectionModel.rows())
+            shownTables.insert(row.value(k("key")).toString(),
+                               row.value(k("section")).toMap().value(k("tables")).toList());
+    }
+    QList<QVariantMap> rows;
+    for (const QVariant &value : sectionList()) {
+        QVariantMap section = value.toMap();
+        const QString key = section.value(k("title")).toString();
+        // Held, the tiles of a section keep their places too.
+        if (const auto shown = shownTables.constFind(key); shown != shownTables.cend()) {
+            QList<QVariantMap> before;
+            for (const QVariant &table : *shown)
+                before << table.toMap();
+            QList<QVariantMap> fresh;
+            for (const QVariant &table : section.value(k("tables")).toList())
+                fresh << table.toMap();
+            QVariantList kept;
+            for (const QVariantMap &table : PosRowModel::keepPlaces(before, fresh, tableKey))
+                kept << table;
+            section.insert(k("tables"), kept);
+        }
+        rows << QVariantMap{{k("section"), section}, {k("key"), key}};
+    }
+    m_sectionModel.setRows(rows);
 }
 
 void WaiterTablesState::setSearch(const QString &text)

@@ -21,7 +21,8 @@ class WaiterTablesState : public WaiterScreenState
     Q_PROPERTY(QVariantList statusChips READ statusChips NOTIFY changed)
     Q_PROPERTY(QVariantList zoneChips READ zoneChips NOTIFY changed)
     Q_PROPERTY(QVariantList sections READ sectionList NOTIFY changed)
-    // The same sections as rows {section} updated in place, so a refresh keeps the delegates.
+    // The same sections as rows {section} keyed by title, updated in place, so
+    // a refresh keeps the delegates, and tiles keep their places while held.
     Q_PROPERTY(QObject *sectionModel READ sectionModel CONSTANT)
     Q_PROPERTY(QVariantList billRequestedIds READ billRequestedIds NOTIFY changed)
     Q_PROPERTY(QVariantList openTicketIds READ openTicketIds NOTIFY changed)
@@ -89,9 +90,11 @@ private:
     QCoro::Task<void> openTicket(qint64 tableId, std::optional<QJsonObject> order);
     QCoro::Task<void> setStatus(QString status, qint64 tableId, QString toast);
     QList<qint64> mine() const;
+    void updateSectionModel();
 
     waiter::TablesFilter m_filter;
-    PosRowModel m_sectionModel{{QStringLiteral("section")}};
+    PosRowModel m_sectionModel{{QStringLiteral("section")},
+                               [](const QVariantMap &row) { return row.value(QStringLiteral("key")).toString(); }};
     ActionsOpener m_actionsOpener;
     OpenTableOpener m_openTableOpener;
     BillOpener m_billOpener;

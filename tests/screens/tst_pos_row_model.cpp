@@ -1,0 +1,116 @@
+#include <QtTest>
+
+#include "screens/cart/pos_row_model.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// "a" is the row of key a; "a=2" carries the content 2.
+QList<QVariantMap> rowsOf(const QStringList &specs)
+{
+    QList<QVariantMap> rows;
+    for (const QString &spec : specs)
+        rows << QVariantMap{{"key", spec.section('=', 0, 0)}, {"text", spec.section('=', 1)}};
+    return rows;
+}
+
+// The rows as specs, a kept row that has gone marked with a trailing "~".
+QStringList specsOf(const PosRowModel &model)
+{
+    QStringList out;
+    for (const QVariantMap &row : model.rows()) {
+        QString spec = row.value("key").toString();
+        if (!row.value("text").toString().isEmpty())
+            spec += '=' + row.value("text").toString();
+        out << spec + (row.value("leaving").toBool() ? "~" : "");
+    }
+    return out;
+}
+
+PosRowModel::KeyOf byKey()
+{
+    return [](const QVariantMap &row) { return row.value("key").toString(); };
+}
+
+} // namespace
+
+// The rows behind the order and table lists: each delegate stays with its
+// row, and a held list changes no place until it rests.
+class TestPosRowModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void heldRowsKeepTheirPlaces_data()
+    {
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("fresh");
+        QTest::addColumn<QStringList>("held");    // what a held list shows
+        QTest::addColumn<QStringList>("rested");  // and the same list at rest
+
+        QTest::newRow("one above goes") << QStringList{"a", "b", "c"} << QStringList{"b", "c"}
+                                        << QStringList{"a~", "b", "c"} << QStringList{"b", "c"};
+        QTest::newRow("re-sorted, one changed") << QStringList{"a", "b", "c"} << QStringList{"c", "b=ready", "a"}
+                                                << QStringList{"a", "b=ready", "c"} << QStringList{"c", "b=ready", "a"};
+        QTest::newRow("a new one on top") << QStringList{"a", "b"} << QStringList{"n", "a", "b"}
+                                          << QStringList{"a", "b", "n"} << QStringList{"n", "a", "b"};
+        QTest::newRow("all gone") << QStringList{"a", "b"} << QStringList{} << QStringList{"a~", "b~"}
+                                  << QStringList{};
+        QTest::newRow("a key given twice") << QStringList{"a", "b"} << QStringList{"b", "a", "b=2"}
+                                           << QStringList{"a", "b", "b=2"} << QStringList{"b", "a", "b=2"};
+    }
+    void heldRowsKeepTheirPlaces()
+    {
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, fresh);
+        QFETCH(QStringList, held);
+        QFETCH(QStringList, rested);
+
+        // At rest the fresh rows apply at once, by key: nothing is reset.
+        PosRowModel free({"key", "text"}, byKey());
+        free.setRows(rowsOf(shown));
+        QSignalSpy resets(&free, &QAbstractItemModel::modelReset);
+        free.setRows(rowsOf(fresh));
+        QCOMPARE(specsOf(free), rested);
+        QCOMPARE(resets.count(), 0);
+
+        PosRowModel model({"key", "text"}, byKey());
+        model.setQuietTime(30ms);
+        model.setRows(rowsOf(shown));
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
+        model.setTouched(true);
+        model.setRows(rowsOf(fresh));
+        QCOMPARE(specsOf(model), held);
+        // Released, the list stays as it is for the quiet time.
+        model.setTouched(false);
+        QVERIFY(model.held());
+        model.setRows(rowsOf(fresh));
+        QCOMPARE(specsOf(model), held);
+        QCOMPARE(moves.count() + removes.count(), 0);
+        QSignalSpy settled(&model, &PosRowModel::settled);
+        QVERIFY(settled.wait(1000));
+        QCOMPARE(specsOf(model), rested);
+    }
+
+    // A touch within the quiet time starts it again.
+    void aNewTouchPutsTheRestOff()
+    {
+        PosRowModel model({"key", "text"}, byKey());
+        model.setQuietTime(80ms);
+        model.setRows(rowsOf({"a", "b"}));
+        model.setTouched(true);
+        model.setRows(rowsOf({"b"}));
+        model.setTouched(false);
+        QTest::qWait(40);
+        model.setTouched(true);
+        QTest::qWait(120);
+        QCOMPARE(specsOf(model), (QStringList{"a~", "b"}));
+        model.setTouched(false);
+        QTRY_COMPARE(specsOf(model), QStringList{"b"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosRowModel)
+#include "tst_pos_row_model.moc"
