@@ -15,9 +15,9 @@
 
 namespace {
 
-// A held key waits a little past a scanner's gap, so that the next key of a
-// scan has always come before the wait ends.
-constexpr int settleMs = int(OrderBarcodeScan::scanGapMs) + 30;
+// A held key waits well past a scanner's gap, so that the next key of a scan
+// has come before the wait ends even on a busy machine.
+constexpr int settleMs = 150;
 
 } // namespace
 
@@ -86,21 +86,26 @@ bool PosMoneyScanGuard::handleKey(const PosKeyPress &press)
             replay();
         return false;
     }
-    const qint64 now = m_clock();
-    const bool inRun = (m_dropping || !m_pending.isEmpty()) && now - m_lastAt <= OrderBarcodeScan::scanGapMs;
+    // The window system's time of the key: a busy machine that handles keys
+    // late must not spread a scanner's burst into a person's pace.
+    const qint64 now = press.timestamp > 0 ? press.timestamp : m_clock();
+    if (OrderBarcodeScan::isTerminator(press)) {
+        // The refused scan's own Enter or Tab, even one a little behind it:
+        // nothing may submit what the dialog holds in its place.
+        const bool scanEnds = m_dropping && now - m_lastAt <= OrderBarcodeScan::gapLimitMs;
+        m_dropping = false;
+        if (scanEnds)
+            return true;
+        replay();
+        return false;
+    }
+    // A refused scan goes on as long as its keys keep within one code's gap,
+    // so a burst that a busy machine spreads out still lands nowhere.
+    const bool inRun = m_dropping ? now - m_lastAt <= OrderBarcodeScan::gapLimitMs
+                                  : !m_pending.isEmpty() && now - m_lastAt <= OrderBarcodeScan::scanGapMs;
     if (!inRun) {
         replay();
         m_dropping = false;
-    }
-    if (OrderBarcodeScan::isTerminator(press)) {
-        if (m_dropping) {
-            // The scan's own Enter or Tab: nothing may submit its code.
-            m_settle.stop();
-            m_dropping = false;
-            return true;
-        }
-        replay();
-        return false;
     }
     if (!OrderBarcodeScan::characterOf(press)) {
         replay();
@@ -122,7 +127,6 @@ bool PosMoneyScanGuard::handleKey(const PosKeyPress &press)
 
 void PosMoneyScanGuard::settle()
 {
-    m_dropping = false;
     replay();
 }
 

@@ -64,7 +64,8 @@ private:
     Clock m_clock;
     QList<PosKeyPress> m_pending;
     qint64 m_lastAt = 0;
-    // A scan already dropped goes on being dropped to its last key.
+    // A scan already dropped goes on being dropped to its last key and its
+    // Enter or Tab.
     bool m_dropping = false;
     bool m_replaying = false;
     QTimer m_settle;
