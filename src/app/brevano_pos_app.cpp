@@ -38,6 +38,7 @@
 #include "screens/pos_orders_sheet/pos_orders_sheet_host.h"
 #include "screens/register/catalog/catalog_qml_types.h"
 #include "screens/register/input/input_qml_types.h"
+#include "screens/register/input/pos_money_scan_guard.h"
 #include "screens/register/catalog/pos_image_network_factory.h"
 #include "screens/register/more/register_controls_qml_types.h"
 #include "screens/register/register_shell_qml_types.h"
@@ -291,6 +292,8 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerHelpQmlTypes();
     registerAdminQmlTypes();
     registerShiftAndReportsQmlTypes();
+    // On every screen (the waiter's shift dialog too), a scan never lands in a money field.
+    PosMoneyScanGuard::instance();
     // Item and category photos: a plain network access with a disk cache, no session headers.
     PosImageNetworkFactory::install(engine);
     QQmlContext *context = engine.rootContext();

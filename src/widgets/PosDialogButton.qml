@@ -3,8 +3,10 @@ import Kovra.Kit
 
 // The kit's action button: "filled", "tonal", "outlined" or "text" (no
 // frame, accent-coloured label); at least 48 px high, corners 12 unless set, an
-// optional leading icon, text centred. Disabled buttons are dimmed; a busy
-// one shows a spinner and takes no taps.
+// optional leading icon, text centred. A disabled filled button turns the
+// kit's flat grey, as the call-to-action does (a faded accent still read as
+// available in the dark theme); other disabled kinds are dimmed. A busy one
+// shows a spinner and takes no taps.
 Item {
     id: root
     property string text: ""
@@ -30,14 +32,16 @@ Item {
     implicitHeight: Math.max(48, label.implicitHeight + 20)
     implicitWidth: label.implicitWidth + iconSpace + 2 * sidePadding
     activeFocusOnTab: true
-    opacity: enabled ? 1 : 0.5
+    readonly property bool filled: kind !== "outlined" && kind !== "text"
+    opacity: enabled || filled ? 1 : 0.5
 
     PosBox {
         anchors.fill: parent
         radius: root.radius
         // A white label gets a fill dark enough to read on.
-        color: root.kind === "outlined" || root.kind === "text" ? "transparent"
-               : (Qt.colorEqual(root.textColor, "white") ? Theme.fillFor(root.fill) : root.fill)
+        color: !root.filled ? "transparent"
+               : (!root.enabled ? Theme.buttonDisabled
+                  : (Qt.colorEqual(root.textColor, "white") ? Theme.fillFor(root.fill) : root.fill))
         borderWidth: root.kind === "outlined" ? 1 : 0
         borderColor: root.outline
     }

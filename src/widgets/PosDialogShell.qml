@@ -64,6 +64,9 @@ Item {
             radius: 22
             color: Theme.surface
         }
+        // A tap on the card (a disabled button among it) is the dialog's: it
+        // never falls through to the barrier, which would close the dialog.
+        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
 
         PosBox {
             id: header
@@ -193,6 +196,7 @@ Item {
         visible: root.fullScreen
         anchors.fill: parent
         color: Theme.canvas
+        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
 
         Row {
             id: pageHeader

@@ -32,7 +32,7 @@ const FamilyCount kFamilies[] = {
     {"shell", 34, 17, 17},
     {"store", 29, 29, 0},
     {"common", 25, 20, 5},
-    {"menu", 24, 12, 12},
+    {"menu", 25, 12, 13},
     {"pin", 22, 22, 0},
     {"qr", 23, 18, 5},
     {"auth", 21, 16, 5},
@@ -44,7 +44,7 @@ const FamilyCount kFamilies[] = {
     {"offline", 12, 9, 3},
     {"cancel", 11, 0, 11},
     {"kot", 10, 0, 10},
-    {"modifier", 9, 9, 0},
+    {"modifier", 10, 9, 1},
     {"lock", 8, 8, 0},
     {"terminal", 8, 8, 0},
     {"context", 7, 6, 1},
@@ -311,8 +311,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1202));
-    QCOMPARE(kPosTextKeyCount, 1202);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1204));
+    QCOMPARE(kPosTextKeyCount, 1204);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -328,7 +328,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 503);
+    QCOMPARE(int(keys.size()) - getters, 505);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",

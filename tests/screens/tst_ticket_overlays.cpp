@@ -44,6 +44,9 @@ private slots:
     }
 
     void discountFromThePanel();
+    void discountNoAmountKeepsTheDialog_data();
+    void discountNoAmountKeepsTheDialog();
+    void itemBelowZeroIsNotOffered();
     void clearAsksFirst();
     void collectPaymentConfirmsAFullPayment();
     void cashRegisterClosesWithNothingOnCancel();
@@ -100,6 +103,86 @@ void TestTicketOverlays::discountFromThePanel()
     tap(find("discountCancel"));
     waitGone();
     QVERIFY(!c.discount().has_value());
+    const QStringList qmlWarnings = capturedWarnings.filter(QStringLiteral("qrc:"));
+    QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+}
+
+// A text that is no amount: Apply is off, and a tap on it leaves the dialog
+// open with its note, nothing applied.
+void TestTicketOverlays::discountNoAmountKeepsTheDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("decimal comma") << QStringLiteral("1,25");
+    QTest::newRow("short group") << QStringLiteral("12,5");
+}
+
+void TestTicketOverlays::discountNoAmountKeepsTheDialog()
+{
+    QFETCH(QString, typed);
+    PosController &c = rig->make();
+    c.addToCart(tea());
+    PosCartPanelState panel;
+    panel.setController(&c);
+    panel.openDiscount();
+    QTRY_VERIFY(find("discountApply"));
+    settle();
+    for (const QChar ch : typed)
+        QTest::keyClick(window, ch.toLatin1());
+    QQuickItem *note = find("discountValueNote");
+    QTRY_VERIFY(note->property("text").toString().contains(typed));
+    QQuickItem *apply = find("discountApply");
+    QVERIFY(!apply->isEnabled());
+    tap(apply);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::qWait(300);
+    QCOMPARE(PosOverlayPresenter::instance()->count(), 1);
+    QVERIFY(find("discountValueNote")->isVisible());
+    QVERIFY(!c.discount().has_value());
+    tap(find("discountCancel"));
+    waitGone();
+}
+
+// Options that take an item below zero: the sheet says why where the total
+// is, its Add is not offered and a tap there keeps the sheet; without them the item adds.
+void TestTicketOverlays::itemBelowZeroIsNotOffered()
+{
+    PosController &c = rig->make();
+    MenuItem bread;
+    bread.id = 7;
+    bread.name = QStringLiteral("Garlic bread");
+    bread.price = 3.5;
+    MenuModifier extras;
+    extras.id = 510;
+    extras.name = QStringLiteral("Extras");
+    extras.maxSelections = 1;
+    ModifierOption cheese;
+    cheese.id = 5101;
+    cheese.name = QStringLiteral("Melted cheese");
+    cheese.priceAdjustment = -5;
+    extras.options = {cheese};
+    bread.modifiers = {extras};
+    ModifierSheet::show(&c, bread);
+    QTRY_VERIFY(find("addToTicket"));
+    settle();
+    QQuickItem *add = find("addToTicket");
+    QVERIFY(add->property("active").toBool());
+    QVERIFY(!find("modifierPriceRefusal"));
+    tap(find("card_5101"));
+    QTRY_COMPARE(find("modifierTotal")->property("text").toString(), QStringLiteral("-$1.50"));
+    QQuickItem *refusal = nullptr;
+    QTRY_VERIFY((refusal = find("modifierPriceRefusal")));
+    QVERIFY(refusal->property("text").toString().startsWith(QStringLiteral("Below zero")));
+    QVERIFY(!add->property("active").toBool());
+    tap(add);
+    QTest::qWait(300);
+    QCOMPARE(PosOverlayPresenter::instance()->count(), 1);
+    QCOMPARE(c.cartLineCount(), 0);
+    tap(find("card_5101"));
+    QTRY_VERIFY(add->property("active").toBool());
+    QVERIFY(!find("modifierPriceRefusal"));
+    tap(add);
+    QTRY_COMPARE(c.cartLineCount(), 1);
+    waitGone();
     const QStringList qmlWarnings = capturedWarnings.filter(QStringLiteral("qrc:"));
     QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
 }

@@ -1004,8 +1004,25 @@ private slots:
                                                      .add("name", twin.name)
                                                      .add("price", twin.price + 0.5)
                                                      .add("menu_category_id", desserts.id)));
+        // A group edited in the back office goes out as the register sells it, and comes back unchanged.
+        QJsonObject extras;
+        for (const QJsonValue &group : posWait(api.fetchMenuExportData(session)).value("modifiers").toArray())
+            if (group.toObject().value("id").toInteger() == 510)
+                extras = group.toObject();
+        QJsonArray extraOptions = extras.value("options").toArray();
+        QJsonObject cheese = extraOptions.first().toObject();
+        QCOMPARE(cheese.value("name").toString(), QStringLiteral("Melted cheese"));
+        cheese.insert("price_adjustment", -5);
+        extraOptions[0] = cheese;
+        extras.insert("options", extraOptions);
+        posWait(api.updateAdminModifier(session, 510, PosJsonBody::fromObject(extras)));
         const QJsonObject menuBefore = posWait(api.fetchMenuExportData(session));
         const QList<MenuSheetRow> rows = MenuSpreadsheetExport::rows(menuBefore, MenuExportOptions{});
+        QSet<QString> cheesePrices;
+        for (const MenuSheetRow &row : rows)
+            if (row.value("option_name").toString() == u"Melted cheese")
+                cheesePrices << row.value("option_price_adjustment").toString();
+        QCOMPARE(cheesePrices, QSet<QString>{QStringLiteral("-5")});
         bool variants = false;
         bool modifiers = false;
         for (const MenuSheetRow &row : rows) {

@@ -427,8 +427,18 @@ QJsonObject DemoAdmin::adminMenu(qint64 branchId)
 {
     const Branch &menu = branch(branchId);
     QJsonArray categories;
-    for (const QJsonObject &category : menu.categories)
+    for (QJsonObject category : menu.categories) {
+        // An item's groups as the back office has them now, as the register sells them.
+        QJsonArray items;
+        for (const QJsonValue &value : category.value("items").toArray()) {
+            QJsonObject item = value.toObject();
+            if (item.contains("modifiers") || item.contains("modifier_ids"))
+                item.insert("modifiers", groupsOf(item, menu));
+            items.append(item);
+        }
+        category.insert("items", items);
         categories.append(numberedCategory(category, "items"));
+    }
     categories = numbered(categories);
     QJsonArray modifiers;
     for (const QJsonObject &group : menu.modifiers)
@@ -436,8 +446,9 @@ QJsonObject DemoAdmin::adminMenu(qint64 branchId)
     return QJsonObject{{"categories", categories}, {"modifiers", modifiers}};
 }
 
-QJsonObject DemoAdmin::registerItem(QJsonObject item, const Branch &branch) const
+QJsonArray DemoAdmin::groupsOf(const QJsonObject &item, const Branch &branch) const
 {
+    // An item holds its groups by id; the copies it was made with may be out of date.
     QList<qint64> ids;
     if (item.contains("modifier_ids")) {
         for (const QJsonValue &id : item.value("modifier_ids").toArray())
@@ -453,7 +464,12 @@ QJsonObject DemoAdmin::registerItem(QJsonObject item, const Branch &branch) cons
                 groups.append(group);
         }
     }
-    item.insert("modifiers", groups);
+    return groups;
+}
+
+QJsonObject DemoAdmin::registerItem(QJsonObject item, const Branch &branch) const
+{
+    item.insert("modifiers", groupsOf(item, branch));
     // The register's schedule is the item's time slots as the editor set them.
     if (item.value("time_slot_ids").isArray()) {
         const QJsonArray slotIds = item.value("time_slot_ids").toArray();
@@ -701,12 +717,12 @@ bool sameName(const QJsonValue &entry, const QString &name)
     return entry.toObject().value("name").toString().trimmed().compare(name, Qt::CaseInsensitive) == 0;
 }
 
-// A price cell: a non-negative number of whole cents, or nothing.
-std::optional<double> priceCell(const QJsonObject &row, const char *key)
+// A price cell: a number of whole cents, not below zero unless it adjusts a price; or nothing.
+std::optional<double> priceCell(const QJsonObject &row, const char *key, bool signedAdjustment = false)
 {
     bool ok = false;
     const double price = cell(row, key).toDouble(&ok);
-    return ok && priceRefusal(price, false).isEmpty() ? std::optional(price) : std::nullopt;
+    return ok && priceRefusal(price, signedAdjustment).isEmpty() ? std::optional(price) : std::nullopt;
 }
 
 } // namespace
@@ -849,7 +865,7 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
                 const qsizetype o = nthItem(options, optionName, 1);
                 QJsonObject option = o < 0 ? QJsonObject{{"id", ++m_nextId}, {"name", optionName}, {"is_available", true}}
                                            : options[o].toObject();
-                if (const std::optional<double> adjustment = priceCell(row, "option_price_adjustment");
+                if (const std::optional<double> adjustment = priceCell(row, "option_price_adjustment", true);
                     adjustment && (o < 0 || option.value("price_adjustment").toDouble() != *adjustment))
                     option.insert("price_adjustment", *adjustment);
                 else if (o < 0)

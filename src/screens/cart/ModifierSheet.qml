@@ -30,7 +30,9 @@ Item {
         radius: 22
         color: Theme.surface
         clip: true
-        MouseArea { anchors.fill: parent; onPressed: function(mouse) { mouse.accepted = false; notesField.focus = false } }
+        // A tap on the panel (the Add not offered among it) is the sheet's:
+        // it leaves the note and never falls through to close the sheet.
+        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onPressed: notesField.focus = false }
 
         // Product header.
         Item {
@@ -202,15 +204,28 @@ Item {
             id: footer
             anchors.bottom: parent.bottom
             width: parent.width
-            height: 84
+            readonly property string refusal: root.state ? root.state.priceRefusal : ""
+            readonly property color refusalInk: Theme.inkFor("#DC2626", Theme.dark)
+            height: Math.max(84, totals.implicitHeight + 24)
             Rectangle { width: parent.width; height: 1; color: Theme.border }
             Column {
+                id: totals
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width / 3 - 24
                 PosText { text: L10n.text("commonTotal", L10n.revision); font.pixelSize: 12; color: Theme.inkMuted }
-                PosText { objectName: "modifierTotal"; width: parent.width; text: root.state ? root.state.totalText : ""; font.pixelSize: 20; font.weight: Font.ExtraBold; elide: Text.ElideRight }
+                PosText { objectName: "modifierTotal"; width: parent.width; text: root.state ? root.state.totalText : ""; font.pixelSize: 20; font.weight: Font.ExtraBold; elide: Text.ElideRight; color: footer.refusal.length > 0 ? footer.refusalInk : Theme.ink }
                 PosText { visible: text.length > 0; width: parent.width; text: root.state ? root.state.unitTimesQuantityText : ""; font.pixelSize: 11; color: Theme.inkMuted; elide: Text.ElideRight }
+                PosText {
+                    objectName: "modifierPriceRefusal"
+                    visible: text.length > 0
+                    width: parent.width
+                    text: footer.refusal
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: footer.refusalInk
+                    wrapMode: Text.Wrap
+                }
             }
             PosPrimaryButton {
                 objectName: "addToTicket"
@@ -221,7 +236,8 @@ Item {
                 height: 52
                 text: L10n.text("modifierAddToTicket", L10n.revision)
                 icon: "shopping_cart"
-                action: function() { root.state.addToCart() }
+                // Not offered while the choices are priced below zero.
+                action: footer.refusal.length > 0 ? null : function() { root.state.addToCart() }
             }
         }
     }

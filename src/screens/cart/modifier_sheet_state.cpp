@@ -175,6 +175,16 @@ QString ModifierSheetState::unitTimesQuantityText() const
     return m_quantity > 1 ? unitPriceText() + QStringLiteral(" × ") + QString::number(m_quantity) : QString();
 }
 
+QString ModifierSheetState::priceRefusal() const
+{
+    // The register never sells a line that would pay the guest.
+    if (buildLine().unitPrice() >= 0)
+        return QString();
+    return PosTranslationStore::text(
+        QStringLiteral("modifierPriceBelowZero"),
+        QStringLiteral("Below zero with these choices: it cannot be sold. Correct the option's price in the menu."));
+}
+
 void ModifierSheetState::selectVariant(qint64 variantId)
 {
     PosHaptics::selectionTick();
@@ -268,6 +278,8 @@ bool ModifierSheetState::addToCart()
         showPosErrorSnackBar(AppLocalizations::instance()->modifierPleaseChoose(missing->name));
         return false;
     }
+    if (!priceRefusal().isEmpty())
+        return false;
     PosHaptics::mediumImpact();
     if (m_controller)
         m_controller->addToCart(buildLine());

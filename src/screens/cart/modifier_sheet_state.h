@@ -32,6 +32,8 @@ class ModifierSheetState : public QObject
     Q_PROPERTY(QString unitPriceText READ unitPriceText NOTIFY changed)
     Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
     Q_PROPERTY(QString unitTimesQuantityText READ unitTimesQuantityText NOTIFY changed)
+    // Why these choices cannot be sold (a price below zero); empty when they can.
+    Q_PROPERTY(QString priceRefusal READ priceRefusal NOTIFY changed)
 
 public:
     static constexpr int notesMaxLength = 120;
@@ -54,6 +56,7 @@ public:
     QString unitPriceText() const;
     QString totalText() const;
     QString unitTimesQuantityText() const;
+    QString priceRefusal() const;
     const std::optional<MenuVariant> &selectedVariant() const { return m_variant; }
     QList<ModifierOption> selectedFor(qint64 groupId) const;
     QString currency() const;
@@ -65,7 +68,8 @@ public:
     Q_INVOKABLE void decrement();
     // The first group below its minimum, none when every group is satisfied.
     std::optional<MenuModifier> firstUnsatisfiedGroup() const;
-    // Adds the line and answers true, or shows "Please choose …" and answers false.
+    // Adds the line and answers true, or shows "Please choose …" and answers
+    // false; a line priced below zero is not added and the sheet says why.
     Q_INVOKABLE bool addToCart();
     CartLine buildLine() const;
 

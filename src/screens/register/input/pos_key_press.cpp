@@ -24,6 +24,7 @@ PosKeyPress PosKeyPress::fromEvent(const QKeyEvent &event)
         press.phase = event.isAutoRepeat() ? Phase::repeat : Phase::down;
     press.key = event.key();
     press.text = event.text();
+    press.timestamp = qint64(event.timestamp());
     setModifiers(press, event.modifiers());
     return press;
 }

@@ -17,6 +17,8 @@ struct PosKeyPress
     bool alt = false;
     bool meta = false;
     bool keypad = false;
+    // When the window system saw the key, in ms of its own clock; 0 when unknown.
+    qint64 timestamp = 0;
 
     static PosKeyPress fromEvent(const QKeyEvent &event);
     // From a QML KeyEvent's fields.

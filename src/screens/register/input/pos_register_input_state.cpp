@@ -11,6 +11,7 @@
 #include "screens/register/catalog/pos_catalog_state.h"
 #include "screens/register/input/imin_scanner_payloads.h"
 #include "screens/register/input/pos_keyboard_handlers.h"
+#include "screens/register/input/pos_money_scan_guard.h"
 #include "screens/register/pos_shell_state.h"
 #include "services/pos_user_facing_error.h"
 #include "services/printing/print_job_coordinator.h"
@@ -144,6 +145,8 @@ void PosRegisterInputState::start()
         return;
     m_started = true;
     QPointer<PosRegisterInputState> self(this);
+    // The opening-float card covers the register in place, not as an overlay.
+    m_floatCardId = PosMoneyScanGuard::instance()->addCard([self] { return self && self->floatCardShown(); });
     PosKeyboardHandlers *keyboard = PosKeyboardHandlers::instance();
     m_scannerHandlerId = keyboard->addHandler([self](const PosKeyPress &press, bool textField) {
         return self && self->handleScannerKey(press, textField);
@@ -166,6 +169,9 @@ void PosRegisterInputState::dispose()
     if (m_clearHandlerId)
         keyboard->removeHandler(m_clearHandlerId);
     m_scannerHandlerId = m_clearHandlerId = 0;
+    if (m_floatCardId)
+        PosMoneyScanGuard::instance()->removeCard(m_floatCardId);
+    m_floatCardId = 0;
     disconnect(m_broadcast);
     if (m_scan)
         m_scan->dispose();
@@ -221,9 +227,14 @@ bool PosRegisterInputState::scannerListens() const
         return false;
     if (m_searchRoot && !m_searchRoot->isVisible())
         return false;
-    // Keys typed on a payment sheet are the cashier's, even with no field focused.
-    PosOverlayPresenter *presenter = PosOverlayPresenter::instance();
-    return !presenter || !presenter->showsContentUnder(QStringLiteral("qrc:/screens/payment/"));
+    // Keys typed on a money dialog are the cashier's, even with no field
+    // focused, and a scan there is refused whole: neither reaches the ticket.
+    return !PosMoneyScanGuard::instance()->active();
+}
+
+bool PosRegisterInputState::floatCardShown() const
+{
+    return m_shell && m_shell->blocked() && !locked() && !(m_searchRoot && !m_searchRoot->isVisible());
 }
 
 bool PosRegisterInputState::handleClearCartKey(const PosKeyPress &press)

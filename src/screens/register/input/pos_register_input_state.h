@@ -95,9 +95,11 @@ public:
 
     // Whether the register screen is the topmost thing (no sheet, dialog or page over it).
     bool registerOnTop() const;
-    // Whether the wedge may read keys: also under a sheet or dialog and while
-    // no shift is open, never under a payment sheet, another screen or the lock.
+    // Whether the wedge may read keys: also under a sheet or dialog, never
+    // under a money dialog (the float card among them), another screen or the lock.
     bool scannerListens() const;
+    // The card that opens the shift (its float) covers the register.
+    bool floatCardShown() const;
     // The focus sits in a popup of the controls (menu, combo list, dialog).
     bool focusInPopup() const;
     bool locked() const;
@@ -119,6 +121,7 @@ private:
     QMetaObject::Connection m_broadcast;
     int m_scannerHandlerId = 0;
     int m_clearHandlerId = 0;
+    int m_floatCardId = 0;
     bool m_started = false;
     bool m_disposed = false;
     bool m_clearConfirmOpen = false;

@@ -13,10 +13,12 @@
 #include "providers/pos_catalog_layout_settings.h"
 #include "providers/pos_category_bar_settings.h"
 #include "../pos_shell_fixture.h"
+#include "screens/cart/discount_dialog_state.h"
 #include "screens/payment/cash_register_sheet.h"
 #include "screens/payment/sheet_await.h"
 #include "screens/register/catalog/pos_catalog_state.h"
 #include "screens/register/input/pos_register_input_state.h"
+#include "screens/shift/shift_dialogs.h"
 #include "services/scanner_connection_service.h"
 #include "screens/register/input/pos_voice_search_state.h"
 #include "screens/register/catalog/pos_catalog_grid_model.h"
@@ -176,6 +178,31 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
         QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
         QCOMPARE(c().cart().first().quantity, quantity);
         QVERIFY2(toasts->messages().isEmpty(), qPrintable(toasts->messages().join('\n')));
+    }
+
+    // Under a money dialog a code typed fast with Enter, and "1,25" at the
+    // same pace, are refused with a note each; nothing reaches the ticket.
+    void expectScanRefused()
+    {
+        const int quantity = c().cart().first().quantity;
+        toasts->toasts.clear();
+        typeFast(QStringLiteral("4006381333931"));
+        key(Qt::Key_Return);
+        typeFast(QStringLiteral("1,25"));
+        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
+        QCOMPARE(c().cart().size(), 1);
+        QCOMPARE(c().cart().first().quantity, quantity);
+        const QString note = QStringLiteral("Scanning is paused while this dialog is open. Close it, then scan again.");
+        QCOMPARE(toasts->messages(), (QStringList{note, note}));
+    }
+
+    // A person's keys, a pause apart.
+    void typeSlowly(const QString &text)
+    {
+        for (const QChar ch : text) {
+            QTest::keyClick(window, ch.toLatin1());
+            QTest::qWait(120);
+        }
     }
 
     // A known code typed fast with Enter adds its item once more.
@@ -431,54 +458,82 @@ private slots:
         QTRY_VERIFY((barrier = find(QStringLiteral("overlayBarrier"))) != nullptr);
         barrier->parentItem()->forceActiveFocus();
         QTRY_VERIFY(barrier->parentItem()->hasActiveFocus());
-        expectNoScan();
+        expectScanRefused();
         closeOverlays();
     }
 
     // Whatever holds the focus, a scan is read unless a text field has it:
-    // a popup of the controls, the shift card itself; not its float field.
-    void scansUnderWhatHoldsNoField_data()
-    {
-        QTest::addColumn<QString>("holder");
-        QTest::newRow("controls popup") << "popup";
-        QTest::newRow("shift card") << "card";
-        QTest::newRow("shift float field") << "float";
-    }
+    // a popup of the controls.
     void scansUnderWhatHoldsNoField()
     {
-        QFETCH(QString, holder);
-        loadShell(holder != u"popup");
+        loadShell();
         addNaan();
-        if (holder == u"popup") {
-            QQuickItem *host = load("import QtQuick.Controls\nItem { Popup { objectName: \"testPopup\"; "
-                                    "visible: true; focus: true; width: 80; height: 80\n"
-                                    "  Item { objectName: \"popupBody\"; focus: true; width: 10; height: 10 } } }",
-                                    QSize(1280, 800));
-            QVERIFY(host);
-            QQuickItem *body = find(QStringLiteral("popupBody"));
-            QVERIFY(body);
-            body->forceActiveFocus();
-            QTRY_VERIFY(body->hasActiveFocus());
-            expectScan();
-            return;
-        }
-        // The card's float field takes the keys as it opens.
-        QQuickItem *amount = find(QStringLiteral("shiftAmount"));
-        QVERIFY(amount);
-        QTRY_VERIFY(amount->hasActiveFocus());
-        QCOMPARE(amount->property("selectedText").toString(), QStringLiteral("0"));
-        if (holder == u"float") {
-            // Typed into the field, even at a scanner's pace, is the float.
-            typeFast(QStringLiteral("4006381333931"));
-            QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
-            QCOMPARE(c().cart().first().quantity, 1);
-            return;
-        }
-        QQuickItem *card = find(QStringLiteral("shiftOpenOverlay"));
-        QVERIFY(card);
-        card->forceActiveFocus();
-        QTRY_VERIFY(card->hasActiveFocus());
+        QQuickItem *host = load("import QtQuick.Controls\nItem { Popup { objectName: \"testPopup\"; "
+                                "visible: true; focus: true; width: 80; height: 80\n"
+                                "  Item { objectName: \"popupBody\"; focus: true; width: 10; height: 10 } } }",
+                                QSize(1280, 800));
+        QVERIFY(host);
+        QQuickItem *body = find(QStringLiteral("popupBody"));
+        QVERIFY(body);
+        body->forceActiveFocus();
+        QTRY_VERIFY(body->hasActiveFocus());
         expectScan();
+    }
+
+    // A money dialog, with its field focused or none: a scan reaches neither
+    // the field nor the ticket behind it, and a person's keys still land.
+    void moneyDialogsRefuseScans_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("field"); // the focused field, or none
+        QTest::newRow("opening float, its field") << "float" << "shiftAmount";
+        QTest::newRow("opening float, no field") << "float" << "";
+        QTest::newRow("close shift, no field") << "close" << "";
+        QTest::newRow("discount, its field") << "discount" << "discountValue";
+    }
+    void moneyDialogsRefuseScans()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, field);
+        loadShell(dialog == u"float");
+        addNaan();
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        std::optional<QCoro::Task<bool>> closing;
+        if (dialog == u"close")
+            closing.emplace(PosCloseShiftDialog::show(&c()));
+        else if (dialog == u"discount")
+            DiscountDialog::show(QStringLiteral("USD"), std::nullopt, 40, {});
+        const char *holderName = dialog == u"float" ? "shiftOpenOverlay" : dialog == u"close" ? "closeShiftDialog" : "";
+        QQuickItem *input = nullptr;
+        if (field.isEmpty()) {
+            QQuickItem *holder = nullptr;
+            QTRY_VERIFY((holder = find(QString::fromLatin1(holderName))));
+            QTest::qWait(200);
+            holder->forceActiveFocus();
+            QTRY_VERIFY(holder->hasActiveFocus());
+        } else {
+            QTRY_VERIFY((input = find(field)));
+            if (dialog == u"discount") // the value field within its frame
+                input = input->property("input").value<QQuickItem *>();
+            QTRY_VERIFY(input->hasActiveFocus());
+        }
+        const QString before = input ? input->property("text").toString() : QString();
+        expectScanRefused();
+        QVERIFY(dialog != u"float" || shellState->blocked());
+        if (input) {
+            QCOMPARE(input->property("text").toString(), before);
+            QMetaObject::invokeMethod(input, "selectAll");
+        }
+        // A person's keys a pause apart are theirs: in the field, or nowhere.
+        typeSlowly(QStringLiteral("1,25"));
+        if (input)
+            QTRY_COMPARE(input->property("text").toString(), QStringLiteral("1,25"));
+        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 100);
+        QCOMPARE(c().cart().first().quantity, 1);
+        QVERIFY2(toasts->messages().size() == 2, qPrintable(toasts->messages().join('\n')));
+        closeOverlays();
+        if (closing)
+            posWait(std::move(*closing));
     }
 
     // Enter in the line note stores it and keeps the keyboard there: the

@@ -1,0 +1,159 @@
+#include "screens/register/input/pos_money_scan_guard.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QWindow>
+
+#include "l10n/pos_translation_store.h"
+#include "screens/register/input/input_clock.h"
+#include "screens/register/input/order_barcode_scan.h"
+#include "screens/register/input/pos_keyboard_handlers.h"
+#include "widgets/pos_overlay_presenter.h"
+#include "widgets/pos_toast_host.h"
+
+namespace {
+
+// A held key waits well past a scanner's gap, so that the next key of a scan
+// has come before the wait ends even on a busy machine.
+constexpr int settleMs = 150;
+
+} // namespace
+
+PosMoneyScanGuard::PosMoneyScanGuard(QObject *parent)
+    : QObject(parent)
+    , m_clock(posInputClockMs)
+{
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(settleMs);
+    connect(&m_settle, &QTimer::timeout, this, &PosMoneyScanGuard::settle);
+    PosKeyboardHandlers::instance()->addHandler([this](const PosKeyPress &press, bool) { return handleKey(press); });
+}
+
+PosMoneyScanGuard *PosMoneyScanGuard::instance()
+{
+    static PosMoneyScanGuard *guard = new PosMoneyScanGuard(QCoreApplication::instance());
+    return guard;
+}
+
+const QStringList &PosMoneyScanGuard::moneySurfaces()
+{
+    static const QStringList surfaces{QStringLiteral("qrc:/screens/payment/"), QStringLiteral("qrc:/screens/shift/"),
+                                      QStringLiteral("qrc:/screens/cart/DiscountDialog.qml")};
+    return surfaces;
+}
+
+int PosMoneyScanGuard::addCard(std::function<bool()> shown)
+{
+    const int id = m_nextCard++;
+    m_cards.push_back(Card{id, std::move(shown)});
+    return id;
+}
+
+void PosMoneyScanGuard::removeCard(int id)
+{
+    std::erase_if(m_cards, [id](const Card &card) { return card.id == id; });
+}
+
+bool PosMoneyScanGuard::active() const
+{
+    if (const PosOverlayPresenter *overlays = PosOverlayPresenter::instance()) {
+        for (const QString &surface : moneySurfaces()) {
+            if (overlays->showsContentUnder(surface))
+                return true;
+        }
+    }
+    for (const Card &card : m_cards) {
+        if (card.shown && card.shown())
+            return true;
+    }
+    return false;
+}
+
+bool PosMoneyScanGuard::handleKey(const PosKeyPress &press)
+{
+    if (m_replaying || press.phase == PosKeyPress::Phase::up)
+        return false;
+    if (!active()) {
+        replay();
+        m_dropping = false;
+        return false;
+    }
+    if (press.phase == PosKeyPress::Phase::repeat || OrderBarcodeScan::isModifierKey(press.key)) {
+        // A held key is a person's; Shift for a capital breaks no run.
+        if (press.phase == PosKeyPress::Phase::repeat)
+            replay();
+        return false;
+    }
+    // The window system's time of the key: a busy machine that handles keys
+    // late must not spread a scanner's burst into a person's pace.
+    const qint64 now = press.timestamp > 0 ? press.timestamp : m_clock();
+    if (OrderBarcodeScan::isTerminator(press)) {
+        // The refused scan's own Enter or Tab, even one a little behind it:
+        // nothing may submit what the dialog holds in its place.
+        const bool scanEnds = m_dropping && now - m_lastAt <= OrderBarcodeScan::gapLimitMs;
+        m_dropping = false;
+        if (scanEnds)
+            return true;
+        replay();
+        return false;
+    }
+    // A refused scan goes on as long as its keys keep within one code's gap,
+    // so a burst that a busy machine spreads out still lands nowhere.
+    const bool inRun = m_dropping ? now - m_lastAt <= OrderBarcodeScan::gapLimitMs
+                                  : !m_pending.isEmpty() && now - m_lastAt <= OrderBarcodeScan::scanGapMs;
+    if (!inRun) {
+        replay();
+        m_dropping = false;
+    }
+    if (!OrderBarcodeScan::characterOf(press)) {
+        replay();
+        m_dropping = false;
+        return false;
+    }
+    m_lastAt = now;
+    if (!m_dropping) {
+        m_pending.append(press);
+        if (m_pending.size() >= scanLength) {
+            m_pending.clear();
+            m_dropping = true;
+            refuse();
+        }
+    }
+    m_settle.start();
+    return true;
+}
+
+void PosMoneyScanGuard::settle()
+{
+    replay();
+}
+
+void PosMoneyScanGuard::replay()
+{
+    m_settle.stop();
+    if (m_pending.isEmpty())
+        return;
+    const QList<PosKeyPress> keys = std::exchange(m_pending, {});
+    QWindow *window = QGuiApplication::focusWindow();
+    if (!window)
+        return;
+    const QScopedValueRollback<bool> replaying(m_replaying, true);
+    for (const PosKeyPress &key : keys) {
+        Qt::KeyboardModifiers modifiers;
+        modifiers.setFlag(Qt::ShiftModifier, key.shift);
+        modifiers.setFlag(Qt::MetaModifier, key.meta);
+        modifiers.setFlag(Qt::KeypadModifier, key.keypad);
+        QKeyEvent event(QEvent::KeyPress, key.key, modifiers, key.text);
+        QCoreApplication::sendEvent(window, &event);
+    }
+}
+
+void PosMoneyScanGuard::refuse()
+{
+    emit scanRefused();
+    showPosSnackBar(PosTranslationStore::text(QStringLiteral("menuScanPausedInDialog"),
+                                              QStringLiteral("Scanning is paused while this dialog is open. "
+                                                             "Close it, then scan again.")));
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+#include "screens/register/input/pos_key_press.h"
+
+// While a money dialog is open (the opening float, closing a shift, the
+// discount, the payment sheets), a scanner's burst is neither money nor a
+// sale: its keys reach neither the dialog's field nor the ticket behind it.
+// A scanner types its characters a few milliseconds apart; a person never
+// does. So each character key waits one such gap: followed at once by more
+// (three or more in a run, or a run that ends in Enter or Tab) it was a scan
+// and is dropped with a word to the cashier; alone, it goes on as typed.
+class PosMoneyScanGuard : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Clock = std::function<qint64()>;
+
+    // The shortest run of characters taken for a scan.
+    static constexpr int scanLength = 3;
+
+    // Registers its handler with the keyboard on first use.
+    static PosMoneyScanGuard *instance();
+
+    // Surfaces opened through the overlays whose content lies under these addresses.
+    static const QStringList &moneySurfaces();
+    // A money card shown in place rather than as an overlay, while the check
+    // answers true; the id removes it.
+    int addCard(std::function<bool()> shown);
+    void removeCard(int id);
+    bool active() const;
+
+    // True when the key is held back or dropped.
+    bool handleKey(const PosKeyPress &press);
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    int pendingCount() const { return int(m_pending.size()); }
+
+signals:
+    // A scan was dropped.
+    void scanRefused();
+
+private:
+    explicit PosMoneyScanGuard(QObject *parent = nullptr);
+    // The run has ended: a scan is dropped, a person's keys go on.
+    void settle();
+    void replay();
+    void refuse();
+
+    struct Card
+    {
+        int id = 0;
+        std::function<bool()> shown;
+    };
+    std::vector<Card> m_cards;
+    int m_nextCard = 1;
+    Clock m_clock;
+    QList<PosKeyPress> m_pending;
+    qint64 m_lastAt = 0;
+    // A scan already dropped goes on being dropped to its last key and its
+    // Enter or Tab.
+    bool m_dropping = false;
+    bool m_replaying = false;
+    QTimer m_settle;
+};
