@@ -152,7 +152,7 @@ void TestOrdersSheetActions::cancelSendsReasonAndRefund()
     // The register counts the open ticket as held until it is cancelled.
     s.rig.server.setReply("GET", "/api/v1/pos/open-orders", FakeReply::json(200, page({o})));
     posWait(s.controller().refreshHeldOrderCount());
-    QCOMPARE(s.controller().heldOrderCount(), 1);
+    QTRY_COMPARE(s.controller().heldOrderCount(), 1);
     s.rig.server.setReply("GET", "/api/v1/pos/open-orders", FakeReply::json(200, page({})));
     s.rig.server.setReply("PATCH", statusPath(9), FakeReply::json(200, updatedReply(order(9, "cancelled"))));
     PosCancelOrderResult answer;
