@@ -1084,6 +1084,8 @@ private:
     QList<WaiterAlert> m_pendingNewOrderBanners;
     bool m_newOrderBaselineLoaded = false;
     std::optional<qint64> m_lastNewOrderId;
+    // Orders after the cursor came while the kitchen was shown: inbox only.
+    bool m_newOrdersSeenByKitchen = false;
     QList<QJsonObject> m_registerFloorOrders;
     bool m_registerFloorLoaded = false;
     QTimer m_newOrderTimer;

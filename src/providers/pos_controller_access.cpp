@@ -5,6 +5,7 @@
 #include "l10n/pos_translation_store.h"
 #include "services/offline/order_sync_service.h"
 #include "services/pos_api.h"
+#include "services/pos_device_binding_storage.h"
 #include "services/pos_location_storage.h"
 #include "services/pos_terminal_storage.h"
 #include "services/pos_work_mode_storage.h"
@@ -87,12 +88,18 @@ PosAdminCapabilities PosController::staffAdminCapabilities() const
 {
     if (!m_session)
         return PosAdminCapabilities::none();
-    if (!m_staffProfile)
-        return m_bootstrap ? m_bootstrap->adminCapabilities : PosAdminCapabilities::none();
+    if (!m_staffProfile) {
+        if (!m_bootstrap)
+            return PosAdminCapabilities::none();
+        if (m_bootstrap->adminCapabilities != PosAdminCapabilities::none())
+            return m_bootstrap->adminCapabilities;
+        // Started offline, the cache keeps no set: the cached rights give it, as the
+        // profile's would, so the held tickets under Orders stay within reach.
+    }
 
     const auto has = [this](const char *key) { return hasStaffPermission(QLatin1String(key)); };
     PosAdminCapabilities caps;
-    caps.permissions = m_staffProfile->permissions;
+    caps.permissions = m_staffProfile ? m_staffProfile->permissions : m_bootstrap->permissions;
     caps.canViewOrders = has("view_orders");
     caps.canManageOrders = has("manage_orders");
     caps.canViewMenu = has("view_menu");
@@ -719,6 +726,20 @@ QCoro::Task<void> PosController::selectTerminal(PosTerminalInfo terminal)
     if (!m_session)
         co_return;
     setTerminal(terminal);
+    // The device stays bound to the register picked here: the sign-in card
+    // names the one this device opens, not the one it was first paired with.
+    if (m_deviceBinding && m_deviceBinding->branchId == m_session->branchId
+        && m_deviceBinding->terminalCode != terminal.code.toUpper()) {
+        PosDeviceBinding bound = *m_deviceBinding;
+        bound.terminalCode = terminal.code.toUpper();
+        bound.terminalName = terminal.name.trimmed().isEmpty() ? std::nullopt : std::optional(terminal.name);
+        try {
+            PosDeviceBindingStorage::save(bound);
+            m_deviceBinding = bound;
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "PosController keeping the picked register failed:" << error.what();
+        }
+    }
     const Guard g = guard();
     co_await applyResolvedPhase(PosAppPhase::ready, false);
     if (!g.valid())

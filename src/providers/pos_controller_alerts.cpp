@@ -111,11 +111,18 @@ QCoro::Task<void> PosController::loadNewOrderBaseline(PosSession session)
 
 QCoro::Task<void> PosController::takeNewOrderBaselineInKitchen()
 {
-    // Orders that come while the kitchen is shown are the kitchen's: the
-    // register or the waiter screens take a fresh cursor once they are back,
-    // so no backlog of stale banners greets them.
-    m_newOrderBaselineLoaded = false;
-    co_return;
+    // Orders that come while the kitchen is shown had their ticket there: back
+    // at the register or the waiter screens they wait in the inbox, unread,
+    // with no backlog of banners, sounds or second kitchen tickets.
+    m_newOrdersSeenByKitchen = true;
+    if (m_newOrderBaselineLoaded || !m_session)
+        co_return;
+    try {
+        co_await loadNewOrderBaseline(*m_session);
+    } catch (const std::exception &error) {
+        if (!posIsUnreachableFailure(error))
+            qInfo().noquote() << "PosController kitchen new-order cursor failed:" << error.what();
+    }
 }
 
 QCoro::Task<void> PosController::refreshNewOrderAlerts()
@@ -131,6 +138,8 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
             co_await loadNewOrderBaseline(session);
             if (!g.valid() || !m_newOrderBaselineLoaded)
                 co_return;
+            // A cursor taken now is past whatever the kitchen saw.
+            m_newOrdersSeenByKitchen = false;
         }
 
         const std::optional<qint64> since = m_lastNewOrderId.value_or(0);
@@ -138,6 +147,7 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
         const QJsonObject reply = co_await std::move(request);
         if (!g.valid())
             co_return;
+        const bool seenByKitchen = std::exchange(m_newOrdersSeenByKitchen, false);
 
         QList<QJsonObject> orders = json::objectElements(reply.value(QStringLiteral("orders")));
         if (orders.isEmpty())
@@ -163,6 +173,7 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
         // test needs the stored inbox, which no other cycle may have read yet.
         const bool inboxRead = ensureWaiterAlertsLoaded();
         qint64 highest = m_lastNewOrderId.value_or(0);
+        QList<WaiterAlert> quiet;
         QList<WaiterAlert> batch;
         bool batchHasMarketplace = false;
         for (const QJsonObject &order : std::as_const(orders)) {
@@ -182,7 +193,7 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
             // offline sale's ticket was printed from local data). The queue
             // decides on the rest: the switch, unpaid register orders, and
             // whether a printer is saved here.
-            if (m_printJobs && !isPlacedHere(order, *id)) {
+            if (m_printJobs && !seenByKitchen && !isPlacedHere(order, *id)) {
                 KotEnqueueOptions options;
                 options.order = order;
                 // Its first round only: later ones come from the floor list.
@@ -209,6 +220,10 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
             const WaiterAlert alert = buildNewOrderAlert(facts);
             if (isDuplicateNewOrderCue(alert))
                 continue;
+            if (seenByKitchen) {
+                quiet.append(alert);
+                continue;
+            }
 
             if (isMarketplaceOrderSource(source)) {
                 bumpMarketplaceOpenCount(*source);
@@ -230,7 +245,15 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
             playAlertCue(batchHasMarketplace ? AlertCue::marketplaceOrder : AlertCue::newOrder);
         }
         m_lastNewOrderId = highest;
-        if (!batch.isEmpty() || inboxRead)
+        // Oldest first, so that the newest ends on top of the inbox.
+        bool inboxChanged = false;
+        for (auto it = quiet.crbegin(); it != quiet.crend(); ++it)
+            inboxChanged = pushWaiterAlert(*it, false) || inboxChanged;
+        if (inboxChanged) {
+            sortWaiterAlertsPriorityFirst();
+            persistWaiterAlerts();
+        }
+        if (!batch.isEmpty() || inboxRead || inboxChanged)
             notify();
     } catch (const std::exception &error) {
         if (!posIsUnreachableFailure(error))
@@ -783,6 +806,7 @@ void PosController::resetAlertsOnSignOut()
     m_registerFloorLoaded = false;
     KitchenRoundWatch::of(this).reset();
     m_newOrderBaselineLoaded = false;
+    m_newOrdersSeenByKitchen = false;
     m_lastNewOrderId.reset();
     m_registerBannerAlert.reset();
     m_pendingNewOrderBanners.clear();

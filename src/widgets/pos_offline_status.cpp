@@ -56,11 +56,15 @@ PosOfflineLook posOfflineLook(const PosOfflineInputs &in)
             QStringLiteral("offlineBanner"),
             QStringLiteral("Offline — cash & external payments still work; orders sync when connected"));
     } else if (in.failed > 0) {
-        look.bannerText = counted("offlineSyncFailedBanner",
-                                  "{count} offline order(s) failed to sync — tap here to send them again, or check shift status",
-                                  in.failed);
-        // Two sentences: the count's ends where the server's reason begins.
-        if (!error.trimmed().isEmpty()) {
+        // With the server's reason known, guessing at the shift would point the cashier the wrong way.
+        if (error.trimmed().isEmpty()) {
+            look.bannerText = counted(
+                "offlineSyncFailedBanner",
+                "{count} offline order(s) failed to sync — tap here to send them again, or check shift status", in.failed);
+        } else {
+            look.bannerText = counted("offlineSyncFailedBannerReason",
+                                      "{count} offline order(s) failed to sync — tap here to send them again", in.failed);
+            // Two sentences: the count's ends where the server's reason begins.
             if (!look.bannerText.isEmpty() && !QStringLiteral(".!?…").contains(look.bannerText.back()))
                 look.bannerText += u'.';
             look.bannerText += u' ' + error;

@@ -27,6 +27,8 @@ class PosToastHost : public QObject
 
 public:
     static constexpr int defaultDurationMs = 2800;
+    // A notice of a sentence or two that the staff member must read, not glance at.
+    static constexpr int readingDurationMs = 4000;
 
     explicit PosToastHost(QObject *parent = nullptr);
 

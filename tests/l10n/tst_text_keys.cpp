@@ -41,7 +41,7 @@ const FamilyCount kFamilies[] = {
     {"split", 19, 19, 0},
     {"reports", 17, 17, 0},
     {"discount", 13, 13, 0},
-    {"offline", 12, 9, 3},
+    {"offline", 13, 9, 4},
     {"cancel", 11, 0, 11},
     {"kot", 10, 0, 10},
     {"modifier", 10, 9, 1},
@@ -101,6 +101,7 @@ const Placeholders kPlaceholders[] = {
     {"offlinePending", "count"},
     {"offlineSyncFailed", "count"},
     {"offlineSyncFailedBanner", "count"},
+    {"offlineSyncFailedBannerReason", "count"},
     {"offlineSyncPartial", "count"},
     {"opsSince", "time"},
     {"orderSavedOffline", "label"},
@@ -311,8 +312,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1204));
-    QCOMPARE(kPosTextKeyCount, 1204);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1205));
+    QCOMPARE(kPosTextKeyCount, 1205);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -328,7 +329,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 505);
+    QCOMPARE(int(keys.size()) - getters, 506);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -343,7 +344,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 166);
+    QCOMPARE(expected.size(), 167);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

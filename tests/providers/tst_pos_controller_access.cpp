@@ -237,11 +237,12 @@ private slots:
         QVERIFY(!controller.canViewStaffReports());
     }
 
-    // After an offline start only the cached permission keys count: the cache
-    // keeps no capability set, so settings and back office stay closed.
-    void offlineStartKeepsOnlyCachedRights()
+    // After an offline start the cached permission keys count: the cache keeps
+    // no capability set, so it is built from them as from a profile's, and the
+    // Orders entry (the held tickets are on this device) and the menu stay open.
+    void offlineStartKeepsTheCachedRights()
     {
-        const QStringList keys{"access_pos", "manage_settings", "view_orders"};
+        const QStringList keys{"access_pos", "manage_settings", "view_orders", "view_menu"};
         {
             Rig online;
             online.startSignedIn(keys);
@@ -255,10 +256,12 @@ private slots:
             QCOMPARE(controller.phase(), PosAppPhase::ready);
             QVERIFY(controller.canUseRegister());
             QVERIFY(controller.canOpenStaffAction(QStringLiteral("terminal")));
-            QCOMPARE(controller.staffAdminCapabilities(), PosAdminCapabilities::none());
-            QVERIFY(!controller.canOpenStaffAction(QStringLiteral("store_toggle")));
-            QVERIFY(!controller.canOpenStaffAction(QStringLiteral("manage")));
-            QVERIFY(!controller.canOpenStaffAction(QStringLiteral("orders")));
+            QCOMPARE(controller.staffAdminCapabilities(), online.controller->staffAdminCapabilities());
+            QVERIFY(controller.canOpenStaffAction(QStringLiteral("store_toggle")));
+            QVERIFY(controller.canOpenStaffAction(QStringLiteral("manage")));
+            QVERIFY(controller.canOpenStaffAction(QStringLiteral("orders")));
+            QVERIFY(controller.canViewStaffMenu());
+            QVERIFY(!controller.canOpenStaffAction(QStringLiteral("reports")));
         }
     }
 
@@ -268,7 +271,7 @@ private slots:
     {
         const QStringList keys{"access_pos", "view_orders"};
         Rig online;
-        online.startSignedIn(keys);
+        online.startSignedIn({"access_pos"});
         const std::optional<CachedBootstrap> row = posWait(BootstrapCache::load(9));
         QVERIFY(row.has_value());
 
@@ -672,6 +675,37 @@ private slots:
         posWait(controller.skipTerminalSelection());
         QCOMPARE(controller.phase(), PosAppPhase::ready);
         QCOMPARE(controller.terminalCodeText(), QStringLiteral("T2")); // left as it was
+    }
+
+    // A paired device switched to another register by hand names that one from
+    // then on (the sign-in card reads the binding); the pairing's place stays.
+    void aRegisterPickedByHandBecomesTheBoundOne()
+    {
+        Rig rig;
+        PosDeviceBinding paired;
+        paired.restaurantId = 3;
+        paired.branchId = 9;
+        paired.terminalCode = QStringLiteral("T1");
+        paired.branchName = QStringLiteral("Main Street");
+        paired.terminalName = QStringLiteral("Till T1");
+        PosDeviceBindingStorage::save(paired);
+        rig.storeServer(rig.server.url());
+        rig.storeSession(rig.session());
+        rig.answerMe(profileJson({"access_pos"}));
+        answerBootstrapPerLocation(rig, {"access_pos"}, {"T1", "T2"});
+        PosController &controller = rig.make();
+        posWait(controller.initialize());
+        QCOMPARE(controller.terminalCodeText(), QStringLiteral("T1"));
+
+        rig.server.setReply("DELETE", "/api/v1/displays/sync/9/T1", FakeReply::json(200, QJsonObject{}));
+        posWait(controller.changeTerminal());
+        controller.requestSelectTerminal(QStringLiteral("T2"));
+        QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
+        PosDeviceBinding expected = paired;
+        expected.terminalCode = QStringLiteral("T2");
+        expected.terminalName = QStringLiteral("Till T2");
+        QCOMPARE(controller.deviceBinding(), std::optional(expected));
+        QCOMPARE(PosDeviceBindingStorage::read(), std::optional(expected));
     }
 
     // ------------------------------------------------------------ kitchen token

@@ -198,17 +198,18 @@ private slots:
         QCOMPARE(r.cues.size(), 2);
     }
 
-    // Orders that come while the kitchen is shown are the kitchen's: back at
-    // the register the cursor starts afresh, with no backlog of banners or
-    // sounds; the next order is a banner again.
-    void noBacklogOfBannersAfterTheKitchen()
+    // Orders that come while the kitchen is shown had their ticket there: back
+    // at the register they wait in the inbox, unread, with no banners, sounds
+    // or second kitchen tickets; the next order is a banner again.
+    void ordersSeenByTheKitchenWaitInTheInbox()
     {
         AlertRig r;
         PosWorkModeStorage::write(9, PosWorkMode::kitchen);
         r.state->baselineId = 100;
         r.rig.startSignedIn({"access_pos", "access_kitchen"});
         QCOMPARE(r.ctl->workMode(), std::optional<PosWorkMode>(PosWorkMode::kitchen));
-        QVERIFY(!r.ctl->newOrderBaselineLoaded());
+        QTRY_VERIFY(r.ctl->newOrderBaselineLoaded());
+        QCOMPARE(r.ctl->lastNewOrderId(), std::optional<qint64>(100));
 
         // Two orders while the kitchen is shown; the server's newest id moves on.
         r.state->orders = QJsonArray{order(101), order(102)};
@@ -220,11 +221,16 @@ private slots:
         QVERIFY(!r.ctl->registerBannerAlert());
         QCOMPARE(r.ctl->pendingNewOrderBannerExtraCount(), 0);
         QVERIFY(r.cues.isEmpty());
+        QVERIFY(r.kotIds().isEmpty());
+        QCOMPARE(orderIds(r.ctl->waiterAlerts()), (QList<qint64>{102, 101}));
+        QCOMPARE(r.ctl->waiterUnreadAlertCount(), 2);
+        QCOMPARE(orderIds(r.stored()), (QList<qint64>{102, 101}));
 
-        r.state->orders.append(order(103));
+        r.state->orders = QJsonArray{order(103)};
         r.cycle();
         QVERIFY(r.ctl->registerBannerAlert());
         QCOMPARE(r.ctl->registerBannerAlert()->orderId, std::optional<qint64>(103));
+        QCOMPARE(r.cues.size(), 1);
     }
 
     void baselineWithoutIdAndEmptyReplies()

@@ -28,6 +28,8 @@ private slots:
     void heldTabShowsCachedRowsThenReloadsSilently();
     void heldBadgeCountsWhatTheHeldListShows();
     void pagingAndEmptyTexts();
+    void rangeWithoutRowNumbers_data();
+    void rangeWithoutRowNumbers();
     void sameOrdersRefreshInPlace();
     void headerAndTabs_data();
     void headerAndTabs();
@@ -318,6 +320,30 @@ void TestOrdersSheet::pagingAndEmptyTexts()
     QVERIFY(!platform.showPaging());
     QCOMPARE(platform.emptyTitle(), QStringLiteral("No held tickets"));
     QCOMPARE(platform.subtitle(), QStringLiteral("Parked drafts waiting to be resumed"));
+}
+
+void TestOrdersSheet::rangeWithoutRowNumbers_data()
+{
+    QTest::addColumn<QJsonObject>("meta");
+    QTest::addColumn<QString>("range");
+    QTest::newRow("first page") << QJsonObject{{"current_page", 1}, {"last_page", 2}, {"per_page", 10}, {"total", 13}}
+                                << QStringLiteral("1–10 of 13");
+    QTest::newRow("last page, partly filled")
+        << QJsonObject{{"current_page", 2}, {"last_page", 2}, {"per_page", 10}, {"total", 13}}
+        << QStringLiteral("11–13 of 13");
+    QTest::newRow("no page size: the one asked for")
+        << QJsonObject{{"current_page", 3}, {"last_page", 3}, {"total", 25}} << QStringLiteral("21–25 of 25");
+    QTest::newRow("nothing found") << QJsonObject{{"current_page", 1}, {"last_page", 1}, {"total", 0}}
+                                   << QStringLiteral("0–0 of 0");
+}
+
+void TestOrdersSheet::rangeWithoutRowNumbers()
+{
+    QFETCH(QJsonObject, meta);
+    QFETCH(QString, range);
+    SheetRig s;
+    s.answer(FakeReply::json(200, page({order(1)}, meta)));
+    QCOMPARE(s.open("orders").rangeText(), range);
 }
 
 void TestOrdersSheet::sameOrdersRefreshInPlace()

@@ -149,6 +149,11 @@ void TestOrdersSheetActions::cancelSendsReasonAndRefund()
     const QJsonObject o = order(9, "confirmed", {{"payment_status", paymentStatus}, {"total", 90.5}});
     s.answer(FakeReply::json(200, page({o})));
     PosOrdersSheetState &state = s.open("orders");
+    // The register counts the open ticket as held until it is cancelled.
+    s.rig.server.setReply("GET", "/api/v1/pos/open-orders", FakeReply::json(200, page({o})));
+    posWait(s.controller().refreshHeldOrderCount());
+    QTRY_COMPARE(s.controller().heldOrderCount(), 1);
+    s.rig.server.setReply("GET", "/api/v1/pos/open-orders", FakeReply::json(200, page({})));
     s.rig.server.setReply("PATCH", statusPath(9), FakeReply::json(200, updatedReply(order(9, "cancelled"))));
     PosCancelOrderResult answer;
     answer.choice = refund ? PosCancelOrderChoice::cancelAndRefund : PosCancelOrderChoice::cancel;
@@ -167,6 +172,7 @@ void TestOrdersSheetActions::cancelSendsReasonAndRefund()
     QCOMPARE(s.shownIds(), QList<qint64>{9});
     QCOMPARE(state.rows().first().value("status").toString(), QStringLiteral("cancelled"));
     QCOMPARE(s.toasts.message(), toast);
+    QTRY_COMPARE(s.controller().heldOrderCount(), 0);
 }
 
 void TestOrdersSheetActions::printReachesThePrinterAndSettlesTheQueue_data()

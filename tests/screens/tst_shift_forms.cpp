@@ -257,6 +257,7 @@ void TestShiftForms::aFloatForAShiftOpenElsewhereIsRefusedAloud()
                  && lastToast().endsWith("100.00 was not recorded."),
              qPrintable(lastToast()));
     QVERIFY(toasts.lastIsError());
+    QCOMPARE(toasts.toasts.last().duration, PosToastHost::readingDurationMs);
 }
 
 // The card goes at the poll that finds a shift opened at another register:
@@ -280,6 +281,8 @@ void TestShiftForms::aFloatTypedOnTheCardIsNeverDroppedInSilence()
         const QStringList expected{QStringLiteral("A shift is already open at this branch; the float of ")
                                    + formatMoney(form.currency(), 100) + QStringLiteral(" was not recorded.")};
         QCOMPARE(toasts.errors(), typed == u"100" ? expected : QStringList());
+        if (typed == u"100")
+            QCOMPARE(toasts.toasts.last().duration, PosToastHost::readingDurationMs);
         QCOMPARE(rig.requestsTo("POST", openPath), 0);
     }
 }

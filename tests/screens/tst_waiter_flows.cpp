@@ -648,6 +648,25 @@ private slots:
         posWait(bill.requestAsync());
         QCOMPARE(toast(), QStringLiteral("No open ticket on this table yet"));
         QVERIFY(rig->server.requestsTo("POST", posBase + "/orders/9/request-bill").isEmpty());
+
+        // Add more on the paid ticket starts the table's next round, sent as a new ticket.
+        QSignalSpy entry(&orders, &WaiterOrdersState::openOrderEntry);
+        posWait(orders.addMoreAsync(floor.orders.first()));
+        QCOMPARE(entry.size(), 1);
+        QVERIFY(rig->server.requestsTo("GET", posBase + "/orders/9").isEmpty());
+        QCOMPARE(c.openOrderId(), std::nullopt);
+        QCOMPARE(c.tableId(), std::optional<qint64>(2));
+        WaiterOrderEntryState round;
+        round.setController(&c);
+        round.setConfirm([](PosConfirmRequest) -> QCoro::Task<bool> { co_return true; });
+        round.setPreviewOpener([](QVariantMap) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("sentToKitchen"); });
+        round.setKotSentOpener([](QString, QString, QString) -> QCoro::Task<void> { co_return; });
+        posWait(round.tapItemAsync(menuItem(c, 13)));
+        posWait(round.sendKotAsync());
+        const QList<RecordedRequest> sent = rig->server.requestsTo("POST", posBase + "/orders/send-to-kitchen");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().jsonBody().value("table_id").toInteger(), 2);
+        QVERIFY(c.cart().isEmpty());
     }
 
     // A screen gone while its call runs shows nothing.

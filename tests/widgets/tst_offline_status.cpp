@@ -41,7 +41,7 @@ private slots:
         QTest::newRow("online, two failed")
             << PosOfflineInputs{false, false, 2, 2, "Item missing"} << "2 need sync" << "red" << "sync_problem" << "2"
             << "2" << "2 need sync\nItem missing"
-            << "2 offline order(s) failed to sync — tap here to send them again, or check shift status. Item missing";
+            << "2 offline order(s) failed to sync — tap here to send them again. Item missing";
         QTest::newRow("blank error") << PosOfflineInputs{false, false, 1, 1, "   "} << "1 need sync" << "red"
                                      << "sync_problem" << "1" << "1" << "1 need sync"
                                      << "1 offline order(s) failed to sync — tap here to send them again, or check shift status";

@@ -318,6 +318,9 @@ QCoro::Task<void> PosOrdersSheetState::setStatusTask(QJsonObject order, QString 
     if (!updated.isObject())
         co_return;
     replaceRows(updated.toObject());
+    // A cancelled open ticket leaves the register's Held count with it.
+    if (m_controller)
+        m_controller->requestRefreshHeldOrderCount();
     if (status == cancelledTabId) {
         showPosSnackBar(refund ? text("ordersCancelledRefunded", "Order cancelled and marked refunded")
                                : text("ordersCancelled", "Order cancelled"));

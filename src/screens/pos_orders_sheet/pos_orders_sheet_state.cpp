@@ -263,7 +263,7 @@ QCoro::Task<void> PosOrdersSheetState::load(std::optional<int> page, bool silent
             }
         } else {
             const PosSession session = *controller->session();
-            const int perPage = m_onlineOnly ? 50 : 10;
+            const int perPage = pageSize();
             const QString status = isCancelledTab() ? cancelledTabId : QString();
             const QString source = m_options.deliveryOnly ? QString() : m_platformSource.value_or(QString());
             PosApi api;
@@ -567,10 +567,25 @@ bool PosOrdersSheetState::showPaging() const
     return !isHeldTab() && last && *last > 1;
 }
 
+int PosOrdersSheetState::pageSize() const
+{
+    return m_onlineOnly ? 50 : 10;
+}
+
 QString PosOrdersSheetState::rangeText() const
 {
-    const auto number = [this](const char *key) { return QString::number(metaNumber(m_meta, key).value_or(0)); };
-    return number("from") + QStringLiteral("–") + number("to") + QStringLiteral(" of ") + number("total");
+    const int total = std::max(0, metaNumber(m_meta, "total").value_or(0));
+    std::optional<int> from = metaNumber(m_meta, "from");
+    std::optional<int> to = metaNumber(m_meta, "to");
+    // Servers that leave out the row range still say the page and its size.
+    if ((!from || !to) && total > 0) {
+        const int page = std::max(1, metaNumber(m_meta, "current_page").value_or(m_page));
+        const int size = std::max(1, metaNumber(m_meta, "per_page").value_or(pageSize()));
+        from = std::min(total, (page - 1) * size + 1);
+        to = std::min(total, page * size);
+    }
+    return QString::number(from.value_or(0)) + QStringLiteral("–") + QString::number(to.value_or(0))
+           + QStringLiteral(" of ") + QString::number(total);
 }
 
 QString PosOrdersSheetState::pageText() const

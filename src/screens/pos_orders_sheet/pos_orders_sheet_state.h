@@ -150,6 +150,7 @@ public:
     QString tab() const { return m_tab; }
     bool isHeldTab() const { return m_tab == heldTabId; }
     bool isCancelledTab() const { return m_tab == cancelledTabId; }
+    int pageSize() const;
     QString filter() const { return m_filter; }
     bool onlineOnly() const { return m_onlineOnly; }
     std::optional<QString> platformSource() const { return m_platformSource; }

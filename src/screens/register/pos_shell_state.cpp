@@ -396,7 +396,7 @@ void PosShellState::maybeShowRegisterBillBanner()
     if (!taken || !isMounted())
         return;
     emit haptic(QStringLiteral("medium"));
-    showPosSnackBar(taken->body, 4000);
+    showPosSnackBar(taken->body, PosToastHost::readingDurationMs);
     emit changed();
 }
 

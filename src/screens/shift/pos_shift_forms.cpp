@@ -138,19 +138,23 @@ QCoro::Task<bool> PosOpenShiftFormState::submitAsync()
         co_await controller->openShift(notes, openingFloat);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
+        // A refused float is a sentence to read before the register moves on.
+        const auto showRefusal = [&error] {
+            showPosSnackBar(posUserFacingError(error), PosToastHost::readingDurationMs, true);
+        };
         if (!self || self->m_disposed) {
             // A refused float takes the blocking card away with it (the
             // branch's shift is open after all): the word still shows.
             if (controller)
-                showPosErrorSnackBar(error);
+                showRefusal();
             co_return false;
         }
         if (dialog) {
             self->m_busy = false;
             emit self->changed();
-            showPosErrorSnackBar(error);
+            showRefusal();
         } else {
-            showPosErrorSnackBar(error);
+            showRefusal();
             self->m_busy = false;
             emit self->changed();
         }
@@ -183,10 +187,10 @@ void PosOpenShiftFormState::dispose()
     const QString typedText = m_amount.text().trimmed();
     if ((typed ? *typed > 0 : !typedText.isEmpty()) && bootstrap.currentShift && !bootstrap.posBlocked) {
         const QString amount = typed ? formatMoney(bootstrap.restaurant.defaultCurrency, *typed) : typedText;
-        showPosErrorSnackBar(shiftText(
-            "shiftFloatNotRecorded",
-            "A shift is already open at this branch; the float of {amount} was not recorded.",
-            {{QStringLiteral("amount"), amount}}));
+        showPosSnackBar(shiftText("shiftFloatNotRecorded",
+                                  "A shift is already open at this branch; the float of {amount} was not recorded.",
+                                  {{QStringLiteral("amount"), amount}}),
+                        PosToastHost::readingDurationMs, true);
     }
 }
 

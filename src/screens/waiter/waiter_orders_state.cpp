@@ -330,9 +330,10 @@ QCoro::Task<void> WaiterOrdersState::addMoreAsync(QJsonObject order)
     const QString status = waiter::lowerText(order.value(k("status")));
     // A held ticket opens with its lines, to be sent as they are; a table
     // whose food is all served still orders onto its open ticket.
+    // A ticket paid at the register is closed: more food is a new round on its table.
     static const QStringList open{k("draft"), k("pending"), k("confirmed"), k("preparing"), k("ready"),
                                   k("served"), k("held"), k("parked")};
-    const bool append = (uuid && !uuid->isEmpty()) || (id && open.contains(status));
+    const bool append = (uuid && !uuid->isEmpty()) || (id && open.contains(status) && !waiter::isPaid(order));
     if (tableId) {
         const bool go = co_await confirmDroppingUnsent(*tableId, append ? id : std::nullopt);
         if (!go || !self || disposed() || !controller())

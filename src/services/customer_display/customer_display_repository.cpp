@@ -29,7 +29,6 @@ struct Answer
 {
     int status = 0;
     QByteArray body;
-    bool timedOut = false;
     QString error;
 };
 
@@ -46,8 +45,6 @@ QCoro::Task<Answer> get(std::shared_ptr<QNetworkAccessManager> network, QUrl url
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->isOpen())
         answer.body = reply->readAll();
-    answer.timedOut = reply->error() == QNetworkReply::OperationCanceledError
-                      || reply->error() == QNetworkReply::TimeoutError;
     answer.error = reply->errorString();
     co_return answer;
 }
@@ -221,8 +218,9 @@ QCoro::Task<CustomerBoardSnapshot> CustomerDisplayRepository::pollBoard(qint64 b
         const Answer answer = co_await get(network, url, headers, timeout);
         if (answer.status == 401 || answer.status == 403 || answer.status == 404 || answer.status == 405)
             continue;
+        // The board faces guests: an outage reads as waiting, never as a socket error.
         if (answer.status == 0) {
-            latest = answer.timedOut ? waitingText : answer.error;
+            latest = waitingText;
             continue;
         }
         try {

@@ -1,4 +1,5 @@
 #include <QSettings>
+#include <QTcpServer>
 #include <QtTest>
 
 #include "config/pos_app_info.h"
@@ -124,6 +125,19 @@ private slots:
                                              QStringLiteral("T 1"))),
               "expected");
         QCOMPARE(server.requestCount(), 4);
+    }
+
+    // Guests read the board: a server that cannot be reached is waited for, not named as a socket error.
+    void boardOutageReadsAsWaiting()
+    {
+        QTcpServer gone;
+        QVERIFY(gone.listen(QHostAddress::LocalHost));
+        const QString address = QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
+        gone.close();
+        CustomerDisplayRepository repository;
+        QCOMPARE(failureOf(repository.pollBoard(4, QStringLiteral("caf-royal"), address, session(address),
+                                                QStringLiteral("T 1"))),
+                 CustomerDisplayRepository::waitingText);
     }
 
     void boardAnswersWithTheFirstObject()
