@@ -231,6 +231,9 @@ struct PosOrderInput
     // and the cash shift it was taken in (sent only with a queued sale).
     std::optional<QString> offlineToken;
     std::optional<qint64> shiftId;
+    // Its kitchen ticket was printed at the register that took it: sent as
+    // "kot_printed" so no other device prints the ticket a second time.
+    bool kitchenTicketPrinted = false;
 };
 
 // The optional parts of paying an open order.

@@ -119,6 +119,8 @@ QCoro::Task<PlacedPosOrder> PosApi::createOrder(PosSession session, PosOrderInpu
         body.add(key("offline_token"), *order.offlineToken);
     if (order.shiftId)
         body.add(key("shift_id"), *order.shiftId);
+    if (order.kitchenTicketPrinted)
+        body.add(key("kot_printed"), QJsonValue(true));
 
     PosHttpRequest request;
     request.method = "POST";

@@ -1149,6 +1149,9 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
     order.insert("source", "pos");
     order.insert("branch_id", caller.branchId);
     order.insert("pos_terminal_id", idOrNull(body.value("pos_terminal_id")));
+    // A sale taken offline whose kitchen ticket its register printed.
+    if (body.value("kot_printed").toBool())
+        order.insert("kot_printed", true);
     order.insert("shift_id", bookedShift);
     order.insert("user_id", caller.staff->id);
     order.insert("captain_name", caller.staff->name);

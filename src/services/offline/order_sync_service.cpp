@@ -249,6 +249,7 @@ QCoro::Task<OrderSyncService::SyncStep> OrderSyncService::syncOrder(QPointer<Pos
     input.offlineToken = order.offlineTokenLabel();
     // Rows queued before the shift was kept with them sync as they did.
     input.shiftId = parseJsonIntOrNull(data.value(key("shift_id")));
+    input.kitchenTicketPrinted = data.value(PendingOrderStore::kitchenTicketPrintedKey()).toBool();
 
     std::optional<PlacedPosOrder> placed;
     SyncStep step = SyncStep::synced;
