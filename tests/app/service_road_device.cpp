@@ -141,7 +141,9 @@ private:
         waitUntil([this] { return c().phase() == PosAppPhase::ready; }, QStringLiteral("the work screen"));
         waitUntil([this] { return c().isOnline(); }, QStringLiteral("the server"));
         if (mode == PosWorkMode::register_) {
-            posWait(c().openShift(QString(), 100));
+            // One shift a branch: a second register works in the first one's.
+            if (role == u"register")
+                posWait(c().openShift(QString(), 100));
             shell = std::make_unique<PosShellState>();
             PosShellNeighbours neighbours = quietRegisterNeighbours(root->printJobs());
             // A question the shell asks is kept for the reply; "kotprompt" sets the answer.

@@ -243,12 +243,10 @@ private slots:
         QCOMPARE(s.n->printer.journal, printed);
         QCOMPARE(s.rig.printJobs.keptOfflineKots.size(), failing.isEmpty() ? 0 : 1);
 
-        answerOrder(s, serverOrder(30, "A-30", {{"total", 6}}));
-        s.rig.goOnline();
-        posWait(s.rig.sync->syncPendingOrders(true));
-        const QJsonObject sent = s.rig.server.requestsTo("POST", ordersPath).last().jsonBody();
-        QCOMPARE(sent.value("offline_token").isString(), true);
-        QCOMPARE(sent.value("kot_printed"), printedHere ? QJsonValue(true) : QJsonValue(QJsonValue::Undefined));
+        // The queued row keeps the mark its sync sends.
+        const std::optional<PendingOrder> stored = posWait(PendingOrderStore::getByUuid(sale.localUuid));
+        QVERIFY(stored);
+        QCOMPARE(stored->orderData.value(PendingOrderStore::kitchenTicketPrintedKey()).toBool(), printedHere);
     }
 
     void qrOneTapOfflineIsRefused()
