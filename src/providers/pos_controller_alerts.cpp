@@ -190,10 +190,12 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
                 continue;
 
             // This register already sent its own orders to the kitchen (an
-            // offline sale's ticket was printed from local data). The queue
-            // decides on the rest: the switch, unpaid register orders, and
-            // whether a printer is saved here.
-            if (m_printJobs && !seenByKitchen && !isPlacedHere(order, *id)) {
+            // offline sale's ticket was printed from local data), and so did
+            // the register that printed a queued sale's ticket itself. The
+            // queue decides on the rest: the switch, unpaid register orders,
+            // and whether a printer is saved here.
+            const bool printedAtItsRegister = order.value(QStringLiteral("kot_printed")).toBool();
+            if (m_printJobs && !seenByKitchen && !isPlacedHere(order, *id) && !printedAtItsRegister) {
                 KotEnqueueOptions options;
                 options.order = order;
                 // Its first round only: later ones come from the floor list.

@@ -233,6 +233,9 @@ struct PosOrderInput
     std::optional<QString> offlineToken;
     std::optional<qint64> shiftId;
     std::optional<qint64> drawerCountedShiftId;
+    // Its kitchen ticket was printed at the register that took it: sent as
+    // "kot_printed" so no other device prints the ticket a second time.
+    bool kitchenTicketPrinted = false;
 };
 
 // The optional parts of paying an open order.

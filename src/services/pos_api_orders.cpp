@@ -121,6 +121,8 @@ QCoro::Task<PlacedPosOrder> PosApi::createOrder(PosSession session, PosOrderInpu
         body.add(key("shift_id"), *order.shiftId);
     if (order.drawerCountedShiftId)
         body.add(key("drawer_counted_shift_id"), *order.drawerCountedShiftId);
+    if (order.kitchenTicketPrinted)
+        body.add(key("kot_printed"), QJsonValue(true));
 
     PosHttpRequest request;
     request.method = "POST";

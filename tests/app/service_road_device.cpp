@@ -1,6 +1,7 @@
 // One device of a restaurant's service for tst_service_road, as a process of
 // its own: the register, the waiter app or the kitchen display, each with its
 // own home, preferences, database and print queue, as on separate machines.
+// "register2" is a second register, on the branch's other terminal.
 //   service_road_device ROLE HOME SERVER_URL PRINTER_PORT AUTO_KOT
 // PRINTER_PORT 0 saves no printer; AUTO_KOT "on" or "off" sets the
 // automatic kitchen-ticket switch.
@@ -111,6 +112,8 @@ public:
             return ready(words.value(1), words.value(2).toLongLong());
         if (command == u"settle")
             return settle();
+        if (command == u"kotprompt")
+            return answerKotPrompt(words.value(1) == u"yes");
         throw Failure("unknown command " + command.toStdString());
     }
 
@@ -124,7 +127,7 @@ private:
         posWait(c().login(cashier ? QStringLiteral("cashier@kovra-demo.test") : QStringLiteral("manager@kovra-demo.test"),
                           QStringLiteral("demo1234")));
         require(!c().errorMessage(), c().errorMessage().value_or(QString()));
-        const PosWorkMode mode = role == u"register" ? PosWorkMode::register_
+        const PosWorkMode mode = isRegister() ? PosWorkMode::register_
                                  : role == u"waiter" ? PosWorkMode::waiter
                                                      : PosWorkMode::kitchen;
         posWait(c().selectWorkMode(mode));
@@ -132,14 +135,23 @@ private:
             posWait(c().selectBranch(1));
         if (mode == PosWorkMode::register_) {
             waitUntil([this] { return c().phase() == PosAppPhase::terminalPicker; }, QStringLiteral("the terminals"));
-            posWait(c().selectTerminal(c().bootstrap()->posTerminals.first()));
+            const QList<PosTerminalInfo> &terminals = c().bootstrap()->posTerminals;
+            posWait(c().selectTerminal(role == u"register2" ? terminals.last() : terminals.first()));
         }
         waitUntil([this] { return c().phase() == PosAppPhase::ready; }, QStringLiteral("the work screen"));
         waitUntil([this] { return c().isOnline(); }, QStringLiteral("the server"));
         if (mode == PosWorkMode::register_) {
-            posWait(c().openShift(QString(), 100));
+            // One shift a branch: a second register works in the first one's.
+            if (role == u"register")
+                posWait(c().openShift(QString(), 100));
             shell = std::make_unique<PosShellState>();
-            shell->setNeighbours(quietRegisterNeighbours(root->printJobs()));
+            PosShellNeighbours neighbours = quietRegisterNeighbours(root->printJobs());
+            // A question the shell asks is kept for the reply; "kotprompt" sets the answer.
+            neighbours.confirm = [this](PosConfirmRequest request) -> QCoro::Task<bool> {
+                asked << request.title + QStringLiteral(": ") + request.message;
+                co_return printKotWhenAsked;
+            };
+            shell->setNeighbours(neighbours);
             shell->setController(&c());
             shell->setWindowWidth(1280);
             shell->setWindowHeight(800);
@@ -166,6 +178,7 @@ private:
         require(skip + count <= items.size(), QStringLiteral("the menu is too short"));
         const std::optional<QString> offlineBefore =
             c().lastOfflineSale() ? std::optional(c().lastOfflineSale()->localUuid) : std::nullopt;
+        asked.clear();
         for (int i = skip; i < skip + count; ++i) {
             CartLine line;
             line.item = items.at(i);
@@ -177,6 +190,7 @@ private:
         QJsonObject reply;
         if (c().lastOfflineSale() && c().lastOfflineSale()->localUuid != offlineBefore.value_or(QString()))
             reply.insert("localNumber", c().lastOfflineSale()->localOrderNumber);
+        reply.insert("asked", QJsonArray::fromStringList(asked));
         return reply;
     }
 
@@ -225,7 +239,7 @@ private:
                 return connectivity->status() == wanted;
             },
             QStringLiteral("the connection to change"));
-        if (wanted == ConnectionStatus::online && role == u"register")
+        if (wanted == ConnectionStatus::online && isRegister())
             waitUntil([this] { return c().pendingOrderCount() == 0; }, QStringLiteral("the queued sales to sync"));
         return {};
     }
@@ -317,7 +331,7 @@ private:
             posWait(root->kitchenController()->refresh());
         else
             posWait(c().refreshNewOrderAlerts());
-        if (role == u"register")
+        if (isRegister())
             posWait(c().refreshRegisterBillAlerts(true));
         auto *queue = qobject_cast<QueuedPrintJobCoordinator *>(root->printJobs());
         waitUntil([queue] { return queue->queuedKeys().isEmpty() && !queue->isDraining(); },
@@ -333,7 +347,17 @@ private:
         return {{"failedJobs", failed}};
     }
 
+    bool isRegister() const { return role.startsWith(u"register"); }
+
+    QJsonObject answerKotPrompt(bool printNow)
+    {
+        printKotWhenAsked = printNow;
+        return {};
+    }
+
     QString role;
+    QStringList asked;
+    bool printKotWhenAsked = false;
     std::unique_ptr<PosDatabase> database;
     std::unique_ptr<BrevanoPosApp> root;
     std::unique_ptr<PosShellState> shell;
@@ -356,7 +380,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 6) {
-        std::fputs("usage: service_road_device register|waiter|kitchen HOME SERVER_URL PRINTER_PORT on|off\n", stderr);
+        std::fputs("usage: service_road_device register|register2|waiter|kitchen HOME SERVER_URL PRINTER_PORT on|off\n", stderr);
         return 2;
     }
     posUseMaterialStyle();

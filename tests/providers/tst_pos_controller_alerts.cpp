@@ -301,6 +301,10 @@ private slots:
         QTest::newRow("paid pos order of another terminal")
             << order(21, "pos", {{"pos_terminal_id", 6}}) << false << false << qint64(5) << true << true;
         QTest::newRow("paid pos order without terminal") << order(21, "pos") << false << false << qint64(5) << true << true;
+        // A sale queued offline whose ticket its own register printed.
+        QTest::newRow("paid pos order of another terminal, its ticket printed there")
+            << order(21, "pos", {{"pos_terminal_id", 6}, {"kot_printed", true}}) << false << false << qint64(5) << false
+            << true;
         QTest::newRow("web order") << order(21) << false << false << qint64(0) << true << true;
         // A waiter's first round sent from this device: offered to the queue
         // (which knows it printed it), but no banner for its own sender.

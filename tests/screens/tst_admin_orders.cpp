@@ -154,6 +154,8 @@ private slots:
     void printingMarksOnlyWhileShown();
     void handPrintedKotSettlesTheQueuedFailure();
     void paymentChangeAndCheck();
+    void heldTicketMoneyIsTakenAtTheRegister_data();
+    void heldTicketMoneyIsTakenAtTheRegister();
     void laterOrderStaysOnShow();
     void temporaryControllerIsDisposedAlsoOnFailure();
 };
@@ -886,6 +888,48 @@ void TestAdminOrders::paymentChangeAndCheck()
     QVERIFY(!state.canManage());
     QVERIFY(!state.canCheckPayment());
     QCOMPARE(state.workflow().value("forwardTarget").toString(), QString());
+}
+
+// Paid here, a held ticket would skip its kitchen ticket, receipt, drawer and
+// held count: the money goes through Resume at the register.
+void TestAdminOrders::heldTicketMoneyIsTakenAtTheRegister_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("held, paid") << "held" << "paid" << true;
+    QTest::newRow("held, partly paid") << "held" << "partial" << true;
+    QTest::newRow("held, payment failed") << "held" << "failed" << false;
+    QTest::newRow("confirmed, paid") << "confirmed" << "paid" << false;
+}
+
+void TestAdminOrders::heldTicketMoneyIsTakenAtTheRegister()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, chosen);
+    QFETCH(bool, refused);
+    Rig rig;
+    rig.startSignedIn(manager);
+    const QJsonObject order{{"id", 5}, {"status", status}, {"payment_status", "pending"}, {"payment_method", "card"}};
+    rig.server.setReply("GET", p("/orders/5"), FakeReply::json(200, wrapped(order)));
+    QJsonObject changed = order;
+    changed.insert("payment_status", chosen);
+    rig.server.setReply("PATCH", p("/orders/5/payment-status"), FakeReply::json(200, wrapped(changed)));
+    PosAdminController controller(rig.api.get(), rig.controller.get());
+    auto script = std::make_shared<DetailScript>();
+    script->method = QStringLiteral("cash");
+    AdminOrderDetailState state(&controller, rig.controller.get(), "5", {}, detailNeighbours(script));
+    posWait(state.fetch());
+    QSignalSpy snapBack(&state, &AdminOrderDetailState::changed);
+    posWait(state.changePaymentStatusAsync(chosen));
+    QCOMPARE(rig.requestsTo("PATCH", p("/orders/5/payment-status")), refused ? 0 : 1);
+    QCOMPARE(state.paymentValue(), refused ? QStringLiteral("pending") : chosen);
+    if (refused) {
+        QVERIFY(script->methodOffers.isEmpty());
+        QCOMPARE(script->toasts, QStringList{"error: A held ticket is paid at the register: open Orders → Held, "
+                                             "Resume it and take the payment there."});
+        QVERIFY(snapBack.count() > 0);
+    }
 }
 
 void TestAdminOrders::laterOrderStaysOnShow()

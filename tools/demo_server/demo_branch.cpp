@@ -1174,6 +1174,9 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
     order.insert("source", "pos");
     order.insert("branch_id", caller.branchId);
     order.insert("pos_terminal_id", idOrNull(body.value("pos_terminal_id")));
+    // A sale taken offline whose kitchen ticket its register printed.
+    if (body.value("kot_printed").toBool())
+        order.insert("kot_printed", true);
     order.insert("shift_id", bookedShift);
     if (awaitingShift)
         order.insert(awaitingShiftKey, true);

@@ -489,6 +489,16 @@ QCoro::Task<void> AdminOrderDetailState::changePaymentStatusAsync(QString status
             co_return;
         }
     }
+    // Marked paid here, a held ticket would take the money without its
+    // kitchen ticket, receipt, drawer or held count: the register's Resume
+    // gives all of them.
+    if (admin_orders::takesHeldTicketMoney(o, status)) {
+        toast(t("adminHeldPaidAtRegister",
+                "A held ticket is paid at the register: open Orders → Held, Resume it and take the payment there."),
+              true);
+        emit changed(); // the drop-down shows the order's status again
+        co_return;
+    }
     std::optional<QString> method;
     if (admin_orders::asksForMethod(o, status)) {
         QStringList gateways;

@@ -288,6 +288,11 @@ QVariantMap admin_orders::workflowMap(const Workflow &w)
     };
 }
 
+bool admin_orders::takesHeldTicketMoney(const QJsonObject &order, const QString &chosen)
+{
+    return (chosen == u"paid" || chosen == u"partial") && textOf(order, "status").toLower() == u"held";
+}
+
 bool admin_orders::compactStepper(qreal width)
 {
     return width < 420;

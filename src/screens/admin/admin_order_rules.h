@@ -87,5 +87,8 @@ QString paymentDropDownValue(const QJsonObject &order);
 bool canCheckPayment(const QJsonObject &order);
 // Whether marking the order paid asks for the method first.
 bool asksForMethod(const QJsonObject &order, const QString &chosen);
+// Money taken for a held ticket ("paid" or "partial"): the register takes
+// it through Resume, where the ticket goes to the kitchen and prints.
+bool takesHeldTicketMoney(const QJsonObject &order, const QString &chosen);
 
 } // namespace admin_orders

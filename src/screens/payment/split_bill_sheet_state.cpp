@@ -424,7 +424,7 @@ void SplitBillSheetState::recordPayment()
             QJsonObject summary = co_await api->addOrderPayment(session, orderId, amount, method, note, cash, till);
             // Each cash part goes into the drawer as it is taken.
             if (PosCashDrawer::opensFor(method))
-                PosCashDrawer::kick();
+                PosCashDrawer::kickForPart(orderId);
             if (!self)
                 co_return;
             PosHaptics::lightImpact();

@@ -318,6 +318,8 @@ QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission,
             const bool printed = co_await self->printOfflineReceipt(*bootstrap, *offlineSale);
             if (self && cash && printed)
                 co_await self->openCashDrawerQuietly();
+            if (self && !AutoPrintKotSettings::enabled())
+                co_await self->offerOfflineKitchenTicket(*bootstrap, *offlineSale);
         } else if (order.id > 0) {
             self->queueCheckoutPrints(order.id, order.orderNumber, cash);
         }
@@ -510,29 +512,64 @@ QCoro::Task<void> PosShellState::onPark()
     }
 }
 
-QCoro::Task<bool> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, PendingOrder sale)
+QCoro::Task<void> PosShellState::printOfflineKitchenTicket(PosBootstrap bootstrap, PendingOrder sale)
 {
     PosReceiptPrinter *printer = m_neighbours.receiptPrinter;
     QPointer<PrintJobCoordinator> printJobs = m_neighbours.printJobs;
     QPointer<PosShellState> self(this);
     std::exception_ptr kotFailure;
-    // The automatic-ticket switch holds for offline sales too: off, the
-    // kitchen's tickets are not this register's to print.
     try {
         if (!printer)
             throw PosStateError(QStringLiteral("Printing is not available on this device."));
-        if (AutoPrintKotSettings::enabled())
-            co_await printer->printOfflineKot(bootstrap, sale);
+        co_await printer->printOfflineKot(bootstrap, sale);
     } catch (...) {
         kotFailure = std::current_exception();
     }
     // A ticket that did not print waits in the print queue, which tells the
     // staff in its failure dialog; one without items has nothing to wait for.
-    if (kotFailure && printJobs && printingFailureText(kotFailure) != QLatin1String(OfflineKotBuilder::noItemsMessage)) {
+    const bool kept = kotFailure && printJobs
+                      && printingFailureText(kotFailure) != QLatin1String(OfflineKotBuilder::noItemsMessage);
+    if (kept)
         co_await printJobs->keepFailedOfflineKot(sale.localUuid, sale.localOrderNumber, kotFailure);
-    } else if (kotFailure && self && self->isMounted()) {
+    else if (kotFailure && self && self->isMounted())
         showPosErrorSnackBar(printFailureText(kotFailure));
-    }
+    // Printed here or waiting here, the ticket is this register's: the sync
+    // tells the server, so another device's poll does not print it again.
+    if (!kotFailure || kept)
+        co_await PendingOrderStore::markKitchenTicketPrinted(sale.localUuid);
+}
+
+QCoro::Task<void> PosShellState::offerOfflineKitchenTicket(PosBootstrap bootstrap, PendingOrder sale)
+{
+    // The switch is off here: the sale would reach the kitchen only through
+    // the server, which is away. The cashier hears it and may print now.
+    if (!m_neighbours.confirm || !isMounted())
+        co_return;
+    PosConfirmRequest request;
+    request.title = text("offlineKotNotSentTitle", "Kitchen ticket not sent");
+    request.message = labelled("offlineKotNotSentMessage",
+                               "The server cannot be reached and this register does not print kitchen tickets: "
+                               "order {label} reaches the kitchen only once the server is back. Print its kitchen "
+                               "ticket here now?",
+                               sale.localOrderNumber);
+    request.confirmLabel = text("offlineKotPrintNow", "Print kitchen ticket");
+    request.cancelLabel = text("offlineKotLater", "Not now");
+    request.icon = QStringLiteral("print");
+    QPointer<PosShellState> self(this);
+    const bool printNow = co_await m_neighbours.confirm(request);
+    if (self && printNow)
+        co_await self->printOfflineKitchenTicket(std::move(bootstrap), std::move(sale));
+}
+
+QCoro::Task<bool> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, PendingOrder sale)
+{
+    PosReceiptPrinter *printer = m_neighbours.receiptPrinter;
+    QPointer<PrintJobCoordinator> printJobs = m_neighbours.printJobs;
+    QPointer<PosShellState> self(this);
+    // The automatic-ticket switch holds for offline sales too: off, the
+    // kitchen's tickets are not this register's to print unasked.
+    if (AutoPrintKotSettings::enabled())
+        co_await printOfflineKitchenTicket(bootstrap, sale);
     if (!self)
         co_return false;
     std::exception_ptr receiptFailure;
@@ -599,8 +636,12 @@ QCoro::Task<void> PosShellState::printCheckout(qint64 orderId, QString orderNumb
     QPointer<PosShellState> self(this);
     // The cash is in the cashier's hand: a drawer the printer could not open
     // (printer down) opens once the queued receipt prints.
+    // So did a cash part of a split whose kick found the printer down.
+    const bool partShut = co_await PosCashDrawer::partDrawerShut(orderId);
+    if (!self)
+        co_return;
     bool drawerShut = false;
-    if (cashDrawer)
+    if (cashDrawer || partShut)
         drawerShut = !(co_await openCashDrawerQuietly());
     if (!self)
         co_return;

@@ -171,6 +171,12 @@ public:
     QCoro::Task<void> onPark();
     // True when the receipt printed now; one that did not waits in the print queue.
     QCoro::Task<bool> printOfflineReceipt(PosBootstrap bootstrap, PendingOrder sale);
+    // A queued sale's kitchen ticket printed here (or kept in the print queue
+    // when the printer fails), and the sale marked as printed here.
+    QCoro::Task<void> printOfflineKitchenTicket(PosBootstrap bootstrap, PendingOrder sale);
+    // With the automatic-ticket switch off: says the ticket has not gone to
+    // the kitchen and prints it when the cashier asks.
+    QCoro::Task<void> offerOfflineKitchenTicket(PosBootstrap bootstrap, PendingOrder sale);
     bool isQrMethod(const QString &method) const;
     // Reads a split ticket's "id": integers as they are, numbers truncated, texts parsed.
     static std::optional<qint64> splitTicketId(const QJsonObject &ticket);

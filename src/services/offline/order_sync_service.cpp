@@ -250,6 +250,7 @@ QCoro::Task<OrderSyncService::SyncStep> OrderSyncService::syncOrder(QPointer<Pos
     // Rows queued before the shift was kept with them sync as they did.
     input.shiftId = parseJsonIntOrNull(data.value(key("shift_id")));
     input.drawerCountedShiftId = parseJsonIntOrNull(data.value(PendingOrderStore::drawerCountedKey()));
+    input.kitchenTicketPrinted = data.value(PendingOrderStore::kitchenTicketPrintedKey()).toBool();
 
     std::optional<PlacedPosOrder> placed;
     SyncStep step = SyncStep::synced;

@@ -326,9 +326,12 @@ QString PendingOrderStore::drawerCountedKey()
     return QStringLiteral("drawer_counted_shift_id");
 }
 
-QCoro::Task<void> PendingOrderStore::markDrawerCounted(QStringList localUuids, qint64 shiftId)
+namespace {
+
+// One key of each row's order data set to the value; unreadable rows stay as they are.
+QCoro::Task<void> setOrderDataKey(QStringList localUuids, QString key, QJsonValue value, QByteArray operation)
 {
-    auto job = [localUuids, shiftId](SqliteDatabase &db) {
+    auto job = [localUuids, key, value](SqliteDatabase &db) {
         SqliteTransaction transaction(db);
         for (const QString &uuid : localUuids) {
             QString stored;
@@ -341,7 +344,7 @@ QCoro::Task<void> PendingOrderStore::markDrawerCounted(QStringList localUuids, q
             QJsonObject data = QJsonDocument::fromJson(stored.toUtf8()).object();
             if (data.isEmpty())
                 continue; // an unreadable row stays as it is
-            data.insert(drawerCountedKey(), shiftId);
+            data.insert(key, value);
             db.execute(QStringLiteral("UPDATE pending_orders SET order_data = ? WHERE local_uuid = ?"), data, uuid);
         }
         transaction.commit();
@@ -350,8 +353,31 @@ QCoro::Task<void> PendingOrderStore::markDrawerCounted(QStringList localUuids, q
         auto task = PosDatabase::instance().run(job);
         co_await std::move(task);
     } catch (const std::exception &error) {
-        logFailure("markDrawerCounted", error);
+        logFailure(operation.constData(), error);
     }
+}
+
+} // namespace
+
+QCoro::Task<void> PendingOrderStore::markDrawerCounted(QStringList localUuids, qint64 shiftId)
+{
+    QCoro::Task<void> job = setOrderDataKey(std::move(localUuids), drawerCountedKey(), QJsonValue(shiftId),
+                                            QByteArrayLiteral("markDrawerCounted"));
+    co_await std::move(job);
+}
+
+QCoro::Task<void> PendingOrderStore::markKitchenTicketPrinted(QString localUuid)
+{
+    QStringList uuids;
+    uuids << localUuid;
+    QCoro::Task<void> job = setOrderDataKey(std::move(uuids), kitchenTicketPrintedKey(), QJsonValue(true),
+                                            QByteArrayLiteral("markKitchenTicketPrinted"));
+    co_await std::move(job);
+}
+
+QString PendingOrderStore::kitchenTicketPrintedKey()
+{
+    return QStringLiteral("kot_printed");
 }
 
 QCoro::Task<int> PendingOrderStore::resetOrphanedSyncing(qint64 branchId)

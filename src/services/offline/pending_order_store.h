@@ -51,6 +51,10 @@ public:
     // does not expect the same cash again. Failures are logged.
     static QCoro::Task<void> markDrawerCounted(QStringList localUuids, qint64 shiftId);
     static QString drawerCountedKey();
+    // The sale's kitchen ticket is this register's: printed here, or waiting
+    // in its print queue. The row keeps "kot_printed" and the sync says so.
+    static QCoro::Task<void> markKitchenTicketPrinted(QString localUuid);
+    static QString kitchenTicketPrintedKey();
     // Rows left "syncing" by an interrupted run go back to pending; gives how many.
     static QCoro::Task<int> resetOrphanedSyncing(qint64 branchId);
 

@@ -255,9 +255,9 @@ OfflinePrintOrder OfflinePrintAdapter::orderFromPending(const PosBootstrap &boot
     order.paymentStatus = payment ? QStringLiteral("paid") : QStringLiteral("pending");
     if (payment) {
         order.paymentMethod = strictText(*payment, "method");
-        const double tip = std::max(0.0, parseJsonDouble(payment->value(QStringLiteral("tip"))));
+        order.tip = roundMoney(std::max(0.0, parseJsonDouble(payment->value(QStringLiteral("tip")))));
         QJsonObject paid{{QStringLiteral("payment_method"), order.paymentMethod.value_or(QString())},
-                         {QStringLiteral("amount_paid"), roundMoney(order.total + tip)}};
+                         {QStringLiteral("amount_paid"), roundMoney(order.total + order.tip)}};
         if (payment->contains(QStringLiteral("cash_tendered")))
             paid.insert(QStringLiteral("cash_tendered"), payment->value(QStringLiteral("cash_tendered")));
         order.payments = ReceiptPayment::listFromOrder(paid);

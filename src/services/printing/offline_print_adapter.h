@@ -58,6 +58,7 @@ struct OfflinePrintOrder
     QString paymentStatus = QStringLiteral("pending");
     std::optional<QString> paymentMethod;
     QList<ReceiptPayment> payments;
+    double tip = 0.0; // paid on top of the total, inside the payments
     double subtotal = 0.0;
     double total = 0.0;
     QList<OfflinePrintTaxLine> taxLines;

@@ -233,17 +233,21 @@ void ReceiptTemplateRenderer::renderTotals(EscPosBuilder &builder) const
         if (m_order.serviceCharge > 0)
             builder.row(m_order.serviceChargeLabel, money(m_order.serviceCharge));
     }
-    if (!s.showTotal)
-        return;
-    builder.resetFontStyle();
-    builder.hr();
-    builder.bold(true);
-    if (m_typography.fontSize == u"large")
-        builder.applyBlockStyle(QStringLiteral("bold"));
-    builder.row(QStringLiteral("TOTAL"), money(m_order.total));
-    builder.clearBlockStyle(QStringLiteral("bold"));
-    builder.bold(false);
-    builder.resetFontStyle();
+    if (s.showTotal) {
+        builder.resetFontStyle();
+        builder.hr();
+        builder.bold(true);
+        if (m_typography.fontSize == u"large")
+            builder.applyBlockStyle(QStringLiteral("bold"));
+        builder.row(QStringLiteral("TOTAL"), money(m_order.total));
+        builder.clearBlockStyle(QStringLiteral("bold"));
+        builder.bold(false);
+        builder.resetFontStyle();
+    }
+    // The tip is paid on top of the total: without its line the payment
+    // below would not add up.
+    if (m_order.tip > 0)
+        builder.row(QStringLiteral("Tip"), money(m_order.tip));
 }
 
 void ReceiptTemplateRenderer::renderPaymentStatus(EscPosBuilder &builder, const ReceiptTemplateBlock &block) const

@@ -5,7 +5,11 @@
 
 #include "payments/payment_session_manager.h"
 #include "pos_shell_fixture.h"
+#include "screens/payment/cash_drawer.h"
 #include "services/offline/pending_order_store.h"
+#include "services/printing/auto_print_kot_settings.h"
+#include "services/printing/usb_printer_config.h"
+#include "support/loopback_printer.h"
 
 using namespace shell_fixture;
 
@@ -195,6 +199,54 @@ private slots:
         QCOMPARE(s.rig.displays.cashSuccesses.size(), 1);
         QCOMPARE(s.rig.displays.cashSuccesses.first().second, 6.0);
         QVERIFY(s.rig.printJobs.kots.isEmpty());
+    }
+
+    // With the switch off the kitchen's tickets come from another device,
+    // which the server cannot reach now: the cashier is told and may print
+    // the ticket here; one printed (or kept in the queue) here is sent to the
+    // server as printed, so the other device does not print it again.
+    void offlineSaleWithTheSwitchOffAsks_data()
+    {
+        QTest::addColumn<bool>("printNow");
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<bool>("printedHere");
+        QTest::newRow("printed at once") << true << QStringList{} << true;
+        QTest::newRow("printer refuses: the ticket waits here") << true << QStringList{"kot"} << true;
+        QTest::newRow("not now: the other device prints it later") << false << QStringList{} << false;
+    }
+
+    void offlineSaleWithTheSwitchOffAsks()
+    {
+        QFETCH(bool, printNow);
+        QFETCH(QStringList, failing);
+        QFETCH(bool, printedHere);
+        ShellRig s;
+        signInWithMenu(s.rig);
+        AutoPrintKotSettings::setEnabled(false);
+        s.rig.goOffline();
+        s.n->printer.failing = failing;
+        s.n->confirmAnswer = printNow;
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+
+        posWait(shell.onPay("cash"));
+        QVERIFY(s.c().lastOfflineSale());
+        const PendingOrder sale = *s.c().lastOfflineSale();
+        QCOMPARE(s.n->confirms.size(), 1);
+        QCOMPARE(s.n->confirms.first().title, QStringLiteral("Kitchen ticket not sent"));
+        QVERIFY(s.n->confirms.first().message.contains(sale.localOrderNumber));
+        QCOMPARE(s.n->confirms.first().confirmLabel, std::optional<QString>("Print kitchen ticket"));
+        // The customer's receipt and drawer come first, the ticket when asked.
+        QStringList printed{"receipt " + sale.localUuid, "drawer"};
+        if (printNow)
+            printed << "kot " + sale.localUuid;
+        QCOMPARE(s.n->printer.journal, printed);
+        QCOMPARE(s.rig.printJobs.keptOfflineKots.size(), failing.isEmpty() ? 0 : 1);
+
+        // The queued row keeps the mark its sync sends.
+        const std::optional<PendingOrder> stored = posWait(PendingOrderStore::getByUuid(sale.localUuid));
+        QVERIFY(stored);
+        QCOMPARE(stored->orderData.value(PendingOrderStore::kitchenTicketPrintedKey()).toBool(), printedHere);
     }
 
     void qrOneTapOfflineIsRefused()
@@ -417,6 +469,46 @@ private slots:
         QTRY_COMPARE(kotNumbers(s), QStringList{"A-21"});
         QTest::qWait(20);
         QCOMPARE(receiptNumbers(s), paidInFull ? QStringList{"A-21"} : QStringList{});
+    }
+
+    // A cash part of a split opens the drawer as a cash sale does: at once,
+    // else when the ticket is paid, else when its queued receipt prints.
+    void splitCashPartOpensTheDrawer_data()
+    {
+        QTest::addColumn<bool>("upAtThePart");
+        QTest::addColumn<bool>("upAtTheEnd");
+        QTest::newRow("opened with the part") << true << true;
+        QTest::newRow("printer down at the part, back when paid") << false << true;
+        QTest::newRow("printer down throughout: the receipt opens it") << false << false;
+    }
+
+    void splitCashPartOpensTheDrawer()
+    {
+        QFETCH(bool, upAtThePart);
+        QFETCH(bool, upAtTheEnd);
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        // The sheet kicks through the saved printer; the shell through its own.
+        LoopbackPrinter saved;
+        UsbPrinterStorage::save(loopbackPrinterConfig(upAtThePart ? saved.port() : LoopbackPrinter::closedPort()));
+        if (!upAtTheEnd)
+            s.n->printer.failing = QStringList{QStringLiteral("drawer")};
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        answerOrder(s, serverOrder(22, "A-22", {{"total", 6}, {"amount_due", 6}}));
+        s.n->collect = [](CollectPaymentCartRequest request) -> QCoro::Task<CollectPaymentResult> {
+            const QJsonObject made = co_await request.createOrder();
+            PosCashDrawer::kickForPart(made.value("id").toInteger());
+            co_return CollectPaymentResult(true);
+        };
+
+        posWait(shell.onPay("more"));
+        QTRY_COMPARE(receiptNumbers(s), QStringList{"A-22"});
+        QCOMPARE(s.rig.printJobs.receipts.first().opensDrawer, !upAtThePart && !upAtTheEnd);
+        QTRY_COMPARE(saved.jobs().size(), upAtThePart ? 1 : 0);
+        // Tried again when paid only when the part's kick failed.
+        QCOMPARE(s.n->printer.journal, upAtThePart ? QStringList{} : QStringList{"drawer"});
     }
 
     void settlementFailures_data()

@@ -12,6 +12,7 @@
 #include "services/printing/receipt_payments.h"
 #include "services/printing/receipt_template_renderer.h"
 #include "services/printing/token_template_renderer.h"
+#include "support/esc_pos_paper.h"
 #include "support/held_port.h"
 #include "support/pos_wait.h"
 #include "utils/pos_errors.h"
@@ -129,6 +130,8 @@ private slots:
     void offlineSaleFromTheRegister();
     void paymentRows_data();
     void paymentRows();
+    void offlinePaymentAddsUp_data();
+    void offlinePaymentAddsUp();
 };
 
 void TestLocalReceiptRendering::initTestCase()
@@ -541,6 +544,40 @@ void TestLocalReceiptRendering::paymentRows()
     const auto money = [](double amount) { return QString::number(amount, 'f', 2); };
     for (const auto &[label, amount] : receiptPaymentRows(ReceiptPayment::listFromOrder(order), money))
         printed << label + u'|' + amount;
+    QCOMPARE(printed, rows);
+}
+
+void TestLocalReceiptRendering::offlinePaymentAddsUp_data()
+{
+    QTest::addColumn<QJsonObject>("payment");
+    QTest::addColumn<QStringList>("rows");
+    // The three lines come to 10.50.
+    QTest::newRow("cash with a tip and a tender")
+        << object(R"({"method": "cash", "tip": 1.05, "cash_tendered": 20})")
+        << QStringList{"TOTAL 10.50", "Tip 1.05", "Cash 11.55", "Tendered 20.00", "Change 8.45"};
+    QTest::newRow("card with a tip") << object(R"({"method": "card", "tip": 2})")
+                                     << QStringList{"TOTAL 10.50", "Tip 2.00", "Card 12.50"};
+    QTest::newRow("cash without a tip") << object(R"({"method": "cash", "cash_tendered": 11})")
+                                        << QStringList{"TOTAL 10.50", "Cash 10.50", "Tendered 11.00", "Change 0.50"};
+}
+
+void TestLocalReceiptRendering::offlinePaymentAddsUp()
+{
+    QFETCH(QJsonObject, payment);
+    QFETCH(QStringList, rows);
+    PendingOrder sale = pendingWith(threeLines());
+    sale.orderData.insert("pos_register_payment", payment);
+    const QByteArray job = posWait(buildPosReceiptBytesLocally(bootstrapWith(QJsonObject()), sale));
+    // The money rows from TOTAL on, as the paper reads: label and amount.
+    static const QRegularExpression moneyRow(QStringLiteral("^(TOTAL|Tip|Cash|Card|Tendered|Change)\\s+[^0-9]*([0-9.]+)$"));
+    QStringList printed;
+    bool fromTotal = false;
+    for (const QString &line : paperLines(job)) {
+        const QRegularExpressionMatch match = moneyRow.match(line);
+        fromTotal = fromTotal || (match.hasMatch() && match.captured(1) == u"TOTAL");
+        if (fromTotal && match.hasMatch())
+            printed << match.captured(1) + u' ' + match.captured(2);
+    }
     QCOMPARE(printed, rows);
 }
 
