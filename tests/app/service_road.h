@@ -267,7 +267,9 @@ inline void runServiceRoad(const RoadSetup &setup)
     const QJsonObject offlineSale = registerApp->call(QStringLiteral("sell cash 1 7"));
     QVERIFY2(offlineSale.value("ok").toBool(), qPrintable(offlineSale.value("error").toString()));
     const QString localNumber = offlineSale.value("localNumber").toString();
+    const QString tokenLabel = offlineSale.value("tokenLabel").toString();
     QVERIFY(!localNumber.isEmpty());
+    QVERIFY(!tokenLabel.isEmpty());
     held_port::release(serverPort);
     QVERIFY(demo.listen(serverPort));
     CALL(*registerApp, "online");
@@ -306,7 +308,7 @@ inline void runServiceRoad(const RoadSetup &setup)
         const QJsonObject &order = orders.at(i);
         QStringList numbers{order.value("order_number").toString()};
         if (sales.at(i) == u"offline cash sale")
-            numbers.prepend(localNumber);
+            numbers = QStringList{tokenLabel, localNumber} + numbers;
         const QList<Round> rounds = roundsOf(order, numbers);
         QVERIFY2(order.value("status").toString() != u"held", qPrintable(sales.at(i)));
         const bool register_ = order.value("source").toString() == u"pos";

@@ -188,8 +188,11 @@ private:
         posWait(shell->onPay(method));
         require(c().cart().isEmpty(), QStringLiteral("the ticket was not paid"));
         QJsonObject reply;
-        if (c().lastOfflineSale() && c().lastOfflineSale()->localUuid != offlineBefore.value_or(QString()))
+        if (c().lastOfflineSale() && c().lastOfflineSale()->localUuid != offlineBefore.value_or(QString())) {
             reply.insert("localNumber", c().lastOfflineSale()->localOrderNumber);
+            // Its receipt names it by the token alone until the server numbers it.
+            reply.insert("tokenLabel", c().lastOfflineSale()->offlineTokenLabel().value_or(QString()));
+        }
         reply.insert("asked", QJsonArray::fromStringList(asked));
         return reply;
     }

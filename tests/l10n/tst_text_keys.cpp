@@ -20,7 +20,7 @@ struct FamilyCount
 // Keys per feature family: all, offered as getters, looked up with a default
 // at the call.
 const FamilyCount kFamilies[] = {
-    {"admin", 255, 8, 247},
+    {"admin", 256, 8, 248},
     {"waiter", 175, 163, 12},
     {"orders", 69, 52, 17},
     {"kitchen", 61, 0, 61},
@@ -41,7 +41,7 @@ const FamilyCount kFamilies[] = {
     {"split", 19, 19, 0},
     {"reports", 17, 17, 0},
     {"discount", 13, 13, 0},
-    {"offline", 13, 9, 4},
+    {"offline", 17, 9, 8},
     {"cancel", 11, 0, 11},
     {"kot", 10, 0, 10},
     {"modifier", 10, 9, 1},
@@ -98,6 +98,7 @@ const Placeholders kPlaceholders[] = {
     {"modifierPleaseChoose", "name"},
     {"newOrderAlertMore", "count"},
     {"newOrderAlertTitleOne", "number"},
+    {"offlineKotNotSentMessage", "label"},
     {"offlinePending", "count"},
     {"offlineSyncFailed", "count"},
     {"offlineSyncFailedBanner", "count"},
@@ -312,8 +313,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1205));
-    QCOMPARE(kPosTextKeyCount, 1205);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1210));
+    QCOMPARE(kPosTextKeyCount, 1210);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -329,7 +330,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 506);
+    QCOMPARE(int(keys.size()) - getters, 511);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -344,7 +345,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 167);
+    QCOMPARE(expected.size(), 168);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));
