@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "app/brevano_pos_app.h"
@@ -526,6 +527,78 @@ private slots:
         QQuickItem *title = find(QStringLiteral("kitchenTitle"));
         QVERIFY(title);
         QVERIFY(title->mapToScene(QPointF()).y() >= banner->mapToScene(QPointF(0, banner->height())).y());
+    }
+
+    // A short board (a 700 px window, or 768 under the update strip) with a
+    // three-line ticket with a note in each of four lanes: a lane's first card
+    // shows all its buttons inside the lane, and no card is taller than its
+    // lane, so scrolling reaches every button.
+    void shortLanesShowWholeButtons_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("banner");
+        QTest::newRow("1024x700") << QSize(1024, 700) << false;
+        QTest::newRow("1024x700 banner") << QSize(1024, 700) << true;
+        QTest::newRow("1366x768 banner") << QSize(1366, 768) << true;
+    }
+    void shortLanesShowWholeButtons()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, banner);
+        const QStringList statuses{"pending", "confirmed", "preparing", "ready"};
+        for (int i = 0; i < statuses.size(); ++i) {
+            QJsonObject ticket = ticketJson(11 + i, statuses.at(i), 3, 3);
+            ticket["notes"] = QStringLiteral("No onions in the dosa, chutney on the side, pack the sambar apart");
+            routes->put(statuses.at(i), {ticket, ticketJson(21 + i, statuses.at(i), 2, 3)});
+        }
+        posWait(kitchen->refresh());
+        const auto offerUpdate = [this](bool on) {
+            const QJsonObject update{{"latest_version", "9.0.0"}, {"status", "optional"}};
+            QJsonObject sync{{"sync", QJsonObject{}}};
+            if (on)
+                sync["app_update"] = update;
+            rig->server.setReply("GET", syncPath, FakeReply::json(200, wrapped(sync)));
+            posWait(rig->controller->checkForUpdates());
+        };
+        if (banner)
+            offerUpdate(true);
+        const auto cleanup = qScopeGuard([&] {
+            if (banner)
+                offerUpdate(false);
+        });
+        QVERIFY(load("import \"qrc:/screens/kitchen\"\nKitchenShell {}", size));
+        if (banner)
+            QTRY_VERIFY(find(QStringLiteral("optionalUpdateBanner")) && find(QStringLiteral("optionalUpdateBanner"))->height() > 0);
+        QTRY_VERIFY(find(QStringLiteral("laneColumn_confirmed")));
+        QTest::qWait(100);
+        int lanes = 0;
+        for (const QString &key : {"new", "confirmed", "preparing", "ready"}) {
+            QQuickItem *list = findIn(find(QStringLiteral("laneColumn_") + key), QStringLiteral("laneList"));
+            QVERIFY2(list, qPrintable(key));
+            ++lanes;
+            const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            int cards = 0;
+            for (QQuickItem *card : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+                if (card->objectName() != u"kitchenCard" || !card->isVisible())
+                    continue;
+                ++cards;
+                QVERIFY2(card->height() <= shown.height(),
+                         qPrintable(QStringLiteral("%1: card %2 px in a lane of %3 px").arg(key).arg(card->height()).arg(shown.height())));
+                if (card->mapToScene(QPointF()).y() > shown.top() + 20)
+                    continue;
+                for (const char *button : {"primaryAction", "bumpPriority", "moveToReady", "alternateAction"}) {
+                    QQuickItem *b = findIn(card, QString::fromLatin1(button));
+                    if (!b)
+                        continue;
+                    const QRectF at = b->mapRectToScene(QRectF(0, 0, b->width(), b->height()));
+                    QVERIFY2(shown.contains(at), qPrintable(QStringLiteral("%1: %2 at %3..%4, lane %5..%6")
+                                                                .arg(key, button).arg(at.top()).arg(at.bottom())
+                                                                .arg(shown.top()).arg(shown.bottom())));
+                }
+            }
+            QVERIFY2(cards >= 1, qPrintable(key));
+        }
+        QCOMPARE(lanes, 4);
     }
 
     // A card keeps its expanded items across polls.

@@ -99,6 +99,7 @@ Rectangle {
             enabled: !leaving
             opacity: leaving ? 0.45 : 1
             width: list.width - 20
+            maxHeight: list.height - list.topMargin - list.bottomMargin
             density: root.compact ? "panel" : "board"
             host: root.host
         }
