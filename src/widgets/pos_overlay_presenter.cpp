@@ -81,16 +81,29 @@ qreal PosOverlayPresenter::keyboardInset() const
     return std::max<qreal>(0, im->keyboardRectangle().height());
 }
 
+namespace {
+QString contentAddress(const QVariant &content)
+{
+    return content.canConvert<QUrl>() ? content.toUrl().toString() : content.toString();
+}
+} // namespace
+
 bool PosOverlayPresenter::showsContentUnder(const QString &urlPrefix) const
 {
     for (const Entry &e : m_entries) {
-        if (e.closing)
-            continue;
-        const QString url = e.content.canConvert<QUrl>() ? e.content.toUrl().toString() : e.content.toString();
-        if (url.startsWith(urlPrefix))
+        if (!e.closing && contentAddress(e.content).startsWith(urlPrefix))
             return true;
     }
     return false;
+}
+
+QString PosOverlayPresenter::topContent() const
+{
+    for (auto it = m_entries.crbegin(); it != m_entries.crend(); ++it) {
+        if (!it->closing)
+            return contentAddress(it->content);
+    }
+    return {};
 }
 
 QJSEngine *PosOverlayPresenter::scriptEngine() const

@@ -79,6 +79,8 @@ public:
     qreal keyboardInset() const;
     // Whether a surface still open (not closing) shows content from under this URL prefix.
     bool showsContentUnder(const QString &urlPrefix) const;
+    // The address of the surface on top (the last shown that is not closing); empty when none.
+    QString topContent() const;
     // The engine of the attached host, for answers handed to QML.
     QJSEngine *scriptEngine() const;
 

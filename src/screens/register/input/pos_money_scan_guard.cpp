@@ -1,5 +1,7 @@
 #include "screens/register/input/pos_money_scan_guard.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -58,10 +60,13 @@ void PosMoneyScanGuard::removeCard(int id)
 
 bool PosMoneyScanGuard::active() const
 {
+    // Only the surface on top takes keys: a printer or settings dialog opened
+    // over the float card or a payment sheet keeps its fields typed into.
     if (const PosOverlayPresenter *overlays = PosOverlayPresenter::instance()) {
-        for (const QString &surface : moneySurfaces()) {
-            if (overlays->showsContentUnder(surface))
-                return true;
+        const QString top = overlays->topContent();
+        if (!top.isEmpty()) {
+            return std::any_of(moneySurfaces().cbegin(), moneySurfaces().cend(),
+                               [&top](const QString &surface) { return top.startsWith(surface); });
         }
     }
     for (const Card &card : m_cards) {

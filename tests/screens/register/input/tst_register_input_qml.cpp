@@ -16,6 +16,7 @@
 #include "screens/cart/discount_dialog_state.h"
 #include "screens/payment/cash_register_sheet.h"
 #include "screens/payment/sheet_await.h"
+#include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/register/catalog/pos_catalog_state.h"
 #include "screens/register/input/pos_register_input_state.h"
 #include "screens/shift/shift_dialogs.h"
@@ -534,6 +535,29 @@ private slots:
         closeOverlays();
         if (closing)
             posWait(std::move(*closing));
+    }
+
+    // A dialog opened over the float card (the printer, on a first start)
+    // keeps whatever is typed into it at any pace: only a money surface on
+    // top refuses bursts.
+    void aDialogOverTheFloatCardKeepsItsTyping()
+    {
+        loadShell(true);
+        QVERIFY(shellState->blocked());
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        PrinterSetupContext context;
+        context.controller = &c();
+        context.windowWidth = 1280;
+        QCoro::Task<void> setup = PrinterSetupScreen::open(context);
+        QQuickItem *hostField = nullptr;
+        QTRY_VERIFY((hostField = find(QStringLiteral("hostField"))));
+        hostField->forceActiveFocus();
+        QTRY_VERIFY(hostField->hasActiveFocus());
+        typeFast(QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE(hostField->property("text").toString(), QStringLiteral("127.0.0.1"));
+        QVERIFY2(toasts->messages().isEmpty(), qPrintable(toasts->messages().join('\n')));
+        closeOverlays();
+        posWait(std::move(setup));
     }
 
     // Enter in the line note stores it and keeps the keyboard there: the
