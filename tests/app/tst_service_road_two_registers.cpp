@@ -73,11 +73,13 @@ private slots:
         // Each outage sale tells the cashier its ticket has not gone; the
         // first is printed at the bar at once, the second is left for later.
         QStringList localNumbers;
+        QStringList tokenLabels; // what its receipt names it by until the server numbers it
         for (const bool printNow : {true, false}) {
             CALL(*second, printNow ? "kotprompt yes" : "kotprompt no");
             const QJsonObject sale = second->call(QStringLiteral("sell cash 1 %1").arg(printNow ? 1 : 2));
             QVERIFY2(sale.value("ok").toBool(), qPrintable(sale.value("error").toString()));
             localNumbers << sale.value("localNumber").toString();
+            tokenLabels << sale.value("tokenLabel").toString();
             QVERIFY(!localNumbers.last().isEmpty());
             const QJsonArray asked = sale.value("asked").toArray();
             QCOMPARE(asked.size(), 1);
@@ -110,7 +112,7 @@ private slots:
         for (int i = 0; i < orders.size(); ++i) {
             QStringList numbers{orders.at(i).value("order_number").toString()};
             if (i > 0)
-                numbers.prepend(localNumbers.at(i - 1));
+                numbers = QStringList{tokenLabels.at(i - 1), localNumbers.at(i - 1)} + numbers;
             QCOMPARE(expected.at(i).first + u' ' + paperOf(numbers), expected.at(i).first + u' ' + expected.at(i).second);
         }
         QVERIFY2(demo.unscriptedRequests().isEmpty(), qPrintable(demo.unscriptedRequests().join(u'\n')));
