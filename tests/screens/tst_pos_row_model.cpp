@@ -7,23 +7,23 @@ using namespace std::chrono_literals;
 namespace {
 
 // "a" is the row of key a; "a=2" carries the content 2.
-QList<QVariantMap> rowsOf(const QStringList &specs)
+QList<QVariantMap> rowsOf(const QStringList &codes)
 {
     QList<QVariantMap> rows;
-    for (const QString &spec : specs)
-        rows << QVariantMap{{"key", spec.section('=', 0, 0)}, {"text", spec.section('=', 1)}};
+    for (const QString &code : codes)
+        rows << QVariantMap{{"key", code.section('=', 0, 0)}, {"text", code.section('=', 1)}};
     return rows;
 }
 
-// The rows as specs, a kept row that has gone marked with a trailing "~".
-QStringList specsOf(const PosRowModel &model)
+// The rows as codes, a kept row that has gone marked with a trailing "~".
+QStringList codesOf(const PosRowModel &model)
 {
     QStringList out;
     for (const QVariantMap &row : model.rows()) {
-        QString spec = row.value("key").toString();
+        QString code = row.value("key").toString();
         if (!row.value("text").toString().isEmpty())
-            spec += '=' + row.value("text").toString();
-        out << spec + (row.value("leaving").toBool() ? "~" : "");
+            code += '=' + row.value("text").toString();
+        out << code + (row.value("leaving").toBool() ? "~" : "");
     }
     return out;
 }
@@ -72,7 +72,7 @@ private slots:
         free.setRows(rowsOf(shown));
         QSignalSpy resets(&free, &QAbstractItemModel::modelReset);
         free.setRows(rowsOf(fresh));
-        QCOMPARE(specsOf(free), rested);
+        QCOMPARE(codesOf(free), rested);
         QCOMPARE(resets.count(), 0);
 
         PosRowModel model({"key", "text"}, byKey());
@@ -82,16 +82,16 @@ private slots:
         QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
         model.setTouched(true);
         model.setRows(rowsOf(fresh));
-        QCOMPARE(specsOf(model), held);
+        QCOMPARE(codesOf(model), held);
         // Released, the list stays as it is for the quiet time.
         model.setTouched(false);
         QVERIFY(model.held());
         model.setRows(rowsOf(fresh));
-        QCOMPARE(specsOf(model), held);
+        QCOMPARE(codesOf(model), held);
         QCOMPARE(moves.count() + removes.count(), 0);
         QSignalSpy settled(&model, &PosRowModel::settled);
         QVERIFY(settled.wait(1000));
-        QCOMPARE(specsOf(model), rested);
+        QCOMPARE(codesOf(model), rested);
     }
 
     // A touch within the quiet time starts it again.
@@ -106,9 +106,9 @@ private slots:
         QTest::qWait(40);
         model.setTouched(true);
         QTest::qWait(120);
-        QCOMPARE(specsOf(model), (QStringList{"a~", "b"}));
+        QCOMPARE(codesOf(model), (QStringList{"a~", "b"}));
         model.setTouched(false);
-        QTRY_COMPARE(specsOf(model), QStringList{"b"});
+        QTRY_COMPARE(codesOf(model), QStringList{"b"});
     }
 };
 
