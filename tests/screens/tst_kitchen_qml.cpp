@@ -572,7 +572,7 @@ private slots:
         QTRY_VERIFY(find(QStringLiteral("laneColumn_confirmed")));
         QTest::qWait(100);
         int lanes = 0;
-        for (const QString &key : {"new", "confirmed", "preparing", "ready"}) {
+        for (const QString &key : QStringList{"new", "confirmed", "preparing", "ready"}) {
             QQuickItem *list = findIn(find(QStringLiteral("laneColumn_") + key), QStringLiteral("laneList"));
             QVERIFY2(list, qPrintable(key));
             ++lanes;

@@ -343,10 +343,10 @@ QJsonObject terminalConsolidated(const QList<QJsonObject> &orders, const SlipRan
     QHash<qint64, qsizetype> tillOf;
     for (const QJsonValue &value : terminals) {
         tillOf.insert(qint64(number(value.toObject().value("id"))), tills.size());
-        tills.append(Till{value.toObject().value("name").toString()});
+        tills.append(Till{value.toObject().value("name").toString(), 0, {}});
     }
     const qsizetype elsewhere = tills.size();
-    tills.append(Till{QStringLiteral("Online and other")});
+    tills.append(Till{QStringLiteral("Online and other"), 0, {}});
     Shares methods;
     double tips = 0;
     for (const QJsonObject &order : orders) {
