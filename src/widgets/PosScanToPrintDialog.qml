@@ -84,6 +84,8 @@ PosDialogShell {
                 onAccepted: root.submit()
                 // Focused once it lies in the window, so a scanner types here at once.
                 Component.onCompleted: Qt.callLater(function() {
+                    if (!field)
+                        return
                     field.forceActiveFocus()
                     field.cursorPosition = field.text.length
                 })

@@ -16,7 +16,7 @@ PosDialogShell {
     closeAction: function() { Overlays.dismissFrom(root) }
 
     function pad(n) { return n < 10 ? "0" + n : String(n) }
-    Component.onCompleted: Qt.callLater(function() { hours.forceActiveFocus() })
+    Component.onCompleted: Qt.callLater(function() { if (hours) hours.forceActiveFocus() })
     function picked() { return pad(hours.currentIndex) + ":" + pad(minutes.currentIndex) }
 
     Item {

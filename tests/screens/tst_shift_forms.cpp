@@ -325,9 +325,19 @@ void TestShiftForms::aRefusalForAClosedShiftBringsTheOpenShiftCard()
     if (refused == u"sale") {
         rig.server.setReply("POST", sale_fixture::ordersPath, refusal);
         c.addToCart(sale_fixture::menuLine(c, 13));
-        const int read = rig.requestsTo("GET", bootstrapPath);
+        const qsizetype before = rig.server.requests().size();
         QCOMPARE(posWait(errorOf(c.submitOrder(true, "cash", 5.0))), message);
-        QCOMPARE(rig.requestsTo("GET", bootstrapPath), read);
+        // The refusal asks whether anything moved and, told nothing did, stops
+        // there (the sign-in's own late reads may still come before it).
+        QStringList after;
+        const QList<RecordedRequest> all = rig.server.requests();
+        for (qsizetype i = before; i < all.size(); ++i)
+            after << QString::fromLatin1(all[i].method + ' ' + all[i].path);
+        const qsizetype sale = after.indexOf(QStringLiteral("POST ") + QString::fromLatin1(sale_fixture::ordersPath));
+        const qsizetype check = after.lastIndexOf(QStringLiteral("GET ") + QString::fromLatin1(syncPath));
+        QVERIFY2(sale >= 0 && check > sale, qPrintable(after.join(" | ")));
+        QVERIFY2(!after.mid(check).contains(QStringLiteral("GET ") + QString::fromLatin1(bootstrapPath)),
+                 qPrintable(after.join(" | ")));
         QVERIFY(!c.bootstrap()->posBlocked);
         c.clearCart();
     }

@@ -10,7 +10,7 @@ AdminPanelFrame {
     property bool editing: false
 
     // After the overlay has focused the panel itself.
-    Component.onCompleted: Qt.callLater(function() { nameField.forceActiveFocus() })
+    Component.onCompleted: Qt.callLater(function() { if (nameField) nameField.forceActiveFocus() })
 
     PosDialogShell {
         anchors.fill: parent

@@ -12,7 +12,7 @@ AdminPanelFrame {
     readonly property bool item: form ? form.isItem : false
     readonly property bool create: form ? form.isCreate : true
     // After the overlay has focused the panel itself.
-    Component.onCompleted: if (!root.item || !root.create) Qt.callLater(function() { nameField.forceActiveFocus() })
+    Component.onCompleted: if (!root.item || !root.create) Qt.callLater(function() { if (nameField) nameField.forceActiveFocus() })
 
     // A price Save refused is brought into view with its word under it.
     Connections {

@@ -11,7 +11,7 @@ AdminPanelFrame {
     property QtObject form: null
     readonly property bool create: form ? form.isCreate : true
     // After the overlay has focused the panel itself.
-    Component.onCompleted: Qt.callLater(function() { groupName.forceActiveFocus() })
+    Component.onCompleted: Qt.callLater(function() { if (groupName) groupName.forceActiveFocus() })
 
     // An option whose price ± Save refused is brought into view with its word under it.
     Connections {

@@ -17,7 +17,7 @@ AdminPanelFrame {
     property var statuses: ["available", "occupied", "reserved", "cleaning"]
 
     // After the overlay has focused the panel itself.
-    Component.onCompleted: Qt.callLater(function() { nameField.forceActiveFocus() })
+    Component.onCompleted: Qt.callLater(function() { if (nameField) nameField.forceActiveFocus() })
 
     PosDialogShell {
         id: shell

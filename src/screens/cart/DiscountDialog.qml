@@ -15,7 +15,7 @@ PosDialogShell {
     title: root.state ? root.state.title : ""
     subtitle: root.state ? root.state.subtitle : ""
 
-    Component.onCompleted: Qt.callLater(function() { valueField.input.forceActiveFocus(); valueField.input.selectAll() })
+    Component.onCompleted: Qt.callLater(function() { if (!valueField) return; valueField.input.forceActiveFocus(); valueField.input.selectAll() })
 
     Column {
         width: parent.width

@@ -70,8 +70,9 @@ Column {
             if (text !== root.form.amountText)
                 text = Qt.binding(function() { return root.form ? root.form.amountText : "" })
         }
-        // The untouched "0" is replaced by what is typed, however the field got the focus.
-        onActiveFocusChanged: if (activeFocus && text === "0") Qt.callLater(function() { if (amount.text === "0") amount.selectAll() })
+        // The untouched "0" is replaced by what is typed, however the field got
+        // the focus; the card may be gone by the time the call runs.
+        onActiveFocusChanged: if (activeFocus && text === "0") Qt.callLater(function() { if (amount && amount.text === "0") amount.selectAll() })
         onAccepted: if (root.form) root.form.submit()
         PosText {
             id: prefix

@@ -1093,6 +1093,8 @@ Rectangle {
         target: root.state
         function onRowToFix(row) {
             Qt.callLater(function() {
+                if (!reviewColumn)
+                    return
                 // The filters have just given way: lay the cards out before measuring.
                 reviewColumn.forceLayout()
                 content.forceLayout()

@@ -94,20 +94,31 @@ bool PosMoneyScanGuard::handleKey(const PosKeyPress &press)
     // The window system's time of the key: a busy machine that handles keys
     // late must not spread a scanner's burst into a person's pace.
     const qint64 now = press.timestamp > 0 ? press.timestamp : m_clock();
+    // A clock that went back (the window system's wraps, another source's
+    // keys) starts a new run rather than joining the last.
+    const auto within = [this, now](qint64 limit) { return now >= m_lastAt && now - m_lastAt <= limit; };
     if (OrderBarcodeScan::isTerminator(press)) {
-        // The refused scan's own Enter or Tab, even one a little behind it:
-        // nothing may submit what the dialog holds in its place.
-        const bool scanEnds = m_dropping && now - m_lastAt <= OrderBarcodeScan::gapLimitMs;
-        m_dropping = false;
-        if (scanEnds)
+        // The refused scan's own Enter or Tab, even one a little behind it,
+        // or the Enter that ends a run at scanner pace: nothing may submit
+        // what the dialog holds in place of the code.
+        const bool scanEnds = m_dropping ? within(OrderBarcodeScan::gapLimitMs)
+                                         : m_pending.size() >= scanLength && within(OrderBarcodeScan::scanGapMs);
+        if (scanEnds) {
+            if (!m_dropping)
+                refuse();
+            m_pending.clear();
+            m_settle.stop();
+            m_dropping = false;
             return true;
+        }
+        m_dropping = false;
         replay();
         return false;
     }
     // A refused scan goes on as long as its keys keep within one code's gap,
     // so a burst that a busy machine spreads out still lands nowhere.
-    const bool inRun = m_dropping ? now - m_lastAt <= OrderBarcodeScan::gapLimitMs
-                                  : !m_pending.isEmpty() && now - m_lastAt <= OrderBarcodeScan::scanGapMs;
+    const bool inRun = m_dropping ? within(OrderBarcodeScan::gapLimitMs)
+                                  : !m_pending.isEmpty() && within(OrderBarcodeScan::scanGapMs);
     if (!inRun) {
         replay();
         m_dropping = false;
@@ -120,7 +131,7 @@ bool PosMoneyScanGuard::handleKey(const PosKeyPress &press)
     m_lastAt = now;
     if (!m_dropping) {
         m_pending.append(press);
-        if (m_pending.size() >= scanLength) {
+        if (m_pending.size() >= codeLength) {
             m_pending.clear();
             m_dropping = true;
             refuse();

@@ -13,10 +13,12 @@
 // While a money dialog is open (the opening float, closing a shift, the
 // discount, the payment sheets), a scanner's burst is neither money nor a
 // sale: its keys reach neither the dialog's field nor the ticket behind it.
-// A scanner types its characters a few milliseconds apart; a person never
-// does. So each character key waits one such gap: followed at once by more
-// (three or more in a run, or a run that ends in Enter or Tab) it was a scan
-// and is dropped with a word to the cashier; alone, it goes on as typed.
+// A scanner types its characters a few milliseconds apart and ends with Enter
+// or Tab; a quick person can roll a few keys as fast, but never a whole code,
+// and seldom ends a figure with Enter at that pace. So character keys at
+// scanner pace are held: a run that ends in Enter or Tab, or that grows to a
+// code's length, was a scan and is dropped with a word to the cashier; any
+// other run goes on to the field as typed once the keys pause.
 class PosMoneyScanGuard : public QObject
 {
     Q_OBJECT
@@ -24,8 +26,11 @@ class PosMoneyScanGuard : public QObject
 public:
     using Clock = std::function<qint64()>;
 
-    // The shortest run of characters taken for a scan.
+    // The shortest run of characters that, ended by Enter or Tab at scanner
+    // pace, is taken for a scan.
     static constexpr int scanLength = 3;
+    // A run this long is a scan without its Enter (the shortest retail code).
+    static constexpr int codeLength = 8;
 
     // Registers its handler with the keyboard on first use.
     static PosMoneyScanGuard *instance();

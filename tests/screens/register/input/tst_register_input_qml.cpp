@@ -181,29 +181,48 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
         QVERIFY2(toasts->messages().isEmpty(), qPrintable(toasts->messages().join('\n')));
     }
 
-    // Under a money dialog a code typed fast with Enter, and "1,25" at the
-    // same pace, are refused with a note each; nothing reaches the ticket.
+    // Keys stamped as the window system stamps them, so that a scanner's
+    // burst keeps its pace however slowly a loaded machine delivers it.
+    qint64 keyStamp = qint64(1) << 40;
+    void stampedKey(int k, const QString &text, qint64 gap)
+    {
+        keyStamp += gap;
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, k, Qt::NoModifier, text);
+            event.setTimestamp(quint64(keyStamp));
+            QCoreApplication::sendEvent(window, &event);
+        }
+    }
+
+    // Characters a pace (ms) apart, the first a pause after what came before.
+    void typeAtPace(const QString &text, int pace, bool enter = false)
+    {
+        qint64 gap = 1000;
+        for (const QChar ch : text) {
+            stampedKey(QTest::asciiToKey(ch.toLatin1()), QString(ch), gap);
+            gap = pace;
+            if (pace > 10)
+                QTest::qWait(pace);
+        }
+        if (enter)
+            stampedKey(Qt::Key_Return, QStringLiteral("\r"), pace);
+    }
+
+    // Under a money dialog a code with Enter, a code from a scanner that sends
+    // no Enter, and a short code with Enter are refused with a note each;
+    // nothing reaches the ticket.
     void expectScanRefused()
     {
         const int quantity = c().cart().first().quantity;
         toasts->toasts.clear();
-        typeFast(QStringLiteral("4006381333931"));
-        key(Qt::Key_Return);
-        typeFast(QStringLiteral("1,25"));
+        typeAtPace(QStringLiteral("4006381333931"), 2, true);
+        typeAtPace(QStringLiteral("4006381333931"), 2);
+        typeAtPace(QStringLiteral("125"), 2, true);
         QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
         QCOMPARE(c().cart().size(), 1);
         QCOMPARE(c().cart().first().quantity, quantity);
         const QString note = QStringLiteral("Scanning is paused while this dialog is open. Close it, then scan again.");
-        QCOMPARE(toasts->messages(), (QStringList{note, note}));
-    }
-
-    // A person's keys, a pause apart.
-    void typeSlowly(const QString &text)
-    {
-        for (const QChar ch : text) {
-            QTest::keyClick(window, ch.toLatin1());
-            QTest::qWait(120);
-        }
+        QCOMPARE(toasts->messages(), (QStringList{note, note, note}));
     }
 
     // A known code typed fast with Enter adds its item once more.
@@ -525,13 +544,18 @@ private slots:
             QCOMPARE(input->property("text").toString(), before);
             QMetaObject::invokeMethod(input, "selectAll");
         }
-        // A person's keys a pause apart are theirs: in the field, or nowhere.
-        typeSlowly(QStringLiteral("1,25"));
-        if (input)
-            QTRY_COMPARE(input->property("text").toString(), QStringLiteral("1,25"));
+        // A person's keys are theirs, a pause apart or rolled quickly: in the
+        // field, or nowhere.
+        for (const int pace : {120, 30}) {
+            if (input)
+                QMetaObject::invokeMethod(input, "selectAll");
+            typeAtPace(QStringLiteral("1,25"), pace);
+            if (input)
+                QTRY_COMPARE(input->property("text").toString(), QStringLiteral("1,25"));
+        }
         QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 100);
         QCOMPARE(c().cart().first().quantity, 1);
-        QVERIFY2(toasts->messages().size() == 2, qPrintable(toasts->messages().join('\n')));
+        QVERIFY2(toasts->messages().size() == 3, qPrintable(toasts->messages().join('\n')));
         closeOverlays();
         if (closing)
             posWait(std::move(*closing));
