@@ -128,10 +128,14 @@ bool PosMoneyScanGuard::handleKey(const PosKeyPress &press)
         m_dropping = false;
         return false;
     }
+    if (m_pending.isEmpty())
+        m_machinePace = true;
+    else if (!within(machineGapMs))
+        m_machinePace = false;
     m_lastAt = now;
     if (!m_dropping) {
         m_pending.append(press);
-        if (m_pending.size() >= codeLength) {
+        if (m_pending.size() >= codeLength && m_machinePace) {
             m_pending.clear();
             m_dropping = true;
             refuse();

@@ -17,8 +17,8 @@
 // or Tab; a quick person can roll a few keys as fast, but never a whole code,
 // and seldom ends a figure with Enter at that pace. So character keys at
 // scanner pace are held: a run that ends in Enter or Tab, or that grows to a
-// code's length, was a scan and is dropped with a word to the cashier; any
-// other run goes on to the field as typed once the keys pause.
+// code's length at a machine's pace, was a scan and is dropped with a word to
+// the cashier; any other run goes on to the field as typed once the keys pause.
 class PosMoneyScanGuard : public QObject
 {
     Q_OBJECT
@@ -29,8 +29,10 @@ public:
     // The shortest run of characters that, ended by Enter or Tab at scanner
     // pace, is taken for a scan.
     static constexpr int scanLength = 3;
-    // A run this long is a scan without its Enter (the shortest retail code).
+    // A run this long, every key at a machine's pace, is a scan without its
+    // Enter (the shortest retail code); a person's fastest roll is slower.
     static constexpr int codeLength = 8;
+    static constexpr qint64 machineGapMs = 20;
 
     // Registers its handler with the keyboard on first use.
     static PosMoneyScanGuard *instance();
@@ -72,6 +74,8 @@ private:
     // A scan already dropped goes on being dropped to its last key and its
     // Enter or Tab.
     bool m_dropping = false;
+    // Every key of the held run came at a machine's pace.
+    bool m_machinePace = true;
     bool m_replaying = false;
     QTimer m_settle;
 };

@@ -18,6 +18,7 @@
 #include "screens/payment/sheet_await.h"
 #include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/register/catalog/pos_catalog_state.h"
+#include "screens/register/input/pos_money_scan_guard.h"
 #include "screens/register/input/pos_register_input_state.h"
 #include "screens/shift/shift_dialogs.h"
 #include "services/scanner_connection_service.h"
@@ -546,12 +547,13 @@ private slots:
         }
         // A person's keys are theirs, a pause apart or rolled quickly: in the
         // field, or nowhere.
-        for (const int pace : {120, 30}) {
+        for (const auto &[typed, pace] : {std::pair{"1,25", 120}, {"1,25", 30}, {"12,500,000", 30}}) {
             if (input)
                 QMetaObject::invokeMethod(input, "selectAll");
-            typeAtPace(QStringLiteral("1,25"), pace);
+            typeAtPace(QString::fromLatin1(typed), pace);
+            QTRY_COMPARE(PosMoneyScanGuard::instance()->pendingCount(), 0);
             if (input)
-                QTRY_COMPARE(input->property("text").toString(), QStringLiteral("1,25"));
+                QTRY_COMPARE(input->property("text").toString(), QString::fromLatin1(typed));
         }
         QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 100);
         QCOMPARE(c().cart().first().quantity, 1);
