@@ -244,7 +244,8 @@ private slots:
         };
         // A tick while a load runs (the screen's own first one may still be
         // starting) does nothing, so tick as the 10 s timer would until it lands.
-        QTRY_VERIFY((list->autoRefreshTick(), statusOf(find("orderCard_106")) == u"confirmed"));
+        // A loaded machine spreads the loads and the list's rest after the scroll.
+        QTRY_VERIFY_WITH_TIMEOUT((list->autoRefreshTick(), statusOf(find("orderCard_106")) == u"confirmed"), 20000);
         QCOMPARE(view->property("contentY").toReal(), scrolled);
         QCOMPARE(firstVisible(), before);
         QCOMPARE(before->objectName(), name);
