@@ -102,9 +102,18 @@ QCoro::Task<void> PosController::loadNewOrderBaseline(PosSession session)
     const QJsonObject baseline = co_await std::move(baselineRequest);
     if (!g.valid() || m_newOrderBaselineLoaded)
         co_return;
-    if (const auto last = parseJsonIntOrNull(baseline.value(QStringLiteral("last_order_id")))) {
-        m_lastNewOrderId = *last;
-        KitchenRoundWatch::of(this).setNewOrdersAfter(*last);
+    std::optional<qint64> cursor = parseJsonIntOrNull(baseline.value(QStringLiteral("last_order_id")));
+    if (m_workMode == PosWorkMode::register_) {
+        // Orders that came while this register was closed are still new to
+        // its kitchen printer.
+        KitchenRoundWatch &watch = KitchenRoundWatch::of(this);
+        watch.restore(session.branchId, alertNow());
+        if (const std::optional<qint64> kept = watch.storedCursor(); kept && (!cursor || *kept <= *cursor))
+            cursor = kept;
+    }
+    if (cursor) {
+        m_lastNewOrderId = *cursor;
+        KitchenRoundWatch::of(this).setNewOrdersAfter(*cursor);
     }
     m_newOrderBaselineLoaded = true;
 }
@@ -247,6 +256,8 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
             playAlertCue(batchHasMarketplace ? AlertCue::marketplaceOrder : AlertCue::newOrder);
         }
         m_lastNewOrderId = highest;
+        if (m_workMode == PosWorkMode::register_)
+            KitchenRoundWatch::of(this).store(session.branchId, m_lastNewOrderId, alertNow());
         // Oldest first, so that the newest ends on top of the inbox.
         bool inboxChanged = false;
         for (auto it = quiet.crbegin(); it != quiet.crend(); ++it)
@@ -674,7 +685,9 @@ QCoro::Task<void> PosController::refreshRegisterBillAlerts(bool silent)
         detectRegisterBillAlerts(floorOrders);
         // A round a waiter adds to an open order is no new order: the floor
         // list shows it, and it prints here as a round of its own.
-        const QList<KitchenRoundToPrint> rounds = KitchenRoundWatch::of(this).newRounds(floorOrders);
+        KitchenRoundWatch &watch = KitchenRoundWatch::of(this);
+        watch.restore(session.branchId, alertNow());
+        const QList<KitchenRoundToPrint> rounds = watch.newRounds(floorOrders);
         for (const KitchenRoundToPrint &round : rounds) {
             if (!m_printJobs || isPlacedHere(round.order, round.orderId))
                 continue;
@@ -686,6 +699,7 @@ QCoro::Task<void> PosController::refreshRegisterBillAlerts(bool silent)
                                                round.source, options),
                        "kitchen ticket of a new round");
         }
+        watch.store(session.branchId, m_lastNewOrderId, alertNow());
         m_registerFloorOrders = floorOrders;
         m_registerFloorLoaded = true;
     } catch (const std::exception &error) {

@@ -568,6 +568,49 @@ private slots:
         QCOMPARE(orderIds(r.ctl->waiterAlerts()), (QList<qint64>{2, 9, 1}));
     }
 
+    // A register closed during service and started again: the waiter's new
+    // order and the round added to an order it knew reach its kitchen printer;
+    // what it printed before does not print again.
+    void aRestartedRegisterPrintsWhatCameWhileItWasClosed()
+    {
+        const auto withRounds = [](QJsonObject o, QList<qint64> rounds) {
+            QJsonArray items;
+            for (const qint64 round : rounds)
+                items.append(QJsonObject{{"name", "Dish"}, {"kot_round", round}});
+            o.insert("items", items);
+            return o;
+        };
+        const auto printed = [](const AlertRig &r) {
+            QSet<QString> out;
+            for (const RecordedKot &kot : r.rig.printJobs.kots)
+                out.insert(QStringLiteral("%1/%2").arg(kot.orderId).arg(kot.kotRound));
+            return out;
+        };
+        AlertRig r;
+        r.signIn();
+        r.state->baselineId = 10;
+        r.state->floor = QJsonArray{withRounds(order(10, "captain"), {1})};
+        r.cycle();
+        r.billCycle();
+        QVERIFY(r.rig.printJobs.kots.isEmpty());
+
+        r.restart();
+        r.now = r.now.addSecs(30 * 60);
+        r.state->baselineId = 11;
+        r.state->orders = QJsonArray{withRounds(order(11, "captain"), {1})};
+        r.state->floor = QJsonArray{withRounds(order(10, "captain"), {1, 2}), withRounds(order(11, "captain"), {1, 2})};
+        r.signIn();
+        r.cycle();
+        r.billCycle();
+        QCOMPARE(printed(r), (QSet<QString>{"10/2", "11/1", "11/2"}));
+        const qsizetype jobs = r.rig.printJobs.kots.size();
+        r.restart();
+        r.signIn();
+        r.cycle();
+        r.billCycle();
+        QCOMPARE(r.rig.printJobs.kots.size(), jobs);
+    }
+
     void inboxEditsNotifyAndStoreOnlyOnChange()
     {
         AlertRig r;

@@ -1,10 +1,21 @@
 #include "services/printing/kitchen_round_watch.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 
+#include "services/pos_preference_values.h"
 #include "utils/json_utils.h"
+
+namespace {
+
+QString storedKey(qint64 branchId)
+{
+    return QStringLiteral("pos_kitchen_rounds_seen_") + QString::number(branchId);
+}
+
+} // namespace
 
 KitchenRoundWatch &KitchenRoundWatch::of(QObject *owner)
 {
@@ -39,6 +50,7 @@ QList<KitchenRoundToPrint> KitchenRoundWatch::newRounds(const QList<QJsonObject>
             if (seen.contains(round))
                 continue;
             seen.insert(round);
+            m_changed = true;
             if (!m_baselineTaken && !(m_newOrdersAfter && *id > *m_newOrdersAfter))
                 continue;
             KitchenRoundToPrint next;
@@ -61,4 +73,76 @@ void KitchenRoundWatch::reset()
     m_baselineTaken = false;
     m_newOrdersAfter.reset();
     m_seen.clear();
+    m_restoredBranch.reset();
+    m_changed = false;
+    m_storedCursor.reset();
+}
+
+std::optional<KitchenRoundWatch::Stored> KitchenRoundWatch::stored(qint64 branchId, const QDateTime &now)
+{
+    const std::optional<QString> text = pos_preferences::text(storedKey(branchId));
+    if (!text)
+        return std::nullopt;
+    const QJsonObject root = QJsonDocument::fromJson(text->toUtf8()).object();
+    const std::optional<qint64> savedAt = parseJsonIntOrNull(root.value(QStringLiteral("saved_at")));
+    const qint64 age = savedAt ? now.toMSecsSinceEpoch() - *savedAt : -1;
+    if (age < 0 || age > keptForMs)
+        return std::nullopt;
+    Stored result;
+    result.lastOrderId = parseJsonIntOrNull(root.value(QStringLiteral("last_order_id")));
+    const QJsonObject seen = root.value(QStringLiteral("seen")).toObject();
+    for (auto it = seen.constBegin(); it != seen.constEnd(); ++it) {
+        bool ok = false;
+        const qint64 id = it.key().toLongLong(&ok);
+        if (!ok)
+            continue;
+        QSet<qint64> &rounds = result.seen[id];
+        for (const QJsonValue &round : it.value().toArray()) {
+            if (const std::optional<qint64> value = parseJsonIntOrNull(round))
+                rounds.insert(*value);
+        }
+    }
+    return result;
+}
+
+bool KitchenRoundWatch::restore(qint64 branchId, const QDateTime &now)
+{
+    if (m_restoredBranch == branchId)
+        return false;
+    if (m_restoredBranch)
+        reset();
+    m_restoredBranch = branchId;
+    std::optional<Stored> kept = stored(branchId, now);
+    if (!kept)
+        return false;
+    for (auto it = kept->seen.cbegin(); it != kept->seen.cend(); ++it)
+        m_seen[it.key()].unite(it.value());
+    m_storedCursor = kept->lastOrderId;
+    // What it saw then is the baseline: whatever came since is new.
+    m_baselineTaken = true;
+    return true;
+}
+
+void KitchenRoundWatch::store(qint64 branchId, std::optional<qint64> lastOrderId, const QDateTime &now)
+{
+    // The floor poll may store before the new-order poll has its cursor.
+    if (!lastOrderId)
+        lastOrderId = m_storedCursor;
+    if (!m_changed && lastOrderId == m_storedCursor)
+        return;
+    QJsonObject seen;
+    for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it) {
+        QList<qint64> rounds(it.value().cbegin(), it.value().cend());
+        std::sort(rounds.begin(), rounds.end());
+        QJsonArray list;
+        for (const qint64 round : rounds)
+            list.append(round);
+        seen.insert(QString::number(it.key()), list);
+    }
+    QJsonObject root{{QStringLiteral("saved_at"), now.toMSecsSinceEpoch()}, {QStringLiteral("seen"), seen}};
+    if (lastOrderId)
+        root.insert(QStringLiteral("last_order_id"), *lastOrderId);
+    pos_preferences::write(storedKey(branchId), QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact)));
+    m_changed = false;
+    m_storedCursor = lastOrderId;
 }

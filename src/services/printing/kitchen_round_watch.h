@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -41,6 +42,24 @@ public:
     void setNewOrdersAfter(qint64 orderId) { m_newOrdersAfter = orderId; }
     void reset();
 
+    // What a register had seen outlives a restart, so that what the waiters
+    // sent while it was closed still reaches its kitchen printer. Kept for
+    // the day's service only: a register started after longer begins anew.
+    static constexpr qint64 keptForMs = qint64(12) * 60 * 60 * 1000;
+    struct Stored
+    {
+        std::optional<qint64> lastOrderId; // the new-order poll's cursor
+        QHash<qint64, QSet<qint64>> seen;
+    };
+    static std::optional<Stored> stored(qint64 branchId, const QDateTime &now);
+    // Takes up what the branch's register had seen (once per branch); false
+    // when nothing recent is stored.
+    bool restore(qint64 branchId, const QDateTime &now);
+    // Stores what has been seen with the cursor when either changed since.
+    void store(qint64 branchId, std::optional<qint64> lastOrderId, const QDateTime &now);
+    // The new-order cursor the restored state carried.
+    std::optional<qint64> storedCursor() const { return m_storedCursor; }
+
     // The rounds the kitchen was sent, from the order's tickets and lines
     // ("kot_round"), ascending; none for an order not (yet) sent.
     static QList<qint64> roundsOf(const QJsonObject &order);
@@ -49,4 +68,7 @@ private:
     bool m_baselineTaken = false;
     std::optional<qint64> m_newOrdersAfter;
     QHash<qint64, QSet<qint64>> m_seen;
+    std::optional<qint64> m_restoredBranch;
+    bool m_changed = false;
+    std::optional<qint64> m_storedCursor;
 };

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "services/printing/kitchen_round_watch.h"
+#include "support/preference_sandbox.h"
 
 namespace {
 
@@ -60,6 +61,36 @@ private slots:
                  (QStringList{"1006/1", "1006/2"}));
         watch.reset();
         QVERIFY(watch.newRounds({floorOrder(6, {1, 2})}).isEmpty());
+    }
+
+    // A register closed during service and started again: rounds the waiters
+    // sent meanwhile (on an order it knew, or on a new one) print, those it had
+    // printed do not; the new-order cursor comes back with them. Stored state
+    // from another branch, or older than the service, is no baseline.
+    void whatWasSeenOutlivesARestart()
+    {
+        PreferenceSandbox preferences;
+        QVERIFY(preferences.renew());
+        const QDateTime closedAt = QDateTime::fromString("2026-12-17T12:00:00Z", Qt::ISODate);
+        {
+            KitchenRoundWatch before;
+            QVERIFY(!before.restore(7, closedAt));
+            QVERIFY(before.newRounds({floorOrder(1, {1})}).isEmpty());
+            QCOMPARE(named(before.newRounds({floorOrder(1, {1, 2})})), QStringList{"1001/2"});
+            before.store(7, 20, closedAt);
+        }
+        KitchenRoundWatch after;
+        QVERIFY(after.restore(7, closedAt.addSecs(600)));
+        QCOMPARE(after.storedCursor(), std::optional<qint64>(20));
+        QCOMPARE(named(after.newRounds({floorOrder(1, {1, 2, 3}), floorOrder(2, {1, 2})})),
+                 (QStringList{"1001/3", "1002/1", "1002/2"}));
+
+        for (const auto &[branch, at] : {std::pair{qint64(8), closedAt.addSecs(600)},
+                                         {qint64(7), closedAt.addSecs(13 * 60 * 60)}}) {
+            KitchenRoundWatch fresh;
+            QVERIFY(!fresh.restore(branch, at));
+            QVERIFY(fresh.newRounds({floorOrder(1, {1, 2, 3})}).isEmpty());
+        }
     }
 };
 
