@@ -16,6 +16,7 @@ Item {
     readonly property alias bannerState: alertState
 
     visible: alertState.shown
+    onVisibleChanged: if (visible) alertState.takePointer(dimArea)
 
     NewOrderAlertBannerState {
         id: alertState
@@ -27,6 +28,7 @@ Item {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, alertState.dimOpacity)
         MouseArea {
+            id: dimArea
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
             onClicked: alertState.dismiss()

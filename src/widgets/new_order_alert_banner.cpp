@@ -1,6 +1,13 @@
 #include "widgets/new_order_alert_banner.h"
 
+#include <QGuiApplication>
+#include <QInputDevice>
 #include <QJsonObject>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTouchEvent>
 
 #include "l10n/app_localizations.h"
 #include "providers/pos_controller.h"
@@ -172,5 +179,33 @@ void NewOrderAlertBannerState::dismiss()
         m_controller->dismissRegisterBannerAlert();
     } catch (const std::exception &error) {
         qWarning().noquote() << "[ALERTS] banner dismissal failed:" << error.what();
+    }
+}
+
+void NewOrderAlertBannerState::takePointer(QQuickItem *layer)
+{
+    QQuickWindow *window = layer ? layer->window() : nullptr;
+    if (!window)
+        return;
+    // Qt Quick takes no grab outside its own delivery: an item's grab is
+    // cancelled, and a handler's press ends far off the screen, where no card
+    // can take it as a tap.
+    if (QQuickItem *grabber = window->mouseGrabberItem())
+        grabber->ungrabMouse();
+    if (const Qt::MouseButtons held = QGuiApplication::mouseButtons(); held != Qt::NoButton) {
+        const QPointF away(-100000, -100000);
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+            if (!held.testFlag(button))
+                continue;
+            QMouseEvent release(QEvent::MouseButtonRelease, away, away, away, button, Qt::NoButton, Qt::NoModifier,
+                                QPointingDevice::primaryPointingDevice());
+            QCoreApplication::sendEvent(window, &release);
+        }
+    }
+    for (const QInputDevice *device : QInputDevice::devices()) {
+        if (device->type() != QInputDevice::DeviceType::TouchScreen)
+            continue;
+        QTouchEvent cancel(QEvent::TouchCancel, static_cast<const QPointingDevice *>(device));
+        QCoreApplication::sendEvent(window, &cancel);
     }
 }

@@ -41,6 +41,8 @@ struct NewOrderAlertBannerFacts
 // The state of NewOrderAlertBannerHost: the register controller's banner
 // alert of a new order while it shows, its auto-close timer, and the
 // dismissal that files it in the inbox and raises the next queued one.
+class QQuickItem;
+
 class NewOrderAlertBannerState : public QObject
 {
     Q_OBJECT
@@ -110,6 +112,9 @@ public:
     // For pictures without a register: shows the alert (its JSON form) as if
     // it were the controller's banner, with no timer and nothing to dismiss.
     Q_INVOKABLE void showPreview(const QVariantMap &alert, int extraCount, const QString &currency);
+    // A press or touch begun before the banner came ends on this layer:
+    // lifted, it acts on nothing the banner now covers.
+    Q_INVOKABLE void takePointer(QQuickItem *layer);
 
 signals:
     void changed();

@@ -292,6 +292,32 @@ private slots:
         QCOMPARE(r.ctl->waiterAlerts().size(), 2);
         QVERIFY(capturedQmlWarnings().isEmpty());
     }
+
+    // A finger or mouse already down on the screen when an order comes: its
+    // release under the banner opens nothing there, and the banner stays.
+    void aPressUnderTheBannerActsOnNothing()
+    {
+        AlertsRig r;
+        engine->rootContext()->setContextProperty("bannerController", r.ctl);
+        QQuickItem *root = load("import QtQuick\nimport Kovra.Alerts\nItem {\n"
+                                "  property int opened: 0\n"
+                                "  MouseArea { anchors.fill: parent; onClicked: parent.opened++ }\n"
+                                "  NewOrderAlertBannerHost { anchors.fill: parent; controller: bannerController } }",
+                                QSize(1280, 800));
+        QVERIFY(root);
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(40, 700));
+        QCOMPARE(root->property("opened").toInt(), 1);
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(40, 700));
+        r.poll({newOrder(101, "web")});
+        QTRY_VERIFY(find("newOrderAlertBanner"));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(40, 700));
+        QCOMPARE(root->property("opened").toInt(), 1);
+        QVERIFY(r.ctl->registerBannerAlert());
+        // The next tap is the dim layer's.
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(40, 700));
+        QVERIFY(!r.ctl->registerBannerAlert());
+        QCOMPARE(root->property("opened").toInt(), 1);
+    }
 };
 
 QTEST_MAIN(TestNewOrderBanner)
