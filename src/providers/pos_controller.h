@@ -743,12 +743,13 @@ private:
     std::optional<QJsonObject> m_tablesPayload;
     double m_amountPaid = 0.0;
     // A ticket stays with the location it was built at: a switch sets it aside
-    // and a switch back brings it again, never priced by another branch.
+    // and a switch back brings it again, never priced by another branch. A
+    // default one is an empty ticket.
     struct TicketAside
     {
         QList<CartLine> cart;
         QList<CartLine> waiterSentLines;
-        QString selectedPaymentMethod;
+        QString selectedPaymentMethod = QStringLiteral("cash");
         std::optional<qint64> tableId;
         std::optional<QString> tableName;
         std::optional<qint64> customerId;
@@ -766,6 +767,8 @@ private:
     };
     std::map<std::pair<qint64, qint64>, TicketAside> m_ticketsAside; // by restaurant and branch
     void keepTicketWithItsLocation(const PosSession &from, const PosSession &to);
+    // Trades the ticket on the register for that one, field by field.
+    void swapTicket(TicketAside &other);
     int m_cartRevision = 0;
     int m_cartRevealRevision = 0;
     std::optional<int> m_cartRevealIndex;

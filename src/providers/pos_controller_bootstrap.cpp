@@ -761,9 +761,8 @@ QCoro::Task<PosUnsyncedCash> PosController::unsyncedShiftCash()
             continue;
         // What the receipt said was paid: the total the register worked out, and the tip.
         const OfflinePrintOrder sale = OfflinePrintAdapter::orderFromPending(*m_bootstrap, order);
-        const double tip = std::max(0.0, parseJsonDouble(payment.value(QStringLiteral("tip"))));
         ++cash.count;
-        cash.amount = roundMoney(cash.amount + sale.total + tip);
+        cash.amount = roundMoney(cash.amount + sale.total + sale.tip);
         cash.localUuids << order.localUuid;
     }
     co_return cash;

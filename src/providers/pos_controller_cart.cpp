@@ -197,25 +197,31 @@ void PosController::updateCartLineNotesAt(int index, const QString &notes)
         updateCartLineNotes(CartLine(m_cart.at(index)), notes);
 }
 
+void PosController::swapTicket(TicketAside &other)
+{
+    std::swap(m_cart, other.cart);
+    std::swap(m_waiterSentLines, other.waiterSentLines);
+    std::swap(m_selectedPaymentMethod, other.selectedPaymentMethod);
+    std::swap(m_tableId, other.tableId);
+    std::swap(m_tableName, other.tableName);
+    std::swap(m_customerId, other.customerId);
+    std::swap(m_customerName, other.customerName);
+    std::swap(m_orderNotes, other.orderNotes);
+    std::swap(m_discount, other.discount);
+    std::swap(m_openOrderId, other.openOrderId);
+    std::swap(m_openOrderHeld, other.openOrderHeld);
+    std::swap(m_localHeldUuid, other.localHeldUuid);
+    std::swap(m_ticketLabel, other.ticketLabel);
+    std::swap(m_parkedPaymentStatus, other.parkedPaymentStatus);
+    std::swap(m_openOrderNumber, other.openOrderNumber);
+    std::swap(m_guestCount, other.guestCount);
+    std::swap(m_amountPaid, other.amountPaid);
+}
+
 void PosController::clearCart()
 {
-    m_cart.clear();
-    m_waiterSentLines = {};
-    m_customerName.reset();
-    m_customerId.reset();
-    m_tableId.reset();
-    m_tableName.reset();
-    m_orderNotes.reset();
-    m_discount.reset();
-    m_openOrderId.reset();
-    m_openOrderNumber.reset();
-    m_openOrderHeld = false;
-    m_localHeldUuid.reset();
-    m_ticketLabel.reset();
-    m_parkedPaymentStatus.reset();
-    m_guestCount.reset();
-    m_amountPaid = 0.0;
-    m_selectedPaymentMethod = QStringLiteral("cash");
+    TicketAside empty;
+    swapTicket(empty);
     revealCartLine(std::nullopt);
     markCartChanged();
     scheduleDisplaySync();
@@ -227,12 +233,9 @@ void PosController::keepTicketWithItsLocation(const PosSession &from, const PosS
     if (from.restaurantId == to.restaurantId && from.branchId == to.branchId)
         return;
     if (!m_cart.isEmpty() || !m_waiterSentLines.isEmpty() || m_openOrderId || m_localHeldUuid) {
-        m_ticketsAside[{from.restaurantId, from.branchId}] =
-            TicketAside{m_cart,          m_waiterSentLines, m_selectedPaymentMethod, m_tableId,
-                        m_tableName,     m_customerId,      m_customerName,          m_orderNotes,
-                        m_discount,      m_openOrderId,     m_openOrderHeld,         m_localHeldUuid,
-                        m_ticketLabel,   m_parkedPaymentStatus, m_openOrderNumber,   m_guestCount,
-                        m_amountPaid};
+        TicketAside aside;
+        swapTicket(aside);
+        m_ticketsAside[{from.restaurantId, from.branchId}] = std::move(aside);
     }
     const auto kept = m_ticketsAside.find({to.restaurantId, to.branchId});
     if (kept == m_ticketsAside.end()) {
@@ -241,23 +244,7 @@ void PosController::keepTicketWithItsLocation(const PosSession &from, const PosS
     }
     TicketAside back = std::move(kept->second);
     m_ticketsAside.erase(kept);
-    m_cart = std::move(back.cart);
-    m_waiterSentLines = std::move(back.waiterSentLines);
-    m_selectedPaymentMethod = back.selectedPaymentMethod;
-    m_tableId = back.tableId;
-    m_tableName = back.tableName;
-    m_customerId = back.customerId;
-    m_customerName = back.customerName;
-    m_orderNotes = back.orderNotes;
-    m_discount = back.discount;
-    m_openOrderId = back.openOrderId;
-    m_openOrderHeld = back.openOrderHeld;
-    m_localHeldUuid = back.localHeldUuid;
-    m_ticketLabel = back.ticketLabel;
-    m_parkedPaymentStatus = back.parkedPaymentStatus;
-    m_openOrderNumber = back.openOrderNumber;
-    m_guestCount = back.guestCount;
-    m_amountPaid = back.amountPaid;
+    swapTicket(back);
     revealCartLine(std::nullopt);
     markCartChanged();
     scheduleDisplaySync();

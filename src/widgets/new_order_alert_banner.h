@@ -38,11 +38,11 @@ struct NewOrderAlertBannerFacts
     static QString typeLabelOf(const std::optional<QString> &orderType);
 };
 
+class QQuickItem;
+
 // The state of NewOrderAlertBannerHost: the register controller's banner
 // alert of a new order while it shows, its auto-close timer, and the
 // dismissal that files it in the inbox and raises the next queued one.
-class QQuickItem;
-
 class NewOrderAlertBannerState : public QObject
 {
     Q_OBJECT

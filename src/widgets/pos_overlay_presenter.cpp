@@ -88,15 +88,6 @@ QString contentAddress(const QVariant &content)
 }
 } // namespace
 
-bool PosOverlayPresenter::showsContentUnder(const QString &urlPrefix) const
-{
-    for (const Entry &e : m_entries) {
-        if (!e.closing && contentAddress(e.content).startsWith(urlPrefix))
-            return true;
-    }
-    return false;
-}
-
 QString PosOverlayPresenter::topContent() const
 {
     for (auto it = m_entries.crbegin(); it != m_entries.crend(); ++it) {

@@ -77,8 +77,6 @@ public:
     int count() const { return static_cast<int>(m_entries.size()); }
     bool hostAttached() const { return !m_host.isNull(); }
     qreal keyboardInset() const;
-    // Whether a surface still open (not closing) shows content from under this URL prefix.
-    bool showsContentUnder(const QString &urlPrefix) const;
     // The address of the surface on top (the last shown that is not closing); empty when none.
     QString topContent() const;
     // The engine of the attached host, for answers handed to QML.

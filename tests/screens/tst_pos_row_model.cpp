@@ -28,11 +28,6 @@ QStringList codesOf(const PosRowModel &model)
     return out;
 }
 
-PosRowModel::KeyOf byKey()
-{
-    return [](const QVariantMap &row) { return row.value("key").toString(); };
-}
-
 } // namespace
 
 // The rows behind the order and table lists: each delegate stays with its
@@ -68,14 +63,14 @@ private slots:
         QFETCH(QStringList, rested);
 
         // At rest the fresh rows apply at once, by key: nothing is reset.
-        PosRowModel free({"key", "text"}, byKey());
+        PosRowModel free({"key", "text"}, PosRowModel::byField("key"));
         free.setRows(rowsOf(shown));
         QSignalSpy resets(&free, &QAbstractItemModel::modelReset);
         free.setRows(rowsOf(fresh));
         QCOMPARE(codesOf(free), rested);
         QCOMPARE(resets.count(), 0);
 
-        PosRowModel model({"key", "text"}, byKey());
+        PosRowModel model({"key", "text"}, PosRowModel::byField("key"));
         model.setQuietTime(30ms);
         model.setRows(rowsOf(shown));
         QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
@@ -97,7 +92,7 @@ private slots:
     // A touch within the quiet time starts it again.
     void aNewTouchPutsTheRestOff()
     {
-        PosRowModel model({"key", "text"}, byKey());
+        PosRowModel model({"key", "text"}, PosRowModel::byField("key"));
         model.setQuietTime(80ms);
         model.setRows(rowsOf({"a", "b"}));
         model.setTouched(true);

@@ -105,9 +105,9 @@ private:
     FakeReply hours(const RecordedRequest &request, const Caller &caller, Branch &branch);
     FakeReply saveHours(const RecordedRequest &request, const Caller &caller, Branch &branch);
     QJsonObject hoursJson(qint64 branchId);
-    // An item as the register sells it: the current groups of its modifier ids.
     // The modifier groups an item carries, as they are now.
     QJsonArray groupsOf(const QJsonObject &item, const Branch &branch) const;
+    // An item as the register sells it: the current groups of its modifier ids.
     QJsonObject registerItem(QJsonObject item, const Branch &branch) const;
     // A table with the status the floor shows for it.
     QJsonObject withStatus(QJsonObject table, qint64 branchId) const;

@@ -34,6 +34,11 @@ public:
 
     explicit PosRowModel(const QStringList &roles, QObject *parent = nullptr);
     PosRowModel(const QStringList &roles, KeyOf keyOf, QObject *parent = nullptr);
+    // Rows keyed by the text of one of their fields.
+    static KeyOf byField(const QString &field)
+    {
+        return [field](const QVariantMap &row) { return row.value(field).toString(); };
+    }
 
     void setRows(const QList<QVariantMap> &rows);
     // What is shown; while held it can differ from what was last set.

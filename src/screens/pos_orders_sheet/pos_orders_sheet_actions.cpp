@@ -493,6 +493,12 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     if (!self || !self->m_shown)
         co_return;
     if (const bool *paidInSheet = std::get_if<bool>(&result); paidInSheet && *paidInSheet) {
+        // A split's cash part whose kick found the printer down: the drawer is
+        // tried once more now the bill is paid.
+        if (id && co_await PosCashDrawer::partDrawerShut(*id))
+            PosCashDrawer::kick();
+        if (!self || !self->m_shown)
+            co_return;
         self->startDetached(self->load());
         if (controller)
             co_await controller->refreshHeldOrderCount();

@@ -290,7 +290,6 @@ private:
     std::optional<Qt::ApplicationState> m_appState;
     QSet<QString> m_running;
     // Keyed by order, so a card's buttons only ever reach the order it shows.
-    PosRowModel m_rowModel{{QStringLiteral("order")},
-                           [](const QVariantMap &row) { return row.value(QStringLiteral("key")).toString(); }};
+    PosRowModel m_rowModel{{QStringLiteral("order")}, PosRowModel::byField(QStringLiteral("key"))};
     int m_revision = 0;
 };

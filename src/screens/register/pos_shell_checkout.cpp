@@ -636,8 +636,11 @@ QCoro::Task<void> PosShellState::printCheckout(qint64 orderId, QString orderNumb
     QPointer<PosShellState> self(this);
     // The cash is in the cashier's hand: a drawer the printer could not open
     // (printer down) opens once the queued receipt prints.
-    // So did a cash part of a split whose kick found the printer down.
-    const bool partShut = co_await PosCashDrawer::partDrawerShut(orderId);
+    // So did a cash part of a split whose kick found the printer down; a
+    // kitchen ticket alone leaves that to the receipt that follows it.
+    bool partShut = false;
+    if (withReceipt)
+        partShut = co_await PosCashDrawer::partDrawerShut(orderId);
     if (!self)
         co_return;
     bool drawerShut = false;

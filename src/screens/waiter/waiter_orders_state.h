@@ -76,6 +76,5 @@ private:
     QSet<qint64> m_expandedByHand;
     QSet<qint64> m_collapsedByHand;
     BillOpener m_billOpener;
-    PosRowModel m_cardModel{{QStringLiteral("card")},
-                            [](const QVariantMap &row) { return row.value(QStringLiteral("key")).toString(); }};
+    PosRowModel m_cardModel{{QStringLiteral("card")}, PosRowModel::byField(QStringLiteral("key"))};
 };

@@ -46,12 +46,6 @@ public:
     // sent while it was closed still reaches its kitchen printer. Kept for
     // the day's service only: a register started after longer begins anew.
     static constexpr qint64 keptForMs = qint64(12) * 60 * 60 * 1000;
-    struct Stored
-    {
-        std::optional<qint64> lastOrderId; // the new-order poll's cursor
-        QHash<qint64, QSet<qint64>> seen;
-    };
-    static std::optional<Stored> stored(qint64 branchId, const QDateTime &now);
     // Takes up what the branch's register had seen (once per branch); false
     // when nothing recent is stored.
     bool restore(qint64 branchId, const QDateTime &now);
@@ -65,6 +59,13 @@ public:
     static QList<qint64> roundsOf(const QJsonObject &order);
 
 private:
+    struct Stored
+    {
+        std::optional<qint64> lastOrderId; // the new-order poll's cursor
+        QHash<qint64, QSet<qint64>> seen;
+    };
+    static std::optional<Stored> stored(qint64 branchId, const QDateTime &now);
+
     bool m_baselineTaken = false;
     std::optional<qint64> m_newOrdersAfter;
     QHash<qint64, QSet<qint64>> m_seen;

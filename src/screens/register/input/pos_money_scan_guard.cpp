@@ -21,15 +21,22 @@ namespace {
 // has come before the wait ends even on a busy machine.
 constexpr int settleMs = 150;
 
+// Surfaces opened through the overlays whose content lies under these addresses.
+const QStringList &moneySurfaces()
+{
+    static const QStringList surfaces{QStringLiteral("qrc:/screens/payment/"), QStringLiteral("qrc:/screens/shift/"),
+                                      QStringLiteral("qrc:/screens/cart/DiscountDialog.qml")};
+    return surfaces;
+}
+
 } // namespace
 
 PosMoneyScanGuard::PosMoneyScanGuard(QObject *parent)
     : QObject(parent)
-    , m_clock(posInputClockMs)
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(settleMs);
-    connect(&m_settle, &QTimer::timeout, this, &PosMoneyScanGuard::settle);
+    connect(&m_settle, &QTimer::timeout, this, &PosMoneyScanGuard::replay);
     PosKeyboardHandlers::instance()->addHandler([this](const PosKeyPress &press, bool) { return handleKey(press); });
 }
 
@@ -37,13 +44,6 @@ PosMoneyScanGuard *PosMoneyScanGuard::instance()
 {
     static PosMoneyScanGuard *guard = new PosMoneyScanGuard(QCoreApplication::instance());
     return guard;
-}
-
-const QStringList &PosMoneyScanGuard::moneySurfaces()
-{
-    static const QStringList surfaces{QStringLiteral("qrc:/screens/payment/"), QStringLiteral("qrc:/screens/shift/"),
-                                      QStringLiteral("qrc:/screens/cart/DiscountDialog.qml")};
-    return surfaces;
 }
 
 int PosMoneyScanGuard::addCard(std::function<bool()> shown)
@@ -93,7 +93,7 @@ bool PosMoneyScanGuard::handleKey(const PosKeyPress &press)
     }
     // The window system's time of the key: a busy machine that handles keys
     // late must not spread a scanner's burst into a person's pace.
-    const qint64 now = press.timestamp > 0 ? press.timestamp : m_clock();
+    const qint64 now = press.timestamp > 0 ? press.timestamp : posInputClockMs();
     // A clock that went back (the window system's wraps, another source's
     // keys) starts a new run rather than joining the last.
     const auto within = [this, now](qint64 limit) { return now >= m_lastAt && now - m_lastAt <= limit; };
@@ -145,11 +145,6 @@ bool PosMoneyScanGuard::handleKey(const PosKeyPress &press)
     return true;
 }
 
-void PosMoneyScanGuard::settle()
-{
-    replay();
-}
-
 void PosMoneyScanGuard::replay()
 {
     m_settle.stop();
@@ -172,7 +167,6 @@ void PosMoneyScanGuard::replay()
 
 void PosMoneyScanGuard::refuse()
 {
-    emit scanRefused();
     showPosSnackBar(PosTranslationStore::text(QStringLiteral("menuScanPausedInDialog"),
                                               QStringLiteral("Scanning is paused while this dialog is open. "
                                                              "Close it, then scan again.")));

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -24,8 +23,6 @@ class PosMoneyScanGuard : public QObject
     Q_OBJECT
 
 public:
-    using Clock = std::function<qint64()>;
-
     // The shortest run of characters that, ended by Enter or Tab at scanner
     // pace, is taken for a scan.
     static constexpr int scanLength = 3;
@@ -37,8 +34,6 @@ public:
     // Registers its handler with the keyboard on first use.
     static PosMoneyScanGuard *instance();
 
-    // Surfaces opened through the overlays whose content lies under these addresses.
-    static const QStringList &moneySurfaces();
     // A money card shown in place rather than as an overlay, while the check
     // answers true; the id removes it.
     int addCard(std::function<bool()> shown);
@@ -47,17 +42,10 @@ public:
 
     // True when the key is held back or dropped.
     bool handleKey(const PosKeyPress &press);
-    void setClock(Clock clock) { m_clock = std::move(clock); }
     int pendingCount() const { return int(m_pending.size()); }
-
-signals:
-    // A scan was dropped.
-    void scanRefused();
 
 private:
     explicit PosMoneyScanGuard(QObject *parent = nullptr);
-    // The run has ended: a scan is dropped, a person's keys go on.
-    void settle();
     void replay();
     void refuse();
 
@@ -68,7 +56,6 @@ private:
     };
     std::vector<Card> m_cards;
     int m_nextCard = 1;
-    Clock m_clock;
     QList<PosKeyPress> m_pending;
     qint64 m_lastAt = 0;
     // A scan already dropped goes on being dropped to its last key and its
