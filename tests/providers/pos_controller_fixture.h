@@ -229,4 +229,27 @@ public:
     }
 };
 
+// A menu's modifier option and group, for item sheets.
+inline ModifierOption option(qint64 id, const QString &name, double price = 0)
+{
+    ModifierOption o;
+    o.id = id;
+    o.name = name;
+    o.priceAdjustment = price;
+    return o;
+}
+
+inline MenuModifier group(qint64 id, const QString &name, bool required, qint64 min, std::optional<qint64> max,
+                          QList<ModifierOption> options)
+{
+    MenuModifier g;
+    g.id = id;
+    g.name = name;
+    g.isRequired = required;
+    g.minSelections = min;
+    g.maxSelections = max;
+    g.options = options;
+    return g;
+}
+
 } // namespace ctl_fixture

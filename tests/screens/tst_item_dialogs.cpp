@@ -23,28 +23,6 @@ namespace {
 
 const QByteArray tablesPath = "/api/v1/pos/tables";
 
-ModifierOption option(qint64 id, const QString &name, double price = 0)
-{
-    ModifierOption o;
-    o.id = id;
-    o.name = name;
-    o.priceAdjustment = price;
-    return o;
-}
-
-MenuModifier group(qint64 id, const QString &name, bool required, qint64 min, std::optional<qint64> max,
-                   QList<ModifierOption> options)
-{
-    MenuModifier g;
-    g.id = id;
-    g.name = name;
-    g.isRequired = required;
-    g.minSelections = min;
-    g.maxSelections = max;
-    g.options = options;
-    return g;
-}
-
 MenuItem pizza()
 {
     MenuItem m;

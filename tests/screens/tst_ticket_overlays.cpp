@@ -151,16 +151,7 @@ void TestTicketOverlays::itemBelowZeroIsNotOffered()
     bread.id = 7;
     bread.name = QStringLiteral("Garlic bread");
     bread.price = 3.5;
-    MenuModifier extras;
-    extras.id = 510;
-    extras.name = QStringLiteral("Extras");
-    extras.maxSelections = 1;
-    ModifierOption cheese;
-    cheese.id = 5101;
-    cheese.name = QStringLiteral("Melted cheese");
-    cheese.priceAdjustment = -5;
-    extras.options = {cheese};
-    bread.modifiers = {extras};
+    bread.modifiers = {group(510, QStringLiteral("Extras"), false, 0, 1, {option(5101, QStringLiteral("Melted cheese"), -5)})};
     ModifierSheet::show(&c, bread);
     QTRY_VERIFY(find("addToTicket"));
     settle();
