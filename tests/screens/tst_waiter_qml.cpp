@@ -11,6 +11,7 @@
 #include "app/pos_root_router.h"
 #include "providers/cart_quick_pay_settings.h"
 #include "providers/pos_controller_sale_helpers.h"
+#include "screens/cart/pos_row_model.h"
 #include "services/pos_work_mode_storage.h"
 #include "support/qml_screen_harness.h"
 #include "widgets/pos_overlay_presenter.h"
@@ -284,6 +285,69 @@ private slots:
         rig->server.setReply("GET", posBase + "/floor-orders",
                              FakeReply::json(200, QJsonObject{{"orders", QJsonArray{floorOrder()}}}));
         posWait(rig->controller->refreshWaiterFloor());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // Filtered to Occupied, a table freed elsewhere while the mouse rests on
+    // the list shows its new status at once, greyed and closed to taps, and
+    // leaves the list once it rests; the counts follow the live tiles. Its
+    // area's last table going keeps the area until then too.
+    void tableLeavingTheFilterWhileHeld()
+    {
+        const auto floorWith = [this](const char *t1, const char *t2) {
+            const QJsonArray tables{QJsonObject{{"id", 1}, {"name", "T1"}, {"status", t1}, {"table_area_id", 5}},
+                                    QJsonObject{{"id", 2}, {"name", "T2"}, {"status", t2}, {"table_area_id", 5}},
+                                    QJsonObject{{"id", 3}, {"name", "Bar 1"}, {"status", "cleaning"}}};
+            rig->server.setReply("GET", posBase + "/tables",
+                                 FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"tables", tables},
+                                     {"table_areas", QJsonArray{QJsonObject{{"id", 5}, {"name", "Main hall"}}}}}}}));
+            posWait(rig->controller->refreshWaiterFloor());
+            posWait(rig->controller->refreshWaiterFloor()); // the first may have joined one begun before
+        };
+        const auto restore = qScopeGuard([floorWith] { floorWith("available", "occupied"); });
+        floorWith("occupied", "occupied");
+        QQuickItem *screen = load("import \"qrc:/screens/waiter\"\nWaiterTablesScreen {}", QSize(1024, 768));
+        QVERIFY(screen);
+        auto *model = qobject_cast<PosRowModel *>(
+            screen->property("tables").value<QObject *>()->property("sectionModel").value<QObject *>());
+        QVERIFY(model);
+        model->setQuietTime(100ms);
+        tap(find(QStringLiteral("waiterStatusChip_occupied")));
+        QTRY_VERIFY(!find(QStringLiteral("tableTile_3"))); // the chip lies on the list: it rests first
+        QVERIFY(find(QStringLiteral("tableTile_1")));
+        QVERIFY(find(QStringLiteral("tableTile_2")));
+
+        const auto tileOf = [this](const char *name) {
+            QQuickItem *tile = find(QString::fromLatin1(name));
+            return tile ? tile->property("tile").toMap() : QVariantMap();
+        };
+        const auto sectionCount = [this] {
+            return find(QStringLiteral("waiterTablesSection"))->property("section").toMap().value("count").toInt();
+        };
+        const QPoint onTheTitle(30, 30);
+        QTest::mousePress(window, Qt::LeftButton, {}, onTheTitle);
+        auto release = qScopeGuard([this, onTheTitle] { QTest::mouseRelease(window, Qt::LeftButton, {}, onTheTitle); });
+        QVERIFY(model->touched());
+        floorWith("available", "occupied");
+        QCOMPARE(tileOf("tableTile_1").value("status").toString(), QStringLiteral("available"));
+        QVERIFY(!find(QStringLiteral("tableTile_1"))->isEnabled());
+        QVERIFY(find(QStringLiteral("tableTile_1"))->opacity() < 1);
+        QVERIFY(find(QStringLiteral("tableTile_2"))->isEnabled());
+        QVERIFY(find(QStringLiteral("waiterTablesSummary"))->property("text").toString().contains("Showing 1"));
+        QCOMPARE(sectionCount(), 1);
+
+        floorWith("available", "available");
+        QCOMPARE(tileOf("tableTile_2").value("status").toString(), QStringLiteral("available"));
+        QVERIFY(!find(QStringLiteral("tableTile_2"))->isEnabled());
+        QCOMPARE(sectionCount(), 0);
+        QVERIFY(!find(QStringLiteral("waiterTablesEmpty")));
+
+        release.dismiss();
+        QTest::mouseRelease(window, Qt::LeftButton, {}, onTheTitle);
+        QTRY_VERIFY(!find(QStringLiteral("tableTile_1")));
+        QVERIFY(!find(QStringLiteral("tableTile_2")));
+        QVERIFY(!find(QStringLiteral("waiterTablesSection")));
+        QVERIFY(find(QStringLiteral("waiterTablesEmpty")));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

@@ -32,6 +32,9 @@ Item {
             y: Math.floor(index / root.grid.columns) * (root.grid.cardHeight + root.grid.gap)
             width: root.grid.cardWidth
             height: root.grid.cardHeight
+            // Left a held list (the waiter floor's filter), kept in its place until it rests.
+            enabled: modelData.leaving !== true
+            opacity: enabled ? 1 : 0.45
             tile: rules.tileFor(modelData, root.selectedTableId, root.billRequestedTableIds, root.highlightedTableIds,
                                 root.warnOccupiedWithoutOrder,
                                 typeof root.floorInfoFor === "function" ? root.floorInfoFor(modelData) : undefined,

@@ -41,33 +41,61 @@ WaiterTablesState::WaiterTablesState(QObject *parent) : WaiterScreenState(parent
 
 void WaiterTablesState::updateSectionModel()
 {
-    const auto tableKey = [](const QVariantMap &table) { return table.value(k("id")).toString(); };
-    QHash<QString, QVariantList> shownTables;
-    if (m_sectionModel.held()) {
-        for (const QVariantMap &row : m_sectionModel.rows())
-            shownTables.insert(row.value(k("key")).toString(),
-                               row.value(k("section")).toMap().value(k("tables")).toList());
-    }
     QList<QVariantMap> rows;
+    QHash<QString, qsizetype> freshAt;
     for (const QVariant &value : sectionList()) {
-        QVariantMap section = value.toMap();
+        const QVariantMap section = value.toMap();
         const QString key = section.value(k("title")).toString();
-        // Held, the tiles of a section keep their places too.
-        if (const auto shown = shownTables.constFind(key); shown != shownTables.cend()) {
-            QList<QVariantMap> before;
-            for (const QVariant &table : *shown)
-                before << table.toMap();
-            QList<QVariantMap> fresh;
-            for (const QVariant &table : section.value(k("tables")).toList())
-                fresh << table.toMap();
-            QVariantList kept;
-            for (const QVariantMap &table : PosRowModel::keepPlaces(before, fresh, tableKey))
-                kept << table;
-            section.insert(k("tables"), kept);
-        }
+        freshAt.insert(key, rows.size());
         rows << QVariantMap{{k("section"), section}, {k("key"), key}};
     }
+    if (m_sectionModel.held())
+        holdShownTiles(rows, freshAt);
     m_sectionModel.setRows(rows);
+    emit shownChanged();
+}
+
+// Held, every shown tile keeps its place, as the row model keeps sections. A
+// table that left the filter stays, marked leaving, but with the floor's
+// latest content so its new status shows; a section left with none that pass
+// stays too. The counts are of the tiles that still pass.
+void WaiterTablesState::holdShownTiles(QList<QVariantMap> &rows, const QHash<QString, qsizetype> &freshAt) const
+{
+    const auto tableKey = [](const QVariantMap &table) { return table.value(k("id")).toString(); };
+    const auto tablesOf = [](const QVariantMap &section) {
+        QList<QVariantMap> out;
+        for (const QVariant &table : section.value(k("tables")).toList())
+            out << table.toMap();
+        return out;
+    };
+    QHash<QString, QVariantMap> onFloor;
+    for (const QJsonObject &table : floorTables()) {
+        const QVariantMap map = table.toVariantMap();
+        onFloor.insert(tableKey(map), map);
+    }
+    for (const QVariantMap &shown : m_sectionModel.rows()) {
+        const QString key = shown.value(k("key")).toString();
+        const auto at = freshAt.constFind(key);
+        QVariantMap section = at != freshAt.cend() ? rows.at(*at).value(k("section")).toMap()
+                                                   : shown.value(k("section")).toMap();
+        const QList<QVariantMap> before = tablesOf(shown.value(k("section")).toMap());
+        const QList<QVariantMap> fresh = at != freshAt.cend() ? tablesOf(section) : QList<QVariantMap>();
+        QVariantList kept;
+        for (QVariantMap table : PosRowModel::keepPlaces(before, fresh, tableKey)) {
+            if (table.value(k("leaving")).toBool()) {
+                table = onFloor.value(tableKey(table), table);
+                table.insert(k("leaving"), true);
+            }
+            kept << table;
+        }
+        section.insert(k("tables"), kept);
+        section.insert(k("count"), fresh.size());
+        const QVariantMap row{{k("section"), section}, {k("key"), key}};
+        if (at != freshAt.cend())
+            rows[*at] = row;
+        else
+            rows << row;
+    }
 }
 
 void WaiterTablesState::setSearch(const QString &text)
@@ -196,7 +224,7 @@ QString WaiterTablesState::emptyKind() const
 {
     if (!controller() || (controller()->waiterTables().isEmpty() && !loading()))
         return k("noTables");
-    return sections().isEmpty() ? k("noMatch") : QString();
+    return m_sectionModel.count() == 0 ? k("noMatch") : QString();
 }
 
 void WaiterTablesState::tapAll()

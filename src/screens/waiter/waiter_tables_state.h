@@ -27,8 +27,8 @@ class WaiterTablesState : public WaiterScreenState
     Q_PROPERTY(QVariantList billRequestedIds READ billRequestedIds NOTIFY changed)
     Q_PROPERTY(QVariantList openTicketIds READ openTicketIds NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    // "noTables", "noMatch" or "" (sections shown).
-    Q_PROPERTY(QString emptyKind READ emptyKind NOTIFY changed)
+    // "noTables", "noMatch" or "" (sections shown, also held ones that left).
+    Q_PROPERTY(QString emptyKind READ emptyKind NOTIFY shownChanged)
 
 public:
     using ActionsOpener = std::function<QCoro::Task<std::optional<QString>>(QVariantMap)>;
@@ -74,6 +74,8 @@ public:
     void setBillOpener(BillOpener opener) { m_billOpener = std::move(opener); }
 
 signals:
+    // The section model took new rows (after "changed", or as the held list rests).
+    void shownChanged();
     void openOrderEntry();
     void searchCleared();
 
@@ -91,6 +93,7 @@ private:
     QCoro::Task<void> setStatus(QString status, qint64 tableId, QString toast);
     QList<qint64> mine() const;
     void updateSectionModel();
+    void holdShownTiles(QList<QVariantMap> &rows, const QHash<QString, qsizetype> &freshAt) const;
 
     waiter::TablesFilter m_filter;
     PosRowModel m_sectionModel{{QStringLiteral("section")},
