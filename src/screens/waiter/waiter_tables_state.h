@@ -96,8 +96,7 @@ private:
     void holdShownTiles(QList<QVariantMap> &rows, const QHash<QString, qsizetype> &freshAt) const;
 
     waiter::TablesFilter m_filter;
-    PosRowModel m_sectionModel{{QStringLiteral("section")},
-                               [](const QVariantMap &row) { return row.value(QStringLiteral("key")).toString(); }};
+    PosRowModel m_sectionModel{{QStringLiteral("section")}, PosRowModel::byField(QStringLiteral("key"))};
     ActionsOpener m_actionsOpener;
     OpenTableOpener m_openTableOpener;
     BillOpener m_billOpener;
