@@ -38,6 +38,26 @@ PosMoneyScanGuard::PosMoneyScanGuard(QObject *parent)
     m_settle.setInterval(settleMs);
     connect(&m_settle, &QTimer::timeout, this, &PosMoneyScanGuard::replay);
     PosKeyboardHandlers::instance()->addHandler([this](const PosKeyPress &press, bool) { return handleKey(press); });
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool PosMoneyScanGuard::eventFilter(QObject *watched, QEvent *event)
+{
+    // Keys still held go to the field before a tap acts: "Open shift" right
+    // after typing the float reads the float typed.
+    if (!m_pending.isEmpty() && watched->isWindowType()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            replay();
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 PosMoneyScanGuard *PosMoneyScanGuard::instance()

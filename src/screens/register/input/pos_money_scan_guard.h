@@ -44,6 +44,9 @@ public:
     bool handleKey(const PosKeyPress &press);
     int pendingCount() const { return int(m_pending.size()); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     explicit PosMoneyScanGuard(QObject *parent = nullptr);
     void replay();

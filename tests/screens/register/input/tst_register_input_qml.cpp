@@ -551,6 +551,12 @@ private slots:
             if (input)
                 QMetaObject::invokeMethod(input, "selectAll");
             typeAtPace(QString::fromLatin1(typed), pace);
+            if (input && pace < 100) {
+                // A tap at once (the dialog's button, say) finds the keys in the field.
+                QTest::mouseClick(window, Qt::LeftButton, {},
+                                  input->mapToScene(QPointF(input->width() - 8, input->height() / 2)).toPoint());
+                QCOMPARE(input->property("text").toString(), QString::fromLatin1(typed));
+            }
             QTRY_COMPARE(PosMoneyScanGuard::instance()->pendingCount(), 0);
             if (input)
                 QTRY_COMPARE(input->property("text").toString(), QString::fromLatin1(typed));
