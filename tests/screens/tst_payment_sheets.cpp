@@ -90,6 +90,8 @@ private slots:
     void splitWithoutRemainingNeverCountsAsPaid();
     void splitRecordsTwoPaymentsAndClosesPaid();
     void splitRefusesBadInput();
+    void splitAmountAboveTheBalanceIsRefusedAsTyped_data();
+    void splitAmountAboveTheBalanceIsRefusedAsTyped();
     void splitLoadFailureAndLateAnswer();
 
     void sheetsLoadClean_data();
@@ -513,6 +515,44 @@ void TestPaymentSheets::splitRefusesBadInput()
     state.recordPayment();
     QCOMPARE(qr.count(), 1);
     QVERIFY(*state.qrSubmission() == PaymentSubmission::make(QStringLiteral("phonepe")));
+    QCOMPARE(rig->server.requestsTo("POST", paymentsPath).size(), 0);
+}
+
+void TestPaymentSheets::splitAmountAboveTheBalanceIsRefusedAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("the balance") << "20.15" << "full" << false << true;
+    QTest::newRow("part of it") << "10" << "" << false << true;
+    QTest::newRow("a cent above") << "20.16" << "" << true << false;
+    QTest::newRow("grouped millions") << "12,500,000" << "" << true << false;
+    QTest::newRow("decimal comma") << "1,25" << "" << false << false;
+}
+
+// Above the balance the field says so as it is typed, no chip claims it is
+// the balance and Charge is not offered; pressed anyway, nothing is posted.
+void TestPaymentSheets::splitAmountAboveTheBalanceIsRefusedAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, chip);
+    QFETCH(bool, refused);
+    QFETCH(bool, offered);
+    PosController &c = signedIn();
+    rig->server.setReply("GET", paymentsPath, FakeReply::json(200, summary(9.85, 20.15, "partial")));
+    SplitBillSheetState state(QJsonObject{{"id", 31}, {"total", 30.0}, {"amount_due", 20.15}}, "USD", {}, &c);
+    QTRY_VERIFY(!state.loading());
+    for (const QString &method : {QStringLiteral("cash"), QStringLiteral("card")}) {
+        state.selectMethod(method);
+        state.setAmountText(typed);
+        QCOMPARE(state.amountText(), typed);
+        QCOMPARE(state.selectedChip(), chip);
+        QCOMPARE(state.amountNote() == u"Amount exceeds remaining balance", refused);
+        QCOMPARE(state.primaryEnabled(), offered);
+        if (!offered)
+            state.recordPayment();
+    }
     QCOMPARE(rig->server.requestsTo("POST", paymentsPath).size(), 0);
 }
 

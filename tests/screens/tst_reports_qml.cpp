@@ -22,6 +22,7 @@ namespace {
 const QByteArray docPath = "/api/v1/pos/reports/thermal-print";
 const QByteArray ordersPath = "/api/v1/pos/admin/orders";
 const QByteArray openPath = "/api/v1/pos/shift/open";
+const QByteArray summaryPath = "/api/v1/pos/shift/summary";
 
 QJsonObject mixDocument()
 {
@@ -68,6 +69,7 @@ private slots:
     void statusLegendAndInsightsLook();
     void shiftDialogBarrierNeverCloses();
     void openShiftFromTheDialog();
+    void closeShiftCountStaysPutWhileTyped();
     void dayEndListPrintsOneAtATime();
     void handheldTabKeepsBothModes();
     void insightsAskAfterTheCookie();
@@ -266,6 +268,41 @@ void TestReportsQml::shiftDialogBarrierNeverCloses()
     QTRY_VERIFY(answer.has_value());
     QVERIFY(!*answer);
     QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// Typing a count through a decimal comma ("1,25", no amount yet) keeps the
+// counted row and the variance banner, so the field never moves under the
+// cashier's next click.
+void TestReportsQml::closeShiftCountStaysPutWhileTyped()
+{
+    Rig rig;
+    rig.startSignedIn();
+    rig.server.setReply("GET", summaryPath,
+                        FakeReply::json(200, wrapped(QJsonObject{{"summary", QJsonObject{{"opening_float", 50},
+                                                                                          {"cash_from_sales", 75.5},
+                                                                                          {"expected_cash", 125.5}}}})));
+    QVERIFY(load("PosOverlayHost {}", QSize(1366, 768)));
+    auto closing = PosCloseShiftDialog::show(rig.controller.get());
+    QQuickItem *counted = nullptr;
+    QTRY_VERIFY((counted = find("shiftCounted")) && counted->hasActiveFocus());
+    QTRY_COMPARE(counted->property("text").toString(), QStringLiteral("125.50"));
+    QQuickItem *banner = find("shiftVarianceBanner");
+    QVERIFY(banner && banner->isVisible());
+    // Within the dialog, as it may still be easing in.
+    QQuickItem *dialog = find("closeShiftDialog");
+    const qreal top = counted->mapToItem(dialog, QPointF()).y();
+    for (const char key : QByteArray("1,25")) {
+        QTest::keyClick(window, key);
+        QCoreApplication::processEvents();
+        QCOMPARE(counted->mapToItem(dialog, QPointF()).y(), top);
+    }
+    QCOMPARE(counted->property("text").toString(), QStringLiteral("1,25"));
+    QVERIFY(banner->isVisible());
+    QVERIFY(find("shiftRow_counted"));
+    QCOMPARE(find("shiftVarianceText")->property("text").toString(), QString(QChar(0x2014)));
+    click("shiftCancel");
+    QVERIFY(!posWait(std::move(closing)));
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 

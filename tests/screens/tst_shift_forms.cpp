@@ -414,12 +414,15 @@ void TestShiftForms::closeDialogPrefillsAndShowsVariance_data()
     QTest::addColumn<QString>("counted");
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("countedRow");
-    QTest::newRow("pre-filled") << "125.50" << "balanced" << "$0.00 · Balanced" << true;
-    QTest::newRow("blank") << "" << "" << "" << false;
-    QTest::newRow("lone point") << "." << "short" << "-$125.50 · Short" << true;
-    QTest::newRow("over") << "126" << "over" << "+$0.50 · Over" << true;
-    QTest::newRow("short by 1") << "124.50" << "short" << "-$1.00 · Short" << true;
+    QTest::addColumn<QString>("countedRow");
+    // While the count is no amount, its row and the banner stay with a dash.
+    const QString dash = QString(QChar(0x2014));
+    QTest::newRow("pre-filled") << "125.50" << "balanced" << "$0.00 · Balanced" << "$125.50";
+    QTest::newRow("blank") << "" << "" << dash << dash;
+    QTest::newRow("decimal comma") << "1,25" << "" << dash << dash;
+    QTest::newRow("lone point") << "." << "short" << "-$125.50 · Short" << "$0.00";
+    QTest::newRow("over") << "126" << "over" << "+$0.50 · Over" << "$126.00";
+    QTest::newRow("short by 1") << "124.50" << "short" << "-$1.00 · Short" << "$124.50";
 }
 
 void TestShiftForms::closeDialogPrefillsAndShowsVariance()
@@ -427,7 +430,7 @@ void TestShiftForms::closeDialogPrefillsAndShowsVariance()
     QFETCH(QString, counted);
     QFETCH(QString, state);
     QFETCH(QString, text);
-    QFETCH(bool, countedRow);
+    QFETCH(QString, countedRow);
     Rig rig;
     rig.startSignedIn();
     rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
@@ -443,10 +446,14 @@ void TestShiftForms::closeDialogPrefillsAndShowsVariance()
     QCOMPARE(dialog.varianceState(), state);
     QCOMPARE(dialog.varianceText(), text);
     QStringList rows;
-    for (const QVariant &row : dialog.moneyRows())
+    QString countedAmount;
+    for (const QVariant &row : dialog.moneyRows()) {
         rows << row.toMap().value("key").toString();
+        if (rows.last() == u"counted")
+            countedAmount = row.toMap().value("amount").toString();
+    }
     // No change given: no row for it.
-    QCOMPARE(rows.contains("counted"), countedRow);
+    QCOMPARE(countedAmount, countedRow);
     QVERIFY(!rows.contains("change"));
 }
 

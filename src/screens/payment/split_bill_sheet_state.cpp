@@ -70,6 +70,14 @@ QVariantList SplitBillSheetState::paymentRows() const
     return out;
 }
 
+QString SplitBillSheetState::amountNote() const
+{
+    const QString note = m_amount.note();
+    if (note.isEmpty() && exceedsRemaining())
+        return AppLocalizations::instance()->splitBillAmountExceeds();
+    return note;
+}
+
 void SplitBillSheetState::setAmountText(const QString &text)
 {
     m_amount.edit(text);
@@ -111,10 +119,15 @@ bool SplitBillSheetState::isPartial() const
     return c > 0 && c + 0.001 < m_remaining;
 }
 
+bool SplitBillSheetState::exceedsRemaining() const
+{
+    return charge() > m_remaining + 0.001;
+}
+
 QString SplitBillSheetState::selectedChip() const
 {
     const double c = charge();
-    if (c > 0 && !isPartial())
+    if (c > 0 && !isPartial() && !exceedsRemaining())
         return QStringLiteral("full");
     if (isPartial() && std::abs(c - m_remaining / 2) <= 0.02)
         return QStringLiteral("half");
@@ -251,7 +264,7 @@ QString SplitBillSheetState::primaryIcon() const
 
 bool SplitBillSheetState::primaryEnabled() const
 {
-    if (m_submitting || charge() <= 0 || !fieldsHoldAmounts())
+    if (m_submitting || charge() <= 0 || !fieldsHoldAmounts() || exceedsRemaining())
         return false;
     if (isQrMethod() && isPartial())
         return false;
@@ -395,7 +408,7 @@ void SplitBillSheetState::recordPayment()
         showPosErrorSnackBar(l->splitBillInvalidAmount());
         return;
     }
-    if (amount > m_remaining + 0.001) {
+    if (exceedsRemaining()) {
         showPosErrorSnackBar(l->splitBillAmountExceeds());
         return;
     }

@@ -79,7 +79,8 @@ public:
     QString orderTotalText() const;
     QVariantList paymentRows() const;
     QString amountText() const { return m_amount.text(); }
-    QString amountNote() const { return m_amount.note(); }
+    // Why the amount is refused: unreadable, or above the balance.
+    QString amountNote() const;
     void setAmountText(const QString &text);
     QString noteText() const { return m_noteText; }
     void setNoteText(const QString &text);
@@ -90,6 +91,7 @@ public:
     double charge() const;
     double tendered() const;
     bool isPartial() const;
+    bool exceedsRemaining() const;
     // "full", "half", "third" or "".
     QString selectedChip() const;
     QString method() const { return m_method; }

@@ -114,9 +114,9 @@ Rectangle {
             readonly property var tone: kind === "over" ? Theme.statusColors("paid")
                                       : kind === "short" ? Theme.statusColors("cancelled") : null
             readonly property color ink: tone ? tone.fg : Theme.ink
-            visible: kind.length > 0
+            // Shown while the count is no amount too (neutral), so the field below stays put.
             width: parent.width
-            height: visible ? 44 : 0
+            height: 44
             radius: 12
             color: tone ? tone.bg : Theme.surface
             border.color: Theme.alpha(ink, 0.2)

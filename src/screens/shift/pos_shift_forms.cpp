@@ -317,8 +317,9 @@ QVariantList PosCloseShiftDialogState::moneyRows() const
             money(m_unsynced.amount), "plain");
     row(QStringLiteral("expected"), shiftText("shiftExpectedDrawer", "Expected in drawer"), money(expectedCash()),
         "emphasised");
-    if (!m_counted.text().trimmed().isEmpty() && m_counted.amount())
-        row(QStringLiteral("counted"), shiftText("shiftCounted", "Counted"), money(m_counted.value()), "plain");
+    // The row stays while the count is no amount yet, so the field below never moves as it is typed.
+    row(QStringLiteral("counted"), shiftText("shiftCounted", "Counted"),
+        countedHoldsAmount() ? money(m_counted.value()) : noFigure(), "plain");
     return rows;
 }
 
@@ -329,6 +330,16 @@ std::optional<double> PosCloseShiftDialogState::variance() const
     return shiftVariance(m_counted.value(), expectedCash());
 }
 
+bool PosCloseShiftDialogState::countedHoldsAmount() const
+{
+    return !m_counted.text().trimmed().isEmpty() && m_counted.amount();
+}
+
+QString PosCloseShiftDialogState::noFigure()
+{
+    return QString(QChar(0x2014));
+}
+
 double PosCloseShiftDialogState::expectedCash() const
 {
     return m_summary ? roundMoney(m_summary->expectedCash + m_unsynced.amount) : 0.0;
@@ -337,7 +348,7 @@ double PosCloseShiftDialogState::expectedCash() const
 QString PosCloseShiftDialogState::varianceState() const
 {
     const std::optional<double> v = variance();
-    if (!v || m_counted.text().trimmed().isEmpty() || !m_counted.amount())
+    if (!v || !countedHoldsAmount())
         return {};
     if (*v == 0)
         return QStringLiteral("balanced");
@@ -348,7 +359,7 @@ QString PosCloseShiftDialogState::varianceText() const
 {
     const QString state = varianceState();
     if (state.isEmpty())
-        return {};
+        return m_summary ? noFigure() : QString();
     const double v = *variance();
     const QString word = state == u"balanced" ? shiftText("shiftBalanced", "Balanced")
                          : state == u"over"   ? shiftText("shiftOver", "Over")

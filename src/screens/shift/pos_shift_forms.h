@@ -97,7 +97,7 @@ class PosCloseShiftDialogState : public QObject
     Q_PROPERTY(QVariantList methodRows READ methodRows NOTIFY changed)
     Q_PROPERTY(QString tipsLine READ tipsLine NOTIFY changed)
     Q_PROPERTY(QVariantList moneyRows READ moneyRows NOTIFY changed)
-    // "" (no banner), "balanced", "over" or "short".
+    // "" (no count yet: a neutral banner), "balanced", "over" or "short".
     Q_PROPERTY(QString varianceState READ varianceState NOTIFY changed)
     Q_PROPERTY(QString varianceText READ varianceText NOTIFY changed)
 
@@ -151,6 +151,9 @@ signals:
 
 private:
     QString money(double amount) const;
+    bool countedHoldsAmount() const;
+    // What the counted row and the variance show while the count is no amount.
+    static QString noFigure();
     // After a refusal: when the shift the register showed open before the
     // request is now known closed, the dialog gives way to the open-shift
     // card with the server's word.
