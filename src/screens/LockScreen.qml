@@ -274,11 +274,11 @@ PosAuthScaffold {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 Repeater {
                                     model: modelData
-                                    // A key keeps 8 px on both sides; the blank cell is bare, so
-                                    // the last row is 16 px narrower and centres on its own.
+                                    // Every cell, the bare blank one too, is 88 wide (a key and
+                                    // 8 px beside it), so the last row keeps the columns above.
                                     Item {
                                         objectName: modelData === "" ? "padBlank" : ""
-                                        width: modelData === "" ? 72 : 88
+                                        width: 88
                                         height: root.keyHeight
                                         Rectangle {
                                             readonly property bool blank: modelData === ""

@@ -103,7 +103,7 @@ void registerTypesOnce()
 }
 
 // The file dialog's rows in the theme's inks (see PosFileDialogRow.qml), and
-// the theme's text inputs and switches in place of Material's.
+// the theme's text inputs, drop-downs and switches in place of Material's.
 class FileDialogRowInterceptor : public QQmlAbstractUrlInterceptor
 {
 public:
@@ -118,6 +118,8 @@ public:
             return QUrl(QStringLiteral("qrc:/theme/PosMaterialTextField.qml"));
         if (path.endsWith(QLatin1String("/QtQuick/Controls/Material/TextArea.qml")))
             return QUrl(QStringLiteral("qrc:/theme/PosMaterialTextArea.qml"));
+        if (path.endsWith(QLatin1String("/QtQuick/Controls/Material/ComboBox.qml")))
+            return QUrl(QStringLiteral("qrc:/theme/PosMaterialComboBox.qml"));
         if (path.endsWith(QLatin1String("/QtQuick/Controls/Material/Switch.qml")))
             return QUrl(QStringLiteral("qrc:/theme/PosMaterialSwitch.qml"));
         return url;

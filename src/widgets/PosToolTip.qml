@@ -17,6 +17,13 @@ ToolTip {
     readonly property int overlays: Overlays.count
 
     visible: hovered && !covered && text.length > 0
+
+    // Above the control, or below it when the window's top edge leaves no
+    // room: pushed into the window it would sit on the control and what is
+    // beside it.
+    property bool below: false
+    y: below ? (parent ? parent.height + 8 : 0) : -implicitHeight - 24
+    onAboutToShow: below = parent !== null && parent.mapToItem(null, 0, 0).y < implicitHeight + 24 + topMargin
     onHoveredChanged: covered = false
     onOverlaysChanged: covered = true
 
@@ -26,14 +33,16 @@ ToolTip {
         onPressed: tip.covered = true
     }
 
+    // Inverted in each theme: a dark bubble on dark bars would read as part of them.
     contentItem: PosText {
         text: tip.text
-        color: "white"
+        color: Theme.dark ? "#0F172A" : "white"
         font.pixelSize: 12
         font.weight: 600
     }
     background: Rectangle {
+        objectName: "toolTipBubble"
         radius: 6
-        color: "#E60F172A"
+        color: Theme.dark ? "#F1F5F9" : "#E60F172A"
     }
 }

@@ -218,15 +218,18 @@ private slots:
         QCOMPARE(lock->digits(), QStringLiteral("70"));
         tap(find(QStringLiteral("padKeyBack")));
         QCOMPARE(lock->digits(), QStringLiteral("7"));
-        // Keys sit 88 px apart (8 px beside each); the bare blank cell leaves
-        // the last row 16 px narrower, so its 0 centres 8 px left of the 2.
+        // Keys sit 88 px apart, and the last row, bare blank cell and all,
+        // keeps the columns of the rows above.
         const auto centreX = [this](const char *name) {
             QQuickItem *key = find(QString::fromLatin1(name));
             return key ? key->mapToScene(QPointF(key->width() / 2, 0)).x() : -1000.0;
         };
         QCOMPARE(centreX("padKey2") - centreX("padKey1"), 88.0);
-        QCOMPARE(centreX("padKeyBack") - centreX("padKey0"), 88.0);
-        QCOMPARE(centreX("padKey2") - centreX("padKey0"), 8.0);
+        QCOMPARE(centreX("padKey0"), centreX("padKey8"));
+        QCOMPARE(centreX("padKeyBack"), centreX("padKey9"));
+        QQuickItem *blank = find(QStringLiteral("padBlank"));
+        QVERIFY(blank);
+        QCOMPARE(blank->mapToScene(QPointF(blank->width() / 2, 0)).x(), centreX("padKey7"));
 
         QVERIFY(!find(QStringLiteral("signOutDialog")));
         tap(find(QStringLiteral("signOutButton")));

@@ -82,6 +82,7 @@ const Snippet snippets[] = {
     {"OfflineBanner", "OfflineBanner { width: parent.width }"},
     {"PosKeyBadge", "Row { PosKeyBadge { label: 'F2' } PosKeyBadge { label: '⇧ Enter' } }"},
     {"PosToolTip", "Item { PosToolTip { text: 'Tip'; hovered: true } }"},
+    {"PosComboItem", "Column { width: 200; PosComboItem { text: '<b>Paid</b>' } }"},
     {"PosModalDim", "Popup { visible: true; modal: true; width: 100; height: 100; Overlay.modal: PosModalDim {} }"},
     {"PosIconButton", "PosIconButton { icon: 'close'; tooltip: 'Close' }"},
     {"PosDialogShell",
@@ -165,6 +166,9 @@ private slots:
     void inputsAndSwitchesWearTheTheme();
     void popupTextsReadOnTheirPopup_data();
     void popupTextsReadOnTheirPopup();
+    void dropDownListStandsOffAndMarksItsValue_data();
+    void dropDownListStandsOffAndMarksItsValue();
+    void toolTipStandsOffAndKeepsInTheWindow();
 
 private:
     QQuickItem *load(const QByteArray &body);
@@ -736,6 +740,102 @@ void TestQmlLoad::popupTextsReadOnTheirPopup()
     QVERIFY(texts >= 2);
     QMetaObject::invokeMethod(popup, "close");
     QTRY_VERIFY(!popup->property("visible").toBool());
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestQmlLoad::dropDownListStandsOffAndMarksItsValue_data()
+{
+    QTest::addColumn<QByteArray>("qml");
+    QTest::addColumn<bool>("dark");
+    // The style's own choices, and a screen's that names them for tests.
+    const QByteArray plain = "ComboBox { id: drop; objectName: 'owner'; width: 240; model: ['Pending', 'Paid', 'Refunded']; currentIndex: 1 }";
+    const QByteArray named = "ComboBox { id: drop; objectName: 'owner'; width: 240; textRole: 'name'; currentIndex: 1\n"
+                             "  model: [{ name: 'Patio' }, { name: '<i>Hall</i>' }, { name: 'Roof' }]\n"
+                             "  delegate: PosComboItem { required property var modelData; required property int index\n"
+                             "    box: drop; choice: index; text: modelData.name } }";
+    for (bool dark : {false, true}) {
+        const char *theme = dark ? " dark" : " light";
+        QTest::newRow(QByteArray("style's choices" + QByteArray(theme)).constData()) << plain << dark;
+        QTest::newRow(QByteArray("screen's choices" + QByteArray(theme)).constData()) << named << dark;
+    }
+}
+
+// A drop-down's list has an edge in the line colour and, in dark, a fill
+// raised above the sheets it opens on; its current value alone is marked,
+// the same way whoever made the choices.
+void TestQmlLoad::dropDownListStandsOffAndMarksItsValue()
+{
+    QFETCH(QByteArray, qml);
+    QFETCH(bool, dark);
+    PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
+    QQuickItem *root = load("PosWindowMaterial {}\n" + qml);
+    QVERIFY2(root, qPrintable(capturedWarnings.join('\n')));
+    QObject *box = find(QStringLiteral("owner"));
+    QVERIFY(box);
+    // Closed, it is outlined and filled as the text inputs are.
+    auto *field = box->property("background").value<QQuickItem *>();
+    QVERIFY(field);
+    QCOMPARE(field->property("color").value<QColor>(), PosTheme::surfaceMuted());
+    QCOMPARE(QQmlProperty::read(field, "border.color").value<QColor>(), PosTheme::border());
+    auto *popup = box->property("popup").value<QObject *>();
+    QVERIFY(popup);
+    QMetaObject::invokeMethod(popup, "open");
+    QTRY_VERIFY(popup->property("opened").toBool());
+
+    auto *edge = popup->property("background").value<QQuickItem *>();
+    QVERIFY(edge);
+    QCOMPARE(QQmlProperty::read(edge, "border.width").toReal(), 1.0);
+    QCOMPARE(QQmlProperty::read(edge, "border.color").value<QColor>(), PosTheme::border());
+    QCOMPARE(edge->property("color").value<QColor>(), dark ? PosTheme::surfaceMuted() : PosTheme::surface());
+
+    auto *list = popup->property("contentItem").value<QQuickItem *>();
+    QVERIFY(list);
+    QTRY_COMPARE(list->property("count").toInt(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, i));
+        QVERIFY(row);
+        auto *label = row->findChild<QQuickItem *>(QStringLiteral("comboItemText"));
+        QVERIFY2(label, "a kit choice");
+        QCOMPARE(label->property("textFormat").toInt(), 0); // Text.PlainText
+        const bool current = i == 1;
+        QCOMPARE(row->property("current").toBool(), current);
+        QCOMPARE(label->property("color").value<QColor>(), current ? PosTheme::primaryInk() : PosTheme::ink());
+        QCOMPARE(QQmlProperty::read(label, "font.weight").toInt() == QFont::Bold, current);
+    }
+    QMetaObject::invokeMethod(popup, "close");
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// A tooltip is the opposite of the theme (a dark bubble would melt into dark
+// bars), and a control at the window's top shows it below, not pushed over
+// the control and its neighbours.
+void TestQmlLoad::toolTipStandsOffAndKeepsInTheWindow()
+{
+    PosTheme::setBrightness(PosBrightness::dark);
+    QVERIFY(load("PosIconButton { objectName: 'topButton'; x: 300; y: 4; icon: 'close'; tooltip: 'Close'; tooltipDelay: 0 }\n"
+                 "PosIconButton { objectName: 'lowButton'; x: 300; y: 300; icon: 'close'; tooltip: 'Close'; tooltipDelay: 0 }"));
+    for (const char *name : {"topButton", "lowButton"}) {
+        QQuickItem *button = find(QString::fromLatin1(name));
+        QVERIFY(button);
+        QObject *tip = nullptr;
+        for (QObject *child : button->findChildren<QObject *>())
+            if (child->inherits("QQuickToolTip"))
+                tip = child;
+        QVERIFY(tip);
+        QTest::mouseMove(window, QPoint(600, 600));
+        QTest::mouseMove(window, centerOf(button));
+        QTRY_VERIFY2(tip->property("opened").toBool(), name);
+        auto *bubble = tip->property("background").value<QQuickItem *>();
+        QVERIFY(bubble);
+        QVERIFY(posContrast(bubble->property("color").value<QColor>(), PosTheme::surfaceMuted()) >= 4.5);
+        const QRectF area = bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height()));
+        const QRectF control = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        QVERIFY2(!area.intersects(control), name);
+        QCOMPARE(area.top() > control.bottom(), QByteArray(name) == "topButton");
+    }
+    QTest::mouseMove(window, QPoint(600, 600));
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 

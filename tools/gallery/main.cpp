@@ -219,6 +219,7 @@ const Scene scenes[] = {
     {"OrdersPanelHeld", 1280, 800},
     {"OrdersPanelOrders", 1280, 800},
     {"OrdersPanelCancelled", 1280, 800},
+    {"OrdersPanelCancelledCloseTip", 1366, 768},
     {"OrdersPanelError", 1280, 800},
     {"OrdersPanelEmptyOnline", 1280, 800},
     {"OrdersPanelEmptyPlatform", 1280, 800},
@@ -441,7 +442,8 @@ bool renderScene(QQmlEngine &engine, const Scene &scene, bool dark, const QDir &
     settle(1100);
     // A tooltip scene rests the pointer on its control until the tip shows.
     static const QHash<QString, QString> hoverTargets{{QStringLiteral("KitchenSortTip1366"), QStringLiteral("kitchenSortChip")},
-                                                      {QStringLiteral("KitchenStationTip1366"), QStringLiteral("kitchenStationChip")}};
+                                                      {QStringLiteral("KitchenStationTip1366"), QStringLiteral("kitchenStationChip")},
+                                                      {QStringLiteral("OrdersPanelCancelledCloseTip"), QStringLiteral("ordersClose")}};
     if (const QString target = hoverTargets.value(QLatin1String(scene.name)); !target.isEmpty()) {
         if (QQuickItem *item = findVisibleItem(window.contentItem(), target)) {
             const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

@@ -64,13 +64,13 @@ AdminPanelFrame {
                     Component.onCompleted: currentIndex = root.form ? indexOfValue(root.form.categoryId) : -1
                     onActivated: root.form.categoryId = currentValue
                     // Category names come from the server: shown as plain text.
-                    delegate: AdminActionMenuItem {
+                    delegate: PosComboItem {
                         required property var modelData
                         required property int index
                         objectName: "categoryChoice_" + index
-                        width: ListView.view ? ListView.view.width : implicitWidth
+                        box: categoryBox
+                        choice: index
                         text: modelData.name
-                        highlighted: categoryBox.highlightedIndex === index
                     }
                 }
             }

@@ -172,12 +172,12 @@ Rectangle {
                         currentIndex: root.state ? root.state.timezoneIndex : -1
                         onActivated: function(index) { root.state.timezone = model[index] }
                         // A stored zone comes from the server: shown as plain text.
-                        delegate: AdminActionMenuItem {
+                        delegate: PosComboItem {
                             required property var modelData
                             required property int index
-                            width: ListView.view ? ListView.view.width : implicitWidth
+                            box: timezoneBox
+                            choice: index
                             text: modelData
-                            highlighted: timezoneBox.highlightedIndex === index
                         }
                     }
                 }

@@ -228,12 +228,12 @@ AdminPanelFrame {
                             currentIndex: root.state ? root.state.paymentIndex : -1
                             onActivated: function(index) { root.state.changePaymentStatus(valueAt(index)) }
                             // Translated labels come from the server's catalogue: plain text.
-                            delegate: AdminActionMenuItem {
+                            delegate: PosComboItem {
                                 required property var modelData
                                 required property int index
-                                width: ListView.view ? ListView.view.width : implicitWidth
+                                box: paymentBox
+                                choice: index
                                 text: modelData.label
-                                highlighted: paymentBox.highlightedIndex === index
                             }
                         }
                         AdminChip {

@@ -72,13 +72,13 @@ AdminPanelFrame {
                     }
                     onActivated: function(index) { root.areaId = model[index].id }
                     // Area names come from the server: shown as plain text.
-                    delegate: AdminActionMenuItem {
+                    delegate: PosComboItem {
                         required property var modelData
                         required property int index
                         objectName: "areaChoice_" + index
-                        width: ListView.view ? ListView.view.width : implicitWidth
+                        box: areaBox
+                        choice: index
                         text: modelData.name
-                        highlighted: areaBox.highlightedIndex === index
                     }
                 }
             }
