@@ -235,6 +235,7 @@ public:
     Q_PROPERTY(bool canViewStaffReports READ canViewStaffReports NOTIFY changed)
     Q_PROPERTY(bool awaitingWorkspaceChoice READ awaitingWorkspaceChoice NOTIFY changed)
     Q_PROPERTY(bool isRefreshingWorkspace READ isRefreshingWorkspace NOTIFY changed)
+    Q_PROPERTY(bool canReturnToWorkspaceChoice READ canReturnToWorkspaceChoice NOTIFY changed)
     Q_PROPERTY(QString terminalCode READ terminalCodeText NOTIFY changed)
 
     // The rule of a right: the profile refuses a key it lacks, else the
@@ -257,6 +258,11 @@ public:
 
     bool awaitingWorkspaceChoice() const { return m_awaitingWorkspaceChoice; }
     bool isRefreshingWorkspace() const { return m_isRefreshingWorkspace; }
+    // The location is asked for right after a workspace was chosen on the picker.
+    bool canReturnToWorkspaceChoice() const
+    {
+        return m_locationAfterWorkspaceChoice && m_phase == PosAppPhase::contextPicker;
+    }
     const std::optional<QString> &terminalCode() const { return m_terminalCode; }
     QString terminalCodeText() const { return m_terminalCode.value_or(QString()); }
 
@@ -265,6 +271,8 @@ public:
     QCoro::Task<void> switchWorkMode(PosWorkMode mode);
     QCoro::Task<void> clearWorkModeAndPick();
     QCoro::Task<void> refreshWorkspacePermissions();
+    // From the location asked for after the workspace choice back to that choice.
+    void returnToWorkspaceChoice();
 
     // Restaurant and branch.
     QCoro::Task<void> selectRestaurant(qint64 restaurantId);
@@ -324,6 +332,7 @@ private:
     // Fields (initial values as the start of a run needs them).
     std::optional<PosWorkMode> m_workMode;
     bool m_awaitingWorkspaceChoice = false;
+    bool m_locationAfterWorkspaceChoice = false;
     bool m_isRefreshingWorkspace = false;
     std::optional<QString> m_terminalCode;
     std::optional<PosTerminalInfo> m_selectedTerminal;
@@ -444,7 +453,12 @@ private:
     // Stores the session (secret store); never throws.
     QCoro::Task<void> storeSession(PosSession session);
 
-    void setPhase(PosAppPhase phase) { m_phase = phase; }
+    void setPhase(PosAppPhase phase)
+    {
+        if (phase != PosAppPhase::contextPicker)
+            m_locationAfterWorkspaceChoice = false;
+        m_phase = phase;
+    }
     void notify();
     void clearError() { m_errorMessage.reset(); }
     void setError(const QString &message) { m_errorMessage = message; }

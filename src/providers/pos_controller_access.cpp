@@ -249,6 +249,8 @@ QCoro::Task<void> PosController::selectWorkMode(PosWorkMode mode)
         if (failed) {
             m_awaitingWorkspaceChoice = true;
             setPhase(PosAppPhase::modePicker);
+        } else if (m_phase == PosAppPhase::contextPicker) {
+            m_locationAfterWorkspaceChoice = true;
         }
         notify();
         co_return;
@@ -310,6 +312,17 @@ QCoro::Task<void> PosController::clearWorkModeAndPick()
     PosWorkModeStorage::clear(m_session->branchId);
     m_workMode.reset();
     stopSessionPollers();
+    setPhase(PosAppPhase::modePicker);
+    notify();
+}
+
+void PosController::returnToWorkspaceChoice()
+{
+    if (!m_session || !canReturnToWorkspaceChoice())
+        return;
+    m_workMode.reset();
+    m_awaitingWorkspaceChoice = true;
+    clearError();
     setPhase(PosAppPhase::modePicker);
     notify();
 }

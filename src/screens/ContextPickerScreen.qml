@@ -42,6 +42,15 @@ PosAuthScaffold {
     sidePanelAllowed: true
     heroPanel: Component { PosAuthHeroPanel {} }
 
+    readonly property bool canGoBack: picker.canGoBack === true && !picker.busy
+
+    // A dialog on top takes its own Escape.
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.visible && root.canGoBack && Overlays.count === 0
+        onActivated: picker.goBack()
+    }
+
     PosSlideFade {
         PosSurfaceCard {
             width: parent.width
@@ -51,6 +60,17 @@ PosAuthScaffold {
                 width: parent.width
                 spacing: 12
 
+                PosDialogButton {
+                    objectName: "backToWorkspaceButton"
+                    visible: picker.canGoBack === true
+                    kind: "text"
+                    icon: "arrow_back"
+                    // The icon lines up with the heading.
+                    x: -sidePadding
+                    enabled: !picker.busy
+                    text: L10n.text("contextBackToWorkspace", L10n.revision)
+                    onClicked: picker.goBack()
+                }
                 PosText {
                     width: parent.width
                     text: root.heading

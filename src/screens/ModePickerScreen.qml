@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kovra.Kit
+import Kovra.SettingsKit
 import Kovra.Screens
 import "qrc:/widgets"
 
@@ -18,6 +19,13 @@ PosAuthScaffold {
     // The gallery draws the screen from a stand-in with the same members.
     property var preview: null
     readonly property var picker: preview !== null ? preview : ownState
+
+    // Like the frame: no location's branding before the workspace is chosen.
+    PosBrandingSource {
+        id: locationBranding
+        controller: root.preview === null ? root.controller : null
+    }
+    branding: picker.workspacePending ? null : locationBranding.branding
 
     ModePickerState {
         id: ownState

@@ -45,6 +45,11 @@ ContextPickerState::Backend ContextPickerState::forController(PosController *con
             c->requestLogout();
     };
     b.showError = [](const QString &message) { showPosErrorSnackBar(message); };
+    b.canReturnToWorkspace = [c] { return c && c->canReturnToWorkspaceChoice(); };
+    b.returnToWorkspace = [c] {
+        if (c)
+            c->returnToWorkspaceChoice();
+    };
     return b;
 }
 
@@ -172,6 +177,12 @@ void ContextPickerState::signOut()
 {
     if (!m_busy && m_backend.logout)
         m_backend.logout();
+}
+
+void ContextPickerState::goBack()
+{
+    if (!m_busy && canGoBack() && m_backend.returnToWorkspace)
+        m_backend.returnToWorkspace();
 }
 
 void ContextPickerState::continueToNext()

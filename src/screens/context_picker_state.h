@@ -25,6 +25,7 @@ class ContextPickerState : public QObject
     Q_PROPERTY(qint64 selectedBranchId READ selectedBranchIdValue NOTIFY changed)         // -1: none
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool canContinue READ canContinue NOTIFY changed)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
     Q_PROPERTY(bool listsRestaurants READ listsRestaurants NOTIFY changed)
     Q_PROPERTY(QVariantList restaurantRows READ restaurantRows NOTIFY changed)
     Q_PROPERTY(QVariantList branchRows READ branchRows NOTIFY changed)
@@ -55,6 +56,9 @@ public:
         std::function<QCoro::Task<std::optional<PosLocationPreference>>(QString, qint64)> readLocation;
         std::function<void()> logout;
         std::function<void(QString)> showError;
+        // The workspace chooser came just before; it can be shown again.
+        std::function<bool()> canReturnToWorkspace;
+        std::function<void()> returnToWorkspace;
     };
 
     explicit ContextPickerState(QObject *parent = nullptr);
@@ -72,6 +76,7 @@ public:
     qint64 selectedBranchIdValue() const { return m_branchId.value_or(-1); }
     bool busy() const { return m_busy; }
     bool canContinue() const { return m_branchId.has_value() && !m_busy; }
+    bool canGoBack() const { return m_backend.canReturnToWorkspace && m_backend.canReturnToWorkspace(); }
     bool listsRestaurants() const;
     QVariantList restaurantRows() const;
     QVariantList branchRows() const;
@@ -91,6 +96,7 @@ public:
     Q_INVOKABLE void chooseRestaurant(qint64 restaurantId);
     Q_INVOKABLE void chooseBranch(qint64 branchId);
     Q_INVOKABLE void signOut();
+    Q_INVOKABLE void goBack();
     Q_INVOKABLE void continueToNext();
 
     QCoro::Task<void> restoreSavedSelection();

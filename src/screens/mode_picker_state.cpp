@@ -37,7 +37,14 @@ ModePickerState::Backend ModePickerState::forController(PosController *controlle
     b.canUseKitchen = [c] { return c && c->canUseKitchen(); };
     b.canAccessAdmin = [c] { return c && c->staffAdminCapabilities().canAccessAdmin; };
     b.canViewReports = [c] { return c && c->hasStaffPermission(QStringLiteral("view_reports")); };
-    b.frame = [c] { return PickerFrame::of(c.data()); };
+    // While the workspace is still to be chosen the location's bootstrap comes and
+    // goes (Manage loads it, the next rights refresh drops it); drawn from it, the
+    // chooser would swap logos and move every tile under the finger.
+    b.frame = [c] {
+        if (c && c->awaitingWorkspaceChoice())
+            return PickerFrame::of(std::nullopt, c->session(), c->serverUrl(), QString());
+        return PickerFrame::of(c.data());
+    };
     b.refreshPermissions = [c]() -> QCoro::Task<void> {
         if (c)
             co_await c->refreshWorkspacePermissions();

@@ -47,7 +47,7 @@ const FamilyCount kFamilies[] = {
     {"modifier", 10, 9, 1},
     {"lock", 8, 8, 0},
     {"terminal", 8, 8, 0},
-    {"context", 7, 6, 1},
+    {"context", 8, 6, 2},
     {"new", 7, 7, 0},
     {"register", 7, 4, 3},
     {"auto", 6, 6, 0},
@@ -313,8 +313,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1210));
-    QCOMPARE(kPosTextKeyCount, 1210);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1211));
+    QCOMPARE(kPosTextKeyCount, 1211);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -330,7 +330,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 511);
+    QCOMPARE(int(keys.size()) - getters, 512);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",

@@ -1,9 +1,12 @@
 // The three picker screens load offscreen without a QML warning in both
-// themes and both layouts, and the terminal picker drives the real
+// themes and both layouts; the workspace chooser holds its layout, the
+// location picker leads back to it, and the terminal picker drives the real
 // controller through a tap.
 #include <QtTest>
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -29,6 +32,21 @@ QJsonArray terminals(const QStringList &codes)
     for (const QString &code : codes)
         list.append(QJsonObject{{"id", id++}, {"code", code}, {"name", "Till " + code}});
     return list;
+}
+
+// A fresh sign-in, with the given rights and branches, waiting on the workspace chooser.
+void signInToTheChooser(Rig &rig, const QStringList &keys, int branches)
+{
+    rig.storeServer(rig.server.url());
+    QJsonObject reply = profileJson(keys, true, 42, branches);
+    reply.insert("token", "fresh-token");
+    rig.server.setReply("POST", loginPath, FakeReply::json(200, wrapped(reply)));
+    rig.answerMe(profileJson(keys, true, 42, branches));
+    PosController &controller = rig.make();
+    posWait(controller.initialize());
+    posWait(controller.login(QStringLiteral("asha@example.test"), QStringLiteral("pw")));
+    QCOMPARE(controller.phase(), PosAppPhase::modePicker);
+    QVERIFY(controller.awaitingWorkspaceChoice());
 }
 
 } // namespace
@@ -145,6 +163,102 @@ private slots:
         QQuickItem *signOut = QmlScreenHarness::find(QStringLiteral("signOutButton"));
         QVERIFY(signOut);
         QVERIFY(reachableByScrolling(signOut));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+    }
+
+    // Manage loads the location's bootstrap (with its logo) under the chooser and
+    // the next rights refresh drops it again: the tiles stay where they were.
+    void modePickerKeepsItsLayoutWhileTheLocationComesAndGoes()
+    {
+        const QStringList keys{"access_pos", "access_kitchen"};
+        Rig rig;
+        signInToTheChooser(rig, keys, 1);
+        PosController &controller = *rig.controller;
+
+        // The frame reads the platform's branding from the app's controller.
+        engine->rootContext()->setContextProperty(QStringLiteral("PosController"), &controller);
+        const auto unset = qScopeGuard(
+            [this] { engine->rootContext()->setContextProperty(QStringLiteral("PosController"), nullptr); });
+        window->resize(1366, 768);
+        std::unique_ptr<QQuickItem> item(load(QStringLiteral("ModePickerScreen"), &controller));
+        QVERIFY(item);
+        QTest::qWait(600); // the card slides in
+        QQuickItem *tile = QmlScreenHarness::find(QStringLiteral("registerTile"), item.get());
+        QVERIFY(tile);
+        const auto top = [tile] { return qRound(tile->mapToScene(QPointF(0, 0)).y()); };
+        const int first = top();
+
+        // The location brings a restaurant logo and the platform's own logo.
+        QImage wideLogo(600, 120, QImage::Format_RGB32);
+        wideLogo.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        wideLogo.save(&buffer, "PNG");
+        rig.server.setReply("GET", "/media/platform.png", FakeReply::raw(200, png, "image/png"));
+        rig.server.setReply("GET", "/media/logo.png", FakeReply::raw(200, png, "image/png"));
+        QJsonObject data = bootstrapJson(keys);
+        QJsonObject restaurant = data.value("restaurant").toObject();
+        restaurant.insert("logo_url", "/media/logo.png");
+        data.insert("restaurant", restaurant);
+        data.insert("platform", QJsonObject{{"name", "Brand"}, {"admin_logo_url", "/media/platform.png"}});
+        rig.answerBootstrap(data);
+        posWait(controller.refreshBootstrap());
+        QVERIFY(controller.bootstrap() && controller.bootstrap()->restaurant.logoUrl);
+        QTest::qWait(300); // time for a logo to arrive
+        QCOMPARE(top(), first);
+
+        posWait(controller.refreshWorkspacePermissions());
+        QVERIFY(!controller.bootstrap());
+        QTest::qWait(50);
+        QCOMPARE(top(), first);
+        item.reset();
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+    }
+
+    // The location asked for after the workspace choice leads back to the
+    // chooser by its button or by Escape; asked for from inside the app it does not.
+    void contextPickerReturnsToTheWorkspaceChooser()
+    {
+        const QStringList keys{"access_pos", "access_kitchen"};
+        Rig rig;
+        signInToTheChooser(rig, keys, 2);
+        PosController &controller = *rig.controller;
+        window->resize(1366, 768);
+
+        for (const bool byKey : {false, true}) {
+            posWait(controller.selectWorkMode(PosWorkMode::kitchen));
+            QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+            std::unique_ptr<QQuickItem> item(load(QStringLiteral("ContextPickerScreen"), &controller));
+            QVERIFY(item);
+            QQuickItem *back = find(item.get(), QStringLiteral("backToWorkspaceButton"));
+            QVERIFY(back);
+            QTRY_VERIFY(back->isVisible() && back->width() > 0);
+            QTest::qWait(600); // the card slides in
+            if (byKey)
+                QTest::keyClick(window, Qt::Key_Escape);
+            else
+                tap(back);
+            QTRY_COMPARE(controller.phase(), PosAppPhase::modePicker);
+            QVERIFY(controller.awaitingWorkspaceChoice());
+            QCOMPARE(controller.workMode(), std::nullopt);
+        }
+
+        rig.answerBootstrap(bootstrapJson(keys));
+        posWait(controller.selectWorkMode(PosWorkMode::register_));
+        QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+        posWait(controller.selectBranch(9));
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        posWait(controller.openLocationPicker());
+        QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+        std::unique_ptr<QQuickItem> item(load(QStringLiteral("ContextPickerScreen"), &controller));
+        QVERIFY(item);
+        QTest::qWait(600);
+        QVERIFY(!find(item.get(), QStringLiteral("backToWorkspaceButton"))->isVisible());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::qWait(50);
+        QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+        item.reset();
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
     }
 

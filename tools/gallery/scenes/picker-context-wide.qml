@@ -9,6 +9,7 @@ ContextPickerScreen {
         property int selectedBranchId: 11
         property bool busy: false
         property bool canContinue: true
+        property bool canGoBack: true
         property bool listsRestaurants: true
         property var restaurantRows: [{ id: 1, name: "Spice Route" }, { id: 2, name: "Harbour Grill" }]
         property var branchRows: [{ id: 10, name: "Indiranagar", isDefault: true },
@@ -27,5 +28,6 @@ ContextPickerScreen {
         function chooseBranch(id) { selectedBranchId = id }
         function continueToNext() {}
         function signOut() {}
+        function goBack() {}
     }
 }
