@@ -69,6 +69,17 @@ QHash<QString, QString> rowsOf(const QJsonObject &printObject)
     return rows;
 }
 
+// The slip's "Cashier: " line, or none.
+QString cashierLineOf(const QJsonObject &printObject)
+{
+    for (const QJsonValue &command : printObject.value("commands").toArray()) {
+        const QString text = command.toObject().value("text").toString();
+        if (text.startsWith(u"Cashier: "))
+            return text;
+    }
+    return {};
+}
+
 QStringList leftsOf(const QJsonObject &printObject)
 {
     QStringList lefts;
@@ -325,6 +336,54 @@ private slots:
         QCOMPARE(amount(one, "change_given"), roundMoney(20 - *sale.total));
     }
 
+    // The receipt names whoever took the last payment, not whoever created
+    // the order: a table's order the manager took, collected or paid by QR at
+    // the cashier's register; a bill part-paid by one and settled by the
+    // other; the cashier's order marked paid in the back office by the
+    // manager; a sale the cashier placed and was paid for at once.
+    void theReceiptNamesWhoTookThePayment_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("table order collected") << "collect" << "Sam Rivera";
+        QTest::newRow("table order paid by QR") << "qr" << "Sam Rivera";
+        QTest::newRow("bill settled by another") << "split" << "Sam Rivera";
+        QTest::newRow("marked paid by hand") << "by hand" << "Maya Patel";
+        QTest::newRow("sale paid when placed") << "sale" << "Sam Rivera";
+    }
+
+    void theReceiptNamesWhoTookThePayment()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, named);
+        const PosSession cashier = posWait(api.login(QStringLiteral("cashier@kovra-demo.test"), password, branch->url())).session;
+        qint64 id = 0;
+        if (road == u"collect" || road == u"qr") {
+            id = posWait(api.sendToKitchen(manager, input({burgers}, {}, 101))).id;
+            if (road == u"collect") {
+                posWait(api.payOrder(cashier, id, QJsonObject{{"method", "cash"}}));
+            } else {
+                posWait(api.payOrder(cashier, id, QJsonObject{{"method", "stripe"}}));
+                for (int poll = 0; poll < 3; ++poll)
+                    posWait(api.fetchPaymentStatus(cashier, id));
+            }
+        } else if (road == u"split") {
+            const PlacedPosOrder bill = posWait(api.createOrder(manager, input({burgers}, {{"method", "pay_later"}})));
+            id = bill.id;
+            posWait(api.addOrderPayment(manager, id, 10, QStringLiteral("card")));
+            posWait(api.addOrderPayment(cashier, id, roundMoney(*bill.total - 10), QStringLiteral("cash")));
+        } else if (road == u"by hand") {
+            id = posWait(api.createOrder(cashier, input({espresso}, {{"method", "pay_later"}}))).id;
+            posWait(api.updateAdminOrderPaymentStatus(manager, QString::number(id), QStringLiteral("paid"),
+                                                      QStringLiteral("cash")));
+        } else {
+            id = posWait(api.createOrder(cashier, input({espresso}, {{"method", "cash"}}))).id;
+        }
+        const QJsonObject receipt = posWait(api.fetchReceipt(manager, id));
+        QVERIFY2(!leftsOf(receipt).contains(QStringLiteral("Amount due")), qPrintable(leftsOf(receipt).join(" | ")));
+        QCOMPARE(cashierLineOf(receipt), QStringLiteral("Cashier: ") + named);
+    }
+
     // A state file of an older demo (part payments beside the order, a sale's
     // payment only on the order, no status log) loads and counts as before.
     void anOlderStateFileStillCounts()
@@ -369,6 +428,8 @@ private slots:
         QCOMPARE(first.value("to_status").toString(), QStringLiteral("confirmed"));
         QCOMPARE(first.value("user").toObject().value("name").toString(), QStringLiteral("Sam Rivera"));
         QCOMPARE(first.value("created_at").toString(), at);
+        // Its payments name no one: the receipt names who created the order.
+        QCOMPARE(cashierLineOf(posWait(api.fetchReceipt(manager, 2))), QStringLiteral("Cashier: Sam Rivera"));
     }
 
     // A payment status set by hand in the back office moves the money it

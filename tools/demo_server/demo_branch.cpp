@@ -184,7 +184,8 @@ struct DemoBranch::State
                                       QJsonObject &updated);
     // The order's totals from its priced lines, its type and the discount asked for.
     std::optional<FakeReply> totalOrder(QJsonObject &order, const QJsonObject &input, qint64 branchId);
-    std::optional<FakeReply> applyPayment(const QJsonObject &payment, QJsonObject &order, const QJsonValue &shiftId) const;
+    std::optional<FakeReply> applyPayment(const QJsonObject &payment, QJsonObject &order, const QJsonValue &shiftId,
+                                          const QString &takenBy) const;
     // The shift whose drawer takes a payment now: a branch has one register
     // shift at a time, so any payment taken there is that shift's.
     QJsonValue shiftTaking(qint64 branchId) const;
@@ -252,7 +253,7 @@ struct DemoBranch::State
     FakeReply createCustomer(const RecordedRequest &request, const Caller &caller);
     FakeReply addOrderPayment(const RecordedRequest &request, const Caller &caller, Order &order);
     FakeReply paymentQr(const Order &order) const;
-    FakeReply paymentStatus(Order &order);
+    FakeReply paymentStatus(Order &order, const Caller &caller);
     QJsonObject paymentSummary(const Order &order) const;
     QJsonObject qrPaymentJson(const QJsonObject &order, const QString &gateway) const;
     // The branch's QR gateway, which follows its currency.
@@ -1050,7 +1051,7 @@ std::optional<FakeReply> DemoBranch::State::totalOrder(QJsonObject &order, const
 // The register pays in the same request that places the order; "pay_later"
 // leaves the order open for payments later on.
 std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &payment, QJsonObject &order,
-                                                         const QJsonValue &shiftId) const
+                                                         const QJsonValue &shiftId, const QString &takenBy) const
 {
     const QString methodKey = QStringLiteral("pos_register_payment.method");
     const QString method = text(payment, "method").toLower();
@@ -1083,7 +1084,7 @@ std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &paym
         return invalid(QStringLiteral("pos_register_payment.cash_tendered"),
                        QStringLiteral("The cash handed over is less than the amount due."));
     demo_payments::add(order, demo_payments::record(method, due, tip, method == u"cash" ? tendered : std::nullopt,
-                                                    QString(), shiftId));
+                                                    QString(), shiftId, takenBy));
     return std::nullopt;
 }
 
@@ -1162,7 +1163,7 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
         return *refused;
     const QJsonObject payment =
         parked ? QJsonObject{{"method", "pay_later"}} : body.value("pos_register_payment").toObject();
-    if (const std::optional<FakeReply> refused = applyPayment(payment, order, bookedShift))
+    if (const std::optional<FakeReply> refused = applyPayment(payment, order, bookedShift, caller.staff->name))
         return *refused;
 
     const qint64 id = orders.size() + 1;
@@ -1227,7 +1228,7 @@ FakeReply DemoBranch::State::getOrder(const RecordedRequest &request, const Call
         if (parts.size() == 3 && parts.at(1) == u"payment" && parts.at(2) == u"qr")
             return paymentQr(*found);
         if (parts.size() == 3 && parts.at(1) == u"payment" && parts.at(2) == u"status")
-            return paymentStatus(*found);
+            return paymentStatus(*found, caller);
         if (parts.size() == 4 && parts.at(1) == u"payment" && parts.at(2) == u"qr" && parts.at(3) == u"print") {
             const QJsonObject qr = qrPaymentJson(found->json, qrGateway().value("slug").toString());
             return data(demo::paymentQrSlipPrintObject(found->json,
@@ -1285,7 +1286,8 @@ FakeReply DemoBranch::State::payOrder(const RecordedRequest &request, const Call
     QJsonObject updated;
     if (const std::optional<FakeReply> refused = repriced(order, body, caller.branchId, input, updated))
         return *refused;
-    if (const std::optional<FakeReply> refused = applyPayment(payment, updated, shiftTaking(caller.branchId)))
+    if (const std::optional<FakeReply> refused =
+            applyPayment(payment, updated, shiftTaking(caller.branchId), caller.staff->name))
         return *refused;
     updated.insert("updated_at", nowText());
     demo_waiter::sendWhenPaid(updated, QDateTime::currentDateTimeUtc(), caller.staff->name);
@@ -2079,7 +2081,8 @@ FakeReply DemoBranch::State::addOrderPayment(const RecordedRequest &request, con
         return invalid(QStringLiteral("cash_tendered"), QStringLiteral("The cash handed over is less than the amount."));
     const qint64 branchId = parseJsonInt(order.json.value("branch_id"));
     demo_payments::add(order.json, demo_payments::record(method, amount, 0, method == u"cash" ? tendered : std::nullopt,
-                                                         text(body, "note"), shiftTaking(branchId)));
+                                                         text(body, "note"), shiftTaking(branchId),
+                                                         caller.staff->name));
     order.json.insert("updated_at", nowText());
     demo_waiter::sendWhenPaid(order.json, QDateTime::currentDateTimeUtc(), caller.staff->name);
     return data(paymentSummary(order), 201, QStringLiteral("Payment recorded."));
@@ -2134,15 +2137,15 @@ FakeReply DemoBranch::State::paymentQr(const Order &order) const
     return data(qrPaymentJson(order.json, qrGatewayFor(gateway).value_or(qrGateway().value("slug").toString())));
 }
 
-// The customer "pays" on the third status poll.
-FakeReply DemoBranch::State::paymentStatus(Order &order)
+// The customer "pays" on the third status poll, to the register watching for it.
+FakeReply DemoBranch::State::paymentStatus(Order &order, const Caller &caller)
 {
     if (order.json.value("payment_status").toString() != u"paid" && ++order.qrStatusPolls >= 3) {
         const qint64 branchId = parseJsonInt(order.json.value("branch_id"));
         const QString gateway = order.json.value("payment_method").toString();
         demo_payments::add(order.json, demo_payments::record(gateway.isEmpty() ? qrGateway().value("slug").toString() : gateway,
                                                              demo_payments::owed(order.json), 0, std::nullopt, QString(),
-                                                             shiftTaking(branchId)));
+                                                             shiftTaking(branchId), caller.staff->name));
         order.json.insert("updated_at", nowText());
         demo_waiter::sendWhenPaid(order.json, QDateTime::currentDateTimeUtc(), QString());
     }

@@ -348,7 +348,7 @@ QJsonObject withHandPaymentStatus(QJsonObject order, const QString &paymentStatu
         const QString own = order.value("payment_method").toString().toLower();
         if (taken.isEmpty())
             taken = own.isEmpty() || own == u"split" ? QStringLiteral("other") : own;
-        demo_payments::add(order, demo_payments::record(taken, owed, 0, std::nullopt, QString(), shiftId));
+        demo_payments::add(order, demo_payments::record(taken, owed, 0, std::nullopt, QString(), shiftId, by));
     } else {
         order.insert("payment_status", "paid");
     }

@@ -33,7 +33,7 @@ bool isSettledStatus(const QString &status)
 } // namespace
 
 QJsonObject record(const QString &method, double amount, double tip, std::optional<double> tendered,
-                   const QString &note, const QJsonValue &shiftId)
+                   const QString &note, const QJsonValue &shiftId, const QString &takenBy)
 {
     QJsonObject payment{{"method", method.trimmed().toLower()},
                         {"amount", roundMoney(amount)},
@@ -43,6 +43,8 @@ QJsonObject record(const QString &method, double amount, double tip, std::option
         payment.insert("tip", roundMoney(tip));
     if (!note.trimmed().isEmpty())
         payment.insert("note", note.trimmed());
+    if (!takenBy.isEmpty())
+        payment.insert("taken_by", takenBy);
     if (payment.value("method").toString() == u"cash") {
         // No amount counted means the exact amount was handed over.
         const double given = tendered && *tendered > 0 ? roundMoney(*tendered) : roundMoney(amount);

@@ -9,7 +9,8 @@
 
 // The money side of the demo restaurant's orders: every payment taken is one
 // record in the order's "payments" (method, amount, tip, cash_tendered and
-// change_given for cash, note, created_at and the shift whose drawer took it),
+// change_given for cash, note, created_at, the shift whose drawer took it and
+// the staff member who took it, "taken_by"),
 // and the order's paid, due and payment status follow from those records.
 // The shift summary and the day's slips count the same records, so the
 // drawer, the close-shift card and the paper agree.
@@ -18,7 +19,7 @@ namespace demo_payments {
 // A payment as the drawer sees it: `amount` is what was kept (tip included),
 // the change is what went back from the cash tendered.
 QJsonObject record(const QString &method, double amount, double tip, std::optional<double> tendered,
-                   const QString &note, const QJsonValue &shiftId);
+                   const QString &note, const QJsonValue &shiftId, const QString &takenBy);
 
 // The order's payment records; for an order saved before they were kept,
 // one made from its order-level fields (and for a QR balance settled after

@@ -56,6 +56,18 @@ QString serviceChargeLabel()
     return label.isEmpty() ? QStringLiteral("Service charge") : label;
 }
 
+// Whoever took the last payment; an order whose payments name no one (one
+// kept before they did) names whoever created it.
+QString cashierOf(const QJsonObject &order)
+{
+    const QList<QJsonObject> payments = demo_payments::of(order);
+    for (auto payment = payments.crbegin(); payment != payments.crend(); ++payment) {
+        if (const QString name = payment->value("taken_by").toString(); !name.isEmpty())
+            return name;
+    }
+    return json::textFormOr(order.value("captain_name"));
+}
+
 QJsonObject printObject(const char *documentType, QJsonArray commands)
 {
     commands.append(QJsonObject{{"type", "cut"}});
@@ -127,7 +139,7 @@ QJsonObject receiptPrintObject(const QJsonObject &order)
     if (!token.isEmpty())
         commands.append(textLine(QStringLiteral("Token ") + token, "center"));
     commands.append(textLine(formatReceiptDatetimeRaw(order.value("created_at").toString())));
-    if (const QString cashier = json::textFormOr(order.value("captain_name")); !cashier.isEmpty())
+    if (const QString cashier = cashierOf(order); !cashier.isEmpty())
         commands.append(textLine(QStringLiteral("Cashier: ") + cashier));
     commands.append(textLine(serviceLine(order)));
     if (const QString customer = json::textFormOr(order.value("customer_name")); !customer.isEmpty())
