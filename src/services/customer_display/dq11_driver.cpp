@@ -228,6 +228,8 @@ QCoro::Task<UsbDisplayStatus> Dq11Driver::getDq11DisplayStatus()
     const std::optional<QString> port = findPort();
     if (!port) {
         m_lastHomeKey.reset();
+        // A display plugged in again starts with a clean slate.
+        m_writeErrors.clear();
         status.message = QStringLiteral("DQ11 QR display is disconnected. Connect its USB cable.");
         co_return status;
     }

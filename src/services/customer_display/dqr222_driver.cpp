@@ -201,6 +201,7 @@ QCoro::Task<UsbDisplayStatus> Dqr222Driver::getDqr222DisplayStatus()
         m_welcomePort.reset();
         m_readyPort.reset();
         m_mediaBusy = false;
+        m_writeErrors.clear();
         status.message = QStringLiteral("DQR-222 customer display is disconnected.");
         co_return status;
     }
