@@ -157,6 +157,20 @@ QCoro::Task<void> Dq11Driver::writeFrame(QString port, QByteArray frame)
         throw PosStateError(QStringLiteral("Invalid DQ11 frame size %1; expected %2.").arg(frame.size()).arg(frameLength));
     if (!serial_port_rule::isAllowedPort(port))
         throw PosArgumentError(QStringLiteral("Invalid COM port"));
+    QPointer<Dq11Driver> self(this);
+    try {
+        co_await sendFrame(port, std::move(frame));
+    } catch (...) {
+        if (self)
+            self->m_writeErrors.insert(port, errorText(std::current_exception()));
+        throw;
+    }
+    if (self)
+        self->m_writeErrors.remove(port);
+}
+
+QCoro::Task<void> Dq11Driver::sendFrame(QString port, QByteArray frame)
+{
     auto serial = std::make_shared<QSerialPort>(port);
     if (!serial->open(QIODevice::ReadWrite))
         throw PosStateError(QStringLiteral("Could not open ") + port + QStringLiteral(": ") + serial->errorString());
@@ -214,12 +228,18 @@ QCoro::Task<UsbDisplayStatus> Dq11Driver::getDq11DisplayStatus()
     const std::optional<QString> port = findPort();
     if (!port) {
         m_lastHomeKey.reset();
+        // A display plugged in again starts with a clean slate.
+        m_writeErrors.clear();
         status.message = QStringLiteral("DQ11 QR display is disconnected. Connect its USB cable.");
+        co_return status;
+    }
+    status.port = port;
+    if (const auto failed = m_writeErrors.constFind(*port); failed != m_writeErrors.cend()) {
+        status.message = QStringLiteral("DQ11 QR display on ") + *port + QStringLiteral(" is not answering: ") + *failed;
         co_return status;
     }
     status.connected = true;
     status.message = QStringLiteral("DQ11 QR display connected on ") + *port + u'.';
-    status.port = port;
     co_return status;
 }
 

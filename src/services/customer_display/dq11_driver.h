@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -68,6 +69,7 @@ public:
 
     // Opens the port, writes the frame whole and closes it. Throws for a frame
     // of the wrong length (nothing is opened) or a port outside the platform rule.
+    // The status reads a port whose last write failed as not answering.
     QCoro::Task<void> writeFrame(QString port, QByteArray frame);
 
     // The sentence spoken for a paid amount ("Thank you, Boss! You paid …").
@@ -83,6 +85,7 @@ public:
                                                const std::optional<QString> &held);
 
 private:
+    QCoro::Task<void> sendFrame(QString port, QByteArray frame);
     QCoro::Task<void> queueFrameWrite(QString port, QByteArray frame, int generation);
     QCoro::Task<void> refreshPaymentCountdown(int generation, QString port, QDateTime expiry, QString orderNumber,
                                               QString payload, std::optional<QString> name, double amount);
@@ -112,4 +115,6 @@ private:
     QTimer m_expiryTimer;
     QTimer m_countdownTimer;
     std::optional<QString> m_heldPort; // open for a frame now
+    // Port -> the error of its last write, until a write to it succeeds.
+    QHash<QString, QString> m_writeErrors;
 };

@@ -119,14 +119,18 @@ QCoro::Task<void> Dqr222Driver::writeCommands(QString port, QStringList commands
         response = co_await m_connection->writeCommands(port, commands);
     } catch (...) {
         if (self) {
+            self->m_writeErrors.insert(port, errorText(std::current_exception()));
             self->m_readyPort.reset();
             self->m_knownPort.reset();
             self->m_connection->close();
         }
         throw;
     }
-    if (self)
-        validateResponse(port, commands, response);
+    if (!self)
+        co_return;
+    // The link carried it: an answer the display rejects is not a silent display.
+    m_writeErrors.remove(port);
+    validateResponse(port, commands, response);
 }
 
 void Dqr222Driver::validateResponse(const QString &port, const QStringList &commands, const QString &response)
@@ -197,6 +201,7 @@ QCoro::Task<UsbDisplayStatus> Dqr222Driver::getDqr222DisplayStatus()
         m_welcomePort.reset();
         m_readyPort.reset();
         m_mediaBusy = false;
+        m_writeErrors.clear();
         status.message = QStringLiteral("DQR-222 customer display is disconnected.");
         co_return status;
     }
@@ -204,9 +209,14 @@ QCoro::Task<UsbDisplayStatus> Dqr222Driver::getDqr222DisplayStatus()
     m_knownPort = found;
     if (homeDue)
         detach(showDqr222HomeIfIdle());
+    status.port = found;
+    if (const auto failed = m_writeErrors.constFind(*found); failed != m_writeErrors.cend()) {
+        status.message = QStringLiteral("DQR-222 customer display on ") + *found + QStringLiteral(" is not answering: ")
+                         + *failed;
+        co_return status;
+    }
     status.connected = true;
     status.message = QStringLiteral("DQR-222 customer display connected on ") + *found + u'.';
-    status.port = found;
     co_return status;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -61,7 +62,7 @@ public:
     // A held payment: back to the ready screen.
     QCoro::Task<void> clearDqr222CustomerDisplay();
     // Discovers the port; keeps the driver in step with a display plugged in,
-    // moved or removed.
+    // moved or removed. A port whose last write failed reads as not answering.
     QCoro::Task<UsbDisplayStatus> getDqr222DisplayStatus();
 
     // The port found by the last status check.
@@ -124,6 +125,8 @@ private:
     std::optional<QString> m_readyPort;
     std::optional<QString> m_knownPort;
     std::optional<QString> m_welcomePort;
+    // Port -> the error of its last write, until a write to it succeeds.
+    QHash<QString, QString> m_writeErrors;
     bool m_jpegCartFallback = false;
     std::optional<QString> m_paymentOrderNumber;
     QTimer m_paymentExpiryTimer;

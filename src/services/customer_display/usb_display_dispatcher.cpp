@@ -107,27 +107,33 @@ CustomerDisplayStatus UsbDisplayDispatcher::combinedStatus(const UsbDisplayStatu
         status = {true, dq11Key, dq11.message, dq11.port};
     } else if (dqr222.connected) {
         status = {true, dqr222Key, dqr222.message, dqr222.port};
+    } else if (dq11.port) {
+        status = {false, dq11Key, dq11.message, dq11.port};
+    } else if (dqr222.port) {
+        status = {false, dqr222Key, dqr222.message, dqr222.port};
     } else {
         status.message = QStringLiteral("No DQR-222 or DQ11 customer display is connected.");
     }
     return status;
 }
 
-QCoro::Task<QStringList> UsbDisplayDispatcher::connectedWindowsUsbDisplays()
+QCoro::Task<QStringList> UsbDisplayDispatcher::foundWindowsUsbDisplays()
 {
     QCoro::Task<UsbDisplayStatus> dq11 = statusOrDisconnected(m_dq11.getDq11DisplayStatus());
     QCoro::Task<UsbDisplayStatus> dqr222 = statusOrDisconnected(m_dqr222.getDqr222DisplayStatus());
     const UsbDisplayStatus dq11Status = co_await std::move(dq11);
     const UsbDisplayStatus dqr222Status = co_await std::move(dqr222);
-    co_return keysOf(dq11Status.connected, dqr222Status.connected);
+    // A found display keeps getting the writes while its last one failed:
+    // the next that succeeds is how it comes back.
+    co_return keysOf(dq11Status.port.has_value(), dqr222Status.port.has_value());
 }
 
 QCoro::Task<QStringList> UsbDisplayDispatcher::resolveWindowsUsbDisplays()
 {
     if (!m_activeWindowsUsbDisplays.isEmpty())
         co_return QStringList(m_activeWindowsUsbDisplays);
-    QStringList connected = co_await connectedWindowsUsbDisplays();
-    co_return connected;
+    QStringList found = co_await foundWindowsUsbDisplays();
+    co_return found;
 }
 
 QCoro::Task<void> UsbDisplayDispatcher::forEachWindowsDisplay(QStringList keys,
@@ -149,8 +155,8 @@ QCoro::Task<void> UsbDisplayDispatcher::forEachWindowsDisplay(QStringList keys,
 QCoro::Task<void> UsbDisplayDispatcher::showSmartPosIdleCustomerDisplay(std::optional<QString> logoUrl,
                                                                         std::optional<QString> restaurantName)
 {
-    const QStringList connected = co_await connectedWindowsUsbDisplays();
-    if (connected.isEmpty())
+    const QStringList found = co_await foundWindowsUsbDisplays();
+    if (found.isEmpty())
         co_return;
     Dq11Driver *dq11 = &m_dq11;
     Dqr222Driver *dqr222 = &m_dqr222;
@@ -160,7 +166,7 @@ QCoro::Task<void> UsbDisplayDispatcher::showSmartPosIdleCustomerDisplay(std::opt
     std::function<QCoro::Task<void>()> dqr222Action = [dqr222, logoUrl, restaurantName]() {
         return dqr222->showDqr222HomeIfIdle(restaurantName, logoUrl);
     };
-    co_await forEachWindowsDisplay(connected, std::move(dq11Action), std::move(dqr222Action));
+    co_await forEachWindowsDisplay(found, std::move(dq11Action), std::move(dqr222Action));
 }
 
 QCoro::Task<void> UsbDisplayDispatcher::initializeWindowsCustomerDisplays(std::optional<QString> logoUrl,

@@ -60,7 +60,8 @@ public:
     // The displays that took the payment QR now shown, "dq11" first.
     QStringList activeDisplays() const { return m_activeWindowsUsbDisplays; }
     static std::optional<QString> displayMode(const QStringList &keys);
-    // Both statuses into the combined record.
+    // Both statuses into the combined record; with neither connected, a found
+    // one that is not answering says why.
     static CustomerDisplayStatus combinedStatus(const UsbDisplayStatus &dq11, const UsbDisplayStatus &dqr222);
 
     // Tests shorten the start-up's pauses.
@@ -71,7 +72,7 @@ signals:
     void activeDisplaysSettled(const QStringList &keys);
 
 private:
-    QCoro::Task<QStringList> connectedWindowsUsbDisplays();
+    QCoro::Task<QStringList> foundWindowsUsbDisplays();
     QCoro::Task<QStringList> resolveWindowsUsbDisplays();
     QCoro::Task<void> forEachWindowsDisplay(QStringList keys, std::function<QCoro::Task<void>()> dq11Action,
                                             std::function<QCoro::Task<void>()> dqr222Action);

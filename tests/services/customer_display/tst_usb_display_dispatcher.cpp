@@ -9,6 +9,8 @@
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
 #include "support/pty_display.h"
+#include "support/serial_port_holder.h"
+#include "widgets/pos_system_status.h"
 
 Q_DECLARE_METATYPE(UsbDisplayStatus)
 
@@ -176,6 +178,48 @@ private slots:
 
         posWait(dispatcher->clearSmartPosCustomerDisplay());
         QVERIFY(dispatcher->activeDisplays().isEmpty());
+    }
+
+    // The port is found but held by another program, so every write fails: the
+    // display reads not connected, saying where and why, and still gets the
+    // writes; once one gets through it reads connected again.
+    void aDisplayWhoseWritesFailReadsNotConnectedUntilOneSucceeds_data()
+    {
+        QTest::addColumn<bool>("isDq11");
+        QTest::newRow("DQ11") << true;
+        QTest::newRow("DQR-222") << false;
+    }
+    void aDisplayWhoseWritesFailReadsNotConnectedUntilOneSucceeds()
+    {
+        QFETCH(bool, isDq11);
+        (isDq11 ? dq11Attached : dqr222Attached) = true;
+        const QString port = isDq11 ? dq11Display->port() : dqr222Display->port();
+        const QString name = isDq11 ? "DQ11 QR display" : "DQR-222 customer display";
+        auto showIdle = [this] {
+            posWait(dispatcher->showSmartPosIdleCustomerDisplay(std::nullopt, QStringLiteral("Cafe")));
+            posWait(dqr222->waitForDisplayWrites());
+        };
+        auto holder = std::make_unique<SerialPortHolder>(port);
+        QVERIFY(holder->isHolding());
+        showIdle();
+        CustomerDisplayStatus status = posWait(dispatcher->getWindowsCustomerDisplayStatus());
+        posWait(dqr222->waitForDisplayWrites()); // the home screen the status retried
+        QVERIFY(!status.connected);
+        QCOMPARE(status.port, port);
+        const QString why = name + " on " + port + " is not answering: Could not open " + port + ": ";
+        QVERIFY2(status.message.startsWith(why) && status.message.size() > why.size(), qPrintable(status.message));
+        QCOMPARE(posQrDisplayDetail(0, status), QStringLiteral("QR display is not connected."));
+        QCOMPARE(dq11Display->frames().size() + dqr222Display->commands().size(), 0);
+
+        holder.reset();
+        showIdle();
+        if (isDq11)
+            QTRY_COMPARE(dq11Display->frames().size(), 1);
+        else
+            QVERIFY(dqr222Display->texts().contains(QStringLiteral("startrotation")));
+        status = posWait(dispatcher->getWindowsCustomerDisplayStatus());
+        QVERIFY(status.connected);
+        QCOMPARE(status.message, name + " connected on " + port + ".");
     }
 
     // The QR's answer comes after a clear: its displays are no longer the ones
