@@ -477,8 +477,11 @@ void TestCartPanel::footerRowsShowNetAmounts()
     QCOMPARE(rows.last().toMap().value("value").toString(), QStringLiteral("₹18.00"));
     QCOMPARE(footer.dueLabel(), QStringLiteral("Payable"));
     QCOMPARE(footer.dueText(), QStringLiteral("₹118.00"));
-    QCOMPARE(footer.subtotalBoxLabel(), QStringLiteral("Subtotal (1 items)"));
+    QCOMPARE(footer.subtotalBoxLabel(), QStringLiteral("Subtotal (1 item)"));
     QCOMPARE(footer.subtotalBoxValue(), QStringLiteral("₹100.00"));
+    c.addToCart(line(item(2, "Lassi", 59)));
+    QCOMPARE(footer.subtotalBoxLabel(), QStringLiteral("Subtotal (2 items)"));
+    c.removeCartLineAt(1);
 
     // A discount: its net amount in red.
     CartDiscount d;

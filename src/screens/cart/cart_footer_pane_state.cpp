@@ -4,6 +4,7 @@
 #include "providers/cart_quick_pay_settings.h"
 #include "providers/pos_controller.h"
 #include "screens/cart/cart_quick_pay_layout_dialog_state.h"
+#include "screens/cart/pos_cart_summary_bar_state.h"
 #include "utils/formatting.h"
 #include "utils/totals.h"
 
@@ -193,8 +194,9 @@ QString CartFooterPaneState::dueText() const
 QString CartFooterPaneState::subtotalBoxLabel() const
 {
     const qint64 count = m_controller ? m_controller->cartItemCount() : 0;
-    return AppLocalizations::instance()->commonSubtotal() + QStringLiteral(" (") + QString::number(count)
-           + QStringLiteral(" ") + textB("cartItems", "items") + QStringLiteral(")");
+    // "1 item", not "1 items": the count reads as the summary bar's does.
+    return AppLocalizations::instance()->commonSubtotal() + QStringLiteral(" (")
+           + PosCartSummaryBarState::countTextFor(count) + QStringLiteral(")");
 }
 
 QString CartFooterPaneState::subtotalBoxValue() const
