@@ -39,6 +39,10 @@ PosAuthScaffold {
     platformLogoHeight: 150
     compactMarkHeight: 72
     stretch: false
+    // The branch's data (its logo, the platform's branding) comes and goes
+    // while the location is chosen: a restaurant switch or a failed Continue
+    // drops it, a refresh brings it back.
+    steadyContent: true
     sidePanelAllowed: true
     heroPanel: Component { PosAuthHeroPanel {} }
 

@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "l10n/pos_translation_store.h"
+#include "widgets/pos_overlay_await.h"
 
 AutoLockPickerState::AutoLockPickerState(QObject *parent)
     : QObject(parent)
@@ -46,6 +47,12 @@ void AutoLockPickerState::choose(bool value)
     if (m_controller)
         m_controller->setEnabled(value);
     emit closed();
+}
+
+QCoro::Task<void> showAutoLockPicker()
+{
+    co_await posAwaitOverlay(PosOverlayForm::dialog,
+                             QStringLiteral("qrc:/screens/register/more/PosAutoLockPickerDialog.qml"), {});
 }
 
 void registerAutoLockPickerQmlTypes()

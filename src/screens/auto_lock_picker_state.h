@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -34,6 +35,10 @@ private:
     QPointer<PosIdleLockController> m_controller;
     QMetaObject::Connection m_connection;
 };
+
+// Opens the picker as a centred dialog, whoever asks and however wide the
+// window; completes when it has closed.
+QCoro::Task<void> showAutoLockPicker();
 
 // Registers AutoLockPickerState in "Kovra.Screens" 1.0; safe to call more than once.
 void registerAutoLockPickerQmlTypes();

@@ -31,6 +31,12 @@ Item {
     property real compactMarkHeight: 40
     property bool stretch: false
     property bool sidePanelAllowed: true
+    // The content keeps its place whichever mark sits above it and whether a
+    // footer shows below, so rows stay under a finger while a branch's logos
+    // and branding arrive or drop away: the mark keeps the box of the shipped
+    // platform logo (a larger one is drawn smaller in it), and the box and its
+    // gap stay when no mark shows.
+    property bool steadyContent: false
     property real windowWidth: width
     // Toasts appear at the top of the content side; this band above the
     // scrolling content keeps every heading and field out from under them.
@@ -54,6 +60,9 @@ Item {
     readonly property var layout: Kit.auth(windowWidth, sidePanelAllowed, contentWidth, stretch)
     readonly property bool wide: layout.wide
     readonly property bool hasRestaurantLogo: restaurantLogoUrl.length > 0
+    // The box a steady mark keeps: the shipped platform logo's (cropped to its
+    // middle half), else the compact restaurant mark's before its logo loads.
+    readonly property real steadyMarkHeight: platformLogo !== null ? platformLogoHeight / 2 : compactMarkHeight + 20
     // The powered-by line shows where the branding asks for it.
     readonly property bool showsPoweredBy: poweredBy !== null && !!branding && branding.powered_by_visible === true
 
@@ -110,24 +119,36 @@ Item {
 
                 Column {
                     id: wideColumn
+                    readonly property bool steady: root.steadyContent && root.platformLogo !== null
                     width: Math.min(root.contentWidth, widePane.width - 80)
                     x: (widePane.width - width) / 2
-                    y: Math.max(0, (widePane.height - 32 - implicitHeight) / 2)
+                    y: Math.max(0, (widePane.height - 32
+                                    - (steady ? root.steadyMarkHeight + 22 + wideContentHost.height
+                                              : implicitHeight)) / 2)
                     spacing: 0
 
-                    Loader {
-                        active: root.wide && !root.hasRestaurantLogo && root.platformLogo !== null
-                        visible: active
-                        sourceComponent: root.platformLogo
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        onLoaded: root.assign(item, { branding: () => root.branding, serverUrl: () => root.serverUrl,
-                                                      logoHeight: () => root.platformLogoHeight, maxWidth: () => 300,
-                                                    crop: () => true })
+                    Item {
+                        width: parent.width
+                        height: wideColumn.steady ? root.steadyMarkHeight : wideLogo.height
+                        visible: wideColumn.steady || wideLogo.active
+                        Loader {
+                            id: wideLogo
+                            active: root.wide && !root.hasRestaurantLogo && root.platformLogo !== null
+                            visible: active
+                            sourceComponent: root.platformLogo
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.bottom: parent.bottom
+                            transformOrigin: Item.Bottom
+                            scale: height > parent.height ? parent.height / height : 1
+                            onLoaded: root.assign(item, { branding: () => root.branding, serverUrl: () => root.serverUrl,
+                                                          logoHeight: () => root.platformLogoHeight, maxWidth: () => 300,
+                                                          crop: () => true })
+                        }
                     }
                     Item {
                         width: 1
                         height: 22
-                        visible: !root.hasRestaurantLogo && root.platformLogo !== null
+                        visible: wideColumn.steady || (!root.hasRestaurantLogo && root.platformLogo !== null)
                     }
                     Item {
                         id: wideContentHost
@@ -176,16 +197,23 @@ Item {
                 width: Math.min(root.layout.columnWidth, narrowPane.width)
                 x: (narrowPane.width - width) / 2
                 y: root.layout.centerVertically && !root.stretch
-                   ? Math.max(0, (narrowPane.height - implicitHeight) / 2) : 0
+                   ? Math.max(0, (narrowPane.height
+                                  - (root.steadyContent ? root.steadyMarkHeight + 20 + narrowContentHost.height
+                                                        : implicitHeight)) / 2)
+                   : 0
                 height: root.stretch ? Math.max(narrowPane.height, implicitHeight) : implicitHeight
                 spacing: 0
 
                 Item {
+                    id: brandMarkBox
                     width: parent.width
-                    height: brandMark.height
+                    height: root.steadyContent ? root.steadyMarkHeight : brandMark.height
                     Loader {
                         id: brandMark
                         anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.bottom: parent.bottom
+                        transformOrigin: Item.Bottom
+                        scale: height > parent.height ? parent.height / height : 1
                         active: !root.wide
                         sourceComponent: root.hasRestaurantLogo ? compactMark
                                                                 : (root.platformLogo !== null ? root.platformLogo : null)
@@ -197,7 +225,7 @@ Item {
                         }
                     }
                 }
-                Item { width: 1; height: brandMark.item ? 20 : 0 }
+                Item { width: 1; height: brandMark.item || root.steadyContent ? 20 : 0 }
                 Item {
                     id: narrowContentHost
                     width: parent.width
@@ -207,7 +235,7 @@ Item {
                 Item {
                     width: 1
                     height: root.stretch
-                            ? Math.max(28, narrowColumn.height - brandMark.height - 20 - narrowContentHost.height
+                            ? Math.max(28, narrowColumn.height - brandMarkBox.height - 20 - narrowContentHost.height
                                        - narrowFooter.height - 8)
                             : 28
                     visible: narrowFooter.active

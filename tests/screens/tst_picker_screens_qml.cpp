@@ -1,12 +1,11 @@
 // The three picker screens load offscreen without a QML warning in both
-// themes and both layouts; the workspace chooser holds its layout, the
-// location picker leads back to it, and the terminal picker drives the real
-// controller through a tap.
+// themes and both layouts; the workspace chooser and the location picker
+// hold their layouts, the location picker leads back to the chooser, and the
+// terminal picker drives the real controller through a tap.
 #include <QtTest>
 
-#include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -47,6 +46,30 @@ void signInToTheChooser(Rig &rig, const QStringList &keys, int branches)
     posWait(controller.login(QStringLiteral("asha@example.test"), QStringLiteral("pw")));
     QCOMPARE(controller.phase(), PosAppPhase::modePicker);
     QVERIFY(controller.awaitingWorkspaceChoice());
+}
+
+// The app's own logo, served as the restaurant's and the platform's.
+QByteArray logoPng()
+{
+    QFile file(QStringLiteral(":/assets/images/app_logo.png"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The location's bootstrap with a restaurant logo, the platform's own logo and
+// a powered-by line, both logos served.
+QJsonObject brandedBootstrap(Rig &rig, const QStringList &keys)
+{
+    const QByteArray png = logoPng();
+    rig.server.setReply("GET", "/media/platform.png", FakeReply::raw(200, png, "image/png"));
+    rig.server.setReply("GET", "/media/logo.png", FakeReply::raw(200, png, "image/png"));
+    QJsonObject data = bootstrapJson(keys);
+    QJsonObject restaurant = data.value("restaurant").toObject();
+    restaurant.insert("logo_url", "/media/logo.png");
+    data.insert("restaurant", restaurant);
+    data.insert("platform", QJsonObject{{"name", "Brand"},
+                                        {"admin_logo_url", "/media/platform.png"},
+                                        {"powered_by_visible", true}});
+    return data;
 }
 
 } // namespace
@@ -189,20 +212,7 @@ private slots:
         const int first = top();
 
         // The location brings a restaurant logo and the platform's own logo.
-        QImage wideLogo(600, 120, QImage::Format_RGB32);
-        wideLogo.fill(Qt::darkCyan);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        wideLogo.save(&buffer, "PNG");
-        rig.server.setReply("GET", "/media/platform.png", FakeReply::raw(200, png, "image/png"));
-        rig.server.setReply("GET", "/media/logo.png", FakeReply::raw(200, png, "image/png"));
-        QJsonObject data = bootstrapJson(keys);
-        QJsonObject restaurant = data.value("restaurant").toObject();
-        restaurant.insert("logo_url", "/media/logo.png");
-        data.insert("restaurant", restaurant);
-        data.insert("platform", QJsonObject{{"name", "Brand"}, {"admin_logo_url", "/media/platform.png"}});
-        rig.answerBootstrap(data);
+        rig.answerBootstrap(brandedBootstrap(rig, keys));
         posWait(controller.refreshBootstrap());
         QVERIFY(controller.bootstrap() && controller.bootstrap()->restaurant.logoUrl);
         QTest::qWait(300); // time for a logo to arrive
@@ -212,6 +222,65 @@ private slots:
         QVERIFY(!controller.bootstrap());
         QTest::qWait(50);
         QCOMPARE(top(), first);
+        item.reset();
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+    }
+
+    // A refresh brings the branch's data (its logo, the platform's logo and
+    // powered-by line) under the location picker, a failed Continue drops it:
+    // every row stays where it was, beside the side panel and on a phone.
+    void contextPickerKeepsItsRowsWhileTheBranchDataComesAndGoes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("side panel") << QSize(1366, 768);
+        QTest::newRow("phone") << QSize(390, 844);
+    }
+    void contextPickerKeepsItsRowsWhileTheBranchDataComesAndGoes()
+    {
+        QFETCH(QSize, size);
+        const QStringList keys{"access_pos", "access_kitchen"};
+        Rig rig;
+        signInToTheChooser(rig, keys, 2);
+        PosController &controller = *rig.controller;
+        posWait(controller.selectWorkMode(PosWorkMode::register_));
+        QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+        QVERIFY(!controller.bootstrap());
+
+        // The frame reads the platform's branding from the app's controller.
+        engine->rootContext()->setContextProperty(QStringLiteral("PosController"), &controller);
+        const auto unset = qScopeGuard(
+            [this] { engine->rootContext()->setContextProperty(QStringLiteral("PosController"), nullptr); });
+        window->resize(size);
+        std::unique_ptr<QQuickItem> item(load(QStringLiteral("ContextPickerScreen"), &controller));
+        QVERIFY(item);
+        QTest::qWait(600); // the card slides in
+        const QStringList rows{"backToWorkspaceButton", "currentRestaurantRow", "branchRow9", "branchRow10",
+                               "continueButton", "signOutButton"};
+        const auto tops = [&] {
+            QList<int> list;
+            for (const QString &row : rows) {
+                QQuickItem *found = find(item.get(), row);
+                list << (found && found->isVisible() ? qRound(found->mapToScene(QPointF(0, 0)).y()) : -1);
+            }
+            return list;
+        };
+        const QList<int> first = tops();
+        QVERIFY(!first.contains(-1));
+
+        rig.answerBootstrap(brandedBootstrap(rig, keys));
+        posWait(controller.refreshBootstrap());
+        QVERIFY(controller.bootstrap() && controller.bootstrap()->restaurant.logoUrl);
+        QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+        QTRY_VERIFY(find(item.get(), QStringLiteral("networkLogo"))
+                    && find(item.get(), QStringLiteral("networkLogo"))->property("ready").toBool());
+        QCOMPARE(tops(), first);
+
+        rig.server.setReply("GET", mePath, FakeReply::json(500, QJsonObject{{"message", "down"}}));
+        posWait(controller.selectBranch(9));
+        QVERIFY(!controller.bootstrap());
+        QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+        QTest::qWait(50);
+        QCOMPARE(tops(), first);
         item.reset();
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
     }

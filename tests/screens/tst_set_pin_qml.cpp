@@ -1,5 +1,6 @@
 // Loads the set-PIN page, the PIN banner and the auto-lock picker offscreen in both themes and
-// three sizes, failing on any QML warning, and drives the page by keyboard.
+// three sizes, failing on any QML warning, drives the page by keyboard, and opens the auto-lock
+// picker in the window's overlay host.
 #include <QtTest>
 
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include "screens/set_pin_screen_state.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
+#include "widgets/pos_overlay_presenter.h"
 
 
 class TestSetPinQml : public QObject, public QmlScreenHarness
@@ -152,6 +154,26 @@ private slots:
             QVERIFY2(icon, row);
             QCOMPARE(icon->property("name").toString(), QString::fromLatin1(name));
         }
+    }
+
+    // On a window wide enough for side panels the picker still opens as a
+    // dialog centred in the window, whoever opens it; Cancel closes it.
+    void autoLockPickerOpensCentred()
+    {
+        QVERIFY(load("PosOverlayHost {}", QSize(1366, 768)));
+        PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+        bool done = false;
+        showAutoLockPicker().then([&done] { done = true; });
+        QTRY_VERIFY(find(QStringLiteral("autoLockPicker")));
+        QCOMPARE(overlays->count(), 1);
+        QCOMPARE(overlays->data(overlays->index(0), PosOverlayPresenter::FormRole).toString(), QStringLiteral("dialog"));
+        QQuickItem *card = find(QStringLiteral("dialogCard"), find(QStringLiteral("autoLockPicker")));
+        QVERIFY(card);
+        QTRY_COMPARE(qRound(card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).x()), 683);
+        QCOMPARE(qRound(card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).y()), 384);
+        tap(find(QStringLiteral("autoLockCancel")));
+        QTRY_VERIFY(done);
+        QTRY_COMPARE(overlays->count(), 0);
     }
 };
 

@@ -7,10 +7,10 @@
 #include "providers/pos_idle_lock_controller.h"
 #include "providers/pos_locale_controller.h"
 #include "providers/pos_theme_controller.h"
+#include "screens/auto_lock_picker_state.h"
 #include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/register/catalog/outside_schedule.h"
 #include "screens/shift/shift_dialogs.h"
-#include "screens/waiter/waiter_overlays.h"
 #include "widgets/pos_appearance_pickers.h"
 
 namespace {
@@ -211,10 +211,7 @@ QCoro::Task<void> WaiterProfileState::activateAsync(QString key)
     } else if (key == u"lock") {
         c->lockSession();
     } else if (key == u"autoLock") {
-        const QUrl picker(QStringLiteral("qrc:/screens/register/more/PosAutoLockPickerDialog.qml"));
-        const QVariantMap none;
-        QCoro::Task<std::optional<QVariant>> shown = waiter_overlays::open(PosOverlayForm::dialog, picker, none);
-        co_await std::move(shown);
+        co_await showAutoLockPicker();
     } else if (key == u"printer") {
         co_await PrinterSetupScreen::open();
     } else if (key == u"appearance") {

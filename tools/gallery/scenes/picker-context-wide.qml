@@ -2,8 +2,16 @@ import QtQuick
 import "qrc:/screens"
 
 // The location picker for a user with two restaurants; the second branch is chosen.
+// Branded: the branch's data has loaded, with the restaurant's logo and a powered-by line.
 ContextPickerScreen {
+    id: screen
+    property bool branded: false
     anchors.fill: parent
+    Component.onCompleted: {
+        if (branded)
+            branding = { "name": "KOVRA POS", "name_visible": true, "logo_width": 40,
+                         "powered_by_visible": true, "powered_by_text": "Powered by" }
+    }
     preview: QtObject {
         property int selectedRestaurantId: 1
         property int selectedBranchId: 11
@@ -20,7 +28,7 @@ ContextPickerScreen {
         property string titlePrefix: "Register POS · "
         property string brandName: "Spice Route"
         property string serverUrl: ""
-        property string restaurantLogoUrl: ""
+        property string restaurantLogoUrl: screen.branded ? "qrc:/assets/images/app_logo.png" : ""
         property string heroSubtitle: "Koramangala"
         property string signedInName: "Asha Rao"
         property string statusLetter: "A"

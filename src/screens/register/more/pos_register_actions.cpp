@@ -10,6 +10,7 @@
 #include "providers/pos_catalog_layout_settings.h"
 #include "providers/pos_controller.h"
 #include "screens/admin/admin_shell_state.h"
+#include "screens/auto_lock_picker_state.h"
 #include "screens/cart/cart_quick_pay_layout_dialog.h"
 #include "screens/cart/table_picker_sheet.h"
 #include "screens/help/pos_about_sheets.h"
@@ -134,7 +135,7 @@ QCoro::Task<void> standardOpen(PosRegisterSettingsObjects objects, QString name,
         co_return;
     }
     if (name == u"auto_lock_picker") {
-        co_await showDialogAndWait(QStringLiteral("qrc:/screens/register/more/PosAutoLockPickerDialog.qml"), {});
+        co_await showAutoLockPicker();
         co_return;
     }
     if (name == u"update_check") {
