@@ -92,6 +92,8 @@ private slots:
     void handheldTotalsDialog();
     void shortPanelFoldsTheTotals_data();
     void shortPanelFoldsTheTotals();
+    void totalsFoldOnlyInAShortWindow_data();
+    void totalsFoldOnlyInAShortWindow();
     void lineControlsFollowTheTheme();
     void discountOpensAsADialogOnAPhone();
     void reasonHintAndPrinterToastReadWhole();
@@ -816,6 +818,70 @@ void TestCartPanel::shortPanelFoldsTheTotals()
         QTest::qWait(300);
         tap(find("totalsClose"));
         QTRY_VERIFY(!find("totalsClose"));
+    }
+    const QStringList qmlWarnings = capturedWarnings.filter(QStringLiteral("qrc:"));
+    QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+}
+
+void TestCartPanel::totalsFoldOnlyInAShortWindow_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("updateStrip");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("folded");
+    // The ticket's width beside the catalog: 472 from 1100 px, 320 at 1024.
+    QTest::newRow("1366 x 768, strip, held") << QSize(1366, 768) << 472 << true << true << false;
+    QTest::newRow("1366 x 768, strip") << QSize(1366, 768) << 472 << true << false << false;
+    QTest::newRow("1366 x 768, held") << QSize(1366, 768) << 472 << false << true << false;
+    QTest::newRow("1280 x 800, strip, held") << QSize(1280, 800) << 472 << true << true << false;
+    QTest::newRow("1024 x 720, strip, held") << QSize(1024, 720) << 320 << true << true << false;
+    QTest::newRow("1024 x 719, strip, held") << QSize(1024, 719) << 320 << true << true << true;
+    QTest::newRow("1024 x 700, strip") << QSize(1024, 700) << 320 << true << false << true;
+    QTest::newRow("1024 x 700, held") << QSize(1024, 700) << 320 << false << true << true;
+}
+
+// The totals fold behind "Totals" only in a window under 720 px: in a taller one
+// a resumed ticket's held strip and the update strip leave its rows listed.
+void TestCartPanel::totalsFoldOnlyInAShortWindow()
+{
+    QFETCH(QSize, window);
+    QFETCH(int, width);
+    QFETCH(bool, updateStrip);
+    QFETCH(bool, held);
+    QFETCH(bool, folded);
+    PosController &c = signedIn(QJsonObject{
+        {"service_charge", QJsonObject{{"enabled", true}, {"rate", 10}}},
+        {"tax_settings", QJsonObject{{"prices_include_tax", false},
+                                     {"taxes", QJsonArray{QJsonObject{{"name", "VAT"}, {"rate", 8}, {"included", false}}}}}}});
+    CartQuickPaySettings settings;
+    engine->rootContext()->setContextProperty("PosController", &c);
+    engine->rootContext()->setContextProperty("CartQuickPaySettings", &settings);
+    c.addToCart(line(item(1, "Classic Burger", 12.5)));
+    c.addToCart(line(item(2, "Bruschetta", 6.5)));
+    if (held) {
+        rig->goOffline();
+        posWait(c.parkCurrentTicket());
+        const QList<LocalHeldOrder> tickets = posWait(LocalHeldOrderStore::listForBranch(c.session()->branchId));
+        QCOMPARE(tickets.size(), 1);
+        posWait(c.resumeHeldOrder(tickets.first().localUuid, std::nullopt));
+        QCOMPARE(c.cart().size(), 2);
+    }
+    // Under the 57 px header and the 52 px update strip.
+    const int height = window.height() - 57 - (updateStrip ? 52 : 0);
+    QVERIFY(load("import \"qrc:/screens/cart\"\nItem { PosCartPanel { width: " + QByteArray::number(width)
+                     + "; height: " + QByteArray::number(height) + " } }",
+                 window));
+    QTRY_COMPARE(find("heldLabel") != nullptr, held);
+    QTRY_COMPARE(find("totalsRows") != nullptr, !folded);
+    QTRY_COMPARE(find("totalsButton") != nullptr, folded);
+    if (!folded) {
+        // Subtotal, service charge and tax, every row whole above the amount due.
+        QQuickItem *rows = find("totalsRows");
+        QQuickItem *due = find("dueBox");
+        QTRY_VERIFY(rows->height() >= 3 * 20);
+        QVERIFY(rows->mapToItem(due, QPointF(0, rows->height())).y() <= 0);
+        QVERIFY(find("cartLines")->height() > 0);
     }
     const QStringList qmlWarnings = capturedWarnings.filter(QStringLiteral("qrc:"));
     QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));

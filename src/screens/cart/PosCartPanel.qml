@@ -157,15 +157,16 @@ Item {
     // under the update strip) folds them rather than leave the ticket a sliver.
     readonly property real linesWithTotals: height - header.y - header.height - lines.anchors.topMargin
                                             - footer.unfoldedHeight
-    // A short window folds sooner: its lines keep room for an opened line and two
-    // more (160 + 2 x 52 px and the gaps).
-    readonly property int minimumLinesHeight: shortWindow ? 280 : 240
+    // Room for an opened line and two more (160 + 2 x 52 px and the gaps). Only a
+    // short window folds: from 720 px the held and update strips leave the lines
+    // less, but the totals stay in view, where the cashier reads them.
+    readonly property int minimumLinesHeight: 280
 
     CartFooterPane {
         id: footer
         anchors.bottom: parent.bottom
         width: parent.width
-        foldTotals: !root.handheld && root.linesWithTotals < root.minimumLinesHeight
+        foldTotals: root.shortWindow && root.linesWithTotals < root.minimumLinesHeight
         controller: root.controller
         quickPaySettings: root.quickPaySettings
         accent: root.accent
