@@ -1,5 +1,6 @@
 #include "widgets/pos_row_hold.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQuickWindow>
 #include <QTouchEvent>
@@ -68,15 +69,21 @@ bool PosRowHold::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton) {
+        // An overlay that takes the pointer (the new-order banner) sends its
+        // own release while the button is still down: the hold lasts until
+        // the real one.
+        if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton
+            && (event->spontaneous() || QGuiApplication::mouseButtons() == Qt::NoButton)) {
             m_pressed = false;
             update();
         }
         break;
     case QEvent::TouchEnd:
     case QEvent::TouchCancel:
-        m_pressed = false;
-        update();
+        if (event->spontaneous()) {
+            m_pressed = false;
+            update();
+        }
         break;
     default:
         break;

@@ -7,7 +7,8 @@
 // Holds a list's rows in place (the row model's "touched") while a finger or
 // the mouse is down on the list, or the list moves. It watches the window's
 // presses before any card takes them, so every button and the flick work as
-// before.
+// before, and only a lift the system reports ends the press: one made up by
+// an overlay that takes the pointer does not.
 class PosRowHold : public QObject
 {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "screens/pos_orders_sheet/pos_orders_sheet_host.h"
 #include "support/qml_screen_harness.h"
 #include "widgets/pos_overlay_presenter.h"
+#include "widgets/staff_alert_qml_types.h"
 
 using namespace sheet_fixture;
 
@@ -33,12 +34,49 @@ class TestOrdersSheetQml : public QObject, public QmlScreenHarness
         return *sheet->state;
     }
 
+    static QJsonObject pending(qint64 id)
+    {
+        return order(id, "pending", {{"next_statuses", QJsonArray{"confirmed", "cancelled"}}});
+    }
+
+    // The server confirms each of these orders when asked.
+    void confirmOnRequest(std::initializer_list<qint64> ids)
+    {
+        for (qint64 id : ids) {
+            const QByteArray path = "/api/v1/pos/orders/" + QByteArray::number(id) + "/status";
+            sheet->rig.server.setReply("PATCH", path, FakeReply::json(200, QJsonObject{{"data", QJsonObject{
+                                                                          {"order", order(id, "confirmed")}}}}));
+        }
+    }
+
+    // The mouse held down on the primary button of the list's card at index.
+    struct Pressed
+    {
+        QQuickItem *card = nullptr;
+        QPoint at;
+        qreal cardY = 0;
+    };
+    Pressed pressPrimary(int index)
+    {
+        Pressed pressed;
+        QQuickItem *list = find("ordersList");
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, pressed.card), Q_ARG(int, index));
+        QQuickItem *button = pressed.card ? find("orderPrimary", pressed.card) : nullptr;
+        if (!button)
+            return {};
+        pressed.at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        pressed.cardY = pressed.card->mapToScene(QPointF()).y();
+        QTest::mousePress(window, Qt::LeftButton, {}, pressed.at);
+        return pressed;
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(startQml(this));
         registerOrdersSheetQmlTypes();
         registerOrderCardQmlTypes();
+        registerStaffAlertQmlTypes();
     }
     void cleanupTestCase() { stopQml(); }
     void init()
@@ -61,6 +99,8 @@ private slots:
     void handheldTabBuildsItsOwnSheet();
     void cardActionsReachTheState();
     void aCardPressedWhileTheListChangesKeepsItsOrder();
+    void anOrderArrivingAtTheTopWhilePressedWaits_data();
+    void anOrderArrivingAtTheTopWhilePressedWaits();
     void lastHeldCardScrollsClearOfThePanelEdge();
 };
 
@@ -233,41 +273,89 @@ void TestOrdersSheetQml::cardActionsReachTheState()
 // it has rested.
 void TestOrdersSheetQml::aCardPressedWhileTheListChangesKeepsItsOrder()
 {
-    const auto pending = [](qint64 id) {
-        return order(id, "pending", {{"next_statuses", QJsonArray{"confirmed", "cancelled"}}});
-    };
-    for (qint64 id : {5, 6, 7}) {
-        const QByteArray path = "/api/v1/pos/orders/" + QByteArray::number(id) + "/status";
-        sheet->rig.server.setReply("PATCH", path, FakeReply::json(200, QJsonObject{{"data", QJsonObject{
-                                                                      {"order", order(id, "confirmed")}}}}));
-    }
+    confirmOnRequest({5, 6, 7});
     sheet->answer(FakeReply::json(200, page({pending(5), pending(6), pending(7)})));
     PosOrdersSheetState &state = openSheet("orders");
     auto *rows = qobject_cast<PosRowModel *>(state.rowModel());
     rows->setQuietTime(std::chrono::milliseconds(200));
     expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 900), false);
-    QQuickItem *list = find("ordersList");
-    QQuickItem *second = nullptr;
-    QVERIFY(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, second), Q_ARG(int, 1)));
-    QVERIFY(second);
-    QQuickItem *button = find("orderPrimary", second);
-    QVERIFY(button);
-    const QPoint at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
-    const qreal cardY = second->mapToScene(QPointF()).y();
-
-    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    const Pressed pressed = pressPrimary(1);
+    QVERIFY(pressed.card);
     QTRY_VERIFY(rows->touched());
     sheet->answer(FakeReply::json(200, page({pending(6), pending(7)})));
     posWait(state.load(std::nullopt, true));
     QCOMPARE(state.rows().size(), 2);
     QCOMPARE(rows->count(), 3);
-    QCOMPARE(second->mapToScene(QPointF()).y(), cardY);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    QCOMPARE(pressed.card->mapToScene(QPointF()).y(), pressed.cardY);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, pressed.at);
 
     QTRY_COMPARE(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/6/status").size(), 1);
     QVERIFY(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/7/status").isEmpty());
     QTRY_COMPARE(rows->count(), 2);
     QCOMPARE(rows->get(0).value("order").toMap().value("id").toInt(), 6);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// A new order arrives at the top of a list scrolled to its top while the
+// first card's button is held down: nothing moves under the pointer until it
+// is lifted, also when the new-order banner comes over the list and takes the
+// press (then the release acts on nothing); the new order takes the top once
+// the list rests.
+void TestOrdersSheetQml::anOrderArrivingAtTheTopWhilePressedWaits_data()
+{
+    QTest::addColumn<bool>("banner");
+    QTest::newRow("the list alone") << false;
+    QTest::newRow("the banner comes over it") << true;
+}
+
+void TestOrdersSheetQml::anOrderArrivingAtTheTopWhilePressedWaits()
+{
+    QFETCH(bool, banner);
+    confirmOnRequest({9, 10});
+    auto arrived = std::make_shared<QJsonArray>();
+    sheet->rig.server.setHandler("GET", "/api/v1/pos/new-orders", [arrived](const RecordedRequest &request) {
+        if (request.queryValue("baseline") == u"1")
+            return FakeReply::json(200, wrapped(QJsonObject{{"last_order_id", 9}}));
+        return FakeReply::json(200, wrapped(QJsonObject{{"orders", *arrived}}));
+    });
+    PosController &controller = sheet->controller();
+    controller.setAlertCuePlayer([](PosController::AlertCue) {});
+    posWait(controller.refreshNewOrderAlerts()); // the cursor, past the orders shown
+    sheet->answer(FakeReply::json(200, page({pending(9), pending(8)})));
+    PosOrdersSheetState &state = openSheet("orders");
+    auto *rows = qobject_cast<PosRowModel *>(state.rowModel());
+    rows->setQuietTime(std::chrono::milliseconds(200));
+    engine->rootContext()->setContextProperty("bannerController", banner ? &controller : nullptr);
+    expectCleanLoad("import QtQuick\nimport Kovra.Alerts\nimport \"qrc:/screens/pos_orders_sheet\"\n"
+                    "Item { PosOrdersSheet { anchors.fill: parent; state: ordersState }\n"
+                    "  NewOrderAlertBannerHost { anchors.fill: parent; controller: bannerController } }",
+                    QSize(520, 900), false);
+    QQuickItem *list = find("ordersList");
+    QCOMPARE(list->property("contentY").toReal(), list->property("originY").toReal());
+    const Pressed pressed = pressPrimary(0);
+    QVERIFY(pressed.card);
+    QTRY_VERIFY(rows->touched());
+    *arrived = QJsonArray{pending(10)};
+    posWait(controller.refreshNewOrderAlerts());
+    QTRY_COMPARE(find("newOrderAlertBanner") != nullptr, banner);
+    sheet->answer(FakeReply::json(200, page({pending(10), pending(9), pending(8)})));
+    posWait(state.load(std::nullopt, true));
+    QCOMPARE(state.rows().size(), 3);
+    QTest::qWait(400); // longer than the quiet time after a release
+    QCOMPARE(pressed.card->mapToScene(QPointF()).y(), pressed.cardY);
+    QCOMPARE(rows->get(0).value("order").toMap().value("id").toInt(), 9);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, pressed.at);
+
+    if (banner) {
+        QTest::qWait(100);
+        QVERIFY(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/9/status").isEmpty());
+    } else {
+        QTRY_COMPARE(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/9/status").size(), 1);
+    }
+    QVERIFY(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/10/status").isEmpty());
+    QTRY_COMPARE(rows->get(0).value("order").toMap().value("id").toInt(), 10);
+    QCOMPARE(rows->count(), 3);
+    engine->rootContext()->setContextProperty("bannerController", nullptr);
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 
