@@ -40,30 +40,57 @@ class TestOrdersSheetDemo : public QObject
         return {};
     }
 
+    std::unique_ptr<DemoAppRig> app;
+    std::shared_ptr<Script> script;
+    std::unique_ptr<PosOrdersSheetState> opened;
+
+    // The list opened on a tab over the register, its first load done.
+    PosOrdersSheetState &openSheet(const QString &tab)
+    {
+        PosOrdersSheetOptions options;
+        options.initialTab = tab;
+        opened = std::make_unique<PosOrdersSheetState>(&app->controller(), nullptr, options, scripted(script));
+        opened->start();
+        [this] { QTRY_VERIFY(!opened->loading() && opened->loadsInFlight() == 0); }();
+        return *opened;
+    }
+
 private slots:
     void initTestCase() { posUseMaterialStyle(); }
 
-    void channelOrdersFromArrivalToCancel()
+    // The cashier at the register, online, with a guest's online order and a
+    // marketplace order waiting.
+    void init()
     {
         QVERIFY(preferences.renew());
-        DemoAppRig app;
-        QVERIFY(app.start());
-        PosController &c = app.controller();
-        app.enterRegister();
+        script = std::make_shared<Script>();
+        app = std::make_unique<DemoAppRig>();
+        QVERIFY(app->start());
+        app->enterRegister();
         if (QTest::currentTestFailed())
             return;
-        posWait(app.root->connectivity()->checkConnectivity());
+        posWait(app->root->connectivity()->checkConnectivity());
+        QCOMPARE(addChannelOrder(app->demo.url(), "online"), 201);
+        QCOMPARE(addChannelOrder(app->demo.url(), "zomato"), 201);
+    }
 
-        QCOMPARE(addChannelOrder(app.demo.url(), "online"), 201);
-        QCOMPARE(addChannelOrder(app.demo.url(), "zomato"), 201);
+    void cleanup()
+    {
+        if (opened)
+            opened->dispose();
+        opened.reset();
+        if (app)
+            app->root.reset();
+        BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
+        PosDatabase::setInstance(nullptr);
+        SecretStore::setShared(nullptr);
+        app.reset();
+    }
 
-        auto script = std::make_shared<Script>();
+    void channelOrdersFromArrivalToCancel()
+    {
         ToastLayer toasts;
-        PosOrdersSheetOptions options;
-        options.initialTab = "orders";
-        PosOrdersSheetState state(&c, nullptr, options, scripted(script));
-        state.start();
-        QTRY_VERIFY(!state.loading() && state.loadsInFlight() == 0);
+        PosOrdersSheetState &state = openSheet("orders");
         QCOMPARE(state.rows().size(), 2);
 
         // Accept the marketplace order, then cancel it with a refund.
@@ -93,12 +120,37 @@ private slots:
         QCOMPARE(state.rows().size(), 1);
         QCOMPARE(state.rows().first().value("cancel_reason").toString(), QStringLiteral("item_unavailable"));
         QCOMPARE(state.rows().first().value("payment_status").toString(), QStringLiteral("refunded"));
+    }
 
-        state.dispose();
-        app.root.reset();
-        BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
-        PosDatabase::setInstance(nullptr);
-        SecretStore::setShared(nullptr);
+    // With a guest's online order, a marketplace order and a table's round
+    // open and unpaid, the Held badge and the Held tab hold the one ticket
+    // the cashier parked: nothing else is offered to resume.
+    void heldCountsOnlyTheParkedTicket()
+    {
+        PosController &c = app->controller();
+        PosOrderInput round;
+        round.items = QJsonArray{QJsonObject{{"menu_item_id", 101}, {"quantity", 1}}};
+        round.orderType = QStringLiteral("dine_in");
+        round.tableId = 103;
+        round.idempotencyKey = QStringLiteral("round-103");
+        PosApi api;
+        posWait(api.sendToKitchen(*c.session(), round));
+
+        CartLine line;
+        for (const MenuItem &item : c.flatItems()) {
+            if (item.id == 101)
+                line.item = item;
+        }
+        QCOMPARE(line.item.id, qint64(101));
+        c.addToCart(line);
+        const PlacedPosOrder parked = posWait(c.parkCurrentTicket());
+        posWait(c.refreshHeldOrderCount());
+        QCOMPARE(c.heldOrderCount(), 1);
+
+        const PosOrdersSheetState &state = openSheet("held");
+        QCOMPARE(state.rows().size(), 1);
+        QCOMPARE(state.rows().first().value("id").toInteger(), parked.id);
+        QCOMPARE(state.heldCount(), 1);
     }
 };
 

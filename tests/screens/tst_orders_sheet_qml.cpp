@@ -7,6 +7,7 @@
 #include "screens/pos_orders_sheet/order_card_qml_types.h"
 #include "screens/pos_orders_sheet/pos_orders_sheet_host.h"
 #include "support/qml_screen_harness.h"
+#include "utils/formatting.h"
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/staff_alert_qml_types.h"
 
@@ -102,6 +103,7 @@ private slots:
     void anOrderArrivingAtTheTopWhilePressedWaits_data();
     void anOrderArrivingAtTheTopWhilePressedWaits();
     void lastHeldCardScrollsClearOfThePanelEdge();
+    void aTicketHeldOfflineListsEachLineAtItsPrice();
 };
 
 void TestOrdersSheetQml::loadsClean_data()
@@ -414,6 +416,32 @@ void TestOrdersSheetQml::lastHeldCardScrollsClearOfThePanelEdge()
     QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
     engine->rootContext()->setContextProperty("PosController", nullptr);
     engine->rootContext()->setContextProperty("PrintJobCoordinator", nullptr);
+}
+
+// Held on this device (the server out of reach), a ticket's card lists each
+// line at what it sells for, as a ticket held on the server does.
+void TestOrdersSheetQml::aTicketHeldOfflineListsEachLineAtItsPrice()
+{
+    sheet->rig.goOffline();
+    PosController &c = sheet->controller();
+    // Two large biryanis at 15; a lassi at 4 with honey at 1.
+    posWait(LocalHeldOrderStore::create(9, {menuLine(c, 11, 7, {}, 2), menuLine(c, 12, std::nullopt, {32})},
+                                        QStringLiteral("takeaway"), {}));
+    openSheet("held");
+    expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 800), false);
+    QTRY_VERIFY(find("orderItemRow"));
+
+    QStringList amounts;
+    QList<QQuickItem *> queue{find("orderItems")};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        if (item->objectName() == u"orderItemRow")
+            amounts << item->childItems().last()->property("text").toString();
+        queue << item->childItems();
+    }
+    QCOMPARE(amounts, (QStringList{formatMoney("INR", 30), formatMoney("INR", 5)}));
+    QCOMPARE(find("orderAmount")->property("text").toString(), formatMoney("INR", 35));
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 
 QTEST_MAIN(TestOrdersSheetQml)

@@ -174,7 +174,14 @@ void TestLocalHeldOrders::payloadAndListRowDescribeTheCart()
     })");
     expectedRow.insert(QStringLiteral("local_uuid"), ticket.localUuid);
     expectedRow.insert(QStringLiteral("order_number"), ticket.localOrderNumber);
-    expectedRow.insert(QStringLiteral("items"), expected.value(QStringLiteral("resume_cart")));
+    // Each line priced as the server's rows price theirs: two teas at 4.5, one cake at 3.
+    QJsonArray pricedLines = expected.value(QStringLiteral("resume_cart")).toArray();
+    for (const auto &[index, lineTotal] : {std::pair{0, 9.0}, std::pair{1, 3.0}}) {
+        QJsonObject line = pricedLines.at(index).toObject();
+        line.insert(QStringLiteral("line_total"), lineTotal);
+        pricedLines[index] = line;
+    }
+    expectedRow.insert(QStringLiteral("items"), pricedLines);
     QCOMPARE(row, expectedRow);
 
     // A plain ticket carries none of the optional keys.
@@ -210,6 +217,11 @@ void TestLocalHeldOrders::amountDueReadsRowsLeniently()
     QCOMPARE(row.value(QStringLiteral("item_count")).toInt(), itemCount);
     QCOMPARE(row.value(QStringLiteral("type")).toString(), QStringLiteral("dine_in"));
     QCOMPARE(row.value(QStringLiteral("items")).toArray().size(), itemCount);
+    // The lines the card lists add up to the total it shows.
+    double listed = 0.0;
+    for (const QJsonValue &item : row.value(QStringLiteral("items")).toArray())
+        listed += item.toObject().value(QStringLiteral("line_total")).toDouble();
+    QCOMPARE(listed, total);
 }
 
 void TestLocalHeldOrders::updateCartRewritesTheCartAndKeepsOtherKeys()

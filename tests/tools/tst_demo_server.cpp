@@ -471,7 +471,7 @@ private slots:
         QCOMPARE(tables.value("table_areas").toArray().size(), 2);
         QCOMPARE(tableById(tables, 103).value("status").toString(), QStringLiteral("occupied"));
         QCOMPARE(posWait(api.fetchFloorOrders(session)).size(), 1);
-        QCOMPARE(posWait(api.fetchOpenOrders(session)).size(), 1);
+        QVERIFY(posWait(api.fetchOpenOrders(session)).isEmpty()); // a table's bill is not a held ticket
 
         const QJsonObject paid = posWait(api.payOrder(session, open.id, QJsonObject{{"method", "card"}}));
         QCOMPARE(paid.value("order").toObject().value("payment_status").toString(), QStringLiteral("paid"));
@@ -559,6 +559,33 @@ private slots:
         const QJsonObject resume = posWait(api.fetchOrderForResume(session, other.id));
         QCOMPARE(resume.value("cart").toArray(), (QJsonArray{line(501, 1, 5002)}));
         QCOMPARE(resume.value("form").toObject().value("type").toString(), QStringLiteral("dine_in"));
+    }
+
+    // The register lists and counts every open order as a held ticket: the
+    // list holds the parked tickets still to pay, not the branch's other
+    // unpaid orders (a guest's online order, a tab, a table's round).
+    void openOrdersAreTheParkedTicketsStillToPay()
+    {
+        const PosSession session = signIn(cashierEmail);
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> online(
+            network.post(QNetworkRequest(QUrl(branch->url() + "/demo/new-order?source=online")), QByteArray()));
+        QTRY_VERIFY(online->isFinished());
+        QCOMPARE(online->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
+        posWait(api.createOrder(session, order(burgersAndCoffee(), payLater, "tab")));
+        posWait(api.sendToKitchen(session, order(burgersAndCoffee(), payLater, "round", 103)));
+        posWait(api.createOrder(session, order(burgersAndCoffee(), cash, "paid")));
+        const PlacedPosOrder held = posWait(api.parkOrder(session, order(burgersAndCoffee(), QJsonObject{}, "h1")));
+        const PlacedPosOrder dropped = posWait(api.parkOrder(session, order(burgersAndCoffee(), QJsonObject{}, "h2")));
+        posWait(api.updateOrderStatus(session, dropped.id, QStringLiteral("cancelled"), false,
+                                      QStringLiteral("duplicate_order")));
+        const PlacedPosOrder settled = posWait(api.parkOrder(session, order(burgersAndCoffee(), QJsonObject{}, "h3")));
+        posWait(api.payOrder(session, settled.id, QJsonObject{{"method", "card"}}));
+
+        const QList<QJsonObject> open = posWait(api.fetchOpenOrders(session));
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open.first().value("id").toInteger(), held.id);
+        QCOMPARE(open.first().value("status").toString(), QStringLiteral("held"));
     }
 
     // Photos come without a session; a missing one is a 404. Switched-off

@@ -1447,11 +1447,15 @@ FakeReply DemoBranch::State::media(const RecordedRequest &request)
 
 // ---------------------------------------------------------------- lists and tables
 
+// The register lists and counts every one of these as a held ticket: only
+// parked tickets still to be paid, not every unpaid order of the branch.
 FakeReply DemoBranch::State::openOrders(const RecordedRequest &, const Caller &caller)
 {
-    QList<QJsonObject> open = branchOrders(caller.branchId);
-    open.removeIf([](const QJsonObject &order) { return !isOpenOrder(order); });
-    return data(QJsonObject{{"orders", newestFirst(open)}});
+    QList<QJsonObject> held = branchOrders(caller.branchId);
+    held.removeIf([](const QJsonObject &order) {
+        return order.value("status").toString() != u"held" || !isOpenOrder(order);
+    });
+    return data(QJsonObject{{"orders", newestFirst(held)}});
 }
 
 FakeReply DemoBranch::State::floorOrders(const RecordedRequest &, const Caller &caller)

@@ -11,6 +11,7 @@
 #include "services/offline/offline_order_payload.h"
 #include "services/offline/pos_database.h"
 #include "utils/json_utils.h"
+#include "utils/totals.h"
 
 namespace {
 
@@ -71,6 +72,13 @@ LocalHeldOrder readRow(const SqliteStatement &row)
     return ticket;
 }
 
+double heldLineTotal(const QJsonObject &row)
+{
+    const double quantity = parseJsonDoubleOrNull(row.value(QStringLiteral("quantity"))).value_or(1.0);
+    const double unitPrice = parseJsonDoubleOrNull(row.value(QStringLiteral("unit_price"))).value_or(0.0);
+    return quantity * unitPrice;
+}
+
 } // namespace
 
 // --- LocalHeldOrder ------------------------------------------------------------
@@ -80,12 +88,8 @@ double LocalHeldOrder::amountDue() const
     double total = 0.0;
     const QJsonArray rows = payload.value(QStringLiteral("resume_cart")).toArray();
     for (const QJsonValue &entry : rows) {
-        if (!entry.isObject())
-            continue;
-        const QJsonObject row = entry.toObject();
-        const double quantity = parseJsonDoubleOrNull(row.value(QStringLiteral("quantity"))).value_or(1.0);
-        const double unitPrice = parseJsonDoubleOrNull(row.value(QStringLiteral("unit_price"))).value_or(0.0);
-        total += quantity * unitPrice;
+        if (entry.isObject())
+            total += heldLineTotal(entry.toObject());
     }
     return total;
 }
@@ -93,7 +97,15 @@ double LocalHeldOrder::amountDue() const
 QJsonObject LocalHeldOrder::toListRow() const
 {
     const QJsonValue resumeCart = payload.value(QStringLiteral("resume_cart"));
-    const QJsonArray rows = resumeCart.isArray() ? resumeCart.toArray() : QJsonArray();
+    QJsonArray rows = resumeCart.isArray() ? resumeCart.toArray() : QJsonArray();
+    // The held list prices each line by "line_total", as the server's rows carry it.
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!rows.at(i).isObject())
+            continue;
+        QJsonObject line = rows.at(i).toObject();
+        line.insert(QStringLiteral("line_total"), roundMoney(heldLineTotal(line)));
+        rows[i] = line;
+    }
     const QJsonValue type = payload.value(QStringLiteral("type"));
     const double due = amountDue();
     auto payloadValue = [this](const QString &key) {
