@@ -2,6 +2,8 @@
 
 #include <QQmlContext>
 
+#include <QCoroSignal>
+
 #include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/printer_setup/printer_setup_screen_state.h"
 #include "services/pos_storage.h"
@@ -36,6 +38,32 @@ QCoro::Task<PrinterHealth> probeAwayFromTheDefaultPort(bool scan)
     const PrinterHealth health = co_await PosReceiptPrinterIo::probe(scan);
     co_return health;
 }
+
+// The saved printer's own check, held at its start while a test looks.
+class HeldCheck : public QObject
+{
+    Q_OBJECT
+public:
+    bool holding = false;
+    int waiting = 0;
+    QCoro::Task<PrinterHealth> probe(bool scan)
+    {
+        if (holding) {
+            ++waiting;
+            co_await qCoro(this, &HeldCheck::let);
+        }
+        const PrinterHealth health = co_await PosReceiptPrinterIo::probe(scan);
+        co_return health;
+    }
+    void release()
+    {
+        holding = false;
+        waiting = 0;
+        emit let();
+    }
+signals:
+    void let();
+};
 
 const QByteArray screenBody = "import \"qrc:/screens/printer_setup\"\nPrinterSetupScreen { state: setupState }";
 
@@ -190,6 +218,60 @@ private slots:
         tap(find(QStringLiteral("closeButton")));
         QTRY_VERIFY(closed);
         QCOMPARE(*scans, QList<bool>{true});
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    // A LAN printer saved on a port nobody answers, checked again (as the
+    // periodic check does), switched on, then off: while a check runs and
+    // whatever it says, the form below the card stays where the finger is.
+    void checksDoNotMoveTheForm()
+    {
+        const quint16 port = LoopbackPrinter::closedPort();
+        UsbPrinterStorage::save(UsbPrinterConfig::network(QStringLiteral("127.0.0.1"), QStringLiteral("Bar"), port));
+        HeldCheck check;
+        status->setProbe([&check](bool scan) { return check.probe(scan); });
+        PrinterSetupServices services;
+        services.listUsbPrinters = []() { return listed({}); };
+        show(true, services);
+        QVERIFY(load(screenBody, QSize(1000, 900)));
+        QTRY_COMPARE(state->currentTab(), 1);
+        QQuickItem *issue = nullptr;
+        QTRY_VERIFY((issue = find(QStringLiteral("printerIssue"))));
+        QTRY_VERIFY(!issue->property("text").toString().isEmpty());
+        QQuickItem *save = find(QStringLiteral("saveLanButton"));
+        QVERIFY(save);
+        QTest::qWait(50);
+        const QPointF place = save->mapToScene(QPointF(0, 0));
+        // Where the button is while the next check runs and once it answered.
+        const auto checked = [&]() {
+            QList<QPointF> seen;
+            check.holding = true;
+            QCoro::Task<void> checking = status->refresh();
+            if (QTest::qWaitFor([&]() { return check.waiting == 1 && state->cardTone() == u"pending"; })) {
+                QTest::qWait(50);
+                seen << save->mapToScene(QPointF(0, 0));
+            }
+            check.release();
+            posWait(std::move(checking));
+            QTest::qWait(50);
+            seen << save->mapToScene(QPointF(0, 0));
+            return seen;
+        };
+        const QList<QPointF> inPlace{place, place};
+        const QString reason = QStringLiteral("Could not reach LAN printer");
+
+        QCOMPARE(checked(), inPlace);
+        QVERIFY(issue->property("text").toString().startsWith(reason));
+
+        auto printer = std::make_unique<LoopbackPrinter>(port, nullptr);
+        QVERIFY(printer->isListening());
+        QCOMPARE(checked(), inPlace);
+        QCOMPARE(state->cardTone(), QStringLiteral("ready"));
+        QCOMPARE(issue->property("text").toString(), QString());
+
+        printer.reset();
+        QCOMPARE(checked(), inPlace);
+        QVERIFY(issue->property("text").toString().startsWith(reason));
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 

@@ -466,6 +466,38 @@ private slots:
         QCOMPARE(state->cardIssueMessage(), QStringLiteral("Printer cover is open."));
     }
 
+    // The periodic check of a printer that does not answer: while it runs the
+    // status line says so, and the reason stays on the card throughout.
+    void issueStaysWhileTheNextCheckRuns()
+    {
+        UsbPrinterStorage::save(
+            UsbPrinterConfig::network(QStringLiteral("127.0.0.1"), QStringLiteral("Bar"), LoopbackPrinter::closedPort()));
+        const QString reason = QStringLiteral("Could not reach LAN printer \"Bar\".");
+        PrinterHealth away = healthOf(PrinterHealthState::missing, reason);
+        away.config = UsbPrinterStorage::load();
+        Gate second;
+        auto checks = std::make_shared<int>(0);
+        status->setProbe([&second, away, checks](bool) {
+            return healthAfter(away, ++*checks > 1 ? &second : nullptr);
+        });
+        status->setSettingsLoader([]() -> QCoro::Task<std::optional<UsbPrinterConfig>> { co_return UsbPrinterStorage::load(); });
+        QStringList seen; // outlives the screen, which notifies as it closes
+        auto state = make();
+        QCOMPARE(state->cardIssueMessage(), reason);
+        connect(state.get(), &PrinterSetupScreenState::changed, this,
+                [&seen, &state]() { seen << state->cardIssueMessage(); });
+
+        QCoro::Task<void> periodic = status->refresh();
+        QTRY_COMPARE(second.waiting, 1);
+        QCOMPARE(state->cardStatusLine(), QString::fromUtf8("LAN \u00b7 Checking..."));
+        QCOMPARE(state->cardIssueMessage(), reason);
+        second.release();
+        posWait(std::move(periodic));
+        QCOMPARE(state->cardStatusLine(), QString::fromUtf8("LAN \u00b7 Disconnected"));
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen, QStringList(seen.size(), reason));
+    }
+
     void testPrintDrawerAndClearOnALoopbackPrinter()
     {
         LoopbackPrinter printer;

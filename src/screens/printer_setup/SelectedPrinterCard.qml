@@ -83,14 +83,43 @@ SetupCard {
             }
         }
 
-        PosText {
-            objectName: "printerIssue"
+        // Keeps the tallest issue this printer has shown: a check that clears
+        // or brings the text back moves nothing below it (the form's fields).
+        Item {
+            id: issueArea
+            objectName: "printerIssueArea"
             width: parent.width
-            visible: text.length > 0
-            text: root.state ? root.state.cardIssueMessage : ""
-            color: root.toneColor
-            font.pixelSize: 13
-            wrapMode: Text.Wrap
+            readonly property string printer: root.state ? root.state.savedConnection + " " + root.state.savedAddress : ""
+            property string heldFor: ""
+            property real held: 0
+            readonly property real shown: issueText.text.length > 0 ? issueText.implicitHeight : 0
+            height: Math.max(shown, heldFor === printer ? held : 0)
+            visible: height > 0
+
+            function hold() {
+                if (heldFor !== printer) {
+                    heldFor = printer
+                    held = 0
+                }
+                held = Math.max(held, shown)
+            }
+            onShownChanged: hold()
+            onPrinterChanged: hold()
+            // A new width wraps the text anew; what was held for the old one no longer fits it.
+            onWidthChanged: { held = 0; hold() }
+            Component.onCompleted: hold()
+
+            PosText {
+                id: issueText
+                objectName: "printerIssue"
+                width: parent.width
+                visible: text.length > 0
+                text: root.state ? root.state.cardIssueMessage : ""
+                // Only a printer that is not ready has an issue.
+                color: Theme.statusColors("failed").fg
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
         }
 
         Flow {

@@ -163,6 +163,11 @@ std::optional<PrinterHealth> PrinterSetupScreenState::cardHealth() const
 {
     if (m_checking)
         return std::nullopt;
+    return lastCardHealth();
+}
+
+std::optional<PrinterHealth> PrinterSetupScreenState::lastCardHealth() const
+{
     if (m_status && m_status->hasChecked() && samePrinter(m_status->health().config, m_saved))
         return m_status->health();
     return m_localHealth;
@@ -193,9 +198,10 @@ QString PrinterSetupScreenState::cardTone() const
 
 QString PrinterSetupScreenState::cardIssueMessage() const
 {
-    if (cardChecking())
-        return QString();
-    const std::optional<PrinterHealth> health = cardHealth();
+    // Kept while the next check runs (the status line says "Checking..."):
+    // the periodic check must not take the text away and put it back under
+    // the person's finger.
+    const std::optional<PrinterHealth> health = lastCardHealth();
     if (!health || !health->hasIssue() || !health->message)
         return QString();
     return health->message->trimmed();

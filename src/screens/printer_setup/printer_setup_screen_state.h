@@ -55,6 +55,7 @@ class PrinterSetupScreenState : public QObject
     Q_PROPERTY(bool hasSavedPrinter READ hasSavedPrinter NOTIFY changed)
     Q_PROPERTY(QString savedName READ savedName NOTIFY changed)
     Q_PROPERTY(QString savedConnection READ savedConnection NOTIFY changed)
+    Q_PROPERTY(QString savedAddress READ savedAddress NOTIFY changed)
     Q_PROPERTY(QString cardStatusLine READ cardStatusLine NOTIFY changed)
     Q_PROPERTY(QString cardTone READ cardTone NOTIFY changed)
     Q_PROPERTY(QString cardIssueMessage READ cardIssueMessage NOTIFY changed)
@@ -116,6 +117,7 @@ public:
     QString savedName() const { return m_saved ? m_saved->name : QString(); }
     // "usb", "bluetooth", "network" or "smartpos"; empty without a printer.
     QString savedConnection() const;
+    QString savedAddress() const { return m_saved ? m_saved->address : QString(); }
     QString cardStatusLine() const;
     // "pending", "ready" or "failed": the status colour of the card.
     QString cardTone() const;
@@ -152,6 +154,8 @@ public:
     // The card's status, from this screen's check or the app-wide service.
     bool cardChecking() const;
     std::optional<PrinterHealth> cardHealth() const;
+    // The last answer for the saved printer, also while a new check runs.
+    std::optional<PrinterHealth> lastCardHealth() const;
     bool isSelected(const UsbPrinterDevice &device) const;
 
     static QString connectionLabel(PosPrinterConnection connection);

@@ -44,6 +44,32 @@ QQuickItem *findSearchInput(QQuickItem *item)
     return nullptr;
 }
 
+// The scan flow's own dialogs: the next code scanned while one is open is
+// meant for the register.
+const QStringList &scanDialogs()
+{
+    static const QStringList dialogs{QStringLiteral("qrc:/widgets/PosScanToPrintDialog.qml"),
+                                     QStringLiteral("qrc:/screens/register/input/PosReceiptAlreadyPrintedDialog.qml")};
+    return dialogs;
+}
+
+bool dialogOverRegister()
+{
+    const PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+    if (!overlays)
+        return false;
+    for (int row = 0; row < overlays->rowCount(); ++row) {
+        const QModelIndex index = overlays->index(row);
+        if (index.data(PosOverlayPresenter::ClosingRole).toBool()
+            || !index.data(PosOverlayPresenter::BarrierModalRole).toBool()
+            || index.data(PosOverlayPresenter::FormRole).toString() != posOverlayFormName(PosOverlayForm::dialog))
+            continue;
+        if (!scanDialogs().contains(index.data(PosOverlayPresenter::ContentRole).toString()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 PosRegisterInputState::PosRegisterInputState(QObject *parent)
@@ -226,6 +252,12 @@ bool PosRegisterInputState::scannerListens() const
     if (locked() || (m_shell && m_shell->setPinOpen()))
         return false;
     if (m_searchRoot && !m_searchRoot->isVisible())
+        return false;
+    // A dialog is a question or a form being answered: what is typed on it,
+    // even at a scanner's pace with no field focused, is no sale. Sheets and
+    // side panels beside the register (the cart on a phone, the kitchen dock)
+    // still take scans.
+    if (dialogOverRegister())
         return false;
     // Keys typed on a money dialog are the cashier's, even with no field
     // focused, and a scan there is refused whole: neither reaches the ticket.

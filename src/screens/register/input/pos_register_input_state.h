@@ -95,8 +95,9 @@ public:
 
     // Whether the register screen is the topmost thing (no sheet, dialog or page over it).
     bool registerOnTop() const;
-    // Whether the wedge may read keys: also under a sheet or dialog, never
-    // under a money dialog (the float card among them), another screen or the lock.
+    // Whether the wedge may read keys: also under a sheet or side panel and
+    // under the scan flow's own dialogs; never under any other dialog, a money
+    // surface (the float card among them), another screen or the lock.
     bool scannerListens() const;
     // The card that opens the shift (its float) covers the register.
     bool floatCardShown() const;

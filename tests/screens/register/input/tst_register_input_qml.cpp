@@ -18,8 +18,10 @@
 #include "screens/payment/sheet_await.h"
 #include "screens/printer_setup/printer_setup_screen.h"
 #include "screens/register/catalog/pos_catalog_state.h"
+#include "screens/register/input/pos_keyboard_handlers.h"
 #include "screens/register/input/pos_money_scan_guard.h"
 #include "screens/register/input/pos_register_input_state.h"
+#include "screens/register/input/scan_dialogs.h"
 #include "screens/shift/shift_dialogs.h"
 #include "services/scanner_connection_service.h"
 #include "screens/register/input/pos_voice_search_state.h"
@@ -446,9 +448,9 @@ private slots:
         QTRY_COMPARE(confirms.size(), 2);
     }
 
-    // A dialog over the register keeps Shift+Backspace and the bindings, yet
-    // a wedge scan with no field focused still reaches the dispatch; a
-    // payment sheet keeps every key for the cashier.
+    // A dialog over the register keeps Shift+Backspace, the bindings and a
+    // wedge scan with no field focused; a payment sheet keeps every key for
+    // the cashier.
     void nothingOverTheRegister()
     {
         loadShell();
@@ -469,7 +471,7 @@ private slots:
         key(Qt::Key_F3);
         QTest::qWait(30);
         QCOMPARE(c().cart().size(), 1);
-        expectScan();
+        expectNoScan();
         closeOverlays();
 
         CashRegisterRequest request;
@@ -481,6 +483,74 @@ private slots:
         QTRY_VERIFY(barrier->parentItem()->hasActiveFocus());
         expectScanRefused();
         closeOverlays();
+    }
+
+    // What holds no field on a surface over the register: a dialog (the
+    // printer's, opened from the header or on a first start) keeps whatever
+    // is typed there, a person's digits or a scan, from the ticket behind;
+    // the scan flow's own dialogs and a side panel beside the register still
+    // hand a scan to it.
+    void scansUnderSurfaces_data()
+    {
+        QTest::addColumn<QString>("surface");
+        QTest::addColumn<QString>("holder"); // the item given the focus
+        QTest::addColumn<bool>("scans");
+        QTest::newRow("printer setup") << "printer" << "printerSetupScreen" << false;
+        QTest::newRow("scan to print, its field left") << "scanToPrint" << "scanToPrintDialog" << true;
+        QTest::newRow("already printed") << "alreadyPrinted" << "receiptAlreadyPrintedDialog" << true;
+        QTest::newRow("side panel") << "panel" << "" << true;
+    }
+    void scansUnderSurfaces()
+    {
+        QFETCH(QString, surface);
+        QFETCH(QString, holder);
+        QFETCH(bool, scans);
+        loadShell();
+        addNaan();
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+        const int before = overlays->count();
+        std::optional<QCoro::Task<void>> shown;
+        std::optional<QCoro::Task<std::optional<QString>>> asked;
+        if (surface == u"printer") {
+            PrinterSetupContext context;
+            context.controller = &c();
+            context.windowWidth = 1280;
+            shown.emplace(PrinterSetupScreen::open(context));
+        } else if (surface == u"scanToPrint") {
+            asked.emplace(showPosScanToPrintDialog());
+        } else if (surface == u"alreadyPrinted") {
+            shown.emplace(showReceiptAlreadyPrintedDialog(QStringLiteral("ORD-7")));
+        } else {
+            overlays->showSidePanel(QUrl(QStringLiteral("qrc:/widgets/PosConfirmDialog.qml")),
+                                    QVariantMap{{"message", "Beside the register"}}, 380);
+        }
+        QTRY_COMPARE(overlays->count(), before + 1);
+        QTest::qWait(100);
+        if (!holder.isEmpty()) {
+            QQuickItem *item = nullptr;
+            QTRY_VERIFY((item = find(holder)));
+            item->forceActiveFocus();
+            QTRY_VERIFY(item->hasActiveFocus());
+        }
+        QVERIFY(!PosKeyboardHandlers::textFieldFocused());
+        if (scans) {
+            expectScan();
+        } else {
+            expectNoScan();
+            // Digits a person types there, with Enter: no lookup, no "No menu item".
+            typeFast(QStringLiteral("50177"));
+            key(Qt::Key_Return);
+            QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
+            QCOMPARE(c().cart().size(), 1);
+            QCOMPARE(c().cart().first().quantity, 1);
+            QVERIFY2(toasts->messages().isEmpty(), qPrintable(toasts->messages().join('\n')));
+        }
+        closeOverlays();
+        if (shown)
+            posWait(std::move(*shown));
+        if (asked)
+            posWait(std::move(*asked));
     }
 
     // Whatever holds the focus, a scan is read unless a text field has it:
