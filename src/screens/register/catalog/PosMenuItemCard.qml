@@ -34,16 +34,28 @@ Item {
     // The window uses the handheld layout (the colour tile's stepper is then opaque).
     property bool windowHandheld: false
 
-    // The photo failed to load; a new address tries again, and so does the
-    // server coming back (a register started offline had no photos yet;
+    // The photo failed to load; a new address tries again, and so do its
+    // server answering again and the register coming back online (a register
+    // started offline had no photos yet; a short outage may pass unnoticed;
     // pictures the server refused are answered from memory, not asked again).
     property bool imageFailed: false
     onPhotoUrlChanged: imageFailed = false
+    function photoFailed() {
+        imageFailed = true
+        PictureRetry.failed(photoUrl)
+    }
     Connections {
         target: typeof ConnectivityService !== "undefined" ? ConnectivityService : null
         ignoreUnknownSignals: true
         function onStatusChanged() {
             if (ConnectivityService.online)
+                card.imageFailed = false
+        }
+    }
+    Connections {
+        target: PictureRetry
+        function onServerBack(urls) {
+            if (card.imageFailed && urls.indexOf(card.photoUrl) >= 0)
                 card.imageFailed = false
         }
     }
@@ -344,6 +356,11 @@ Item {
         cache: true
         smooth: true
         source: card.photoUrl
+        // After the frame, and only while the card is still there.
+        onStatusChanged: if (status === Image.Error) Qt.callLater(function() {
+            if (typeof card !== "undefined" && card)
+                card.photoFailed()
+        })
     }
 
     // --- photo tile --------------------------------------------------------
@@ -416,13 +433,10 @@ Item {
                     id: photo
                     objectName: "cardPhoto"
                     anchors.fill: parent
-                    sourceSize.width: Math.round(imageArea.width * Screen.devicePixelRatio)
+                    // From the card, not the area: the selected frame's wider
+                    // border would load the photo again (and lose it offline).
+                    sourceSize.width: Math.round(card.width * Screen.devicePixelRatio)
                     sourceSize.height: Math.round(card.height * 0.55 * Screen.devicePixelRatio)
-                    // After the frame, and only while the card is still there.
-                    onStatusChanged: if (status === Image.Error) Qt.callLater(function() {
-                        if (typeof card !== "undefined" && card)
-                            card.imageFailed = true
-                    })
                 }
                 PosSpinner {
                     objectName: "cardPhotoSpinner"
@@ -669,7 +683,7 @@ Item {
                 height: 48
                 radius: 10
                 color: card.pastel
-                readonly property bool photoShown: card.showImages && card.photoUrl.length > 0 && !card.imageFailed
+                readonly property bool photoShown: card.showImages && card.photoUrl.length > 0
                 masked: rowPhoto.visible
                 // No photo: the initials on the pastel fill.
                 PosText {
@@ -698,6 +712,7 @@ Item {
                 }
                 Photo {
                     id: rowPhoto
+                    objectName: "cardPhoto"
                     anchors.fill: parent
                     visible: card.showImages && card.photoUrl.length > 0 && !card.imageFailed && status === Image.Ready
                     source: card.showImages && !card.imageFailed ? card.photoUrl : ""
@@ -819,6 +834,7 @@ Item {
                     }
                     Photo {
                         id: tilePhoto
+                        objectName: "cardPhoto"
                         anchors.fill: parent
                         visible: card.showImages && card.photoUrl.length > 0 && !card.imageFailed && status === Image.Ready
                         source: card.showImages && !card.imageFailed ? card.photoUrl : ""

@@ -7,6 +7,7 @@
 #include "screens/register/catalog/pos_empty_menu_setup_rules.h"
 #include "screens/register/catalog/pos_item_type_badge.h"
 #include "screens/register/catalog/pos_menu_item_card_rules.h"
+#include "screens/register/catalog/pos_picture_retry.h"
 
 void registerCatalogQmlTypes()
 {
@@ -18,6 +19,7 @@ void registerCatalogQmlTypes()
     qmlRegisterSingletonInstance(uri, 1, 0, "ItemTypes", PosItemTypeRules::instance());
     qmlRegisterSingletonInstance(uri, 1, 0, "CardRules", PosMenuCardRules::instance());
     qmlRegisterSingletonInstance(uri, 1, 0, "SetupRules", PosEmptyMenuSetupRules::instance());
+    qmlRegisterSingletonInstance(uri, 1, 0, "PictureRetry", PosPictureRetry::instance());
     qmlRegisterType<PosCatalogState>(uri, 1, 0, "PosCatalogState");
     qmlRegisterUncreatableType<PosCatalogGridModel>(uri, 1, 0, "PosCatalogGridModel",
                                                     QStringLiteral("Made by PosCatalogState"));

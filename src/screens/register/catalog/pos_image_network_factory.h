@@ -7,7 +7,8 @@ class QQmlEngine;
 
 // The QML engine's network access for photos: a plain manager with a disk
 // cache under the user cache folder, never the server client's (no session
-// headers travel with a photo request).
+// headers travel with a photo request). A photo the server cannot give now
+// (no answer, or a server error) comes from that cache when it holds one.
 class PosImageNetworkFactory : public QQmlNetworkAccessManagerFactory
 {
 public:

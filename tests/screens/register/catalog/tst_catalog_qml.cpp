@@ -2,12 +2,16 @@
 #include <QImage>
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include "catalog_fixture.h"
 #include "providers/pos_catalog_layout_settings.h"
 #include "app/brevano_pos_app.h"
 #include "screens/register/catalog/pos_catalog_state.h"
+#include "screens/register/catalog/pos_picture_retry.h"
+#include "support/fake_pos_server.h"
+#include "support/held_port.h"
 #include "support/info_log_recorder.h"
 #include "support/preference_sandbox.h"
 #include "support/qml_screen_harness.h"
@@ -27,6 +31,28 @@ QByteArray pngBytes()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A photo's address on the server, new to every run: the disk cache may
+// keep photos of earlier runs, and a port comes round again.
+QByteArray photoAddress(const FakePosServer &server)
+{
+    return (server.url() + "/media/items/" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png").toUtf8();
+}
+
+// A card of the given size and form with that photo.
+QByteArray photoCard(const QByteArray &form, const QByteArray &url)
+{
+    return kImport + "PosMenuItemCard { " + form + "; name: \"Tomato Bruschetta\"; initials: \"TB\"; "
+           "priceAmount: \"$6.50\"; photoUrl: \"" + url + "\" }";
+}
+
+// Failed photos' servers are asked every 40 ms while the guard lives.
+auto quickPictureRetry()
+{
+    const auto interval = PosPictureRetry::instance()->interval();
+    PosPictureRetry::instance()->setInterval(std::chrono::milliseconds(40));
+    return qScopeGuard([interval] { PosPictureRetry::instance()->setInterval(interval); });
 }
 
 // Cards in every presentation and state, without a photo.
@@ -598,6 +624,117 @@ private slots:
         qDeleteAll(made);
         made.clear();
         engine->rootContext()->setContextProperty("ConnectivityService", nullptr);
+    }
+
+    // A photo the card showed stays while its server is away, whatever draws
+    // the card again: a tap that selects it keeps the loaded picture, a new
+    // size takes the copy kept on disk.
+    void photoStaysThroughAnOutage_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("selected by a tap") << QByteArray("cartQuantity") << QVariant(1) << false;
+        QTest::newRow("drawn at a new width") << QByteArray("width") << QVariant(230) << true;
+    }
+    void photoStaysThroughAnOutage()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, value);
+        QFETCH(bool, reloads);
+        FakePosServer server;
+        QVERIFY(server.listen());
+        const QByteArray url = photoAddress(server);
+        server.setReply("GET", QUrl(url).path().toUtf8(), FakeReply::raw(200, pngBytes(), "image/png"));
+        QQuickItem *card = load(photoCard("width: 170; height: 200", url), QSize(300, 300));
+        QVERIFY(card);
+        QTRY_VERIFY(find("cardPhoto") && find("cardPhoto")->property("status").toInt() == 1); // Image.Ready
+        QSignalSpy statuses(find("cardPhoto"), SIGNAL(statusChanged(QQuickImageBase::Status)));
+
+        const quint16 port = server.port();
+        server.close();
+        QVERIFY(held_port::hold(port));
+        const auto releasePort = qScopeGuard([port] { held_port::release(port); });
+        card->setProperty(property.constData(), value);
+        QTest::qWait(300);
+        QCOMPARE(!statuses.isEmpty(), reloads);
+        QVERIFY(!card->property("imageFailed").toBool());
+        QVERIFY(find("photoTile"));
+        QTRY_COMPARE(find("cardPhoto")->property("status").toInt(), 1);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // A card whose photo could not be fetched shows it once its server answers
+    // again, though the register never saw itself offline.
+    void failedPhotoComesWhenTheServerAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("card");
+        QTest::addColumn<bool>("answers");
+        const QByteArray photoTile = "width: 170; height: 200";
+        QTest::newRow("photo tile, no answer") << photoTile << false;
+        QTest::newRow("photo tile, server error") << photoTile << true;
+        QTest::newRow("handheld row, no answer") << QByteArray("handheld: true; width: 300; height: 84") << false;
+        QTest::newRow("handheld tile, no answer")
+            << QByteArray("handheld: true; handheldGrid: true; width: 180; height: 210") << false;
+    }
+    void failedPhotoComesWhenTheServerAnswers()
+    {
+        QFETCH(QByteArray, card);
+        QFETCH(bool, answers);
+        const auto restore = quickPictureRetry();
+        FakePosServer server;
+        QVERIFY(server.listen());
+        const quint16 port = server.port();
+        const QByteArray url = photoAddress(server);
+        const QByteArray path = QUrl(url).path().toUtf8();
+        if (answers) {
+            server.setReply("GET", path, FakeReply::raw(503, "{}", "application/json"));
+        } else {
+            server.close();
+            QVERIFY(held_port::hold(port));
+        }
+        QQuickItem *shown = load(photoCard(card, url), QSize(320, 320));
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->property("imageFailed").toBool());
+        QTest::qWait(200); // the server is asked again meanwhile, and is still away
+        QVERIFY(shown->property("imageFailed").toBool());
+
+        if (!answers) {
+            held_port::release(port);
+            QVERIFY(server.listen(port));
+        }
+        server.setReply("GET", path, FakeReply::raw(200, pngBytes(), "image/png"));
+        QTRY_VERIFY(find("cardPhoto") && find("cardPhoto")->property("status").toInt() == 1); // Image.Ready
+        QVERIFY(!shown->property("imageFailed").toBool());
+        // The image's own warning names the failed photo, or only the reason.
+        capturedWarnings.removeIf([&](const QString &w) {
+            return w.contains(QString::fromUtf8(url)) || w.endsWith(QLatin1String("QML Photo: Connection refused"));
+        });
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // A photo the server refused is not waited for: nobody asks for it again,
+    // and a second card is answered from memory, naming the photo.
+    void refusedPhotoIsNotAskedAgain()
+    {
+        const auto restore = quickPictureRetry();
+        FakePosServer server;
+        QVERIFY(server.listen());
+        const QByteArray url = photoAddress(server);
+        const QByteArray path = QUrl(url).path().toUtf8();
+        server.setReply("GET", path, FakeReply::raw(404, "{}", "application/json"));
+        QQuickItem *card = load(photoCard("width: 170; height: 200", url), QSize(300, 300));
+        QVERIFY(card);
+        QTRY_VERIFY(card->property("imageFailed").toBool());
+        QQuickItem *again = load(photoCard("width: 150; height: 180", url), QSize(300, 300));
+        QVERIFY(again);
+        QTRY_VERIFY(again->property("imageFailed").toBool());
+        QTest::qWait(300);
+        QVERIFY(card->property("imageFailed").toBool());
+        QCOMPARE(server.requestsTo("GET", path).size(), 1);
+        QCOMPARE(server.requestsTo("HEAD", path).size(), 0);
+        capturedWarnings.removeIf([&](const QString &w) { return w.contains(QString::fromUtf8(url)); });
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
     void layoutPickerStoresTheTappedRow()
