@@ -402,6 +402,9 @@ private:
     QCoro::Task<void> checkForRemoteUpdates();
     // Asks the server's revisions and reads the bootstrap again when they moved.
     QCoro::Task<void> reloadIfRevisionsChanged();
+    // While this device showed another mode, another register may have opened
+    // or closed the branch's shift: the register reads it afresh. Never throws.
+    QCoro::Task<void> reloadOnEnteringRegister();
     void applyAppUpdate(const PosAppUpdate &update, bool manual);
     QString updateNoticeKey() const;
     void ensureOrderTypeAllowed();

@@ -263,6 +263,9 @@ QCoro::Task<void> PosController::selectWorkMode(PosWorkMode mode)
         if (!g.valid())
             co_return;
         co_await applyResolvedPhase(next, false);
+        if (!g.valid())
+            co_return;
+        co_await reloadOnEnteringRegister();
     } else {
         co_await applyResolvedPhase(PosAppPhase::ready, false);
     }
@@ -298,6 +301,9 @@ QCoro::Task<void> PosController::switchWorkMode(PosWorkMode mode)
         } else if (m_phase == PosAppPhase::ready) {
             co_await onEnteredReady(true);
         }
+        if (!g.valid())
+            co_return;
+        co_await reloadOnEnteringRegister();
         break;
     }
     if (!g.valid())

@@ -525,6 +525,23 @@ QCoro::Task<void> PosController::reloadIfRevisionsChanged()
         notify();
 }
 
+QCoro::Task<void> PosController::reloadOnEnteringRegister()
+{
+    if (!m_session || m_workMode != PosWorkMode::register_ || hasKitchenOnlyAccess() || !pollerMayRun())
+        co_return;
+    const Guard g = guard();
+    try {
+        co_await loadBootstrap();
+        if (!g.valid())
+            co_return;
+        rememberSyncRevisions();
+        notify();
+    } catch (const std::exception &error) {
+        qInfo().noquote() << "PosController register entered with the shift state it had:" << error.what();
+    } catch (...) {
+    }
+}
+
 // ---------------------------------------------------------------- updates
 
 void PosController::applyAppUpdate(const PosAppUpdate &update, bool manual)

@@ -1,4 +1,5 @@
 #include "pos_controller_fixture.h"
+#include "pos_controller_sale_helpers.h"
 
 #include "services/pos_device_binding_storage.h"
 #include "services/pos_location_storage.h"
@@ -368,6 +369,68 @@ private slots:
         QCOMPARE(controller.phase(), PosAppPhase::modePicker);
         QCOMPARE(controller.workMode(), std::nullopt);
         QCOMPARE(PosWorkModeStorage::read(9), std::nullopt);
+    }
+
+    // Another register closed or opened the branch's shift while this device
+    // showed the kitchen or the waiter floor: entering the register, by the
+    // switch or through the workspace picker, shows the shift as the server
+    // has it now, and the cart stays.
+    void enteringTheRegisterReadsTheShiftAfresh_data()
+    {
+        QTest::addColumn<QString>("awayName");
+        QTest::addColumn<bool>("throughThePicker");
+        QTest::addColumn<bool>("openBefore");
+        QTest::newRow("kitchen, switched, closed elsewhere") << "kitchen" << false << true;
+        QTest::newRow("waiter, switched, closed elsewhere") << "waiter" << false << true;
+        QTest::newRow("kitchen, switched, opened elsewhere") << "kitchen" << false << false;
+        QTest::newRow("kitchen, picker, closed elsewhere") << "kitchen" << true << true;
+    }
+
+    void enteringTheRegisterReadsTheShiftAfresh()
+    {
+        QFETCH(QString, awayName);
+        const PosWorkMode away = *posWorkModeFromName(awayName);
+        QFETCH(bool, throughThePicker);
+        QFETCH(bool, openBefore);
+        const QStringList rights{"access_pos", "access_pos_captain", "access_kitchen"};
+        const auto branch = [&rights](bool shiftOpen) {
+            QJsonObject boot = sale_fixture::menuBootstrap(rights);
+            boot["require_shift_for_pos"] = true;
+            boot["pos_blocked"] = !shiftOpen;
+            if (shiftOpen)
+                boot["current_shift"] = QJsonObject{{"id", 5}, {"opening_float", 100}, {"opened_at", "2024-05-01T16:13:00Z"}};
+            return boot;
+        };
+        Rig rig;
+        PosWorkModeStorage::write(9, PosWorkMode::register_);
+        rig.storeServer(rig.server.url());
+        rig.storeSession(rig.session(42, true));
+        rig.answerMe(profileJson(rights, true));
+        rig.answerBootstrap(branch(openBefore));
+        // No poll of the away modes reads the bootstrap in the meantime.
+        PosControllerTimings timings = sale_fixture::saleTimings();
+        timings.revisionPoll = std::chrono::hours(1);
+        timings.waiterPoll = std::chrono::hours(1);
+        PosController &controller = rig.make(timings);
+        posWait(controller.initialize());
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(controller.bootstrap()->currentShift.has_value(), openBefore);
+        controller.addToCart(sale_fixture::menuLine(controller, 13));
+
+        posWait(controller.switchWorkMode(away));
+        QCOMPARE(controller.workMode(), away);
+        rig.answerBootstrap(branch(!openBefore));
+        if (throughThePicker) {
+            posWait(controller.clearWorkModeAndPick());
+            posWait(controller.selectWorkMode(PosWorkMode::register_));
+        } else {
+            posWait(controller.switchWorkMode(PosWorkMode::register_));
+        }
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(controller.workMode(), PosWorkMode::register_);
+        QCOMPARE(controller.bootstrap()->currentShift.has_value(), !openBefore);
+        QCOMPARE(controller.bootstrap()->shiftGateClosed(), openBefore);
+        QCOMPARE(controller.cart().size(), 1);
     }
 
     void clearingTheOnlyModeDoesNothing()

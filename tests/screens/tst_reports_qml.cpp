@@ -12,6 +12,7 @@
 #include "screens/reports/pos_view_reports_page_state.h"
 #include "screens/shift/shift_dialogs.h"
 #include "support/qml_screen_harness.h"
+#include "support/toast_recorder.h"
 #include "widgets/pos_icon_item.h"
 #include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_toast_host.h"
@@ -23,6 +24,13 @@ const QByteArray docPath = "/api/v1/pos/reports/thermal-print";
 const QByteArray ordersPath = "/api/v1/pos/admin/orders";
 const QByteArray openPath = "/api/v1/pos/shift/open";
 const QByteArray summaryPath = "/api/v1/pos/shift/summary";
+
+// The open-shift dialog over the loaded host; its answer lands in `answer`.
+QCoro::Task<void> showOpenShiftDialog(PosController *controller, std::optional<bool> *answer)
+{
+    const bool got = co_await PosOpenShiftDialog::show(controller);
+    *answer = got;
+}
 
 QJsonObject mixDocument()
 {
@@ -69,6 +77,7 @@ private slots:
     void statusLegendAndInsightsLook();
     void shiftDialogBarrierNeverCloses();
     void openShiftFromTheDialog();
+    void aRefusedOpenShiftDialogCloses();
     void closeShiftCountStaysPutWhileTyped();
     void dayEndListPrintsOneAtATime();
     void handheldTabKeepsBothModes();
@@ -319,11 +328,7 @@ void TestReportsQml::openShiftFromTheDialog()
     posWait(controller.initialize());
     QVERIFY(load("PosOverlayHost {}", QSize(1000, 800)));
     std::optional<bool> answer;
-    auto run = [&]() -> QCoro::Task<void> {
-        const bool got = co_await PosOpenShiftDialog::show(&controller);
-        answer = got;
-    };
-    auto running = run();
+    auto running = showOpenShiftDialog(&controller, &answer);
     QQuickItem *amount = nullptr;
     QTRY_VERIFY((amount = find("shiftAmount")));
     // The amount is focused with its "0" selected: typing replaces it.
@@ -340,6 +345,38 @@ void TestReportsQml::openShiftFromTheDialog()
     QCOMPARE(rig.server.requestsTo("POST", openPath).first().jsonBody().value("opening_float").toDouble(), 12.34);
     QVERIFY(!controller.bootstrap()->posBlocked);
     QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// Refused because another register opened the branch's shift: the dialog
+// closes over the open shift, and the refusal stays on screen to be read.
+void TestReportsQml::aRefusedOpenShiftDialogCloses()
+{
+    Rig rig;
+    rig.startSignedIn();
+    PosController &controller = *rig.controller;
+    QVERIFY(load("PosOverlayHost {}", QSize(1000, 800)));
+    std::optional<bool> answer;
+    auto running = showOpenShiftDialog(&controller, &answer);
+    QQuickItem *amount = nullptr;
+    QTRY_VERIFY((amount = find("shiftAmount")) && amount->hasActiveFocus());
+    for (const char key : QByteArray("50"))
+        QTest::keyClick(window, key);
+    QJsonObject openElsewhere = bootstrapJson({"access_pos"});
+    openElsewhere["current_shift"] = QJsonObject{{"id", 5}, {"opening_float", 200}};
+    rig.answerBootstrap(openElsewhere);
+    rig.server.setReply("POST", openPath,
+                        FakeReply::json(422, QJsonObject{{"message", "A shift is already open at this branch."}}));
+    ToastRecorder toasts;
+    click("shiftAction");
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY(!*answer);
+    QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+    QVERIFY(controller.bootstrap()->currentShift);
+    const QString notice = QStringLiteral("A shift is already open at this branch; the float of $50.00 was not recorded.");
+    QCOMPARE(toasts.errors(), QStringList{notice});
+    QVERIFY(PosToastHost::instance()->showing());
+    QCOMPARE(PosToastHost::instance()->message(), notice);
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 

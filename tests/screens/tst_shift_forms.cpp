@@ -88,6 +88,8 @@ private slots:
     void aRefusalForAClosedShiftBringsTheOpenShiftCard_data();
     void aRefusalForAClosedShiftBringsTheOpenShiftCard();
     void refusalKeepsTheEntries();
+    void theDialogGivesWayToAShiftOpenElsewhere_data();
+    void theDialogGivesWayToAShiftOpenElsewhere();
     void secondSubmitWhileBusyDoesNothing();
     void closeDialogPrefillsAndShowsVariance_data();
     void closeDialogPrefillsAndShowsVariance();
@@ -392,6 +394,56 @@ void TestShiftForms::refusalKeepsTheEntries()
         QCOMPARE(rig.server.requestsTo("POST", openPath).last().jsonBody().value("notes_opening").toString(),
                  QStringLiteral("counted twice"));
     }
+}
+
+void TestShiftForms::theDialogGivesWayToAShiftOpenElsewhere_data()
+{
+    QTest::addColumn<bool>("submitted");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("its float refused") << true << "50" << true;
+    QTest::newRow("found by a reload, a float typed") << false << "50" << true;
+    QTest::newRow("found by a reload, nothing typed") << false << "0" << false;
+}
+
+// The on-demand dialog over a register that learns the branch's shift is
+// open elsewhere (its own float refused, or a reload) goes, as the blocking
+// card does: it has nothing left to offer. The float is said to be lost once.
+void TestShiftForms::theDialogGivesWayToAShiftOpenElsewhere()
+{
+    QFETCH(bool, submitted);
+    QFETCH(QString, typed);
+    QFETCH(bool, told);
+    Rig rig;
+    rig.startSignedIn();
+    PosController &controller = *rig.controller;
+    QVERIFY(!controller.bootstrap()->currentShift);
+    PosOpenShiftFormState form;
+    form.setDialog(true);
+    form.setController(&controller);
+    QSignalSpy left(&form, &PosOpenShiftFormState::shiftOpenElsewhere);
+    QSignalSpy opened(&form, &PosOpenShiftFormState::opened);
+    form.setAmountText(typed);
+    QJsonObject openElsewhere = bootstrapJson({"access_pos"});
+    openElsewhere["current_shift"] = QJsonObject{{"id", 5}, {"opening_float", 200}};
+    rig.answerBootstrap(openElsewhere);
+    ToastRecorder toasts;
+    if (submitted) {
+        rig.server.setReply("POST", openPath,
+                            FakeReply::json(422, QJsonObject{{"message", "A shift is already open at this branch."}}));
+        QVERIFY(!posWait(form.submitAsync()));
+    } else {
+        posWait(controller.refreshBootstrap());
+    }
+    QCOMPARE(controller.bootstrap()->currentShift->id, qint64(5));
+    QCOMPARE(left.count(), 1);
+    QCOMPARE(opened.count(), 0);
+    const QString notRecorded = QStringLiteral("A shift is already open at this branch; the float of ")
+                                + formatMoney(form.currency(), 50) + QStringLiteral(" was not recorded.");
+    QCOMPARE(toasts.errors(), told ? QStringList{notRecorded} : QStringList());
+    // Later changes of the register leave it be.
+    posWait(controller.refreshBootstrap());
+    QCOMPARE(left.count(), 1);
 }
 
 void TestShiftForms::secondSubmitWhileBusyDoesNothing()

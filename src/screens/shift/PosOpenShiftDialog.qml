@@ -14,6 +14,7 @@ ShiftDialogFrame {
     Connections {
         target: root.state
         function onOpened() { Overlays.closeFrom(root, true) }
+        function onShiftOpenElsewhere() { Overlays.closeFrom(root, false) }
     }
 
     header: ShiftHeaderBand {

@@ -53,6 +53,7 @@ double shiftVariance(double counted, double expected)
 PosOpenShiftFormState::PosOpenShiftFormState(QObject *parent) : QObject(parent)
 {
     m_amount.set(QStringLiteral("0"));
+    connect(this, &PosOpenShiftFormState::changed, this, &PosOpenShiftFormState::leaveWhenShiftOpen);
 }
 
 PosOpenShiftFormState::~PosOpenShiftFormState()
@@ -151,8 +152,15 @@ QCoro::Task<bool> PosOpenShiftFormState::submitAsync()
         }
         if (dialog) {
             self->m_busy = false;
-            emit self->changed();
             showRefusal();
+            // The refusal reloaded the shift state: over an open shift the
+            // dialog has nothing left to offer, and the refusal said why.
+            if (self->shiftIsOpen()) {
+                self->m_left = true;
+                emit self->shiftOpenElsewhere();
+                co_return false;
+            }
+            emit self->changed();
         } else {
             showRefusal();
             self->m_busy = false;
@@ -179,19 +187,40 @@ void PosOpenShiftFormState::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    if (m_dialog || m_busy || !m_controller || !m_controller->bootstrap())
+    if (m_dialog || m_busy || !shiftIsOpen())
         return;
+    sayFloatNotRecorded();
+}
+
+bool PosOpenShiftFormState::shiftIsOpen() const
+{
+    if (!m_controller || !m_controller->bootstrap())
+        return false;
     const PosBootstrap &bootstrap = *m_controller->bootstrap();
+    return bootstrap.currentShift && !bootstrap.posBlocked;
+}
+
+void PosOpenShiftFormState::leaveWhenShiftOpen()
+{
+    if (!m_dialog || m_busy || m_disposed || m_left || !shiftIsOpen())
+        return;
+    m_left = true;
+    sayFloatNotRecorded();
+    emit shiftOpenElsewhere();
+}
+
+void PosOpenShiftFormState::sayFloatNotRecorded() const
+{
     // An amount the field could not read yet is named as it was typed.
     const std::optional<double> typed = m_amount.amount();
     const QString typedText = m_amount.text().trimmed();
-    if ((typed ? *typed > 0 : !typedText.isEmpty()) && bootstrap.currentShift && !bootstrap.posBlocked) {
-        const QString amount = typed ? formatMoney(bootstrap.restaurant.defaultCurrency, *typed) : typedText;
-        showPosSnackBar(shiftText("shiftFloatNotRecorded",
-                                  "A shift is already open at this branch; the float of {amount} was not recorded.",
-                                  {{QStringLiteral("amount"), amount}}),
-                        PosToastHost::readingDurationMs, true);
-    }
+    if (typed ? !(*typed > 0) : typedText.isEmpty())
+        return;
+    const QString amount = typed ? formatMoney(currency(), *typed) : typedText;
+    showPosSnackBar(shiftText("shiftFloatNotRecorded",
+                              "A shift is already open at this branch; the float of {amount} was not recorded.",
+                              {{QStringLiteral("amount"), amount}}),
+                    PosToastHost::readingDurationMs, true);
 }
 
 void PosOpenShiftFormState::submit()

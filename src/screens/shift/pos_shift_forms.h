@@ -67,8 +67,18 @@ signals:
     void changed();
     // The dialog closes itself with true.
     void opened();
+    // The dialog closes itself with false: the branch's shift is open, not by
+    // this form's own request.
+    void shiftOpenElsewhere();
 
 private:
+    // The branch's shift is open as this register last heard.
+    bool shiftIsOpen() const;
+    // A dialog left open over a register that learns of an open shift goes,
+    // as the blocking card does; its own request in flight decides for itself.
+    void leaveWhenShiftOpen();
+    void sayFloatNotRecorded() const;
+
     QPointer<PosController> m_controller;
     QMetaObject::Connection m_connection;
     PosMoneyText m_amount;
@@ -76,6 +86,7 @@ private:
     bool m_dialog = false;
     bool m_busy = false;
     bool m_disposed = false;
+    bool m_left = false;
 };
 
 // The closing dialog: summary, counted cash, variance, notes.
