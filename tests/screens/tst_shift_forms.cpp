@@ -648,6 +648,10 @@ void TestShiftForms::aWaitingSaleIsCountedOnceInTheDrawerThatHoldsIt()
     posWait(rig.controller->initialize());
     PosController &c = *rig.controller;
     posWait(c.syncPendingOrders());
+    // A loaded machine can read the server as unreachable for one probe: the
+    // sync then sends on its next round.
+    QTRY_VERIFY(!rig.server.requestsTo("POST", sale_fixture::ordersPath).isEmpty());
+    QTRY_VERIFY(!rig.sync->isSyncing());
     QCOMPARE(c.pendingOrderCount(), qint64(1));
     const QJsonObject sent = rig.server.requestsTo("POST", sale_fixture::ordersPath).last().jsonBody();
     QCOMPARE(sent.value("shift_id").toInteger(), qint64(5));
