@@ -263,6 +263,9 @@ public:
     {
         return m_locationAfterWorkspaceChoice && m_phase == PosAppPhase::contextPicker;
     }
+    // The location or register picker was opened from inside the app (Change
+    // location, Change register, a switch to the register) and can lead back.
+    bool canReturnFromPicker() const;
     const std::optional<QString> &terminalCode() const { return m_terminalCode; }
     QString terminalCodeText() const { return m_terminalCode.value_or(QString()); }
 
@@ -273,6 +276,9 @@ public:
     QCoro::Task<void> refreshWorkspacePermissions();
     // From the location asked for after the workspace choice back to that choice.
     void returnToWorkspaceChoice();
+    // Back to the mode, location and register the picker was opened from. A
+    // location step whose Continue failed half-way confirms that location again.
+    QCoro::Task<void> returnFromPicker();
 
     // Restaurant and branch.
     QCoro::Task<void> selectRestaurant(qint64 restaurantId);
@@ -333,6 +339,16 @@ private:
     std::optional<PosWorkMode> m_workMode;
     bool m_awaitingWorkspaceChoice = false;
     bool m_locationAfterWorkspaceChoice = false;
+    // Where a picker opened from inside the app leads back to.
+    struct PickerReturn
+    {
+        PosAppPhase picker = PosAppPhase::ready;
+        std::optional<PosWorkMode> mode;
+        qint64 restaurantId = 0;
+        qint64 branchId = 0;
+    };
+    std::optional<PickerReturn> m_pickerReturn;
+    void offerReturnFrom(PosAppPhase picker, std::optional<PosWorkMode> mode, const PosSession &at);
     bool m_isRefreshingWorkspace = false;
     std::optional<QString> m_terminalCode;
     std::optional<PosTerminalInfo> m_selectedTerminal;
@@ -460,6 +476,8 @@ private:
     {
         if (phase != PosAppPhase::contextPicker)
             m_locationAfterWorkspaceChoice = false;
+        if (m_pickerReturn && m_pickerReturn->picker != phase)
+            m_pickerReturn.reset();
         m_phase = phase;
     }
     void notify();

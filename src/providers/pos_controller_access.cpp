@@ -278,6 +278,8 @@ QCoro::Task<void> PosController::switchWorkMode(PosWorkMode mode)
 {
     if (!m_session || m_workMode == mode || !isWorkModeAllowed(mode))
         co_return;
+    const PosAppPhase from = m_phase;
+    const std::optional<PosWorkMode> previous = m_workMode;
     m_printerSetupClaimed = true;
     m_workMode = mode;
     PosWorkModeStorage::write(m_session->branchId, mode);
@@ -297,6 +299,8 @@ QCoro::Task<void> PosController::switchWorkMode(PosWorkMode mode)
             const PosAppPhase next = resolveTerminalPhase();
             if (!g.valid())
                 co_return;
+            if (from == PosAppPhase::ready && next == PosAppPhase::terminalPicker)
+                offerReturnFrom(next, previous, *m_session);
             co_await applyResolvedPhase(next, true);
         } else if (m_phase == PosAppPhase::ready) {
             co_await onEnteredReady(true);
@@ -330,6 +334,42 @@ void PosController::returnToWorkspaceChoice()
     m_awaitingWorkspaceChoice = true;
     clearError();
     setPhase(PosAppPhase::modePicker);
+    notify();
+}
+
+void PosController::offerReturnFrom(PosAppPhase picker, std::optional<PosWorkMode> mode, const PosSession &at)
+{
+    m_pickerReturn = PickerReturn{picker, mode, at.restaurantId, at.branchId};
+}
+
+bool PosController::canReturnFromPicker() const
+{
+    return m_session && m_pickerReturn && m_phase == m_pickerReturn->picker
+        && (!m_pickerReturn->mode || isWorkModeAllowed(*m_pickerReturn->mode));
+}
+
+QCoro::Task<void> PosController::returnFromPicker()
+{
+    if (!canReturnFromPicker())
+        co_return;
+    const PickerReturn back = *m_pickerReturn;
+    clearError();
+    // A Continue that failed half-way has moved the session or dropped the
+    // bootstrap: the location it came from is confirmed again.
+    const bool locationKept = m_session->restaurantId == back.restaurantId && m_session->branchId == back.branchId
+        && m_bootstrap && m_bootstrap->branch.id == back.branchId;
+    if (back.picker == PosAppPhase::contextPicker && !locationKept) {
+        notify();
+        co_await confirmAssignedLocation(back.branchId, back.restaurantId, true);
+        co_return;
+    }
+    const Guard g = guard();
+    if (back.mode && m_workMode != back.mode)
+        co_await switchWorkMode(*back.mode);
+    else
+        co_await applyResolvedPhase(PosAppPhase::ready, true);
+    if (!g.valid())
+        co_return;
     notify();
 }
 
@@ -634,6 +674,7 @@ QCoro::Task<void> PosController::openLocationPicker()
 {
     if (!m_session)
         co_return;
+    const PosAppPhase from = m_phase;
     clearError();
     notify();
 
@@ -662,6 +703,9 @@ QCoro::Task<void> PosController::openLocationPicker()
         co_return;
 
     if (canChangeLocation()) {
+        // The location the device works in, before the server's current one was adopted.
+        if (from == PosAppPhase::ready)
+            offerReturnFrom(PosAppPhase::contextPicker, m_workMode, session);
         setPhase(PosAppPhase::contextPicker);
     } else {
         setError(PosTranslationStore::text(QStringLiteral("contextNoOtherLocation"),
@@ -781,12 +825,15 @@ QCoro::Task<void> PosController::changeTerminal()
 {
     if (!m_session)
         co_return;
+    const PosAppPhase from = m_phase;
     m_printerSetupClaimed = true;
     const Guard g = guard();
     co_await clearDisplaySyncNow();
     if (!g.valid())
         co_return;
     stopRevisionPolling();
+    if (from == PosAppPhase::ready)
+        offerReturnFrom(PosAppPhase::terminalPicker, m_workMode, *m_session);
     setPhase(PosAppPhase::terminalPicker);
     notify();
 }

@@ -65,14 +65,17 @@ PosAuthScaffold {
                 spacing: 12
 
                 PosDialogButton {
-                    objectName: "backToWorkspaceButton"
+                    objectName: "backButton"
                     visible: picker.canGoBack === true
                     kind: "text"
                     icon: "arrow_back"
                     // The icon lines up with the heading.
                     x: -sidePadding
                     enabled: !picker.busy
-                    text: L10n.text("contextBackToWorkspace", L10n.revision)
+                    // Opened from inside the app it goes back to the location in use.
+                    text: picker.backLeadsToWorkspaces === true
+                          ? L10n.text("contextBackToWorkspace", L10n.revision)
+                          : L10n.text("commonBack", L10n.revision)
                     onClicked: picker.goBack()
                 }
                 PosText {

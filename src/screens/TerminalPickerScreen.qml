@@ -40,6 +40,13 @@ PosAuthScaffold {
     sidePanelAllowed: true
     heroPanel: Component { PosAuthHeroPanel {} }
 
+    // A dialog on top takes its own Escape.
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.visible && picker.canGoBack === true && Overlays.count === 0
+        onActivated: picker.goBack()
+    }
+
     PosSlideFade {
         PosSurfaceCard {
             width: parent.width
@@ -49,6 +56,17 @@ PosAuthScaffold {
                 width: parent.width
                 spacing: 12
 
+                // Opened from inside the app: back to the register (or mode) in use.
+                PosDialogButton {
+                    objectName: "backButton"
+                    visible: picker.canGoBack === true
+                    kind: "text"
+                    icon: "arrow_back"
+                    // The icon lines up with the heading.
+                    x: -sidePadding
+                    text: L10n.text("commonBack", L10n.revision)
+                    onClicked: picker.goBack()
+                }
                 PosText {
                     width: parent.width
                     text: L10n.text("terminalSelectTitle", L10n.revision)

@@ -50,6 +50,11 @@ ContextPickerState::Backend ContextPickerState::forController(PosController *con
         if (c)
             c->returnToWorkspaceChoice();
     };
+    b.canReturnFromPicker = [c] { return c && c->canReturnFromPicker(); };
+    b.returnFromPicker = [c]() -> QCoro::Task<void> {
+        if (c)
+            co_await c->returnFromPicker();
+    };
     return b;
 }
 
@@ -181,8 +186,36 @@ void ContextPickerState::signOut()
 
 void ContextPickerState::goBack()
 {
-    if (!m_busy && canGoBack() && m_backend.returnToWorkspace)
-        m_backend.returnToWorkspace();
+    if (m_busy || !canGoBack())
+        return;
+    if (backLeadsToWorkspaces()) {
+        if (m_backend.returnToWorkspace)
+            m_backend.returnToWorkspace();
+        return;
+    }
+    returnFromPicker(); // catches its own failures
+}
+
+QCoro::Task<void> ContextPickerState::returnFromPicker()
+{
+    if (m_busy || !m_backend.returnFromPicker)
+        co_return;
+    QPointer<ContextPickerState> self(this);
+    Backend backend = m_backend;
+    setBusy(true);
+    std::optional<QString> problem;
+    try {
+        co_await backend.returnFromPicker();
+        if (backend.stillPicking())
+            problem = backend.errorMessage();
+    } catch (...) {
+        problem = posUserFacingError(std::current_exception());
+    }
+    if (self) {
+        if (problem)
+            self->showError(*problem);
+        self->setBusy(false);
+    }
 }
 
 void ContextPickerState::continueToNext()
@@ -214,8 +247,12 @@ QCoro::Task<void> ContextPickerState::continueSelection()
     Backend backend = m_backend;
     setBusy(true);
 
+    // An error left by an earlier try is not this try's: it neither stops
+    // the branch step nor shows again.
+    bool switchedRestaurant = false;
     const auto staff = profile();
     if (!staff || staff->currentRestaurantId != restaurantId) {
+        switchedRestaurant = true;
         std::exception_ptr failure;
         try {
             co_await backend.selectRestaurant(restaurantId);
@@ -233,20 +270,17 @@ QCoro::Task<void> ContextPickerState::continueSelection()
     if (!self)
         co_return;
 
+    const std::optional<QString> switchError = switchedRestaurant ? backend.errorMessage() : std::nullopt;
     std::exception_ptr failure;
     try {
-        if (backend.stillPicking()) {
-            if (const auto message = backend.errorMessage()) {
-                self->showError(*message);
-            } else {
-                co_await backend.selectBranch(branchId);
-                if (self) {
-                    if (const auto after = backend.errorMessage())
-                        self->showError(*after);
-                }
+        if (switchError) {
+            self->showError(*switchError);
+        } else if (backend.stillPicking()) {
+            co_await backend.selectBranch(branchId);
+            if (self) {
+                if (const auto after = backend.errorMessage())
+                    self->showError(*after);
             }
-        } else if (const auto message = backend.errorMessage()) {
-            self->showError(*message);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -26,6 +26,7 @@ class ContextPickerState : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool canContinue READ canContinue NOTIFY changed)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
+    Q_PROPERTY(bool backLeadsToWorkspaces READ backLeadsToWorkspaces NOTIFY changed)
     Q_PROPERTY(bool listsRestaurants READ listsRestaurants NOTIFY changed)
     Q_PROPERTY(QVariantList restaurantRows READ restaurantRows NOTIFY changed)
     Q_PROPERTY(QVariantList branchRows READ branchRows NOTIFY changed)
@@ -59,6 +60,9 @@ public:
         // The workspace chooser came just before; it can be shown again.
         std::function<bool()> canReturnToWorkspace;
         std::function<void()> returnToWorkspace;
+        // Opened from inside the app: back to the location in use.
+        std::function<bool()> canReturnFromPicker;
+        std::function<QCoro::Task<void>()> returnFromPicker;
     };
 
     explicit ContextPickerState(QObject *parent = nullptr);
@@ -76,7 +80,11 @@ public:
     qint64 selectedBranchIdValue() const { return m_branchId.value_or(-1); }
     bool busy() const { return m_busy; }
     bool canContinue() const { return m_branchId.has_value() && !m_busy; }
-    bool canGoBack() const { return m_backend.canReturnToWorkspace && m_backend.canReturnToWorkspace(); }
+    bool canGoBack() const
+    {
+        return backLeadsToWorkspaces() || (m_backend.canReturnFromPicker && m_backend.canReturnFromPicker());
+    }
+    bool backLeadsToWorkspaces() const { return m_backend.canReturnToWorkspace && m_backend.canReturnToWorkspace(); }
     bool listsRestaurants() const;
     QVariantList restaurantRows() const;
     QVariantList branchRows() const;
@@ -101,6 +109,7 @@ public:
 
     QCoro::Task<void> restoreSavedSelection();
     QCoro::Task<void> continueSelection();
+    QCoro::Task<void> returnFromPicker();
 
 signals:
     void changed();

@@ -38,6 +38,11 @@ TerminalPickerState::Backend TerminalPickerState::forController(PosController *c
             c->requestLogout();
     };
     b.showError = [](const QString &message) { showPosErrorSnackBar(message); };
+    b.canReturnFromPicker = [c] { return c && c->canReturnFromPicker(); };
+    b.returnFromPicker = [c]() -> QCoro::Task<void> {
+        if (c)
+            co_await c->returnFromPicker();
+    };
     return b;
 }
 
@@ -105,6 +110,12 @@ void TerminalPickerState::signOut()
         m_backend.logout();
 }
 
+void TerminalPickerState::goBack()
+{
+    if (canGoBack())
+        back();
+}
+
 QCoro::Task<void> TerminalPickerState::select(PosTerminalInfo terminal)
 {
     if (!m_backend.selectTerminal)
@@ -128,13 +139,22 @@ QCoro::Task<void> TerminalPickerState::select(PosTerminalInfo terminal)
 
 QCoro::Task<void> TerminalPickerState::skip()
 {
-    if (!m_backend.skipTerminalSelection)
+    co_await runShowingFailure(m_backend.skipTerminalSelection);
+}
+
+QCoro::Task<void> TerminalPickerState::back()
+{
+    co_await runShowingFailure(m_backend.returnFromPicker);
+}
+
+QCoro::Task<void> TerminalPickerState::runShowingFailure(std::function<QCoro::Task<void>()> step)
+{
+    if (!step)
         co_return;
     QPointer<TerminalPickerState> self(this);
-    auto skipSelection = m_backend.skipTerminalSelection;
     std::exception_ptr failure;
     try {
-        co_await skipSelection();
+        co_await step();
     } catch (...) {
         failure = std::current_exception();
     }

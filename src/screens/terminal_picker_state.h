@@ -21,6 +21,7 @@ class TerminalPickerState : public QObject
     Q_PROPERTY(QObject *controller READ controllerObject WRITE setControllerObject NOTIFY changed)
     Q_PROPERTY(QVariantList terminalRows READ terminalRows NOTIFY changed) // {code, name}
     Q_PROPERTY(bool hasTerminals READ hasTerminals NOTIFY changed)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
     Q_PROPERTY(QString branchName READ branchName NOTIFY changed) // empty without a bootstrap branch
     Q_PROPERTY(QString brandName READ brandName NOTIFY changed)
     Q_PROPERTY(QString serverUrl READ serverUrl NOTIFY changed)
@@ -39,6 +40,9 @@ public:
         std::function<QCoro::Task<void>(PosTerminalInfo)> selectTerminal;
         std::function<QCoro::Task<void>()> skipTerminalSelection;
         std::function<void()> logout;
+        // Opened from inside the app: back to the register (or mode) in use.
+        std::function<bool()> canReturnFromPicker;
+        std::function<QCoro::Task<void>()> returnFromPicker;
         std::function<void(QString)> showError;
     };
 
@@ -52,6 +56,7 @@ public:
 
     QVariantList terminalRows() const;
     bool hasTerminals() const { return !terminals().isEmpty(); }
+    bool canGoBack() const { return m_backend.canReturnFromPicker && m_backend.canReturnFromPicker(); }
     QString branchName() const;
     QString brandName() const { return frame().brandName; }
     QString serverUrl() const { return frame().serverUrl; }
@@ -64,9 +69,11 @@ public:
     Q_INVOKABLE void chooseTerminal(int index);
     Q_INVOKABLE void continueWithoutTerminal();
     Q_INVOKABLE void signOut();
+    Q_INVOKABLE void goBack();
 
     QCoro::Task<void> select(PosTerminalInfo terminal);
     QCoro::Task<void> skip();
+    QCoro::Task<void> back();
 
 signals:
     void changed();
@@ -75,6 +82,8 @@ private:
     QList<PosTerminalInfo> terminals() const;
     PickerFrame frame() const { return m_backend.frame ? m_backend.frame() : PickerFrame::of(nullptr); }
     void showError(const QString &message);
+    // A failure of the step becomes a toast; never throws.
+    QCoro::Task<void> runShowingFailure(std::function<QCoro::Task<void>()> step);
 
     Backend m_backend;
     QPointer<PosController> m_controller;

@@ -720,6 +720,7 @@ private slots:
         PosController &controller = rig.make();
         posWait(controller.initialize());
         QCOMPARE(controller.phase(), PosAppPhase::terminalPicker);
+        QVERIFY(!controller.canReturnFromPicker()); // the first choice after sign-in
 
         controller.requestSelectTerminal(QStringLiteral("t2"));
         QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
@@ -769,6 +770,161 @@ private slots:
         expected.terminalName = QStringLiteral("Till T2");
         QCOMPARE(controller.deviceBinding(), std::optional(expected));
         QCOMPARE(PosDeviceBindingStorage::read(), std::optional(expected));
+    }
+
+    // ------------------------------------------------------------ leaving a picker
+
+    // A picker opened from inside the app leads back to the mode, location and
+    // register in use, without asking the server for the location again.
+    void pickersOpenedInsideTheAppLeadBack_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<PosAppPhase>("picker");
+        QTest::newRow("Change location at the register") << "register" << "location" << PosAppPhase::contextPicker;
+        QTest::newRow("Change location in the waiter app") << "waiter" << "location" << PosAppPhase::contextPicker;
+        QTest::newRow("Change register") << "register" << "terminal" << PosAppPhase::terminalPicker;
+        QTest::newRow("switch to the register from the waiter app") << "waiter" << "switch"
+                                                                   << PosAppPhase::terminalPicker;
+        QTest::newRow("switch to the register from the kitchen") << "kitchen" << "switch"
+                                                                << PosAppPhase::terminalPicker;
+    }
+
+    void pickersOpenedInsideTheAppLeadBack()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, opened);
+        QFETCH(PosAppPhase, picker);
+        const PosWorkMode from = *posWorkModeFromName(mode);
+        const QStringList keys{"access_pos", "access_pos_captain", "access_kitchen"};
+        const QString terminal = from == PosWorkMode::register_ ? QStringLiteral("T2") : QString();
+        Rig rig;
+        PosWorkModeStorage::write(9, from);
+        if (!terminal.isEmpty())
+            PosTerminalStorage::writeTerminalCode(9, terminal);
+        rig.storeServer(rig.server.url());
+        rig.storeSession(rig.session());
+        rig.answerMe(multiProfile(keys));
+        answerBootstrapPerLocation(rig, keys, {"T1", "T2"});
+        rig.server.setReply("DELETE", "/api/v1/displays/sync/9/T2", FakeReply::json(200, QJsonObject{}));
+        PosController &controller = rig.make();
+        posWait(controller.initialize());
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(controller.workMode(), from);
+        QCOMPARE(controller.terminalCodeText(), terminal);
+        QVERIFY(!controller.canReturnFromPicker());
+
+        if (opened == u"location")
+            posWait(controller.openLocationPicker());
+        else if (opened == u"terminal")
+            posWait(controller.changeTerminal());
+        else
+            posWait(controller.switchWorkMode(PosWorkMode::register_));
+        QCOMPARE(controller.phase(), picker);
+        QVERIFY(controller.canReturnFromPicker());
+        QVERIFY(!controller.canReturnToWorkspaceChoice());
+
+        const int bootstraps = rig.requestsTo("GET", bootstrapPath);
+        posWait(controller.returnFromPicker());
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(controller.workMode(), from);
+        QCOMPARE(PosWorkModeStorage::read(9), from);
+        QCOMPARE(controller.terminalCodeText(), terminal);
+        QCOMPARE(PosTerminalStorage::readTerminalCode(9), terminal.isEmpty() ? std::nullopt : std::optional(terminal));
+        QCOMPARE(controller.session()->branchId, qint64(9));
+        QCOMPARE(controller.bootstrap()->branch.id, qint64(9));
+        QCOMPARE(rig.requestsTo("GET", bootstrapPath), bootstraps);
+        QCOMPARE(rig.requestsTo("POST", switchBranchPath), 0);
+        QVERIFY(controller.isRevisionPolling());
+        QVERIFY(!controller.hasErrorMessage());
+        QVERIFY(!controller.canReturnFromPicker());
+        posWait(controller.returnFromPicker()); // nothing to go back to
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+    }
+
+    // The location asked for after the workspace choice leads back to the
+    // chooser, never into the app.
+    void theLocationOnTheWayInLeadsOnlyToTheChooser()
+    {
+        const QStringList keys{"access_pos", "access_pos_captain"};
+        Rig rig;
+        rig.storeServer(rig.server.url());
+        QJsonObject reply = multiProfile(keys);
+        reply.insert("token", "fresh-token");
+        rig.server.setReply("POST", loginPath, FakeReply::json(200, wrapped(reply)));
+        rig.answerMe(multiProfile(keys));
+        PosController &controller = rig.make();
+        posWait(controller.initialize());
+        posWait(controller.login(QStringLiteral("asha@example.test"), QStringLiteral("pw")));
+        posWait(controller.selectWorkMode(PosWorkMode::register_));
+        QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+        QVERIFY(controller.canReturnToWorkspaceChoice());
+        QVERIFY(!controller.canReturnFromPicker());
+        posWait(controller.returnFromPicker());
+        QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+    }
+
+    // A Continue that failed half-way (the switch to the other branch, or the
+    // branch's data) leaves the location in doubt: Back confirms the one the
+    // picker was opened from, and waits on the picker while the server is away.
+    void backAfterAFailedContinueRestoresTheLocation_data()
+    {
+        QTest::addColumn<qint64>("chosen");
+        QTest::addColumn<QByteArray>("failing");
+        QTest::newRow("the switch to another branch fails") << qint64(10) << switchBranchPath;
+        QTest::newRow("the same branch's data fails") << qint64(9) << mePath;
+    }
+
+    void backAfterAFailedContinueRestoresTheLocation()
+    {
+        QFETCH(qint64, chosen);
+        QFETCH(QByteArray, failing);
+        const QStringList keys{"access_pos"};
+        Rig rig;
+        rig.storeServer(rig.server.url());
+        rig.storeSession(rig.session());
+        auto current = std::make_shared<qint64>(9);
+        const auto me = [keys, current](const RecordedRequest &) {
+            return FakeReply::json(200, wrapped(multiProfile(keys, 3, *current)));
+        };
+        const auto switchBranch = [keys, current](const RecordedRequest &request) {
+            *current = request.jsonBody().value("branch_id").toInt();
+            return FakeReply::json(200, wrapped(multiProfile(keys, 3, *current)));
+        };
+        rig.server.setHandler("GET", mePath, me);
+        rig.server.setHandler("POST", switchBranchPath, switchBranch);
+        answerBootstrapPerLocation(rig, keys);
+        PosController &controller = rig.make();
+        posWait(controller.initialize());
+        posWait(controller.openLocationPicker());
+        QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+
+        rig.server.setReply(failing == mePath ? "GET" : "POST", failing,
+                            FakeReply::json(500, QJsonObject{{"message", "Server unavailable"}}));
+        posWait(controller.selectBranch(chosen));
+        QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+        QVERIFY(controller.hasErrorMessage());
+        QVERIFY(!controller.bootstrap() || controller.session()->branchId != 9);
+        QVERIFY(controller.canReturnFromPicker());
+
+        // Still away: Back asks again, the picker stays with the failure, and Back stays offered.
+        const int asked = rig.requestsTo(failing == mePath ? "GET" : "POST", failing);
+        posWait(controller.returnFromPicker());
+        QCOMPARE(rig.requestsTo(failing == mePath ? "GET" : "POST", failing), asked + 1);
+        QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+        QVERIFY(controller.hasErrorMessage());
+        QVERIFY(controller.canReturnFromPicker());
+
+        rig.server.setHandler("GET", mePath, me);
+        rig.server.setHandler("POST", switchBranchPath, switchBranch);
+        posWait(controller.returnFromPicker());
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        QVERIFY(!controller.hasErrorMessage());
+        QCOMPARE(controller.session()->branchId, qint64(9));
+        QCOMPARE(rig.storedSession()->branchId, qint64(9));
+        QCOMPARE(controller.bootstrap()->branch.id, qint64(9));
+        QCOMPARE(*current, qint64(9));
+        QVERIFY(!controller.canReturnFromPicker());
     }
 
     // ------------------------------------------------------------ kitchen token

@@ -60,6 +60,13 @@ struct FakeController
     bool restaurantSwitchFails = false;
     bool restaurantSwitchCompletesLocation = false;
     int readsAnswered = 0;
+    // What a branch step leaves as the controller's error (none: it succeeded).
+    std::optional<QString> branchError;
+    bool afterWorkspaceChoice = false;
+    bool openedInsideTheApp = false;
+    std::optional<QString> returnError;
+    int workspaceReturns = 0;
+    int pickerReturns = 0;
     QList<qint64> restaurantCalls;
     QList<qint64> branchCalls;
     QStringList toasts;
@@ -88,6 +95,16 @@ struct FakeController
         b.selectBranch = [this](qint64 id) -> QCoro::Task<void> {
             branchCalls << id;
             co_await QCoro::sleepFor(5ms);
+            errorMessage = branchError;
+        };
+        b.canReturnToWorkspace = [this] { return afterWorkspaceChoice; };
+        b.returnToWorkspace = [this] { ++workspaceReturns; };
+        b.canReturnFromPicker = [this] { return openedInsideTheApp; };
+        b.returnFromPicker = [this]() -> QCoro::Task<void> {
+            ++pickerReturns;
+            co_await QCoro::sleepFor(5ms);
+            errorMessage = returnError;
+            stillPicking = returnError.has_value();
         };
         b.readLocation = [this](QString, qint64) -> QCoro::Task<std::optional<PosLocationPreference>> {
             if (readDelay.count() > 0)
@@ -255,6 +272,63 @@ private slots:
         QCOMPARE(fake.toasts.last(), *fake.errorMessage);
         QVERIFY(fake.branchCalls.isEmpty());
         QVERIFY(!state.busy());
+    }
+
+    // Each Continue tries again: the error a failed one left is not the next one's.
+    void continueTriesAgainAfterAFailure()
+    {
+        FakeController fake;
+        fake.branchError = QStringLiteral("Server unreachable.");
+        ContextPickerState state;
+        state.start(fake.backend());
+        posWait(state.continueSelection());
+        QCOMPARE(fake.toasts, QStringList{*fake.branchError});
+
+        fake.branchError = QStringLiteral("Still unreachable.");
+        posWait(state.continueSelection());
+        QCOMPARE(fake.branchCalls, (QList<qint64>{12, 12}));
+        QCOMPARE(fake.toasts.last(), QStringLiteral("Still unreachable."));
+
+        fake.branchError.reset(); // the server is back
+        posWait(state.continueSelection());
+        QCOMPARE(fake.branchCalls, (QList<qint64>{12, 12, 12}));
+        QCOMPARE(fake.toasts.size(), 2);
+    }
+
+    // Back goes to the workspace chooser right after it; opened inside the app
+    // it goes to the location in use, busy meanwhile, showing the latest failure.
+    void backGoesWhereThePickerCameFrom()
+    {
+        FakeController fake;
+        ContextPickerState state;
+        state.start(fake.backend());
+        QVERIFY(!state.canGoBack());
+        state.goBack();
+        QCOMPARE(fake.workspaceReturns + fake.pickerReturns, 0);
+
+        fake.afterWorkspaceChoice = true;
+        QVERIFY(state.canGoBack() && state.backLeadsToWorkspaces());
+        state.goBack();
+        QCOMPARE(fake.workspaceReturns, 1);
+        QCOMPARE(fake.pickerReturns, 0);
+
+        fake.afterWorkspaceChoice = false;
+        fake.openedInsideTheApp = true;
+        QVERIFY(state.canGoBack() && !state.backLeadsToWorkspaces());
+        fake.errorMessage = QStringLiteral("An older failure.");
+        fake.returnError = QStringLiteral("Server unreachable.");
+        state.goBack();
+        QVERIFY(state.busy());
+        state.goBack(); // ignored while the first runs
+        QTRY_VERIFY(!state.busy());
+        QCOMPARE(fake.pickerReturns, 1);
+        QCOMPARE(fake.toasts, QStringList{*fake.returnError});
+
+        fake.returnError.reset();
+        posWait(state.returnFromPicker());
+        QCOMPARE(fake.pickerReturns, 2);
+        QCOMPARE(fake.toasts.size(), 1);
+        QCOMPARE(fake.workspaceReturns, 1);
     }
 
     void busyBlocksTapsAndSignOut()

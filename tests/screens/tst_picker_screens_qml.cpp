@@ -1,7 +1,7 @@
 // The three picker screens load offscreen without a QML warning in both
 // themes and both layouts; the workspace chooser and the location picker
-// hold their layouts, the location picker leads back to the chooser, and the
-// terminal picker drives the real controller through a tap.
+// hold their layouts, the location and terminal pickers lead back where they
+// came from, and the terminal picker drives the real controller through a tap.
 #include <QtTest>
 
 #include <QFile>
@@ -254,7 +254,7 @@ private slots:
         std::unique_ptr<QQuickItem> item(load(QStringLiteral("ContextPickerScreen"), &controller));
         QVERIFY(item);
         QTest::qWait(600); // the card slides in
-        const QStringList rows{"backToWorkspaceButton", "currentRestaurantRow", "branchRow9", "branchRow10",
+        const QStringList rows{"backButton", "currentRestaurantRow", "branchRow9", "branchRow10",
                                "continueButton", "signOutButton"};
         const auto tops = [&] {
             QList<int> list;
@@ -298,16 +298,7 @@ private slots:
         for (const bool byKey : {false, true}) {
             posWait(controller.selectWorkMode(PosWorkMode::kitchen));
             QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
-            std::unique_ptr<QQuickItem> item(load(QStringLiteral("ContextPickerScreen"), &controller));
-            QVERIFY(item);
-            QQuickItem *back = find(item.get(), QStringLiteral("backToWorkspaceButton"));
-            QVERIFY(back);
-            QTRY_VERIFY(back->isVisible() && back->width() > 0);
-            QTest::qWait(600); // the card slides in
-            if (byKey)
-                QTest::keyClick(window, Qt::Key_Escape);
-            else
-                tap(back);
+            goBack(QStringLiteral("ContextPickerScreen"), controller, QStringLiteral("Back to workspaces"), byKey);
             QTRY_COMPARE(controller.phase(), PosAppPhase::modePicker);
             QVERIFY(controller.awaitingWorkspaceChoice());
             QCOMPARE(controller.workMode(), std::nullopt);
@@ -318,15 +309,51 @@ private slots:
         QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
         posWait(controller.selectBranch(9));
         QCOMPARE(controller.phase(), PosAppPhase::ready);
-        posWait(controller.openLocationPicker());
+
+        // Opened from inside the app, Back and Escape return to the location in use.
+        for (const bool byKey : {false, true}) {
+            posWait(controller.openLocationPicker());
+            QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+            goBack(QStringLiteral("ContextPickerScreen"), controller, QStringLiteral("Back"), byKey);
+            QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
+            QCOMPARE(controller.workMode(), PosWorkMode::register_);
+            QCOMPARE(controller.session()->branchId, qint64(9));
+            QCOMPARE(controller.bootstrap()->branch.id, qint64(9));
+        }
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+    }
+
+    // A Continue that failed while the server was away is tried again by the
+    // next one, which goes on once the server answers.
+    void contextPickerContinueTriesAgain()
+    {
+        const QStringList keys{"access_pos", "access_kitchen"};
+        Rig rig;
+        signInToTheChooser(rig, keys, 2);
+        PosController &controller = *rig.controller;
+        posWait(controller.selectWorkMode(PosWorkMode::register_));
         QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+        window->resize(1366, 768);
         std::unique_ptr<QQuickItem> item(load(QStringLiteral("ContextPickerScreen"), &controller));
         QVERIFY(item);
-        QTest::qWait(600);
-        QVERIFY(!find(item.get(), QStringLiteral("backToWorkspaceButton"))->isVisible());
-        QTest::keyClick(window, Qt::Key_Escape);
-        QTest::qWait(50);
-        QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+        QQuickItem *next = find(item.get(), QStringLiteral("continueButton"));
+        QTRY_VERIFY(next->isVisible() && next->width() > 0);
+        QTest::qWait(600); // the card slides in
+
+        rig.server.setReply("GET", mePath, FakeReply::droppedConnection());
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            const int asked = rig.requestsTo("GET", mePath);
+            tap(next);
+            QTRY_VERIFY(rig.requestsTo("GET", mePath) > asked);
+            QTRY_VERIFY(controller.hasErrorMessage() && next->isEnabled());
+            QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+        }
+
+        rig.answerMe(profileJson(keys, true, 42, 2));
+        rig.answerBootstrap(bootstrapJson(keys));
+        tap(next);
+        QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
+        QVERIFY(!controller.hasErrorMessage());
         item.reset();
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
     }
@@ -352,10 +379,42 @@ private slots:
         QVERIFY(!find(item.get(), QStringLiteral("continueWithoutButton"))->isVisible());
         QTRY_VERIFY(row->isVisible() && row->width() > 0);
         QTest::qWait(600); // the card slides in
+        // The first choice after sign-in has no way back.
+        QVERIFY(!find(item.get(), QStringLiteral("backButton"))->isVisible());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::qWait(50);
+        QCOMPARE(controller.phase(), PosAppPhase::terminalPicker);
         tap(row);
         QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
         QCOMPARE(PosTerminalStorage::readTerminalCode(9), QStringLiteral("T2"));
         item.reset();
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+    }
+
+    // Change register leads back to the register in use, by Back or by Escape.
+    void terminalPickerLeadsBackToTheRegisterInUse()
+    {
+        Rig rig;
+        PosTerminalStorage::writeTerminalCode(9, QStringLiteral("T2"));
+        rig.storeServer(rig.server.url());
+        rig.storeSession(rig.session());
+        rig.answerMe(profileJson({"access_pos"}));
+        QJsonObject data = bootstrapJson({"access_pos"});
+        data.insert("pos_terminals", terminals({"T1", "T2"}));
+        rig.answerBootstrap(data);
+        PosController &controller = rig.make();
+        posWait(controller.initialize());
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        window->resize(1280, 800);
+
+        for (const bool byKey : {false, true}) {
+            posWait(controller.changeTerminal());
+            QCOMPARE(controller.phase(), PosAppPhase::terminalPicker);
+            goBack(QStringLiteral("TerminalPickerScreen"), controller, QStringLiteral("Back"), byKey);
+            QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
+            QCOMPARE(controller.terminalCodeText(), QStringLiteral("T2"));
+            QCOMPARE(PosTerminalStorage::readTerminalCode(9), QStringLiteral("T2"));
+        }
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
     }
 
@@ -382,6 +441,25 @@ private slots:
     }
 
 private:
+    // Loads the picker, checks its back button's label, and leaves by the
+    // button or by Escape; the screen is gone again on return.
+    void goBack(const QString &screen, PosController &controller, const QString &label, bool byKey)
+    {
+        std::unique_ptr<QQuickItem> item(load(screen, &controller));
+        QVERIFY(item);
+        QQuickItem *back = find(item.get(), QStringLiteral("backButton"));
+        QVERIFY(back);
+        QTRY_VERIFY(back->isVisible() && back->width() > 0);
+        QCOMPARE(back->property("text").toString(), label);
+        QTest::qWait(600); // the card slides in
+        if (byKey)
+            QTest::keyClick(window, Qt::Key_Escape);
+        else
+            tap(back);
+        QTRY_VERIFY(controller.phase() != PosAppPhase::contextPicker
+                    && controller.phase() != PosAppPhase::terminalPicker);
+    }
+
     QQuickItem *load(const QString &screen, PosController *controller)
     {
         QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/screens/%1.qml").arg(screen)));

@@ -8,6 +8,7 @@
 
 #include "support/pos_wait.h"
 #include "screens/terminal_picker_state.h"
+#include "utils/pos_errors.h"
 
 using namespace std::chrono_literals;
 
@@ -31,6 +32,9 @@ struct FakeController
     std::optional<QString> errorMessage;
     QList<qint64> selected;
     int skips = 0;
+    bool openedInsideTheApp = false;
+    bool returnFails = false;
+    int returns = 0;
     QStringList toasts;
 
     TerminalPickerState::Backend backend()
@@ -49,6 +53,13 @@ struct FakeController
             co_return;
         };
         b.showError = [this](const QString &message) { toasts << message; };
+        b.canReturnFromPicker = [this] { return openedInsideTheApp; };
+        b.returnFromPicker = [this]() -> QCoro::Task<void> {
+            ++returns;
+            co_await QCoro::sleepFor(5ms);
+            if (returnFails)
+                throw PosStateError(QStringLiteral("Not signed in."));
+        };
         return b;
     }
 };
@@ -114,6 +125,30 @@ private slots:
         QCOMPARE(state.branchName(), QString());
         state.continueWithoutTerminal();
         QCOMPARE(fake.skips, 1);
+    }
+
+    // Only a picker opened from inside the app goes back; a failure is a toast.
+    void backOnlyWhenOpenedInsideTheApp()
+    {
+        FakeController fake;
+        TerminalPickerState state;
+        state.start(fake.backend());
+        QVERIFY(!state.canGoBack());
+        state.goBack();
+        QTest::qWait(20);
+        QCOMPARE(fake.returns, 0);
+
+        fake.openedInsideTheApp = true;
+        QVERIFY(state.canGoBack());
+        state.goBack();
+        QTest::qWait(30);
+        QCOMPARE(fake.returns, 1);
+        QVERIFY(fake.toasts.isEmpty());
+        fake.returnFails = true;
+        posWait(state.back());
+        QCOMPARE(fake.returns, 2);
+        QCOMPARE(fake.toasts.size(), 1);
+        QVERIFY(fake.toasts.first().contains(QStringLiteral("Not signed in.")));
     }
 };
 

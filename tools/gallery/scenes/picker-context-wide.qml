@@ -18,6 +18,7 @@ ContextPickerScreen {
         property bool busy: false
         property bool canContinue: true
         property bool canGoBack: true
+        property bool backLeadsToWorkspaces: true
         property bool listsRestaurants: true
         property var restaurantRows: [{ id: 1, name: "Spice Route" }, { id: 2, name: "Harbour Grill" }]
         property var branchRows: [{ id: 10, name: "Indiranagar", isDefault: true },
