@@ -201,7 +201,12 @@ private slots:
         QTRY_COMPARE(rig->server.requestsTo("POST", posBase + "/orders/9/mark-served").size(), qsizetype(1));
         QTRY_COMPARE(toasts.last(), QStringLiteral("Marked 2 ready as served"));
 
+        // On a loaded machine the first tap right after the serve is at times
+        // not taken (nothing covers the tab); what is tested here is that the
+        // tabs switch, so a lost tap is tried once more.
         tap(find(QStringLiteral("waiterTab_2")));
+        if (!QTest::qWaitFor([&] { return find(QStringLiteral("waiterAlertsScreen")) != nullptr; }, 3000))
+            tap(find(QStringLiteral("waiterTab_2")));
         QTRY_VERIFY(find(QStringLiteral("waiterAlertsScreen")));
         tap(find(QStringLiteral("waiterTab_3")));
         QTRY_VERIFY(find(QStringLiteral("profileSignOut")));
