@@ -19,6 +19,8 @@ Item {
 
     property Item item: null
     property real progress: 0
+    // How far a bottom sheet is held down by a drag.
+    property real dragOffset: 0
     readonly property bool isSheet: form === "sheet"
     readonly property bool isPanel: form === "panel"
 
@@ -54,7 +56,45 @@ Item {
                ? root.item.sheetWidthIn(parent.width) : Math.min(parent.width, 640)
         x: (parent.width - width) / 2
         height: Math.min(parent.height, keyboardHost.implicitHeight)
-        y: parent.height - height * root.progress
+        y: parent.height - height * root.progress + root.dragOffset
+
+        // Dragged down past half its height, or flung down, the sheet goes
+        // as a tap on the barrier would; a list or a control inside that
+        // takes the drag first keeps it.
+        DragHandler {
+            id: sheetDrag
+            objectName: "sheetDrag"
+            target: null
+            xAxis.enabled: false
+            enabled: root.isSheet && root.barrierDismissible && !root.closing
+            grabPermissions: PointerHandler.CanTakeOverFromHandlersOfSameType
+                             | PointerHandler.ApprovesTakeOverByAnything
+            // The speed of the last move: the release itself carries none.
+            property real speed: 0
+            onTranslationChanged: {
+                root.dragOffset = Math.max(0, translation.y)
+                speed = centroid.velocity.y
+            }
+            onActiveChanged: {
+                if (active) {
+                    settle.stop()
+                    speed = 0
+                    return
+                }
+                if (root.dragOffset > sheetFrame.height / 2 || speed > 700)
+                    Overlays.dismiss(root.surfaceId)
+                else
+                    settle.start()
+            }
+        }
+        NumberAnimation {
+            id: settle
+            target: root
+            property: "dragOffset"
+            to: 0
+            duration: 200
+            easing.type: Easing.OutCubic
+        }
 
         PosBox {
             anchors.fill: parent

@@ -86,6 +86,26 @@ QString contentAddress(const QVariant &content)
 {
     return content.canConvert<QUrl>() ? content.toUrl().toString() : content.toString();
 }
+
+// The objects a surface is built on; one of them gone before the surface
+// opens means the screen that asked for it has closed meanwhile.
+QList<QPointer<QObject>> objectsOf(const QVariantMap &properties)
+{
+    QList<QPointer<QObject>> objects;
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+        if (!(it->metaType().flags() & QMetaType::PointerToQObject))
+            continue;
+        if (QObject *object = it->value<QObject *>())
+            objects << object;
+    }
+    return objects;
+}
+
+bool anyGone(const QList<QPointer<QObject>> &objects)
+{
+    return std::any_of(objects.cbegin(), objects.cend(), [](const QPointer<QObject> &o) { return o.isNull(); });
+}
+
 } // namespace
 
 QString PosOverlayPresenter::topContent() const
@@ -121,7 +141,11 @@ qreal PosOverlayPresenter::contentHeight(qreal windowHeight, qreal keyboardInset
 void PosOverlayPresenter::openOverlay(const QVariant &content, const QVariantMap &properties, qreal panelWidth,
                                       bool useSafeArea, Done done)
 {
-    QTimer::singleShot(0, this, [=, this, done = std::move(done)]() mutable {
+    QTimer::singleShot(0, this, [=, this, done = std::move(done), objects = objectsOf(properties)]() mutable {
+        if (anyGone(objects)) {
+            runDone(done, std::nullopt);
+            return;
+        }
         // The window's width at opening time decides the form.
         const qreal width = m_host ? m_host->width() : 0;
         insertNow(formFor(width), content, properties, panelWidth, useSafeArea, std::move(done), {});
@@ -131,7 +155,11 @@ void PosOverlayPresenter::openOverlay(const QVariant &content, const QVariantMap
 void PosOverlayPresenter::open(PosOverlayForm form, const QVariant &content, const QVariantMap &properties,
                                qreal panelWidth, bool useSafeArea, Done done, PosOverlayBarrier barrier)
 {
-    QTimer::singleShot(0, this, [=, this, done = std::move(done)]() mutable {
+    QTimer::singleShot(0, this, [=, this, done = std::move(done), objects = objectsOf(properties)]() mutable {
+        if (anyGone(objects)) {
+            runDone(done, std::nullopt);
+            return;
+        }
         insertNow(form, content, properties, panelWidth, useSafeArea, std::move(done), barrier);
     });
 }

@@ -24,6 +24,7 @@ private slots:
     void opensOneTurnLaterAndAnswersOnce();
     void dismissAndBarrierAnswerNothing();
     void withoutHostNothingOpens();
+    void aScreenGoneBeforeTheSurfaceOpensGetsNothing();
     void detachingTheHostAnswersOpenSurfaces();
     void failingHandlerDoesNotEscape();
 };
@@ -186,6 +187,28 @@ void TestOverlayPresenter::withoutHostNothingOpens()
     QTRY_VERIFY(answer.has_value());
     QVERIFY(!answer->has_value());
     QCOMPARE(presenter.count(), 0);
+}
+
+// The screen's state goes in the turn between asking and opening: nothing
+// opens on a pointer to it, and the caller hears nothing.
+void TestOverlayPresenter::aScreenGoneBeforeTheSurfaceOpensGetsNothing()
+{
+    Fixture f(800);
+    QList<Answer> answers(2);
+    auto *screen = new QObject;
+    QObject stays;
+    const QVariantMap gone{{QStringLiteral("state"), QVariant::fromValue(screen)},
+                           {QStringLiteral("title"), QStringLiteral("Bill")}};
+    f.presenter.open(PosOverlayForm::bottomSheet, QStringLiteral("qrc:/x.qml"), gone, 0, true,
+                     [&answers](const std::optional<QVariant> &r) { answers[0] = r; });
+    f.presenter.openOverlay(QStringLiteral("qrc:/y.qml"), {{QStringLiteral("state"), QVariant::fromValue(&stays)}},
+                            420, true, [&answers](const std::optional<QVariant> &r) { answers[1] = r; });
+    delete screen;
+    QTRY_COMPARE(f.presenter.count(), 1);
+    QVERIFY(answers[0].has_value() && !answers[0]->has_value());
+    QCOMPARE(f.presenter.data(f.presenter.index(0), PosOverlayPresenter::ContentRole).toString(),
+             QStringLiteral("qrc:/y.qml"));
+    QVERIFY(!answers[1].has_value());
 }
 
 void TestOverlayPresenter::detachingTheHostAnswersOpenSurfaces()
