@@ -492,8 +492,9 @@ void PosController::onRevisionTimer()
 
 QCoro::Task<void> PosController::checkForRemoteUpdates()
 {
-    // Offline, rate-limited or signed out: the round is skipped, not lost to a failure.
-    if (!m_session || m_phase != PosAppPhase::ready || m_isCheckingRevision || !pollerMayRun())
+    // Offline or rate-limited the round is still sent: a failed request is
+    // simply a lost round, and one that gets through brings the menu back.
+    if (m_disposed || !m_session || m_phase != PosAppPhase::ready || m_isCheckingRevision)
         co_return;
     m_isCheckingRevision = true;
     const QPointer<PosController> self(this);

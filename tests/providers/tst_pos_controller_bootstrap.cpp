@@ -509,10 +509,8 @@ private slots:
     void revisionPollSkipsItsTurn_data()
     {
         QTest::addColumn<QString>("condition");
-        QTest::newRow("rate limited") << "rate limited";
         QTest::newRow("locked") << "locked";
         QTest::newRow("signed out") << "signed out";
-        QTest::newRow("offline") << "offline";
         QTest::newRow("on the terminal picker") << "terminal picker";
     }
 
@@ -525,24 +523,44 @@ private slots:
         rig.server.setReply("GET", syncPath, FakeReply::json(200, syncReply("m1", "b1")));
         QTRY_VERIFY(rig.requestsTo("GET", syncPath) >= 1); // polling before the condition
 
-        if (condition == u"rate limited") {
-            // The server's own 429 starts the wait; every later round stays home.
-            rig.server.setReply("GET", syncPath,
-                                FakeReply::json(429, QJsonObject{{"message", "Too Many Attempts."}})
-                                    .withHeader("Retry-After", "60"));
-            QTRY_VERIFY(PosApi::isRateLimited());
-        } else if (condition == u"locked")
+        if (condition == u"locked")
             controller.lockSession();
         else if (condition == u"signed out")
             posWait(controller.logout());
-        else if (condition == u"offline")
-            rig.goOffline();
         else
             posWait(controller.changeTerminal());
         QTest::qWait(50); // a round already in flight may finish
         rig.server.clear();
         QTest::qWait(300); // several intervals
         QCOMPARE(rig.requestsTo("GET", syncPath), 0);
+    }
+
+    void revisionPollRunsOfflineAndRateLimited_data()
+    {
+        QTest::addColumn<bool>("rateLimited");
+        QTest::newRow("offline") << false;
+        QTest::newRow("rate limited") << true;
+    }
+
+    // Neither state stops a round: the first one that gets through reloads a
+    // changed menu.
+    void revisionPollRunsOfflineAndRateLimited()
+    {
+        QFETCH(bool, rateLimited);
+        Rig rig;
+        PosController &controller = startWith(rig, bootstrapWithRevisions("m1", "b1"));
+        if (rateLimited) {
+            rig.server.setReply("GET", syncPath,
+                                FakeReply::json(429, QJsonObject{{"message", "Too Many Attempts."}})
+                                    .withHeader("Retry-After", "60"));
+            QTRY_VERIFY(PosApi::isRateLimited());
+        } else {
+            rig.goOffline();
+        }
+        rig.answerBootstrap(bootstrapWithRevisions("m2", "b1", "Reloaded"));
+        rig.server.setReply("GET", syncPath, FakeReply::json(200, syncReply("m2", "b1")));
+        QTRY_COMPARE(controller.bootstrap()->restaurant.name, QStringLiteral("Reloaded"));
+        QCOMPARE(controller.knownMenuRevision(), std::optional<QString>("m2"));
     }
 
     void revisionPollRunsEveryTwoMinutes_data()

@@ -274,19 +274,6 @@ private slots:
         QCOMPARE(rig.requestsTo("GET", syncPath), polled);
     }
 
-    void revisionPollSkipsWhileOffline()
-    {
-        Rig rig;
-        rig.server.setReply("GET", syncPath, FakeReply::json(200, QJsonObject{}));
-        rig.startSignedIn();
-        if (QTest::currentTestFailed())
-            return;
-        rig.goOffline();
-        const int polled = rig.requestsTo("GET", syncPath);
-        QTest::qWait(200);
-        QCOMPARE(rig.requestsTo("GET", syncPath), polled);
-    }
-
     void disposeStopsEverything()
     {
         Rig rig;
