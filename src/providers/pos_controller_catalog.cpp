@@ -140,7 +140,7 @@ QString PosController::activeCategoryTitle() const
     if (!m_selectedCategoryId)
         return PosTranslationStore::text(QStringLiteral("menuAllItems"), QStringLiteral("All items"));
     if (const std::optional<MenuCategory> category = activeCategory())
-        return category->localizedName(PosTranslationStore::instance().activeCode());
+        return category->name;
     return PosTranslationStore::text(QStringLiteral("menuCategoryFallback"), QStringLiteral("Category"));
 }
 

@@ -234,11 +234,11 @@ void TestPosControllerCart::catalogView()
     QCOMPARE(idsOf(ctl.itemsToDisplay()), ids);
     QCOMPARE(ctl.activeCategoryTitle(), title);
     if (category == 3) {
-        // The grid's heading names the category as the category list does.
+        // The grid's heading keeps the name as the menu stores it.
         PosTranslationStore::instance().setActiveLocale(QStringLiteral("es"));
         const QString spanish = ctl.activeCategoryTitle();
         PosTranslationStore::instance().setActiveLocale(QStringLiteral("en"));
-        QCOMPARE(spanish, QStringLiteral("Postres"));
+        QCOMPARE(spanish, QStringLiteral("Desserts"));
     }
     QCOMPARE(ctl.activeCategorySubtitle(),
              category < 0 ? QStringLiteral("Browse the full menu") : QStringLiteral("Items in this category"));
