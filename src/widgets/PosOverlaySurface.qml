@@ -59,11 +59,11 @@ Item {
         y: parent.height - height * root.progress + root.dragOffset
 
         // Dragged down past half its height, or flung down, the sheet goes
-        // as a tap on the barrier would; a list or a control inside that
-        // takes the drag first keeps it.
+        // as a tap on the barrier would; a shorter drag settles it back. A
+        // list or a control inside that takes the press keeps it, and a
+        // press the handler takes does not reach the barrier.
         DragHandler {
             id: sheetDrag
-            objectName: "sheetDrag"
             target: null
             xAxis.enabled: false
             enabled: root.isSheet && root.barrierDismissible && !root.closing

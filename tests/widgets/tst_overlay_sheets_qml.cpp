@@ -1,6 +1,6 @@
 // Bottom sheets in the window's overlay host, driven with the mouse: a drag
 // down far enough, or a fling, dismisses; a short slow one settles back; a
-// sheet that must be answered stays.
+// sheet that must be answered stays; taps on it keep working.
 #include <QtTest>
 
 #include <QQmlComponent>
@@ -19,7 +19,9 @@ private slots:
     {
         QVERIFY(startQml(this));
         content = new QQmlComponent(engine, this);
-        content->setData("import QtQuick\nRectangle { objectName: \"sheetBody\"; implicitHeight: 400; color: \"white\" }\n",
+        content->setData("import QtQuick\nRectangle { objectName: \"sheetBody\"; implicitHeight: 400; color: \"white\"\n"
+                         "  property int taps: 0\n"
+                         "  MouseArea { objectName: \"sheetButton\"; width: 80; height: 40; onClicked: parent.taps++ }\n}\n",
                          QUrl("qrc:/test/SheetBody.qml"));
         QVERIFY2(content->isReady(), qPrintable(content->errorString()));
     }
@@ -76,6 +78,13 @@ void TestOverlaySheetsQml::dragDown()
     // The entrance has ended once the sheet sits on the window's bottom edge.
     QTRY_COMPARE(body->mapToScene(QPointF(0, body->height())).y(), qreal(800));
     const qreal restingTop = body->mapToScene(QPointF(0, 0)).y();
+    // Taps still reach a control at the sheet's top, and one on its plain
+    // body does not fall through to the barrier.
+    tap(find("sheetButton"));
+    QTRY_COMPARE(body->property("taps").toInt(), 1);
+    tap(body);
+    QTest::qWait(50);
+    QVERIFY(!answer->has_value());
 
     QPoint at = body->mapToScene(QPointF(body->width() / 2, 40)).toPoint();
     QTest::mousePress(window, Qt::LeftButton, {}, at);

@@ -46,7 +46,9 @@ Item {
             color: Theme.surface
             border.width: 0
         }
-        MouseArea { anchors.fill: parent }
+        // No press-catcher here: the sheet's drag handler takes the presses
+        // that no control does, so they neither reach the barrier nor stop a
+        // drag by the header.
 
         Item {
             id: header
