@@ -35,11 +35,7 @@ QString failureText(std::exception_ptr failure)
 CustomerDisplayController::CustomerDisplayController(Inputs inputs, CustomerVoiceService *voice, QObject *parent)
     : QObject(parent), m_inputs(std::move(inputs)), m_voice(voice)
 {
-    connect(&m_timer, &QTimer::timeout, this, [this]() {
-        // A poll still waiting for its answer is not joined by another.
-        if (m_inFlight == 0)
-            display_tasks::detach(poll());
-    });
+    connect(&m_timer, &QTimer::timeout, this, [this]() { display_tasks::detach(poll()); });
 }
 
 CustomerDisplayController::~CustomerDisplayController() = default;
@@ -192,6 +188,8 @@ void CustomerDisplayController::applyBoard(const CustomerBoardSnapshot &snapshot
             continue;
         m_readyEntry.insert(key, current);
         storeChanged = true;
+        // The newest stands first; those of one poll end in reverse reply order.
+        m_ready.prepend(order);
         if (m_announced.contains(key))
             continue;
         m_announced.insert(key);
@@ -202,29 +200,26 @@ void CustomerDisplayController::applyBoard(const CustomerBoardSnapshot &snapshot
         if (!spoken.isEmpty() && m_voice)
             m_voice->announceReadyToken(spoken);
     }
-    // One order on every opening of the board: newest first by the time each
-    // became ready (kept for the day), those of one poll in reverse reply order.
-    struct Placed
-    {
-        QString key;
-        QDateTime since;
-        int position = 0;
-    };
-    QList<Placed> placed;
-    QSet<QString> seen;
-    for (int i = 0; i < readyNow.size(); ++i) {
-        const QString key = orderKey(readyNow[i]);
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            placed.append({key, m_readyEntry.value(key), i});
+    // Tokens still ready keep their places, with the server's latest record.
+    QList<CustomerDisplayOrder> kept;
+    QSet<QString> placed;
+    for (const CustomerDisplayOrder &order : std::as_const(m_ready)) {
+        const QString key = orderKey(order);
+        if (byKey.contains(key) && !placed.contains(key)) {
+            placed.insert(key);
+            kept.append(byKey.value(key));
         }
     }
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
-        return a.since != b.since ? a.since > b.since : a.position > b.position;
-    });
-    m_ready.clear();
-    for (const Placed &entry : std::as_const(placed))
-        m_ready.append(byKey.value(entry.key));
+    // One known from before (an earlier poll, or the day's store after a
+    // restart) comes back at the end, in the server's order.
+    for (const CustomerDisplayOrder &order : std::as_const(readyNow)) {
+        const QString key = orderKey(order);
+        if (!placed.contains(key)) {
+            placed.insert(key);
+            kept.append(byKey.value(key));
+        }
+    }
+    m_ready = kept;
     QSet<QString> expiredNow;
     for (auto it = m_readyEntry.begin(); it != m_readyEntry.end();) {
         if (it.value().msecsTo(current) < readyLifetimeMs) {

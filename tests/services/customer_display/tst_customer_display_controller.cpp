@@ -147,6 +147,11 @@ private slots:
         QCOMPARE(readyOn(*board, "12:02:00"), QStringList{"2"});
         ready = {readyOrder("3"), readyOrder("1"), readyOrder("2")};
         QCOMPARE(readyOn(*board, "12:03:00"), (QStringList{"3", "2", "1"}));
+        // Also the newest of them: it does not take back its place at the front.
+        ready = {readyOrder("1"), readyOrder("2")};
+        QCOMPARE(readyOn(*board, "12:03:30"), (QStringList{"2", "1"}));
+        ready = {readyOrder("3"), readyOrder("1"), readyOrder("2")};
+        QCOMPARE(readyOn(*board, "12:03:40"), (QStringList{"2", "1", "3"}));
         // An empty token is keyed and spoken by its order number without punctuation.
         ready = {readyOrder(QStringLiteral(""), QStringLiteral("A-17"))};
         QCOMPARE(readyOn(*board, "12:04:00"), QStringList{""});
@@ -159,7 +164,9 @@ private slots:
         QCOMPARE(board->state().ready.size(), 1);
     }
 
-    void theBoardKeepsItsOrderWhenOpenedAgain()
+    // After a restart the day's store knows every token: they show in the
+    // server's order, and only a new one goes to the front.
+    void aReopenedBoardShowsTheServersOrder()
     {
         ready = {readyOrder("1"), readyOrder("2"), readyOrder("3")};
         {
@@ -169,10 +176,11 @@ private slots:
         }
         auto reopened = makeBoard();
         clock = clock.addSecs(60);
+        ready = {readyOrder("2"), readyOrder("3"), readyOrder("1")};
         posWait(reopened->showOrderBoard());
-        QCOMPARE(tokens(reopened->state().ready), (QStringList{"3", "2", "1"}));
+        QCOMPARE(tokens(reopened->state().ready), (QStringList{"2", "3", "1"}));
         ready = {readyOrder("1"), readyOrder("2"), readyOrder("3"), readyOrder("4")};
-        QCOMPARE(readyOn(*reopened, "12:02:00"), (QStringList{"4", "3", "2", "1"}));
+        QCOMPARE(readyOn(*reopened, "12:02:00"), (QStringList{"4", "2", "3", "1"}));
     }
 
     void aDamagedDayStoreIsLoggedAndReadUpToTheDamage()
@@ -247,20 +255,19 @@ private slots:
         QCOMPARE(server.requestCount(), 0);
     }
 
-    void aHungPollIsNotJoinedAndALateReplyIsDropped()
+    void aHungPollDoesNotHoldTheBoardAndALateReplyIsDropped()
     {
         ready = {readyOrder("1")};
         auto board = makeBoard();
         board->setPollInterval(std::chrono::milliseconds(20));
-        board->repository().setRequestTimeout(std::chrono::milliseconds(1000));
+        board->repository().setRequestTimeout(std::chrono::milliseconds(20000));
         posWait(board->showOrderBoard());
-        server.clear();
-        // The server stops answering: ticks wait for the hung poll instead of piling up.
-        server.setReply("GET", boardPath, FakeReply::unanswered());
-        QVERIFY(server.waitForRequests(1));
-        QTest::qWait(200);
-        QCOMPARE(server.requestCount(), 1);
-        QCOMPARE(board->pollsInFlight(), 1);
+        // One request hangs: the ticks after it poll on and show what is ready.
+        server.resetRoutes();
+        server.enqueueReply("GET", boardPath, FakeReply::unanswered());
+        server.setReply("GET", boardPath, FakeReply::json(200, QJsonObject{{"ready", QJsonArray{readyOrder("2")}}}));
+        QTRY_COMPARE(tokens(board->state().ready), (QStringList{"2"}));
+        QVERIFY(board->pollsInFlight() >= 1);
         board->dispose();
 
         // An older reply landing after a newer one was shown changes nothing.
