@@ -560,7 +560,7 @@ private slots:
         rig.answerBootstrap(bootstrapWithRevisions("m2", "b1", "Reloaded"));
         rig.server.setReply("GET", syncPath, FakeReply::json(200, syncReply("m2", "b1")));
         QTRY_COMPARE(controller.bootstrap()->restaurant.name, QStringLiteral("Reloaded"));
-        QCOMPARE(controller.knownMenuRevision(), std::optional<QString>("m2"));
+        QTRY_COMPARE(controller.knownMenuRevision(), std::optional<QString>("m2"));
     }
 
     void revisionPollRunsEveryTwoMinutes_data()
