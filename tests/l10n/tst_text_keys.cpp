@@ -22,7 +22,7 @@ struct FamilyCount
 const FamilyCount kFamilies[] = {
     {"admin", 256, 8, 248},
     {"waiter", 175, 163, 12},
-    {"orders", 69, 52, 17},
+    {"orders", 72, 52, 20},
     {"kitchen", 61, 0, 61},
     {"cart", 46, 30, 16},
     {"pay", 43, 35, 8},
@@ -109,6 +109,7 @@ const Placeholders kPlaceholders[] = {
     {"orderSavedOffline", "label"},
     {"ordersCancelPaidMessage", "amount"},
     {"ordersCollect", "amount"},
+    {"ordersDeliverUnpaidMessage", "label,amount"},
     {"ordersHeldCountSubtitle", "count"},
     {"ordersHeldCountSubtitlePlural", "count"},
     {"ordersItemCount", "count"},
@@ -314,8 +315,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1212));
-    QCOMPARE(kPosTextKeyCount, 1212);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1215));
+    QCOMPARE(kPosTextKeyCount, 1215);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -331,7 +332,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 513);
+    QCOMPARE(int(keys.size()) - getters, 516);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -346,7 +347,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 169);
+    QCOMPARE(expected.size(), 170);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));
