@@ -22,7 +22,7 @@ struct FamilyCount
 const FamilyCount kFamilies[] = {
     {"admin", 256, 8, 248},
     {"waiter", 175, 163, 12},
-    {"orders", 69, 52, 17},
+    {"orders", 72, 52, 20},
     {"kitchen", 61, 0, 61},
     {"cart", 46, 30, 16},
     {"pay", 43, 35, 8},
@@ -41,7 +41,7 @@ const FamilyCount kFamilies[] = {
     {"split", 19, 19, 0},
     {"reports", 17, 17, 0},
     {"discount", 13, 13, 0},
-    {"offline", 17, 9, 8},
+    {"offline", 18, 9, 9},
     {"cancel", 11, 0, 11},
     {"kot", 10, 0, 10},
     {"modifier", 10, 9, 1},
@@ -104,10 +104,12 @@ const Placeholders kPlaceholders[] = {
     {"offlineSyncFailedBanner", "count"},
     {"offlineSyncFailedBannerReason", "count"},
     {"offlineSyncPartial", "count"},
+    {"offlineSyncSwitchedOff", "items"},
     {"opsSince", "time"},
     {"orderSavedOffline", "label"},
     {"ordersCancelPaidMessage", "amount"},
     {"ordersCollect", "amount"},
+    {"ordersDeliverUnpaidMessage", "label,amount"},
     {"ordersHeldCountSubtitle", "count"},
     {"ordersHeldCountSubtitlePlural", "count"},
     {"ordersItemCount", "count"},
@@ -313,8 +315,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1211));
-    QCOMPARE(kPosTextKeyCount, 1211);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1215));
+    QCOMPARE(kPosTextKeyCount, 1215);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -330,7 +332,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 512);
+    QCOMPARE(int(keys.size()) - getters, 516);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -345,7 +347,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 168);
+    QCOMPARE(expected.size(), 170);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

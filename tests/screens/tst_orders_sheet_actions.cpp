@@ -7,6 +7,7 @@
 #include "services/printing/pos_channel_print_policy.h"
 #include "services/printing/usb_printer_config.h"
 #include "support/loopback_printer.h"
+#include "utils/formatting.h"
 
 using namespace sheet_fixture;
 
@@ -48,6 +49,8 @@ private slots:
     void advanceStepAndLabels_data();
     void advanceStepAndLabels();
     void acceptSendsStatusAndReplacesTheRow();
+    void doneOnAnUnpaidOrderSaysSoFirst_data();
+    void doneOnAnUnpaidOrderSaysSoFirst();
     void cancelSendsReasonAndRefund_data();
     void cancelSendsReasonAndRefund();
     void printReachesThePrinterAndSettlesTheQueue_data();
@@ -115,6 +118,54 @@ void TestOrdersSheetActions::acceptSendsStatusAndReplacesTheRow()
     posWait(state.setStatusTask(order(8), "confirmed"));
     QCOMPARE(state.rows().last().value("status").toString(), QStringLiteral("pending"));
     QCOMPARE(s.toasts.message(), QStringLiteral("before"));
+}
+
+void TestOrdersSheetActions::doneOnAnUnpaidOrderSaysSoFirst_data()
+{
+    QTest::addColumn<QJsonObject>("money");
+    QTest::addColumn<double>("owed"); // negative: not asked
+    QTest::newRow("unpaid") << QJsonObject{{"payment_status", "unpaid"}, {"total", 23.7}, {"amount_due", 23.7}}
+                            << 23.7;
+    QTest::newRow("part paid, no amount due given")
+        << QJsonObject{{"payment_status", "partial"}, {"total", 30}, {"amount_paid", 12.5}} << 17.5;
+    QTest::newRow("paid") << QJsonObject{{"payment_status", "paid"}, {"total", 9}, {"amount_due", 0}} << -1.0;
+}
+
+// Done on an order still owing asks first, naming what is due; No keeps it
+// where it is. A paid order goes at once.
+void TestOrdersSheetActions::doneOnAnUnpaidOrderSaysSoFirst()
+{
+    QFETCH(QJsonObject, money);
+    QFETCH(double, owed);
+    SheetRig s;
+    QJsonObject extra = money;
+    extra.insert("next_statuses", QJsonArray{"delivered"});
+    extra.insert("token", 12);
+    const QJsonObject ready = order(7, "ready", extra);
+    s.answer(FakeReply::json(200, page({ready})));
+    PosOrdersSheetState &state = s.open("orders");
+    QCOMPARE(state.nextAdvance(ready.toVariantMap()), QStringLiteral("delivered"));
+    s.rig.server.setReply("PATCH", statusPath(7), FakeReply::json(200, updatedReply(order(7, "delivered", money))));
+
+    s.script->confirmAnswer = false;
+    posWait(state.setStatusTask(ready, "delivered"));
+    if (owed < 0) {
+        QVERIFY(s.script->confirms.isEmpty());
+        QCOMPARE(s.rig.server.requestsTo("PATCH", statusPath(7)).size(), 1);
+        return;
+    }
+    QCOMPARE(s.script->confirms.size(), 1);
+    QCOMPARE(s.script->confirms.first().title, QStringLiteral("Hand over unpaid?"));
+    const QString due = formatMoney(state.currency(), owed);
+    QVERIFY2(s.script->confirms.first().message.startsWith("Token 12 is unpaid: " + due + " is still due."),
+             qPrintable(s.script->confirms.first().message));
+    QVERIFY(s.rig.server.requestsTo("PATCH", statusPath(7)).isEmpty());
+    QCOMPARE(state.rows().first().value("status").toString(), QStringLiteral("ready"));
+
+    s.script->confirmAnswer = true;
+    posWait(state.setStatusTask(ready, "delivered"));
+    QCOMPARE(s.rig.server.requestsTo("PATCH", statusPath(7)).first().jsonBody(), (QJsonObject{{"status", "delivered"}}));
+    QCOMPARE(state.rows().first().value("status").toString(), QStringLiteral("delivered"));
 }
 
 void TestOrdersSheetActions::cancelSendsReasonAndRefund_data()

@@ -97,6 +97,8 @@ private slots:
     void closeWithTheCountedCash();
     void offlineCashSalesAreInTheDrawer();
     void aWaitingSaleIsCountedOnceInTheDrawerThatHoldsIt();
+    void aDiscountedSaleCountsWhatWasTaken_data();
+    void aDiscountedSaleCountsWhatWasTaken();
     void filledInCountIsNeverCut_data();
     void filledInCountIsNeverCut();
     void methodRowsKeepTheServerOrder();
@@ -683,6 +685,63 @@ void TestShiftForms::aWaitingSaleIsCountedOnceInTheDrawerThatHoldsIt()
     QCOMPARE(next.unsyncedCash().count, qint64(0));
     QCOMPARE(next.expectedCash(), 125.5);
     QCOMPARE(c.pendingOrderCount(), qint64(1));
+}
+
+void TestShiftForms::aDiscountedSaleCountsWhatWasTaken_data()
+{
+    QTest::addColumn<QJsonObject>("discount");
+    QTest::addColumn<double>("taken");
+    QTest::addColumn<bool>("refused");
+    // Ten Naan at 2.00 with 18.5 % added: 23.70 before the discount.
+    QTest::newRow("half off, waiting") << QJsonObject{{"type", "percent"}, {"value", 50}} << 11.85 << false;
+    QTest::newRow("half off, refused") << QJsonObject{{"type", "percent"}, {"value", 50}} << 11.85 << true;
+    QTest::newRow("four off, refused") << QJsonObject{{"type", "amount"}, {"value", 4}} << 18.96 << true;
+}
+
+// The drawer holds what the payment sheet charged, not the undiscounted
+// total, while the sale waits and after the server refused it.
+void TestShiftForms::aDiscountedSaleCountsWhatWasTaken()
+{
+    QFETCH(QJsonObject, discount);
+    QFETCH(double, taken);
+    QFETCH(bool, refused);
+    Rig rig;
+    QJsonObject boot = sale_fixture::menuBootstrap();
+    QJsonObject restaurant = boot.value("restaurant").toObject();
+    restaurant.insert("tax_settings", QJsonObject{{"prices_include_tax", false},
+                                                  {"taxes", QJsonArray{QJsonObject{{"name", "GST"},
+                                                                                   {"rate", 18.5},
+                                                                                   {"included", false}}}}});
+    boot.insert("restaurant", restaurant);
+    rig.storeServer(rig.server.url());
+    rig.storeSession(rig.session(42, true));
+    rig.answerMe(profileJson(sale_fixture::registerKeys, true));
+    rig.answerBootstrap(boot);
+    PosController &c = rig.make(sale_fixture::saleTimings());
+    posWait(c.initialize());
+    rig.goOffline();
+    c.addToCart(sale_fixture::menuLine(c, 13, std::nullopt, {}, 10));
+    c.setDiscount(CartDiscount::tryParse(discount));
+    QCOMPARE(c.cartAmountDue(), taken);
+    posWait(c.submitOrder(true, "cash", 20.0));
+    if (refused) {
+        rig.server.setReply("POST", sale_fixture::ordersPath,
+                            FakeReply::json(422, QJsonObject{{"message", "Naan is not available right now."}}));
+        rig.goOnline();
+        posWait(c.syncPendingOrders());
+        QTRY_VERIFY(!rig.server.requestsTo("POST", sale_fixture::ordersPath).isEmpty());
+        QTRY_VERIFY(!rig.sync->isSyncing());
+        QTRY_COMPARE(rig.sync->failedCount(), qint64(1));
+    }
+
+    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
+    PosCloseShiftDialogState dialog;
+    dialog.setController(&c);
+    posWait(dialog.loadAsync());
+    QCOMPARE(dialog.unsyncedCash().count, qint64(1));
+    QCOMPARE(dialog.unsyncedCash().amount, taken);
+    QCOMPARE(dialog.expectedCash(), roundMoney(125.5 + taken));
+    QCOMPARE(dialog.varianceState(), QStringLiteral("balanced"));
 }
 
 void TestShiftForms::filledInCountIsNeverCut_data()

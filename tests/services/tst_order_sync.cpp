@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "models/menu.h"
+#include "services/offline/bootstrap_cache.h"
 #include "services/offline/connectivity_service.h"
 #include "services/offline/order_sync_service.h"
 #include "services/offline/pending_order_store.h"
@@ -77,6 +78,8 @@ private slots:
     void timerSendsOnlyPendingSales();
     void destroyedMidRunStillRecordsOutcome();
     void createOfflineOrderQueuesForSession();
+    void refusalForAnItemSwitchedOffSaysWhatToDo_data();
+    void refusalForAnItemSwitchedOffSaysWhatToDo();
 
 private:
     void makeService();
@@ -589,6 +592,44 @@ void TestOrderSync::createOfflineOrderQueuesForSession()
     QTRY_COMPARE(row("key-1").status, PendingOrderStatus::synced);
     const QJsonObject sent = server->lastRequest().jsonBody();
     QCOMPARE(sent.value("items").toArray().first().toObject().value("menu_item_id").toInt(), 11);
+}
+
+
+void TestOrderSync::refusalForAnItemSwitchedOffSaysWhatToDo_data()
+{
+    QTest::addColumn<bool>("teaOn");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("switched off on the kept menu")
+        << false
+        << "Tea is not available. The sale is paid and served: switch Tea on in the back office (Menu, Available), "
+           "tap here to send it again, then switch Tea off.";
+    QTest::newRow("on sale: another reason") << true << "Tea is not available.";
+}
+
+// A paid sale refused while its item is off on the branch's kept menu says
+// how to get it booked; any other refusal stays the server's reason.
+void TestOrderSync::refusalForAnItemSwitchedOffSaysWhatToDo()
+{
+    QFETCH(bool, teaOn);
+    QFETCH(QString, error);
+    const QJsonObject boot{
+        {"restaurant", QJsonObject{{"id", restaurant}, {"name", "Spice Route"}}},
+        {"branch", QJsonObject{{"id", branch}, {"name", "MG Road"}}},
+        {"categories", QJsonArray{QJsonObject{
+                           {"id", 1},
+                           {"name", "Drinks"},
+                           {"menu_items", QJsonArray{QJsonObject{{"id", 11}, {"name", "Tea"}, {"price", 2.5},
+                                                                 {"is_available", teaOn}}}}}}},
+    };
+    posWait(BootstrapCache::save(branch, boot, std::nullopt, std::nullopt));
+    goOnline();
+    queue("tea");
+    server->setReply("POST", ordersPath, FakeReply::json(422, QJsonObject{{"message", "Tea is not available."}}));
+    sync->configure(session);
+    QTRY_VERIFY(!server->requestsTo("POST", ordersPath).isEmpty());
+    waitUntilIdle();
+    QCOMPARE(row("tea").status, PendingOrderStatus::failed);
+    QCOMPARE(sync->latestErrorText(), error);
 }
 
 QTEST_GUILESS_MAIN(TestOrderSync)

@@ -226,6 +226,60 @@ private slots:
         QCOMPARE(summary.expectedCash, roundMoney(100 + 4 * cup));
     }
 
+    // A sale paid at the register while it was offline is booked though its
+    // item was switched off before it arrived: the food is served and the cash
+    // taken. A new order for the item is still refused.
+    void aPaidQueuedSaleIsBookedThoughItsItemIsOffSince()
+    {
+        posWait(api.openShift(manager, QString(), 100));
+        QVERIFY(!posWait(api.toggleAdminMenuItemAvailable(manager, 501)));
+        QCOMPARE(posWait(errorOf(api.createOrder(manager, input({espresso}, {{"method", "cash"}})))),
+                 QStringLiteral("Espresso is not available."));
+        PosOrderInput parked = input({espresso}, {{"method", "pay_later"}});
+        parked.offlineToken = QStringLiteral("L11-8");
+        QCOMPARE(posWait(errorOf(api.createOrder(manager, parked))), QStringLiteral("Espresso is not available."));
+
+        PosOrderInput sale = input({espresso}, {{"method", "cash"}, {"cash_tendered", 10}});
+        sale.offlineToken = QStringLiteral("L11-9");
+        const PlacedPosOrder booked = posWait(api.createOrder(manager, sale));
+        QVERIFY(booked.id > 0);
+        const QJsonObject order = branch->orders().last();
+        QCOMPARE(order.value("payment_status").toString(), QStringLiteral("paid"));
+        QCOMPARE(order.value("token").toString(), QStringLiteral("L11-9"));
+        const PosShiftCloseSummary summary = posWait(api.fetchShiftCloseSummary(manager));
+        QCOMPARE(summary.ordersCount, qint64(1));
+        QCOMPARE(summary.expectedCash, roundMoney(100 + amount(order, "total")));
+    }
+
+    // What an order still owes stays owed on the close card when it is
+    // handed over unpaid: a register's ticket, and an online guest's order no
+    // drawer took, delivered without a payment. Collected, it turns a sale.
+    void anUnpaidOrderIsOwedWhateverItsStatus()
+    {
+        posWait(api.openShift(manager, QString(), 100));
+        const QJsonObject online = onlineOrder();
+        const qint64 onlineId = online.value("id").toInteger();
+        for (const char *status : {"confirmed", "ready", "delivered"})
+            posWait(api.updateOrderStatus(manager, onlineId, QString::fromLatin1(status)));
+        const PlacedPosOrder ticket = posWait(api.createOrder(manager, input({burgers}, {{"method", "pay_later"}})));
+        for (const char *status : {"ready", "delivered"})
+            posWait(api.updateOrderStatus(manager, ticket.id, QString::fromLatin1(status)));
+        QCOMPARE(orderIn(posWait(api.fetchRecentOrders(manager, QStringLiteral("unpaid"), 50)), onlineId)
+                     .value("status").toString(),
+                 QStringLiteral("delivered"));
+
+        PosShiftCloseSummary summary = posWait(api.fetchShiftCloseSummary(manager));
+        QCOMPARE(summary.ordersCount, qint64(0));
+        QCOMPARE(summary.unpaidOrdersCount, qint64(2));
+        QCOMPARE(summary.unpaidOrdersTotal, roundMoney(amount(online, "total") + *ticket.total));
+
+        posWait(api.payOrder(manager, onlineId, QJsonObject{{"method", "card"}}));
+        summary = posWait(api.fetchShiftCloseSummary(manager));
+        QCOMPARE(summary.ordersCount, qint64(1));
+        QCOMPARE(summary.unpaidOrdersCount, qint64(1));
+        QCOMPARE(summary.unpaidOrdersTotal, *ticket.total);
+    }
+
     // A table's bill paid in parts that add up to it: every answer reads it
     // paid with nothing due, offers no collection and no longer asks for the bill.
     // Its food still in the kitchen keeps it on the floor until it is served.

@@ -174,7 +174,10 @@ struct DemoBranch::State
     Order *findOrder(qint64 id, qint64 branchId);
     // By order number, else by id: the print routes take either.
     Order *findOrderByNumberOrId(const QString &segment, qint64 branchId);
-    std::optional<FakeReply> priceOrder(const QJsonObject &input, qint64 branchId, QJsonObject &order);
+    // `soldAlready`: a sale paid at the register while it was offline; the food
+    // is served, so an item switched off since does not refuse it.
+    std::optional<FakeReply> priceOrder(const QJsonObject &input, qint64 branchId, QJsonObject &order,
+                                        bool soldAlready = false);
     // The items the branch sells now, by id, read again when its menu changes.
     const QHash<qint64, MenuItem> &menuItemsOf(qint64 branchId);
     // The order's lines and form as `body` gives them, priced afresh.
@@ -877,7 +880,8 @@ const QHash<qint64, MenuItem> &DemoBranch::State::menuItemsOf(qint64 branchId)
 // Prices the lines from the menu (the client never sends prices) and the order
 // with the restaurant's charges and taxes, the same arithmetic the register
 // shows before it places the order.
-std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input, qint64 branchId, QJsonObject &order)
+std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input, qint64 branchId, QJsonObject &order,
+                                                       bool soldAlready)
 {
     const QString itemsKey = QStringLiteral("items");
     const QJsonValue items = input.value(itemsKey);
@@ -892,7 +896,7 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
         if (!value.isObject() || found == menuItems.cend())
             return invalid(itemsKey, QStringLiteral("The selected menu item is invalid."));
         const MenuItem &item = *found;
-        if (!item.isAvailable || !item.isOrderable)
+        if ((!item.isAvailable || !item.isOrderable) && !soldAlready)
             return invalid(itemsKey, QStringLiteral("%1 is not available.").arg(item.name));
         const qint64 quantity = parseJsonInt(line.value("quantity"));
         if (quantity < 1)
@@ -1158,11 +1162,14 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
     if (options.requireShiftForPos && bookedShift.isNull() && !awaitingShift)
         return message(422, QStringLiteral("Open a shift before taking orders."));
 
-    QJsonObject order;
-    if (const std::optional<FakeReply> refused = priceOrder(body, caller.branchId, order))
-        return *refused;
     const QJsonObject payment =
         parked ? QJsonObject{{"method", "pay_later"}} : body.value("pos_register_payment").toObject();
+    // Availability is for new orders; a queued sale was paid and served.
+    const QString paidWith = text(payment, "method").toLower();
+    const bool paidOffline = queued && !paidWith.isEmpty() && paidWith != u"pay_later";
+    QJsonObject order;
+    if (const std::optional<FakeReply> refused = priceOrder(body, caller.branchId, order, paidOffline))
+        return *refused;
     if (const std::optional<FakeReply> refused = applyPayment(payment, order, bookedShift, caller.staff->name))
         return *refused;
 

@@ -30,6 +30,19 @@ bool isSettledStatus(const QString &status)
     return status == u"paid" || status == u"partial";
 }
 
+// An order no drawer took (an online guest's, a waiter's round) placed while
+// the shift was open: what it still owes is owed to this shift, whatever its
+// status, delivered or served included.
+bool owedToShift(const QJsonObject &order, const Shift &shift)
+{
+    const QString status = order.value("payment_status").toString();
+    if (status == u"paid" || status == u"refunded" || parseJsonIntOrNull(order.value("shift_id")))
+        return false;
+    const QDateTime opened = QDateTime::fromString(shift.openedAt, Qt::ISODate);
+    const QDateTime created = QDateTime::fromString(order.value("created_at").toString(), Qt::ISODate);
+    return opened.isValid() && created.isValid() && created >= opened;
+}
+
 } // namespace
 
 QJsonObject record(const QString &method, double amount, double tip, std::optional<double> tendered,
@@ -187,7 +200,7 @@ QJsonObject shiftSummary(const QList<QJsonObject> &branchOrders, const Shift &sh
             tips += amountOf(payment, "tip");
             change += given;
         }
-        if (!orderInShift && !paidInto)
+        if (!orderInShift && !paidInto && !owedToShift(order, shift))
             continue;
         if (order.value("payment_status").toString() == u"paid") {
             ++count;

@@ -4,6 +4,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 
+#include "services/offline/order_sync_service.h"
 #include "widgets/pos_offline_status.h"
 #include "widgets/pos_system_status.h"
 #include "widgets/pos_update_dialogs.h"
@@ -56,7 +57,8 @@ void prepareOfflineScene(QQmlEngine &engine, const QString &scene)
         {true, false, 5, 2, {}},
         {false, false, 3, 0, {}},
         {false, true, 3, 0, {}},
-        {false, false, 2, 2, QStringLiteral("The server refused the order (item no longer sold).")},
+        {false, false, 2, 2,
+         QStringLiteral("Naan is not available. ") + OrderSyncService::switchedOffAdvice({QStringLiteral("Naan")})},
     };
     for (int i = 0; i < 5; ++i) {
         QObject *state = nullptr;

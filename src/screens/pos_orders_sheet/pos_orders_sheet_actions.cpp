@@ -67,6 +67,21 @@ double amountOf(const QJsonValue &value)
     return ok ? parsed : 0.0;
 }
 
+// What an order handed over now would leave owing, or none when it is paid.
+std::optional<double> stillOwed(const QJsonObject &order)
+{
+    const QString paymentStatus = json::textFormOr(order.value(QStringLiteral("payment_status"))).trimmed().toLower();
+    if (paymentStatus == u"paid" || paymentStatus == u"refunded")
+        return std::nullopt;
+    const QJsonValue due = order.value(QStringLiteral("amount_due"));
+    const double owed = json::isAbsent(due) ? amountOf(order.value(QStringLiteral("total")))
+                                                  - amountOf(order.value(QStringLiteral("amount_paid")))
+                                            : amountOf(due);
+    if (paymentStatus.isEmpty() && owed < 0.005)
+        return std::nullopt;
+    return std::max(0.0, owed);
+}
+
 bool isQrMethod(const QString &method)
 {
     return method == u"phonepe" || method == u"paytm";
@@ -298,8 +313,25 @@ QCoro::Task<void> PosOrdersSheetState::setStatusTask(QJsonObject order, QString 
     const ActionRun run(this, actionKey(QStringLiteral("status"), order));
     if (!run.started())
         co_return;
-    const PosSession session = *m_controller->session();
     QPointer<PosOrdersSheetState> self(this);
+    // Done closes the order on every list but Unpaid: the cashier hands it
+    // over unpaid only on purpose.
+    const std::optional<double> owed = status == u"delivered" ? stillOwed(order) : std::nullopt;
+    if (owed) {
+        PosConfirmRequest request;
+        request.title = text("ordersDeliverUnpaidTitle", "Hand over unpaid?");
+        request.message = text("ordersDeliverUnpaidMessage",
+                               "{label} is unpaid: {amount} is still due. Done marks it delivered; it stays under "
+                               "Unpaid until Collect takes the payment.",
+                               {{QStringLiteral("label"), orderLabelOf(order)},
+                                {QStringLiteral("amount"), formatMoney(currency(), *owed)}});
+        request.confirmLabel = text("ordersDeliverUnpaidConfirm", "Deliver unpaid");
+        request.icon = QStringLiteral("warning");
+        const bool confirmed = co_await m_neighbours.confirm(request);
+        if (!confirmed || !self || !self->m_shown || !self->m_controller || !self->m_controller->session())
+            co_return;
+    }
+    const PosSession session = *m_controller->session();
     std::exception_ptr failure;
     QJsonObject reply;
     try {

@@ -1,5 +1,7 @@
 #include "services/offline/order_sync_service.h"
 
+#include "l10n/pos_translation_store.h"
+#include "services/offline/bootstrap_cache.h"
 #include "services/offline/offline_token_store.h"
 #include "services/offline/pending_order_store.h"
 #include "services/pos_api.h"
@@ -38,7 +40,39 @@ bool isWorthRetrying(const PosApiException &failure)
     return !status || *status == 408 || *status == 429 || *status >= 500;
 }
 
+// The names of the sale's items that the branch's kept menu has switched off.
+QCoro::Task<QStringList> switchedOffItems(qint64 branchId, QJsonArray items)
+{
+    QCoro::Task<std::optional<CachedBootstrapRecords>> loading = BootstrapCache::loadBootstrap(branchId);
+    const std::optional<CachedBootstrapRecords> cached = co_await std::move(loading);
+    QStringList names;
+    if (!cached)
+        co_return names;
+    QHash<qint64, const MenuItem *> menu;
+    for (const MenuCategory &category : cached->bootstrap.categories) {
+        for (const MenuItem &item : category.items)
+            menu.insert(item.id, &item);
+    }
+    for (const MenuItem &item : cached->bootstrap.popularItems)
+        menu.insert(item.id, &item);
+    for (const QJsonValue &line : items) {
+        const MenuItem *item = menu.value(parseJsonInt(line.toObject().value(key("menu_item_id"))), nullptr);
+        if (item && (!item->isAvailable || !item->isOrderable) && !names.contains(item->name))
+            names.append(item->name);
+    }
+    co_return names;
+}
+
 } // namespace
+
+QString OrderSyncService::switchedOffAdvice(const QStringList &items)
+{
+    return PosTranslationStore::text(
+        key("offlineSyncSwitchedOff"),
+        key("The sale is paid and served: switch {items} on in the back office (Menu, Available), tap here to send "
+            "it again, then switch {items} off."),
+        {{key("items"), items.join(key(", "))}});
+}
 
 QString OrderSyncService::missingPaymentError()
 {
@@ -255,6 +289,7 @@ QCoro::Task<OrderSyncService::SyncStep> OrderSyncService::syncOrder(QPointer<Pos
     std::optional<PlacedPosOrder> placed;
     SyncStep step = SyncStep::synced;
     QString error;
+    std::optional<int> refusal;
     try {
         if (!api)
             throw PosApiException::noReply(key("Request cancelled."), PosTransportError::Cancelled);
@@ -268,6 +303,8 @@ QCoro::Task<OrderSyncService::SyncStep> OrderSyncService::syncOrder(QPointer<Pos
             step = SyncStep::failed;
             // A success status without an order in it.
             error = status && *status >= 200 && *status <= 299 ? missingOrderError() : posUserFacingError(failure);
+            if (status && *status >= 400)
+                refusal = status;
         }
     } catch (const std::exception &failure) {
         step = SyncStep::retryLater;
@@ -282,6 +319,14 @@ QCoro::Task<OrderSyncService::SyncStep> OrderSyncService::syncOrder(QPointer<Pos
         co_return step;
     }
     if (step == SyncStep::failed) {
+        // A server that checks availability on a sale already paid refuses it
+        // for as long as the item stays off: say how to get it booked.
+        if (refusal) {
+            QCoro::Task<QStringList> looking = switchedOffItems(session.branchId, items);
+            const QStringList off = co_await std::move(looking);
+            if (!off.isEmpty())
+                error = error.trimmed() + u' ' + switchedOffAdvice(off);
+        }
         co_await PendingOrderStore::markFailed(uuid, error);
         co_return step;
     }

@@ -40,6 +40,8 @@ public:
     static QString missingPaymentError();
     static QString noItemsError();
     static QString missingOrderError();
+    // What to do with a paid sale refused for items switched off since.
+    static QString switchedOffAdvice(const QStringList &items);
 
     OrderSyncService(PosApi *api, ConnectivityService *connectivity, QObject *parent = nullptr);
     ~OrderSyncService() override;

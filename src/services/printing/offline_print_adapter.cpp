@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "models/bootstrap.h"
+#include "models/cart.h"
 #include "services/offline/pending_order.h"
 #include "utils/json_utils.h"
 #include "utils/totals.h"
@@ -235,10 +236,17 @@ OfflinePrintOrder OfflinePrintAdapter::orderFromPending(const PosBootstrap &boot
         order.subtotal += item.lineTotal;
     order.orderType = strictText(data, "type").value_or(QStringLiteral("dine_in"));
 
+    // The discount the register took off when it charged the sale: without it
+    // the receipt and the drawer would expect the undiscounted amount.
+    if (const std::optional<QJsonObject> discount = json::optionalObject(data, QStringLiteral("discount"))) {
+        if (const std::optional<CartDiscount> parsed = CartDiscount::tryParse(*discount))
+            order.discount = parsed->amountFor(order.subtotal);
+    }
+
     const PosRestaurantInfo &restaurant = bootstrap.restaurant;
     const OrderTotalsPreview preview = computeOrderTotalsPreview(
         cartLinesForTotals(bootstrap, data), order.orderType, restaurant.orderTypeCharges, restaurant.serviceCharge,
-        restaurant.orderTypeSurchargeSettings, restaurant.taxSettings, order.subtotal);
+        restaurant.orderTypeSurchargeSettings, restaurant.taxSettings, order.subtotal, order.discount);
     for (const TaxBreakdownLine &line : preview.computation.lines) {
         if (line.amount > 0)
             order.taxLines.append(OfflinePrintTaxLine{line.name, line.rate, line.amount, line.included});

@@ -60,6 +60,7 @@ struct OfflinePrintOrder
     QList<ReceiptPayment> payments;
     double tip = 0.0; // paid on top of the total, inside the payments
     double subtotal = 0.0;
+    double discount = 0.0; // taken off the subtotal before charges and taxes
     double total = 0.0;
     QList<OfflinePrintTaxLine> taxLines;
     QList<OfflinePrintExtraCharge> extraCharges;

@@ -216,6 +216,10 @@ void ReceiptTemplateRenderer::renderTotals(EscPosBuilder &builder) const
     const PosReceiptSettings &s = m_settings;
     if (s.showSubtotal)
         builder.row(QStringLiteral("Subtotal"), money(m_order.subtotal));
+    // The taxes below are on the discounted amount: the line says why the
+    // total is less than the subtotal and its taxes.
+    if (m_order.discount > 0 && (s.showSubtotal || s.showTax || m_order.isOffline))
+        builder.row(QStringLiteral("Discount"), u'-' + money(m_order.discount));
     if (s.showTax || m_order.isOffline) {
         for (const OfflinePrintTaxLine &line : m_order.taxLines) {
             if (line.amount <= 0)

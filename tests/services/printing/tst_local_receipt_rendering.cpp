@@ -95,6 +95,43 @@ OfflinePrintItem printItem(const char *name, qint64 quantity, double lineTotal, 
     return item;
 }
 
+// The small menu with the restaurant's fields set as given.
+QJsonObject menuBootstrapWith(const QJsonObject &restaurantFields)
+{
+    QJsonObject boot = menuBootstrap();
+    QJsonObject restaurant = boot.value("restaurant").toObject();
+    for (auto field = restaurantFields.begin(); field != restaurantFields.end(); ++field)
+        restaurant.insert(field.key(), field.value());
+    boot.insert("restaurant", restaurant);
+    return boot;
+}
+
+// The stored session resumed into a register over the bootstrap.
+PosController &readyRegister(Rig &rig, const QJsonObject &boot)
+{
+    rig.storeServer(rig.server.url());
+    rig.storeSession(rig.session(42, true));
+    rig.answerMe(profileJson(registerKeys, true));
+    rig.answerBootstrap(boot);
+    PosController &c = rig.make(saleTimings());
+    posWait(c.initialize());
+    return c;
+}
+
+// The rows of the paper that carry money, as "label amount".
+QStringList moneyRows(const QByteArray &job)
+{
+    static const QRegularExpression row(QStringLiteral(
+        "^(Subtotal|Discount|GST \\(18\\.5%\\)|TOTAL|Tip|Cash|Card|Tendered|Change)\\s+[^0-9-]*(-?)[^0-9]*([0-9.]+)$"));
+    QStringList rows;
+    for (const QString &line : paperLines(job)) {
+        const QRegularExpressionMatch match = row.match(line.trimmed());
+        if (match.hasMatch())
+            rows << match.captured(1) + u' ' + match.captured(2) + match.captured(3);
+    }
+    return rows;
+}
+
 QByteArray receiptBytes(const OfflinePrintOrder &order, const PosReceiptSettings &settings,
                         const QList<ReceiptTemplateBlock> &blocks)
 {
@@ -132,6 +169,8 @@ private slots:
     void paymentRows();
     void offlinePaymentAddsUp_data();
     void offlinePaymentAddsUp();
+    void offlineDiscountedSaleAddsUp_data();
+    void offlineDiscountedSaleAddsUp();
 };
 
 void TestLocalReceiptRendering::initTestCase()
@@ -466,18 +505,10 @@ void TestLocalReceiptRendering::outsideTextStaysText()
 void TestLocalReceiptRendering::offlineSaleFromTheRegister()
 {
     Rig rig;
-    QJsonObject boot = menuBootstrap();
-    QJsonObject restaurant = boot.value("restaurant").toObject();
-    restaurant.insert("default_currency", "INR");
-    boot.insert("restaurant", restaurant);
+    QJsonObject boot = menuBootstrapWith({{"default_currency", "INR"}});
     boot.insert("receipt_settings", object(R"({"header_line": "Since 1998", "receipt_width": "80mm",
         "token": {"enabled": true, "channels": ["pos"], "cut_mode": "partial_then_full"}})"));
-    rig.storeServer(rig.server.url());
-    rig.storeSession(rig.session(42, true));
-    rig.answerMe(profileJson(registerKeys, true));
-    rig.answerBootstrap(boot);
-    PosController &c = rig.make(saleTimings());
-    posWait(c.initialize());
+    PosController &c = readyRegister(rig, boot);
     QCOMPARE(c.phase(), PosAppPhase::ready);
 
     const quint16 port = rig.server.port();
@@ -579,6 +610,47 @@ void TestLocalReceiptRendering::offlinePaymentAddsUp()
             printed << match.captured(1) + u' ' + match.captured(2);
     }
     QCOMPARE(printed, rows);
+}
+
+void TestLocalReceiptRendering::offlineDiscountedSaleAddsUp_data()
+{
+    QTest::addColumn<QJsonObject>("discount");
+    QTest::addColumn<double>("tendered");
+    QTest::addColumn<QStringList>("rows");
+    // Ten Naan at 2.00 come to 20.00; the tax of 18.5 % is added on top.
+    QTest::newRow("half off")
+        << object(R"({"type": "percent", "value": 50})") << 15.0
+        << QStringList{"Subtotal 20.00", "Discount -10.00", "GST (18.5%) 1.85", "TOTAL 11.85",
+                       "Cash 11.85", "Tendered 15.00", "Change 3.15"};
+    QTest::newRow("four off")
+        << object(R"({"type": "amount", "value": 4, "reason": "Regular"})") << 20.0
+        << QStringList{"Subtotal 20.00", "Discount -4.00", "GST (18.5%) 2.96", "TOTAL 18.96",
+                       "Cash 18.96", "Tendered 20.00", "Change 1.04"};
+}
+
+// Sold at the register while the server is away, kept in the queue's
+// database and printed from it: the paper says what the payment sheet said.
+void TestLocalReceiptRendering::offlineDiscountedSaleAddsUp()
+{
+    QFETCH(QJsonObject, discount);
+    QFETCH(double, tendered);
+    QFETCH(QStringList, rows);
+    Rig rig;
+    PosController &c = readyRegister(rig, menuBootstrapWith({{"tax_settings", object(R"({"prices_include_tax": false,
+        "taxes": [{"name": "GST", "rate": 18.5, "included": false}]})")}}));
+    QCOMPARE(c.phase(), PosAppPhase::ready);
+
+    rig.goOffline();
+    c.addToCart(menuLine(c, 13, std::nullopt, {}, 10));
+    c.setDiscount(CartDiscount::tryParse(discount));
+    const double due = c.cartAmountDue();
+    posWait(c.submitOrder(true, "cash", tendered));
+    QVERIFY(c.lastOfflineSale());
+    const std::optional<PendingOrder> row = posWait(PendingOrderStore::getByUuid(c.lastOfflineSale()->localUuid));
+    QVERIFY(row);
+    const QByteArray job = posWait(buildPosReceiptBytesLocally(*c.bootstrap(), *row));
+    QCOMPARE(moneyRows(job), rows);
+    QCOMPARE(rows.at(3), QStringLiteral("TOTAL ") + QString::number(due, 'f', 2));
 }
 
 QTEST_MAIN(TestLocalReceiptRendering)
