@@ -11,6 +11,7 @@
 #include "services/offline/fulfilment_policy.h"
 #include "services/pos_api.h"
 #include "services/pos_waiter_alerts_storage.h"
+#include "services/printing/auto_print_kot_settings.h"
 #include "services/printing/kitchen_round_watch.h"
 #include "services/sound/pos_cart_sound.h"
 #include "utils/json_utils.h"
@@ -63,6 +64,19 @@ std::optional<QDateTime> timeOf(const QJsonValue &value)
 bool sameOrder(const WaiterAlert &alert, qint64 orderId)
 {
     return alert.orderId && *alert.orderId == orderId;
+}
+
+// A register's open sale: it goes to the kitchen once it is paid.
+bool awaitsPayment(const QJsonObject &order)
+{
+    if (lowerTrimmed(order.value(QStringLiteral("source"))) != u"pos")
+        return false;
+    const QString status = lowerTrimmed(order.value(QStringLiteral("status")));
+    for (const char *over : {"cancelled", "canceled", "abandoned", "void", "failed", "expired", "draft"}) {
+        if (status == QLatin1String(over))
+            return false;
+    }
+    return !canAutomaticallyFulfillOrder(order, QStringLiteral("pos"));
 }
 
 } // namespace
@@ -151,6 +165,50 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
             m_newOrdersSeenByKitchen = false;
         }
 
+        // Other registers' sales the poll saw unpaid: their kitchen tickets
+        // print once they are paid. A failed look waits for the next cycle.
+        KitchenRoundWatch &watch = KitchenRoundWatch::of(this);
+        const QList<qint64> awaited = watch.awaitingPayment(alertNow());
+        for (const qint64 awaitedId : awaited) {
+            QJsonObject sale;
+            try {
+                QCoro::Task<QJsonObject> look = api().fetchOrderForView(session, awaitedId);
+                sale = co_await std::move(look);
+            } catch (const PosApiException &error) {
+                if (!g.valid())
+                    co_return;
+                if (error.statusCode() != 404)
+                    break;
+                watch.stopAwaitingPayment(awaitedId);
+                continue;
+            } catch (const std::exception &error) {
+                // An answer that cannot be read would block every later cycle.
+                if (!g.valid())
+                    co_return;
+                qInfo().noquote() << "PosController sale awaiting payment dropped:" << error.what();
+                watch.stopAwaitingPayment(awaitedId);
+                continue;
+            }
+            if (!g.valid())
+                co_return;
+            // An overlapping cycle may have taken it meanwhile.
+            if (!watch.isAwaitingPayment(awaitedId) || awaitsPayment(sale))
+                continue;
+            watch.stopAwaitingPayment(awaitedId);
+            if (!canAutomaticallyFulfillOrder(sale, QStringLiteral("pos")) || !m_printJobs
+                || isSelfPlacedOrder(awaitedId) || sale.value(QStringLiteral("kot_printed")).toBool())
+                continue;
+            KotEnqueueOptions options;
+            options.order = sale;
+            if (const QList<qint64> rounds = KitchenRoundWatch::roundsOf(sale); !rounds.isEmpty())
+                options.kotRound = rounds.first();
+            runQuietly(m_printJobs->enqueueKot(awaitedId, orderNumberOf(sale, QString::number(awaitedId)),
+                                               QStringLiteral("pos"), options),
+                       "kitchen ticket of a sale paid later");
+        }
+        if (m_workMode == PosWorkMode::register_)
+            watch.store(session.branchId, m_lastNewOrderId, alertNow());
+
         const std::optional<qint64> since = m_lastNewOrderId.value_or(0);
         QCoro::Task<QJsonObject> request = api().fetchNewOrders(session, false, since);
         const QJsonObject reply = co_await std::move(request);
@@ -212,6 +270,9 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
                     options.kotRound = rounds.first();
                 runQuietly(m_printJobs->enqueueKot(*id, orderNumber, source.value_or(QString()), options),
                            "kitchen ticket of a new order");
+                // Only where its ticket would print once paid.
+                if (AutoPrintKotSettings::enabled() && awaitsPayment(order))
+                    KitchenRoundWatch::of(this).awaitPayment(*id, alertNow());
             }
 
             if (shouldSuppressNewOrderCue(order, *id))

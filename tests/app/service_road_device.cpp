@@ -8,6 +8,7 @@
 // It reads one command a line on standard input and answers each with one
 // line of JSON on standard output: {"ok":true,...} or {"ok":false,"error":...}.
 // Between commands its pollers run as the app's do.
+#include <QCoroSignal>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +22,7 @@
 
 #include "app/brevano_pos_app.h"
 #include "providers/kitchen_controller.h"
+#include "screens/payment/pos_payment_qr_sheet_state.h"
 #include "screens/register/pos_shell_state.h"
 #include "screens/waiter/waiter_orders_state.h"
 #include "services/offline/connectivity_service.h"
@@ -90,6 +92,10 @@ public:
             return signIn();
         if (command == u"sell")
             return sell(words.value(1), words.value(2).toInt(), words.value(3).toInt());
+        if (command == u"sellqr")
+            return sellByQr(words.value(1).toInt(), words.value(2).toInt());
+        if (command == u"qrpay")
+            return customerPaysQr();
         if (command == u"holdpay")
             return holdAndPay(words.value(1), words.value(2).toInt(), words.value(3).toInt());
         if (command == u"offline")
@@ -151,6 +157,15 @@ private:
                 asked << request.title + QStringLiteral(": ") + request.message;
                 co_return printKotWhenAsked;
             };
+            // The QR sheet stays up unpaid until "qrpay" has the customer pay.
+            neighbours.showPaymentQr = [this](PosPaymentQrRequest request) -> QCoro::Task<std::optional<PosPaymentQrClose>> {
+                PosPaymentQrSheetState::Services services;
+                services.pollInterval = std::chrono::milliseconds(100);
+                qrSheet = std::make_unique<PosPaymentQrSheetState>(std::move(request), services);
+                PosPaymentQrSheetState *sheet = qrSheet.get();
+                co_await qCoro(sheet, &PosPaymentQrSheetState::finished);
+                co_return sheet->result();
+            };
             shell->setNeighbours(neighbours);
             shell->setController(&c());
             shell->setWindowWidth(1280);
@@ -195,6 +210,46 @@ private:
         }
         reply.insert("asked", QJsonArray::fromStringList(asked));
         return reply;
+    }
+
+    // The register: that many items paid by the branch's QR gateway; the
+    // answer comes while its QR shows, before the customer pays.
+    QJsonObject sellByQr(int count, int skip)
+    {
+        const QList<MenuItem> items = simpleMenuItems(c());
+        require(skip + count <= items.size(), QStringLiteral("the menu is too short"));
+        require(!c().bootstrap()->paymentGateways.isEmpty(), QStringLiteral("the branch has no QR gateway"));
+        for (int i = skip; i < skip + count; ++i) {
+            CartLine line;
+            line.item = items.at(i);
+            line.quantity = 1;
+            c().addToCart(line);
+        }
+        qrSheet.reset();
+        qrSaleDone = false;
+        qrSale.emplace(payInBackground(c().bootstrap()->paymentGateways.first().slug));
+        waitUntil([this] { return qrSheet || qrSaleDone; }, QStringLiteral("the payment QR"));
+        require(qrSheet != nullptr, QStringLiteral("no payment QR was shown"));
+        return {};
+    }
+
+    QCoro::Task<void> payInBackground(QString method)
+    {
+        try {
+            co_await shell->onPay(method);
+        } catch (...) {
+        }
+        qrSaleDone = true;
+    }
+
+    QJsonObject customerPaysQr()
+    {
+        require(qrSheet != nullptr, QStringLiteral("no payment QR is shown"));
+        qrSheet->start();
+        waitUntil([this] { return qrSaleDone; }, QStringLiteral("the QR payment"));
+        require(qrSheet->result() && qrSheet->result()->order, QStringLiteral("the QR was not paid"));
+        require(c().cart().isEmpty(), QStringLiteral("the ticket was not closed"));
+        return {};
     }
 
     // The register: a ticket held, resumed from the held list and paid there.
@@ -364,6 +419,9 @@ private:
     std::unique_ptr<PosDatabase> database;
     std::unique_ptr<BrevanoPosApp> root;
     std::unique_ptr<PosShellState> shell;
+    std::unique_ptr<PosPaymentQrSheetState> qrSheet;
+    std::optional<QCoro::Task<void>> qrSale;
+    bool qrSaleDone = false;
     WaiterTablesState tables;
     WaiterOrderEntryState order;
     WaiterOrdersState orders;

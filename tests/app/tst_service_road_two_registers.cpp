@@ -1,5 +1,6 @@
 // Two registers as the README advises: the counter register prints kitchen
-// tickets (its switch on), the bar register prints receipts only (off). While
+// tickets (its switch on), the bar register prints receipts only (off). Its
+// sales reach the counter's kitchen printer once paid, a QR sale too. While
 // the server is away a sale at the bar cannot reach the counter: the cashier
 // is asked, and a ticket printed at the bar is not printed again at the
 // counter once the sale syncs; one not printed there reaches the counter then.
@@ -66,6 +67,18 @@ private slots:
             CALL(*each, "settle");
         QTRY_COMPARE_WITH_TIMEOUT(paperOf({onlineNumber}), QStringLiteral("counter: kitchen; bar: receipt"), longWait);
 
+        // A QR sale at the bar is still unpaid when the counter's poll first
+        // sees it; once the customer pays, the counter prints its ticket.
+        CALL(*second, "sellqr 1 3");
+        QCOMPARE(demo.orderCount(), 2);
+        const QString qrNumber = demo.orders().at(1).value("order_number").toString();
+        QCOMPARE(demo.orders().at(1).value("payment_status").toString(), QStringLiteral("pending"));
+        CALL(*front, "settle");
+        CALL(*second, "qrpay");
+        for (RoadDevice *each : {second.get(), front.get()})
+            CALL(*each, "settle");
+        QTRY_COMPARE_WITH_TIMEOUT(paperOf({qrNumber}), QStringLiteral("counter: kitchen; bar: receipt"), longWait);
+
         demo.close();
         held_port::hold(serverPort);
         CALL(*front, "offline");
@@ -102,17 +115,18 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(printer->connections() == printer->jobs().size(), longWait);
 
         // Each sale's paper: where its kitchen ticket printed, and its receipt at the bar.
-        QCOMPARE(demo.orderCount(), 3);
+        QCOMPARE(demo.orderCount(), 4);
         const QList<QJsonObject> orders = demo.orders();
         const QList<std::pair<QString, QString>> expected{
             {QStringLiteral("online"), QStringLiteral("counter: kitchen; bar: receipt")},
+            {QStringLiteral("paid by QR"), QStringLiteral("counter: kitchen; bar: receipt")},
             {QStringLiteral("printed at the bar"), QStringLiteral("counter: ; bar: kitchen, receipt")},
             {QStringLiteral("left for later"), QStringLiteral("counter: kitchen; bar: receipt")},
         };
         for (int i = 0; i < orders.size(); ++i) {
             QStringList numbers{orders.at(i).value("order_number").toString()};
-            if (i > 0)
-                numbers = QStringList{tokenLabels.at(i - 1), localNumbers.at(i - 1)} + numbers;
+            if (i > 1)
+                numbers = QStringList{tokenLabels.at(i - 2), localNumbers.at(i - 2)} + numbers;
             QCOMPARE(expected.at(i).first + u' ' + paperOf(numbers), expected.at(i).first + u' ' + expected.at(i).second);
         }
         QVERIFY2(demo.unscriptedRequests().isEmpty(), qPrintable(demo.unscriptedRequests().join(u'\n')));

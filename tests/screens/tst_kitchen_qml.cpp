@@ -375,7 +375,8 @@ private slots:
     }
 
     // Beside Serve, a long name wraps between words; a word too wide for the
-    // column must not be split across two lines.
+    // column must not be split across two lines. A row too narrow for the
+    // name beside Serve (four lanes at 1024 px) has Serve under the line.
     void readyNameBreaksOnlyBetweenWords_data()
     {
         QTest::addColumn<QString>("name");
@@ -385,6 +386,8 @@ private slots:
         QTest::newRow("two words, board") << "Gobi Manchurian" << 250 << false;
         QTest::newRow("three words, dock") << "Paneer Butter Masala" << 190 << true;
         QTest::newRow("roomy") << "Gobi Manchurian" << 420 << false;
+        QTest::newRow("four lanes at 1024, compact") << "Crispy Calamari" << 181 << true;
+        QTest::newRow("four lanes at 1024, board") << "Crispy Calamari Rings" << 201 << false;
     }
 
     void readyNameBreaksOnlyBetweenWords()
@@ -404,7 +407,13 @@ private slots:
         const int words = int(name.split(' ').size());
         QVERIFY2(label->property("lineCount").toInt() <= words,
                  qPrintable(QStringLiteral("%1 lines in %2 px").arg(label->property("lineCount").toInt()).arg(label->parentItem()->width())));
-        QVERIFY(label->width() <= findIn(row, QStringLiteral("serveItem"))->x());
+        QQuickItem *serve = findIn(row, QStringLiteral("serveItem"));
+        const QRectF text = label->mapRectToItem(row, QRectF(0, 0, label->width(), label->height()));
+        const QRectF button(serve->x(), serve->y(), serve->width(), serve->height());
+        QVERIFY2(!text.intersects(button) && button.right() <= row->width() + 0.5,
+                 qPrintable(QStringLiteral("name %1,%2 %3x%4, Serve %5,%6 in %7x%8")
+                                .arg(text.x()).arg(text.y()).arg(text.width()).arg(text.height())
+                                .arg(button.x()).arg(button.y()).arg(row->width()).arg(row->height())));
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 
@@ -591,6 +600,12 @@ private slots:
                     if (!b)
                         continue;
                     const QRectF at = b->mapRectToScene(QRectF(0, 0, b->width(), b->height()));
+                    // Its label whole ("Start co…" was all four lanes left of it).
+                    for (QQuickItem *text : b->findChildren<QQuickItem *>()) {
+                        QVERIFY2(!text->property("truncated").toBool(),
+                                 qPrintable(QStringLiteral("%1: %2 reads \"%3\" in %4 px").arg(key, button)
+                                                .arg(text->property("text").toString()).arg(b->width())));
+                    }
                     QVERIFY2(shown.contains(at), qPrintable(QStringLiteral("%1: %2 at %3..%4, lane %5..%6")
                                                                 .arg(key, button).arg(at.top()).arg(at.bottom())
                                                                 .arg(shown.top()).arg(shown.bottom())));

@@ -358,6 +358,40 @@ private slots:
         QVERIFY(!second.contains(formatReceiptDatetimeRaw(created)));
     }
 
+    // A partner's order: its kitchen ticket names the platform and the
+    // partner's order id, as its card and banner do, and the customer.
+    void aPartnerOrdersTicketNamesThePartnerAndTheCustomer_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("partnerLine");
+        QTest::newRow("zomato") << QStringLiteral("zomato") << QStringLiteral("Zomato order ");
+        QTest::newRow("swiggy") << QStringLiteral("swiggy") << QStringLiteral("Swiggy order ");
+        QTest::newRow("the restaurant's website") << QStringLiteral("online") << QString();
+    }
+
+    void aPartnerOrdersTicketNamesThePartnerAndTheCustomer()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, partnerLine);
+        const PosSession manager = signIn(QStringLiteral("manager@kovra-demo.test"));
+        const QJsonObject order = post(QStringLiteral("/demo/new-order?source=") + source).value("order").toObject();
+        const QString customer = order.value("customer_name").toString();
+        QVERIFY(!customer.isEmpty());
+        const QJsonObject kot = posWait(api.fetchKotByOrderNumber(manager, order.value("order_number").toString()));
+        QStringList texts;
+        for (const QJsonValue &command : kot.value("slips").toArray().first().toObject().value("commands").toArray())
+            texts << command.toObject().value("text").toString();
+        QVERIFY2(texts.contains(QStringLiteral("Customer: ") + customer), qPrintable(texts.join(u'|')));
+        const QString partnerId = order.value("external_id").toString();
+        if (partnerLine.isEmpty()) {
+            QVERIFY(partnerId.isEmpty());
+            QVERIFY2(!texts.join(u'|').contains(QStringLiteral(" order ")), qPrintable(texts.join(u'|')));
+        } else {
+            QVERIFY(!partnerId.isEmpty());
+            QVERIFY2(texts.contains(partnerLine + partnerId), qPrintable(texts.join(u'|')));
+        }
+    }
+
     // A ticket held at the register reaches the kitchen when it is paid in
     // full, at once or in parts: on the board and on its slip as sent then.
     void aHeldTicketGoesToTheKitchenWhenPaid_data()

@@ -19,6 +19,7 @@
 #include "demo_server/demo_sample_data.h"
 #include "models/admin_models.h"
 #include "models/bootstrap.h"
+#include "screens/register/input/order_barcode_scan.h"
 #include "services/menu_import/menu_spreadsheet_export.h"
 #include "services/pos_api.h"
 #include "support/pos_wait.h"
@@ -416,6 +417,26 @@ private slots:
         QVERIFY2(receiptText.contains(home.name) && receiptText.contains(home.address), qPrintable(receiptText));
         QCOMPARE(posWait(api.fetchReceiptByOrderNumber(session, true, placed.orderNumber)), byId);
         QCOMPARE(statusOf(api.fetchKotByOrderNumber(session, QStringLiteral("A/1?x"))), 404);
+
+        // Scan to print: both slips carry the order's code, and what the
+        // register reads from it, or from the same typed in, finds the order.
+        const QString code = QStringLiteral("ORD-") + placed.orderNumber;
+        for (const QJsonObject &slip : {slips.first().toObject(), byId}) {
+            QStringList carried;
+            for (const QJsonValue &command : slip.value("commands").toArray()) {
+                if (command.toObject().value("type").toString() == u"qr")
+                    carried << command.toObject().value("data").toString();
+            }
+            QCOMPARE(carried, QStringList{code});
+        }
+        for (const QString &scanned : {code, code.toLower(), QStringLiteral(" %1 ").arg(code)}) {
+            QVERIFY2(OrderBarcodeScan::isOrderReference(scanned), qPrintable(scanned));
+            const std::optional<QString> number = OrderBarcodeScan::parseOrderNumber(scanned);
+            QVERIFY2(number, qPrintable(scanned));
+            QCOMPARE(posWait(api.fetchReceiptByOrderNumber(session, false, *number)), byId);
+            QCOMPARE(posWait(api.fetchKotByOrderNumber(session, *number)), kot);
+        }
+        QCOMPARE(statusOf(api.fetchReceiptByOrderNumber(session, false, QStringLiteral("ORD-"))), 404);
 
         QNetworkAccessManager network;
         QNetworkRequest request(QUrl(branch->url() + QStringLiteral("/api/v1/pos/orders/%1/payment/qr/print").arg(placed.id)));

@@ -605,8 +605,11 @@ DemoBranch::State::Order *DemoBranch::State::findOrder(qint64 id, qint64 branchI
 
 DemoBranch::State::Order *DemoBranch::State::findOrderByNumberOrId(const QString &segment, qint64 branchId)
 {
+    // The code on a slip is the number as a scanned order reference
+    // ("ORD-1002"); the register sends it upper-cased.
+    const QString number = demo::orderNumberOfCode(segment);
     for (Order &order : orders) {
-        if (order.json.value("order_number").toString() == segment
+        if (order.json.value("order_number").toString() == number
             && parseJsonInt(order.json.value("branch_id")) == branchId)
             return &order;
     }

@@ -7,6 +7,7 @@
 #include "demo_server/demo_sample_data.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
+#include "utils/marketplace_platform_ui.h"
 #include "utils/totals.h"
 
 namespace {
@@ -68,6 +69,14 @@ QString cashierOf(const QJsonObject &order)
     return json::textFormOr(order.value("captain_name"));
 }
 
+const QString orderCodePrefix = QStringLiteral("ORD-");
+
+// Scanned at the counter, it prints the receipt (and clears the hand-off).
+QJsonObject orderCodeQr(const QJsonObject &order)
+{
+    return QJsonObject{{"type", "qr"}, {"data", demo::orderCodeOf(order)}, {"align", "center"}};
+}
+
 QJsonObject printObject(const char *documentType, QJsonArray commands)
 {
     commands.append(QJsonObject{{"type", "cut"}});
@@ -77,6 +86,19 @@ QJsonObject printObject(const char *documentType, QJsonArray commands)
 } // namespace
 
 namespace demo {
+
+QString orderCodeOf(const QJsonObject &order)
+{
+    return orderCodePrefix + json::textFormOr(order.value("order_number")).trimmed();
+}
+
+QString orderNumberOfCode(const QString &code)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.size() > orderCodePrefix.size() && trimmed.startsWith(orderCodePrefix, Qt::CaseInsensitive))
+        return trimmed.mid(orderCodePrefix.size());
+    return trimmed;
+}
 
 QJsonObject kitchenTicketPrintObject(const QJsonObject &order, qint64 round)
 {
@@ -88,6 +110,16 @@ QJsonObject kitchenTicketPrintObject(const QJsonObject &order, qint64 round)
     if (round > 1)
         commands.append(textLine(QStringLiteral("Round ") + QString::number(round), "center", "bold"));
     commands.append(textLine(serviceLine(order), "center"));
+    // A partner's rider asks for the order by the partner's own id.
+    const std::optional<QString> source = json::textForm(order.value("source"));
+    if (isMarketplaceOrderSource(source)) {
+        const QString partnerId = json::textFormOr(order.value("external_id")).trimmed();
+        const QString partner = marketplaceSourceDisplayLabel(source);
+        commands.append(textLine(partnerId.isEmpty() ? partner : partner + QStringLiteral(" order ") + partnerId,
+                                 "center", "bold"));
+    }
+    if (const QString customer = json::textFormOr(order.value("customer_name")).trimmed(); !customer.isEmpty())
+        commands.append(textLine(QStringLiteral("Customer: ") + customer));
     // When the round went to the kitchen (a held ticket's lines when it was
     // sent, not when it was held); the order's creation before any send.
     QString sentAt = order.value("created_at").toString();
@@ -120,6 +152,7 @@ QJsonObject kitchenTicketPrintObject(const QJsonObject &order, qint64 round)
         commands.append(QJsonObject{{"type", "divider"}});
         commands.append(textLine(QStringLiteral("Order note: ") + notes));
     }
+    commands.append(orderCodeQr(order));
     return printObject("kot", commands);
 }
 
@@ -196,6 +229,7 @@ QJsonObject receiptPrintObject(const QJsonObject &order)
     if (order.value("payment_status").toString() != u"paid")
         commands.append(row(QStringLiteral("Amount due"), money(order.value("amount_due"))));
     commands.append(textLine(QStringLiteral("Thank you!"), "center"));
+    commands.append(orderCodeQr(order));
     return printObject("receipt", commands);
 }
 

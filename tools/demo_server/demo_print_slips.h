@@ -12,6 +12,12 @@ namespace demo {
 // With a round above 0, only the lines the kitchen got in that round.
 QJsonObject kitchenTicketPrintObject(const QJsonObject &order, qint64 round = 0);
 QJsonObject receiptPrintObject(const QJsonObject &order);
+// The code a receipt and a kitchen ticket carry for scan to print: the order
+// number as an order reference ("ORD-1002").
+QString orderCodeOf(const QJsonObject &order);
+// The order number such a code names, any letter case ("ord-1002" gives
+// "1002"); any other text is taken as the number itself.
+QString orderNumberOfCode(const QString &code);
 // upiLink: the link the QR code carries.
 QJsonObject paymentQrSlipPrintObject(const QJsonObject &order, const QString &upiLink);
 

@@ -13,7 +13,11 @@ Item {
     signal served()
 
     objectName: "itemRow_" + modelData.itemId
-    height: Math.max(dot.height, texts.height) + (compact ? 10 : 14)
+    // In a narrow lane (four side by side on a 1024 px screen) the name beside
+    // Serve would break inside its words: Serve goes under the line instead.
+    readonly property bool serveBelow: serve.visible
+                                       && root.width - texts.x - serve.width - 8 < (compact ? 110 : 130)
+    height: Math.max(dot.height, texts.height + (serveBelow ? serve.height + 6 : 0)) + (compact ? 10 : 14)
 
     Rectangle {
         anchors.fill: parent
@@ -60,7 +64,7 @@ Item {
         id: texts
         x: qty.x + qty.width + 10
         y: root.compact ? 5 : 7
-        width: root.width - x - (serve.visible ? serve.width + 8 : 0)
+        width: root.width - x - (serve.visible && !root.serveBelow ? serve.width + 8 : 0)
         spacing: 2
         Flow {
             width: parent.width
@@ -153,8 +157,8 @@ Item {
         id: serve
         objectName: "serveItem"
         visible: root.modelData.showServe
-        anchors.right: parent.right
-        y: dot.y - 2
+        x: root.serveBelow ? texts.x : root.width - width
+        y: root.serveBelow ? texts.y + texts.height + 6 : dot.y - 2
         width: serveRow.implicitWidth + 20
         height: root.compact ? 30 : 36
         radius: 8

@@ -215,8 +215,23 @@ Item {
                 objectName: "cardLines"
                 readonly property real fixedHeight: headerBand.height + body.height + actionGap.height + actionBox.height
                 readonly property bool squeezed: root.maxHeight > 0 && middleColumn.height > root.maxHeight - 6 - fixedHeight
+                readonly property real room: Math.max(0, root.maxHeight - 6 - fixedHeight)
                 width: parent.width
-                height: squeezed ? Math.max(0, root.maxHeight - 6 - fixedHeight) : middleColumn.height
+                height: squeezed ? wholeLinesWithin(room) : middleColumn.height
+                // Squeezed, it ends under the last line that shows whole: half a
+                // line reads as another dish. The rest scrolls into view.
+                function wholeLinesWithin(limit) {
+                    let shown = 0
+                    for (let i = 0; i < itemsColumn.children.length; ++i) {
+                        const line = itemsColumn.children[i]
+                        if (!line.visible || line.height <= 0)
+                            continue
+                        const bottom = items.y + itemsColumn.y + line.y + line.height
+                        if (bottom <= limit)
+                            shown = Math.max(shown, bottom)
+                    }
+                    return shown > 0 ? Math.min(limit, shown + 6) : limit
+                }
                 Flickable {
                     id: middleFlick
                     anchors.fill: parent
@@ -345,17 +360,32 @@ Item {
                     y: root.pad
                     width: parent.width - 2 * root.pad
                     spacing: 8
-                    Row {
+                    Item {
+                        id: actionRow
                         width: parent.width
-                        spacing: 8
                         readonly property real buttonHeight: root.compact ? 42 : 52
+                        // Four lanes side by side on a small screen: print and
+                        // priority narrow down so the lane's label stays whole.
+                        readonly property real iconWidth: width < 260 ? 34 : buttonHeight
+                        readonly property real printBeside: root.v.canPrint !== true ? 0
+                                                            : (root.iconPrint ? iconWidth : printRow.implicitWidth + 24) + 8
+                        readonly property real besidePrimary: printBeside + iconWidth + 8
+                        // What the label needs to show whole (the button elides
+                        // inside 12 px a side).
+                        readonly property real primaryNeeds: primaryButton.implicitWidth - 2 * primaryButton.sidePadding + 24
+                        // Still no room (a longer label, a narrower lane): the label
+                        // takes the row, print and priority share the one under it.
+                        readonly property bool primaryApart: primaryNeeds > width - besidePrimary
+                        readonly property real sharedWidth: printControl.visible ? (width - 8) / 2 : width
+                        height: primaryApart ? 2 * buttonHeight + 8 : buttonHeight
                         // Print KOT: an icon in the compact looks, a text button on the board.
                         Item {
                             id: printControl
                             objectName: "printKot"
                             visible: root.v.canPrint === true
-                            width: visible ? (root.iconPrint ? parent.buttonHeight : printRow.implicitWidth + 24) : 0
-                            height: parent.buttonHeight
+                            y: actionRow.primaryApart ? actionRow.buttonHeight + 8 : 0
+                            width: !visible ? 0 : (actionRow.primaryApart ? actionRow.sharedWidth : actionRow.printBeside - 8)
+                            height: actionRow.buttonHeight
                             opacity: card.printing ? 0.6 : 1
                             Rectangle { anchors.fill: parent; radius: 10; color: "transparent"; border.width: 1; border.color: Theme.border }
                             Row {
@@ -372,8 +402,10 @@ Item {
                         }
                         Item {
                             objectName: "bumpPriority"
-                            width: parent.buttonHeight
-                            height: parent.buttonHeight
+                            x: printControl.visible ? printControl.width + 8 : 0
+                            y: printControl.y
+                            width: actionRow.primaryApart ? actionRow.sharedWidth : actionRow.iconWidth
+                            height: actionRow.buttonHeight
                             Rectangle { anchors.fill: parent; radius: 10; color: "transparent"; border.width: 1; border.color: Theme.border }
                             PosIcon { anchors.centerIn: parent; width: 22; height: 22; name: "arrow_upward"; color: root.v.accent || Theme.primary }
                             TapHandler { onTapped: card.bump() }
@@ -381,9 +413,11 @@ Item {
                             PosToolTip { hovered: bumpHover.hovered; text: root.v.priorityTooltip || "" }
                         }
                         PosDialogButton {
+                            id: primaryButton
                             objectName: "primaryAction"
-                            width: parent.width - printControl.width - parent.buttonHeight - 16 + (printControl.visible ? 0 : 8)
-                            height: parent.buttonHeight
+                            x: actionRow.primaryApart ? 0 : actionRow.besidePrimary
+                            width: actionRow.width - x
+                            height: actionRow.buttonHeight
                             kind: "filled"
                             fill: root.v.primaryFill || Theme.primary
                             text: root.v.primaryLabel || ""

@@ -68,11 +68,47 @@ QList<KitchenRoundToPrint> KitchenRoundWatch::newRounds(const QList<QJsonObject>
     return fresh;
 }
 
+void KitchenRoundWatch::awaitPayment(qint64 orderId, const QDateTime &now)
+{
+    if (m_awaiting.contains(orderId))
+        return;
+    m_awaiting.insert(orderId, now.toMSecsSinceEpoch());
+    m_changed = true;
+}
+
+QList<qint64> KitchenRoundWatch::awaitingPayment(const QDateTime &now)
+{
+    const qint64 oldest = now.toMSecsSinceEpoch() - keptForMs;
+    QList<std::pair<qint64, qint64>> kept; // since, id
+    for (auto it = m_awaiting.begin(); it != m_awaiting.end();) {
+        if (it.value() < oldest) {
+            it = m_awaiting.erase(it);
+            m_changed = true;
+        } else {
+            kept.append({it.value(), it.key()});
+            ++it;
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+    QList<qint64> ids;
+    ids.reserve(kept.size());
+    for (const auto &[since, id] : kept)
+        ids.append(id);
+    return ids;
+}
+
+void KitchenRoundWatch::stopAwaitingPayment(qint64 orderId)
+{
+    if (m_awaiting.remove(orderId) > 0)
+        m_changed = true;
+}
+
 void KitchenRoundWatch::reset()
 {
     m_baselineTaken = false;
     m_newOrdersAfter.reset();
     m_seen.clear();
+    m_awaiting.clear();
     m_restoredBranch.reset();
     m_changed = false;
     m_storedCursor.reset();
@@ -102,6 +138,14 @@ std::optional<KitchenRoundWatch::Stored> KitchenRoundWatch::stored(qint64 branch
                 rounds.insert(*value);
         }
     }
+    const QJsonObject awaiting = root.value(QStringLiteral("awaiting_payment")).toObject();
+    for (auto it = awaiting.constBegin(); it != awaiting.constEnd(); ++it) {
+        bool ok = false;
+        const qint64 id = it.key().toLongLong(&ok);
+        const std::optional<qint64> since = parseJsonIntOrNull(it.value());
+        if (ok && since)
+            result.awaiting.insert(id, *since);
+    }
     return result;
 }
 
@@ -117,6 +161,8 @@ bool KitchenRoundWatch::restore(qint64 branchId, const QDateTime &now)
         return false;
     for (auto it = kept->seen.cbegin(); it != kept->seen.cend(); ++it)
         m_seen[it.key()].unite(it.value());
+    for (auto it = kept->awaiting.cbegin(); it != kept->awaiting.cend(); ++it)
+        m_awaiting.insert(it.key(), it.value());
     m_storedCursor = kept->lastOrderId;
     // What it saw then is the baseline: whatever came since is new.
     m_baselineTaken = true;
@@ -139,7 +185,12 @@ void KitchenRoundWatch::store(qint64 branchId, std::optional<qint64> lastOrderId
             list.append(round);
         seen.insert(QString::number(it.key()), list);
     }
-    QJsonObject root{{QStringLiteral("saved_at"), now.toMSecsSinceEpoch()}, {QStringLiteral("seen"), seen}};
+    QJsonObject awaiting;
+    for (auto it = m_awaiting.cbegin(); it != m_awaiting.cend(); ++it)
+        awaiting.insert(QString::number(it.key()), it.value());
+    QJsonObject root{{QStringLiteral("saved_at"), now.toMSecsSinceEpoch()},
+                     {QStringLiteral("seen"), seen},
+                     {QStringLiteral("awaiting_payment"), awaiting}};
     if (lastOrderId)
         root.insert(QStringLiteral("last_order_id"), *lastOrderId);
     pos_preferences::write(storedKey(branchId), QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact)));

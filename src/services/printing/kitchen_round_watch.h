@@ -58,17 +58,29 @@ public:
     // ("kot_round"), ascending; none for an order not (yet) sent.
     static QList<qint64> roundsOf(const QJsonObject &order);
 
+    // Another register's sale reaches the kitchen only once paid (a QR
+    // payment still open, a held ticket): the new-order poll sees it once,
+    // unpaid, and its cursor moves on, so it is looked at again until paid.
+    void awaitPayment(qint64 orderId, const QDateTime &now);
+    // The sales still awaited, oldest first; those awaited longer than the
+    // day's service are given up.
+    QList<qint64> awaitingPayment(const QDateTime &now);
+    bool isAwaitingPayment(qint64 orderId) const { return m_awaiting.contains(orderId); }
+    void stopAwaitingPayment(qint64 orderId);
+
 private:
     struct Stored
     {
         std::optional<qint64> lastOrderId; // the new-order poll's cursor
         QHash<qint64, QSet<qint64>> seen;
+        QHash<qint64, qint64> awaiting; // order id -> since (ms since the epoch)
     };
     static std::optional<Stored> stored(qint64 branchId, const QDateTime &now);
 
     bool m_baselineTaken = false;
     std::optional<qint64> m_newOrdersAfter;
     QHash<qint64, QSet<qint64>> m_seen;
+    QHash<qint64, qint64> m_awaiting;
     std::optional<qint64> m_restoredBranch;
     bool m_changed = false;
     std::optional<qint64> m_storedCursor;

@@ -98,6 +98,61 @@ QString keepColumns(const QString &line, const std::function<QString(const QStri
     return out;
 }
 
+// Signs a kitchen writes ("Share ½ + ½", "Water 90°C", "2 × Naan") keep
+// their meaning in ASCII. A spelling in words stands apart from the digits
+// and letters around it ("1½" as "1 1/2", "90°C" as "90 deg C").
+struct SignSpelling
+{
+    char16_t sign;
+    const char *ascii;
+    bool apart;
+};
+
+constexpr SignSpelling signSpellings[] = {
+    {u'½', "1/2", true},  {u'⅓', "1/3", true},  {u'⅔', "2/3", true},   {u'¼', "1/4", true},
+    {u'¾', "3/4", true},  {u'⅕', "1/5", true},  {u'⅙', "1/6", true},   {u'⅛', "1/8", true},
+    {u'⅜', "3/8", true},  {u'⅝', "5/8", true},  {u'⅞', "7/8", true},   {u'°', "deg", true},
+    {u'℃', "deg C", true}, {u'℉', "deg F", true}, {u'№', "No.", true},  {u'⁄', "/", false},
+    {u'×', "x", false},   {u'÷', "/", false},   {u'±', "+/-", false},  {u'−', "-", false},
+    {u'‐', "-", false}, {u'‑', "-", false}, {u'‒', "-", false}, {u'‘', "'", false},
+    {u'’', "'", false},   {u'‚', "'", false},   {u'′', "'", false},    {u'“', "\"", false},
+    {u'”', "\"", false},  {u'„', "\"", false},  {u'″', "\"", false},   {u'«', "\"", false},
+    {u'»', "\"", false},  {u'…', "...", false}, {u'•', "*", false},    {u'◦', "*", false},
+    {u'→', "->", false},  {u'←', "<-", false},  {u'≤', "<=", false},   {u'≥', ">=", false},
+    {u'≈', "~", false},   {u'™', "(TM)", false}, {u'®', "(R)", false},  {u'©', "(C)", false},
+    {u' ', " ", false}, {u' ', " ", false}, {u'​', "", false}, {u'﻿', "", false},
+};
+
+const SignSpelling *spellingOf(char16_t unit)
+{
+    for (const SignSpelling &spelling : signSpellings) {
+        if (spelling.sign == unit)
+            return &spelling;
+    }
+    return nullptr;
+}
+
+QString spellSigns(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = text[i].unicode();
+        const SignSpelling *spelling = unit > 126 ? spellingOf(unit) : nullptr;
+        if (!spelling) {
+            out.append(text[i]);
+            continue;
+        }
+        if (spelling->apart && !out.isEmpty() && out.back().isLetterOrNumber())
+            out.append(u' ');
+        out.append(QLatin1String(spelling->ascii));
+        if (spelling->apart && i + 1 < size && text[i + 1].isLetterOrNumber())
+            out.append(u' ');
+    }
+    return out;
+}
+
 } // namespace
 
 QString ThermalTextEncoder::foldLetters(const QString &text)
@@ -143,7 +198,7 @@ QString ThermalTextEncoder::normalizeCell(const QString &text, bool glyphs)
     out.replace(QString(QChar(char16_t(rupeeSign))), rupeeMarker(glyphs));
     for (const auto &[from, to] : replacements)
         out.replace(from, to);
-    return foldAccents(out);
+    return foldAccents(spellSigns(out));
 }
 
 void ThermalTextEncoder::appendEncoded(QByteArray &out, const QString &normalized)

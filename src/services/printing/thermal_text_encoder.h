@@ -11,7 +11,8 @@ public:
     static constexpr char rupeeByte = 94;
 
     // Currency signs spelt out, the rupee marker ("^" with glyphs, else "Rs "),
-    // letters with accents as their base letters ("Crème" as "Creme").
+    // letters with accents as their base letters ("Crème" as "Creme"), the
+    // signs of kitchen notes in ASCII ("½" as "1/2", "°" as "deg", "×" as "x").
     // A line laid out in columns keeps its width and its columns; its indent
     // stays unless the line fills `width` columns (0: the width is unknown).
     static QString normalizeText(const QString &text, bool glyphs = true, int width = 0);

@@ -228,7 +228,20 @@ void TestEscPosBuilder::encodeText_data()
     QTest::newRow("letters of their own") << QStringLiteral("Straße Æbleskiver Œuf Łódź ﬁlet")
                                           << true << QByteArray("Strasse AEbleskiver OEuf Lodz filet");
     QTest::newRow("not latin letters") << QStringLiteral("寿司 Ωmega") << true << QByteArray("?? ?mega");
-    QTest::newRow("not letters") << QStringLiteral("½ × ©") << true << QByteArray("? ? ?");
+    QTest::newRow("not letters") << QStringLiteral("♥ ☺ ✓") << true << QByteArray("? ? ?");
+    // The signs a kitchen writes keep their meaning.
+    QTest::newRow("halves") << QStringLiteral("Share ½ + ½") << true << QByteArray("Share 1/2 + 1/2");
+    QTest::newRow("fraction after a number") << QStringLiteral("1½ cups, ¼ lime, ¾ of it, ⅓ ⅔ ⅛")
+                                             << true << QByteArray("1 1/2 cups, 1/4 lime, 3/4 of it, 1/3 2/3 1/8");
+    QTest::newRow("degrees") << QStringLiteral("Water 90°C, oven 180 °F, 45°") << true
+                             << QByteArray("Water 90 deg C, oven 180 deg F, 45 deg");
+    QTest::newRow("degree signs") << QStringLiteral("60℃") << true << QByteArray("60 deg C");
+    QTest::newRow("times") << QStringLiteral("2× Naan, 3 × 4") << true << QByteArray("2x Naan, 3 x 4");
+    QTest::newRow("quotes and dots") << QStringLiteral("“No onion” – chef’s call…") << true
+                                     << QByteArray("\"No onion\" - chef's call...");
+    QTest::newRow("marks") << QStringLiteral("• ± − → ≤ ≥ © ® ™ № 5") << true
+                           << QByteArray("* +/- - -> <= >= (C) (R) (TM) No. 5");
+    QTest::newRow("invisible spaces") << QStringLiteral("a\u200Bb\u2009c") << true << QByteArray("ab c");
     QTest::newRow("emoji") << QStringLiteral("\U0001F600") << true << QByteArray("?");
     QTest::newRow("controls") << QStringLiteral("A\tB\nC\x1b") << true << QByteArray("A?B?C?");
     QTest::newRow("rupee on") << QStringLiteral("\u20B9") << true << QByteArray("^");

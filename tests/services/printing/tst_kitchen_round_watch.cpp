@@ -92,6 +92,31 @@ private slots:
             QVERIFY(fresh.newRounds({floorOrder(1, {1, 2, 3})}).isEmpty());
         }
     }
+
+    // Another register's sales still to be paid stay awaited across a
+    // restart, oldest first, until paid or past the day's service.
+    void salesAwaitingPaymentOutliveARestart()
+    {
+        PreferenceSandbox preferences;
+        QVERIFY(preferences.renew());
+        const QDateTime seenAt = QDateTime::fromString("2026-12-17T12:00:00Z", Qt::ISODate);
+        {
+            KitchenRoundWatch before;
+            before.restore(7, seenAt);
+            before.awaitPayment(32, seenAt.addSecs(3600));
+            before.awaitPayment(31, seenAt);
+            before.awaitPayment(33, seenAt);
+            before.awaitPayment(31, seenAt.addSecs(7200)); // seen again: still since it was first seen
+            before.stopAwaitingPayment(33);
+            before.store(7, 40, seenAt.addSecs(3600));
+        }
+        KitchenRoundWatch after;
+        QVERIFY(after.restore(7, seenAt.addSecs(4000)));
+        QCOMPARE(after.awaitingPayment(seenAt.addSecs(4000)), (QList<qint64>{31, 32}));
+        QVERIFY(after.isAwaitingPayment(31) && !after.isAwaitingPayment(33));
+        QCOMPARE(after.awaitingPayment(seenAt.addSecs(12 * 3600 + 1800)), QList<qint64>{32});
+        QVERIFY(!after.isAwaitingPayment(31));
+    }
 };
 
 QTEST_MAIN(TestKitchenRoundWatch)

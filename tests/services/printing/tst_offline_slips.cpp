@@ -283,6 +283,11 @@ void TestOfflineSlips::kitchenTicketLayout_data()
                                   {"modifiers", QJsonArray{QJsonObject{{"name", "Less sugar · hot"}}}}}}
         << QJsonObject() << false << QByteArrayList{"   + Less sugar  -  hot\n   Glas  -  heiss\n"}
         << QByteArrayList{};
+    QTest::newRow("kitchen signs in words")
+        << QJsonArray{QJsonObject{{"name", "Nachos ½"}, {"quantity", 1}, {"notes", "Share ½ + ½"}}}
+        << object(R"({"notes": "Water 90°C, 2× lime"})") << false
+        << QByteArrayList{"1x Nachos 1/2\n", "   Share 1/2 + 1/2\n", "Water 90 deg C, 2x lime\n"}
+        << QByteArrayList{"Share ?", "90?", "? lime"};
     QTest::newRow("order notes after two dividers")
         << oneLine() << object(R"({"notes": " Allergy: nuts "})") << false
         << QByteArrayList{divider80 + QByteArray::fromHex("1b4d00 1d2100 1b4500 1b6100") + divider80 + "Allergy: nuts\n"}
