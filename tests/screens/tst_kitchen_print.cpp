@@ -60,6 +60,8 @@ private slots:
         QTRY_COMPARE(printer.jobs().size(), 1);
         QVERIFY(printer.jobs().first().contains("KITCHEN 1x Dosa"));
         QCOMPARE(rig.printJobs.handPrinted, QStringList{"kot A-1"});
+        // Jobs kept under the order's id (no number) are settled too.
+        QCOMPARE(rig.printJobs.handPrintedIds, QList<qint64>{77});
         QCOMPARE(outcome.toasts, QStringList{"KOT printed for A-1"});
         QVERIFY(outcome.errors.isEmpty());
     }

@@ -350,6 +350,10 @@ private slots:
         card.setEntry(KitchenCardHost::entryFor(ticket(1, items), lane("preparing"), now));
         QCOMPARE(card.view().value("rows").toList().size(), rows);
         QCOMPARE(card.view().value("moreText").toString(), more);
+        // Counter names take the lane's accent, like the rest of the card.
+        if (rows > 0)
+            QCOMPARE(card.view().value("rows").toList().first().toMap().value("counterInk").value<QColor>(),
+                     posInkFor(kitchenLaneStyle("preparing").accent, false));
         card.toggleExpanded();
         QCOMPARE(card.view().value("rows").toList().size(), items);
         QCOMPARE(card.view().value("moreText").toString(), QString());

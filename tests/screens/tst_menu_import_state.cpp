@@ -629,6 +629,11 @@ void TestMenuImportState::exportedSheetReviewsAsItsRows()
     page.settle();
     QCOMPARE(page.state->error(), QString());
     QCOMPARE(rig.server.requestsTo("PUT", ip("/3/draft")).size(), 1);
+    // Only the loose modifier left: its row is what goes live, and what the bar counts.
+    for (int row = 0; row < 5; ++row)
+        page.state->toggleRemoved(row);
+    QCOMPARE(page.state->activeRowCount(), 1);
+    QCOMPARE(page.state->activeItemCount(), 1);
 
     Page live(rig);
     rig.server.setReply("GET", ip("/capabilities"),

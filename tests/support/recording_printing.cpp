@@ -121,7 +121,13 @@ QCoro::Task<void> RecordingPrinterStatusService::refresh(bool allowBluetoothScan
 
 void RecordingPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString orderNumber)
 {
+    completeHandPrinted(kind, std::move(orderNumber), 0);
+}
+
+void RecordingPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId)
+{
     handPrinted.append((kind == PrintJobKind::kot ? QStringLiteral("kot ") : QStringLiteral("receipt ")) + orderNumber);
+    handPrintedIds.append(orderId);
 }
 
 void RecordingPrintJobCoordinator::markKitchenTicketSent(qint64 orderId, QString orderNumber)

@@ -83,6 +83,7 @@ public:
     QCoro::Task<void> enqueueReceiptOpeningDrawer(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> warmPrinter() override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber) override;
+    void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId) override;
     void markKitchenTicketSent(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> keepFailedOfflineKot(QString localUuid, QString localNumber, std::exception_ptr error) override;
     QCoro::Task<void> keepFailedOfflineReceipt(QString localUuid, QString localNumber,
@@ -105,6 +106,8 @@ public:
     int disposeCount = 0;
     // "receipt <number>" / "kot <number>" for each job printed by hand.
     QStringList handPrinted;
+    // The order ids given with them (0 when none was).
+    QList<qint64> handPrintedIds;
     // "<id> <number>" for each kitchen ticket the kitchen already has.
     QStringList ticketsSent;
     // "<local uuid> <error text>" for each offline ticket or receipt kept as failed.

@@ -11,7 +11,6 @@
 #include "screens/register/catalog/outside_schedule.h"
 #include "services/pos_user_facing_error.h"
 #include "services/printing/pos_receipt_printer_io.h"
-#include "services/printing/queued_print_job_coordinator.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
 #include "widgets/pos_toast_host.h"
@@ -64,12 +63,8 @@ AdminOrderDetailState::Neighbours AdminOrderDetailState::Neighbours::standard(Pr
     };
     QPointer<PrintJobCoordinator> jobs(printJobs);
     n.completeHandPrinted = [jobs](PrintJobKind kind, QString number, qint64 orderId) {
-        if (!jobs)
-            return;
-        if (auto *queue = qobject_cast<QueuedPrintJobCoordinator *>(jobs.data()))
-            queue->completeHandPrinted(kind, number, orderId);
-        else
-            jobs->completeHandPrinted(kind, number);
+        if (jobs)
+            jobs->completeHandPrinted(kind, number, orderId);
     };
     n.toast = [](QString message, bool error) { showPosSnackBar(message, PosToastHost::defaultDurationMs, error); };
     n.cancelDialog = []() -> QCoro::Task<std::optional<PosCancelOrderResult>> {

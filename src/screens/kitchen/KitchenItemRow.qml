@@ -124,7 +124,7 @@ Item {
             visible: text.length > 0
             width: parent.width
             text: root.modelData.counter
-            color: Theme.primaryInk
+            color: root.modelData.counterInk
             font.pixelSize: root.compact ? 11 : 13
             font.weight: Font.Bold
             elide: Text.ElideRight

@@ -172,6 +172,7 @@ QVariantMap KitchenOrderCardState::rowFor(const KitchenBoardItem &item, const QC
         {QStringLiteral("badgeInk"), badgeInk},
         {QStringLiteral("badgeFill"), badgeFill},
         {QStringLiteral("counter"), split ? QString() : trimmedOr(item.kitchenCounterName)},
+        {QStringLiteral("counterInk"), posInkFor(accent, PosTheme::isDark())},
         {QStringLiteral("modifiers"), item.modifiers.join(QStringLiteral(" · "))},
         {QStringLiteral("notes"), trimmedOr(item.notes)},
         {QStringLiteral("actionable"), actionable},

@@ -55,7 +55,7 @@ QCoro::Task<void> printKitchenKot(KitchenKotPrintContext context, KitchenBoardOr
     }
     // The slips are out: the queue must not print them again, whether or not the card is still shown.
     if (printed && printJobs)
-        printJobs->completeHandPrinted(PrintJobKind::kot, number);
+        printJobs->completeHandPrinted(PrintJobKind::kot, number, order.id);
     if (!alive())
         co_return;
     if (printed) {

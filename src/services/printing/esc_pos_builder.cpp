@@ -246,9 +246,11 @@ void EscPosBuilder::qrCode(const QString &data, int moduleSize)
     const QByteArray bytes = data.toUtf8();
     if (bytes.isEmpty())
         return;
-    if (bytes.size() > maxQrDataBytes) {
-        qWarning() << "[PRINT] QR data of" << bytes.size() << "bytes left out: no symbol holds more than"
-                   << maxQrDataBytes;
+    // Data beyond a symbol's capacity is the printer's to refuse; only what
+    // the command cannot frame is left out.
+    if (bytes.size() > maxQrStoreBytes) {
+        qWarning() << "[PRINT] QR data of" << bytes.size() << "bytes left out: a QR store command carries at most"
+                   << maxQrStoreBytes;
         return;
     }
     const int size = std::clamp(moduleSize, 1, 16);

@@ -14,6 +14,9 @@ class EscPosBuilder
 public:
     // The largest QR data (bytes) a symbol holds at error level M.
     static constexpr qsizetype maxQrDataBytes = 2331;
+    // The most QR data a store command's two-byte length can carry; beyond it
+    // the length wraps and the printer would read the rest as commands.
+    static constexpr qsizetype maxQrStoreBytes = 0xFFFF - 3;
 
     explicit EscPosBuilder(const ReceiptTypography &typography, bool enableCurrencyGlyphs = true);
 

@@ -89,6 +89,12 @@ public:
     // The job of that kind for the order was printed by hand (a scanned
     // reprint): a failed one is not retried. Without queued jobs, nothing.
     virtual void completeHandPrinted(PrintJobKind kind, QString orderNumber);
+    // The same, for jobs kept under the order's number or under its id.
+    virtual void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId)
+    {
+        Q_UNUSED(orderId);
+        completeHandPrinted(kind, std::move(orderNumber));
+    }
     // The kitchen already has this order's ticket (an offline sale of this
     // register, printed from its local data or kept to print from it): no
     // ticket by the order's number or id is printed for it this run.

@@ -630,11 +630,14 @@ void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString o
     const QString number = orderNumber.trimmed();
     if (number.isEmpty() && orderId <= 0)
         return;
-    const QString orderKey = PrintJob::keyFor(kind, orderId, number);
+    // Jobs are kept under the order's number when they have one, else under its id.
+    QStringList orderKeys{PrintJob::keyFor(kind, orderId, number)};
+    if (!number.isEmpty() && orderId > 0)
+        orderKeys << PrintJob::keyFor(kind, orderId, QString());
     // A slip printed by hand holds every round of the order the server had:
     // the rounds waiting or failed here are closed with it.
-    QStringList keys{orderKey};
-    const auto sameOrder = [&](const PrintJob &job) { return job.orderKey() == orderKey; };
+    QStringList keys = orderKeys;
+    const auto sameOrder = [&](const PrintJob &job) { return orderKeys.contains(job.orderKey()); };
     for (const PrintJob &job : m_queue)
         if (sameOrder(job) && !keys.contains(job.key()))
             keys << job.key();
@@ -661,8 +664,6 @@ void QueuedPrintJobCoordinator::markKitchenTicketSent(qint64 orderId, QString or
         return;
     // Under its number, which the new-order poll uses, and under its id.
     completeHandPrinted(PrintJobKind::kot, orderNumber, orderId);
-    if (!orderNumber.trimmed().isEmpty() && orderId > 0)
-        completeHandPrinted(PrintJobKind::kot, QString(), orderId);
 }
 
 QCoro::Task<void> QueuedPrintJobCoordinator::keepFailedOfflineKot(QString localUuid, QString localNumber,

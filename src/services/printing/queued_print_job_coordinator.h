@@ -82,7 +82,7 @@ public:
     QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> enqueueReceiptOpeningDrawer(qint64 orderId, QString orderNumber) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber) override;
-    void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId);
+    void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId) override;
     void markKitchenTicketSent(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> keepFailedOfflineKot(QString localUuid, QString localNumber, std::exception_ptr error) override;
     QCoro::Task<void> keepFailedOfflineReceipt(QString localUuid, QString localNumber,

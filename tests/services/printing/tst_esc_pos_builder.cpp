@@ -137,7 +137,7 @@ private slots:
     void effectiveLogoSize_data();
     void effectiveLogoSize();
     void outsideTextNeverBecomesACommand();
-    void oversizedQrDataIsLeftOut();
+    void qrDataIsSentAsItIsUpToWhatTheCommandFrames();
 };
 
 void TestEscPosBuilder::goldenBytes_data()
@@ -415,12 +415,16 @@ void TestEscPosBuilder::outsideTextNeverBecomesACommand()
     QVERIFY(bytes.contains("x?@?V????y"));
 }
 
-void TestEscPosBuilder::oversizedQrDataIsLeftOut()
+void TestEscPosBuilder::qrDataIsSentAsItIsUpToWhatTheCommandFrames()
 {
+    // Past a symbol's capacity the data still goes out: the printer decides.
+    EscPosBuilder beyondASymbol(paper80());
+    beyondASymbol.qrCode(QString(3000, u'a'));
+    QVERIFY(beyondASymbol.build().contains(QByteArray::fromHex("1d286b") + char((3000 + 3) & 0xFF) + char((3000 + 3) >> 8)));
+
     EscPosBuilder fits(paper80());
-    fits.qrCode(QString(EscPosBuilder::maxQrDataBytes, u'a'));
-    const QByteArray stored = fits.build();
-    QVERIFY(stored.contains(QByteArray::fromHex("1d286b") + char((2331 + 3) & 0xFF) + char((2331 + 3) >> 8)));
+    fits.qrCode(QString(EscPosBuilder::maxQrStoreBytes, u'a'));
+    QVERIFY(fits.build().contains(QByteArray::fromHex("1d286bffff")));
 
     EscPosBuilder tooLong(paper80());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QR data of 70000 bytes left out"));

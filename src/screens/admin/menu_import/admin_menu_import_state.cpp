@@ -542,9 +542,12 @@ int AdminMenuImportScreenState::activeRowCount() const
 
 int AdminMenuImportScreenState::activeItemCount() const
 {
-    return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const QJsonObject &row) {
+    const int items = int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const QJsonObject &row) {
         return !isRemoved(row) && kindOf(row) == RowKind::item;
     }));
+    // A draft of variant or modifier rows alone still goes live: count its rows,
+    // so the bar never reads 0 beside an enabled Confirm.
+    return items > 0 ? items : activeRowCount();
 }
 
 std::optional<int> AdminMenuImportScreenState::pendingPollSeconds() const
