@@ -22,7 +22,7 @@ struct FamilyCount
 const FamilyCount kFamilies[] = {
     {"admin", 256, 8, 248},
     {"waiter", 175, 163, 12},
-    {"orders", 69, 52, 17},
+    {"orders", 71, 52, 19},
     {"kitchen", 61, 0, 61},
     {"cart", 46, 30, 16},
     {"pay", 43, 35, 8},
@@ -114,6 +114,7 @@ const Placeholders kPlaceholders[] = {
     {"ordersItemCountPlural", "count"},
     {"ordersLoaded", "label"},
     {"ordersMoreItems", "count"},
+    {"ordersNewAbove", "count"},
     {"ordersPaymentNotCompleted", "label"},
     {"ordersPaymentReceived", "label"},
     {"ordersPaymentRecorded", "label"},
@@ -313,8 +314,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1211));
-    QCOMPARE(kPosTextKeyCount, 1211);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1213));
+    QCOMPARE(kPosTextKeyCount, 1213);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -330,7 +331,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 512);
+    QCOMPARE(int(keys.size()) - getters, 514);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -345,7 +346,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 168);
+    QCOMPARE(expected.size(), 169);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));
