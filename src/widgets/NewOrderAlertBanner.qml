@@ -327,7 +327,8 @@ Item {
             text: L10n.text("newOrderAlertDismiss", L10n.revision)
             color: card.fill
             gradient: Theme.flat(card.fill)
-            action: function () { card.banner.dismiss() }
+            // After the tap, as the dim layer's (NewOrderAlertBannerHost).
+            action: function () { Qt.callLater(card.banner.dismiss) }
         }
     }
 }

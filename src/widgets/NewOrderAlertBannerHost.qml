@@ -31,7 +31,10 @@ Item {
             id: dimArea
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
-            onClicked: alertState.dismiss()
+            // Once this tap is over: a layer that vanishes under its own
+            // release hands that release on to what lies beneath (the Orders
+            // panel's barrier closed it, or the next banner went too).
+            onClicked: Qt.callLater(alertState.dismiss)
             onWheel: (wheel) => { wheel.accepted = true }
         }
     }

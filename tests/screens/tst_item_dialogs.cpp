@@ -66,6 +66,7 @@ private slots:
     void modifierValidation_data();
     void modifierValidation();
     void modifierPricesAndSections();
+    void modifierSheetFollowsTheRegister();
 
     void tableGridLayout_data();
     void tableGridLayout();
@@ -244,6 +245,45 @@ void TestItemDialogs::modifierPricesAndSections()
     QCOMPARE(sheet.quantityNumber(), 6);
     sheet.setNotes(QString(150, QLatin1Char('n')));
     QCOMPARE(sheet.notesCounter(), QStringLiteral("120/120"));
+}
+
+// A reload with another currency and a language switch show while the sheet
+// is open, not at the next tap.
+void TestItemDialogs::modifierSheetFollowsTheRegister()
+{
+    QJsonObject boot = bootstrapJson({"access_pos"});
+    QJsonObject restaurant = boot.value("restaurant").toObject();
+    restaurant.insert("default_currency", "USD");
+    boot.insert("restaurant", restaurant);
+    rig->storeServer(rig->server.url());
+    rig->storeSession(rig->session(42, true));
+    rig->answerMe(profileJson({"access_pos"}, true));
+    rig->answerBootstrap(boot);
+    PosController &c = rig->make();
+    posWait(c.initialize());
+    MenuItem item = pizza();
+    item.translations = parseMenuTranslations(QJsonObject{{"de", QJsonObject{{"name", "Pizza DE"}}}});
+    ModifierSheetState sheet(item, &c);
+    QCOMPARE(sheet.unitPriceText(), QStringLiteral("$200.00"));
+    QSignalSpy changes(&sheet, &ModifierSheetState::changed);
+
+    restaurant.insert("default_currency", "EUR");
+    boot.insert("restaurant", restaurant);
+    rig->answerBootstrap(boot);
+    posWait(c.refreshBootstrap());
+    QVERIFY(!changes.isEmpty());
+    QVERIFY2(sheet.unitPriceText().contains(QStringLiteral("€")), qPrintable(sheet.unitPriceText()));
+
+    changes.clear();
+    PosTranslationStore::instance().setActiveLocale(QStringLiteral("de"));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(sheet.name(), QStringLiteral("Pizza DE"));
+    PosTranslationStore::instance().setActiveLocale(QStringLiteral("en"));
+
+    // Other changes of the register leave the cards alone (a tap in progress keeps its card).
+    changes.clear();
+    c.setOrderType(QStringLiteral("takeaway"));
+    QCOMPARE(changes.size(), 0);
 }
 
 void TestItemDialogs::tableGridLayout_data()
@@ -461,15 +501,18 @@ void TestItemDialogs::dialogsLoadClean()
     engine->rootContext()->setContextProperty("pickerState", &picker);
     expectCleanLoad("import \"qrc:/screens/cart\"\nModifierSheet { state: modifierState }", size, dark);
     QVERIFY(find("addToTicket"));
-    // The quantity is never "Optional".
+    // The quantity section carries its "Optional" pill like the note's.
     QQuickItem *quantity = find("quantitySection");
     QVERIFY(quantity);
     QList<QQuickItem *> below = quantity->childItems();
+    QString pill;
     while (!below.isEmpty()) {
         QQuickItem *item = below.takeFirst();
-        QVERIFY(item->objectName() != u"sectionPill" || !item->isVisible());
+        if (item->objectName() == u"sectionPill" && item->isVisible())
+            pill = item->childItems().value(0) ? item->childItems().value(0)->property("text").toString() : QString();
         below << item->childItems();
     }
+    QCOMPARE(pill, QStringLiteral("Optional"));
     expectCleanLoad("import \"qrc:/screens/cart\"\nDiscountDialog { state: discountState }", size, dark);
     QVERIFY(find("discountRemove"));
     expectCleanLoad("import \"qrc:/screens/cart\"\nCartQuickPayLayoutDialog { state: layoutState }", size, dark);

@@ -148,7 +148,8 @@ private:
     void tapSettled(QQuickItem *item)
     {
         QVERIFY(item);
-        QTest::qWait(400);
+        // A card acts once it has stood still half a second (a re-sort moved it).
+        QTest::qWait(650);
         tap(item);
     }
 

@@ -11,6 +11,7 @@
 #include "support/qml_screen_harness.h"
 #include "theme/pos_theme.h"
 #include "widgets/new_order_alert_banner.h"
+#include "widgets/pos_overlay_presenter.h"
 #include "widgets/staff_alert_qml_types.h"
 
 using namespace alerts_fixture;
@@ -278,8 +279,7 @@ private slots:
 
         // A tap beside the card, on the dim layer, files it and raises the next.
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(40, 700));
-        QVERIFY(r.ctl->registerBannerAlert());
-        QVERIFY(r.ctl->registerBannerAlert()->id != first);
+        QTRY_VERIFY(r.ctl->registerBannerAlert() && r.ctl->registerBannerAlert()->id != first);
         QTRY_VERIFY(find("newOrderAlertBanner"));
         QVERIFY(!find("newOrderAlertMore"));
         QVERIFY(!find("newOrderAlertPriority"));
@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(find("newOrderAlertTitle")->property("text").toString(), QStringLiteral("New order A-101"));
 
         tap(find("newOrderAlertDismiss"));
-        QVERIFY(!r.ctl->registerBannerAlert());
+        QTRY_VERIFY(!r.ctl->registerBannerAlert());
         QTRY_VERIFY(!find("newOrderAlertDim"));
         QCOMPARE(r.ctl->waiterAlerts().size(), 2);
         QVERIFY(capturedQmlWarnings().isEmpty());
@@ -315,8 +315,47 @@ private slots:
         QVERIFY(r.ctl->registerBannerAlert());
         // The next tap is the dim layer's.
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(40, 700));
-        QVERIFY(!r.ctl->registerBannerAlert());
+        QTRY_VERIFY(!r.ctl->registerBannerAlert());
         QCOMPARE(root->property("opened").toInt(), 1);
+    }
+
+    // Dismiss closes the banner only: the panel open beneath it (the
+    // register's Orders) stays, as does what the dim layer covers.
+    void dismissLeavesThePanelBeneath()
+    {
+        AlertsRig r;
+        engine->rootContext()->setContextProperty("bannerController", r.ctl);
+        QVERIFY(load("import QtQuick\nimport Kovra.Alerts\nItem {\n  PosOverlayHost { anchors.fill: parent }\n"
+                     "  NewOrderAlertBannerHost { anchors.fill: parent; z: 1001; controller: bannerController } }",
+                     QSize(1366, 768)));
+        PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+        overlays->showSidePanel(QUrl(QStringLiteral("qrc:/widgets/PosConfirmDialog.qml")),
+                                QVariantMap{{"message", "Orders"}}, 520);
+        QTRY_COMPARE(overlays->count(), 1);
+        QTest::qWait(350);
+        r.poll({newOrder(101, "web"), newOrder(102, "web")});
+        QTRY_VERIFY(find("newOrderAlertDismiss"));
+        QTest::qWait(350);
+        const QString first = r.ctl->registerBannerAlert()->id;
+        // One tap, one banner: the next one stays, then goes with its own tap.
+        for (int tapNumber = 0; tapNumber < 2; ++tapNumber) {
+            QQuickItem *dismiss = nullptr;
+            QTRY_VERIFY((dismiss = find("newOrderAlertDismiss")));
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              dismiss->mapToScene(QPointF(dismiss->width() / 2, dismiss->height() / 2)).toPoint());
+            if (tapNumber == 0) {
+                QTRY_VERIFY(r.ctl->registerBannerAlert() && r.ctl->registerBannerAlert()->id != first);
+                QTest::qWait(300);
+                QVERIFY(r.ctl->registerBannerAlert());
+            }
+        }
+        QTRY_VERIFY(!r.ctl->registerBannerAlert());
+        QTRY_VERIFY(!find("newOrderAlertBanner"));
+        QTest::qWait(300);
+        QCOMPARE(overlays->count(), 1);
+        QVERIFY(!overlays->data(overlays->index(0), PosOverlayPresenter::ClosingRole).toBool());
+        overlays->dismiss(overlays->data(overlays->index(0), PosOverlayPresenter::SurfaceIdRole).toInt());
+        QTRY_COMPARE(overlays->count(), 0);
     }
 };
 

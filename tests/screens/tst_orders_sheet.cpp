@@ -30,6 +30,7 @@ private slots:
     void pagingAndEmptyTexts();
     void rangeWithoutRowNumbers_data();
     void rangeWithoutRowNumbers();
+    void rangeCountsTheCardsShown();
     void sameOrdersRefreshInPlace();
     void headerAndTabs_data();
     void headerAndTabs();
@@ -344,6 +345,33 @@ void TestOrdersSheet::rangeWithoutRowNumbers()
     SheetRig s;
     s.answer(FakeReply::json(200, page({order(1)}, meta)));
     QCOMPARE(s.open("orders").rangeText(), range);
+}
+
+// Cancelled orders the server counts on the Orders tab are not shown, nor
+// counted: page 1 shows 8 cards of 10 rows, page 2 the next two.
+void TestOrdersSheet::rangeCountsTheCardsShown()
+{
+    SheetRig s;
+    QJsonArray first;
+    for (int id = 1; id <= 10; ++id)
+        first.append(order(id, id == 3 || id == 7 ? QStringLiteral("cancelled") : QStringLiteral("pending")));
+    s.answer(FakeReply::json(200, page(first, {{"current_page", 1}, {"last_page", 2}, {"from", 1}, {"to", 10},
+                                               {"total", 12}})));
+    PosOrdersSheetState &state = s.open("orders");
+    QCOMPARE(state.rows().size(), 8);
+    QCOMPARE(state.rangeText(), QStringLiteral("1–8 of 10"));
+    s.answer(FakeReply::json(200, page({order(11), order(12)}, {{"current_page", 2}, {"last_page", 2}, {"from", 11},
+                                                                 {"to", 12}, {"total", 12}})));
+    state.nextPage();
+    s.settle();
+    QCOMPARE(state.rows().size(), 2);
+    QCOMPARE(state.rangeText(), QStringLiteral("9–10 of 10"));
+    // Another query counts afresh.
+    s.answer(FakeReply::json(200, page({order(21, QStringLiteral("pending"), {{"source", "online"}})},
+                                       {{"current_page", 1}, {"last_page", 1}, {"from", 1}, {"to", 1}, {"total", 1}})));
+    state.selectPill("online");
+    s.settle();
+    QCOMPARE(state.rangeText(), QStringLiteral("1–1 of 1"));
 }
 
 void TestOrdersSheet::sameOrdersRefreshInPlace()

@@ -9,6 +9,7 @@
 #include "support/qml_screen_harness.h"
 #include "utils/formatting.h"
 #include "widgets/pos_overlay_presenter.h"
+#include "widgets/pos_row_hold.h"
 #include "widgets/staff_alert_qml_types.h"
 
 using namespace sheet_fixture;
@@ -103,6 +104,8 @@ private slots:
     void anOrderArrivingAtTheTopWhilePressedWaits_data();
     void anOrderArrivingAtTheTopWhilePressedWaits();
     void lastHeldCardScrollsClearOfThePanelEdge();
+    void aCardThatJustMovedTakesNoPress();
+    void newOrdersAboveKeepTheCardsInPlace();
     void aTicketHeldOfflineListsEachLineAtItsPrice();
 };
 
@@ -358,6 +361,78 @@ void TestOrdersSheetQml::anOrderArrivingAtTheTopWhilePressedWaits()
     QTRY_COMPARE(rows->get(0).value("order").toMap().value("id").toInt(), 10);
     QCOMPARE(rows->count(), 3);
     engine->rootContext()->setContextProperty("bannerController", nullptr);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// The top order goes (collected elsewhere) and the next card closes up
+// under the pointer just before the press: that press does nothing; once the
+// card has stood still a moment, the same press acts on it.
+void TestOrdersSheetQml::aCardThatJustMovedTakesNoPress()
+{
+    confirmOnRequest({7, 8, 9});
+    sheet->answer(FakeReply::json(200, page({pending(9), pending(8), pending(7)})));
+    PosOrdersSheetState &state = openSheet("orders");
+    expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 900),
+                    false);
+    QQuickItem *list = find("ordersList");
+    QQuickItem *top = nullptr;
+    QQuickItem *next = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, top), Q_ARG(int, 0));
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, next), Q_ARG(int, 1));
+    QVERIFY(top && next);
+    QQuickItem *button = find("orderPrimary", top);
+    const QPoint at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    const qreal topY = top->mapToScene(QPointF()).y();
+    QTest::qWait(PosRowHold::defaultStillMs + 100);
+
+    sheet->answer(FakeReply::json(200, page({pending(8), pending(7)})));
+    posWait(state.load(std::nullopt, true));
+    QTRY_COMPARE(next->mapToScene(QPointF()).y(), topY);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QTest::qWait(150);
+    QVERIFY(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/8/status").isEmpty());
+
+    QTest::qWait(PosRowHold::defaultStillMs);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QTRY_COMPARE(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/8/status").size(), 1);
+    QVERIFY(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/9/status").isEmpty());
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// A new order at the top of a list at its top: the cards shown stay where
+// they are, the pill says one came above, and a tap on it shows it.
+void TestOrdersSheetQml::newOrdersAboveKeepTheCardsInPlace()
+{
+    sheet->answer(FakeReply::json(200, page({pending(9), pending(8)})));
+    PosOrdersSheetState &state = openSheet("orders");
+    expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 900),
+                    false);
+    QQuickItem *list = find("ordersList");
+    QVERIFY(!find("ordersNewAbove"));
+    QQuickItem *first = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+    QVERIFY(first);
+    const qreal firstY = first->mapToScene(QPointF()).y();
+
+    sheet->answer(FakeReply::json(200, page({pending(11), pending(10), pending(9), pending(8)})));
+    posWait(state.load(std::nullopt, true));
+    auto *rows = qobject_cast<PosRowModel *>(state.rowModel());
+    QCOMPARE(rows->get(0).value("order").toMap().value("id").toInt(), 11);
+    QTest::qWait(100);
+    QCOMPARE(first->mapToScene(QPointF()).y(), firstY);
+    QQuickItem *pill = find("ordersNewAbove");
+    QVERIFY(pill);
+    QQuickItem *label = nullptr;
+    for (QQuickItem *item : pill->findChildren<QQuickItem *>())
+        if (item->property("text").toString().contains("above"))
+            label = item;
+    QVERIFY(label);
+    QCOMPARE(label->property("text").toString(), QStringLiteral("2 new orders above"));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, pill->mapToScene(QPointF(pill->width() / 2, 17)).toPoint());
+    QTRY_VERIFY(!find("ordersNewAbove"));
+    QCOMPARE(list->property("contentY").toReal(), list->property("originY").toReal());
+    QVERIFY(first->mapToScene(QPointF()).y() > firstY);
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 
 #include "providers/pos_controller_sale_helpers.h"
+#include "screens/cart/cart_lines_pane_state.h"
 #include "screens/cart/pos_table_grid_rules.h"
 #include "screens/waiter/waiter_sheets_state.h"
 #include "screens/waiter/waiter_bill_state.h"
@@ -174,9 +175,18 @@ private slots:
         QCOMPARE(c.cart().first().quantity, 2);
         QCOMPARE(order.itemCount(), 2);
 
+        // Send tapped right after the last key of a line note: the note is
+        // still in its pause, and the review page takes its field away.
+        CartLinesPaneState lines;
+        lines.setController(&c);
+        lines.setNoteDebounceMs(60000);
+        lines.noteEdited(0, QStringLiteral("no onions"));
+        QVERIFY(lines.notePending());
+
         QVariantMap preview;
         order.setPreviewOpener([&](QVariantMap data) -> QCoro::Task<std::optional<QString>> {
             preview = data;
+            lines.noteClosed();
             co_return QStringLiteral("sentToKitchen");
         });
         QStringList confirmation;
@@ -195,6 +205,8 @@ private slots:
         const QJsonObject body = rig->server.requestsTo("POST", posBase + "/orders/send-to-kitchen").last().jsonBody();
         QCOMPARE(body.value("table_id").toInteger(), 1);
         QCOMPARE(body.value("items").toArray().first().toObject().value("quantity").toInt(), 2);
+        QCOMPARE(preview.value("items").toList().first().toMap().value("notes").toString(), QStringLiteral("no onions"));
+        QCOMPARE(body.value("items").toArray().first().toObject().value("notes").toString(), QStringLiteral("no onions"));
         QCOMPARE(confirmation, (QStringList{"A-500", "T1", "17"}));
         QCOMPARE(closed.size(), 1);
         QVERIFY(c.cart().isEmpty());

@@ -20,6 +20,39 @@ Item {
         function onAdded() { Overlays.closeFrom(root, true) }
     }
 
+    // Tab and Shift+Tab go round the sheet's own controls, never to the
+    // register behind it.
+    function moveFocus(forward) {
+        const from = root.Window.activeFocusItem || root
+        let next = from
+        for (let step = 0; step < 2000; ++step) {
+            next = next.nextItemInFocusChain(forward)
+            if (!next || next === from)
+                return
+            let inside = false
+            for (let up = next; up && !inside; up = up.parent)
+                inside = up === root
+            if (inside && next.visible && next.enabled) {
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                return
+            }
+        }
+    }
+    // A control that takes the focus on Tab would pass it on by itself,
+    // out of the sheet: the sheet takes Tab before any of them.
+    Shortcut {
+        sequence: "Tab"
+        context: Qt.WindowShortcut
+        onActivated: root.moveFocus(true)
+    }
+    Shortcut {
+        sequences: ["Shift+Tab", "Backtab", "Shift+Backtab"]
+        context: Qt.WindowShortcut
+        onActivated: root.moveFocus(false)
+    }
+    Keys.onTabPressed: (event) => { root.moveFocus(true); event.accepted = true }
+    Keys.onBacktabPressed: (event) => { root.moveFocus(false); event.accepted = true }
+
     Rectangle {
         id: panel
         objectName: "modifierPanel"
@@ -162,17 +195,19 @@ Item {
                                 onTextChanged: if (root.state && text !== root.state.notes) { root.state.notes = text; if (text !== root.state.notes) text = root.state.notes }
                                 // Keep the field clear of the footer: the quantity section (~140 px) stays below it.
                                 onActiveFocusChanged: if (activeFocus) body.contentY = Math.max(0, body.contentHeight - body.height)
+                                Keys.onTabPressed: (event) => { root.moveFocus(true); event.accepted = true }
+                                Keys.onBacktabPressed: (event) => { root.moveFocus(false); event.accepted = true }
                             }
                         }
                         PosText { anchors.right: parent.right; text: root.state ? root.state.notesCounter : ""; font.pixelSize: 11; color: Theme.inkFaint }
                     }
                 }
-                // A quantity is always given: no "Optional" pill.
                 ModifierSectionFrame {
                     objectName: "quantitySection"
                     width: sections.width
                     number: root.state ? root.state.quantityNumber : 0
                     title: L10n.text("modifierQuantity", L10n.revision)
+                    pill: L10n.text("modifierOptional", L10n.revision)
                     Row {
                         spacing: 14
                         Rectangle {

@@ -33,6 +33,23 @@ ModifierSheetState::ModifierSheetState(MenuItem item, PosController *controller,
         m_variant = m_item.variants.first();
     for (const MenuModifier &group : m_item.modifiers)
         m_selections.append(qMakePair(group.id, QList<ModifierOption>()));
+    m_shownCurrency = currency();
+    if (controller)
+        connect(controller, &PosController::changed, this, &ModifierSheetState::onControllerChanged);
+    PosTranslationStore &texts = PosTranslationStore::instance();
+    connect(&texts, &PosTranslationStore::activeCodeChanged, this, &ModifierSheetState::changed);
+    connect(&texts, &PosTranslationStore::catalogsChanged, this, &ModifierSheetState::changed);
+}
+
+void ModifierSheetState::onControllerChanged()
+{
+    // The controller changes often; the cards are rebuilt only when what
+    // they show changed, so a tap in progress keeps its card.
+    const QString shown = currency();
+    if (shown == m_shownCurrency)
+        return;
+    m_shownCurrency = shown;
+    emit changed();
 }
 
 QString ModifierSheetState::languageCode() const

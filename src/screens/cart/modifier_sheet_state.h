@@ -20,8 +20,8 @@ class PosController;
 class ModifierSheetState : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString description READ description CONSTANT)
+    Q_PROPERTY(QString name READ name NOTIFY changed)
+    Q_PROPERTY(QString description READ description NOTIFY changed)
     Q_PROPERTY(QString imageUrl READ imageUrl CONSTANT)
     Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
     Q_PROPERTY(int notesNumber READ notesNumber CONSTANT)
@@ -79,6 +79,8 @@ signals:
 
 private:
     QString languageCode() const;
+    // A reload with another currency, or another language, shows at once.
+    void onControllerChanged();
 
     MenuItem m_item;
     QPointer<PosController> m_controller;
@@ -86,4 +88,5 @@ private:
     QList<QPair<qint64, QList<ModifierOption>>> m_selections; // in the item's group order
     QString m_notes;
     int m_quantity = 1;
+    QString m_shownCurrency;
 };

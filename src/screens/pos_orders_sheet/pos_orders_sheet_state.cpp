@@ -125,10 +125,13 @@ void PosOrdersSheetState::showSnapshot(const QList<QJsonObject> &rows, const QJs
                                        std::optional<QString> error)
 {
     applyOptions();
-    m_rows = isHeldTab() ? rows : clientFiltered(rows);
+    m_meta = meta.isEmpty() ? startMeta() : meta;
+    if (isHeldTab())
+        m_rows = rows;
+    else
+        takeServerPage(rows, std::max(1, metaNumber(m_meta, "current_page").value_or(m_page)));
     if (isHeldTab())
         m_heldCount = int(m_rows.size());
-    m_meta = meta.isEmpty() ? startMeta() : meta;
     m_error = std::move(error);
     m_loading = false;
     emit changed();
@@ -273,7 +276,7 @@ QCoro::Task<void> PosOrdersSheetState::load(std::optional<int> page, bool silent
                 QList<QJsonObject> rows = json::objectElements(reply.value(QStringLiteral("orders")));
                 const QJsonValue meta = reply.value(QStringLiteral("meta"));
                 self->m_error.reset();
-                self->m_rows = self->clientFiltered(std::move(rows));
+                self->takeServerPage(std::move(rows), target);
                 self->m_meta = meta.isObject() ? meta.toObject() : startMeta();
                 self->m_loading = false;
                 emit self->changed();
@@ -329,6 +332,20 @@ QList<QJsonObject> PosOrdersSheetState::clientFiltered(QList<QJsonObject> rows) 
         return (lowerTrimmed(order.value(QStringLiteral("status"))) == cancelledTabId) != cancelled;
     });
     return rows;
+}
+
+void PosOrdersSheetState::takeServerPage(QList<QJsonObject> rows, int page)
+{
+    const QString query = QStringList{m_tab, m_filter, m_searchText, m_platformSource.value_or(QString()),
+                                      m_onlineOnly ? QStringLiteral("online") : QString()}
+                              .join(QChar(0x1f));
+    if (query != m_hiddenQuery) {
+        m_hiddenOnPage.clear();
+        m_hiddenQuery = query;
+    }
+    const qsizetype delivered = rows.size();
+    m_rows = clientFiltered(std::move(rows));
+    m_hiddenOnPage.insert(page, int(delivered - m_rows.size()));
 }
 
 bool PosOrdersSheetState::isOnlineChannelOrder(const QJsonObject &order)
@@ -584,8 +601,23 @@ QString PosOrdersSheetState::rangeText() const
         from = std::min(total, (page - 1) * size + 1);
         to = std::min(total, page * size);
     }
-    return QString::number(from.value_or(0)) + QStringLiteral("–") + QString::number(to.value_or(0))
-           + QStringLiteral(" of ") + QString::number(total);
+    // Rows left out of the list are not counted: those of this page and of
+    // earlier pages seen move the range, and every one seen lowers the total.
+    const int page = std::max(1, metaNumber(m_meta, "current_page").value_or(m_page));
+    int hiddenBefore = 0;
+    int hiddenAll = 0;
+    for (auto it = m_hiddenOnPage.cbegin(); it != m_hiddenOnPage.cend(); ++it) {
+        hiddenAll += it.value();
+        if (it.key() < page)
+            hiddenBefore += it.value();
+    }
+    const int hiddenHere = m_hiddenOnPage.value(page);
+    int shownTo = std::max(0, to.value_or(0) - hiddenBefore - hiddenHere);
+    const int shownFrom = std::min(std::max(0, from.value_or(0) - hiddenBefore), shownTo);
+    if (shownFrom == 0)
+        shownTo = 0;
+    return QString::number(shownFrom) + QStringLiteral("–") + QString::number(shownTo) + QStringLiteral(" of ")
+           + QString::number(std::max(0, total - hiddenAll));
 }
 
 QString PosOrdersSheetState::pageText() const

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -251,6 +252,8 @@ private:
     void onRefreshTick();
     bool inForeground() const;
     QList<QJsonObject> clientFiltered(QList<QJsonObject> rows) const;
+    // Keeps the page's rows that the list shows and counts the others.
+    void takeServerPage(QList<QJsonObject> rows, int page);
     void startDetached(QCoro::Task<void> task);
     QCoro::Task<void> printTask(QJsonObject order, PrintKind kind);
     QCoro::Task<void> followQrPayment(PlacedPosOrder placed, QString rowLabel);
@@ -285,6 +288,11 @@ private:
     int m_page = 1;
     QList<QJsonObject> m_rows;
     QJsonObject m_meta;
+    // Rows a page delivered that the list does not show (cancelled orders on
+    // the Orders tab, other channels), per page of the query they came from:
+    // the range counts what the list shows.
+    QMap<int, int> m_hiddenOnPage;
+    QString m_hiddenQuery;
     std::optional<QString> m_resumingKey;
     int m_heldCount = 0;
     std::optional<Qt::ApplicationState> m_appState;

@@ -25,7 +25,8 @@ Item {
     Component.onCompleted: Qt.callLater(ordersState.refresh)
     Component.onDestruction: ordersState.dispose()
 
-    PosRowHold { rows: ordersState.cardModel; view: ordersList }
+    // The cards lie in the column under the heading.
+    PosRowHold { rows: ordersState.cardModel; view: ordersList; cardDepth: 2 }
 
     Flickable {
         id: ordersList

@@ -31,7 +31,8 @@ Item {
     Component.onCompleted: Qt.callLater(tablesState.refresh)
     Component.onDestruction: tablesState.dispose()
 
-    PosRowHold { rows: tablesState.sectionModel; view: list }
+    // Tiles lie in each section's grid, under the page's column.
+    PosRowHold { rows: tablesState.sectionModel; view: list; cardDepth: 4 }
 
     Flickable {
         id: list

@@ -203,6 +203,9 @@ QCoro::Task<void> WaiterOrderEntryState::sendKotAsync()
         showPosSnackBar(l->cartSelectTable(), PosToastHost::defaultDurationMs, true);
         co_return;
     }
+    // A note still in its typing pause belongs to the round: it lands before
+    // the review reads the cart (the review page takes the field away).
+    emit c->pendingCartEditsWanted();
     const QString tableLabel = title();
     const QVariantMap data = previewData(*c);
     const std::optional<QString> result = co_await m_previewOpener(data);

@@ -21,11 +21,13 @@ namespace {
 // has come before the wait ends even on a busy machine.
 constexpr int settleMs = 150;
 
-// Surfaces opened through the overlays whose content lies under these addresses.
-const QStringList &moneySurfaces()
+// Surfaces opened through the overlays whose content lies under these
+// addresses: what is typed on them is money, or goes on the kitchen ticket.
+const QStringList &guardedSurfaces()
 {
     static const QStringList surfaces{QStringLiteral("qrc:/screens/payment/"), QStringLiteral("qrc:/screens/shift/"),
-                                      QStringLiteral("qrc:/screens/cart/DiscountDialog.qml")};
+                                      QStringLiteral("qrc:/screens/cart/DiscountDialog.qml"),
+                                      QStringLiteral("qrc:/screens/cart/ModifierSheet.qml")};
     return surfaces;
 }
 
@@ -37,7 +39,8 @@ PosMoneyScanGuard::PosMoneyScanGuard(QObject *parent)
     m_settle.setSingleShot(true);
     m_settle.setInterval(settleMs);
     connect(&m_settle, &QTimer::timeout, this, &PosMoneyScanGuard::replay);
-    PosKeyboardHandlers::instance()->addHandler([this](const PosKeyPress &press, bool) { return handleKey(press); });
+    PosKeyboardHandlers::instance()->addHandler(
+        [this](const PosKeyPress &press, bool textField) { return handleKey(press, textField); });
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
 }
@@ -66,10 +69,10 @@ PosMoneyScanGuard *PosMoneyScanGuard::instance()
     return guard;
 }
 
-int PosMoneyScanGuard::addCard(std::function<bool()> shown)
+int PosMoneyScanGuard::addCard(std::function<bool()> shown, bool fieldsKeepKeys)
 {
     const int id = m_nextCard++;
-    m_cards.push_back(Card{id, std::move(shown)});
+    m_cards.push_back(Card{id, std::move(shown), fieldsKeepKeys});
     return id;
 }
 
@@ -78,29 +81,28 @@ void PosMoneyScanGuard::removeCard(int id)
     std::erase_if(m_cards, [id](const Card &card) { return card.id == id; });
 }
 
-bool PosMoneyScanGuard::active() const
+bool PosMoneyScanGuard::active(bool textFieldFocused) const
 {
     // Only the surface on top takes keys: a printer or settings dialog opened
     // over the float card or a payment sheet keeps its fields typed into.
     if (const PosOverlayPresenter *overlays = PosOverlayPresenter::instance()) {
         const QString top = overlays->topContent();
-        if (!top.isEmpty()) {
-            return std::any_of(moneySurfaces().cbegin(), moneySurfaces().cend(),
-                               [&top](const QString &surface) { return top.startsWith(surface); });
-        }
+        if (!top.isEmpty() && std::any_of(guardedSurfaces().cbegin(), guardedSurfaces().cend(),
+                                          [&top](const QString &surface) { return top.startsWith(surface); }))
+            return true;
     }
     for (const Card &card : m_cards) {
-        if (card.shown && card.shown())
+        if ((!card.fieldsKeepKeys || !textFieldFocused) && card.shown && card.shown())
             return true;
     }
     return false;
 }
 
-bool PosMoneyScanGuard::handleKey(const PosKeyPress &press)
+bool PosMoneyScanGuard::handleKey(const PosKeyPress &press, bool textFieldFocused)
 {
     if (m_replaying || press.phase == PosKeyPress::Phase::up)
         return false;
-    if (!active()) {
+    if (!active(textFieldFocused)) {
         replay();
         m_dropping = false;
         return false;

@@ -10,8 +10,11 @@
 #include "screens/register/input/pos_key_press.h"
 
 // While a money dialog is open (the opening float, closing a shift, the
-// discount, the payment sheets), a scanner's burst is neither money nor a
-// sale: its keys reach neither the dialog's field nor the ticket behind it.
+// discount, the payment sheets) or an item's options (whose note goes on the
+// kitchen ticket), a scanner's burst is neither money, a note nor a sale: its
+// keys reach neither the dialog's field nor the ticket behind it. Under any
+// other dialog the same holds while no field has the focus; a field there
+// takes what is typed into it.
 // A scanner types its characters a few milliseconds apart and ends with Enter
 // or Tab; a quick person can roll a few keys as fast, but never a whole code,
 // and seldom ends a figure with Enter at that pace. So character keys at
@@ -34,14 +37,15 @@ public:
     // Registers its handler with the keyboard on first use.
     static PosMoneyScanGuard *instance();
 
-    // A money card shown in place rather than as an overlay, while the check
-    // answers true; the id removes it.
-    int addCard(std::function<bool()> shown);
+    // A surface shown while the check answers true; the id removes it. A
+    // surface whose fields keep their keys is guarded only while no text
+    // field has the focus.
+    int addCard(std::function<bool()> shown, bool fieldsKeepKeys = false);
     void removeCard(int id);
-    bool active() const;
+    bool active(bool textFieldFocused = false) const;
 
     // True when the key is held back or dropped.
-    bool handleKey(const PosKeyPress &press);
+    bool handleKey(const PosKeyPress &press, bool textFieldFocused = false);
     int pendingCount() const { return int(m_pending.size()); }
 
 protected:
@@ -56,6 +60,7 @@ private:
     {
         int id = 0;
         std::function<bool()> shown;
+        bool fieldsKeepKeys = false;
     };
     std::vector<Card> m_cards;
     int m_nextCard = 1;

@@ -171,8 +171,17 @@ void PosRegisterInputState::start()
         return;
     m_started = true;
     QPointer<PosRegisterInputState> self(this);
-    // The opening-float card covers the register in place, not as an overlay.
-    m_floatCardId = PosMoneyScanGuard::instance()->addCard([self] { return self && self->floatCardShown(); });
+    // The opening-float card covers the register in place, not as an overlay;
+    // a surface opened over it takes its own keys.
+    PosMoneyScanGuard *guard = PosMoneyScanGuard::instance();
+    m_floatCardId = guard->addCard([self] {
+        return self && self->floatCardShown()
+               && !(PosOverlayPresenter::instance() && !PosOverlayPresenter::instance()->topContent().isEmpty());
+    });
+    // Under a dialog the wedge is off, so a scan there is refused aloud
+    // rather than lost; a field on the dialog takes what is typed into it.
+    m_dialogCardId = guard->addCard(
+        [self] { return self && !self->locked() && self->scannerSeesTheRegister() && dialogOverRegister(); }, true);
     PosKeyboardHandlers *keyboard = PosKeyboardHandlers::instance();
     m_scannerHandlerId = keyboard->addHandler([self](const PosKeyPress &press, bool textField) {
         return self && self->handleScannerKey(press, textField);
@@ -195,9 +204,11 @@ void PosRegisterInputState::dispose()
     if (m_clearHandlerId)
         keyboard->removeHandler(m_clearHandlerId);
     m_scannerHandlerId = m_clearHandlerId = 0;
-    if (m_floatCardId)
-        PosMoneyScanGuard::instance()->removeCard(m_floatCardId);
-    m_floatCardId = 0;
+    for (int *card : {&m_floatCardId, &m_dialogCardId}) {
+        if (*card)
+            PosMoneyScanGuard::instance()->removeCard(*card);
+        *card = 0;
+    }
     disconnect(m_broadcast);
     if (m_scan)
         m_scan->dispose();
@@ -247,11 +258,14 @@ bool PosRegisterInputState::handleScannerKey(const PosKeyPress &press, bool text
     return m_scan->handleKeyEvent(press, textFieldFocused);
 }
 
+bool PosRegisterInputState::scannerSeesTheRegister() const
+{
+    return !(m_shell && m_shell->setPinOpen()) && !(m_searchRoot && !m_searchRoot->isVisible());
+}
+
 bool PosRegisterInputState::scannerListens() const
 {
-    if (locked() || (m_shell && m_shell->setPinOpen()))
-        return false;
-    if (m_searchRoot && !m_searchRoot->isVisible())
+    if (locked() || !scannerSeesTheRegister())
         return false;
     // A dialog is a question or a form being answered: what is typed on it,
     // even at a scanner's pace with no field focused, is no sale. Sheets and

@@ -96,9 +96,12 @@ public:
     // Whether the register screen is the topmost thing (no sheet, dialog or page over it).
     bool registerOnTop() const;
     // Whether the wedge may read keys: also under a sheet or side panel and
-    // under the scan flow's own dialogs; never under any other dialog, a money
-    // surface (the float card among them), another screen or the lock.
+    // under the scan flow's own dialogs; never under any other dialog (where
+    // a scan is refused aloud), a money surface (the float card among them),
+    // another screen or the lock.
     bool scannerListens() const;
+    // Neither the set-PIN card nor another screen lies over the register.
+    bool scannerSeesTheRegister() const;
     // The card that opens the shift (its float) covers the register.
     bool floatCardShown() const;
     // The focus sits in a popup of the controls (menu, combo list, dialog).
@@ -123,6 +126,7 @@ private:
     int m_scannerHandlerId = 0;
     int m_clearHandlerId = 0;
     int m_floatCardId = 0;
+    int m_dialogCardId = 0;
     bool m_started = false;
     bool m_disposed = false;
     bool m_clearConfirmOpen = false;

@@ -14,6 +14,7 @@
 #include "providers/pos_category_bar_settings.h"
 #include "../pos_shell_fixture.h"
 #include "screens/cart/discount_dialog_state.h"
+#include "screens/cart/modifier_sheet.h"
 #include "screens/payment/cash_register_sheet.h"
 #include "screens/payment/sheet_await.h"
 #include "screens/printer_setup/printer_setup_screen.h"
@@ -448,9 +449,9 @@ private slots:
         QTRY_COMPARE(confirms.size(), 2);
     }
 
-    // A dialog over the register keeps Shift+Backspace, the bindings and a
-    // wedge scan with no field focused; a payment sheet keeps every key for
-    // the cashier.
+    // A dialog over the register keeps Shift+Backspace and the bindings,
+    // and refuses a scan aloud with no field focused; a payment sheet keeps
+    // every key for the cashier.
     void nothingOverTheRegister()
     {
         loadShell();
@@ -471,7 +472,7 @@ private slots:
         key(Qt::Key_F3);
         QTest::qWait(30);
         QCOMPARE(c().cart().size(), 1);
-        expectNoScan();
+        expectScanRefused();
         closeOverlays();
 
         CashRegisterRequest request;
@@ -496,6 +497,7 @@ private slots:
         QTest::addColumn<QString>("holder"); // the item given the focus
         QTest::addColumn<bool>("scans");
         QTest::newRow("printer setup") << "printer" << "printerSetupScreen" << false;
+        QTest::newRow("item options") << "options" << "modifierPanel" << false;
         QTest::newRow("scan to print, its field left") << "scanToPrint" << "scanToPrintDialog" << true;
         QTest::newRow("already printed") << "alreadyPrinted" << "receiptAlreadyPrintedDialog" << true;
         QTest::newRow("side panel") << "panel" << "" << true;
@@ -517,6 +519,8 @@ private slots:
             context.controller = &c();
             context.windowWidth = 1280;
             shown.emplace(PrinterSetupScreen::open(context));
+        } else if (surface == u"options") {
+            ModifierSheet::show(&c(), sale_fixture::menuLine(c(), 12).item);
         } else if (surface == u"scanToPrint") {
             asked.emplace(showPosScanToPrintDialog());
         } else if (surface == u"alreadyPrinted") {
@@ -537,10 +541,11 @@ private slots:
         if (scans) {
             expectScan();
         } else {
-            expectNoScan();
+            // A scan there is told, never lost in silence nor added behind.
+            expectScanRefused();
             // Digits a person types there, with Enter: no lookup, no "No menu item".
-            typeFast(QStringLiteral("50177"));
-            key(Qt::Key_Return);
+            toasts->toasts.clear();
+            typeAtPace(QStringLiteral("50177"), 120, true);
             QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
             QCOMPARE(c().cart().size(), 1);
             QCOMPARE(c().cart().first().quantity, 1);
@@ -581,6 +586,8 @@ private slots:
         QTest::newRow("opening float, no field") << "float" << "";
         QTest::newRow("close shift, no field") << "close" << "";
         QTest::newRow("discount, its field") << "discount" << "discountValue";
+        QTest::newRow("item options, the note") << "options" << "modifierNotes";
+        QTest::newRow("item options, no field") << "options" << "";
     }
     void moneyDialogsRefuseScans()
     {
@@ -594,7 +601,11 @@ private slots:
             closing.emplace(PosCloseShiftDialog::show(&c()));
         else if (dialog == u"discount")
             DiscountDialog::show(QStringLiteral("USD"), std::nullopt, 40, {});
-        const char *holderName = dialog == u"float" ? "shiftOpenOverlay" : dialog == u"close" ? "closeShiftDialog" : "";
+        else if (dialog == u"options")
+            ModifierSheet::show(&c(), sale_fixture::menuLine(c(), 12).item);
+        const char *holderName = dialog == u"float"   ? "shiftOpenOverlay"
+                                 : dialog == u"close" ? "closeShiftDialog"
+                                                      : "modifierPanel";
         QQuickItem *input = nullptr;
         if (field.isEmpty()) {
             QQuickItem *holder = nullptr;
@@ -606,6 +617,8 @@ private slots:
             QTRY_VERIFY((input = find(field)));
             if (dialog == u"discount") // the value field within its frame
                 input = input->property("input").value<QQuickItem *>();
+            if (dialog == u"options")
+                input->forceActiveFocus();
             QTRY_VERIFY(input->hasActiveFocus());
         }
         const QString before = input ? input->property("text").toString() : QString();
@@ -637,6 +650,37 @@ private slots:
         closeOverlays();
         if (closing)
             posWait(std::move(*closing));
+    }
+
+    // Tab and Shift+Tab go round the item's options, never to the header
+    // behind them (where Return would then open System Status).
+    void itemOptionsKeepTheTab()
+    {
+        loadShell();
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        ModifierSheet::show(&c(), sale_fixture::menuLine(c(), 12).item);
+        QQuickItem *panel = nullptr;
+        QTRY_VERIFY((panel = find(QStringLiteral("modifierPanel"))));
+        QQuickItem *sheet = panel->parentItem();
+        QTRY_VERIFY(sheet->hasActiveFocus());
+        const auto inSheet = [&] {
+            for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem())
+                if (item == sheet)
+                    return true;
+            return false;
+        };
+        QSet<QQuickItem *> visited;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QVERIFY2(inSheet(), qPrintable(window->activeFocusItem() ? window->activeFocusItem()->objectName() : "none"));
+            visited.insert(window->activeFocusItem());
+        }
+        QVERIFY(visited.size() >= 2); // it goes round, not stuck on one control
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+            QVERIFY(inSheet());
+        }
+        closeOverlays();
     }
 
     // A dialog opened over the float card (the printer, on a first start)
