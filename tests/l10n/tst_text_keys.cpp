@@ -24,7 +24,7 @@ const FamilyCount kFamilies[] = {
     {"waiter", 175, 163, 12},
     {"orders", 69, 52, 17},
     {"kitchen", 61, 0, 61},
-    {"cart", 46, 30, 16},
+    {"cart", 58, 30, 28},
     {"pay", 43, 35, 8},
     {"printer", 41, 34, 7},
     {"shift", 38, 36, 2},
@@ -90,6 +90,12 @@ const Placeholders kPlaceholders[] = {
     {"cartItemCount", "count"},
     {"cartItemCountPlural", "count"},
     {"cartTableNamed", "name"},
+    {"cartChargedOtherAmount", "charged,shown"},
+    {"cartChargedOtherChange", "change"},
+    {"cartLineGone", "name"},
+    {"cartLineOptionOff", "name,option"},
+    {"cartPriceChangeLine", "quantity,name,before,after"},
+    {"cartPricesTotalNow", "total"},
     {"discountOffSubtotal", "amount"},
     {"lockSignedInAs", "name"},
     {"lockWelcomeBackNamed", "name"},
@@ -313,8 +319,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1211));
-    QCOMPARE(kPosTextKeyCount, 1211);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1223));
+    QCOMPARE(kPosTextKeyCount, 1223);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -330,7 +336,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 512);
+    QCOMPARE(int(keys.size()) - getters, 524);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -345,7 +351,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 168);
+    QCOMPARE(expected.size(), 174);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

@@ -161,6 +161,7 @@ const Scene scenes[] = {
     {"CartSummaryBar", 390, 200},
     {"CartModifier", 1024, 800},
     {"CartModifierPhone", 390, 844},
+    {"CartModifierOptionOff", 1024, 800},
     {"CartDiscount", 1024, 860},
     {"CartDiscountNew", 390, 844},
     {"CartDiscountSign", 390, 844},
