@@ -65,6 +65,7 @@ const Scene scenes[] = {
     {"dialog-confirm", 1024, 700},
     {"dialog-confirm-destructive", 1024, 700},
     {"dialog-confirm-narrow", 380, 640},
+    {"dialog-confirm-prices", 1024, 700},
     {"dialog-cancel-order", 1024, 860},
     {"dialog-mark-paid", 1024, 700},
     {"dialog-fullscreen", 600, 800},
