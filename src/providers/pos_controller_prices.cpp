@@ -8,9 +8,16 @@
 #include <cmath>
 
 #include "l10n/pos_translation_store.h"
+#include "services/pos_time_limit.h"
 #include "utils/totals.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// A server that takes the request and never answers holds up no sale longer
+// than this; the sale then goes as it would without the check.
+constexpr auto priceCheckLimit = 5s;
 
 const ModifierOption *menuOption(const MenuItem &item, qint64 optionId)
 {
@@ -187,7 +194,9 @@ QCoro::Task<PosController::CartPriceReview> PosController::reviewCartPrices()
         const BusyHold hold(this);
         try {
             // A changed revision reloads the menu, which reprices the ticket.
-            co_await reloadIfRevisionsChanged();
+            QCoro::Task<void> checking = posWithTimeLimit(reloadIfRevisionsChanged(), priceCheckLimit,
+                                                          QStringLiteral("The menu check timed out."));
+            co_await std::move(checking);
         } catch (...) {
             // Not answered: the ticket stands at the menu in hand, as a sale offline does.
         }

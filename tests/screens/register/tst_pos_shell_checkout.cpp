@@ -204,6 +204,26 @@ private slots:
         QVERIFY(s.toasts.errors().isEmpty());
     }
 
+    // A server that takes the check and never answers holds the sale up
+    // only a few seconds (real time): it then goes at the prices shown.
+    void unansweredPriceCheckHoldsNoSale()
+    {
+        ShellRig s;
+        signInWithQuietPoll(s);
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        s.rig.server.setReply("GET", syncPath, FakeReply::unanswered());
+        answerOrder(s, serverOrder(8, "A-8", {{"total", 6}}));
+
+        QElapsedTimer took;
+        took.start();
+        posWait(shell.onPay("card"));
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), 1);
+        QVERIFY(s.c().cart().isEmpty());
+        QVERIFY(took.elapsed() < 15000);
+        QVERIFY(s.n->confirms.isEmpty());
+    }
+
     // A payment sheet that stood open through the change: its tender and
     // change were worked out from the old total, so nothing is charged and
     // the sheet opens again at the new one.
