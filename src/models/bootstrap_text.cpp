@@ -462,6 +462,7 @@ private:
             ModifierOption o;
             QJsonValue id;
             QJsonValue adjustment;
+            QJsonValue available;
             bool named = false;
             quint32 seen = 0;
             m_reader.forEachMember([&](QByteArrayView key) {
@@ -472,12 +473,14 @@ private:
                         named = true;
                     })
                     .on("price_adjustment", [&] { adjustment = m_reader.readLooseValue(); })
+                    .on("is_available", [&] { available = m_reader.readLooseValue(); })
                     .orSkip();
             });
             if (!named)
                 refuse();
             o.id = parseJsonInt(id);
             o.priceAdjustment = parseJsonDouble(adjustment);
+            o.isAvailable = parseJsonBool(available, true);
             out.append(std::move(o));
         });
     }

@@ -40,6 +40,16 @@ struct CartLine
     bool sameLineAs(const CartLine &other) const;
 };
 
+// A ticket line whose unit price moved since the cashier last saw it.
+struct CartPriceChange
+{
+    quint64 cartIdentity = 0; // the line in the cart
+    QString name;
+    qint64 quantity = 1;
+    double before = 0.0;
+    double after = 0.0;
+};
+
 // A whole-cart discount.
 struct CartDiscount
 {

@@ -256,6 +256,7 @@ ModifierOption ModifierOption::fromJson(const QJsonObject &object)
     o.id = parseJsonInt(object.value(u"id"));
     o.name = json::requireText(object, QStringLiteral("name"));
     o.priceAdjustment = parseJsonDouble(object.value(u"price_adjustment"));
+    o.isAvailable = parseJsonBool(object.value(u"is_available"), true);
     return o;
 }
 

@@ -67,6 +67,7 @@ struct ModifierOption
     qint64 id = 0;
     QString name;
     double priceAdjustment = 0.0; // added to the unit price
+    bool isAvailable = true; // switched off in the back office: shown, never sold
 
     static ModifierOption fromJson(const QJsonObject &object);
 

@@ -221,6 +221,9 @@ signals:
     // Sent, synchronously, just before the cart is sent, held or placed:
     // edits still waiting to land in it (a note being typed) land now.
     void pendingCartEditsWanted();
+    // A resumed held ticket is priced other than when it was held:
+    // takeCartPriceChanges() names the lines.
+    void resumedTicketRepriced();
 
     // --- permissions, work mode, location and terminal (access) ---
 public:
@@ -687,7 +690,31 @@ public:
     // The cart as the customer displays and the server's display mirror get it.
     QJsonObject customerDisplayCart() const;
 
+    // Prices between the menu read and the payment. The ticket follows the
+    // menu: every fresh menu reprices its lines, and the lines whose price
+    // moved wait here until the cashier is told.
+    struct CartPriceReview
+    {
+        QList<CartPriceChange> changes; // not yet told
+        QStringList refusals;           // lines that cannot be sold, each named
+    };
+    // Reads the menu afresh when the server answers (its revisions), reprices
+    // the ticket and tells what moved. Never throws; charges nothing.
+    QCoro::Task<CartPriceReview> reviewCartPrices();
+    // The lines repriced and not yet told, as they stand now; taking them forgets them.
+    QList<CartPriceChange> takeCartPriceChanges();
+    // Lines the menu no longer sells as they are (item, size or option gone,
+    // an option switched off), one text each naming the line.
+    QStringList cartLineRefusals() const;
+
 private:
+    // Brings every line the menu still sells to the menu's prices.
+    void repriceCartFromMenu();
+    // The line as the menu sells it now; none when its item, size or an option
+    // is gone or the option is switched off.
+    std::optional<CartLine> lineAsMenuSellsIt(const CartLine &line, const QHash<qint64, const MenuItem *> &menu) const;
+    QHash<qint64, const MenuItem *> menuItemsOfCart(const MenuItemView &items) const;
+    void notePriceChange(quint64 from, const CartLine &line, double before, double after);
     void markCartChanged();
     void scheduleDisplaySync();
     // Shows the cart on the displays and, with syncServer, mirrors it to the
@@ -804,6 +831,7 @@ private:
     void keepTicketWithItsLocation(const PosSession &from, const PosSession &to);
     // Trades the ticket on the register for that one, field by field.
     void swapTicket(TicketAside &other);
+    QList<CartPriceChange> m_untoldPriceChanges;
     int m_cartRevision = 0;
     int m_cartRevealRevision = 0;
     std::optional<int> m_cartRevealIndex;
@@ -924,6 +952,8 @@ private:
     void applyResumeCartAndForm(const QList<QJsonObject> &rows, const QJsonValue &discount,
                                 const QJsonObject &form);
     CartLine cartLineFromResumePayload(const QJsonObject &row) const;
+    // Resume rows completed with the name and unit price of their order line where they lack them.
+    static QList<QJsonObject> withOrderLineNames(QList<QJsonObject> rows, const QJsonValue &orderItems);
     // A ticket held on this device, read as the waiter's floor reads an order.
     QJsonObject deviceHeldFloorRow(QJsonObject row) const;
     QCoro::Task<void> resumeLocalHeldOrder(QString localUuid);

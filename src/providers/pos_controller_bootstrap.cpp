@@ -102,6 +102,8 @@ QCoro::Task<void> PosController::loadBootstrap()
         applyAppUpdate(m_bootstrap->appUpdate, false);
         ensureOrderTypeAllowed();
         refreshSelectedTerminalFromBootstrap();
+        // The ticket follows the menu; the cashier hears of it before paying.
+        repriceCartFromMenu();
     } catch (const PosApiException &error) {
         const std::optional<int> status = error.statusCode();
         if (status == 401 || status == 403)
@@ -396,6 +398,7 @@ QJsonObject PosController::menuItemToJson(const MenuItem &item)
                 {QStringLiteral("id"), option.id},
                 {QStringLiteral("name"), option.name},
                 {QStringLiteral("price_adjustment"), option.priceAdjustment},
+                {QStringLiteral("is_available"), option.isAvailable},
             });
         }
         modifiers.append(QJsonObject{

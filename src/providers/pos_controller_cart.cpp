@@ -50,6 +50,11 @@ int PosController::storeCartLine(int index, CartLine line)
         m_cart.append(std::move(line));
         return int(m_cart.size() - 1);
     }
+    // A price change not yet told stays with its line through a new quantity or note.
+    for (CartPriceChange &change : m_untoldPriceChanges) {
+        if (change.cartIdentity == m_cart.at(index).cartIdentity)
+            change.cartIdentity = line.cartIdentity;
+    }
     m_cart[index] = std::move(line);
     return index;
 }
@@ -69,6 +74,7 @@ void PosController::markCartChanged()
         seen.insert(m_cart.at(i).cartIdentity);
     }
     m_cartLineJson.removeIf([&seen](const auto &entry) { return !seen.contains(entry.key()); });
+    m_untoldPriceChanges.removeIf([&seen](const CartPriceChange &change) { return !seen.contains(change.cartIdentity); });
 }
 
 void PosController::revealCartLine(std::optional<int> index)
@@ -83,6 +89,13 @@ void PosController::addToCart(const CartLine &line)
     if (line.unitPrice() < 0) {
         qWarning() << "Refused a cart line priced below zero:" << line.item.id;
         return;
+    }
+    // An option switched off in the back office never reaches the kitchen.
+    for (const ModifierOption &option : line.modifiers) {
+        if (!option.isAvailable) {
+            qWarning() << "Refused a cart line with an option switched off:" << line.item.id << option.id;
+            return;
+        }
     }
     int index = -1;
     for (qsizetype i = 0; i < m_cart.size(); ++i) {

@@ -211,6 +211,39 @@ void PosController::forgetParkedPayment()
 
 // --- opening a held ticket ---
 
+QList<QJsonObject> PosController::withOrderLineNames(QList<QJsonObject> rows, const QJsonValue &orderItems)
+{
+    // A server that gives back the lines as they were sent (no name, no
+    // price) has them on the order: each row takes those of the first order
+    // line of its item and size not taken yet.
+    QList<QJsonObject> lines = json::objectElements(orderItems);
+    QList<bool> taken(lines.size(), false);
+    for (QJsonObject &row : rows) {
+        const bool named = row.value(QStringLiteral("menu_item_name")).isString();
+        const bool priced = !json::isAbsent(row.value(QStringLiteral("unit_price")));
+        if (named && priced)
+            continue;
+        const qint64 itemId = parseJsonInt(row.value(QStringLiteral("menu_item_id")));
+        const std::optional<qint64> variantId = parseJsonIntOrNull(row.value(QStringLiteral("variant_id")));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QJsonObject &line = lines.at(i);
+            if (taken.at(i) || parseJsonInt(line.value(QStringLiteral("menu_item_id"))) != itemId
+                || parseJsonIntOrNull(line.value(QStringLiteral("variant_id"))) != variantId)
+                continue;
+            taken[i] = true;
+            QJsonValue lineName = line.value(QStringLiteral("menu_item_name"));
+            if (!lineName.isString())
+                lineName = line.value(QStringLiteral("name"));
+            if (!named && lineName.isString())
+                row.insert(QStringLiteral("menu_item_name"), lineName);
+            if (!priced && !json::isAbsent(line.value(QStringLiteral("unit_price"))))
+                row.insert(QStringLiteral("unit_price"), line.value(QStringLiteral("unit_price")));
+            break;
+        }
+    }
+    return rows;
+}
+
 QCoro::Task<void> PosController::resumeHeldOrder(std::optional<QString> localUuid, std::optional<qint64> orderId)
 {
     if (localUuid && !localUuid->isEmpty()) {
@@ -234,7 +267,8 @@ QCoro::Task<void> PosController::resumeHeldOrder(std::optional<QString> localUui
     if (json::textFormOr(form.value(QStringLiteral("customer_name"))).trimmed().isEmpty()
         && !json::textFormOr(order.value(QStringLiteral("customer_name"))).trimmed().isEmpty())
         form.insert(QStringLiteral("customer_name"), order.value(QStringLiteral("customer_name")));
-    const QList<QJsonObject> rows = json::objectElements(reply.value(QStringLiteral("cart")));
+    const QList<QJsonObject> rows =
+        withOrderLineNames(json::objectElements(reply.value(QStringLiteral("cart"))), order.value(QStringLiteral("items")));
     applyResumeCartAndForm(rows, reply.value(QStringLiteral("discount")), form);
     m_openOrderId = *orderId;
     m_openOrderNumber = json::textForm(order.value(QStringLiteral("order_number")));
@@ -255,6 +289,8 @@ QCoro::Task<void> PosController::resumeHeldOrder(std::optional<QString> localUui
     scheduleDisplaySync();
     runDetached(refreshHeldOrderCount());
     notify();
+    if (!m_untoldPriceChanges.isEmpty())
+        emit resumedTicketRepriced();
 }
 
 QCoro::Task<void> PosController::resumeLocalHeldOrder(QString localUuid)
@@ -284,6 +320,8 @@ QCoro::Task<void> PosController::resumeLocalHeldOrder(QString localUuid)
     scheduleDisplaySync();
     runDetached(refreshHeldOrderCount());
     notify();
+    if (!m_untoldPriceChanges.isEmpty())
+        emit resumedTicketRepriced();
 }
 
 void PosController::applyResumeCartAndForm(const QList<QJsonObject> &rows, const QJsonValue &discount,
@@ -297,6 +335,16 @@ void PosController::applyResumeCartAndForm(const QList<QJsonObject> &rows, const
     // The ticket replaces the whole open ticket, lines already sent included.
     m_waiterSentLines = {};
     markCartChanged();
+    // The price each line was held at against the menu's now; a line the
+    // menu no longer has keeps its own.
+    m_untoldPriceChanges.clear();
+    const MenuItemView items = flatItems();
+    const QHash<qint64, const MenuItem *> menu = menuItemsOfCart(items);
+    for (qsizetype i = 0; i < rows.size() && i < m_cart.size(); ++i) {
+        const QJsonValue held = rows.at(i).value(QStringLiteral("unit_price"));
+        if (!json::isAbsent(held) && menu.contains(m_cart.at(i).item.id))
+            notePriceChange(0, m_cart.at(i), parseJsonDouble(held), m_cart.at(i).unitPrice());
+    }
 
     const QJsonValue type = form.value(QStringLiteral("type"));
     if (type.isString() && !type.toString().isEmpty())
@@ -375,10 +423,17 @@ CartLine PosController::cartLineFromResumePayload(const QJsonObject &row) const
     }
 
     if (!item) {
+        // The stored unit price holds the options already: the line keeps the
+        // price it was held at.
+        double base = unitPrice;
+        for (const ModifierOption &option : options)
+            base -= option.priceAdjustment;
+        if (variant)
+            variant->price = base;
         MenuItem placeholder;
         placeholder.id = itemId;
         placeholder.name = name.isString() ? name.toString() : QStringLiteral("Item");
-        placeholder.price = unitPrice;
+        placeholder.price = base;
         if (variant)
             placeholder.variants = {*variant};
         item = placeholder;

@@ -24,6 +24,8 @@ GridLayout {
 
     PosDialogButton {
         objectName: "footerCancel"
+        // A notice with nothing to decline has no cancel.
+        visible: root.cancelLabel.length > 0
         kind: "outlined"
         text: root.cancelLabel
         Layout.fillWidth: true

@@ -75,7 +75,8 @@ void TestBootstrapText::readsAsTheDocumentDoes_data()
         "schedule": {"mode": "scheduled", "is_live_now": false, "hidden_reason": null},
         "variants": [{"id": 1, "name": "Small", "price": 3}, {"id": 2, "name": "Large", "price": "5.5", "sku": "L"}],
         "modifiers": [{"id": 4, "name": "Spice", "is_required": true, "min_selections": 1, "max_selections": 2,
-                       "options": [{"id": 5, "name": "Hot", "price_adjustment": 0.5}, "x", {"id": 6, "name": "Mild"}]}]})";
+                       "options": [{"id": 5, "name": "Hot", "price_adjustment": 0.5}, "x", {"id": 6, "name": "Mild"},
+                                   {"id": 7, "name": "Ghee", "is_available": false}]}]})";
     QTest::newRow("full item, popular too")
         << boot(R"("categories": [)" + category(full) + R"(], "popular_items": [)" + full + "]") << true;
     QTest::newRow("escapes, braces and quotes inside strings")

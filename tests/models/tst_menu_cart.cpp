@@ -90,7 +90,8 @@ private slots:
             "'order_type_surcharges':{'pickup':[]},"
             "'variants':[3,{'id':2,'name':'Large','price':4.5,'barcode':null,'sku':' L-1 '}],"
             "'modifiers':[{'id':9,'name':'Milk','is_required':'true','max_selections':'2',"
-            "'options':[1,{'id':11,'name':'Oat','price_adjustment':'0.5'}]}]}"));
+            "'options':[1,{'id':11,'name':'Oat','price_adjustment':'0.5'},"
+            "{'id':12,'name':'Soy','is_available':false},{'id':13,'name':'Rice','is_available':'0'}]}]}"));
         QCOMPARE(m.id, qint64(7));
         QCOMPARE(m.price, 3.5);
         QCOMPARE(m.barcode, std::optional<QString>("12345"));
@@ -111,8 +112,12 @@ private slots:
         QVERIFY(mod.isRequired);
         QCOMPARE(mod.minSelections, qint64(0));
         QCOMPARE(mod.maxSelections, std::optional<qint64>(2));
-        QCOMPARE(mod.options.size(), 1);
+        QCOMPARE(mod.options.size(), 3);
         QCOMPARE(mod.options[0].priceAdjustment, 0.5);
+        // Switched off in the back office; absent reads as on.
+        QVERIFY(mod.options[0].isAvailable);
+        QVERIFY(!mod.options[1].isAvailable);
+        QVERIFY(!mod.options[2].isAvailable);
         QCOMPARE(MenuModifier::fromJson(obj("{'name':'M'}")).maxSelections, std::optional<qint64>());
         QVERIFY(m.hasOptions());
         QVERIFY(!MenuItem::fromJson(obj("{'variants':[],'modifiers':null}")).hasOptions());

@@ -1,5 +1,7 @@
 #include "pos_controller_sale_helpers.h"
 
+#include <QSignalSpy>
+
 #include "services/offline/local_held_order_store.h"
 #include "services/offline/pending_order_store.h"
 #include "utils/pos_errors.h"
@@ -62,6 +64,8 @@ private slots:
     void resumeLabelsServerTicket_data();
     void resumeLabelsServerTicket();
     void resumeRowsRebuildLines();
+    void ticketFollowsTheMenuAndSaysWhatMoved();
+    void resumedAtOtherPricesNamesItsLines();
     void parkedPaymentState_data();
     void parkedPaymentState();
     void discardClearsOnlyTheOpenTicket();
@@ -309,6 +313,126 @@ void TestPosControllerHeld::resumeRowsRebuildLines()
     QVERIFY(!c.orderNotes());
     QVERIFY(c.discount());
     QCOMPARE(c.discount()->value, 10.0);
+}
+
+namespace {
+
+// The menu of the sale helpers with Naan at another price and Mint switched off.
+QJsonObject menuWithNaanAt(double price, bool mintOn = true)
+{
+    QJsonObject boot = menuBootstrap();
+    QJsonArray categories = boot.value("categories").toArray();
+    QJsonObject mains = categories.at(0).toObject();
+    QJsonArray items = mains.value("menu_items").toArray();
+    QJsonObject lassi = items.at(1).toObject();
+    QJsonArray groups = lassi.value("modifiers").toArray();
+    QJsonObject extras = groups.at(0).toObject();
+    QJsonArray options = extras.value("options").toArray();
+    QJsonObject mint = options.at(0).toObject();
+    mint.insert("is_available", mintOn);
+    options.replace(0, mint);
+    extras.insert("options", options);
+    groups.replace(0, extras);
+    lassi.insert("modifiers", groups);
+    items.replace(1, lassi);
+    items.replace(2, QJsonObject{{"id", 13}, {"name", "Naan"}, {"price", price}});
+    mains.insert("menu_items", items);
+    categories.replace(0, mains);
+    boot.insert("categories", categories);
+    return boot;
+}
+
+} // namespace
+
+void TestPosControllerHeld::ticketFollowsTheMenuAndSaysWhatMoved()
+{
+    Rig rig;
+    signInWithMenu(rig);
+    PosController &c = *rig.controller;
+    c.addToCart(menuLine(c, 13, std::nullopt, {}, 3));
+    c.addToCart(menuLine(c, 12, std::nullopt, {31}));
+    QCOMPARE(c.cartSubtotal(), 10.5);
+
+    // A new menu reprices the ticket at once; the cashier is told once.
+    rig.answerBootstrap(menuWithNaanAt(2.5, false));
+    posWait(c.refreshBootstrap());
+    QCOMPARE(c.cart().at(0).unitPrice(), 2.5);
+    QCOMPARE(c.cartSubtotal(), 12.0);
+    // A quantity changed before the cashier heard keeps the change with its line.
+    c.updateCartQty(c.cart().at(0), 4);
+    const QList<CartPriceChange> told = c.takeCartPriceChanges();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().name, QString("Naan"));
+    QCOMPARE(told.first().quantity, qint64(4));
+    QCOMPARE(told.first().before, 2.0);
+    QCOMPARE(told.first().after, 2.5);
+    QVERIFY(c.takeCartPriceChanges().isEmpty());
+
+    // The Lassi keeps the Mint it was sold with, and paying it is refused by name;
+    // a new line with the switched-off option never gets in.
+    QCOMPARE(c.cart().at(1).modifiers.first().name, QString("Mint"));
+    QCOMPARE(c.cartLineRefusals(),
+             QStringList{"Lassi: Mint is no longer offered. Remove the line to take the payment."});
+    c.addToCart(menuLine(c, 12, std::nullopt, {31, 32}));
+    QCOMPARE(c.cart().size(), 2);
+
+    // Up and back down before anyone looked: nothing to tell.
+    rig.answerBootstrap(menuWithNaanAt(3, true));
+    posWait(c.refreshBootstrap());
+    rig.answerBootstrap(menuWithNaanAt(2.5, true));
+    posWait(c.refreshBootstrap());
+    QVERIFY(c.takeCartPriceChanges().isEmpty());
+    QVERIFY(c.cartLineRefusals().isEmpty());
+}
+
+void TestPosControllerHeld::resumedAtOtherPricesNamesItsLines()
+{
+    Rig rig;
+    signInWithMenu(rig);
+    PosController &c = *rig.controller;
+    QSignalSpy repriced(&c, &PosController::resumedTicketRepriced);
+    // The rows as the register sent them; the names and prices are on the order's lines.
+    const QJsonObject order{{"id", 9},
+                            {"order_number", "A-9"},
+                            {"items", QJsonArray{QJsonObject{{"menu_item_id", 13}, {"name", "Naan"}, {"unit_price", 1.5}},
+                                                 QJsonObject{{"menu_item_id", 77}, {"name", "Hummus & Pita"},
+                                                             {"unit_price", 7}},
+                                                 QJsonObject{{"menu_item_id", 12}, {"name", "Lassi"},
+                                                             {"unit_price", 4.5}}}}};
+    answerResume(rig, 9, order,
+                 QJsonArray{QJsonObject{{"menu_item_id", 13}, {"quantity", 2}},
+                            QJsonObject{{"menu_item_id", 77}, {"quantity", 1}},
+                            QJsonObject{{"menu_item_id", 12}, {"quantity", 1},
+                                        {"modifiers", QJsonArray{QJsonObject{{"modifier_option_id", 31}}}}}});
+    posWait(c.resumeHeldOrder(std::nullopt, 9));
+
+    QCOMPARE(repriced.size(), 1);
+    // Gone from the menu: its own name and price on screen, not "Item $0.00".
+    QCOMPARE(c.cart().at(1).displayName(), QString("Hummus & Pita"));
+    QCOMPARE(c.cart().at(1).lineTotal(), 7.0);
+    const QList<CartPriceChange> told = c.takeCartPriceChanges();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().name, QString("Naan"));
+    QCOMPARE(told.first().quantity, qint64(2));
+    QCOMPARE(told.first().before, 1.5);
+    QCOMPARE(told.first().after, 2.0);
+    QCOMPARE(c.cartLineRefusals(),
+             QStringList{"Hummus & Pita is no longer on the menu. Remove it from the ticket to take the payment."});
+
+    // A ticket held on this device keeps the price of a line whose options
+    // are gone with its item.
+    CartLine gone;
+    gone.item.id = 88;
+    gone.item.name = QStringLiteral("Old special");
+    gone.item.price = 6;
+    gone.modifiers = {option(5, QStringLiteral("Extra"), 1.5)};
+    gone.quantity = 2;
+    const LocalHeldOrder held =
+        posWait(LocalHeldOrderStore::create(9, QList<CartLine>{gone}, QStringLiteral("dine_in")));
+    posWait(c.resumeHeldOrder(held.localUuid, std::nullopt));
+    QCOMPARE(c.cart().size(), 1);
+    QCOMPARE(c.cart().first().unitPrice(), 7.5);
+    QCOMPARE(repriced.size(), 1);
 }
 
 void TestPosControllerHeld::parkedPaymentState_data()

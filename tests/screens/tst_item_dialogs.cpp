@@ -81,6 +81,7 @@ private slots:
     void dialogsLoadClean_data();
     void dialogsLoadClean();
     void modifierKeyboardInsetLiftsTheSheet();
+    void switchedOffOptionIsShownNotTaken();
 
 private:
     std::unique_ptr<Rig> rig;
@@ -549,6 +550,38 @@ void TestItemDialogs::modifierKeyboardInsetLiftsTheSheet()
     QCOMPARE(modifier.selectedVariant()->id, 1);
     tap(find("addToTicket"));
     QCOMPARE(c.cartLineCount(), 0); // the required crust is missing
+}
+
+// An option switched off in the back office is marked as such and never
+// reaches a line, by a tap or otherwise.
+void TestItemDialogs::switchedOffOptionIsShownNotTaken()
+{
+    PosController &c = rig->make();
+    MenuItem item = pizza();
+    item.modifiers[0].options[0].isAvailable = false; // topping A, +30
+    ModifierSheetState modifier(item, &c);
+    const QVariantList cards = modifier.sections().at(1).toMap().value("cards").toList();
+    QCOMPARE(cards.at(0).toMap().value("unavailable"), QVariant(true));
+    QCOMPARE(cards.at(1).toMap().value("unavailable"), QVariant(false));
+
+    engine->rootContext()->setContextProperty("modifierState", &modifier);
+    QVERIFY(load("import \"qrc:/screens/cart\"\nModifierSheet { state: modifierState }", QSize(1024, 1600)));
+    tap(find("card_101"));
+    modifier.toggleOption(10, 101);
+    QVERIFY(modifier.selectedFor(10).isEmpty());
+    tap(find("card_102"));
+    tap(find("card_201"));
+    QVERIFY(modifier.addToCart());
+    QCOMPARE(c.cartLineCount(), 1);
+    QCOMPARE(c.cart().first().modifiers.size(), 2);
+    QCOMPARE(c.cart().first().unitPrice(), 190.0);
+
+    // Nor does a line built elsewhere with it get in.
+    CartLine line = modifier.buildLine();
+    line.modifiers.append(item.modifiers[0].options[0]);
+    c.addToCart(line);
+    QCOMPARE(c.cartLineCount(), 1);
+    QCOMPARE(c.cart().first().quantity, 1);
 }
 
 QTEST_MAIN(TestItemDialogs)

@@ -932,6 +932,8 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
             }
             if (!option)
                 return invalid(itemsKey, QStringLiteral("The selected option for %1 is invalid.").arg(item.name));
+            if (!option->isAvailable)
+                return invalid(itemsKey, QStringLiteral("%1 for %2 is not available.").arg(option->name, item.name));
             ++perGroup[group->id];
             unitPrice += option->priceAdjustment;
             chosen.append(QJsonObject{{"modifier_option_id", option->id},

@@ -147,6 +147,17 @@ void fillTicket(PosController &c, const QString &scene)
 
 QObject *makeState(const QString &scene)
 {
+    if (scene == u"CartModifierOptionOff") {
+        // Bacon switched off in the back office: marked, and not taken.
+        MenuItem burger = demoItem(207);
+        for (MenuModifier &group : burger.modifiers)
+            for (ModifierOption &option : group.options)
+                option.isAvailable = option.id != 5022;
+        auto *state = new ModifierSheetState(burger, galleryRegisterController());
+        state->toggleOption(502, 5021);
+        state->toggleOption(502, 5022);
+        return state;
+    }
     if (scene.startsWith(QLatin1String("CartModifier"))) {
         auto *state = new ModifierSheetState(demoItem(104), galleryRegisterController());
         state->selectVariant(1042);

@@ -27,6 +27,9 @@ ModifierSectionFrame {
                 id: card
                 required property var modelData
                 objectName: "card_" + modelData.id
+                // Switched off in the back office: marked as a switched-off item is, and not taken.
+                readonly property bool unavailable: modelData.unavailable === true
+                opacity: unavailable ? 0.6 : 1
                 width: grid.cardWidth
                 height: Math.max(56, cardLabel.implicitHeight + 24)
                 radius: 12
@@ -63,6 +66,7 @@ ModifierSectionFrame {
                     anchors.verticalCenter: parent.verticalCenter
                     text: card.modelData.label
                     font.weight: card.modelData.chosen ? Font.Bold : Font.Medium
+                    font.strikeout: card.unavailable
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -72,12 +76,17 @@ ModifierSectionFrame {
                     anchors.right: parent.right
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    text: card.modelData.price
+                    text: card.unavailable ? L10n.posText("menuNotAvailableBadge", "Not available", L10n.revision)
+                                           : card.modelData.price
                     font.pixelSize: 12
                     font.weight: Font.Bold
-                    color: Theme.inkMuted
+                    color: card.unavailable ? (Theme.dark ? "#F87171" : "#B83232") : Theme.inkMuted
                 }
-                MouseArea { anchors.fill: parent; onClicked: root.cardTapped(card.modelData.id) }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !card.unavailable
+                    onClicked: root.cardTapped(card.modelData.id)
+                }
             }
         }
     }

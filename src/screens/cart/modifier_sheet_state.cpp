@@ -129,7 +129,8 @@ QVariantList ModifierSheetState::sections() const
             cards << QVariantMap{{QStringLiteral("id"), option.id},
                                  {QStringLiteral("label"), option.name},
                                  {QStringLiteral("price"), priceTag(code, option.priceAdjustment)},
-                                 {QStringLiteral("chosen"), isChosen}};
+                                 {QStringLiteral("chosen"), isChosen},
+                                 {QStringLiteral("unavailable"), !option.isAvailable}};
         }
         QString counter;
         const bool showCounter = group.maxSelections && *group.maxSelections >= 2
@@ -227,7 +228,8 @@ void ModifierSheetState::toggleOption(qint64 groupId, qint64 optionId)
     for (const ModifierOption &o : group->options)
         if (o.id == optionId)
             option = &o;
-    if (!option)
+    // Switched off in the back office: shown so the cashier can say so, never sold.
+    if (!option || !option->isAvailable)
         return;
     QList<ModifierOption> list = selectedFor(groupId);
     int at = -1;

@@ -114,6 +114,13 @@ void PosShellState::park()
 
 QCoro::Task<void> PosShellState::onPay(QString method)
 {
+    if (!m_controller || m_controller->cart().isEmpty() || m_controller->busy())
+        co_return;
+    QPointer<PosShellState> self(this);
+    // No money is taken at prices the cashier has not seen.
+    const bool pricesHold = co_await ticketPricesHold();
+    if (!self || !pricesHold)
+        co_return;
     PosController *controller = m_controller;
     if (!controller || controller->cart().isEmpty() || controller->busy())
         co_return;
@@ -143,7 +150,6 @@ QCoro::Task<void> PosShellState::onPay(QString method)
     }
 
     CollectPaymentCartRequest sheet;
-    QPointer<PosShellState> self(this);
     sheet.createOrder = [self, request]() { return createSplitTicketFor(self, request); };
     sheet.currency = currency;
     sheet.offline = controller->isOffline();
@@ -175,7 +181,7 @@ QCoro::Task<void> PosShellState::onPay(QString method)
         co_return;
     }
     if (const PaymentSubmission *submission = std::get_if<PaymentSubmission>(&result)) {
-        co_await self->submitCartPayment(*submission, request->splitTicket);
+        co_await self->submitCartPayment(*submission, request->splitTicket, true);
         co_return;
     }
     // Closed without paying everything: a ticket the callback made stays open on the server.
@@ -262,11 +268,25 @@ QCoro::Task<void> PosShellState::payCartDirect(QString method)
     co_await submitCartPayment(submission);
 }
 
-QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission, std::optional<QJsonObject> splitTicket)
+QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission, std::optional<QJsonObject> splitTicket,
+                                                  bool recheckPrices)
 {
     QPointer<PosController> controller = m_controller;
     if (!controller)
         co_return;
+    if (recheckPrices && !splitTicket) {
+        // The sheet may have stood open through a menu change: its tender and
+        // change were worked out from the old total, so it opens again.
+        const double dueShown = controller->cartAmountDue();
+        QPointer<PosShellState> self(this);
+        const bool pricesHold = co_await ticketPricesHold();
+        if (!self || !controller || !pricesHold)
+            co_return;
+        if (std::abs(controller->cartAmountDue() - dueShown) >= 0.005) {
+            co_await self->onPay(QStringLiteral("more"));
+            co_return;
+        }
+    }
     if (splitTicket) {
         const qint64 id = splitTicketId(*splitTicket).value_or(0);
         if (id >= 1) {
@@ -291,6 +311,8 @@ QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission,
 
     // The placement empties the cart: the success screen shows what was due before it.
     const double totalBefore = controller->cartTotal();
+    const double dueShown = controller->cartAmountDue();
+    const bool nothingPaidBefore = controller->amountPaid() < 0.001;
     QPointer<PosShellState> self(this);
     try {
         const PlacedPosOrder order =
@@ -303,8 +325,12 @@ QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission,
         }
         const std::optional<PendingOrder> offlineSale = controller->lastOfflineSale();
         const bool cash = isCash(submission.method);
+        const bool chargedHere = !offlineSale && nothingPaidBefore;
         if (cash)
-            CustomerDisplayBroker::instance().showCashPaymentSuccess(order.orderNumber, totalBefore);
+            CustomerDisplayBroker::instance().showCashPaymentSuccess(
+                order.orderNumber, chargedHere ? order.total.value_or(totalBefore) : totalBefore);
+        if (chargedHere)
+            self->tellChargedAmount(order, dueShown, submission);
         self->closeCart();
         controller->showCashierPlacedNotice(order.id >= 1 ? std::optional<qint64>(order.id) : std::nullopt,
                                             order.orderNumber);

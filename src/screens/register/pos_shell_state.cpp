@@ -42,10 +42,13 @@ void PosShellState::setController(PosController *controller)
     if (m_controller == controller)
         return;
     disconnect(m_controllerConnection);
+    disconnect(m_repricedConnection);
     m_controller = controller;
     if (controller) {
         m_controllerConnection =
             connect(controller, &PosController::changed, this, &PosShellState::onControllerChanged);
+        m_repricedConnection = connect(controller, &PosController::resumedTicketRepriced, this,
+                                       [this]() { runDetached(tellResumedTicketPrices()); });
     }
     emit changed();
 }
@@ -284,6 +287,7 @@ void PosShellState::dispose()
     m_disposed = true;
     m_mounted = false;
     disconnect(m_controllerConnection);
+    disconnect(m_repricedConnection);
     disconnect(m_kitchenConnection);
 }
 

@@ -164,11 +164,18 @@ public:
 
     QCoro::Task<void> onPay(QString method);
     QCoro::Task<void> payCartDirect(QString method);
+    // recheckPrices: the payment comes from a sheet that may have stood open through a menu change.
     QCoro::Task<void> submitCartPayment(PaymentSubmission submission,
-                                        std::optional<QJsonObject> splitTicket = std::nullopt);
+                                        std::optional<QJsonObject> splitTicket = std::nullopt,
+                                        bool recheckPrices = false);
     QCoro::Task<void> settleOpenTicketPayment(qint64 orderId, QString label, PaymentSubmission submission);
     QCoro::Task<void> reopenHeldPaymentQr(PaymentSession session);
     QCoro::Task<void> onPark();
+    // Reads the menu afresh and reprices the ticket; false when a line cannot
+    // be sold or the cashier, told which prices moved, goes back to the ticket.
+    QCoro::Task<bool> ticketPricesHold();
+    // Names the lines of a resumed held ticket that the menu prices otherwise now.
+    QCoro::Task<void> tellResumedTicketPrices();
     // True when the receipt printed now; one that did not waits in the print queue.
     QCoro::Task<bool> printOfflineReceipt(PosBootstrap bootstrap, PendingOrder sale);
     // A queued sale's kitchen ticket printed here (or kept in the print queue
@@ -215,6 +222,9 @@ private:
     QCoro::Task<bool> openCashDrawerQuietly();
     QCoro::Task<void> kickCashDrawer();
     void clearResumedTicket(qint64 orderId);
+    QString priceChangeMessage(const QString &lead, const QList<CartPriceChange> &changes) const;
+    // Says so when the server charged another amount than the one shown, with the change from it.
+    void tellChargedAmount(const PlacedPosOrder &order, double shownDue, const PaymentSubmission &submission);
     void showError(const std::exception_ptr &error);
     // Runs a started operation to its end, turning any escaped failure into an error toast.
     void runDetached(QCoro::Task<void> task);
@@ -226,6 +236,7 @@ private:
     QPointer<PosController> m_controller;
     QPointer<PosCategoryBarSettings> m_categoryBar;
     QMetaObject::Connection m_controllerConnection;
+    QMetaObject::Connection m_repricedConnection;
     QSizeF m_window{1280, 800};
     bool m_mounted = false;
     bool m_disposed = false;

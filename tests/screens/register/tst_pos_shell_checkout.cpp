@@ -64,6 +64,34 @@ void threeNaan(ShellRig &s)
     QCOMPARE(s.c().cartTotal(), 6.0);
 }
 
+// The back office has raised Naan to 3.00 since the register read the menu;
+// the register finds out through the revisions.
+void raiseNaanOnTheServer(ShellRig &s)
+{
+    QJsonObject boot = menuBootstrap();
+    QJsonArray categories = boot.value("categories").toArray();
+    QJsonObject mains = categories.at(0).toObject();
+    QJsonArray items = mains.value("menu_items").toArray();
+    items.replace(2, QJsonObject{{"id", 13}, {"name", "Naan"}, {"price", 3}});
+    mains.insert("menu_items", items);
+    categories.replace(0, mains);
+    boot.insert("categories", categories);
+    boot.insert("sync", QJsonObject{{"menu_revision", "m2"}});
+    s.rig.answerBootstrap(boot);
+    s.rig.server.setReply("GET", syncPath,
+                          FakeReply::json(200, wrapped(QJsonObject{{"sync", QJsonObject{{"menu_revision", "m2"}}}})));
+}
+
+// A register whose own poll stays quiet, so the payment is what finds the change.
+void signInWithQuietPoll(ShellRig &s)
+{
+    PosControllerTimings timings = saleTimings();
+    timings.revisionPoll = std::chrono::hours(1);
+    s.rig.make(timings);
+    signInWithMenu(s.rig);
+    s.rig.goOnline();
+}
+
 PosPaymentQrClose paidClose(qint64 id, const QString &number)
 {
     PosPaymentQrClose close;
@@ -128,6 +156,154 @@ private slots:
             QTRY_VERIFY(s.toasts.errors().contains(queueBroken));
         }
         QVERIFY(s.c().isSelfPlacedOrder(8));
+    }
+
+    // A price changed between the menu read and the payment: the ticket is
+    // repriced and the cashier told which line moved before anything is
+    // charged; going on takes the new amount, going back takes nothing.
+    void priceChangedBeforePaymentIsToldFirst_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("card, go on") << "card" << true;
+        QTest::newRow("card, back to the ticket") << "card" << false;
+        QTest::newRow("cash, go on") << "cash" << true;
+        QTest::newRow("cash, back to the ticket") << "cash" << false;
+    }
+
+    void priceChangedBeforePaymentIsToldFirst()
+    {
+        QFETCH(QString, method);
+        QFETCH(bool, goOn);
+        ShellRig s;
+        signInWithQuietPoll(s);
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        raiseNaanOnTheServer(s);
+        answerOrder(s, serverOrder(8, "A-8", {{"total", 9}}));
+        s.n->confirmAnswer = goOn;
+
+        posWait(shell.onPay(method));
+        QCOMPARE(s.n->confirms.size(), 1);
+        const QString told = s.n->confirms.first().message;
+        QVERIFY2(told.contains(QStringLiteral("3× Naan: $2.00 → $3.00 each")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("Total now: $9.00")), qPrintable(told));
+        QVERIFY(told.contains(QStringLiteral("Nothing has been charged.")));
+        if (!goOn) {
+            QCOMPARE(s.rig.requestsTo("POST", ordersPath), 0);
+            QCOMPARE(s.c().cartTotal(), 9.0);
+            return;
+        }
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), 1);
+        if (method == u"cash")
+            QCOMPARE(sentPayment(s), (QJsonObject{{"method", "cash"}, {"cash_tendered", 9}}));
+        QVERIFY(s.c().cart().isEmpty());
+        QCOMPARE(s.rig.displays.cashSuccesses.size(), method == u"cash" ? 1 : 0);
+        if (method == u"cash")
+            QCOMPARE(s.rig.displays.cashSuccesses.first().second, 9.0);
+        QVERIFY(s.toasts.errors().isEmpty());
+    }
+
+    // A server that takes the check and never answers holds the sale up
+    // only a few seconds (real time): it then goes at the prices shown.
+    void unansweredPriceCheckHoldsNoSale()
+    {
+        ShellRig s;
+        signInWithQuietPoll(s);
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        s.rig.server.setReply("GET", syncPath, FakeReply::unanswered());
+        answerOrder(s, serverOrder(8, "A-8", {{"total", 6}}));
+
+        QElapsedTimer took;
+        took.start();
+        posWait(shell.onPay("card"));
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), 1);
+        QVERIFY(s.c().cart().isEmpty());
+        QVERIFY(took.elapsed() < 15000);
+        QVERIFY(s.n->confirms.isEmpty());
+    }
+
+    // A payment sheet that stood open through the change: its tender and
+    // change were worked out from the old total, so nothing is charged and
+    // the sheet opens again at the new one.
+    void sheetOpenThroughAPriceChangeOpensAgain()
+    {
+        ShellRig s;
+        signInWithQuietPoll(s);
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        s.n->confirmAnswer = true;
+        s.n->collect = [&s](CollectPaymentCartRequest) -> QCoro::Task<CollectPaymentResult> {
+            if (s.n->collects.size() == 1) {
+                raiseNaanOnTheServer(s);
+                co_return CollectPaymentResult(PaymentSubmission::make("cash", 10.0));
+            }
+            co_return CollectPaymentResult(std::monostate{});
+        };
+
+        posWait(shell.onPay("more"));
+        QCOMPARE(s.n->collects.size(), 2);
+        QCOMPARE(s.n->collects.at(0).amountDue, 6.0);
+        QCOMPARE(s.n->collects.at(1).amountDue, 9.0);
+        QCOMPARE(s.n->confirms.size(), 1);
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), 0);
+        QCOMPARE(s.c().cartTotal(), 9.0);
+    }
+
+    // The server charged another amount than the one shown (a price moved in
+    // the last instant): the cashier is told, with the change worked out
+    // from what was charged.
+    void chargedAmountOtherThanShownGivesItsChange()
+    {
+        ShellRig s;
+        signInWithQuietPoll(s);
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        answerOrder(s, serverOrder(8, "A-8", {{"total", 7.5}}));
+        s.n->collect = [](CollectPaymentCartRequest) -> QCoro::Task<CollectPaymentResult> {
+            co_return CollectPaymentResult(PaymentSubmission::make("cash", 10.0));
+        };
+
+        posWait(shell.onPay("more"));
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), 1);
+        QTRY_COMPARE(s.toasts.errors(),
+                     QStringList{"The server charged $7.50, not the $6.00 shown: a price changed meanwhile. "
+                                 "Change due: $2.50."});
+        QCOMPARE(s.rig.displays.cashSuccesses.first().second, 7.5);
+    }
+
+    // A held ticket resumed at other prices says which lines moved; one whose
+    // item left the menu keeps its name and price, and Pay names it.
+    void resumedTicketSaysWhatMovedAndPayNamesAGoneLine()
+    {
+        ShellRig s;
+        signInWithQuietPoll(s);
+        PosShellState &shell = s.makeShell();
+        const QJsonObject order{
+            {"id", 9},
+            {"order_number", "A-9"},
+            {"items", QJsonArray{QJsonObject{{"menu_item_id", 13}, {"name", "Naan"}, {"unit_price", 1.5}},
+                                 QJsonObject{{"menu_item_id", 77}, {"name", "Hummus & Pita"}, {"unit_price", 7}}}}};
+        const QJsonObject reply{{"order", order},
+                                {"cart", QJsonArray{QJsonObject{{"menu_item_id", 13}, {"quantity", 2}},
+                                                    QJsonObject{{"menu_item_id", 77}, {"quantity", 1}}}},
+                                {"form", QJsonObject()}};
+        s.rig.server.setReply("GET", orderPath(9), FakeReply::json(200, wrapped(reply)));
+
+        posWait(s.c().resumeHeldOrder(std::nullopt, 9));
+        QTRY_COMPARE(s.n->confirms.size(), 1);
+        const QString told = s.n->confirms.first().message;
+        QVERIFY2(told.startsWith(QStringLiteral("Prices changed since this ticket was held:")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("2× Naan: $1.50 → $2.00 each")), qPrintable(told));
+        QVERIFY(!told.contains(QStringLiteral("Hummus")));
+        QCOMPARE(s.n->confirms.first().cancelLabel, std::optional<QString>(QString()));
+
+        posWait(shell.onPay("card"));
+        QCOMPARE(s.rig.requestsTo("POST", orderPath(9, "/pay")), 0);
+        QCOMPARE(s.toasts.errors(),
+                 QStringList{"Hummus & Pita is no longer on the menu. Remove it from the ticket to take the payment."});
+        QCOMPARE(s.c().cart().size(), 2);
     }
 
     void cardSaleNeverKicksTheDrawer()
