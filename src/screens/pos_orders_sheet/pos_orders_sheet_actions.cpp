@@ -67,7 +67,6 @@ double amountOf(const QJsonValue &value)
     return ok ? parsed : 0.0;
 }
 
-
 bool isPaidRow(const QJsonObject &order)
 {
     return json::textFormOr(order.value(QStringLiteral("payment_status"))).trimmed().toLower() == u"paid";
@@ -500,8 +499,7 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
         co_return;
     if (const bool *paidInSheet = std::get_if<bool>(&result); paidInSheet && *paidInSheet) {
         // The last part settled the order: its paid receipt, with every part.
-        if (self)
-            self->printPaidOrder(*id, orderNumberOf(order), heldTicket);
+        self->printPaidOrder(*id, orderNumberOf(order), heldTicket);
         // A split's cash part whose kick found the printer down: the drawer is
         // tried once more now the bill is paid.
         if (id && co_await PosCashDrawer::partDrawerShut(*id))
