@@ -1,5 +1,8 @@
 #include "models/payment_submission.h"
 
+#include <algorithm>
+
+#include "models/bootstrap.h"
 #include "utils/totals.h"
 
 PaymentSubmission PaymentSubmission::make(const QString &method, std::optional<double> cashTendered,
@@ -22,4 +25,14 @@ QJsonObject PaymentSubmission::toPaymentMap() const
     if (tip && *tip > 0)
         map.insert(QStringLiteral("tip"), *tip);
     return map;
+}
+
+bool PaymentSubmission::paysByQr(const QString &method, const QList<PaymentGatewayOption> &gateways)
+{
+    const QString m = method.trimmed().toLower();
+    if (m == u"upi" || m == u"phonepe" || m == u"paytm")
+        return true;
+    return std::any_of(gateways.begin(), gateways.end(), [&](const PaymentGatewayOption &gateway) {
+        return gateway.slug.toLower() == m && gateway.isDynamicQr();
+    });
 }

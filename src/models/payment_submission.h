@@ -3,9 +3,13 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <QList>
+
 #include <optional>
 
 #include "models/placed_order.h"
+
+struct PaymentGatewayOption;
 
 // How a payment sheet hands a payment back to its caller, who places or pays
 // the order with it.
@@ -21,6 +25,11 @@ struct PaymentSubmission
 
     // {"method", "cash_tendered" when present, "tip" when above 0}.
     QJsonObject toPaymentMap() const;
+
+    // The guest pays that method by scanning a QR: a UPI app, or one of these
+    // gateways whose payment is a QR ("Card by QR"). Taking it records no
+    // payment yet.
+    static bool paysByQr(const QString &method, const QList<PaymentGatewayOption> &gateways);
 
     bool operator==(const PaymentSubmission &) const = default;
 };

@@ -195,7 +195,7 @@ QCoro::Task<void> PosController::settleBackgroundPayment(qint64 orderId)
                QStringLiteral("background kitchen ticket"));
     if (current->receiptPrinted)
         co_return;
-    runQuietly(m_printJobs->enqueueReceipt(current->orderId, current->orderNumber),
+    runQuietly(m_printJobs->enqueuePaidReceipt(current->orderId, current->orderNumber),
                QStringLiteral("background receipt"));
     try {
         co_await manager.markReceiptPrinted(current->paymentSessionId);

@@ -98,6 +98,15 @@ QCoro::Task<void> RecordingPrintJobCoordinator::enqueueReceiptOpeningDrawer(qint
     co_return;
 }
 
+QCoro::Task<void> RecordingPrintJobCoordinator::enqueuePaidReceipt(qint64 orderId, QString orderNumber, bool openDrawer)
+{
+    note(openDrawer ? QStringLiteral("printJobs.enqueueReceiptOpeningDrawer") : QStringLiteral("printJobs.enqueueReceipt"));
+    receipts.append(RecordedReceipt{orderId, orderNumber, openDrawer, true});
+    if (failWith)
+        throw PosStateError(*failWith);
+    co_return;
+}
+
 QCoro::Task<void> RecordingPrintJobCoordinator::warmPrinter()
 {
     ++warmCount;

@@ -65,6 +65,8 @@ struct RecordedReceipt
     qint64 orderId = 0;
     QString orderNumber;
     bool opensDrawer = false;
+    // The paid receipt of a settled order, not a bill.
+    bool paid = false;
 };
 
 class RecordingPrintJobCoordinator : public PrintJobCoordinator
@@ -81,6 +83,7 @@ public:
                                  KotEnqueueOptions options = {}) override;
     QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> enqueueReceiptOpeningDrawer(qint64 orderId, QString orderNumber) override;
+    QCoro::Task<void> enqueuePaidReceipt(qint64 orderId, QString orderNumber, bool openDrawer = false) override;
     QCoro::Task<void> warmPrinter() override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId) override;

@@ -1094,6 +1094,8 @@ std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &paym
                        QStringLiteral("The cash handed over is less than the amount due."));
     demo_payments::add(order, demo_payments::record(method, due, tip, method == u"cash" ? tendered : std::nullopt,
                                                     QString(), shiftId, takenBy));
+    // A QR offered before and not scanned is no longer how this order is paid.
+    order.remove("payment");
     return std::nullopt;
 }
 

@@ -82,9 +82,9 @@ std::optional<double> stillOwed(const QJsonObject &order)
     return std::max(0.0, owed);
 }
 
-bool isQrMethod(const QString &method)
+bool isPaidRow(const QJsonObject &order)
 {
-    return method == u"phonepe" || method == u"paytm";
+    return json::textFormOr(order.value(QStringLiteral("payment_status"))).trimmed().toLower() == u"paid";
 }
 
 } // namespace
@@ -422,8 +422,12 @@ QCoro::Task<void> PosOrdersSheetState::printTask(QJsonObject order, PrintKind ki
     }
     // The paper is out: the queue must not print it again, whether or not
     // the sheet is still there to say so.
-    if (!failure && printJobs)
-        printJobs->completeHandPrinted(kot ? PrintJobKind::kot : PrintJobKind::receipt, number);
+    if (!failure && printJobs) {
+        if (kot)
+            printJobs->completeHandPrinted(PrintJobKind::kot, number);
+        else
+            printJobs->completeHandPrintedReceipt(number, isPaidRow(order));
+    }
     if (!self || !self->m_shown)
         co_return;
     if (!failure) {
@@ -499,8 +503,9 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
             co_return;
         }
         // Placed online with a UPI method: the customer still has to pay by QR.
-        if (placed.id > 0 && isQrMethod(submission->method) && controller && controller->serverUrl()) {
-            co_await self->followQrPayment(placed, label);
+        if (placed.id > 0 && PaymentSubmission::paysByQr(submission->method, gateways) && controller
+            && controller->serverUrl()) {
+            co_await self->followQrPayment(placed, label, true);
             co_return;
         }
         self->printPaidOrder(placed, true);
@@ -525,6 +530,8 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     if (!self || !self->m_shown)
         co_return;
     if (const bool *paidInSheet = std::get_if<bool>(&result); paidInSheet && *paidInSheet) {
+        // The last part settled the order: its paid receipt, with every part.
+        self->printPaidOrder(*id, orderNumberOf(order), heldTicket);
         // A split's cash part whose kick found the printer down: the drawer is
         // tried once more now the bill is paid.
         if (id && co_await PosCashDrawer::partDrawerShut(*id))
@@ -578,8 +585,9 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
         showPosErrorSnackBar(failure);
         co_return;
     }
-    if (isQrMethod(method) && placed.id > 0 && controller && controller->serverUrl()) {
-        co_await self->followQrPayment(placed, label);
+    // The guest still has to scan ("Card by QR" too): no payment yet, no receipt.
+    if (PaymentSubmission::paysByQr(method, gateways) && placed.id > 0 && controller && controller->serverUrl()) {
+        co_await self->followQrPayment(placed, label, heldTicket);
         co_return;
     }
     self->printPaidOrder(placed, heldTicket);
@@ -589,22 +597,22 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
         co_await controller->refreshHeldOrderCount();
 }
 
-void PosOrdersSheetState::printPaidOrder(const PlacedPosOrder &placed, bool heldTicket)
+void PosOrdersSheetState::printPaidOrder(qint64 orderId, const QString &orderNumber, bool heldTicket)
 {
     // A sale queued offline prints from its local copy; a paid order prints
     // whatever becomes of this list.
-    if (!m_printJobs || placed.id <= 0)
+    if (!m_printJobs || orderId <= 0)
         return;
     PrintJobCoordinator *printJobs = m_printJobs;
     if (heldTicket) {
         KotEnqueueOptions options;
         options.cashierCheckout = true;
-        startDetached(printJobs->enqueueKot(placed.id, placed.orderNumber, QStringLiteral("pos"), options));
+        startDetached(printJobs->enqueueKot(orderId, orderNumber, QStringLiteral("pos"), options));
     }
-    startDetached(printJobs->enqueueReceipt(placed.id, placed.orderNumber));
+    startDetached(printJobs->enqueuePaidReceipt(orderId, orderNumber));
 }
 
-QCoro::Task<void> PosOrdersSheetState::followQrPayment(PlacedPosOrder placed, QString rowLabel)
+QCoro::Task<void> PosOrdersSheetState::followQrPayment(PlacedPosOrder placed, QString rowLabel, bool heldTicket)
 {
     if (!m_controller || !m_controller->session() || !m_controller->serverUrl())
         co_return;
@@ -631,6 +639,8 @@ QCoro::Task<void> PosOrdersSheetState::followQrPayment(PlacedPosOrder placed, QS
                         PosToastHost::defaultDurationMs, true);
         self->startDetached(self->load());
     } else {
+        // The sheet marked the payment's receipt printed: nobody else prints it.
+        self->printPaidOrder(closed->order->id > 0 ? closed->order->id : placed.id, placed.orderNumber, heldTicket);
         showPosSnackBar(
             text("ordersPaymentReceived", "Payment received for {label}", labelParam(closed->order->orderNumber)));
         self->startDetached(self->load());

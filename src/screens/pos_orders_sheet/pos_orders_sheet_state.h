@@ -256,11 +256,16 @@ private:
     void takeServerPage(QList<QJsonObject> rows, int page);
     void startDetached(QCoro::Task<void> task);
     QCoro::Task<void> printTask(QJsonObject order, PrintKind kind);
-    QCoro::Task<void> followQrPayment(PlacedPosOrder placed, QString rowLabel);
-    // A payment taken here prints what a checkout at the register prints: the
-    // kitchen ticket of a held ticket, which reaches the kitchen only now, and
-    // the receipt.
-    void printPaidOrder(const PlacedPosOrder &placed, bool heldTicket);
+    // A QR paid in its sheet prints as any payment taken here.
+    QCoro::Task<void> followQrPayment(PlacedPosOrder placed, QString rowLabel, bool heldTicket);
+    // A payment taken here that settles the order prints what a checkout at
+    // the register prints: the kitchen ticket of a held ticket, which reaches
+    // the kitchen only now, and the paid receipt.
+    void printPaidOrder(qint64 orderId, const QString &orderNumber, bool heldTicket);
+    void printPaidOrder(const PlacedPosOrder &placed, bool heldTicket)
+    {
+        printPaidOrder(placed.id, placed.orderNumber, heldTicket);
+    }
     void replaceRows(const QJsonObject &updated);
     static QString actionKey(const QString &action, const QJsonObject &order);
     QList<MarketplacePlatformInfo> platforms() const;

@@ -32,6 +32,12 @@ bool isCash(const QString &method)
     return method.trimmed().toLower() == u"cash";
 }
 
+// The order stays open: its slip is a bill, not the paid receipt to come.
+bool isPayLater(const QString &method)
+{
+    return method.trimmed().toLower() == u"pay_later";
+}
+
 QString labelled(const char *key, const char *english, const QString &label)
 {
     return PosShellState::text(key, english, {{QStringLiteral("label"), label}});
@@ -79,16 +85,9 @@ QString PosShellState::currencyCode() const
 
 bool PosShellState::isQrMethod(const QString &method) const
 {
-    const QString m = method.trimmed().toLower();
-    if (m == u"upi" || m == u"phonepe" || m == u"paytm")
-        return true;
-    if (!m_controller || !m_controller->bootstrap())
-        return false;
-    for (const PaymentGatewayOption &gateway : m_controller->bootstrap()->paymentGateways) {
-        if (gateway.slug.toLower() == m && gateway.isDynamicQr())
-            return true;
-    }
-    return false;
+    const bool known = m_controller && m_controller->bootstrap();
+    return PaymentSubmission::paysByQr(method, known ? m_controller->bootstrap()->paymentGateways
+                                                        : QList<PaymentGatewayOption>());
 }
 
 std::optional<qint64> PosShellState::splitTicketId(const QJsonObject &ticket)
@@ -347,7 +346,7 @@ QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission,
             if (self && !AutoPrintKotSettings::enabled())
                 co_await self->offerOfflineKitchenTicket(*bootstrap, *offlineSale);
         } else if (order.id > 0) {
-            self->queueCheckoutPrints(order.id, order.orderNumber, cash);
+            self->queueCheckoutPrints(order.id, order.orderNumber, cash, !isPayLater(submission.method));
         }
     } catch (...) {
         if (self)
@@ -632,11 +631,11 @@ QCoro::Task<void> PosShellState::kickCashDrawer()
     co_await openCashDrawerQuietly();
 }
 
-void PosShellState::queueCheckoutPrints(qint64 orderId, const QString &orderNumber, bool cashDrawer)
+void PosShellState::queueCheckoutPrints(qint64 orderId, const QString &orderNumber, bool cashDrawer, bool paid)
 {
     if (orderId <= 0)
         return;
-    runDetached(printCheckout(orderId, orderNumber, true, cashDrawer));
+    runDetached(printCheckout(orderId, orderNumber, true, cashDrawer, paid));
 }
 
 QString PosShellState::printNumberOf(qint64 orderId, const QString &label) const
@@ -656,7 +655,7 @@ void PosShellState::queueKitchenTicket(qint64 orderId, const QString &orderNumbe
 }
 
 QCoro::Task<void> PosShellState::printCheckout(qint64 orderId, QString orderNumber, bool withReceipt,
-                                               bool cashDrawer)
+                                               bool cashDrawer, bool paid)
 {
     QPointer<PrintJobCoordinator> printJobs = m_neighbours.printJobs;
     QPointer<PosShellState> self(this);
@@ -691,7 +690,9 @@ QCoro::Task<void> PosShellState::printCheckout(qint64 orderId, QString orderNumb
     if (!withReceipt || !printJobs)
         co_return;
     try {
-        if (drawerShut)
+        if (paid)
+            co_await printJobs->enqueuePaidReceipt(orderId, orderNumber, drawerShut);
+        else if (drawerShut)
             co_await printJobs->enqueueReceiptOpeningDrawer(orderId, orderNumber);
         else
             co_await printJobs->enqueueReceipt(orderId, orderNumber);

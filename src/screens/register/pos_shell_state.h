@@ -211,10 +211,12 @@ private:
                                 std::optional<QString> settledLabel);
     static QCoro::Task<QJsonObject> createSplitTicketFor(QPointer<PosShellState> self,
                                                          std::shared_ptr<PayRequest> request);
-    // The cash drawer (cashDrawer), KOT, then (withReceipt) the receipt;
+    // The cash drawer (cashDrawer), KOT, then (withReceipt) the receipt: the
+    // paid receipt, or (paid false, Pay later) the amount-due bill;
     // failures are toasts, never a failed sale.
-    QCoro::Task<void> printCheckout(qint64 orderId, QString orderNumber, bool withReceipt, bool cashDrawer);
-    void queueCheckoutPrints(qint64 orderId, const QString &orderNumber, bool cashDrawer = false);
+    QCoro::Task<void> printCheckout(qint64 orderId, QString orderNumber, bool withReceipt, bool cashDrawer,
+                                    bool paid = true);
+    void queueCheckoutPrints(qint64 orderId, const QString &orderNumber, bool cashDrawer = false, bool paid = true);
     void queueKitchenTicket(qint64 orderId, const QString &orderNumber);
     // The number a split ticket's prints are fetched by.
     QString printNumberOf(qint64 orderId, const QString &label) const;

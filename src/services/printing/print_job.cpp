@@ -10,6 +10,7 @@ QString printJobKindName(PrintJobKind kind)
 namespace {
 const QString localKeyPart = QStringLiteral(":local:");
 const QString roundKeyPart = QStringLiteral(":round:");
+const QString paidKeyPart = QStringLiteral(":paid");
 } // namespace
 
 QString PrintJob::keyFor(PrintJobKind kind, qint64 orderId, const QString &orderNumber, qint64 kotRound)
@@ -21,6 +22,11 @@ QString PrintJob::keyFor(PrintJobKind kind, qint64 orderId, const QString &order
     if (kind == PrintJobKind::kot && kotRound > 1)
         key += roundKeyPart + QString::number(kotRound);
     return key;
+}
+
+QString PrintJob::paidReceiptKeyFor(qint64 orderId, const QString &orderNumber)
+{
+    return keyFor(PrintJobKind::receipt, orderId, orderNumber) + paidKeyPart;
 }
 
 QString PrintJob::localKeyFor(PrintJobKind kind, const QString &localUuid)
@@ -61,6 +67,9 @@ PrintJob PrintJob::fromPending(const PendingPrintJob &row)
         if (ok && round > 1)
             job.kotRound = round;
     }
+    // Nor for the paid receipt: its key ends with it.
+    if (job.kind == PrintJobKind::receipt && job.localUuid.isEmpty())
+        job.paid = row.jobKey.endsWith(paidKeyPart);
     job.orderId = row.orderId;
     job.orderNumber = row.orderNumber.trimmed();
     job.source = row.source;

@@ -30,6 +30,10 @@ struct PrintJob
     // A kitchen ticket: from the cashier's checkout. A receipt of the server:
     // its cash sale's drawer did not open, so it opens once this prints.
     bool cashier = false;
+    // The receipt of the payment that settled the order, with its tip,
+    // tendered and change: a job of its own, so an amount-due bill printed
+    // before it (at Pay later, from the order card) does not stand for it.
+    bool paid = false;
     QDateTime queuedAt = QDateTime::currentDateTimeUtc();
     // Re-queued by a retry: the cached health gate lets it through.
     bool skipHealthGate = false;
@@ -40,17 +44,22 @@ struct PrintJob
     // "kot:number:a-12", or "receipt:order:981" when the number is blank.
     // A ticket of a later round adds it: "kot:number:a-12:round:2". The first
     // round keeps the plain key, so stored queues and hand-printed tickets
-    // still match it.
+    // still match it. A paid receipt ends in ":paid".
     static QString keyFor(PrintJobKind kind, qint64 orderId, const QString &orderNumber, qint64 kotRound = 0);
+    static QString paidReceiptKeyFor(qint64 orderId, const QString &orderNumber);
     // "kot:local:<uuid>" or "receipt:local:<uuid>": local numbers start again
     // with each run, the uuid does not.
     static QString localKeyFor(const QString &localUuid) { return localKeyFor(PrintJobKind::kot, localUuid); }
     static QString localKeyFor(PrintJobKind kind, const QString &localUuid);
     QString key() const
     {
-        return localUuid.isEmpty() ? keyFor(kind, orderId, orderNumber, kotRound) : localKeyFor(kind, localUuid);
+        if (!localUuid.isEmpty())
+            return localKeyFor(kind, localUuid);
+        return kind == PrintJobKind::receipt && paid ? paidReceiptKeyFor(orderId, orderNumber)
+                                                     : keyFor(kind, orderId, orderNumber, kotRound);
     }
-    // The key of the order's first round: what every round of it shares.
+    // The key of the order's first round, or of its bill: what every round,
+    // or the bill and the paid receipt, share.
     QString orderKey() const { return localUuid.isEmpty() ? keyFor(kind, orderId, orderNumber) : key(); }
 
     PendingPrintJob toPending(const QString &status, const std::optional<QString> &errorMessage = std::nullopt,

@@ -86,6 +86,17 @@ public:
     {
         co_await enqueueReceipt(orderId, std::move(orderNumber));
     }
+    // The receipt of the payment that settled the order, with its tip,
+    // tendered and change. Printed once, whatever bill of the order printed
+    // before it (an amount-due slip at Pay later or from the order card);
+    // openDrawer as enqueueReceiptOpeningDrawer. Never throws.
+    virtual QCoro::Task<void> enqueuePaidReceipt(qint64 orderId, QString orderNumber, bool openDrawer = false)
+    {
+        if (openDrawer)
+            co_await enqueueReceiptOpeningDrawer(orderId, std::move(orderNumber));
+        else
+            co_await enqueueReceipt(orderId, std::move(orderNumber));
+    }
     // The job of that kind for the order was printed by hand (a scanned
     // reprint): a failed one is not retried. Without queued jobs, nothing.
     virtual void completeHandPrinted(PrintJobKind kind, QString orderNumber);
@@ -94,6 +105,14 @@ public:
     {
         Q_UNUSED(orderId);
         completeHandPrinted(kind, std::move(orderNumber));
+    }
+    // The order's receipt was printed by hand as the order stood then: once
+    // it was paid, that slip was its paid receipt, which then does not print
+    // again by itself; before, it was a bill and the paid receipt is to come.
+    virtual void completeHandPrintedReceipt(QString orderNumber, bool paid)
+    {
+        Q_UNUSED(paid);
+        completeHandPrinted(PrintJobKind::receipt, std::move(orderNumber));
     }
     // The kitchen already has this order's ticket (an offline sale of this
     // register, printed from its local data or kept to print from it): no

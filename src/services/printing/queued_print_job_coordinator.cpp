@@ -264,7 +264,13 @@ QCoro::Task<void> QueuedPrintJobCoordinator::enqueueReceiptOpeningDrawer(qint64 
     co_await queueReceipt(orderId, std::move(orderNumber), true);
 }
 
-QCoro::Task<void> QueuedPrintJobCoordinator::queueReceipt(qint64 orderId, QString orderNumber, bool openDrawer)
+QCoro::Task<void> QueuedPrintJobCoordinator::enqueuePaidReceipt(qint64 orderId, QString orderNumber, bool openDrawer)
+{
+    co_await queueReceipt(orderId, std::move(orderNumber), openDrawer, true);
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::queueReceipt(qint64 orderId, QString orderNumber, bool openDrawer,
+                                                          bool paid)
 {
     if (m_disposed)
         co_return;
@@ -279,6 +285,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::queueReceipt(qint64 orderId, QStrin
     job.orderId = orderId;
     job.orderNumber = orderNumber.trimmed();
     job.cashier = openDrawer;
+    job.paid = paid;
     job.queuedAt = m_setup.now();
     co_await queue(job);
 }
@@ -627,6 +634,17 @@ void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString o
 
 void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId)
 {
+    completeHandPrinted(kind, orderNumber, orderId, false);
+}
+
+void QueuedPrintJobCoordinator::completeHandPrintedReceipt(QString orderNumber, bool paid)
+{
+    completeHandPrinted(PrintJobKind::receipt, orderNumber, 0, paid);
+}
+
+void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId,
+                                                    bool paidReceipt)
+{
     const QString number = orderNumber.trimmed();
     if (number.isEmpty() && orderId <= 0)
         return;
@@ -635,8 +653,11 @@ void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString o
     if (!number.isEmpty() && orderId > 0)
         orderKeys << PrintJob::keyFor(kind, orderId, QString());
     // A slip printed by hand holds every round of the order the server had:
-    // the rounds waiting or failed here are closed with it.
+    // the rounds waiting or failed here are closed with it, and so is the
+    // paid receipt waiting or failed (the order was paid when it printed).
     QStringList keys = orderKeys;
+    if (kind == PrintJobKind::receipt && paidReceipt)
+        keys << PrintJob::paidReceiptKeyFor(orderId, number);
     const auto sameOrder = [&](const PrintJob &job) { return orderKeys.contains(job.orderKey()); };
     for (const PrintJob &job : m_queue)
         if (sameOrder(job) && !keys.contains(job.key()))

@@ -81,8 +81,11 @@ public:
                                  KotEnqueueOptions options = {}) override;
     QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> enqueueReceiptOpeningDrawer(qint64 orderId, QString orderNumber) override;
+    QCoro::Task<void> enqueuePaidReceipt(qint64 orderId, QString orderNumber, bool openDrawer = false) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId) override;
+    void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId, bool paidReceipt);
+    void completeHandPrintedReceipt(QString orderNumber, bool paid) override;
     void markKitchenTicketSent(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> keepFailedOfflineKot(QString localUuid, QString localNumber, std::exception_ptr error) override;
     QCoro::Task<void> keepFailedOfflineReceipt(QString localUuid, QString localNumber,
@@ -102,7 +105,7 @@ public:
 
 private:
     QCoro::Task<void> queue(PrintJob job, bool append = false);
-    QCoro::Task<void> queueReceipt(qint64 orderId, QString orderNumber, bool openDrawer);
+    QCoro::Task<void> queueReceipt(qint64 orderId, QString orderNumber, bool openDrawer, bool paid = false);
     void startDrain();
     QCoro::Task<void> drain();
     QCoro::Task<void> printJob(PrintJob job);

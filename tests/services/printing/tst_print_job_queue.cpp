@@ -191,6 +191,47 @@ private slots:
         QVERIFY(jobs->queuedKeys().isEmpty());
     }
 
+    // The paid receipt of an order is a slip of its own: a bill printed
+    // before it (queued at Pay later, or by hand from the order card) does
+    // not stand for it, while a receipt printed by hand once the order was
+    // paid does. It prints once, however often it is asked for.
+    void thePaidReceiptPrintsOnceWhateverBillCameBefore_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("paper");
+        QTest::newRow("bill queued") << "queued bill" << QStringList{"BILL", "PAID"};
+        QTest::newRow("bill by hand") << "bill by hand" << QStringList{"PAID"};
+        QTest::newRow("paid receipt by hand") << "paid by hand" << QStringList{};
+    }
+
+    void thePaidReceiptPrintsOnceWhateverBillCameBefore()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, paper);
+        server->setReply("GET", "/api/v1/pos/orders/31/receipt", FakeReply::json(200, textPrintObject("receipt", "BILL")));
+        auto jobs = coordinator(fastSetup());
+        if (before == u"queued bill") {
+            posWait(jobs->enqueueReceipt(31, QStringLiteral("A-31")));
+            QTRY_COMPARE(printed().size(), 1);
+        } else {
+            jobs->completeHandPrintedReceipt(QStringLiteral(" A-31 "), before == u"paid by hand");
+        }
+        QTRY_VERIFY(!jobs->isDraining());
+        server->setReply("GET", "/api/v1/pos/orders/31/receipt", FakeReply::json(200, textPrintObject("receipt", "PAID")));
+        posWait(jobs->enqueuePaidReceipt(31, QStringLiteral("A-31")));
+        posWait(jobs->enqueuePaidReceipt(31, QStringLiteral("a-31")));
+        QTRY_VERIFY(!jobs->isDraining());
+        QTest::qWait(50);
+        posWait(jobs->enqueuePaidReceipt(31, QStringLiteral("A-31")));
+        posWait(jobs->enqueueReceipt(31, QStringLiteral("A-31")));
+        QTest::qWait(50);
+        QStringList got;
+        for (const QByteArray &job : printed())
+            got << paperLines(job).join(u' ');
+        QCOMPARE(got, paper);
+        QVERIFY(openRows().isEmpty());
+    }
+
     // An offline sale's ticket and receipt that did not print: failed jobs
     // under the sale's uuid, offered to the staff, stored, restored by the
     // next run as the same offline jobs and printed from local data once,

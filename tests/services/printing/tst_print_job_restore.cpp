@@ -99,6 +99,9 @@ private slots:
         QTest::newRow("receipt never shown")
             << all << "'receipt:order:12', 'receipt', 12.9, '', 'pos', 1, 'failed', 'Printer offline', 0, 1, 1"
             << "receipt" << 12 << true << "receipt:order:12" << "" << false << true;
+        QTest::newRow("paid receipt keeps its own key")
+            << all << "'receipt:number:a-11:paid', 'receipt', 11, 'A-11', 'pos', 0, 'failed', 'Printer offline', 0, 1, 1"
+            << "receipt" << 11 << false << "receipt:number:a-11:paid" << "" << false << true;
         QTest::newRow("kind Receipt is a ticket")
             << all << "'x', 'Receipt', 0, 'A-6', '', 'true', 'failed', 'Printer offline', 0, 1, 1"
             << "Receipt" << 0 << true << "kot:number:a-6" << "Printer offline" << false << true;
