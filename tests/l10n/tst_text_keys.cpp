@@ -20,14 +20,14 @@ struct FamilyCount
 // Keys per feature family: all, offered as getters, looked up with a default
 // at the call.
 const FamilyCount kFamilies[] = {
-    {"admin", 256, 8, 248},
+    {"admin", 257, 8, 249},
     {"waiter", 175, 163, 12},
     {"orders", 69, 52, 17},
     {"kitchen", 61, 0, 61},
     {"cart", 46, 30, 16},
     {"pay", 43, 35, 8},
     {"printer", 41, 34, 7},
-    {"shift", 38, 36, 2},
+    {"shift", 40, 36, 4},
     {"update", 42, 18, 24},
     {"shell", 34, 17, 17},
     {"store", 29, 29, 0},
@@ -176,6 +176,7 @@ const Placeholders kPlaceholders[] = {
     {"waiterTablesShowing", "count"},
     {"waiterTablesSummary", "total"},
     {"adminCategoryId", "id"},
+    {"adminPriceFrom", "price"},
     {"adminMenuCategoryCount", "n"},
     {"adminMenuInactiveCount", "n"},
     {"adminMenuItemCount", "n"},
@@ -313,8 +314,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1211));
-    QCOMPARE(kPosTextKeyCount, 1211);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1214));
+    QCOMPARE(kPosTextKeyCount, 1214);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -330,7 +331,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 512);
+    QCOMPARE(int(keys.size()) - getters, 515);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -345,7 +346,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 168);
+    QCOMPARE(expected.size(), 169);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));
