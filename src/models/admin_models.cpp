@@ -223,6 +223,10 @@ AdminMenuItem AdminMenuItem::fromJson(const QJsonObject &json)
         for (const AdminMenuModifier &group : embedded)
             item.modifierIds.append(group.id);
     }
+    for (const QJsonValue &variant : json.value(QStringLiteral("variants")).toArray()) {
+        if (const std::optional<double> price = parseJsonDoubleOrNull(variant.toObject().value(QStringLiteral("price"))))
+            item.variantPrices.append(*price);
+    }
     return item;
 }
 

@@ -95,6 +95,8 @@ struct AdminMenuItem
     std::optional<QString> itemType;
     QList<qint64> timeSlotIds;
     QList<qint64> modifierIds;
+    // Each size's own price: the register charges one of these, never the item's price.
+    QList<double> variantPrices;
 
     static AdminMenuItem fromJson(const QJsonObject &json);
     AdminMenuItem withAvailability(bool available) const;

@@ -13,6 +13,7 @@ PosAdminController::PosAdminController(PosApi *api, PosController *posController
     if (posController)
         connect(posController, &PosController::changed, this, &PosAdminController::notifyListeners);
     applyMenuCache();
+    joinMenuReloads();
 }
 
 PosAdminController::~PosAdminController()

@@ -105,6 +105,9 @@ public:
 
     // Fills the process-wide menu cache for the signed-in register; nothing when signed out.
     static QCoro::Task<void> warm(PosApi *api, PosController *posController);
+    // The menu changed on the server by other means than these controllers' own writes (an import):
+    // the cache is dropped and every live controller loads the menu again.
+    static void menuChangedOnServer();
 
     // --- Orders ---
     struct OrdersQuery
@@ -155,6 +158,8 @@ private:
     using Check = std::function<bool()>;
 
     void notifyListeners();
+    void joinMenuReloads();
+    QCoro::Task<void> reloadMenuQuietly();
     void setError(const std::exception_ptr &failure);
     void refuse();
     bool hasSession() const;

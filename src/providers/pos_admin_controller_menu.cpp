@@ -2,6 +2,8 @@
 #include "providers/pos_admin_controller.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
+#include <QPointer>
 
 #include <coroutine>
 #include <memory>
@@ -57,6 +59,13 @@ MenuCache &menuCache()
     return cache;
 }
 
+// Every controller alive, for a menu that changed on the server behind them.
+QList<QPointer<PosAdminController>> &liveControllers()
+{
+    static QList<QPointer<PosAdminController>> list;
+    return list;
+}
+
 QCoro::Task<void> runSharedFetch(QPointer<PosApi> api, PosSession session, std::shared_ptr<SharedMenuFetch> fetch)
 {
     try {
@@ -87,6 +96,36 @@ QString PosAdminController::menuKeyOf(const std::optional<PosSession> &session)
                                                        .left(16));
     return session->serverUrl.trimmed() + QLatin1Char('|') + QString::number(session->restaurantId)
            + QLatin1Char('|') + QString::number(session->branchId) + QLatin1Char('|') + user;
+}
+
+void PosAdminController::joinMenuReloads()
+{
+    QList<QPointer<PosAdminController>> &list = liveControllers();
+    list.removeAll(nullptr);
+    list.append(this);
+}
+
+void PosAdminController::menuChangedOnServer()
+{
+    menuCache() = MenuCache();
+    QList<QPointer<PosAdminController>> &list = liveControllers();
+    list.removeAll(nullptr);
+    for (const QPointer<PosAdminController> &controller : QList<QPointer<PosAdminController>>(list)) {
+        if (controller && !controller->m_disposed) {
+            QCoro::Task<void> reloading = controller->reloadMenuQuietly();
+            Q_UNUSED(reloading)
+        }
+    }
+}
+
+QCoro::Task<void> PosAdminController::reloadMenuQuietly()
+{
+    try {
+        co_await loadMenu();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "Admin menu reload after a change on the server failed:" << error.what();
+    } catch (...) {
+    }
 }
 
 void PosAdminController::resetMenuCacheForTesting()

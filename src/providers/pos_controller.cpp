@@ -687,6 +687,7 @@ QCoro::Task<void> PosController::logout()
     m_bootstrap.reset();
     ++m_bootstrapGeneration;
     m_workMode.reset();
+    m_registerEnteredFrom.reset();
     m_awaitingWorkspaceChoice = false;
     m_kitchenApiToken.reset();
     clearError();

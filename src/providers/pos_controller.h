@@ -282,6 +282,10 @@ public:
     // Back to the mode, location and register the picker was opened from. A
     // location step whose Continue failed half-way confirms that location again.
     QCoro::Task<void> returnFromPicker();
+    // The register was entered by a switch from another mode: the mode it can
+    // go back to while the branch keeps it blocked (no shift open).
+    std::optional<PosWorkMode> registerEnteredFrom() const;
+    QCoro::Task<void> returnFromRegister();
 
     // Restaurant and branch.
     QCoro::Task<void> selectRestaurant(qint64 restaurantId);
@@ -351,6 +355,8 @@ private:
         qint64 branchId = 0;
     };
     std::optional<PickerReturn> m_pickerReturn;
+    std::optional<PosWorkMode> m_registerEnteredFrom;
+    void bindDeviceTo(const PosTerminalInfo &terminal);
     void offerReturnFrom(PosAppPhase picker, std::optional<PosWorkMode> mode, const PosSession &at);
     bool m_isRefreshingWorkspace = false;
     std::optional<QString> m_terminalCode;

@@ -230,6 +230,7 @@ QCoro::Task<void> PosController::selectWorkMode(PosWorkMode mode)
         co_return;
     clearError();
     m_workMode = mode;
+    m_registerEnteredFrom.reset();
 
     if (m_awaitingWorkspaceChoice) {
         m_awaitingWorkspaceChoice = false;
@@ -280,6 +281,7 @@ QCoro::Task<void> PosController::switchWorkMode(PosWorkMode mode)
         co_return;
     const PosAppPhase from = m_phase;
     const std::optional<PosWorkMode> previous = m_workMode;
+    m_registerEnteredFrom = mode == PosWorkMode::register_ && from == PosAppPhase::ready ? previous : std::nullopt;
     m_printerSetupClaimed = true;
     m_workMode = mode;
     PosWorkModeStorage::write(m_session->branchId, mode);
@@ -321,6 +323,7 @@ QCoro::Task<void> PosController::clearWorkModeAndPick()
         co_return;
     PosWorkModeStorage::clear(m_session->branchId);
     m_workMode.reset();
+    m_registerEnteredFrom.reset();
     stopSessionPollers();
     setPhase(PosAppPhase::modePicker);
     notify();
@@ -371,6 +374,22 @@ QCoro::Task<void> PosController::returnFromPicker()
     if (!g.valid())
         co_return;
     notify();
+}
+
+std::optional<PosWorkMode> PosController::registerEnteredFrom() const
+{
+    if (!m_session || m_phase != PosAppPhase::ready || m_workMode != PosWorkMode::register_ || !m_registerEnteredFrom
+        || !isWorkModeAllowed(*m_registerEnteredFrom))
+        return std::nullopt;
+    return m_registerEnteredFrom;
+}
+
+QCoro::Task<void> PosController::returnFromRegister()
+{
+    const std::optional<PosWorkMode> back = registerEnteredFrom();
+    if (!back)
+        co_return;
+    co_await switchWorkMode(*back);
 }
 
 QCoro::Task<void> PosController::refreshWorkspacePermissions()
@@ -725,6 +744,39 @@ void PosController::setTerminal(const PosTerminalInfo &terminal)
     PosTerminalStorage::writeTerminalCode(m_session->branchId, terminal.code);
 }
 
+void PosController::bindDeviceTo(const PosTerminalInfo &terminal)
+{
+    // The device stays bound to the register picked for it (the picker's footer says so): the
+    // sign-in card names the binding and the next sign-in opens its place and register.
+    if (!m_session || terminal.code.trimmed().isEmpty())
+        return;
+    PosDeviceBinding bound;
+    bound.restaurantId = m_session->restaurantId;
+    bound.branchId = m_session->branchId;
+    bound.terminalCode = terminal.code.trimmed().toUpper();
+    if (!terminal.name.trimmed().isEmpty())
+        bound.terminalName = terminal.name.trimmed();
+    if (m_deviceBinding && m_deviceBinding->restaurantId == bound.restaurantId
+        && m_deviceBinding->branchId == bound.branchId) {
+        bound.restaurantName = m_deviceBinding->restaurantName;
+        bound.branchName = m_deviceBinding->branchName;
+    } else if (m_bootstrap && m_bootstrap->branch.id == bound.branchId) {
+        const auto named = [](const QString &text) {
+            return text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text.trimmed());
+        };
+        bound.restaurantName = named(m_bootstrap->restaurant.name);
+        bound.branchName = named(m_bootstrap->branch.name);
+    }
+    if (m_deviceBinding == bound)
+        return;
+    try {
+        PosDeviceBindingStorage::save(bound);
+        m_deviceBinding = bound;
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController keeping the picked register failed:" << error.what();
+    }
+}
+
 PosAppPhase PosController::resolveTerminalPhase()
 {
     if (!m_session || !m_bootstrap)
@@ -741,16 +793,22 @@ PosAppPhase PosController::resolveTerminalPhase()
         wanted = m_deviceBinding->terminalCode;
     wanted = wanted.toUpper();
 
+    // A device that was never bound (no pairing, no pick) becomes bound to the register it opens.
+    const bool unbound = !m_deviceBinding;
     if (!wanted.isEmpty()) {
         for (const PosTerminalInfo &terminal : terminals) {
             if (terminal.code == wanted) {
                 setTerminal(terminal);
+                if (unbound)
+                    bindDeviceTo(terminal);
                 return PosAppPhase::ready;
             }
         }
     }
     if (terminals.size() == 1) {
         setTerminal(terminals.first());
+        if (unbound)
+            bindDeviceTo(terminals.first());
         return PosAppPhase::ready;
     }
     return PosAppPhase::terminalPicker;
@@ -789,20 +847,7 @@ QCoro::Task<void> PosController::selectTerminal(PosTerminalInfo terminal)
     if (!m_session)
         co_return;
     setTerminal(terminal);
-    // The device stays bound to the register picked here: the sign-in card
-    // names the one this device opens, not the one it was first paired with.
-    if (m_deviceBinding && m_deviceBinding->branchId == m_session->branchId
-        && m_deviceBinding->terminalCode != terminal.code.toUpper()) {
-        PosDeviceBinding bound = *m_deviceBinding;
-        bound.terminalCode = terminal.code.toUpper();
-        bound.terminalName = terminal.name.trimmed().isEmpty() ? std::nullopt : std::optional(terminal.name);
-        try {
-            PosDeviceBindingStorage::save(bound);
-            m_deviceBinding = bound;
-        } catch (const std::exception &error) {
-            qWarning().noquote() << "PosController keeping the picked register failed:" << error.what();
-        }
-    }
+    bindDeviceTo(terminal);
     const Guard g = guard();
     co_await applyResolvedPhase(PosAppPhase::ready, false);
     if (!g.valid())

@@ -9,6 +9,7 @@
 #include "services/pos_api.h"
 #include "services/pos_device_binding_storage.h"
 #include "services/pos_local_pin_storage.h"
+#include "services/pos_terminal_storage.h"
 #include "services/pos_time_limit.h"
 #include "services/pos_user_facing_error.h"
 #include "utils/json_utils.h"
@@ -218,6 +219,14 @@ QCoro::Task<void> PosController::pollPairingOnce()
             const PosDeviceBinding binding = bindingFromPairing(reply);
             PosDeviceBindingStorage::save(binding);
             m_deviceBinding = binding;
+            // The paired register is the one that opens, also where another was picked before.
+            if (!binding.terminalCode.isEmpty()) {
+                try {
+                    PosTerminalStorage::writeTerminalCode(binding.branchId, binding.terminalCode);
+                } catch (const std::exception &error) {
+                    qWarning().noquote() << "PosController keeping the paired register failed:" << error.what();
+                }
+            }
             stopPairingPoll();
             m_pairingCode.reset();
             m_pairingDeviceUuid.reset();

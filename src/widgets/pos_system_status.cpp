@@ -30,8 +30,12 @@ QString posQrDisplayDetail(int lanDevices, const std::optional<CustomerDisplaySt
         return QStringLiteral("LAN customer display connected.");
     if (lanDevices >= 2)
         return QStringLiteral("LAN customer displays connected (%1).").arg(lanDevices);
-    if (!qrDisplayIsConnected(0, status))
+    if (!qrDisplayIsConnected(0, status)) {
+        // A display that fails names its port and the cause (a port another program holds).
+        if (status && !status->connected && !status->message.trimmed().isEmpty())
+            return status->message.trimmed();
         return QStringLiteral("QR display is not connected.");
+    }
     return status->message.isEmpty() ? QStringLiteral("QR display connected.") : status->message;
 }
 

@@ -772,6 +772,49 @@ private slots:
         QCOMPARE(PosDeviceBindingStorage::read(), std::optional(expected));
     }
 
+    // A device never paired is bound to the register it opens, and a pick at another
+    // location moves the binding there: the sign-in card, right after the first
+    // sign-out too, names the register the next sign-in opens.
+    void theBindingFollowsTheRegisterThatOpens()
+    {
+        Rig rig;
+        rig.storeServer(rig.server.url());
+        rig.storeSession(rig.session());
+        rig.answerMe(profileJson({"access_pos"}, true, 42, 2));
+        answerBootstrapPerLocation(rig, {"access_pos"}, {"T1", "T2"});
+        PosController &controller = rig.make();
+        posWait(controller.initialize());
+        QCOMPARE(controller.phase(), PosAppPhase::terminalPicker);
+        QCOMPARE(controller.deviceBinding(), std::nullopt);
+        controller.requestSelectTerminal(QStringLiteral("T2"));
+        QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
+        QVERIFY(controller.deviceBinding());
+        QCOMPARE(controller.deviceBinding()->branchId, qint64(9));
+        QCOMPARE(controller.deviceBinding()->terminalCode, QStringLiteral("T2"));
+        QCOMPARE(controller.deviceBinding()->terminalName, std::optional<QString>(QStringLiteral("Till T2")));
+        QCOMPARE(controller.deviceBinding()->branchName, std::optional<QString>(QStringLiteral("Branch 9")));
+
+        // Change location to the second branch and pick its first register.
+        rig.server.setHandler("POST", switchBranchPath, [](const RecordedRequest &) {
+            return FakeReply::json(200, wrapped(multiProfile({"access_pos"}, 3, 10)));
+        });
+        posWait(controller.openLocationPicker());
+        rig.answerMe(multiProfile({"access_pos"}, 3, 10));
+        QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
+        posWait(controller.selectBranch(10));
+        QCOMPARE(controller.phase(), PosAppPhase::terminalPicker);
+        controller.requestSelectTerminal(QStringLiteral("T1"));
+        QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(controller.deviceBinding()->branchId, qint64(10));
+        QCOMPARE(controller.deviceBinding()->terminalCode, QStringLiteral("T1"));
+        QCOMPARE(controller.deviceBinding()->branchName, std::optional<QString>(QStringLiteral("Branch 10")));
+        QCOMPARE(PosDeviceBindingStorage::read(), controller.deviceBinding());
+
+        posWait(controller.logout());
+        QCOMPARE(controller.phase(), PosAppPhase::login);
+        QCOMPARE(controller.deviceBinding()->terminalCode, QStringLiteral("T1"));
+    }
+
     // ------------------------------------------------------------ leaving a picker
 
     // A picker opened from inside the app leads back to the mode, location and

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include "config/platform_config.h"
+#include "services/pos_terminal_storage.h"
 #include "services/pos_device_binding_storage.h"
 #include "services/pos_local_pin_storage.h"
 
@@ -205,6 +206,8 @@ private slots:
                                                              {"branch_name", "Harbour"},
                                                              {"pos_terminal", QJsonObject{{"code", "front-1"},
                                                                                           {"name", "Front"}}}}));
+        // Another register was picked at this branch before: the paired one opens from now on.
+        PosTerminalStorage::writeTerminalCode(9, QStringLiteral("BAR"));
         PosController &controller = rig.make();
         posWait(controller.initialize());
         rig.goOnline();
@@ -228,6 +231,7 @@ private slots:
         expected.terminalName = QStringLiteral("Front");
         QCOMPARE(controller.deviceBinding(), expected);
         QCOMPARE(PosDeviceBindingStorage::read(), expected);
+        QCOMPARE(PosTerminalStorage::readTerminalCode(9), QStringLiteral("FRONT-1"));
         QCOMPARE(rig.server.requestsTo("GET", pairingStatusPath).first().queryValue("device_uuid"),
                  QStringLiteral("dev-1"));
 

@@ -167,6 +167,8 @@ private slots:
     void rulesLabel_data();
     void rulesLabel();
     void numberReading();
+    void listPriceOfSizedItems_data();
+    void listPriceOfSizedItems();
     void guideLayout_data();
     void guideLayout();
     void searchesSelectionAndSummary();
@@ -181,6 +183,9 @@ private slots:
     void itemOfAnotherItemsNameAsksFirst();
     void reorderScreenSendsWholeListsAndRebuilds();
     void modifiersScreenSearchWritesAndRetry();
+    void modifierSaveKeepsWhatChangedOnTheServer_data();
+    void modifierSaveKeepsWhatChangedOnTheServer();
+    void modifiersPageShowsTheMenuAfterAnImport();
     void menuPagesRedrawWhenTheLanguageChanges();
     void modifierRulesNoGuestCanMeetAreRefused_data();
     void modifierRulesNoGuestCanMeetAreRefused();
@@ -282,6 +287,26 @@ void TestAdminMenuEditor::numberReading()
     QCOMPARE(adjustmentText(2), QStringLiteral("2.0"));
     QCOMPARE(adjustmentText(1.5), QStringLiteral("1.5"));
     QCOMPARE(adjustmentText(-0.75), QStringLiteral("-0.75"));
+}
+
+void TestAdminMenuEditor::listPriceOfSizedItems_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("price");
+    QTest::newRow("no sizes") << R"({"id":1,"name":"Tea","price":2})" << "$2.00";
+    // The register never charges the item's own 11.00 once it has sizes.
+    QTest::newRow("sizes") << R"({"id":2,"name":"Margherita","price":11,"variants":[{"id":3,"name":"14 inch","price":14},{"id":4,"name":"10 inch","price":"10"}]})"
+                           << "From $10.00";
+    QTest::newRow("size without a readable price") << R"({"id":5,"name":"Soup","price":4,"variants":[{"name":"Bowl"}]})"
+                                                   << "$4.00";
+}
+
+void TestAdminMenuEditor::listPriceOfSizedItems()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, price);
+    const AdminMenuItem read = AdminMenuItem::fromJson(QJsonDocument::fromJson(item.toUtf8()).object());
+    QCOMPARE(admin_menu::listPrice(read, QStringLiteral("USD")), price);
 }
 
 void TestAdminMenuEditor::guideLayout_data()
@@ -900,6 +925,131 @@ void TestAdminMenuEditor::modifiersScreenSearchWritesAndRetry()
     state.retry();
     QTRY_COMPARE(state.view(), QStringLiteral("list"));
     QCOMPARE(state.emptyKind(), QStringLiteral("none"));
+}
+
+// The group as the form opened it, and as the server holds it by the time Save is pressed.
+namespace {
+
+const char *openedGroup = R"({"id":5,"name":"Size","is_required":true,"min_selections":1,"max_selections":1,
+    "options":[{"id":51,"name":"Small","price_adjustment":0},{"id":52,"name":"Large","price_adjustment":1.5},
+               {"id":54,"name":"Kids","price_adjustment":-1}]})";
+const char *currentGroup = R"({"id":5,"name":"Sizes","is_required":true,"min_selections":1,"max_selections":1,
+    "options":[{"id":51,"name":"Small","price_adjustment":0.5},{"id":52,"name":"Large","price_adjustment":2.5,"is_available":false},
+               {"id":53,"name":"XL","price_adjustment":3}]})";
+
+QString optionsText(const AdminModifierEditResult &result)
+{
+    QStringList out;
+    for (const AdminModifierOptionEditResult &o : result.options)
+        out << QStringLiteral("%1:%2:%3%4").arg(o.id ? QString::number(*o.id) : QStringLiteral("new"), o.name,
+                                                  QString::number(o.priceAdjustment), o.isAvailable ? "" : ":off");
+    return out.join(QLatin1Char(' '));
+}
+
+// The form's answer when the person changed nothing.
+AdminModifierEditResult untouched(const AdminMenuModifier &group)
+{
+    AdminModifierEditForm form(group, [](QString) {});
+    form.save();
+    return *form.result();
+}
+
+} // namespace
+
+void TestAdminMenuEditor::modifierSaveKeepsWhatChangedOnTheServer_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("options");
+    // Nothing touched: what the server holds now, XL added meanwhile and Kids removed meanwhile.
+    QTest::newRow("untouched") << "" << "Sizes" << "51:Small:0.5 52:Large:2.5:off 53:XL:3";
+    QTest::newRow("one price changed") << "price" << "Sizes" << "51:Small:0.5 52:Large:4:off 53:XL:3";
+    QTest::newRow("renamed group, option removed, option added")
+        << "rename" << "Pizza size" << "52:Large:2.5:off new:Family:6 53:XL:3";
+    // An option removed meanwhile comes back only when the person changed it.
+    QTest::newRow("edited an option removed meanwhile") << "removed meanwhile" << "Sizes"
+                                                        << "51:Small:0.5 52:Large:2.5:off 54:Kids:-2 53:XL:3";
+}
+
+void TestAdminMenuEditor::modifierSaveKeepsWhatChangedOnTheServer()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, name);
+    QFETCH(QString, options);
+    const auto menuWith = [](const char *group) {
+        QJsonObject menu = parse(R"({"categories":[{"id":1,"name":"Pizza","items":[]}],"time_slots":[]})");
+        menu.insert("modifiers", QJsonArray{parse(group)});
+        return FakeReply::json(200, wrapped(menu));
+    };
+    Rig rig;
+    rig.startSignedIn(manager);
+    rig.server.setReply("GET", p("/menu"), menuWith(openedGroup));
+    rig.server.setReply("PATCH", p("/menu-modifiers/5"), FakeReply::json(200, wrapped(parse(currentGroup))));
+    PosAdminController controller(rig.api.get(), rig.controller.get());
+    AdminModifiersState::Neighbours n;
+    // The form stands open while an import changes the group on the server.
+    n.edit = [&](std::optional<AdminMenuModifier> group) -> QCoro::Task<std::optional<AdminModifierEditResult>> {
+        rig.server.setReply("GET", p("/menu"), menuWith(currentGroup));
+        AdminModifierEditResult result = untouched(*group);
+        if (edit == u"price") {
+            result.options[1].priceAdjustment = 4;
+        } else if (edit == u"rename") {
+            result.name = QStringLiteral("Pizza size");
+            result.options.removeAt(0);
+            result.options.append({std::nullopt, QStringLiteral("Family"), 6, true});
+        } else if (edit == u"removed meanwhile") {
+            result.options[2].priceAdjustment = -2;
+        }
+        co_return result;
+    };
+    n.confirm = [](PosConfirmRequest) -> QCoro::Task<bool> { co_return false; };
+    AdminModifiersState state(&controller, n);
+    state.start();
+    QTRY_COMPARE(controller.modifiers().size(), 1);
+    posWait(state.editAsync(5));
+    const QList<RecordedRequest> sent = rig.server.requestsTo("PATCH", p("/menu-modifiers/5"));
+    QCOMPARE(sent.size(), 1);
+    const QJsonObject body = sent.first().jsonBody();
+    QCOMPARE(body.value("name").toString(), name);
+    AdminModifierEditResult read;
+    for (const QJsonValue &v : body.value("options").toArray()) {
+        const QJsonObject o = v.toObject();
+        read.options.append({o.contains("id") ? std::optional<qint64>(o.value("id").toInteger()) : std::nullopt,
+                             o.value("name").toString(), o.value("price_adjustment").toDouble(),
+                             o.value("is_available").toBool()});
+    }
+    QCOMPARE(optionsText(read), options);
+}
+
+// A finished import reaches a Modifiers page that is already open, and the next one opened.
+void TestAdminMenuEditor::modifiersPageShowsTheMenuAfterAnImport()
+{
+    Rig rig;
+    rig.startSignedIn(manager);
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(menuJson())));
+    PosAdminController shell(rig.api.get(), rig.controller.get());
+    AdminModifiersState page(&shell);
+    page.start();
+    QTRY_COMPARE(shell.modifiers().size(), 1);
+    QCOMPARE(shell.modifiers()[0].options[1].priceAdjustment, 1.5);
+
+    QJsonObject imported = menuJson();
+    QJsonArray groups = imported.value("modifiers").toArray();
+    QJsonObject size = groups[0].toObject();
+    QJsonArray sizeOptions = size.value("options").toArray();
+    QJsonObject large = sizeOptions[1].toObject();
+    large.insert("price_adjustment", 2.75);
+    sizeOptions[1] = large;
+    size.insert("options", sizeOptions);
+    groups[0] = size;
+    imported.insert("modifiers", groups);
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(imported)));
+    PosAdminController::menuChangedOnServer();
+    QTRY_COMPARE(shell.modifiers()[0].options[1].priceAdjustment, 2.75);
+    QVERIFY(page.cards()[0].toMap().value("chips").toList()[1].toMap().value("price").toString().contains("2.75"));
+    // A controller made later starts from the new menu, not a cached copy of the old one.
+    PosAdminController later(rig.api.get(), rig.controller.get());
+    QCOMPARE(later.modifiers()[0].options[1].priceAdjustment, 2.75);
 }
 
 void TestAdminMenuEditor::picturesAreScaledToJpeg()

@@ -94,7 +94,7 @@ private slots:
         QVERIFY(!find(QStringLiteral("setupError")));
         QQuickItem *button = find(QStringLiteral("continueButton"));
         QVERIFY(button);
-        QTest::qWait(500); // the card's entrance animation
+        QTRY_VERIFY_WITH_TIMEOUT(entrancesDone(window->contentItem()), 20000); // the card's entrance
         tap(button);
         QQuickItem *error = find(QStringLiteral("setupError"));
         QVERIFY(error);
@@ -124,7 +124,7 @@ private slots:
         }
         QQuickItem *input = find(field);
         QVERIFY(input);
-        QTest::qWait(500); // the card's entrance animation
+        QTRY_VERIFY_WITH_TIMEOUT(entrancesDone(window->contentItem()), 20000); // the card's entrance
         QVERIFY(!input->property("text").toString().isEmpty());
         // The dialog puts the focus there as it opens; the first-run card waits for a tap.
         if (!input->hasActiveFocus())
@@ -188,7 +188,7 @@ private slots:
         QVERIFY(password && reveal);
         QCOMPARE(reveal->property("icon").toString(), QStringLiteral("visibility"));
         QCOMPARE(password->property("echoMode").toInt(), 2); // TextInput.Password
-        QTest::qWait(500); // the card's entrance animation
+        QTRY_VERIFY_WITH_TIMEOUT(entrancesDone(window->contentItem()), 20000); // the card's entrance
         tap(reveal);
         QCOMPARE(reveal->property("icon").toString(), QStringLiteral("visibility_off"));
         QCOMPARE(password->property("echoMode").toInt(), 0); // TextInput.Normal
@@ -256,14 +256,14 @@ private slots:
         QFETCH(QString, field);
         QQuickItem *screen = load("Item { " + qml + " PosToastLayer { anchors.fill: parent } }", size);
         QVERIFY(screen);
-        QTest::qWait(600); // entrances
+        QTRY_VERIFY_WITH_TIMEOUT(entrancesDone(window->contentItem()), 20000); // entrances
         PosToastHost::instance()->show(
             QStringLiteral("The e-mail address or the password is not correct. Check both of them and try again, "
                            "or ask a manager to reset the password."),
             60000, true);
         QQuickItem *toast = find(QStringLiteral("toast"));
         QVERIFY(toast);
-        QTest::qWait(300);
+        QTRY_COMPARE(toast->property("progress").toReal(), 1.0); // the toast at rest
         const QRectF toastRect = toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height()));
         for (const QString &name : {QStringLiteral("appMark"), field}) {
             QQuickItem *item = find(name);
@@ -301,7 +301,7 @@ private slots:
         const QSize size(QString::fromLatin1(QTest::currentDataTag()).contains(u"1024") ? QSize(1024, 700)
                                                                                         : QSize(390, 844));
         QVERIFY(load(qml, size));
-        QTest::qWait(600); // entrances
+        QTRY_VERIFY_WITH_TIMEOUT(entrancesDone(window->contentItem()), 20000); // entrances
         QQuickItem *item = find(last);
         QVERIFY(item);
         QVERIFY(reachableByScrolling(item));

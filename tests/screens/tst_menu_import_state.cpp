@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "providers/pos_admin_controller.h"
 #include "providers/pos_controller_fixture.h"
 #include "screens/admin/menu_import/admin_menu_import_state.h"
 #include "screens/admin/menu_import/menu_import_progress_clock.h"
@@ -360,8 +361,14 @@ void TestMenuImportState::saveValidatesThenSendsEveryRow()
 void TestMenuImportState::confirmPublishesAndRefreshesTheBootstrapOnce()
 {
     Rig rig;
-    rig.startSignedIn();
+    rig.startSignedIn({"access_pos", "view_menu", "manage_menu"});
     const QJsonArray rows{row("Tea", "Chai", 20)};
+    // The back office behind the page (its Modifiers page) holds the menu from before the import.
+    const QByteArray adminMenuPath = "/api/v1/pos/admin/menu";
+    rig.server.setReply("GET", adminMenuPath, FakeReply::json(200, wrapped(QJsonObject{
+        {"categories", QJsonArray()}, {"time_slots", QJsonArray()}, {"modifiers", QJsonArray()}})));
+    PosAdminController::resetMenuCacheForTesting();
+    PosAdminController backOffice(rig.api.get(), rig.controller.get());
     Page page(rig);
     rig.server.setReply("GET", ip("/capabilities"), FakeReply::json(200, caps({}, record(9, "draft", rows))));
     rig.server.setReply("PUT", ip("/9/draft"), FakeReply::json(200, wrapped(record(9, "draft", rows))));
@@ -373,10 +380,12 @@ void TestMenuImportState::confirmPublishesAndRefreshesTheBootstrapOnce()
     page.load();
     const int bootstrapsBefore = rig.requestsTo("GET", bootstrapPath);
 
+    const int menuReadsBefore = rig.requestsTo("GET", adminMenuPath);
     page.state->confirm();
     QTRY_COMPARE_WITH_TIMEOUT(page.state->phase(), QStringLiteral("live"), 30000);
     page.settle();
     QTRY_COMPARE(rig.requestsTo("GET", bootstrapPath), bootstrapsBefore + 1);
+    QTRY_COMPARE(rig.requestsTo("GET", adminMenuPath), menuReadsBefore + 1);
     QStringList order;
     for (const RecordedRequest &request : rig.server.requests()) {
         if (request.path.startsWith(importBase + "/9"))

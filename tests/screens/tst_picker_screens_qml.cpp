@@ -182,7 +182,7 @@ private slots:
             size));
         QVERIFY(item);
         made.removeOne(item.get());
-        QTest::qWait(600);
+        QTRY_VERIFY_WITH_TIMEOUT(entrancesDone(item.get()), 20000);
         QQuickItem *signOut = QmlScreenHarness::find(QStringLiteral("signOutButton"));
         QVERIFY(signOut);
         QVERIFY(reachableByScrolling(signOut));
@@ -205,7 +205,7 @@ private slots:
         window->resize(1366, 768);
         std::unique_ptr<QQuickItem> item(load(QStringLiteral("ModePickerScreen"), &controller));
         QVERIFY(item);
-        QTest::qWait(600); // the card slides in
+        QTRY_VERIFY_WITH_TIMEOUT(entrancesDone(item.get()), 20000); // the card slides in
         QQuickItem *tile = QmlScreenHarness::find(QStringLiteral("registerTile"), item.get());
         QVERIFY(tile);
         const auto top = [tile] { return qRound(tile->mapToScene(QPointF(0, 0)).y()); };
@@ -253,7 +253,7 @@ private slots:
         window->resize(size);
         std::unique_ptr<QQuickItem> item(load(QStringLiteral("ContextPickerScreen"), &controller));
         QVERIFY(item);
-        QTest::qWait(600); // the card slides in
+        QTRY_VERIFY_WITH_TIMEOUT(entrancesDone(item.get()), 20000); // the card slides in
         const QStringList rows{"backButton", "currentRestaurantRow", "branchRow9", "branchRow10",
                                "continueButton", "signOutButton"};
         const auto tops = [&] {
@@ -338,7 +338,7 @@ private slots:
         QVERIFY(item);
         QQuickItem *next = find(item.get(), QStringLiteral("continueButton"));
         QTRY_VERIFY(next->isVisible() && next->width() > 0);
-        QTest::qWait(600); // the card slides in
+        QTRY_VERIFY_WITH_TIMEOUT(entrancesDone(item.get()), 20000); // the card slides in
 
         rig.server.setReply("GET", mePath, FakeReply::droppedConnection());
         for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -378,7 +378,7 @@ private slots:
         QVERIFY(row);
         QVERIFY(!find(item.get(), QStringLiteral("continueWithoutButton"))->isVisible());
         QTRY_VERIFY(row->isVisible() && row->width() > 0);
-        QTest::qWait(600); // the card slides in
+        QTRY_VERIFY_WITH_TIMEOUT(entrancesDone(item.get()), 20000); // the card slides in
         // The first choice after sign-in has no way back.
         QVERIFY(!find(item.get(), QStringLiteral("backButton"))->isVisible());
         QTest::keyClick(window, Qt::Key_Escape);
@@ -432,7 +432,7 @@ private slots:
         QQuickItem *button = find(item.get(), QStringLiteral("continueWithoutButton"));
         QVERIFY(button);
         QTRY_VERIFY(button->isVisible() && button->width() > 0);
-        QTest::qWait(600); // the card slides in
+        QTRY_VERIFY_WITH_TIMEOUT(entrancesDone(item.get()), 20000); // the card slides in
         tap(button);
         QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
         QCOMPARE(PosTerminalStorage::readTerminalCode(9), std::nullopt);
@@ -451,7 +451,7 @@ private:
         QVERIFY(back);
         QTRY_VERIFY(back->isVisible() && back->width() > 0);
         QCOMPARE(back->property("text").toString(), label);
-        QTest::qWait(600); // the card slides in
+        QTRY_VERIFY_WITH_TIMEOUT(entrancesDone(item.get()), 20000); // the card slides in
         if (byKey)
             QTest::keyClick(window, Qt::Key_Escape);
         else

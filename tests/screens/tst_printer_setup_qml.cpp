@@ -300,12 +300,17 @@ private slots:
         tap(find(QStringLiteral("saveLanButton")));
         QTRY_COMPARE(toasts.last(), QStringLiteral("Enter the printer IP address or hostname."));
         typeInto("hostField", QStringLiteral("127.0.0.1"));
-        typeInto("portField", QStringLiteral("0"));
+        // A refused port is said under the field and saves nothing; editing the field clears the note.
+        typeInto("portField", QStringLiteral("51589x"));
         tap(find(QStringLiteral("saveLanButton")));
-        QTRY_COMPARE(toasts.last(), QStringLiteral("Port must be between 1 and 65535."));
+        QQuickItem *portNote = find(QStringLiteral("portError"));
+        QTRY_VERIFY(portNote->isVisible());
+        QCOMPARE(portNote->property("text").toString(), QStringLiteral("Port must be a whole number from 1 to 65535."));
         QVERIFY(!UsbPrinterStorage::load());
+        typeInto("portField", QString());
+        QTRY_VERIFY(!portNote->isVisible());
 
-        typeInto("portField", QStringLiteral("abc"));
+        // A blank port is the hint's 9100.
         tap(find(QStringLiteral("saveLanButton")));
         QTRY_VERIFY(UsbPrinterStorage::load());
         QCOMPARE(UsbPrinterStorage::load()->port, 9100);

@@ -331,16 +331,21 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("error"); // a toast
+        QTest::addColumn<QString>("portError"); // under the port field
         QTest::addColumn<QString>("savedName");
         QTest::addColumn<QString>("savedAddress");
-        QTest::newRow("named") << " 127.0.0.1 " << " 9100 " << " Bar " << "" << "Bar" << "127.0.0.1:9100";
-        QTest::newRow("port in letters") << "127.0.0.1" << "abc" << "" << "" << "LAN printer (127.0.0.1)"
-                                         << "127.0.0.1:9100";
-        QTest::newRow("no host") << "  " << "9100" << "" << "Enter the printer IP address or hostname." << "" << "";
-        QTest::newRow("port 0") << "127.0.0.1" << "0" << "" << "Port must be between 1 and 65535." << "" << "";
-        QTest::newRow("port 65536") << "127.0.0.1" << "65536" << "" << "Port must be between 1 and 65535." << ""
-                                    << "";
+        const QString whole = QStringLiteral("Port must be a whole number from 1 to 65535.");
+        QTest::newRow("named") << " 127.0.0.1 " << " 9100 " << " Bar " << "" << "" << "Bar" << "127.0.0.1:9100";
+        QTest::newRow("blank port") << "127.0.0.1" << "  " << "" << "" << "" << "LAN printer (127.0.0.1)"
+                                    << "127.0.0.1:9100";
+        QTest::newRow("port 65535") << "127.0.0.1" << "65535" << "" << "" << "" << "LAN printer (127.0.0.1)"
+                                    << "127.0.0.1:65535";
+        QTest::newRow("no host") << "  " << "9100" << "" << "Enter the printer IP address or hostname." << "" << ""
+                                 << "";
+        for (const char *bad : {"0", "65536", "abc", "51589x", "-5", "+80", "80.0", "1e3", "99999999999"})
+            QTest::newRow(qPrintable(QStringLiteral("port %1").arg(QLatin1String(bad))))
+                << "127.0.0.1" << QString::fromLatin1(bad) << "" << "" << whole << "" << "";
     }
 
     void networkSave()
@@ -349,6 +354,7 @@ private slots:
         QFETCH(QString, port);
         QFETCH(QString, name);
         QFETCH(QString, error);
+        QFETCH(QString, portError);
         QFETCH(QString, savedName);
         QFETCH(QString, savedAddress);
         // What is saved and published, not the LAN transport: no row may
@@ -356,15 +362,26 @@ private slots:
         PrinterSetupServices services = quickServices();
         services.probe = [](bool) { return healthAfter(healthOf(PrinterHealthState::missing), nullptr); };
         services.readPaperSensor = [](UsbPrinterConfig) { return paperIs(PrinterPaperSensor::unknown); };
+        // A working printer is saved; a refused form must leave it as it is.
+        const UsbPrinterConfig working = UsbPrinterConfig::network(QStringLiteral("127.0.0.1"), QStringLiteral("Kitchen"), 4000);
+        UsbPrinterStorage::save(working);
         auto state = make(services);
         state->setHost(host);
         state->setPort(port);
         state->setName(name);
+        const qsizetype toastsBefore = toasts->shown().size();
         posWait(state->saveNetworkPrinter());
         const std::optional<UsbPrinterConfig> saved = UsbPrinterStorage::load();
-        if (!error.isEmpty()) {
-            QVERIFY(!saved);
-            QCOMPARE(toasts->shown().last(), qMakePair(error, true));
+        QCOMPARE(state->portError(), portError);
+        if (!error.isEmpty() || !portError.isEmpty()) {
+            QCOMPARE(saved, std::optional<UsbPrinterConfig>(working));
+            if (!error.isEmpty())
+                QCOMPARE(toasts->shown().last(), qMakePair(error, true));
+            else
+                QCOMPARE(toasts->shown().size(), toastsBefore);
+            // Editing the field takes the note away.
+            state->setPort(QStringLiteral("9100"));
+            QCOMPARE(state->portError(), QString());
             return;
         }
         QVERIFY(saved);

@@ -8,6 +8,7 @@
 #include <QCoroSignal>
 
 #include "providers/pos_controller_fixture.h"
+#include "screens/customer_display/customer_display_pages.h"
 #include "screens/reports/day_end_reports.h"
 #include "screens/reports/pos_view_reports_page_state.h"
 #include "screens/shift/shift_dialogs.h"
@@ -79,6 +80,9 @@ private slots:
     void openShiftFromTheDialog();
     void aRefusedOpenShiftDialogCloses();
     void closeShiftCountStaysPutWhileTyped();
+    void closeShiftNoteComesIntoView();
+    void shiftCardLeadsBack();
+    void leavingTheTokenDisplayLocksTheRegister();
     void dayEndListPrintsOneAtATime();
     void handheldTabKeepsBothModes();
     void insightsAskAfterTheCookie();
@@ -313,6 +317,95 @@ void TestReportsQml::closeShiftCountStaysPutWhileTyped()
     click("shiftCancel");
     QVERIFY(!posWait(std::move(closing)));
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// On a 768 px window a long summary pushes the count below the card's edge: the
+// note that says why Close is off scrolls into view as it appears.
+void TestReportsQml::closeShiftNoteComesIntoView()
+{
+    Rig rig;
+    rig.startSignedIn();
+    QJsonObject methods;
+    for (const char *method : {"cash", "card", "upi", "wallet", "voucher", "bank", "cheque", "credit"})
+        methods.insert(method, QJsonObject{{"count", 2}, {"total", 20}});
+    rig.server.setReply("GET", summaryPath,
+                        FakeReply::json(200, wrapped(QJsonObject{{"summary", QJsonObject{{"opening_float", 50},
+                                                                                          {"orders_count", 16},
+                                                                                          {"orders_total", 160},
+                                                                                          {"cash_from_sales", 20},
+                                                                                          {"expected_cash", 70},
+                                                                                          {"payment_methods", methods}}}})));
+    QVERIFY(load("PosOverlayHost {}", QSize(1366, 768)));
+    auto closing = PosCloseShiftDialog::show(rig.controller.get());
+    QQuickItem *counted = nullptr;
+    QTRY_VERIFY((counted = find("shiftCounted")) && counted->hasActiveFocus());
+    QTRY_COMPARE(counted->property("text").toString(), QStringLiteral("70.00"));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    QTest::keyClick(window, '1');
+    QTest::keyClick(window, ',');
+    QQuickItem *note = nullptr;
+    QTRY_VERIFY((note = find("shiftCountedNote")) && note->height() > 0);
+    QQuickItem *footer = find("shiftCancel");
+    QVERIFY(footer);
+    const auto inView = [&] {
+        const QRectF rect = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
+        return rect.bottom() <= footer->mapToScene(QPointF(0, 0)).y() && rect.bottom() <= 768;
+    };
+    QTRY_VERIFY(inView());
+    click("shiftCancel");
+    QVERIFY(!posWait(std::move(closing)));
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// The open-shift card of a register switched to from another mode leads back by its
+// button, and by Escape while the float field holds the keys; without one, neither shows.
+void TestReportsQml::shiftCardLeadsBack()
+{
+    for (const bool byKey : {false, true}) {
+        QQuickItem *card = load("import \"qrc:/screens/shift\"\n"
+                                "ShiftOpenOverlay { anchors.fill: parent; backLabel: 'Back to Waiter / Captain' }",
+                                QSize(390, 844));
+        QVERIFY(card);
+        QSignalSpy back(card, SIGNAL(backRequested()));
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = find("shiftOverlayBack")) && entrancesDone(card));
+        QCOMPARE(button->property("text").toString(), QStringLiteral("Back to Waiter / Captain"));
+        QTRY_VERIFY(find("shiftAmount") && find("shiftAmount")->hasActiveFocus());
+        if (byKey)
+            QTest::keyClick(window, Qt::Key_Escape);
+        else
+            click("shiftOverlayBack");
+        QTRY_COMPARE(back.size(), 1);
+        resetScreens();
+    }
+    QQuickItem *card = load("import \"qrc:/screens/shift\"\nShiftOpenOverlay { anchors.fill: parent }", QSize(390, 844));
+    QSignalSpy back(card, SIGNAL(backRequested()));
+    QTRY_VERIFY(find("shiftAmount") && find("shiftAmount")->hasActiveFocus());
+    QVERIFY(!find("shiftOverlayBack"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCOMPARE(back.size(), 0);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// A guest may be the one who leaves the token display: with a PIN set the
+// register behind it opens only through the lock screen.
+void TestReportsQml::leavingTheTokenDisplayLocksTheRegister()
+{
+    for (const bool hasPin : {true, false}) {
+        Rig rig;
+        rig.startSignedIn({"access_pos"}, hasPin);
+        QVERIFY(load("PosOverlayHost {}", QSize(1366, 768)));
+        QCOMPARE(rig.controller->phase(), PosAppPhase::ready);
+        auto leaving = CustomerDisplayPage::open(rig.controller.get());
+        QTRY_VERIFY(find("exitButton"));
+        click("exitButton");
+        posWait(std::move(leaving));
+        QCOMPARE(rig.controller->phase(), hasPin ? PosAppPhase::locked : PosAppPhase::ready);
+        QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
+        resetScreens();
+    }
 }
 
 void TestReportsQml::openShiftFromTheDialog()

@@ -133,6 +133,23 @@ protected:
         return nullptr;
     }
 
+    // Every entrance under the item has played out (a PosSlideFade's "eased" reached 1), so what
+    // lies in it is at rest: read positions after this, never after a fixed wait.
+    static bool entrancesDone(QQuickItem *under)
+    {
+        QList<QQuickItem *> queue{under};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (!item)
+                continue;
+            const QVariant eased = item->property("eased");
+            if (eased.isValid() && eased.toReal() < 1.0)
+                return false;
+            queue << item->childItems();
+        }
+        return true;
+    }
+
     void tap(QQuickItem *item)
     {
         QVERIFY(item);

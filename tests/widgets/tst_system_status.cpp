@@ -153,6 +153,9 @@ private slots:
         QTest::newRow("unknown device") << 0 << serial(true, "dq12", "odd") << false << "QR display is not connected.";
         QTest::newRow("empty device") << 0 << serial(true, "") << false << "QR display is not connected.";
         QTest::newRow("not connected") << 0 << serial(false, "dqr222") << false << "QR display is not connected.";
+        const QString held = QStringLiteral("DQR-222 customer display on /dev/ttyUSB0 is not answering: "
+                                            "Could not open /dev/ttyUSB0: Device or resource busy");
+        QTest::newRow("port held elsewhere") << 0 << serial(false, "dqr222", held) << false << held;
         QTest::newRow("nothing read") << 0 << none << false << "QR display is not connected.";
     }
     void qrDisplayRules()

@@ -51,7 +51,8 @@ const char *menuText = R"({
   "categories":[
     {"id":1,"name":"Hot drinks","description":"Teas and coffees","items":[
       {"id":10,"name":"Masala chai","price":3.5,"item_type":"veg","time_slot_ids":[1]},
-      {"id":11,"name":"Filter coffee","price":4,"item_type":"veg","modifier_ids":[5]},
+      {"id":11,"name":"Filter coffee","price":4,"item_type":"veg","modifier_ids":[5],
+       "variants":[{"id":111,"name":"Small","price":3},{"id":112,"name":"Large","price":4.5}]},
       {"id":12,"name":"Kashmiri kahwa","price":4.5,"is_available":false}]},
     {"id":2,"name":"Mains","items":[
       {"id":20,"name":"Chicken biryani","price":14,"item_type":"non-veg","time_slot_ids":[2]},

@@ -129,6 +129,12 @@ void prepareGalleryPrinting(QQmlEngine &engine, const QString &scene)
     if (scene.contains(u"Bluetooth") || scene.contains(u"Selected"))
         state->switchTab(2);
     settle(100);
+    if (scene.contains(u"PortRefused")) {
+        state->setPort(QStringLiteral("51589x"));
+        QCoro::Task<void> saving = state->saveNetworkPrinter();
+        Q_UNUSED(saving)
+        settle(50);
+    }
     current = state;
     context->setContextProperty(QStringLiteral("printingScene"), state);
 }

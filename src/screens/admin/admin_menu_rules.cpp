@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "screens/admin/admin_kit.h"
 #include "screens/admin/admin_menu_photos.h"
 #include "screens/payment/money_input.h"
+#include "utils/formatting.h"
 #include "utils/text_fold.h"
 
 namespace {
@@ -453,6 +455,69 @@ QList<AdminMenuModifier> filterModifiers(const QList<AdminMenuModifier> &groups,
             out.append(group);
     }
     return out;
+}
+
+AdminModifierEditResult onCurrentGroup(const AdminMenuModifier &opened, const AdminModifierEditResult &edited,
+                                       const AdminMenuModifier &current)
+{
+    const auto sameMoney = [](double a, double b) { return std::abs(a - b) < 0.005; };
+    const auto optionOf = [](const AdminMenuModifier &group, qint64 id) -> const AdminMenuModifierOption * {
+        for (const AdminMenuModifierOption &option : group.options) {
+            if (option.id == id)
+                return &option;
+        }
+        return nullptr;
+    };
+    AdminModifierEditResult out = edited;
+    if (edited.name == opened.name.trimmed())
+        out.name = current.name.trimmed().isEmpty() ? edited.name : current.name.trimmed();
+    if (edited.isRequired == opened.isRequired)
+        out.isRequired = current.isRequired;
+    if (edited.minSelections == opened.minSelections)
+        out.minSelections = current.minSelections;
+    if (edited.maxSelections == opened.maxSelections)
+        out.maxSelections = current.maxSelections;
+    out.options.clear();
+    QSet<qint64> seen;
+    for (const AdminModifierOptionEditResult &option : edited.options) {
+        const AdminMenuModifierOption *was = option.id ? optionOf(opened, *option.id) : nullptr;
+        if (!was) {
+            out.options.append(option);
+            continue;
+        }
+        seen.insert(*option.id);
+        const bool nameKept = option.name == was->name.trimmed();
+        const bool priceKept = sameMoney(option.priceAdjustment, was->priceAdjustment);
+        const bool availabilityKept = option.isAvailable == was->isAvailable;
+        const AdminMenuModifierOption *now = optionOf(current, *option.id);
+        if (!now) {
+            if (!nameKept || !priceKept || !availabilityKept)
+                out.options.append(option);
+            continue;
+        }
+        AdminModifierOptionEditResult merged = option;
+        if (nameKept && !now->name.trimmed().isEmpty())
+            merged.name = now->name.trimmed();
+        if (priceKept)
+            merged.priceAdjustment = now->priceAdjustment;
+        if (availabilityKept)
+            merged.isAvailable = now->isAvailable;
+        out.options.append(merged);
+    }
+    for (const AdminMenuModifierOption &option : current.options) {
+        if (option.id && !seen.contains(*option.id) && !optionOf(opened, *option.id))
+            out.options.append({option.id, option.name, option.priceAdjustment, option.isAvailable});
+    }
+    return out;
+}
+
+QString listPrice(const AdminMenuItem &item, const QString &currencyCode)
+{
+    if (item.variantPrices.isEmpty())
+        return formatMoney(currencyCode, item.price);
+    const double lowest = *std::min_element(item.variantPrices.cbegin(), item.variantPrices.cend());
+    return PosTranslationStore::text(QStringLiteral("adminPriceFrom"), QStringLiteral("From {price}"),
+                                     {{QStringLiteral("price"), formatMoney(currencyCode, lowest)}});
 }
 
 QString modifierSummary(const QList<AdminMenuModifier> &all, const QString &search)

@@ -109,6 +109,8 @@ QString priceRefusal(const QString &text, bool signedAdjustment);
 // Signed whole number; none when unreadable.
 std::optional<qint64> parseWhole(const QString &text);
 QString priceText(double price); // 7 -> "7.00"
+// An item's price in the lists as the register charges it: a sized item from its cheapest size.
+QString listPrice(const AdminMenuItem &item, const QString &currencyCode);
 QString adjustmentText(double value); // 0 -> "0", 2 -> "2.0", -0.75 -> "-0.75"
 
 // The modifier groups screen.
@@ -116,6 +118,11 @@ QString rulesLabel(bool required, qint64 minSelections, std::optional<qint64> ma
 int modifierColumns(qreal width);
 QList<AdminMenuModifier> filterModifiers(const QList<AdminMenuModifier> &groups, const QString &search);
 QString modifierSummary(const QList<AdminMenuModifier> &all, const QString &search);
+// The form's answer laid over the group as the server holds it now: whatever the person left as the
+// form showed it takes the current value, so a change made meanwhile (an import, another device) is
+// not written back over; options added meanwhile are kept, ones removed meanwhile stay gone unless edited.
+AdminModifierEditResult onCurrentGroup(const AdminMenuModifier &opened, const AdminModifierEditResult &edited,
+                                       const AdminMenuModifier &current);
 
 // The setup guide's layout.
 struct GuideLayout

@@ -269,7 +269,7 @@ QVariantMap AdminMenuScreenState::itemMap(const AdminMenuItem &item) const
 {
     return {{QStringLiteral("id"), item.id},
             {QStringLiteral("name"), item.name},
-            {QStringLiteral("price"), formatMoney(currency(), item.price)},
+            {QStringLiteral("price"), admin_menu::listPrice(item, currency())},
             {QStringLiteral("available"), item.isAvailable},
             {QStringLiteral("busy"), itemBusy(item.id)},
             {QStringLiteral("imageUrl"), adminMediaUrl(m_controller, item.imageUrl)},

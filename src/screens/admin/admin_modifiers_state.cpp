@@ -399,9 +399,16 @@ QCoro::Task<void> AdminModifiersState::editAsync(std::optional<qint64> groupId)
     const std::optional<AdminModifierEditResult> result = co_await m_neighbours.edit(group);
     if (!self || !result || !m_controller)
         co_return;
-    if (group)
-        co_await m_controller->updateModifier(group->id, result->toBody());
-    else
+    if (group) {
+        // The form may have stood open over an import or a save elsewhere: what the person left
+        // alone goes out as the server holds it now, never as the form first showed it.
+        co_await m_controller->loadMenu();
+        if (!self || !m_controller)
+            co_return;
+        const std::optional<AdminMenuModifier> current = findGroup(group->id);
+        const AdminModifierEditResult sent = current ? admin_menu::onCurrentGroup(*group, *result, *current) : *result;
+        co_await m_controller->updateModifier(group->id, sent.toBody());
+    } else
         co_await m_controller->createModifier(result->toBody());
 }
 

@@ -1,5 +1,6 @@
 #include "screens/customer_display/customer_display_pages.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,6 +31,14 @@ QCoro::Task<void> showPage(State *state, const QString &page, std::function<void
             started();
     };
     co_await awaitSheetAnswer<bool>(std::move(start));
+}
+
+// A guest may be the one in front of the screen when a customer page closes: with a PIN set, the
+// register behind it opens only through the lock screen.
+void lockAfterGuestPage(const QPointer<PosController> &controller)
+{
+    if (controller)
+        controller->lockSession();
 }
 
 } // namespace
@@ -69,7 +78,9 @@ QCoro::Task<void> CustomerDisplayPage::open(PosController *controller)
         }
         state->setKnownBranches(branches);
     }
+    QPointer<PosController> register_(controller);
     co_await showPage(state, QStringLiteral("CustomerDisplayPage"), [state]() { state->start(); });
+    lockAfterGuestPage(register_);
 }
 
 QCoro::Task<void> CustomerCartDisplayPage::open(PosController *controller, std::optional<qint64> branchId,
@@ -77,7 +88,9 @@ QCoro::Task<void> CustomerCartDisplayPage::open(PosController *controller, std::
 {
     auto *state = new CartMirrorPageState(customerDisplayInputs(controller), &CustomerVoiceService::instance(),
                                           branchId, terminalCode);
+    QPointer<PosController> register_(controller);
     co_await showPage(state, QStringLiteral("CustomerCartDisplayPage"), [state]() { state->start(); });
+    lockAfterGuestPage(register_);
 }
 
 QCoro::Task<void> Dqr222AdvertisementPage::open()

@@ -13,14 +13,15 @@ class PosController;
 // The register's inputs for a page's own board controller, read once.
 CustomerDisplayController::Inputs customerDisplayInputs(const PosController *controller);
 
-// The order board over the whole window; completes when it is left.
+// The order board over the whole window; completes when it is left, and then
+// locks the register when a PIN is set (a guest may be the one leaving).
 class CustomerDisplayPage
 {
 public:
     static QCoro::Task<void> open(PosController *controller);
 };
 
-// One register's cart, read back from the server, over the whole window.
+// One register's cart, read back from the server, over the whole window; left as the board is.
 class CustomerCartDisplayPage
 {
 public:

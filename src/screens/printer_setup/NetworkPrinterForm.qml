@@ -77,6 +77,11 @@ SetupCard {
                 }
             }
         }
+        PosFieldNote {
+            objectName: "portError"
+            width: parent.width
+            text: root.state ? root.state.portError : ""
+        }
         WorkingButton {
             objectName: "saveLanButton"
             width: parent.width

@@ -1,6 +1,7 @@
 #include "screens/printer_setup/printer_setup_screen_state.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 #include "l10n/app_localizations.h"
 #include "l10n/pos_translation_store.h"
@@ -291,6 +292,7 @@ void PrinterSetupScreenState::setPort(const QString &value)
     if (m_port == value)
         return;
     m_port = value;
+    m_portError.clear();
     emit changed();
 }
 
@@ -521,13 +523,19 @@ QCoro::Task<void> PrinterSetupScreenState::saveNetworkPrinter()
         showPosErrorSnackBar(AppLocalizations::instance()->printerLanHostRequired());
         co_return;
     }
-    bool isNumber = false;
-    int port = m_port.trimmed().toInt(&isNumber, 10);
-    if (!isNumber)
-        port = UsbPrinterConfig::defaultPort;
-    if (port < 1 || port > 65535) {
-        showPosErrorSnackBar(AppLocalizations::instance()->printerLanPortInvalid());
+    // A typo read as 9100 would replace a working printer in silence: only a blank field means the default.
+    const QString portText = m_port.trimmed();
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    bool read = false;
+    const int port = portText.isEmpty() ? UsbPrinterConfig::defaultPort : portText.toInt(&read, 10);
+    if (!portText.isEmpty() && (!digits.match(portText).hasMatch() || !read || port < 1 || port > 65535)) {
+        m_portError = AppLocalizations::instance()->printerLanPortInvalid();
+        emit changed();
         co_return;
+    }
+    if (!m_portError.isEmpty()) {
+        m_portError.clear();
+        emit changed();
     }
     m_savingNetwork = true;
     emit changed();

@@ -80,6 +80,8 @@ class PrinterSetupScreenState : public QObject
     // The network form.
     Q_PROPERTY(QString host READ host WRITE setHost NOTIFY changed)
     Q_PROPERTY(QString port READ port WRITE setPort NOTIFY changed)
+    // Why Save refused the port field, said under it; "" when it holds a port.
+    Q_PROPERTY(QString portError READ portError NOTIFY changed)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
     // Printing options.
     Q_PROPERTY(bool autoPrintKot READ autoPrintKot NOTIFY changed)
@@ -143,6 +145,7 @@ public:
 
     QString host() const { return m_host; }
     QString port() const { return m_port; }
+    QString portError() const { return m_portError; }
     QString name() const { return m_name; }
     void setHost(const QString &value);
     void setPort(const QString &value);
@@ -233,5 +236,6 @@ private:
     bool m_clearHandoff = true;
     QString m_host;
     QString m_port = QStringLiteral("9100");
+    QString m_portError;
     QString m_name;
 };

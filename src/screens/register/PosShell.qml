@@ -62,7 +62,7 @@ Item {
         if (f !== null && f !== w.contentItem && f.objectName !== "keyboardDismissSink" && f !== root)
             return
         // While the shift is closed its card's float field takes them.
-        if (shellState.blocked && shiftCard.item)
+        if (shellState.shiftCardShown && shiftCard.item)
             shiftCard.item.focusFirstField()
         else if (f !== root)
             root.forceActiveFocus()
@@ -148,8 +148,8 @@ Item {
             id: layoutArea
             objectName: "shellLayoutArea"
             anchors.fill: parent
-            opacity: shellState.blocked ? 0.38 : 1
-            enabled: !shellState.blocked
+            opacity: shellState.shiftCardShown ? 0.38 : 1
+            enabled: !shellState.shiftCardShown
 
             Loader {
                 id: layoutLoader
@@ -164,10 +164,12 @@ Item {
             id: shiftCard
             objectName: "shiftOpenOverlayHost"
             anchors.fill: parent
-            active: shellState.blocked
+            active: shellState.shiftCardShown
             source: "qrc:/screens/shift/ShiftOpenOverlay.qml"
             onLoaded: {
                 item.controller = Qt.binding(function() { return root.controller })
+                item.backLabel = Qt.binding(function() { return shellState.shiftCardBackLabel })
+                item.backRequested.connect(shellState.leaveBlockedRegister)
                 Qt.callLater(root.reclaimKeys)
             }
         }

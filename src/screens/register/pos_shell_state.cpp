@@ -130,6 +130,26 @@ bool PosShellState::blocked() const
     return m_controller && m_controller->bootstrap() && m_controller->bootstrap()->posBlocked;
 }
 
+bool PosShellState::shiftCardShown() const
+{
+    return blocked() && (layout() != Layout::handheld || shownMobileTab() == 0);
+}
+
+QString PosShellState::shiftCardBackLabel() const
+{
+    const std::optional<PosWorkMode> back = m_controller ? m_controller->registerEnteredFrom() : std::nullopt;
+    if (!back || !blocked())
+        return {};
+    return *back == PosWorkMode::kitchen ? text("shiftBackToKitchen", "Back to Kitchen Display")
+                                         : text("shiftBackToWaiter", "Back to Waiter / Captain");
+}
+
+void PosShellState::leaveBlockedRegister()
+{
+    if (m_controller && blocked())
+        runDetached(m_controller->returnFromRegister());
+}
+
 bool PosShellState::railOnLeft() const
 {
     return !m_categoryBar || m_categoryBar->placement() == PosCategoryBarPlacement::Left;

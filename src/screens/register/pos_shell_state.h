@@ -39,6 +39,10 @@ class PosShellState : public QObject
     Q_PROPERTY(qreal windowHeight READ windowHeight WRITE setWindowHeight NOTIFY changed)
     Q_PROPERTY(QString layout READ layoutName NOTIFY changed)
     Q_PROPERTY(bool blocked READ blocked NOTIFY changed)
+    // The open-shift card covers the sale; the handheld's other tabs stay usable, as the desktop's header does.
+    Q_PROPERTY(bool shiftCardShown READ shiftCardShown NOTIFY changed)
+    // The card's way back to the mode the register was switched from; "" when there is none.
+    Q_PROPERTY(QString shiftCardBackLabel READ shiftCardBackLabel NOTIFY changed)
     Q_PROPERTY(bool railOnLeft READ railOnLeft NOTIFY changed)
     Q_PROPERTY(bool canUseKitchen READ canUseKitchen NOTIFY changed)
     Q_PROPERTY(qreal kitchenDockWidth READ kitchenDockWidth NOTIFY changed)
@@ -92,6 +96,8 @@ public:
     QString layoutName() const { return layoutNameOf(layout()); }
 
     bool blocked() const;
+    bool shiftCardShown() const;
+    QString shiftCardBackLabel() const;
     bool railOnLeft() const;
     bool canUseKitchen() const;
     PosDesktopPanelLayout panelLayout() const;
@@ -149,6 +155,8 @@ public:
     Q_INVOKABLE void openDeliveryOrders();
     Q_INVOKABLE void openNotifications();
     Q_INVOKABLE void openReports();
+    // Leaves the blocked register for the mode it was switched from.
+    Q_INVOKABLE void leaveBlockedRegister();
     Q_INVOKABLE void openSetPin();
     Q_INVOKABLE void setPinClosed(bool saved);
     // The cart sheet reports that it is gone.

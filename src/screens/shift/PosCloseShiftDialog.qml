@@ -137,9 +137,13 @@ ShiftDialogFrame {
         }
     }
     PosFieldNote {
+        id: countedNote
         objectName: "shiftCountedNote"
         width: parent ? parent.width : 0
         text: root.state ? root.state.countedNote : ""
+        // Why Close is off: in view at once, also on a short window.
+        onHeightChanged: Qt.callLater(root.reveal, countedNote)
+        onYChanged: Qt.callLater(root.reveal, countedNote)
     }
     PosText {
         visible: !!root.state && root.state.hasSummary

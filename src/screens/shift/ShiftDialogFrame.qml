@@ -13,6 +13,19 @@ Item {
     default property alias body: bodyColumn.data
     readonly property real sideInset: width >= 420 ? 28 : 16
 
+    // Scrolls the body just far enough that the item (inside it) shows whole: a note that says
+    // why the action is unavailable must not wait below the window's edge.
+    function reveal(item) {
+        if (!item || !item.visible || item.height <= 0)
+            return
+        const top = item.mapToItem(bodyColumn, 0, 0).y + bodyColumn.y
+        const bottom = top + item.height + 12
+        if (bottom > scroller.contentY + scroller.height)
+            scroller.contentY = Math.min(Math.max(0, scroller.contentHeight - scroller.height), bottom - scroller.height)
+        else if (top < scroller.contentY)
+            scroller.contentY = Math.max(0, top - 12)
+    }
+
     Item {
         id: card
         width: Math.max(0, Math.min(root.maxWidth, root.width - 2 * root.sideInset))

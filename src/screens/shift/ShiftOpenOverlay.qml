@@ -4,11 +4,21 @@ import Kovra.Reports
 import "qrc:/widgets"
 
 // Lies over the register while the branch reports it blocked: a card that
-// opens the shift, and no other way out.
+// opens the shift and, for a register switched to from another mode, leads back there.
 Item {
     id: root
     objectName: "shiftOpenOverlay"
     property var controller: null
+    // "" when the register was not switched to from another mode.
+    property string backLabel: ""
+    signal backRequested()
+
+    // A dialog on top takes its own Escape.
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.visible && root.backLabel.length > 0 && Overlays.count === 0
+        onActivated: root.backRequested()
+    }
     readonly property alias form: openForm
 
     PosOpenShiftFormState {
@@ -84,6 +94,16 @@ Item {
                                 shadow: true
                                 busy: openForm.busy
                                 action: function() { openForm.submit() }
+                            }
+                            PosDialogButton {
+                                objectName: "shiftOverlayBack"
+                                visible: root.backLabel.length > 0
+                                width: parent.width
+                                kind: "text"
+                                icon: "arrow_back"
+                                text: root.backLabel
+                                enabled: !openForm.busy
+                                onClicked: root.backRequested()
                             }
                         }
                     }

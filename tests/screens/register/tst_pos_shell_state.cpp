@@ -376,6 +376,49 @@ private slots:
         QVERIFY(phone.showViewCartPill());
     }
 
+    // With no shift open: a register switched to from the waiter app leads back to it, and a
+    // handheld reaches its other tabs (Reports) as the desktop's header does.
+    void blockedRegisterLeadsBackAndLeavesOtherTabsOpen()
+    {
+        ShellRig s;
+        const QStringList keys{"access_pos", "access_pos_captain", "view_reports", "view_orders"};
+        QJsonObject boot = menuBootstrap(keys);
+        boot.insert("pos_blocked", true);
+        s.rig.storeServer(s.rig.server.url());
+        s.rig.storeSession(s.rig.session(42, true));
+        s.rig.answerMe(profileJson(keys, true));
+        s.rig.answerBootstrap(boot);
+        s.rig.make(saleTimings());
+        posWait(s.c().initialize());
+        if (s.c().phase() == PosAppPhase::modePicker)
+            posWait(s.c().selectWorkMode(PosWorkMode::register_));
+        QCOMPARE(s.c().phase(), PosAppPhase::ready);
+        PosShellState &tablet = s.makeShell(QSizeF(800, 1280));
+        QCOMPARE(tablet.layoutName(), QStringLiteral("handheld"));
+        QVERIFY(tablet.shiftCardShown());
+        // Chosen as the register at sign-in: nowhere to go back to.
+        QCOMPARE(tablet.shiftCardBackLabel(), QString());
+        tablet.openReports();
+        QCOMPARE(tablet.shownMobileTab(), 4);
+        QVERIFY(tablet.blocked());
+        QVERIFY(!tablet.shiftCardShown());
+        tablet.selectMobileTab(0);
+        QVERIFY(tablet.shiftCardShown());
+        PosShellState &desktop = s.makeShell(QSizeF(1366, 768));
+        QVERIFY(desktop.shiftCardShown());
+
+        posWait(s.c().switchWorkMode(PosWorkMode::waiter));
+        posWait(s.c().switchWorkMode(PosWorkMode::register_));
+        QCOMPARE(s.c().phase(), PosAppPhase::ready);
+        PosShellState &phone = s.makeShell(QSizeF(390, 844));
+        QVERIFY(phone.shiftCardShown());
+        QCOMPARE(phone.shiftCardBackLabel(), QStringLiteral("Back to Waiter / Captain"));
+        phone.leaveBlockedRegister();
+        QTRY_COMPARE(s.c().workMode(), std::optional<PosWorkMode>(PosWorkMode::waiter));
+        QCOMPARE(s.c().phase(), PosAppPhase::ready);
+        QCOMPARE(s.c().registerEnteredFrom(), std::nullopt);
+    }
+
     void navigationEntriesFollowRights()
     {
         ShellRig s;

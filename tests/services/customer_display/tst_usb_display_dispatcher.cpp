@@ -208,7 +208,8 @@ private slots:
         QCOMPARE(status.port, port);
         const QString why = name + " on " + port + " is not answering: Could not open " + port + ": ";
         QVERIFY2(status.message.startsWith(why) && status.message.size() > why.size(), qPrintable(status.message));
-        QCOMPARE(posQrDisplayDetail(0, status), QStringLiteral("QR display is not connected."));
+        // System Status names the port and the cause, as the log does.
+        QCOMPARE(posQrDisplayDetail(0, status), status.message);
         QCOMPARE(dq11Display->frames().size() + dqr222Display->commands().size(), 0);
 
         holder.reset();

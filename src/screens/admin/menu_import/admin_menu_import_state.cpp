@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "providers/pos_admin_controller.h"
 #include "providers/pos_controller.h"
 #include "services/customer_display/display_tasks.h"
 #include "services/menu_import/menu_import_retry_delay.h"
@@ -1221,6 +1222,8 @@ QCoro::Task<void> AdminMenuImportScreenState::pollTask()
         accept(reply);
         const QString s = textOf(reply.value(u"status")).toLower();
         if (s == u"completed" || s == u"complete") {
+            // The back office's pages (Modifiers, the menu) hold the menu from before the import.
+            PosAdminController::menuChangedOnServer();
             try {
                 PosController *pos = controller();
                 if (pos)
