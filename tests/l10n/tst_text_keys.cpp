@@ -20,14 +20,14 @@ struct FamilyCount
 // Keys per feature family: all, offered as getters, looked up with a default
 // at the call.
 const FamilyCount kFamilies[] = {
-    {"admin", 256, 8, 248},
+    {"admin", 257, 8, 249},
     {"waiter", 175, 163, 12},
-    {"orders", 72, 52, 20},
+    {"orders", 74, 52, 22},
     {"kitchen", 61, 0, 61},
-    {"cart", 46, 30, 16},
+    {"cart", 58, 30, 28},
     {"pay", 43, 35, 8},
     {"printer", 41, 34, 7},
-    {"shift", 38, 36, 2},
+    {"shift", 40, 36, 4},
     {"update", 42, 18, 24},
     {"shell", 34, 17, 17},
     {"store", 29, 29, 0},
@@ -315,8 +315,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1215));
-    QCOMPARE(kPosTextKeyCount, 1215);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1232));
+    QCOMPARE(kPosTextKeyCount, 1232);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -332,7 +332,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 516);
+    QCOMPARE(int(keys.size()) - getters, 533);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
