@@ -9,22 +9,6 @@
 
 namespace {
 
-bool holdsBlockingIssue(const QStringList &issues)
-{
-    return std::any_of(issues.begin(), issues.end(), [](const QString &issue) {
-        return issue == u"paper_out" || issue == u"offline" || issue == u"missing";
-    });
-}
-
-// Ready, or a warning that does not stop the paper. Needs setup and
-// unsupported do not count: the queue would not print on them either.
-bool printsAgain(const PrinterHealth &health)
-{
-    if (holdsBlockingIssue(health.issues))
-        return false;
-    return health.state == PrinterHealthState::ready || health.state == PrinterHealthState::attention;
-}
-
 QString failureForm(const PrintJobFailure &failure)
 {
     if (failure.paperOut)
@@ -55,6 +39,11 @@ KotPrintFailureDialogState::KotPrintFailureDialogState(PrintJobFailure failure, 
     m_closeTimer.setSingleShot(true);
     m_closeTimer.setInterval(closeDelay);
     connect(&m_closeTimer, &QTimer::timeout, this, &KotPrintFailureDialogState::close);
+    if (m_coordinator) {
+        connect(m_coordinator, &PrintJobCoordinator::jobSettled, this, &KotPrintFailureDialogState::onJobSettled);
+        connect(m_coordinator, &PrintJobCoordinator::changed, this, &KotPrintFailureDialogState::watchRetry);
+        connect(m_coordinator, &PrintJobCoordinator::failed, this, &KotPrintFailureDialogState::watchRetry);
+    }
     if (m_printerStatus) {
         connect(m_printerStatus, &PrinterStatusService::changed, this, &KotPrintFailureDialogState::watchHealth);
         runQuietly(m_printerStatus->refresh(false), "printer check");
@@ -123,15 +112,40 @@ void KotPrintFailureDialogState::watchHealth()
     if (m_closed || m_resumed || !m_printerStatus)
         return;
     const PrinterHealth health = m_printerStatus->health();
-    if (!printsAgain(health))
+    if (!health.printsAgain())
         return;
-    m_resumed = true;
-    emit changed();
+    // A printer that reads well has not printed anything yet: the dialog
+    // turns to "Printing resumed" only once this job is on paper.
     if (m_coordinator) {
         m_coordinator->onHealthChanged(health);
         runQuietly(m_coordinator->retryFailed(), "retry after the printer came back");
     }
+}
+
+void KotPrintFailureDialogState::onJobSettled(const QString &jobKey, bool printed)
+{
+    if (m_closed || m_resumed || jobKey != m_failure.jobKey)
+        return;
+    if (!printed) {
+        // Printed by hand, or nothing left to print.
+        close();
+        return;
+    }
+    m_resumed = true;
+    m_retrying = false;
+    m_retryQueued = false;
+    emit changed();
     m_closeTimer.start();
+}
+
+void KotPrintFailureDialogState::watchRetry()
+{
+    if (!m_retryQueued || (m_coordinator && m_coordinator->isQueued(m_failure.jobKey)))
+        return;
+    // Back from the printer without printing: it failed again.
+    m_retryQueued = false;
+    m_retrying = false;
+    emit changed();
 }
 
 void KotPrintFailureDialogState::retryNow()
@@ -146,14 +160,19 @@ QCoro::Task<void> KotPrintFailureDialogState::retry()
     QPointer<KotPrintFailureDialogState> self(this);
     m_retrying = true;
     emit changed();
+    QPointer<PrintJobCoordinator> coordinator = m_coordinator;
     try {
-        co_await m_coordinator->retryFailed();
+        co_await coordinator->retryJob(m_failure.jobKey);
     } catch (const std::exception &error) {
         qWarning().noquote() << "[PRINT] Retry now failed:" << error.what();
     } catch (...) {
         qWarning().noquote() << "[PRINT] Retry now failed";
     }
-    if (!self)
+    if (!self || m_resumed || !m_retrying)
+        co_return;
+    // "Retrying…" lasts while the ticket is at the printer.
+    m_retryQueued = coordinator && coordinator->isQueued(m_failure.jobKey);
+    if (m_retryQueued)
         co_return;
     m_retrying = false;
     emit changed();
@@ -254,7 +273,7 @@ void KotPrintFailureHostState::watchPrinter()
     if (!m_printerStatus)
         return;
     const PrinterHealth health = m_printerStatus->health();
-    if (!printsAgain(health))
+    if (!health.printsAgain())
         return;
     m_dismissedForms.clear();
     if (!m_toldNoPrinter)

@@ -14,8 +14,9 @@
 #include "services/printing/printer_status_service.h"
 
 // One failed kitchen ticket shown to the staff: why it did not print, that
-// the order is saved, "Retry now", and "Printing resumed" once the printer
-// can print again (it then closes itself). Made by KotPrintFailureHostState.
+// the order is saved, "Retry now", and "Printing resumed" once the ticket has
+// printed (it then closes itself). A printer that reads well again sends the
+// kept tickets to it. Made by KotPrintFailureHostState.
 class KotPrintFailureDialogState : public QObject
 {
     Q_OBJECT
@@ -45,8 +46,8 @@ public:
     QString retryLabel() const;
     bool isClosed() const { return m_closed; }
 
-    // "Retry now": the coordinator's retry, awaited; a failure is logged and
-    // the dialog stays.
+    // "Retry now": this ticket back to the printer, whatever its last failure,
+    // with the other kept ones; a failure is logged and the dialog stays.
     Q_INVOKABLE void retryNow();
     QCoro::Task<void> retry();
     Q_INVOKABLE void dismiss();
@@ -59,6 +60,8 @@ signals:
 
 private:
     void watchHealth();
+    void onJobSettled(const QString &jobKey, bool printed);
+    void watchRetry();
     void close();
 
     PrintJobFailure m_failure;
@@ -67,6 +70,8 @@ private:
     QTimer m_closeTimer;
     bool m_resumed = false;
     bool m_retrying = false;
+    // Retry now put the ticket back in the queue; "Retrying…" waits for it.
+    bool m_retryQueued = false;
     bool m_closed = false;
     bool m_dismissed = false;
 };

@@ -1,7 +1,8 @@
 // The whole root with the real print queue and printer status: a kitchen
 // ticket left unprinted by the last run is restored at start, before any
 // screen exists, and shown once the application shell is up; the published
-// printer status's next health turns it into "Printing resumed".
+// printer status's next health sends it to the printer, and its printing
+// turns the dialog into "Printing resumed".
 #include <QtTest>
 
 #include <QQmlComponent>
@@ -19,6 +20,28 @@
 #include "support/qml_warning_capture.h"
 #include "support/scripted_print_queue.h"
 #include "theme/pos_qml_setup.h"
+
+namespace {
+
+// The real queue as a signed-in register sees it, whoever the root says is
+// signed in.
+class SignedInQueue : public QueuedPrintJobCoordinator
+{
+public:
+    using QueuedPrintJobCoordinator::QueuedPrintJobCoordinator;
+    void attach(PrinterStatusService *status, ServerUrlSource, SessionSource) override
+    {
+        QueuedPrintJobCoordinator::attach(
+            status, [server = LoopbackPrinter::closedServerUrl()] { return std::optional<QString>(server); },
+            [] {
+                PosSession session;
+                session.token = QStringLiteral("t");
+                return std::optional<PosSession>(session);
+            });
+    }
+};
+
+} // namespace
 
 class TestKotFailureAtStart : public QObject
 {
@@ -69,8 +92,9 @@ private slots:
             status->setProbe([this](bool) -> QCoro::Task<PrinterHealth> { co_return probed; });
             return status;
         };
-        factories.printJobs = [](QObject *parent) -> PrintJobCoordinator * {
-            return new QueuedPrintJobCoordinator(scriptedPrintQueue([](const QString &) {}), parent);
+        QStringList printed;
+        factories.printJobs = [&printed](QObject *parent) -> PrintJobCoordinator * {
+            return new SignedInQueue(scriptedPrintQueue([&printed](const QString &what) { printed << what; }), parent);
         };
         auto root = std::make_unique<BrevanoPosApp>(factories);
         root->start();
@@ -97,9 +121,9 @@ private slots:
         QCOMPARE(title->property("text").toString(), QStringLiteral("KOT printing failed"));
         QVERIFY(message->property("text").toString().contains(QStringLiteral("Order S-9 is saved.")));
 
-        // The printer is back: the next check says so. (Nobody is signed in,
-        // so the retry itself cannot print here.) The dialog closes itself a
-        // moment later, so the titles it showed are read from a record.
+        // The printer is back: the next check says so and the ticket prints.
+        // The dialog closes itself a moment later, so the titles it showed
+        // are read from a record.
         QSignalSpy titles(title, SIGNAL(textChanged(QString)));
         probed.state = PrinterHealthState::ready;
         probed.issues.clear();
@@ -111,6 +135,7 @@ private slots:
             return texts;
         };
         QTRY_VERIFY2(shown().contains(QStringLiteral("Printing resumed")), qPrintable(shown().join(u'|')));
+        QCOMPARE(printed, QStringList{QStringLiteral("S-9")});
 
         shell.reset();
         root->dispose();

@@ -149,6 +149,41 @@ bool PrivateCupsd::disableQueue(const QString &queue)
     return runTool(cupsdisable, {queue});
 }
 
+QString PrivateCupsd::tool(const char *name) const
+{
+    return findTool(QString::fromLatin1(name));
+}
+
+bool PrivateCupsd::deleteQueue(const QString &queue)
+{
+    return runTool(lpadmin, {QStringLiteral("-x"), queue});
+}
+
+bool PrivateCupsd::enableQueue(const QString &queue)
+{
+    return runTool(tool("cupsenable"), {queue});
+}
+
+bool PrivateCupsd::rejectQueue(const QString &queue)
+{
+    return runTool(tool("cupsreject"), {queue});
+}
+
+bool PrivateCupsd::acceptQueue(const QString &queue)
+{
+    return runTool(tool("cupsaccept"), {queue});
+}
+
+int PrivateCupsd::activeJobs(const QString &queue)
+{
+    QProcess lpstat;
+    lpstat.start(tool("lpstat"), {QStringLiteral("-h"), socketPath(), QStringLiteral("-o"), queue});
+    if (!lpstat.waitForFinished(10000) || lpstat.exitStatus() != QProcess::NormalExit)
+        return -1;
+    const QByteArray listed = lpstat.readAllStandardOutput().trimmed();
+    return listed.isEmpty() ? 0 : int(listed.count('\n') + 1);
+}
+
 QByteArray PrivateCupsd::waitForOutput(const QString &queue, qsizetype size, int timeoutMs) const
 {
     const QDeadlineTimer deadline(timeoutMs);

@@ -26,7 +26,15 @@ public:
 
     // A raw queue whose jobs are appended to outputFile(queue).
     bool addRawQueue(const QString &queue);
+    bool deleteQueue(const QString &queue);
+    // Stopped: the queue takes jobs and holds them.
     bool disableQueue(const QString &queue);
+    bool enableQueue(const QString &queue);
+    // Refusing: the queue takes no new job.
+    bool rejectQueue(const QString &queue);
+    bool acceptQueue(const QString &queue);
+    // The jobs the queue holds or prints now; -1 when it cannot be read.
+    int activeJobs(const QString &queue);
     QString outputFile(const QString &queue) const;
     // What the queue's jobs wrote so far, waiting up to timeoutMs for size bytes.
     QByteArray waitForOutput(const QString &queue, qsizetype size, int timeoutMs = 10000) const;
@@ -39,6 +47,8 @@ private:
     QProcess cupsd;
     QByteArray previousServer;
     bool serverSet = false;
+    QString tool(const char *name) const;
+
     QString lpadmin;
     QString cupsdisable;
 };

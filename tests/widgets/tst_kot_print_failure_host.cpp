@@ -237,8 +237,8 @@ private slots:
             }
         });
         posWait(status->refresh());
-        QCOMPARE(said, (QStringList{"Printing resumed", "KOT for A-1 is printing again."}));
-        QTRY_COMPARE(printedKots, QStringList{"A-1"});
+        QTRY_COMPARE(said, (QStringList{"Printing resumed", "KOT for A-1 is printing again."}));
+        QCOMPARE(printedKots, QStringList{"A-1"});
         QTRY_VERIFY_WITH_TIMEOUT(!host->showing(), 5000);
         QVERIFY(clock.elapsed() >= 850); // coarse timers may fire a little early
         disconnect(watch);
@@ -274,10 +274,50 @@ private slots:
         QTRY_VERIFY(dialog());
         kotFailure.clear(); // a retry would print now
         status->applyHealth(healthOf(static_cast<PrinterHealthState>(state), issues));
-        QCOMPARE(dialog()->resumed(), resumes);
+        QTRY_COMPARE(printedKots.size(), resumes ? 1 : 0);
         QTest::qWait(60);
         QTRY_COMPARE(host->showing(), !resumes);
-        QTRY_COMPARE(printedKots.size(), resumes ? 1 : 0);
+    }
+
+    // A printer that reads ready again has printed nothing yet: the dialog
+    // says "Printing resumed" only once its ticket is on paper.
+    void resumedOnlyOnceTheTicketPrinted()
+    {
+        startQueue();
+        startHost(1s);
+        failKot(QStringLiteral("A-1"), QStringLiteral("Printer not responding"));
+        QTRY_VERIFY(dialog());
+        QSignalSpy offered(jobs.get(), &PrintJobCoordinator::failed);
+        status->applyHealth(healthOf(PrinterHealthState::ready));
+        QTRY_COMPARE(offered.size(), 1); // sent again, failed again
+        QTRY_VERIFY(!jobs->isDraining());
+        QCOMPARE(dialog()->form(), QStringLiteral("failed"));
+
+        kotFailure.clear();
+        status->applyHealth(healthOf(PrinterHealthState::ready));
+        QTRY_VERIFY(dialog() && dialog()->resumed());
+        QCOMPARE(printedKots, QStringList{"A-1"});
+    }
+
+    // A write that may have reached the paper is not sent again blindly,
+    // even with the printer back; the dialog stays until Retry now sends it.
+    void retryNowPrintsATicketWhoseWriteFailed()
+    {
+        startQueue();
+        startHost(1s);
+        failKot(QStringLiteral("A-1"), QStringLiteral("printer write failed: broken pipe"));
+        QTRY_VERIFY(dialog());
+        kotFailure.clear();
+        status->applyHealth(healthOf(PrinterHealthState::ready));
+        QTRY_VERIFY(!jobs->isDraining());
+        QTest::qWait(30);
+        QVERIFY(printedKots.isEmpty());
+        QCOMPARE(dialog()->form(), QStringLiteral("failed"));
+
+        dialog()->retryNow();
+        QTRY_VERIFY(dialog() && dialog()->resumed());
+        QCOMPARE(printedKots, QStringList{"A-1"});
+        QVERIFY(jobs->failedKeys().isEmpty());
     }
 
     void retryNowReadsRetryingUntilTheQueueRetried()

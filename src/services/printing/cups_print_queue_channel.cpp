@@ -49,6 +49,29 @@ HttpConnection connectScheduler(CupsOutcome &outcome, const QString &queue)
     return http;
 }
 
+// How a queue stands for new jobs: held (stopped) or refused.
+struct QueueIntake
+{
+    bool paused = false;
+    bool rejecting = false;
+};
+
+QueueIntake intakeOf(const cups_dest_t &dest)
+{
+    const char *state = cupsGetOption("printer-state", dest.num_options, dest.options);
+    const char *accepting = cupsGetOption("printer-is-accepting-jobs", dest.num_options, dest.options);
+    return {state && QByteArray(state) == QByteArray::number(IPP_PSTATE_STOPPED),
+            accepting && QByteArray(accepting) == "false"};
+}
+
+// Nothing reached the paper: the queue keeps the job out, so it can be sent
+// again once the queue takes jobs.
+void refuse(CupsOutcome &outcome, const QString &message)
+{
+    outcome.errorCode = QStringLiteral("PRINTER_REFUSED");
+    outcome.errorMessage = message;
+}
+
 CupsOutcome printRaw(const QString &queue, const QByteArray &bytes)
 {
     CupsOutcome outcome;
@@ -56,10 +79,29 @@ CupsOutcome printRaw(const QString &queue, const QByteArray &bytes)
     if (!http)
         return outcome;
     const QByteArray name = queue.toUtf8();
+    // A stopped queue would take the job and hold it unseen (and lose it
+    // with the queue): the job stays with the register instead.
+    cups_dest_t *dest = cupsGetNamedDest(http.get(), name.constData(), nullptr);
+    if (!dest) {
+        refuse(outcome, QStringLiteral("Printer queue \"%1\" was not found in the print system.").arg(queue));
+        return outcome;
+    }
+    const QueueIntake intake = intakeOf(*dest);
+    cupsFreeDests(1, dest);
+    if (intake.rejecting) {
+        refuse(outcome, QString::fromUtf8("Printer queue \"%1\" is not accepting jobs \u2014 let it accept jobs in "
+                                          "system printer settings.")
+                            .arg(queue));
+        return outcome;
+    }
+    if (intake.paused) {
+        refuse(outcome,
+               QString::fromUtf8("Printer queue \"%1\" is paused \u2014 resume it in system printer settings.").arg(queue));
+        return outcome;
+    }
     const int jobId = cupsCreateJob(http.get(), name.constData(), "KOVRA POS", 0, nullptr);
     if (jobId < 1) {
-        outcome.errorCode = QStringLiteral("PRINT_FAILED");
-        outcome.errorMessage = QStringLiteral("queue \"%1\": %2").arg(queue, lastCupsError());
+        refuse(outcome, QStringLiteral("Printer queue \"%1\" refused the job: %2").arg(queue, lastCupsError()));
         return outcome;
     }
     const bool written =
@@ -68,9 +110,17 @@ CupsOutcome printRaw(const QString &queue, const QByteArray &bytes)
             == HTTP_STATUS_CONTINUE;
     const ipp_status_t finished = cupsFinishDocument(http.get(), name.constData());
     if (!written || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        cupsCancelJob2(http.get(), name.constData(), jobId, 0);
-        outcome.errorCode = QStringLiteral("PRINT_FAILED");
-        outcome.errorMessage = QStringLiteral("queue \"%1\": %2").arg(queue, lastCupsError());
+        const QString why = lastCupsError();
+        // Cancelled, the job never printed; a job the scheduler no longer
+        // lets go of may have.
+        const bool cancelled = cupsCancelJob2(http.get(), name.constData(), jobId, 0) == IPP_STATUS_OK;
+        if (cancelled) {
+            refuse(outcome, QStringLiteral("Printer queue \"%1\" refused the job: %2").arg(queue, why));
+        } else {
+            outcome.errorCode = QStringLiteral("PRINT_FAILED");
+            outcome.errorMessage = QStringLiteral("job %1 of queue \"%2\" could not be finished or cancelled: %3")
+                                       .arg(QString::number(jobId), queue, why);
+        }
         return outcome;
     }
     outcome.value = jobId;
@@ -125,13 +175,14 @@ CupsOutcome readStatus(const QString &queue)
                        {QStringLiteral("paperOut"), false},
                        {QStringLiteral("physicalUsbChecked"), true}};
     if (dest) {
-        const char *state = cupsGetOption("printer-state", dest->num_options, dest->options);
         const QString reasons =
             QString::fromUtf8(cupsGetOption("printer-state-reasons", dest->num_options, dest->options));
-        const bool stopped = state && QByteArray(state) == QByteArray::number(IPP_PSTATE_STOPPED);
-        status.insert(QStringLiteral("offline"), stopped || reasons.contains(u"offline-report"));
+        status.insert(QStringLiteral("offline"), reasons.contains(u"offline-report"));
         status.insert(QStringLiteral("paperOut"),
                       reasons.contains(u"media-empty") || reasons.contains(u"media-needed"));
+        const QueueIntake intake = intakeOf(*dest);
+        status.insert(QStringLiteral("paused"), intake.paused);
+        status.insert(QStringLiteral("rejecting"), intake.rejecting);
         cupsFreeDests(1, dest);
     }
     outcome.value = status;

@@ -7,7 +7,9 @@
 
 // The print-queue end of "pos_main/windows_printer" on Linux, in-process on
 // libcups: "printRaw" sends a raw job and answers its id, "getStatus" reads a
-// destination. Fails with the code "PRINTER_CONNECT" when no scheduler answers.
+// destination (also "paused" and "rejecting"). Fails with the code
+// "PRINTER_CONNECT" when no scheduler answers, and "PRINTER_REFUSED" when
+// the queue is gone, stopped or refusing, or dropped the job: nothing printed.
 // The blocking libcups calls run on a thread of their own.
 class CupsPrintQueueChannel : public HostMethodChannel
 {

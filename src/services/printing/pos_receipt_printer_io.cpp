@@ -183,8 +183,12 @@ QCoro::Task<PrinterHealth> probeDevice(UsbPrinterConfig config, bool allowBlueto
         issues.append(QStringLiteral("offline"));
     if (status.paperOut)
         issues.append(QStringLiteral("paper_out"));
+    if (status.present && status.rejecting)
+        issues.append(QStringLiteral("rejecting"));
+    if (status.present && status.paused)
+        issues.append(QStringLiteral("paused"));
     const PrinterHealthState state = (!status.present || status.offline) ? PrinterHealthState::missing
-        : status.paperOut                                                ? PrinterHealthState::attention
+        : !issues.isEmpty()                                              ? PrinterHealthState::attention
                                                                          : PrinterHealthState::ready;
     const QString message = issues.isEmpty() ? QStringLiteral("Ready") : PrinterHealth::messageForIssues(issues);
     co_return healthFor(state, config, message, issues, startedAt);

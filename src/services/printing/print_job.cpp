@@ -83,6 +83,10 @@ PrintJob PrintJob::fromPending(const PendingPrintJob &row)
 
 bool isPrinterWriteFailureText(const QString &lowerText)
 {
+    // Kept by earlier runs: a print queue's refusal of a job it never took
+    // read this way, though nothing reached the paper.
+    if (lowerText.startsWith(u"printer write failed: queue \""))
+        return false;
     return lowerText.contains(u"smartpos print failed") || lowerText.contains(u"smartpos_print_failed")
            || lowerText.contains(u"printer write failed");
 }

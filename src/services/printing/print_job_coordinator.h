@@ -155,6 +155,20 @@ public:
     // Puts the failed jobs back in the queue; a second call while one runs
     // waits for it. May throw.
     virtual QCoro::Task<void> retryFailed() { co_return; }
+    // The staff asked for this job: it goes back to the printer even after a
+    // write that may have reached the paper, then the other failed jobs as
+    // retryFailed() sends them. May throw.
+    virtual QCoro::Task<void> retryJob(QString jobKey)
+    {
+        Q_UNUSED(jobKey);
+        co_await retryFailed();
+    }
+    // The job waits in the queue or is printing.
+    virtual bool isQueued(const QString &jobKey) const
+    {
+        Q_UNUSED(jobKey);
+        return false;
+    }
 
     // The refusal rules every coordinator applies before queueing: the
     // automatic-ticket switch first (a device's own checkouts and sends
@@ -167,4 +181,6 @@ public:
 signals:
     void changed();
     void failed(const PrintJobFailure &failure);
+    // The job left the queue for good: printed, or skipped or printed by hand.
+    void jobSettled(const QString &jobKey, bool printed);
 };

@@ -19,12 +19,28 @@ bool containsAny(const QString &lower, std::initializer_list<const char16_t *> n
 
 } // namespace
 
-bool PrinterHealth::blocksPrinting() const
+bool PrinterHealth::holdsBlockingIssue(const QStringList &issues)
 {
-    for (const char *word : {"paper_out", "offline", "missing"}) {
+    // A paused or refusing queue takes no paper either: a job sent to it
+    // would fail, or wait there unseen.
+    for (const char *word : {"paper_out", "offline", "missing", "paused", "stopped", "rejecting"}) {
         if (issues.contains(QLatin1String(word)))
             return true;
     }
+    return false;
+}
+
+bool PrinterHealth::printsAgain() const
+{
+    if (holdsBlockingIssue(issues))
+        return false;
+    return state == PrinterHealthState::ready || state == PrinterHealthState::attention;
+}
+
+bool PrinterHealth::blocksPrinting() const
+{
+    if (holdsBlockingIssue(issues))
+        return true;
     switch (state) {
     case PrinterHealthState::none:
     case PrinterHealthState::missing:
@@ -85,6 +101,7 @@ QString PrinterHealth::issueLabel(const QString &issue)
         {QStringLiteral("offline"), QStringLiteral("Offline")},
         {QStringLiteral("paused"), QStringLiteral("Paused")},
         {QStringLiteral("stopped"), QStringLiteral("Paused")},
+        {QStringLiteral("rejecting"), QStringLiteral("Not accepting jobs")},
         {QStringLiteral("supply"), QStringLiteral("Supply low")},
         {QStringLiteral("missing"), QStringLiteral("Not found")},
     };
@@ -113,6 +130,8 @@ QStringList PrinterHealth::issuesFromErrorMessage(const QString &message)
         add("offline");
     if (containsAny(lower, {u"paused", u"stopped"}))
         add("paused");
+    if (containsAny(lower, {u"not accepting jobs", u"rejecting jobs"}))
+        add("rejecting");
     if (issues.isEmpty())
         add("attention");
     return issues;
@@ -131,6 +150,9 @@ QString PrinterHealth::messageForIssues(const QStringList &issues, const std::op
         return QString::fromUtf8("Paper jam \u2014 clear the path and try again.");
     if (has("offline"))
         return QString::fromUtf8("Printer is offline \u2014 check power and cable.");
+    if (has("rejecting"))
+        return QString::fromUtf8("Printer queue is not accepting jobs \u2014 let it accept jobs in system printer "
+                                 "settings.");
     if (has("paused") || has("stopped"))
         return QString::fromUtf8("Printer queue is paused \u2014 resume it in system printer settings.");
     if (has("supply"))

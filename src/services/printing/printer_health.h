@@ -21,15 +21,21 @@ struct PrinterHealth
     std::optional<UsbPrinterDevice> device;
     std::optional<QString> message;
     // "paper_out", "paper_low", "cover_open", "jam", "offline", "paused",
-    // "stopped", "supply", "missing", "attention".
+    // "stopped", "rejecting" (the print queue refuses jobs), "supply",
+    // "missing", "attention".
     QStringList issues;
     std::optional<QDateTime> checkedAt;
     // Set only on the health answered after a test print from printer setup.
     bool testPrint = false;
 
-    // Paper out, offline and missing always block; otherwise the state decides.
+    // Paper out, offline, missing and a print queue that holds or refuses
+    // jobs always block; otherwise the state decides.
     bool blocksPrinting() const;
     bool hasIssue() const { return state != PrinterHealthState::ready; }
+    // Ready, or a warning that does not stop the paper: what a failed job
+    // waits for. Needs setup and unsupported do not count.
+    bool printsAgain() const;
+    static bool holdsBlockingIssue(const QStringList &issues);
 
     // The issue words a failure text names; ["attention"] when it names none.
     static QStringList issuesFromErrorMessage(const QString &message);

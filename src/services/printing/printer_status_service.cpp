@@ -182,11 +182,20 @@ QCoro::Task<void> PrinterStatusService::checkOnce(bool allowBluetoothScan)
 void PrinterStatusService::markUnreachable(const std::exception_ptr &error)
 {
     ++m_generation;
+    const QString text = printingFailureText(error);
     const bool paperOut = isPrinterPaperOut(error);
-    settleHealth(healthNow(paperOut ? PrinterHealthState::attention : PrinterHealthState::missing, m_health.config,
-                           printingFailureText(error),
-                           paperOut ? QStringList{QStringLiteral("paper_out")}
-                                    : QStringList{QStringLiteral("offline"), QStringLiteral("missing")}));
+    // A print queue that holds or refuses jobs is there, not disconnected:
+    // it says so until the next check, and blocks like a lost printer.
+    QStringList queueIssues;
+    for (const QString &issue : PrinterHealth::issuesFromErrorMessage(text))
+        if (issue == u"paused" || issue == u"rejecting")
+            queueIssues << issue;
+    if (paperOut)
+        queueIssues = {QStringLiteral("paper_out")};
+    settleHealth(healthNow(queueIssues.isEmpty() ? PrinterHealthState::missing : PrinterHealthState::attention,
+                           m_health.config, text,
+                           queueIssues.isEmpty() ? QStringList{QStringLiteral("offline"), QStringLiteral("missing")}
+                                                 : queueIssues));
 }
 
 void PrinterStatusService::applyHealth(const PrinterHealth &health)

@@ -28,12 +28,6 @@ const QString disconnectedMessage = QStringLiteral("The printer is disconnected 
 // order is later resumed, reopened or paid here.
 const QString doneKeysPreference = QStringLiteral("pos_print_jobs_done_keys");
 
-bool holdsAny(const QStringList &issues, std::initializer_list<const char *> words)
-{
-    return std::any_of(words.begin(), words.end(),
-                       [&](const char *word) { return issues.contains(QLatin1String(word)); });
-}
-
 bool isRateLimit(const std::exception_ptr &error, const QString &lowerText)
 {
     if (isPrinterWriteFailureText(lowerText))
@@ -350,6 +344,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::drain()
                 if (!self)
                     co_return;
                 stopWatchWhenNothingFailed();
+                emit jobSettled(key, true);
                 emit changed();
             } else {
                 co_await handleFailure(job, failure);
@@ -358,8 +353,12 @@ QCoro::Task<void> QueuedPrintJobCoordinator::drain()
             }
             const bool stillQueued =
                 std::any_of(m_queue.begin(), m_queue.end(), [&](const PrintJob &j) { return j.key() == key; });
-            if (!stillQueued)
+            if (!stillQueued) {
                 m_queuedKeys.remove(key);
+                // Out of the queue without printing: whoever waits for it hears so.
+                if (failure)
+                    emit changed();
+            }
             if (m_coolDown.isActive())
                 break;
         }
@@ -479,8 +478,10 @@ QCoro::Task<void> QueuedPrintJobCoordinator::handleFailure(PrintJob job, std::ex
         dropFailed(key);
         qInfo().noquote() << "[PRINT] skipped " + printJobKindName(job.kind) + u' ' + job.orderNumber + u' ' + text;
         co_await PendingPrintJobStore::markDone(key);
-        if (self)
+        if (self) {
             stopWatchWhenNothingFailed();
+            emit jobSettled(key, false);
+        }
         co_return;
     }
     if (m_done.contains(key)) {
@@ -557,13 +558,10 @@ void QueuedPrintJobCoordinator::onHealthChanged(const PrinterHealth &health)
         return;
     const bool blockedBefore = !m_lastState || *m_lastState == PrinterHealthState::error
         || *m_lastState == PrinterHealthState::none || *m_lastState == PrinterHealthState::notPrintable
-        || holdsAny(m_lastIssues, {"paper_out", "offline", "missing"});
+        || PrinterHealth::holdsBlockingIssue(m_lastIssues);
     m_lastState = health.state;
     m_lastIssues = health.issues;
-    const bool usableNow = health.state == PrinterHealthState::ready
-        || (health.state == PrinterHealthState::attention
-            && !holdsAny(health.issues, {"paper_out", "offline", "missing"}));
-    if (blockedBefore && usableNow && !m_failed.isEmpty()) {
+    if (blockedBefore && health.printsAgain() && !m_failed.isEmpty()) {
         QCoro::Task<void> retrying = retryFailed();
         Q_UNUSED(retrying);
     }
@@ -590,6 +588,13 @@ QCoro::Task<void> QueuedPrintJobCoordinator::retryFailed()
     running->settle();
     if (self && m_retry == running)
         m_retry.reset();
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::retryJob(QString jobKey)
+{
+    if (m_failed.contains(jobKey))
+        m_failed[jobKey].writeFailure = false;
+    co_await retryFailed();
 }
 
 QCoro::Task<void> QueuedPrintJobCoordinator::runRetry()
@@ -665,7 +670,19 @@ void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString o
     for (const QString &failed : std::as_const(m_failedOrder))
         if (sameOrder(m_failed.value(failed)) && !keys.contains(failed))
             keys << failed;
+    // A cash sale's drawer that waited for its receipt opens with the one
+    // printed by hand.
+    bool drawerOwed = false;
+    const auto owesDrawer = [&](const PrintJob &job) {
+        return keys.contains(job.key()) && job.kind == PrintJobKind::receipt && job.cashier && job.localUuid.isEmpty();
+    };
+    for (const PrintJob &job : m_queue)
+        drawerOwed = drawerOwed || owesDrawer(job);
+    for (const QString &failed : std::as_const(m_failedOrder))
+        drawerOwed = drawerOwed || owesDrawer(m_failed.value(failed));
     std::erase_if(m_queue, [&](const PrintJob &job) { return keys.contains(job.key()); });
+    if (drawerOwed && m_setup.openDrawer && !m_disposed)
+        openDrawerQuietly();
     for (const QString &key : std::as_const(keys)) {
         dropFailed(key);
         // The key stays out of the queue for the rest of the run through the done keys.
@@ -674,9 +691,23 @@ void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString o
         rememberDone(key);
         QCoro::Task<void> deleting = PendingPrintJobStore::markDone(key);
         Q_UNUSED(deleting);
+        emit jobSettled(key, false);
     }
     stopWatchWhenNothingFailed();
     emit changed();
+}
+
+void QueuedPrintJobCoordinator::openDrawerQuietly()
+{
+    [](std::function<QCoro::Task<void>()> open) -> QCoro::Task<void> {
+        try {
+            co_await open();
+        } catch (const std::exception &error) {
+            qInfo().noquote() << "[PRINT] cash drawer not opened:" << error.what();
+        } catch (...) {
+            qInfo().noquote() << "[PRINT] cash drawer not opened";
+        }
+    }(m_setup.openDrawer);
 }
 
 void QueuedPrintJobCoordinator::markKitchenTicketSent(qint64 orderId, QString orderNumber)

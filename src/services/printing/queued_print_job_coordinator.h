@@ -91,6 +91,8 @@ public:
     QCoro::Task<void> keepFailedOfflineReceipt(QString localUuid, QString localNumber,
                                                std::exception_ptr error) override;
     QCoro::Task<void> retryFailed() override;
+    QCoro::Task<void> retryJob(QString jobKey) override;
+    bool isQueued(const QString &jobKey) const override { return m_queuedKeys.contains(jobKey); }
     QCoro::Task<void> warmPrinter() override;
     void ackFailure(const QString &jobKey) override;
     void dispose() override;
@@ -119,6 +121,7 @@ private:
     void onHealthWatch();
     void rememberDone(const QString &key);
     void dropFailed(const QString &key);
+    void openDrawerQuietly();
     void stopWatchWhenNothingFailed();
     void offerFailure(const PrintJobFailure &failure);
 

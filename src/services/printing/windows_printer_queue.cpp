@@ -34,7 +34,9 @@ QCoro::Task<void> printRaw(std::shared_ptr<HostMethodChannel> channel, QString q
         const QString method = QStringLiteral("printRaw");
         answer = co_await channel->invokeMethod(method, arguments);
     } catch (const HostChannelCallError &error) {
-        if (error.code() == u"PRINTER_CONNECT")
+        // Nothing reached the printer: not a write failure, so the job is
+        // sent again once the queue takes jobs.
+        if (error.code() == u"PRINTER_CONNECT" || error.code() == u"PRINTER_REFUSED")
             throw PosStateError(codeOrMessage(error));
         throw PosStateError(QStringLiteral("printer write failed: ") + codeOrMessage(error));
     }
@@ -82,6 +84,8 @@ QCoro::Task<WindowsPrinterQueue::Status> WindowsPrinterQueue::lookup(QString que
     status.present = map.value(QStringLiteral("present")).toBool();
     status.offline = map.value(QStringLiteral("offline")).toBool();
     status.paperOut = map.value(QStringLiteral("paperOut")).toBool();
+    status.paused = isBool("paused") && map.value(QStringLiteral("paused")).toBool();
+    status.rejecting = isBool("rejecting") && map.value(QStringLiteral("rejecting")).toBool();
     const QVariant checked = map.value(QStringLiteral("physicalUsbChecked"));
     if (status.present && !(checked.metaType().id() == QMetaType::Bool && checked.toBool())) {
         throw PosStateError(QStringLiteral("Printer connection is not verified. Fully close and restart the POS to "

@@ -19,6 +19,10 @@ public:
         bool present = false;
         bool offline = false;
         bool paperOut = false;
+        // Answered by the print system of this machine alone: the queue
+        // holds jobs (stopped) or refuses them.
+        bool paused = false;
+        bool rejecting = false;
     };
 
     static inline const QString channelName = QStringLiteral("pos_main/windows_printer");

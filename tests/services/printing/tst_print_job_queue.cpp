@@ -300,8 +300,8 @@ private slots:
     }
 
     // A cash sale whose drawer did not open (printer down): its receipt waits
-    // in the queue across a restart and opens the drawer once it prints; a
-    // receipt without that need opens nothing.
+    // in the queue across a restart and opens the drawer once it prints, or
+    // once it is printed by hand; a receipt without that need opens nothing.
     void aShutDrawerOpensWhenItsReceiptPrints()
     {
         QStringList printedWhat;
@@ -316,15 +316,20 @@ private slots:
             attachSignedIn(*jobs, nullptr);
             posWait(jobs->enqueueReceiptOpeningDrawer(41, QStringLiteral("A-41")));
             posWait(jobs->enqueueReceipt(42, QStringLiteral("A-42")));
-            QTRY_COMPARE(jobs->failedKeys().size(), 2);
+            posWait(jobs->enqueueReceiptOpeningDrawer(43, QStringLiteral("A-43")));
+            posWait(jobs->enqueueReceipt(44, QStringLiteral("A-44")));
+            QTRY_COMPARE(jobs->failedKeys().size(), 4);
         }
         auto jobs = std::make_unique<QueuedPrintJobCoordinator>(scriptedPrintQueue(scripted));
         attachSignedIn(*jobs, nullptr);
-        QTRY_COMPARE(jobs->failedKeys().size(), 2);
+        QTRY_COMPARE(jobs->failedKeys().size(), 4);
         refuse = false;
+        jobs->completeHandPrinted(PrintJobKind::receipt, QStringLiteral("A-43"));
+        jobs->completeHandPrinted(PrintJobKind::receipt, QStringLiteral("A-44"));
+        QTRY_COMPARE(printedWhat, QStringList{"drawer"});
         posWait(jobs->retryFailed());
         QTRY_VERIFY(jobs->failedKeys().isEmpty() && !jobs->isDraining());
-        QCOMPARE(printedWhat, (QStringList{"receipt 41", "drawer", "receipt 42"}));
+        QCOMPARE(printedWhat, (QStringList{"drawer", "receipt 41", "drawer", "receipt 42"}));
         QVERIFY(openRows().isEmpty());
     }
 

@@ -108,6 +108,13 @@ private slots:
         QTest::newRow("failed write, any case")
             << all << "'kot:number:a-7', 'kot', 0, 'A-7', '', 'false', 'failed', 'PRINTER WRITE FAILED: pipe', 0, 1, 1"
             << "kot" << 0 << false << "kot:number:a-7" << "PRINTER WRITE FAILED: pipe" << false << false;
+        // An earlier run kept a print queue's refusal in these words; nothing had printed.
+        QTest::newRow("refused by the print queue, earlier wording")
+            << all
+            << "'kot:number:a-11', 'kot', 0, 'A-11', '', 0, 'failed', "
+               "'printer write failed: queue \"K\": The printer or class is not accepting jobs.', 0, 1, 1"
+            << "kot" << 0 << false << "kot:number:a-11"
+            << "printer write failed: queue \"K\": The printer or class is not accepting jobs." << false << true;
         QTest::newRow("defaults of missing columns")
             << "job_key, kind, order_number, created_at, updated_at" << "'k', 'kot', 'A-8', 1, 1"
             << "kot" << 0 << false << "kot:number:a-8" << "KOT printing failed" << false << true;

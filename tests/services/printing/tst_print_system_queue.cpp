@@ -1,13 +1,54 @@
 #include <QtTest>
 
+#include "screens/payment/cash_drawer.h"
+#include "services/offline/pos_database.h"
 #include "services/printing/cups_print_queue_channel.h"
+#include "services/printing/esc_pos_builder.h"
+#include "services/printing/pos_channel_print_policy.h"
 #include "services/printing/pos_receipt_printer_io.h"
+#include "services/printing/printer_status_service.h"
+#include "services/printing/queued_print_job_coordinator.h"
 #include "services/printing/thermal_printer_platform.h"
 #include "services/printing/windows_printer_queue.h"
 #include "golden_bytes.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
 #include "support/private_cupsd.h"
+#include "support/scripted_print_queue.h"
+#include "widgets/kot_print_failure_host.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class QueueFault { refusing, paused, deleted };
+
+// The saved printer's queue: a ticket and a receipt as short texts, the
+// drawer as the register kicks it.
+PrintJobQueueSetup queueOfTheSavedPrinter()
+{
+    PrintJobQueueSetup setup = scriptedPrintQueue([](const QString &) {}, 100ms);
+    const auto send = [](QByteArray bytes) -> QCoro::Task<void> {
+        const std::optional<UsbPrinterConfig> saved = UsbPrinterStorage::load();
+        co_await PosReceiptPrinterIo::dispatchPrintBytes(bytes, *saved);
+    };
+    setup.printKot = [send](QString number, qint64, qint64, PosSession) { return send("KOT " + number.toUtf8() + '\n'); };
+    setup.printReceipt = [send](qint64 orderId, PosSession) {
+        return send("RECEIPT " + QByteArray::number(orderId) + '\n');
+    };
+    setup.openDrawer = [] { return PosReceiptPrinterIo::openCashDrawer(); };
+    return setup;
+}
+
+QByteArray drawerKick()
+{
+    EscPosBuilder builder(ReceiptTypography(QStringLiteral("80mm"), QStringLiteral("normal")), false);
+    builder.initialize();
+    builder.openDrawer(0, 60, 120);
+    return builder.build();
+}
+
+} // namespace
 
 // The print-queue path end to end through a scheduler of the test's own:
 // raw jobs, queue status as printer health, and the queues offered as printers.
@@ -24,6 +65,19 @@ class TestPrintSystemQueue : public QObject
         UsbPrinterConfig usb;
         usb.name = name;
         return usb;
+    }
+
+    bool setFault(const QString &name, QueueFault fault, bool on)
+    {
+        switch (fault) {
+        case QueueFault::refusing:
+            return on ? cupsd.rejectQueue(name) : cupsd.acceptQueue(name);
+        case QueueFault::paused:
+            return on ? cupsd.disableQueue(name) : cupsd.enableQueue(name);
+        case QueueFault::deleted:
+            return on ? cupsd.deleteQueue(name) : cupsd.addRawQueue(name);
+        }
+        return false;
     }
 
 private slots:
@@ -77,8 +131,117 @@ private slots:
         QVERIFY(cupsd.disableQueue(paused));
         UsbPrinterStorage::save(queueConfig(paused));
         health = posWait(PosReceiptPrinterIo::probe());
-        QCOMPARE(health.state, PrinterHealthState::missing);
-        QVERIFY2(health.issues.contains(QStringLiteral("offline")), qPrintable(health.issues.join(',')));
+        QCOMPARE(health.state, PrinterHealthState::attention);
+        QCOMPARE(health.issues, QStringList{QStringLiteral("paused")});
+        QCOMPARE(health.statusLabel(), QStringLiteral("Paused"));
+        QVERIFY(health.blocksPrinting());
+
+        const QString refusing = QStringLiteral("kovra_refusing");
+        QVERIFY(cupsd.addRawQueue(refusing));
+        QVERIFY(cupsd.rejectQueue(refusing));
+        UsbPrinterStorage::save(queueConfig(refusing));
+        health = posWait(PosReceiptPrinterIo::probe());
+        QCOMPARE(health.state, PrinterHealthState::attention);
+        QCOMPARE(health.issues, QStringList{QStringLiteral("rejecting")});
+        QCOMPARE(health.statusLabel(), QStringLiteral("Not accepting jobs"));
+        QCOMPARE(health.message.value_or(QString()),
+                 QString::fromUtf8("Printer queue is not accepting jobs \u2014 let it accept jobs in system printer "
+                                   "settings."));
+        QVERIFY(health.blocksPrinting());
+    }
+
+    // A cash sale while the queue refuses jobs, holds them, or is gone: its
+    // kitchen ticket, receipt and drawer kick are kept (nothing waits unseen
+    // in the queue), the ticket's failure is shown, and once the queue takes
+    // jobs again each prints once, in order; after a restart too.
+    void keptJobsPrintOnceWhenTheQueueTakesJobsAgain_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("refusing") << int(QueueFault::refusing) << false << "Not accepting jobs";
+        QTest::newRow("refusing, restarted") << int(QueueFault::refusing) << true << "Not accepting jobs";
+        QTest::newRow("paused") << int(QueueFault::paused) << false << "Paused";
+        QTest::newRow("paused, restarted") << int(QueueFault::paused) << true << "Paused";
+        QTest::newRow("deleted and re-added") << int(QueueFault::deleted) << false << "Disconnected";
+        QTest::newRow("deleted and re-added, restarted") << int(QueueFault::deleted) << true << "Disconnected";
+    }
+    void keptJobsPrintOnceWhenTheQueueTakesJobsAgain()
+    {
+        QFETCH(int, fault);
+        QFETCH(bool, restart);
+        QFETCH(QString, label);
+        static int made = 0;
+        const QString name = QStringLiteral("kovra_fault_%1").arg(++made);
+        QVERIFY(cupsd.addRawQueue(name));
+        UsbPrinterStorage::save(queueConfig(name));
+        QTemporaryDir dir;
+        PosDatabase database(dir.filePath(QStringLiteral("pos.db")));
+        PosDatabase::setInstance(&database);
+        PosChannelPrintPolicy::setResolver([] {
+            PosChannelPrintPolicy policy;
+            policy.customerReceipts = true;
+            return std::optional<PosChannelPrintPolicy>(policy);
+        });
+        const auto unset = qScopeGuard([] {
+            PosDatabase::setInstance(nullptr);
+            PosChannelPrintPolicy::setResolver(nullptr);
+        });
+
+        QVERIFY(setFault(name, QueueFault(fault), true));
+        PrinterStatusService status;
+        posWait(status.refresh());
+        QCOMPARE(status.health().statusLabel(), label);
+
+        std::unique_ptr<QueuedPrintJobCoordinator> jobs;
+        std::unique_ptr<KotPrintFailureHostState> host;
+        // The register's print queue and its failure dialogs, as at a start.
+        const auto startRegister = [&] {
+            host.reset();
+            if (jobs)
+                jobs->dispose();
+            jobs = std::make_unique<QueuedPrintJobCoordinator>(queueOfTheSavedPrinter());
+            attachSignedIn(*jobs, &status);
+            host = std::make_unique<KotPrintFailureHostState>();
+            host->setPrinterStatus(&status);
+            host->setCoordinator(jobs.get());
+            host->setViewReady(true);
+        };
+        startRegister();
+
+        // The checkout: the drawer first, then the ticket and the receipt
+        // that is to open it.
+        QVERIFY(!posWait(PosCashDrawer::openQuietly(nullptr)));
+        KotEnqueueOptions checkout;
+        checkout.cashierCheckout = true;
+        posWait(jobs->enqueueKot(8, QStringLiteral("1008"), QStringLiteral("pos"), checkout));
+        posWait(jobs->enqueueReceiptOpeningDrawer(8, QStringLiteral("1008")));
+        QTRY_COMPARE(jobs->failedKeys(), (QStringList{"kot:number:1008", "receipt:number:1008"}));
+        QTRY_VERIFY(host->dialog());
+        QCOMPARE(host->dialog()->title(), QStringLiteral("KOT printing failed"));
+        QCOMPARE(status.health().statusLabel(), label);
+        if (QueueFault(fault) != QueueFault::deleted)
+            QCOMPARE(cupsd.activeJobs(name), 0);
+
+        if (restart) {
+            startRegister();
+            QTRY_COMPARE(jobs->failedKeys().size(), 2);
+            QTRY_VERIFY(host->dialog());
+        }
+        QVERIFY(!host->dialog()->resumed());
+
+        QVERIFY(setFault(name, QueueFault(fault), false));
+        // The queue's health watch finds it taking jobs again.
+        QTRY_VERIFY_WITH_TIMEOUT(host->dialog() && host->dialog()->resumed(), 15000);
+        QCOMPARE(host->dialog()->message(), QStringLiteral("KOT for 1008 is printing again."));
+        const QByteArray expected = "KOT 1008\nRECEIPT 8\n" + drawerKick();
+        QTRY_VERIFY_WITH_TIMEOUT(jobs->failedKeys().isEmpty() && !jobs->isDraining(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(cupsd.activeJobs(name), 0, 15000);
+        QCOMPARE(cupsd.waitForOutput(name, expected.size()), expected);
+        QVERIFY(posWait(PendingPrintJobStore::loadOpen()).isEmpty());
+        QCOMPARE(status.health().statusLabel(), QStringLiteral("Ready"));
+        host.reset();
+        jobs->dispose();
     }
 
     void queuesAreOfferedAsPrinters()

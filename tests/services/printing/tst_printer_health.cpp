@@ -39,6 +39,7 @@ private slots:
         QTest::newRow("offline and stopped, each once") << "OFFLINE: not responding; queue stopped, paused"
                                                          << QStringList{"offline", "paused"};
         QTest::newRow("door") << "Door open" << QStringList{"cover_open"};
+        QTest::newRow("refusing queue") << "Printer queue \"K\" is not accepting jobs" << QStringList{"rejecting"};
     }
     void issuesFromMessage()
     {
@@ -83,6 +84,9 @@ private slots:
         QTest::newRow("attention, paper out") << int(PrinterHealthState::attention)
                                               << QStringList{"attention", "paper_out"} << true;
         QTest::newRow("ready but offline") << int(PrinterHealthState::ready) << QStringList{"offline"} << true;
+        QTest::newRow("attention, queue paused") << int(PrinterHealthState::attention) << QStringList{"paused"} << true;
+        QTest::newRow("attention, queue refusing") << int(PrinterHealthState::attention) << QStringList{"rejecting"}
+                                                   << true;
         QTest::newRow("unsupported") << int(PrinterHealthState::unsupported) << QStringList{} << false;
         QTest::newRow("ready") << int(PrinterHealthState::ready) << QStringList{} << false;
         QTest::newRow("none") << int(PrinterHealthState::none) << QStringList{} << true;

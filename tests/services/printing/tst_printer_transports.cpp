@@ -256,6 +256,8 @@ private slots:
         QTest::newRow("no answer") << QVariant() << "printer write failed: Windows returned no print job.";
         QTest::newRow("connect code") << QVariant("PRINTER_CONNECT|Printer \"X\" is unplugged") << "Printer \"X\" is unplugged";
         QTest::newRow("connect code without message") << QVariant("PRINTER_CONNECT|") << "PRINTER_CONNECT";
+        QTest::newRow("refused code") << QVariant("PRINTER_REFUSED|Printer queue \"X\" is paused")
+                                      << "Printer queue \"X\" is paused";
         QTest::newRow("other code") << QVariant("SPOOL|Access denied") << "printer write failed: Access denied";
     }
     void printQueueAnswers()
