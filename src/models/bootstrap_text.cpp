@@ -26,11 +26,13 @@ class Member
 public:
     Member(JsonTextReader &reader, QByteArrayView key, quint32 &seen) : m_reader(reader), m_key(key), m_seen(seen) {}
 
-    template <typename Read>
-    Member &on(QByteArrayView name, Read read)
+    // The key's length comes from the literal: a CI build would otherwise
+    // measure each name again for every member of 20,000 items.
+    template <qsizetype N, typename Read>
+    Member &on(const char (&literal)[N], Read read)
     {
         const quint32 bit = 1u << m_names++;
-        if (m_read || m_key != name)
+        if (m_read || m_key != QByteArrayView(literal, N - 1))
             return *this;
         if (m_seen & bit)
             refuse();

@@ -144,7 +144,9 @@ MenuTranslations MenuTranslations::fromTexts(const Text *texts, qsizetype count)
         return byLanguage < 0 || (byLanguage == 0 && view(a, 1).compare(view(b, 1)) < 0);
     };
     const auto sameKey = [&](const Parts &a, const Parts &b) { return view(a, 0) == view(b, 0) && view(a, 1) == view(b, 1); };
-    std::stable_sort(parts.begin(), parts.end(), before);
+    // A record mostly has one text: nothing to order, and no sort buffer to allocate.
+    if (parts.size() > 1)
+        std::stable_sort(parts.begin(), parts.end(), before);
     // Of texts with the same language and field the one given last sorts last and stays.
     QVarLengthArray<Parts, 8> kept;
     for (qsizetype i = 0; i < parts.size(); ++i) {
