@@ -82,13 +82,20 @@ struct Placeholders
 
 // Every text that takes arguments, with its placeholder names.
 const Placeholders kPlaceholders[] = {
+    {"adminPriceFrom", "price"},
     {"authStaffOrderingFooter", "app"},
+    {"cartChargedOtherAmount", "charged,shown"},
+    {"cartChargedOtherChange", "change"},
     {"cartHeldSnack", "label"},
     {"cartHeldSnackKey", "label"},
     {"cartHeldSnackPlain", "label"},
     {"cartHeldTicket", "label"},
     {"cartItemCount", "count"},
     {"cartItemCountPlural", "count"},
+    {"cartLineGone", "name"},
+    {"cartLineOptionOff", "name,option"},
+    {"cartPriceChangeLine", "quantity,name,before,after"},
+    {"cartPricesTotalNow", "total"},
     {"cartTableNamed", "name"},
     {"discountOffSubtotal", "amount"},
     {"lockSignedInAs", "name"},
@@ -116,6 +123,7 @@ const Placeholders kPlaceholders[] = {
     {"ordersItemCountPlural", "count"},
     {"ordersLoaded", "label"},
     {"ordersMoreItems", "count"},
+    {"ordersNewAbove", "count"},
     {"ordersPaymentNotCompleted", "label"},
     {"ordersPaymentReceived", "label"},
     {"ordersPaymentRecorded", "label"},
@@ -347,7 +355,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 170);
+    QCOMPARE(expected.size(), 178);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

@@ -233,6 +233,7 @@ private slots:
         QQuickItem *before = firstVisible();
         QVERIFY(before);
         const QString name = before->objectName();
+        const qreal onScreen = before->mapToItem(view, QPointF()).y();
 
         rig->server.setReply("GET", admin + "/orders", page("confirmed"));
         // The card holds its row as a JavaScript object once QML has assigned it.
@@ -246,8 +247,9 @@ private slots:
         // starting) does nothing, so tick as the 10 s timer would until it lands.
         // A loaded machine spreads the loads and the list's rest after the scroll.
         QTRY_VERIFY_WITH_TIMEOUT((list->autoRefreshTick(), statusOf(find("orderCard_106")) == u"confirmed"), 20000);
-        QCOMPARE(view->property("contentY").toReal(), scrolled);
+        // What the eye holds on to stays where it was (the list may scroll to keep it there).
         QCOMPARE(firstVisible(), before);
+        QCOMPARE(before->mapToItem(view, QPointF()).y(), onScreen);
         QCOMPARE(before->objectName(), name);
         rig->server.setReply("GET", admin + "/orders", FakeReply::json(200, wrapped(parse(listJson))));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));

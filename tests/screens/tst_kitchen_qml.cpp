@@ -400,7 +400,7 @@ private slots:
             + QByteArray(compact ? "true" : "false") + "\n modelData: ({ itemId: 9, name: \"" + name.toUtf8()
             + "\", quantity: 1, dotFill: \"green\", dotRing: \"green\", dotIcon: \"\", qtyFill: \"#eee\","
               " qtyInk: \"black\", delivered: false, badge: \"\", badgeInk: \"black\", badgeFill: \"white\","
-              " counter: \"\", modifiers: \"\", notes: \"\", actionable: true, showServe: true }) }";
+              " counter: \"\", counterInk: \"black\", modifiers: \"\", notes: \"\", actionable: true, showServe: true }) }";
         QQuickItem *row = load(body, QSize(width, 120));
         QVERIFY2(row, qPrintable(capturedWarnings.join('\n')));
         QQuickItem *label = find(QStringLiteral("itemName"));
