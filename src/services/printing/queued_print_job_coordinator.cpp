@@ -281,6 +281,15 @@ QCoro::Task<void> QueuedPrintJobCoordinator::queueReceipt(qint64 orderId, QStrin
     job.cashier = openDrawer;
     job.paid = paid;
     job.queuedAt = m_setup.now();
+    if (paid) {
+        // A bill still waiting for the printer would come out after the
+        // payment as a second copy of the paid receipt.
+        const QString billKey = PrintJob::keyFor(PrintJobKind::receipt, orderId, job.orderNumber);
+        const bool billWaits = std::any_of(m_queue.cbegin(), m_queue.cend(),
+                                           [&](const PrintJob &waiting) { return waiting.key() == billKey; });
+        if (!m_done.contains(billKey) && (billWaits || m_failed.contains(billKey)))
+            completeHandPrinted(PrintJobKind::receipt, job.orderNumber, orderId, false);
+    }
     co_await queue(job);
 }
 

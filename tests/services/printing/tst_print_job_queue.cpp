@@ -200,6 +200,7 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QStringList>("paper");
         QTest::newRow("bill queued") << "queued bill" << QStringList{"BILL", "PAID"};
+        QTest::newRow("bill still waiting for the printer") << "waiting bill" << QStringList{"PAID"};
         QTest::newRow("bill by hand") << "bill by hand" << QStringList{"PAID"};
         QTest::newRow("paid receipt by hand") << "paid by hand" << QStringList{};
     }
@@ -213,6 +214,12 @@ private slots:
         if (before == u"queued bill") {
             posWait(jobs->enqueueReceipt(31, QStringLiteral("A-31")));
             QTRY_COMPARE(printed().size(), 1);
+        } else if (before == u"waiting bill") {
+            // The bill's slips cannot be had: it is kept to print later.
+            server->setReply("GET", "/api/v1/pos/orders/31/receipt", FakeReply::json(503, QJsonObject{}));
+            posWait(jobs->enqueueReceipt(31, QStringLiteral("A-31")));
+            QTRY_COMPARE(jobs->failedKeys().size(), 1);
+            QVERIFY(printed().isEmpty());
         } else {
             jobs->completeHandPrintedReceipt(QStringLiteral(" A-31 "), before == u"paid by hand");
         }
@@ -220,6 +227,10 @@ private slots:
         server->setReply("GET", "/api/v1/pos/orders/31/receipt", FakeReply::json(200, textPrintObject("receipt", "PAID")));
         posWait(jobs->enqueuePaidReceipt(31, QStringLiteral("A-31")));
         posWait(jobs->enqueuePaidReceipt(31, QStringLiteral("a-31")));
+        if (before == u"waiting bill") {
+            posWait(jobs->retryFailed());
+            QTRY_COMPARE(printed().size(), 1);
+        }
         QTRY_VERIFY(!jobs->isDraining());
         QTest::qWait(50);
         posWait(jobs->enqueuePaidReceipt(31, QStringLiteral("A-31")));
