@@ -54,27 +54,6 @@ PosAuthScaffold {
     sidePanelAllowed: true
     heroPanel: Component { PosAuthHeroPanel {} }
 
-    component ModeTile: PosSelectTile {
-        property string markIcon: ""
-        width: parent ? parent.width : 0
-        trailing: "chevron"
-        leading: Component {
-            Rectangle {
-                implicitWidth: 34
-                implicitHeight: 34
-                radius: 10
-                color: Theme.softBackground(Theme.primary, Theme.dark)
-                PosIcon {
-                    anchors.centerIn: parent
-                    width: 20
-                    height: 20
-                    name: markIcon
-                    color: Theme.softForeground(Theme.primary, Theme.dark)
-                }
-            }
-        }
-    }
-
     PosSlideFade {
         PosSurfaceCard {
             width: parent.width
@@ -117,7 +96,7 @@ PosAuthScaffold {
                     wrapMode: Text.Wrap
                 }
 
-                ModeTile {
+                ModePickerTile {
                     objectName: "registerTile"
                     visible: picker.showRegister
                     markIcon: "credit_card"
@@ -125,7 +104,7 @@ PosAuthScaffold {
                     subtitle: "Billing, payments and shifts"
                     onTapped: picker.selectMode("register")
                 }
-                ModeTile {
+                ModePickerTile {
                     objectName: "kitchenTile"
                     visible: picker.showKitchen
                     markIcon: "flame"
@@ -133,7 +112,7 @@ PosAuthScaffold {
                     subtitle: "View, cook, and complete orders"
                     onTapped: picker.selectMode("kitchen")
                 }
-                ModeTile {
+                ModePickerTile {
                     objectName: "waiterTile"
                     visible: picker.showWaiter
                     markIcon: "groups"
@@ -141,7 +120,7 @@ PosAuthScaffold {
                     subtitle: "Manage tables and send orders"
                     onTapped: picker.selectMode("waiter")
                 }
-                ModeTile {
+                ModePickerTile {
                     objectName: "manageTile"
                     visible: picker.showManage
                     markIcon: "settings"
@@ -149,7 +128,7 @@ PosAuthScaffold {
                     subtitle: "Your permitted management tools"
                     onTapped: picker.openManage()
                 }
-                ModeTile {
+                ModePickerTile {
                     objectName: "reportsTile"
                     visible: picker.showReports
                     markIcon: "bar_chart"

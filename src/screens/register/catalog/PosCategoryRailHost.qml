@@ -28,92 +28,6 @@ Item {
         listsEnabled: false
     }
 
-    // Square with corners at 0.28 of the edge; the photo while it shows, else the glyph.
-    component Avatar: Item {
-        id: avatar
-        property string imageUrl: ""
-        property string icon: ""
-        property bool selected: false
-        property real edge: 52
-        width: edge + (selected ? 5 : 0)
-        height: width
-        Behavior on width { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
-        readonly property real ringRadius: 0.28 * edge + 2.5
-        PosShadow {
-            visible: avatar.selected
-            anchors.fill: parent
-            anchors.margins: -spread
-            radius: avatar.ringRadius
-            shadows: [{ "dx": 0, "dy": 3, "blur": 8, "color": Theme.alpha(root.accentColor, 0.3) }]
-        }
-        // Gradient corner to corner; Qt 6.4's Rectangle only runs one axis.
-        Shape {
-            anchors.fill: parent
-            visible: avatar.selected
-            ShapePath {
-                strokeWidth: -1
-                fillGradient: LinearGradient {
-                    x1: 0
-                    y1: 0
-                    x2: avatar.width
-                    y2: avatar.height
-                    GradientStop { position: 0; color: root.accentColor }
-                    GradientStop { position: 1; color: Qt.tint(root.accentColor, Qt.rgba(0, 0, 0, 0.18)) }
-                }
-                startX: avatar.ringRadius
-                startY: 0
-                PathLine { x: avatar.width - avatar.ringRadius; y: 0 }
-                PathArc { x: avatar.width; y: avatar.ringRadius; radiusX: avatar.ringRadius; radiusY: avatar.ringRadius }
-                PathLine { x: avatar.width; y: avatar.height - avatar.ringRadius }
-                PathArc { x: avatar.width - avatar.ringRadius; y: avatar.height; radiusX: avatar.ringRadius; radiusY: avatar.ringRadius }
-                PathLine { x: avatar.ringRadius; y: avatar.height }
-                PathArc { x: 0; y: avatar.height - avatar.ringRadius; radiusX: avatar.ringRadius; radiusY: avatar.ringRadius }
-                PathLine { x: 0; y: avatar.ringRadius }
-                PathArc { x: avatar.ringRadius; y: 0; radiusX: avatar.ringRadius; radiusY: avatar.ringRadius }
-            }
-        }
-        Rectangle {
-            id: square
-            anchors.centerIn: parent
-            width: avatar.edge
-            height: avatar.edge
-            radius: 0.28 * avatar.edge
-            clip: true
-            color: avatar.selected ? Theme.softBackground(root.accentColor, Theme.dark) : Theme.surfaceMuted
-            PosIcon {
-                anchors.centerIn: parent
-                visible: photo.status !== Image.Ready
-                width: avatar.edge >= 48 ? 22 : 18
-                height: width
-                name: avatar.icon.length > 0 ? avatar.icon : "restaurant"
-                color: avatar.selected ? root.accentColor : Theme.inkMuted
-            }
-            Image {
-                id: photo
-                anchors.fill: parent
-                visible: status === Image.Ready
-                source: avatar.imageUrl
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-                sourceSize.width: Math.round(avatar.edge * Screen.devicePixelRatio)
-                sourceSize.height: Math.round(avatar.edge * Screen.devicePixelRatio)
-            }
-        }
-    }
-
-    component Label: PosText {
-        property int size: 13
-        property bool selected: false
-        font.pixelSize: size
-        font.weight: 800
-        font.letterSpacing: -0.15
-        lineHeight: 1.15
-        color: selected ? "white" : Theme.ink
-        wrapMode: Text.Wrap
-        elide: Text.ElideRight
-        horizontalAlignment: Text.AlignHCenter
-    }
-
     // --- vertical column ---------------------------------------------------
     Item {
         anchors.fill: parent
@@ -173,14 +87,15 @@ Item {
                             y: 8
                             width: parent.width
                             spacing: 8
-                            Avatar {
+                            PosCategoryRailAvatar {
+                                accentColor: root.accentColor
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 edge: root.handheld ? 32 : 52
                                 imageUrl: entry.modelData.imageUrl
                                 icon: entry.modelData.icon
                                 selected: entry.modelData.selected
                             }
-                            Label {
+                            PosCategoryRailLabel {
                                 x: 4
                                 width: parent.width - 8
                                 size: root.handheld ? 12 : 13
@@ -243,14 +158,15 @@ Item {
                     x: 8
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
-                    Avatar {
+                    PosCategoryRailAvatar {
+                        accentColor: root.accentColor
                         anchors.verticalCenter: parent.verticalCenter
                         edge: 24
                         imageUrl: chip.modelData.imageUrl
                         icon: chip.modelData.icon
                         selected: chip.modelData.selected
                     }
-                    Label {
+                    PosCategoryRailLabel {
                         anchors.verticalCenter: parent.verticalCenter
                         width: chip.width - 50
                         size: 12
@@ -265,14 +181,15 @@ Item {
                     anchors.centerIn: parent
                     width: parent.width - 12
                     spacing: 8
-                    Avatar {
+                    PosCategoryRailAvatar {
+                        accentColor: root.accentColor
                         anchors.horizontalCenter: parent.horizontalCenter
                         edge: 52
                         imageUrl: chip.modelData.imageUrl
                         icon: chip.modelData.icon
                         selected: chip.modelData.selected
                     }
-                    Label {
+                    PosCategoryRailLabel {
                         width: parent.width
                         maximumLineCount: 3
                         text: chip.modelData.label

@@ -87,282 +87,6 @@ Item {
 
     // --- shared pieces -----------------------------------------------------
 
-    component PriceLine: Row {
-        property real maxWidth: 100
-        property color amountColor: Theme.readableOn(card.accent, card.selected ? card.softBackground : Theme.surface)
-        property color prefixColor: Theme.inkMuted
-        property int amountSize: 14
-        property int amountWeight: 600
-        spacing: 4
-        PosText {
-            visible: card.pricePrefix.length > 0
-            anchors.baseline: amount.baseline
-            text: card.pricePrefix
-            font.pixelSize: 10
-            font.weight: 600
-            font.letterSpacing: 0.4
-            color: parent.prefixColor
-        }
-        // Never cut: a price is read whole or not at all.
-        PosTabularText {
-            id: amount
-            objectName: "cardPrice"
-            text: card.priceAmount
-            font.pixelSize: parent.amountSize
-            font.weight: parent.amountWeight
-            font.letterSpacing: -0.35
-            color: parent.amountColor
-        }
-    }
-
-    // The price beside the add button or quantity badge of a tile; a tight
-    // row sets "FROM" above the amount, a tighter one gives the price its own
-    // line above the control (CardRules.priceFit). The amount is never cut.
-    component PriceRow: Item {
-        id: priceRow
-        property color amountColor: Theme.readableOn(card.accent, card.selected ? card.softBackground : Theme.surface)
-        property color prefixColor: Theme.inkMuted
-        property int amountWeight: 600
-        property real amountSize: 14.3
-        property real rowHeight: 28.6
-        property color addFill: card.accent
-        property string addTip: card.hasOptions ? L10n.posText("menuOptions", "Options", L10n.revision) : "Add item"
-        readonly property bool hasPrefix: card.pricePrefix.length > 0
-        readonly property real trailingWidth: card.cartQuantity > 0 ? badge.implicitWidth : 28
-        readonly property string fit: CardRules.priceFit(width, hasPrefix ? prefixText.implicitWidth : 0,
-                                                         amountText.implicitWidth, trailingWidth)
-        readonly property bool stacked: hasPrefix && (fit === "prefixAbove"
-                                        || (fit === "ownLine" && prefixText.implicitWidth + 4 + amountText.implicitWidth > width))
-        readonly property real priceHeight: stacked ? prefixText.implicitHeight + amountText.implicitHeight
-                                                    : amountText.implicitHeight
-        implicitHeight: fit === "ownLine" ? priceHeight + rowHeight : rowHeight
-        height: implicitHeight
-
-        Item {
-            id: price
-            objectName: "cardPriceBox"
-            width: priceRow.stacked ? Math.max(prefixText.implicitWidth, amountText.implicitWidth)
-                                    : (priceRow.hasPrefix ? prefixText.implicitWidth + 4 : 0) + amountText.implicitWidth
-            height: priceRow.priceHeight
-            y: priceRow.fit === "ownLine" ? 0 : (priceRow.rowHeight - height) / 2
-            PosText {
-                id: prefixText
-                visible: priceRow.hasPrefix
-                y: priceRow.stacked ? 0 : amountText.y + amountText.baselineOffset - baselineOffset
-                text: card.pricePrefix
-                font.pixelSize: 10
-                font.weight: 600
-                font.letterSpacing: 0.4
-                color: priceRow.prefixColor
-            }
-            PosTabularText {
-                id: amountText
-                objectName: "cardPrice"
-                x: priceRow.hasPrefix && !priceRow.stacked ? prefixText.implicitWidth + 4 : 0
-                y: priceRow.stacked ? prefixText.implicitHeight : 0
-                text: card.priceAmount
-                font.pixelSize: priceRow.amountSize
-                font.weight: priceRow.amountWeight
-                font.letterSpacing: -0.35
-                color: priceRow.amountColor
-            }
-        }
-        QuantityBadge {
-            id: badge
-            visible: card.cartQuantity > 0
-            anchors.right: parent.right
-            y: parent.height - priceRow.rowHeight + (priceRow.rowHeight - height) / 2
-        }
-        AddButton {
-            visible: card.cartQuantity === 0
-            fill: priceRow.addFill
-            tip: priceRow.addTip
-            anchors.right: parent.right
-            y: parent.height - priceRow.rowHeight + (priceRow.rowHeight - height) / 2
-        }
-    }
-
-    component QuantityBadge: Rectangle {
-        objectName: "cardQuantityBadge"
-        implicitWidth: badgeText.implicitWidth + 18
-        implicitHeight: badgeText.implicitHeight + 12
-        radius: 24
-        color: "white"
-        PosText {
-            id: badgeText
-            anchors.centerIn: parent
-            text: "×" + card.cartQuantity
-            font.pixelSize: 12
-            font.weight: 600
-            color: "#B54708"
-        }
-        MouseArea { anchors.fill: parent; onClicked: card.tapped() }
-    }
-
-    component AddButton: Rectangle {
-        property color fill: card.accent
-        property string tip: card.hasOptions ? L10n.posText("menuOptions", "Options", L10n.revision) : "Add item"
-        objectName: "cardAddButton"
-        width: 28
-        height: 28
-        radius: 14
-        color: fill
-        PosIcon { anchors.centerIn: parent; width: 18; height: 18; name: "add"; color: "white" }
-        MouseArea {
-            id: addMouse
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: card.tapped()
-        }
-        PosToolTip { hovered: parent.tip.length > 0 && addMouse.containsMouse; text: parent.tip }
-    }
-
-    component Stepper: Rectangle {
-        id: stepper
-        property bool translucent: false
-        property bool interactive: true
-        objectName: "cardStepper"
-        width: CardRules.stepperWidth(translucent, parent ? parent.width : 0)
-        height: 48
-        radius: 12
-        clip: true
-        color: translucent ? Qt.rgba(1, 1, 1, 0.85) : "white"
-        border.width: 1
-        border.color: "#E2E8F0"
-        Row {
-            anchors.fill: parent
-            anchors.margins: 1
-            Repeater {
-                model: ["minus", "quantity", "plus"]
-                delegate: Item {
-                    width: (stepper.width - 2) / 3
-                    height: stepper.height - 2
-                    Rectangle {
-                        anchors.fill: parent
-                        visible: modelData !== "quantity"
-                        color: Theme.alpha(card.accent, stepper.translucent ? 0.82 * 0.12 : 0.12)
-                        opacity: stepMouse.pressed ? 1 : 0.85
-                    }
-                    PosIcon {
-                        visible: modelData !== "quantity"
-                        anchors.centerIn: parent
-                        width: 16.32
-                        height: 16.32
-                        name: modelData === "minus" ? "remove" : "add"
-                        color: card.accent
-                    }
-                    PosTabularText {
-                        visible: modelData === "quantity"
-                        objectName: "cardStepperQuantity"
-                        anchors.centerIn: parent
-                        text: card.cartQuantity
-                        font.pixelSize: 13
-                        font.weight: 600
-                        color: "#0F172A"
-                    }
-                    MouseArea {
-                        id: stepMouse
-                        objectName: modelData === "minus" ? "cardStepperMinus" : "cardStepperPlus"
-                        anchors.fill: parent
-                        enabled: modelData !== "quantity" && stepper.interactive
-                        onClicked: modelData === "minus" ? card.decremented() : card.incremented()
-                    }
-                }
-            }
-        }
-    }
-
-    component StatusStrip: PosBox {
-        objectName: "cardStatusStrip"
-        property real textSize: 10
-        property int textWeight: 800
-        property real vpad: 6
-        property string label: card.statusText
-        // Follows the rounded bottom corners of the tile it lies on.
-        property real cornerRadius: 0
-        property real hpad: 6
-        height: stripText.implicitHeight + 2 * vpad
-        bottomLeftRadius: cornerRadius
-        bottomRightRadius: cornerRadius
-        // Opaque: the white label must read whatever the tile shows below.
-        color: card.unavailable ? "#B83232" : "#B45309"
-        PosText {
-            id: stripText
-            anchors.centerIn: parent
-            width: parent.width - 2 * parent.hpad
-            horizontalAlignment: Text.AlignHCenter
-            text: parent.label
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            font.pixelSize: parent.textSize
-            font.weight: parent.textWeight
-            font.letterSpacing: 0.2
-            color: "white"
-        }
-    }
-
-    // In place of a photo that failed: the initials on a soft accent wash.
-    component InitialsPlaceholder: Rectangle {
-        objectName: "cardInitialsPlaceholder"
-        color: Theme.surface
-        clip: true
-        // Top left to bottom right: a vertical wash turned by 45 degrees.
-        Rectangle {
-            anchors.centerIn: parent
-            width: Math.hypot(parent.width, parent.height)
-            height: width
-            rotation: -45
-            gradient: Gradient {
-                GradientStop { position: 0; color: card.softBackground }
-                GradientStop { position: 1; color: Qt.tint(Theme.surface, Theme.alpha(card.accent, 0.08)) }
-            }
-        }
-        Rectangle {
-            anchors.centerIn: parent
-            width: 40
-            height: 40
-            radius: 20
-            color: Theme.alpha(Theme.surface, 0.85)
-            border.width: 1
-            border.color: Theme.alpha(card.accent, 0.20)
-            PosText {
-                anchors.centerIn: parent
-                text: card.initials
-                font.pixelSize: 15
-                font.weight: 900
-                font.letterSpacing: -0.3
-                color: card.softForeground
-            }
-        }
-    }
-
-    // A box whose content (a photo) follows its rounded corners; a plain clip cuts square.
-    // The mask costs two offscreen textures per card, so only content that
-    // would show past the corners turns it on.
-    component RoundedBox: Rectangle {
-        id: box
-        property bool masked: true
-        clip: true
-        layer.enabled: masked && GraphicsInfo.api !== GraphicsInfo.Software && width > 0 && height > 0
-        layer.effect: PosOpacityMask {
-            maskSource: Rectangle { width: box.width; height: box.height; radius: box.radius }
-        }
-    }
-
-    component Photo: Image {
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        cache: true
-        smooth: true
-        source: card.photoUrl
-        // After the frame, and only while the card is still there.
-        onStatusChanged: if (status === Image.Error) Qt.callLater(function() {
-            if (typeof card !== "undefined" && card)
-                card.photoFailed()
-        })
-    }
-
     // --- photo tile --------------------------------------------------------
 
     Component {
@@ -429,7 +153,8 @@ Item {
                     bottomLeftRadius: 0
                     bottomRightRadius: 0
                 }
-                Photo {
+                PosMenuItemPhoto {
+                    tile: card
                     id: photo
                     objectName: "cardPhoto"
                     anchors.fill: parent
@@ -448,7 +173,8 @@ Item {
                     visible: photo.visible && photo.status === Image.Loading
                 }
                 // A failed photo: the initials at once, the colour tile after the frame.
-                InitialsPlaceholder {
+                PosMenuItemInitials {
+                    tile: card
                     anchors.fill: parent
                     visible: photo.visible && photo.status === Image.Error
                 }
@@ -473,14 +199,16 @@ Item {
                     border.color: Qt.rgba(0, 0, 0, 0.08)
                     PosItemTypeMark { id: markInPhoto; anchors.centerIn: parent; itemType: card.itemType; size: 14 }
                 }
-                StatusStrip {
+                PosMenuItemStatusStrip {
+                    tile: card
                     visible: card.blocked
                     textSize: 9.5
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                 }
-                Stepper {
+                PosMenuItemStepper {
+                    tile: card
                     visible: card.showStepper && photoRoot.plan.stepper
                     interactive: !card.blocked
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -530,7 +258,8 @@ Item {
                     color: Theme.inkMuted
                 }
                 Item { width: 1; height: 4 }
-                PriceRow {
+                PosMenuItemPriceRow {
+                    tile: card
                     id: photoPrice
                     width: parent.width
                 }
@@ -601,7 +330,8 @@ Item {
                         visible: card.showStepper && colorRoot.plan.stepper
                         width: parent.width
                         height: visible ? 54 : 0
-                        Stepper {
+                        PosMenuItemStepper {
+                            tile: card
                             y: 6
                             translucent: !(card.handheld || card.windowHandheld)
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -634,7 +364,8 @@ Item {
                         color: "#475569"
                     }
                     Item { width: 1; height: 6 }
-                    PriceRow {
+                    PosMenuItemPriceRow {
+                        tile: card
                         id: colorPrice
                         width: parent.width
                         rowHeight: 28
@@ -646,7 +377,8 @@ Item {
                     }
                 }
             }
-            StatusStrip {
+            PosMenuItemStatusStrip {
+                tile: card
                 id: colorStrip
                 visible: card.blocked
                 cornerRadius: 18
@@ -674,7 +406,7 @@ Item {
                 border.color: card.selected ? Theme.alpha(card.accent, 0.40) : Theme.border
             }
             MouseArea { anchors.fill: parent; onClicked: card.tapped() }
-            RoundedBox {
+            PosMenuItemRoundedBox {
                 id: thumb
                 objectName: "cardRowThumb"
                 x: 8
@@ -710,7 +442,8 @@ Item {
                         color: "#0F172A"
                     }
                 }
-                Photo {
+                PosMenuItemPhoto {
+                    tile: card
                     id: rowPhoto
                     objectName: "cardPhoto"
                     anchors.fill: parent
@@ -742,7 +475,7 @@ Item {
                     width: parent.width
                     spacing: 6
                     PosItemTypeMark { itemType: card.itemType; size: 12 }
-                    PriceLine { maxWidth: rowText.width - 20; amountSize: 13; amountWeight: 700 }
+                    PosMenuItemPriceLine { tile: card; maxWidth: rowText.width - 20; amountSize: 13; amountWeight: 700 }
                 }
                 PosText {
                     visible: card.blocked
@@ -816,7 +549,7 @@ Item {
                 width: parent.width - 16
                 height: parent.height - 16
                 spacing: 0
-                RoundedBox {
+                PosMenuItemRoundedBox {
                     id: tileImage
                     objectName: "cardTileImage"
                     width: parent.width
@@ -832,7 +565,8 @@ Item {
                         name: "restaurant"
                         color: card.accent
                     }
-                    Photo {
+                    PosMenuItemPhoto {
+                        tile: card
                         id: tilePhoto
                         objectName: "cardPhoto"
                         anchors.fill: parent
@@ -840,7 +574,8 @@ Item {
                         source: card.showImages && !card.imageFailed ? card.photoUrl : ""
                         sourceSize.width: 480
                     }
-                    StatusStrip {
+                    PosMenuItemStatusStrip {
+                        tile: card
                         visible: card.blocked
                         label: card.handheldStatusText
                         textSize: 10
@@ -872,7 +607,7 @@ Item {
                 Row {
                     spacing: 4
                     PosItemTypeMark { itemType: card.itemType; size: 12; anchors.verticalCenter: parent.verticalCenter }
-                    PriceLine { maxWidth: tileImage.width - 16; amountSize: 13; amountWeight: 800 }
+                    PosMenuItemPriceLine { tile: card; maxWidth: tileImage.width - 16; amountSize: 13; amountWeight: 800 }
                 }
                 Item { width: 1; height: Math.max(6, parent.height - y - 44) }
                 Item {

@@ -38,14 +38,6 @@ Item {
     }
     Component.onDestruction: ws.dispose()
 
-    component MenuColumn: PosCatalogView {
-        controller: root.controller
-        accentColor: root.accent
-        workspaceMode: true
-        onSearchSubmitted: function(text) { if (ws.submitSearch(text)) clearSearch() }
-        Component.onCompleted: ws.attachCatalog(catalogState)
-    }
-
     Loader {
         anchors.fill: parent
         sourceComponent: ws.desktop ? desktopForm : phoneForm
@@ -64,7 +56,10 @@ Item {
                 accentColor: root.accent
                 controller: root.controller
             }
-            MenuColumn {
+            PosWorkspaceMenuColumn {
+                workspace: ws
+                controller: root.controller
+                accentColor: root.accent
                 width: Math.max(0, parent.width - parent.railWidth - ws.panelWidth)
                 height: parent.height
                 categoriesOnTop: !root.railOnLeft
@@ -111,7 +106,10 @@ Item {
                 accentColor: root.accent
                 controller: root.controller
             }
-            MenuColumn {
+            PosWorkspaceMenuColumn {
+                workspace: ws
+                controller: root.controller
+                accentColor: root.accent
                 x: railLeft.width
                 y: railTop.height
                 width: parent.width - x

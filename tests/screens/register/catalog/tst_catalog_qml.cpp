@@ -708,7 +708,7 @@ private slots:
         QVERIFY(!shown->property("imageFailed").toBool());
         // The image's own warning names the failed photo, or only the reason.
         capturedWarnings.removeIf([&](const QString &w) {
-            return w.contains(QString::fromUtf8(url)) || w.endsWith(QLatin1String("QML Photo: Connection refused"));
+            return w.contains(QString::fromUtf8(url)) || w.endsWith(QLatin1String("QML PosMenuItemPhoto: Connection refused"));
         });
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
