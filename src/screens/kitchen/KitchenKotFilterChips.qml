@@ -22,7 +22,7 @@ Item {
         spacing: root.compact ? 6 : 8
         Repeater {
             model: root.wrap ? root.model : []
-            KotChip {}
+            KitchenKotChip { compact: root.compact; filters: root.filters }
         }
     }
     Row {
@@ -31,47 +31,8 @@ Item {
         spacing: root.compact ? 6 : 8
         Repeater {
             model: root.wrap ? [] : root.model
-            KotChip {}
+            KitchenKotChip { compact: root.compact; filters: root.filters }
         }
     }
 
-    component KotChip: Rectangle {
-        id: chip
-        required property var modelData
-        objectName: "kotChip_" + modelData.key
-        height: root.compact ? 32 : 40
-        width: content.implicitWidth + (root.compact ? 20 : 28)
-        radius: height / 2
-        color: modelData.fill
-        border.width: 1
-        border.color: modelData.border
-        Behavior on color { ColorAnimation { duration: 180 } }
-        Row {
-            id: content
-            anchors.centerIn: parent
-            spacing: 6
-            Rectangle {
-                anchors.verticalCenter: parent.verticalCenter
-                width: root.compact ? 7 : 8; height: width; radius: width / 2
-                color: chip.modelData.ink
-            }
-            PosText {
-                anchors.verticalCenter: parent.verticalCenter
-                text: chip.modelData.label
-                color: chip.modelData.ink
-                font.pixelSize: root.compact ? 12 : 14
-                font.weight: Font.ExtraBold
-            }
-            PosText {
-                objectName: "chipCount"
-                visible: chip.modelData.count.length > 0
-                anchors.verticalCenter: parent.verticalCenter
-                text: chip.modelData.count
-                color: chip.modelData.ink
-                font.pixelSize: root.compact ? 12 : 14
-                font.weight: Font.ExtraBold
-            }
-        }
-        TapHandler { onTapped: root.filters.selectChip(chip.modelData.key) }
-    }
 }

@@ -65,12 +65,14 @@ Item {
                 topRightRadius: 14
                 bottomLeftRadius: 0
                 bottomRightRadius: 0
-                LanePill {
+                KitchenCardLanePill {
+                    view: root.v
                     x: root.pad
                     anchors.verticalCenter: parent.verticalCenter
                     small: root.compact
                 }
-                ElapsedChip {
+                KitchenCardElapsedChip {
+                    view: root.v
                     anchors.right: parent.right
                     anchors.rightMargin: root.pad
                     anchors.verticalCenter: parent.verticalCenter
@@ -91,8 +93,8 @@ Item {
                     visible: root.v.splitCompact === true
                     width: parent.width
                     height: visible ? 28 : 0
-                    LanePill { anchors.verticalCenter: parent.verticalCenter; small: true }
-                    ElapsedChip { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; small: true }
+                    KitchenCardLanePill { view: root.v; anchors.verticalCenter: parent.verticalCenter; small: true }
+                    KitchenCardElapsedChip { view: root.v; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; small: true }
                 }
 
                 Rectangle {
@@ -160,14 +162,18 @@ Item {
                             Flow {
                                 width: parent.width
                                 spacing: 6
-                                MetaPill {
+                                KitchenCardMetaPill {
+                                    view: root.v
+                                    compact: root.compact
                                     objectName: "typeChip"
                                     icon: root.v.typeIcon || ""
                                     label: root.v.typeLabel || ""
                                     fill: root.v.typeFill || "transparent"
                                     ink: root.v.typeInk || Theme.ink
                                 }
-                                MetaPill {
+                                KitchenCardMetaPill {
+                                    view: root.v
+                                    compact: root.compact
                                     objectName: "channelChip"
                                     visible: root.v.showChannel === true
                                     icon: root.v.channelIcon || ""
@@ -175,7 +181,9 @@ Item {
                                     fill: root.v.channelFill || "transparent"
                                     ink: root.v.channelInk || Theme.ink
                                 }
-                                MetaPill {
+                                KitchenCardMetaPill {
+                                    view: root.v
+                                    compact: root.compact
                                     objectName: "kotRoundChip"
                                     visible: (root.v.kotRoundText || "").length > 0
                                     label: root.v.kotRoundText || ""
@@ -183,7 +191,9 @@ Item {
                                     ink: Theme.ink
                                     edge: Theme.border
                                 }
-                                MetaPill {
+                                KitchenCardMetaPill {
+                                    view: root.v
+                                    compact: root.compact
                                     objectName: "priorityChip"
                                     visible: (root.v.priorityText || "").length > 0
                                     label: root.v.priorityText || ""
@@ -206,8 +216,8 @@ Item {
                     }
                 }
 
-                IconLine { icon: "person"; text: root.v.customerName || "" }
-                IconLine { icon: "kitchen"; text: root.v.kitchenName || "" }
+                KitchenCardIconLine { compact: root.compact; icon: "person"; text: root.v.customerName || "" }
+                KitchenCardIconLine { compact: root.compact; icon: "kitchen"; text: root.v.kitchenName || "" }
             }
 
             Item {
@@ -464,71 +474,4 @@ Item {
         border.color: root.v.cardBorder || Theme.border
     }
 
-    component LanePill: Rectangle {
-        property bool small: false
-        objectName: "lanePill"
-        height: small ? 24 : 30
-        width: pillRow.implicitWidth + (small ? 14 : 18)
-        radius: height / 2
-        color: root.v.pillPlate || "transparent"
-        border.width: 1
-        border.color: Theme.alpha(root.v.accent || "grey", 0.5)
-        Row {
-            id: pillRow
-            anchors.centerIn: parent
-            spacing: 5
-            PosIcon { width: parent.parent.small ? 14 : 18; height: width; name: root.v.laneIcon || "receipt"; color: root.v.pillInk || Theme.ink; anchors.verticalCenter: parent.verticalCenter }
-            PosText { text: root.v.laneTitle || ""; color: root.v.pillInk || Theme.ink; font.pixelSize: parent.parent.small ? 11 : 13; font.weight: Font.ExtraBold; font.letterSpacing: 0.8; anchors.verticalCenter: parent.verticalCenter }
-        }
-    }
-
-    component ElapsedChip: Rectangle {
-        property bool small: false
-        objectName: "elapsedChip"
-        visible: (root.v.elapsedText || "").length > 0
-        height: small ? 24 : 30
-        width: elapsedRow.implicitWidth + (small ? 14 : 18)
-        radius: height / 2
-        color: root.v.elapsedFill || "transparent"
-        border.width: 1
-        border.color: root.v.elapsedBorder || "transparent"
-        Row {
-            id: elapsedRow
-            anchors.centerIn: parent
-            spacing: 4
-            PosIcon { width: parent.parent.small ? 14 : 18; height: width; name: "schedule"; color: root.v.elapsedInk || Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
-            PosText { objectName: "elapsedText"; text: root.v.elapsedText || ""; color: root.v.elapsedInk || Theme.inkMuted; font.pixelSize: parent.parent.small ? 12 : 16; font.weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
-        }
-    }
-
-    component MetaPill: Rectangle {
-        property string icon: ""
-        property string label: ""
-        property color fill: "transparent"
-        property color ink: Theme.ink
-        property color edge: "transparent"
-        height: root.compact ? 24 : 30
-        width: metaRow.implicitWidth + (root.compact ? 14 : 18)
-        radius: height / 2
-        color: fill
-        border.width: 1
-        border.color: edge
-        Row {
-            id: metaRow
-            anchors.centerIn: parent
-            spacing: 4
-            PosIcon { visible: parent.parent.icon.length > 0; width: root.compact ? 14 : 18; height: width; name: parent.parent.icon; color: parent.parent.ink; anchors.verticalCenter: parent.verticalCenter }
-            PosText { text: parent.parent.label; color: Theme.readableOn(parent.parent.ink, Qt.tint(root.v.cardFill || Theme.surface, parent.parent.fill)); font.pixelSize: root.compact ? 12 : 14; font.weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
-        }
-    }
-
-    component IconLine: Row {
-        property string icon: ""
-        property string text: ""
-        visible: text.length > 0
-        width: parent ? parent.width : 0
-        spacing: 6
-        PosIcon { width: 16; height: 16; name: parent.icon; color: Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
-        PosText { width: parent.width - 22; text: parent.text; color: Theme.inkMuted; font.pixelSize: root.compact ? 12 : 14; font.weight: Font.DemiBold; elide: Text.ElideRight; maximumLineCount: 1 }
-    }
 }
