@@ -300,15 +300,25 @@ private slots:
         tap(find(QStringLiteral("saveLanButton")));
         QTRY_COMPARE(toasts.last(), QStringLiteral("Enter the printer IP address or hostname."));
         typeInto("hostField", QStringLiteral("127.0.0.1"));
-        // A refused port is said under the field and saves nothing; editing the field clears the note.
+        // A refused port is said under the field and saves nothing; editing
+        // the field clears the note. Save stays under the pointer throughout.
+        QQuickItem *save = find(QStringLiteral("saveLanButton"));
+        // Where Save is drawn once the window has laid out what changed.
+        const auto savePlace = [&] {
+            window->grabWindow();
+            return save->mapToScene(QPointF(0, 0));
+        };
+        const QPointF place = savePlace();
         typeInto("portField", QStringLiteral("51589x"));
-        tap(find(QStringLiteral("saveLanButton")));
+        tap(save);
         QQuickItem *portNote = find(QStringLiteral("portError"));
         QTRY_VERIFY(portNote->isVisible());
         QCOMPARE(portNote->property("text").toString(), QStringLiteral("Port must be a whole number from 1 to 65535."));
+        QCOMPARE(savePlace(), place);
         QVERIFY(!UsbPrinterStorage::load());
         typeInto("portField", QString());
         QTRY_VERIFY(!portNote->isVisible());
+        QCOMPARE(savePlace(), place);
 
         // A blank port is the hint's 9100.
         tap(find(QStringLiteral("saveLanButton")));

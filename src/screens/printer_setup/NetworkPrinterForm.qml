@@ -77,10 +77,25 @@ SetupCard {
                 }
             }
         }
-        PosFieldNote {
-            objectName: "portError"
+        // The refusal's line is kept free while it is away, so Save stays
+        // under the pointer when it shows and when the port is mended; one
+        // that wraps keeps its room until the form closes.
+        Item {
+            objectName: "portErrorArea"
             width: parent.width
-            text: root.state ? root.state.portError : ""
+            property real held: 0
+            // An empty note still measures one line.
+            height: Math.max(portNote.implicitHeight, held)
+            onWidthChanged: held = 0
+
+            PosFieldNote {
+                id: portNote
+                objectName: "portError"
+                width: parent.width
+                text: root.state ? root.state.portError : ""
+                onImplicitHeightChanged: if (visible) parent.held = Math.max(parent.held, implicitHeight)
+                onVisibleChanged: if (visible) parent.held = Math.max(parent.held, implicitHeight)
+            }
         }
         WorkingButton {
             objectName: "saveLanButton"

@@ -47,6 +47,22 @@ PosMoneyScanGuard::PosMoneyScanGuard(QObject *parent)
 
 bool PosMoneyScanGuard::eventFilter(QObject *watched, QEvent *event)
 {
+    // The window system offers a key to the shortcuts before it becomes a
+    // key press: a dialog's Tab shortcut would take a scan's Tab, and the
+    // held code would then land in the field Tab moved to. The Tab or Enter
+    // that ends a scan is claimed here so that it comes as a key press; any
+    // other first hands the held keys to the field they were typed into.
+    if (event->type() == QEvent::ShortcutOverride && !m_replaying) {
+        const PosKeyPress press = PosKeyPress::fromEvent(*static_cast<QKeyEvent *>(event));
+        if (OrderBarcodeScan::isTerminator(press) && active(PosKeyboardHandlers::textFieldFocused())) {
+            if (endsScan(keyTime(press))) {
+                event->accept();
+                return true;
+            }
+            replay();
+        }
+        return false;
+    }
     // Keys still held go to the field before a tap acts: "Open shift" right
     // after typing the float reads the float typed.
     if (!m_pending.isEmpty() && watched->isWindowType()) {
@@ -113,19 +129,9 @@ bool PosMoneyScanGuard::handleKey(const PosKeyPress &press, bool textFieldFocuse
             replay();
         return false;
     }
-    // The window system's time of the key: a busy machine that handles keys
-    // late must not spread a scanner's burst into a person's pace.
-    const qint64 now = press.timestamp > 0 ? press.timestamp : posInputClockMs();
-    // A clock that went back (the window system's wraps, another source's
-    // keys) starts a new run rather than joining the last.
-    const auto within = [this, now](qint64 limit) { return now >= m_lastAt && now - m_lastAt <= limit; };
+    const qint64 now = keyTime(press);
     if (OrderBarcodeScan::isTerminator(press)) {
-        // The refused scan's own Enter or Tab, even one a little behind it,
-        // or the Enter that ends a run at scanner pace: nothing may submit
-        // what the dialog holds in place of the code.
-        const bool scanEnds = m_dropping ? within(OrderBarcodeScan::gapLimitMs)
-                                         : m_pending.size() >= scanLength && within(OrderBarcodeScan::scanGapMs);
-        if (scanEnds) {
+        if (endsScan(now)) {
             if (!m_dropping)
                 refuse();
             m_pending.clear();
@@ -139,8 +145,8 @@ bool PosMoneyScanGuard::handleKey(const PosKeyPress &press, bool textFieldFocuse
     }
     // A refused scan goes on as long as its keys keep within one code's gap,
     // so a burst that a busy machine spreads out still lands nowhere.
-    const bool inRun = m_dropping ? within(OrderBarcodeScan::gapLimitMs)
-                                  : !m_pending.isEmpty() && within(OrderBarcodeScan::scanGapMs);
+    const bool inRun = m_dropping ? within(now, OrderBarcodeScan::gapLimitMs)
+                                  : !m_pending.isEmpty() && within(now, OrderBarcodeScan::scanGapMs);
     if (!inRun) {
         replay();
         m_dropping = false;
@@ -152,7 +158,7 @@ bool PosMoneyScanGuard::handleKey(const PosKeyPress &press, bool textFieldFocuse
     }
     if (m_pending.isEmpty())
         m_machinePace = true;
-    else if (!within(machineGapMs))
+    else if (!within(now, machineGapMs))
         m_machinePace = false;
     m_lastAt = now;
     if (!m_dropping) {
@@ -165,6 +171,29 @@ bool PosMoneyScanGuard::handleKey(const PosKeyPress &press, bool textFieldFocuse
     }
     m_settle.start();
     return true;
+}
+
+qint64 PosMoneyScanGuard::keyTime(const PosKeyPress &press)
+{
+    // The window system's time of the key: a busy machine that handles keys
+    // late must not spread a scanner's burst into a person's pace.
+    return press.timestamp > 0 ? press.timestamp : posInputClockMs();
+}
+
+bool PosMoneyScanGuard::within(qint64 now, qint64 limit) const
+{
+    // A clock that went back (the window system's wraps, another source's
+    // keys) starts a new run rather than joining the last.
+    return now >= m_lastAt && now - m_lastAt <= limit;
+}
+
+bool PosMoneyScanGuard::endsScan(qint64 now) const
+{
+    // The refused scan's own Enter or Tab, even one a little behind it, or
+    // the Enter or Tab that ends a run at scanner pace: nothing may submit
+    // what the dialog holds, nor move on from it, in place of the code.
+    return m_dropping ? within(now, OrderBarcodeScan::gapLimitMs)
+                      : m_pending.size() >= scanLength && within(now, OrderBarcodeScan::scanGapMs);
 }
 
 void PosMoneyScanGuard::replay()

@@ -53,6 +53,10 @@ protected:
 
 private:
     explicit PosMoneyScanGuard(QObject *parent = nullptr);
+    static qint64 keyTime(const PosKeyPress &press);
+    bool within(qint64 now, qint64 limit) const;
+    // Whether Enter or Tab at this time ends a scan (held or being dropped).
+    bool endsScan(qint64 now) const;
     void replay();
     void refuse();
 

@@ -186,20 +186,24 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
     }
 
     // Keys stamped as the window system stamps them, so that a scanner's
-    // burst keeps its pace however slowly a loaded machine delivers it.
+    // burst keeps its pace however slowly a loaded machine delivers it. As
+    // the window system does, a press is offered to the shortcuts first.
     qint64 keyStamp = qint64(1) << 40;
     void stampedKey(int k, const QString &text, qint64 gap)
     {
         keyStamp += gap;
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(window, ulong(keyStamp), k, Qt::NoModifier, text))
+                continue;
             QKeyEvent event(type, k, Qt::NoModifier, text);
             event.setTimestamp(quint64(keyStamp));
             QCoreApplication::sendEvent(window, &event);
         }
     }
 
-    // Characters a pace (ms) apart, the first a pause after what came before.
-    void typeAtPace(const QString &text, int pace, bool enter = false)
+    // Characters a pace (ms) apart, the first a pause after what came before,
+    // then the terminator (a key, or none) at the same pace.
+    void typeAtPace(const QString &text, int pace, int terminator)
     {
         qint64 gap = 1000;
         for (const QChar ch : text) {
@@ -208,8 +212,14 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
             if (pace > 10)
                 QTest::qWait(pace);
         }
-        if (enter)
+        if (terminator == Qt::Key_Return)
             stampedKey(Qt::Key_Return, QStringLiteral("\r"), pace);
+        else if (terminator == Qt::Key_Tab)
+            stampedKey(Qt::Key_Tab, QStringLiteral("\t"), pace);
+    }
+    void typeAtPace(const QString &text, int pace, bool enter = false)
+    {
+        typeAtPace(text, pace, enter ? int(Qt::Key_Return) : 0);
     }
 
     // Under a money dialog a code with Enter, a code from a scanner that sends
@@ -680,6 +690,70 @@ private slots:
             QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
             QVERIFY(inSheet());
         }
+        closeOverlays();
+    }
+
+    // A scanner ends a code with Tab as often as with Enter: under the item's
+    // options a short code ended by Tab at a scanner's pace is refused as one
+    // ended by Enter is, and neither lands in the note nor moves on from where
+    // the focus was; a person's keys before Tab go where they were typed, and
+    // Tab moves on.
+    void itemOptionsTakeNoShortScan_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("pace"); // ms between keys, and before the terminator
+        QTest::addColumn<int>("terminator");
+        QTest::addColumn<bool>("inNote"); // else no field has the focus
+        QTest::addColumn<bool>("scan");
+        const int tab = Qt::Key_Tab;
+        QTest::newRow("3 characters, Tab, no field") << "A1B" << 2 << tab << false << true;
+        QTest::newRow("5 digits, Tab, no field") << "50177" << 2 << tab << false << true;
+        QTest::newRow("7 characters, Tab, no field") << "A1B2C3D" << 2 << tab << false << true;
+        QTest::newRow("5 digits, Tab, in the note") << "50177" << 2 << tab << true << true;
+        QTest::newRow("5 digits, Enter, no field") << "50177" << 2 << int(Qt::Key_Return) << false << true;
+        QTest::newRow("2 keys rolled, Tab, no field") << "ab" << 2 << tab << false << false;
+        QTest::newRow("2 keys rolled, Tab, in the note") << "ab" << 2 << tab << true << false;
+        QTest::newRow("a word typed, Tab, no field") << "extra" << 120 << tab << false << false;
+        QTest::newRow("a word typed, Tab, in the note") << "extra" << 120 << tab << true << false;
+        QTest::newRow("a word rolled, Tab after a pause") << "extra" << 30 << tab << true << false;
+    }
+    void itemOptionsTakeNoShortScan()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, pace);
+        QFETCH(int, terminator);
+        QFETCH(bool, inNote);
+        QFETCH(bool, scan);
+        loadShell();
+        addNaan();
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        ModifierSheet::show(&c(), sale_fixture::menuLine(c(), 12).item);
+        QQuickItem *note = nullptr;
+        QTRY_VERIFY((note = find(QStringLiteral("modifierNotes"))));
+        QQuickItem *holder = inNote ? note : find(QStringLiteral("modifierPanel"));
+        QTest::qWait(200);
+        holder->forceActiveFocus();
+        QTRY_VERIFY(holder->hasActiveFocus());
+        toasts->toasts.clear();
+        // A person's Tab comes a while after the last key.
+        typeAtPace(typed, pace, 0);
+        if (terminator == Qt::Key_Tab)
+            stampedKey(Qt::Key_Tab, QStringLiteral("\t"), scan ? pace : std::max(pace, 120));
+        else
+            stampedKey(Qt::Key_Return, QStringLiteral("\r"), pace);
+        QTRY_COMPARE(PosMoneyScanGuard::instance()->pendingCount(), 0);
+        if (scan) {
+            QCOMPARE(toasts->messages(), QStringList{QStringLiteral(
+                                             "Scanning is paused while this dialog is open. Close it, then scan again.")});
+            QVERIFY(holder->hasActiveFocus());
+            QCOMPARE(note->property("text").toString(), QString());
+        } else {
+            QVERIFY2(toasts->messages().isEmpty(), qPrintable(toasts->messages().join('\n')));
+            QVERIFY(!holder->hasActiveFocus());
+            QCOMPARE(note->property("text").toString(), inNote ? typed : QString());
+        }
+        QCOMPARE(c().cart().size(), 1);
+        QCOMPARE(c().cart().first().quantity, 1);
         closeOverlays();
     }
 
