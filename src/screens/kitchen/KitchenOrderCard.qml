@@ -104,12 +104,18 @@ Item {
                     border.width: framed ? 1 : 0
                     border.color: Theme.border
                     radius: 12
-                    Row {
+                    Item {
                         id: contextRow
+                        objectName: "contextRow"
+                        readonly property real spacing: 10
+                        // The chips go under the marks where beside them the
+                        // widest would not fit (token and table in a narrow lane).
+                        readonly property bool chipsBeside: width - marks.width - spacing >= chipFlow.widest
                         x: context.framed ? 8 : 0
                         y: context.framed ? 8 : 0
                         width: parent.width - 2 * x
-                        spacing: 10
+                        height: chipsBeside ? Math.max(marks.height, chipColumn.height)
+                                            : marks.height + (chipColumn.height > 0 ? 8 + chipColumn.height : 0)
                         Row {
                             id: marks
                             spacing: 8
@@ -155,9 +161,22 @@ Item {
                             }
                         }
                         Column {
-                            width: contextRow.width - marks.width - contextRow.spacing
+                            id: chipColumn
+                            x: contextRow.chipsBeside ? marks.width + contextRow.spacing : 0
+                            y: contextRow.chipsBeside ? 0 : marks.height + 8
+                            width: contextRow.width - x
                             spacing: 6
                             Flow {
+                                id: chipFlow
+                                objectName: "contextChips"
+                                readonly property real widest: {
+                                    let most = 0
+                                    for (let i = 0; i < children.length; ++i) {
+                                        if (children[i].visible)
+                                            most = Math.max(most, children[i].implicitWidth)
+                                    }
+                                    return most
+                                }
                                 width: parent.width
                                 spacing: 6
                                 MetaPill {
@@ -502,13 +521,18 @@ Item {
     }
 
     component MetaPill: Rectangle {
+        id: pill
         property string icon: ""
         property string label: ""
         property color fill: "transparent"
         property color ink: Theme.ink
         property color edge: "transparent"
+        readonly property real padding: root.compact ? 14 : 18
         height: root.compact ? 24 : 30
-        width: metaRow.implicitWidth + (root.compact ? 14 : 18)
+        implicitWidth: metaIcon.width * (metaIcon.visible ? 1 : 0) + (metaIcon.visible ? metaRow.spacing : 0)
+                       + metaLabel.implicitWidth + padding
+        // Never wider than its row: the label shortens instead.
+        width: Math.min(implicitWidth, parent ? parent.width : implicitWidth)
         radius: height / 2
         color: fill
         border.width: 1
@@ -517,8 +541,19 @@ Item {
             id: metaRow
             anchors.centerIn: parent
             spacing: 4
-            PosIcon { visible: parent.parent.icon.length > 0; width: root.compact ? 14 : 18; height: width; name: parent.parent.icon; color: parent.parent.ink; anchors.verticalCenter: parent.verticalCenter }
-            PosText { text: parent.parent.label; color: Theme.readableOn(parent.parent.ink, Qt.tint(root.v.cardFill || Theme.surface, parent.parent.fill)); font.pixelSize: root.compact ? 12 : 14; font.weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
+            PosIcon { id: metaIcon; visible: pill.icon.length > 0; width: root.compact ? 14 : 18; height: width; name: pill.icon; color: pill.ink; anchors.verticalCenter: parent.verticalCenter }
+            PosText {
+                id: metaLabel
+                objectName: "chipLabel"
+                width: Math.min(implicitWidth, pill.width - pill.padding - (metaIcon.visible ? metaIcon.width + metaRow.spacing : 0))
+                text: pill.label
+                color: Theme.readableOn(pill.ink, Qt.tint(root.v.cardFill || Theme.surface, pill.fill))
+                font.pixelSize: root.compact ? 12 : 14
+                font.weight: Font.ExtraBold
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                anchors.verticalCenter: parent.verticalCenter
+            }
         }
     }
 
