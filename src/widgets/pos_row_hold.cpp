@@ -46,7 +46,7 @@ void PosRowHold::setRows(QObject *rows)
                     holdAnchor();
                     // The card kept in place is going: nothing to keep.
                     if (m_anchorRow >= first && m_anchorRow <= last)
-                        m_anchor = nullptr;
+                        releaseAnchor();
                     else if (m_anchorRow > last)
                         m_anchorRow -= last - first + 1;
                 });
@@ -71,8 +71,7 @@ void PosRowHold::setRows(QObject *rows)
                     keepAnchor(0);
                 });
         connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-            m_anchor = nullptr;
-            m_anchorRow = -1;
+            releaseAnchor();
             setNewAbove(0);
         });
     }
@@ -151,6 +150,8 @@ QQuickItem *PosRowHold::content() const
 
 void PosRowHold::sample()
 {
+    if (m_anchorFrames > 0 && --m_anchorFrames == 0)
+        releaseAnchor();
     QQuickItem *root = content();
     if (!root || !m_view->isVisible()) {
         m_seen.clear();
@@ -273,48 +274,90 @@ bool PosRowHold::standsStill(const QPointF &scenePoint)
     return true;
 }
 
+QQuickItem *PosRowHold::rowHost() const
+{
+    const auto showsRows = [this](QQuickItem *item) {
+        return qvariant_cast<QObject *>(item->property("model")) == m_rows;
+    };
+    // A ListView shows the rows itself; a Flickable holds a Repeater of them.
+    if (!m_view || !m_rows || showsRows(m_view))
+        return m_view && m_rows && m_view->metaObject()->indexOfMethod("itemAtIndex(int)") >= 0 ? m_view.data() : nullptr;
+    QList<QQuickItem *> level{content()};
+    for (int depth = 0; depth < m_cardDepth && !level.isEmpty(); ++depth) {
+        QList<QQuickItem *> next;
+        for (QQuickItem *item : std::as_const(level)) {
+            const QList<QQuickItem *> children = item ? item->childItems() : QList<QQuickItem *>();
+            for (QQuickItem *child : children) {
+                if (child->metaObject()->indexOfMethod("itemAt(int)") >= 0 && showsRows(child))
+                    return child;
+                next << child;
+            }
+        }
+        level = std::move(next);
+    }
+    return nullptr;
+}
+
 void PosRowHold::holdAnchor()
 {
     if (m_anchor || !m_view || !m_view->isVisible())
         return;
     QQuickItem *root = content();
-    if (!root)
+    QQuickItem *host = rowHost();
+    const auto *model = qobject_cast<QAbstractItemModel *>(m_rows);
+    if (!root || !host || !model)
         return;
     // The first card whose lower edge shows: what the eye holds on to.
     QQuickItem *best = nullptr;
     qreal bestY = 0;
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children) {
-        if (!child->isVisible() || child->height() <= 0)
+    int bestRow = -1;
+    const char *method = host == m_view ? "itemAtIndex" : "itemAt";
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QQuickItem *card = nullptr;
+        QMetaObject::invokeMethod(host, method, Q_RETURN_ARG(QQuickItem *, card), Q_ARG(int, row));
+        if (!card || !card->isVisible() || card->height() <= 0)
             continue;
-        const qreal y = child->mapToItem(m_view, QPointF()).y();
-        if (y + child->height() <= 0 || y >= m_view->height())
+        const qreal y = card->mapToItem(m_view, QPointF()).y();
+        if (y + card->height() <= 0 || y >= m_view->height())
             continue;
         if (!best || y < bestY) {
-            best = child;
+            best = card;
             bestY = y;
+            bestRow = row;
         }
     }
     if (!best)
         return;
     m_anchor = best;
     m_anchorY = bestY;
-    m_anchorRow = -1;
-    if (m_view->metaObject()->indexOfMethod("indexAt(qreal,qreal)") >= 0) {
-        const QPointF inContent = best->mapToItem(root, QPointF(best->width() / 2, best->height() / 2));
-        int row = -1;
-        if (QMetaObject::invokeMethod(m_view, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, inContent.x()),
-                                      Q_ARG(qreal, inContent.y())))
-            m_anchorRow = row;
-    }
-    // One change of the rows may come in several steps: the anchor holds until they are done.
+    m_anchorRow = bestRow;
+    // One change of the rows may come in several steps, and the cards it
+    // brings take their full height only when laid out for the next frame:
+    // the anchor holds until a frame after that (or a moment, unshown).
+    m_anchorFrames = 2;
+    const int generation = ++m_anchorGeneration;
     QPointer<PosRowHold> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) {
-            self->m_anchor = nullptr;
-            self->m_anchorRow = -1;
-        }
+    QTimer::singleShot(250, this, [self, generation] {
+        if (self && self->m_anchorGeneration == generation)
+            self->releaseAnchor();
     });
+}
+
+void PosRowHold::releaseAnchor()
+{
+    disconnect(m_anchorWatch);
+    m_anchor = nullptr;
+    m_anchorRow = -1;
+    m_anchorFrames = 0;
+}
+
+void PosRowHold::correctAnchor()
+{
+    if (!m_anchor || !m_view)
+        return;
+    const qreal delta = m_anchor->mapToItem(m_view, QPointF()).y() - m_anchorY;
+    if (!qFuzzyIsNull(delta) && m_view->metaObject()->indexOfProperty("contentY") >= 0)
+        m_view->setProperty("contentY", m_view->property("contentY").toReal() + delta);
 }
 
 void PosRowHold::keepAnchor(int insertedAbove)
@@ -331,9 +374,10 @@ void PosRowHold::keepAnchor(int insertedAbove)
     }
     if (!m_anchor)
         return;
-    const qreal delta = m_anchor->mapToItem(m_view, QPointF()).y() - m_anchorY;
-    if (!qFuzzyIsNull(delta) && m_view->metaObject()->indexOfProperty("contentY") >= 0)
-        m_view->setProperty("contentY", m_view->property("contentY").toReal() + delta);
+    correctAnchor();
+    // What lies above it may still grow as it is laid out (a new card's text).
+    if (!m_anchorWatch)
+        m_anchorWatch = connect(m_anchor, &QQuickItem::yChanged, this, &PosRowHold::correctAnchor);
     if (insertedAbove > 0)
         setNewAbove(m_newAbove + insertedAbove);
 }

@@ -78,8 +78,12 @@ private:
     QQuickItem *content() const;
     // The press at this point lands on the list's content, not on something over it.
     bool reachesCards(const QPointF &scenePoint) const;
+    // What makes the row's cards: the ListView, or a Repeater inside the view.
+    QQuickItem *rowHost() const;
     void holdAnchor();
     void keepAnchor(int insertedAbove);
+    void correctAnchor();
+    void releaseAnchor();
     void setNewAbove(int count);
 
     QPointer<QObject> m_rows;
@@ -92,6 +96,10 @@ private:
     QPointer<QQuickItem> m_anchor;
     qreal m_anchorY = 0;
     int m_anchorRow = -1;
+    // Frames until the anchor is let go, and which hold a late let-go belongs to.
+    int m_anchorFrames = 0;
+    int m_anchorGeneration = 0;
+    QMetaObject::Connection m_anchorWatch;
     int m_cardDepth = 1;
     int m_stillMs = defaultStillMs;
     int m_newAbove = 0;

@@ -617,6 +617,69 @@ private slots:
         QCOMPARE(lanes, 4);
     }
 
+    // Four lanes at 1024 px: a ticket with a token and a table (two marks)
+    // and its chips (a partner's delivery with a later round and a raised
+    // priority) keeps every chip whole inside its card, and no chip over a mark.
+    void contextChipsStayInTheCard_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024x700") << QSize(1024, 700);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+    }
+    void contextChipsStayInTheCard()
+    {
+        QFETCH(QSize, size);
+        QJsonObject partner = ticketJson(9, "pending", 3, 2, 2);
+        partner["type"] = "delivery";
+        partner["source"] = "swiggy";
+        partner["kot_round"] = 2;
+        QJsonObject counter = ticketJson(15, "pending", 5, 2);
+        counter["source"] = "kiosk";
+        routes->put("pending", {partner, counter});
+        posWait(kitchen->refresh());
+        QVERIFY(load("import \"qrc:/screens/kitchen\"\nKitchenShell {}", size));
+        QQuickItem *lane = nullptr;
+        QTRY_VERIFY((lane = find(QStringLiteral("laneColumn_new"))));
+        const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        int chips = 0;
+        for (const QString &number : {QStringLiteral("K-9"), QStringLiteral("K-15")}) {
+            QQuickItem *card = nullptr;
+            QTRY_VERIFY(cardOf(lane, number, &card));
+            QQuickItem *row = findIn(card, QStringLiteral("contextRow"));
+            QVERIFY(row);
+            QList<QQuickItem *> marks;
+            for (const char *kind : {"mark_token", "mark_table"})
+                marks << findIn(card, QString::fromLatin1(kind));
+            QVERIFY(!marks.contains(nullptr));
+            for (const char *name : {"typeChip", "channelChip", "kotRoundChip", "priorityChip"}) {
+                QQuickItem *chip = findIn(card, QString::fromLatin1(name));
+                if (!chip)
+                    continue;
+                ++chips;
+                // Inside the card and its context box, clear of the marks.
+                const auto placed = [&] {
+                    const QRectF at = sceneRect(chip);
+                    bool clear = sceneRect(row).contains(at) && sceneRect(card).contains(at);
+                    for (QQuickItem *mark : std::as_const(marks))
+                        clear = clear && !sceneRect(mark).intersects(at);
+                    return clear;
+                };
+                const auto where = [&] {
+                    const QRectF at = sceneRect(chip);
+                    return QStringLiteral("%1 %2: %3..%4 x %5..%6, card %7..%8, row %9..%10 x %11..%12")
+                        .arg(number, QLatin1String(name)).arg(at.left()).arg(at.right()).arg(at.top()).arg(at.bottom())
+                        .arg(sceneRect(card).left()).arg(sceneRect(card).right()).arg(sceneRect(row).left())
+                        .arg(sceneRect(row).right()).arg(sceneRect(row).top()).arg(sceneRect(row).bottom());
+                };
+                QTRY_VERIFY2(placed(), qPrintable(where()));
+                QQuickItem *label = findIn(chip, QStringLiteral("chipLabel"));
+                QVERIFY2(label && !label->property("truncated").toBool(), qPrintable(where()));
+            }
+        }
+        QCOMPARE(chips, 6);
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
     // A card keeps its expanded items across polls.
     void cardsSurviveARefresh()
     {

@@ -293,6 +293,52 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // An order that sorts above the cards shown (a bill asked for) leaves the
+    // card the waiter looks at where it was; the pill tells of it and, tapped,
+    // shows it.
+    void newOrderAboveKeepsTheCardInPlace()
+    {
+        QQuickItem *screen = load("import \"qrc:/screens/waiter\"\nWaiterOrdersScreen {}", QSize(1024, 700));
+        QVERIFY(screen);
+        QTRY_VERIFY(find(QStringLiteral("waiterOrderCard_9")));
+        QVERIFY(!find(QStringLiteral("newAbove")));
+        QPointer<QQuickItem> card = find(QStringLiteral("waiterOrderCard_9"));
+        QTRY_VERIFY(entrancesDone(screen));
+        const qreal cardY = card->mapToScene(QPointF()).y();
+
+        QJsonObject billed = floorOrder();
+        billed["id"] = 12;
+        billed["table_id"] = 3;
+        billed["table_name"] = "Bar 1";
+        billed["order_number"] = "A-12";
+        billed["bill_requested"] = true;
+        const auto restore = qScopeGuard([this] {
+            rig->server.setReply("GET", posBase + "/floor-orders",
+                                 FakeReply::json(200, QJsonObject{{"orders", QJsonArray{floorOrder()}}}));
+            posWait(rig->controller->refreshWaiterFloor());
+        });
+        rig->server.setReply("GET", posBase + "/floor-orders",
+                             FakeReply::json(200, QJsonObject{{"orders", QJsonArray{floorOrder(), billed}}}));
+        posWait(rig->controller->refreshWaiterFloor());
+        QQuickItem *billedCard = nullptr;
+        QTRY_VERIFY((billedCard = find(QStringLiteral("waiterOrderCard_12"))));
+        // Laid out above it, 12 px apart.
+        QTRY_COMPARE(billedCard->y() + billedCard->height() + 12, card->y());
+        QCOMPARE(find(QStringLiteral("waiterOrderCard_9")), card.data());
+        QCOMPARE(card->mapToScene(QPointF()).y(), cardY);
+        QQuickItem *pill = nullptr;
+        QTRY_VERIFY((pill = find(QStringLiteral("newAbove"))));
+        bool saysOne = false;
+        for (QQuickItem *text : pill->findChildren<QQuickItem *>())
+            saysOne = saysOne || text->property("text").toString() == u"1 new order above";
+        QVERIFY(saysOne);
+
+        tap(pill);
+        QTRY_VERIFY(!find(QStringLiteral("newAbove")));
+        QTRY_VERIFY(card->mapToScene(QPointF()).y() > cardY);
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     // Filtered to Occupied, a table freed elsewhere while the mouse rests on
     // the list shows its new status at once, greyed and closed to taps, and
     // leaves the list once it rests; the counts follow the live tiles. Its

@@ -38,6 +38,8 @@ const Snippet snippets[] = {
     {"PosText", "PosText { text: '<b>plain</b>' }"},
     {"PosFieldNote", "PosFieldNote { width: 200; text: '\"1,25\" is not an amount yet' }"},
     {"PosSpinner", "PosSpinner {}"},
+    {"PosNewAbovePill", "Item { width: 180; height: 200\n ListView { id: list; anchors.fill: parent }\n"
+                        " PosNewAbovePill { view: list; hold: QtObject { property int newAbove: 12 } } }"},
     {"PosTimePickerDialog", "PosTimePickerDialog { hour: 7; minute: 30; title: 'Start' }"},
     {"PosTimeWheel", "Row {\n PosTimeWheel { id: h; model: 24; value: 23; next: m }\n PosTimeWheel { id: m; model: 60; value: 5; previous: h } }"},
     {"StatusChangeChip", "StatusChangeChip { label: 'Confirmed'; icon: 'devices'; strong: true }"},

@@ -244,7 +244,7 @@ Item {
             message: L10n.text("adminOrdersEmptyHint", L10n.revision)
             onDragEnded: if (contentY < -60) root.state.refresh()
         }
-        PosRowHold { rows: list.model; view: list }
+        PosRowHold { id: listHold; rows: list.model; view: list }
         ListView {
             id: list
             objectName: "orderCards"
@@ -268,6 +268,7 @@ Item {
                 onTapped: root.state.openOrder(row.id)
             }
         }
+        PosNewAbovePill { hold: listHold; view: list }
     }
 
     Item {

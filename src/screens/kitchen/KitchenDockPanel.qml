@@ -170,7 +170,7 @@ Rectangle {
             PosIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 36; height: 36; name: "inbox"; color: Theme.inkMuted }
             PosText { objectName: "dockFilteredText"; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: dock.filteredEmptyText; color: Theme.inkMuted; wrapMode: Text.Wrap; font.weight: Font.DemiBold }
         }
-        PosRowHold { rows: list.model; view: list }
+        PosRowHold { id: listHold; rows: list.model; view: list }
         ListView {
             id: list
             objectName: "dockList"
@@ -196,5 +196,6 @@ Rectangle {
                 host: dock
             }
         }
+        PosNewAbovePill { hold: listHold; view: list }
     }
 }

@@ -77,7 +77,7 @@ Rectangle {
         font.pixelSize: root.compact ? 14 : 18
         font.weight: Font.Bold
     }
-    PosRowHold { rows: list.model; view: list }
+    PosRowHold { id: listHold; rows: list.model; view: list }
     ListView {
         id: list
         objectName: "laneList"
@@ -104,4 +104,5 @@ Rectangle {
             host: root.host
         }
     }
+    PosNewAbovePill { hold: listHold; view: list }
 }

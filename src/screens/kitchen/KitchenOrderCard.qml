@@ -106,12 +106,18 @@ Item {
                     border.width: framed ? 1 : 0
                     border.color: Theme.border
                     radius: 12
-                    Row {
+                    Item {
                         id: contextRow
+                        objectName: "contextRow"
+                        readonly property real spacing: 10
+                        // The chips go under the marks where beside them the
+                        // widest would not fit (token and table in a narrow lane).
+                        readonly property bool chipsBeside: width - marks.width - spacing >= chipFlow.widest
                         x: context.framed ? 8 : 0
                         y: context.framed ? 8 : 0
                         width: parent.width - 2 * x
-                        spacing: 10
+                        height: chipsBeside ? Math.max(marks.height, chipColumn.height)
+                                            : marks.height + (chipColumn.height > 0 ? 8 + chipColumn.height : 0)
                         Row {
                             id: marks
                             spacing: 8
@@ -157,9 +163,22 @@ Item {
                             }
                         }
                         Column {
-                            width: contextRow.width - marks.width - contextRow.spacing
+                            id: chipColumn
+                            x: contextRow.chipsBeside ? marks.width + contextRow.spacing : 0
+                            y: contextRow.chipsBeside ? 0 : marks.height + 8
+                            width: contextRow.width - x
                             spacing: 6
                             Flow {
+                                id: chipFlow
+                                objectName: "contextChips"
+                                readonly property real widest: {
+                                    let most = 0
+                                    for (let i = 0; i < children.length; ++i) {
+                                        if (children[i].visible)
+                                            most = Math.max(most, children[i].implicitWidth)
+                                    }
+                                    return most
+                                }
                                 width: parent.width
                                 spacing: 6
                                 KitchenCardMetaPill {
@@ -473,5 +492,4 @@ Item {
         border.width: root.v.borderWidth || 1
         border.color: root.v.cardBorder || Theme.border
     }
-
 }

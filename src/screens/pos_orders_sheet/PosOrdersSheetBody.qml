@@ -414,7 +414,7 @@ Item {
             accent: root.ready ? root.state.emptyAccent : Theme.primary
         }
 
-        PosRowHold { id: hold; rows: list.model; view: list }
+        PosRowHold { id: listHold; rows: list.model; view: list }
 
         ListView {
             id: list
@@ -457,38 +457,7 @@ Item {
             }
         }
 
-        // Orders that came above the cards shown: they wait there, out of
-        // the way of the next tap, until asked for.
-        Rectangle {
-            objectName: "ordersNewAbove"
-            visible: list.visible && hold.newAbove > 0
-            anchors.horizontalCenter: list.horizontalCenter
-            anchors.top: list.top
-            anchors.topMargin: 8
-            width: newAboveRow.implicitWidth + 28
-            height: 34
-            radius: 17
-            color: Theme.fillFor(Theme.primary)
-            Row {
-                id: newAboveRow
-                anchors.centerIn: parent
-                spacing: 6
-                PosIcon { anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; name: "arrow_upward"; color: "white" }
-                PosText {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: hold.newAbove === 1 ? L10n.text("ordersNewAboveOne", L10n.revision)
-                                              : L10n.text("ordersNewAbove", L10n.revision, { count: hold.newAbove })
-                    color: "white"
-                    font.pixelSize: 13
-                    font.weight: 700
-                }
-            }
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: hold.showNewAbove()
-            }
-        }
+        PosNewAbovePill { objectName: "ordersNewAbove"; hold: listHold; view: list }
     }
 
     // --- Paging bar -------------------------------------------------------

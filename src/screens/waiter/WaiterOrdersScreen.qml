@@ -26,7 +26,7 @@ Item {
     Component.onDestruction: ordersState.dispose()
 
     // The cards lie in the column under the heading.
-    PosRowHold { rows: ordersState.cardModel; view: ordersList; cardDepth: 2 }
+    PosRowHold { id: listHold; rows: ordersState.cardModel; view: ordersList; cardDepth: 2 }
 
     Flickable {
         id: ordersList
@@ -163,6 +163,7 @@ Item {
             }
         }
     }
+    PosNewAbovePill { hold: listHold; view: ordersList }
 
     Component {
         id: clearAction
