@@ -150,7 +150,7 @@ QQuickItem *PosRowHold::content() const
 
 void PosRowHold::sample()
 {
-    if (m_anchorFrames > 0 && --m_anchorFrames == 0)
+    if (m_anchorFrames > 0 && --m_anchorFrames == 0 && m_anchorTimeUp)
         releaseAnchor();
     QQuickItem *root = content();
     if (!root || !m_view->isVisible()) {
@@ -333,19 +333,27 @@ void PosRowHold::holdAnchor()
     m_anchorRow = bestRow;
     // One change of the rows may come in several steps, and the cards it
     // brings take their full height only when laid out for the next frame:
-    // the anchor holds until a frame after that (or a moment, unshown).
+    // the anchor holds for a moment and until a frame after that (a busy
+    // machine may draw two frames before the layout settles; an unshown
+    // list draws none).
     m_anchorFrames = 2;
+    m_anchorTimeUp = false;
     const int generation = ++m_anchorGeneration;
     QPointer<PosRowHold> self(this);
     QTimer::singleShot(250, this, [self, generation] {
-        if (self && self->m_anchorGeneration == generation)
+        if (!self || self->m_anchorGeneration != generation)
+            return;
+        self->m_anchorTimeUp = true;
+        if (self->m_anchorFrames == 0 || !self->m_view || !self->m_view->isVisible())
             self->releaseAnchor();
     });
 }
 
 void PosRowHold::releaseAnchor()
 {
-    disconnect(m_anchorWatch);
+    for (const QMetaObject::Connection &watch : std::as_const(m_anchorWatch))
+        disconnect(watch);
+    m_anchorWatch.clear();
     m_anchor = nullptr;
     m_anchorRow = -1;
     m_anchorFrames = 0;
@@ -375,9 +383,13 @@ void PosRowHold::keepAnchor(int insertedAbove)
     if (!m_anchor)
         return;
     correctAnchor();
-    // What lies above it may still grow as it is laid out (a new card's text).
-    if (!m_anchorWatch)
-        m_anchorWatch = connect(m_anchor, &QQuickItem::yChanged, this, &PosRowHold::correctAnchor);
+    // What lies above it may still grow as it is laid out (a new card's text,
+    // a heading that appears above the column holding it).
+    if (m_anchorWatch.isEmpty()) {
+        QQuickItem *content = this->content();
+        for (QQuickItem *item = m_anchor; item && item != content && item != m_view; item = item->parentItem())
+            m_anchorWatch << connect(item, &QQuickItem::yChanged, this, &PosRowHold::correctAnchor);
+    }
     if (insertedAbove > 0)
         setNewAbove(m_newAbove + insertedAbove);
 }

@@ -99,7 +99,8 @@ private:
     // Frames until the anchor is let go, and which hold a late let-go belongs to.
     int m_anchorFrames = 0;
     int m_anchorGeneration = 0;
-    QMetaObject::Connection m_anchorWatch;
+    bool m_anchorTimeUp = false;
+    QList<QMetaObject::Connection> m_anchorWatch;
     int m_cardDepth = 1;
     int m_stillMs = defaultStillMs;
     int m_newAbove = 0;
