@@ -236,6 +236,10 @@ struct PosOrderInput
     // Its kitchen ticket was printed at the register that took it: sent as
     // "kot_printed" so no other device prints the ticket a second time.
     bool kitchenTicketPrinted = false;
+    // A queued sale's lines as the register sold them (name and price each),
+    // sent as "cart_snapshot": a server books a paid sale whose item was
+    // deleted since from them.
+    QJsonArray soldLines;
 };
 
 // The optional parts of paying an open order.

@@ -117,6 +117,8 @@ QCoro::Task<PlacedPosOrder> PosApi::createOrder(PosSession session, PosOrderInpu
     body.add(key("idempotency_key"), order.idempotencyKey);
     if (order.offlineToken)
         body.add(key("offline_token"), *order.offlineToken);
+    if (!order.soldLines.isEmpty())
+        body.add(key("cart_snapshot"), QJsonValue(order.soldLines));
     if (order.shiftId)
         body.add(key("shift_id"), *order.shiftId);
     if (order.drawerCountedShiftId)

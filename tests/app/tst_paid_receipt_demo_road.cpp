@@ -12,6 +12,8 @@
 #include "screens/orders_sheet_fixture.h"
 #include "screens/payment/split_bill_sheet_state.h"
 #include "screens/register/pos_shell_fixture.h"
+#include "services/printing/print_job.h"
+#include "services/printing/printer_status_service.h"
 #include "services/printing/queued_print_job_coordinator.h"
 #include "support/demo_app_rig.h"
 #include "support/esc_pos_paper.h"
@@ -81,6 +83,7 @@ class TestPaidReceiptDemoRoad : public QObject
     PreferenceSandbox preferences;
     std::unique_ptr<DemoAppRig> app;
     std::unique_ptr<LoopbackPrinter> printer;
+    quint16 printerPort = 0;
     std::shared_ptr<sheet_fixture::Script> script;
     std::unique_ptr<PosOrdersSheetState> sheet;
     std::unique_ptr<PosShellState> shell;
@@ -170,7 +173,10 @@ class TestPaidReceiptDemoRoad : public QObject
         n->collect = std::move(paymentSheet);
         // It lives on as the register's does: its prints run on after the sheet.
         shell = std::make_unique<PosShellState>();
-        shell->setNeighbours(shell_fixture::recordingNeighbours(n, app->root->printJobs()));
+        PosShellNeighbours neighbours = shell_fixture::recordingNeighbours(n, app->root->printJobs());
+        // The drawer on the saved socket printer, as the queue's.
+        neighbours.receiptPrinter = nullptr;
+        shell->setNeighbours(neighbours);
         shell->setController(&c());
         shell->setWindowWidth(1366);
         shell->setWindowHeight(768);
@@ -206,9 +212,11 @@ private slots:
         QVERIFY(preferences.renew());
         script = std::make_shared<sheet_fixture::Script>();
         // Saved before the app starts, as on a register set up earlier.
-        printer = std::make_unique<LoopbackPrinter>();
+        // Its port stays closed, not free, while the printer is off.
+        printerPort = LoopbackPrinter::closedPort();
+        printer = std::make_unique<LoopbackPrinter>(printerPort, nullptr);
         QVERIFY(printer->isListening());
-        UsbPrinterStorage::save(loopbackPrinterConfig(printer->port()));
+        UsbPrinterStorage::save(loopbackPrinterConfig(printerPort));
         app = std::make_unique<DemoAppRig>();
         QVERIFY(app->start());
         app->enterRegister();
@@ -258,6 +266,68 @@ private slots:
         QVERIFY(cash > 1.5);
         QCOMPARE(rowAmount(paid, QStringLiteral("Change")), std::optional<double>(roundMoney(20 - cash)));
         QTRY_COMPARE(drawerKicks(), kicks + 1);
+    }
+
+    // Cash taken while the printer is off, or before one is chosen: the
+    // drawer opens with the paid receipt once the printer answers, one kick
+    // after one receipt, whichever road took the cash.
+    void cashTakenWithoutAPrinter_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("checkout, printer off") << "checkout" << true;
+        QTest::newRow("collect, printer off") << "collect" << true;
+        QTest::newRow("collect, no printer chosen") << "collect" << false;
+        QTest::newRow("collect the last part in cash, printer off") << "last part" << true;
+    }
+
+    void cashTakenWithoutAPrinter()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, chosen);
+        std::optional<PlacedPosOrder> round;
+        if (road != u"checkout") {
+            round = posWait(api.sendToKitchen(session(), waiterRound(104)));
+            openOrders();
+        }
+        printer.reset();
+        if (!chosen)
+            UsbPrinterStorage::save(std::nullopt);
+
+        QString number;
+        if (road == u"checkout") {
+            number = payAtTheRegister([](CollectPaymentCartRequest request) {
+                         return shell_fixture::answer(PaymentSubmission::make(QStringLiteral("cash"), request.amountDue));
+                     }).second;
+        } else if (road == u"collect") {
+            number = round->orderNumber;
+            collect(listed(round->id), PaymentSubmission::make(QStringLiteral("cash"), 50.0));
+        } else {
+            number = round->orderNumber;
+            collectInParts(listed(round->id), {{5.0, QStringLiteral("card")}, {0.0, QStringLiteral("cash")}});
+        }
+        QVERIFY(!number.isEmpty());
+        // The receipt found no printer: it waits for one.
+        const QString receiptKey = PrintJob::keyFor(PrintJobKind::receipt, 0, number);
+        QTRY_VERIFY_WITH_TIMEOUT(!queue().failedKeys().filter(receiptKey).isEmpty(), 30000);
+
+        printer = std::make_unique<LoopbackPrinter>(printerPort, nullptr);
+        QVERIFY(printer->isListening());
+        if (!chosen)
+            UsbPrinterStorage::save(loopbackPrinterConfig(printerPort));
+        posWait(app->root->printerStatus()->refresh(true));
+        settledReceipts(number, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(drawerKicks(), 1, 30000);
+        // What reached the paper, receipts and kicks, in order.
+        QStringList paper;
+        for (const QByteArray &job : printer->jobs()) {
+            if (paperLines(job).contains(QStringLiteral("Order ") + number) && job.contains("TOTAL"))
+                paper << QStringLiteral("receipt");
+            if (isDrawerKickJob(job))
+                paper << QStringLiteral("kick");
+        }
+        QCOMPARE(paper, (QStringList{"receipt", "kick"}));
+        checkPaid(receiptsOf(number).first(), road == u"last part" ? QStringList{"Card", "Cash"} : QStringList{"Cash"});
     }
 
     // A waiter's order whose bill was printed from its Orders card, then

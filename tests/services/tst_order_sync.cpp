@@ -19,6 +19,7 @@
 #include "services/offline/pos_database.h"
 #include "services/pos_api.h"
 #include "utils/pos_errors.h"
+#include "demo_server/demo_branch.h"
 #include "support/fake_pos_server.h"
 #include "support/pos_wait.h"
 
@@ -80,6 +81,8 @@ private slots:
     void createOfflineOrderQueuesForSession();
     void refusalForAnItemSwitchedOffSaysWhatToDo_data();
     void refusalForAnItemSwitchedOffSaysWhatToDo();
+    void paidSaleOfADeletedItemIsBookedAsSold_data();
+    void paidSaleOfADeletedItemIsBookedAsSold();
 
 private:
     void makeService();
@@ -630,6 +633,63 @@ void TestOrderSync::refusalForAnItemSwitchedOffSaysWhatToDo()
     waitUntilIdle();
     QCOMPARE(row("tea").status, PendingOrderStatus::failed);
     QCOMPARE(sync->latestErrorText(), error);
+}
+
+void TestOrderSync::paidSaleOfADeletedItemIsBookedAsSold_data()
+{
+    QTest::addColumn<bool>("refusedBefore");
+    QTest::newRow("sent by the queue") << false;
+    QTest::newRow("refused before, sent again from the strip") << true;
+}
+
+// A sale paid offline whose item the back office deleted since is booked by
+// the demo restaurant from the name and price the register sold it at.
+void TestOrderSync::paidSaleOfADeletedItemIsBookedAsSold()
+{
+    QFETCH(bool, refusedBefore);
+    DemoBranch demo;
+    QVERIFY(demo.listen(0));
+    session = posWait(api->login(QStringLiteral("manager@kovra-demo.test"), QStringLiteral("demo1234"), demo.url()))
+                  .session;
+    posWait(api->openShift(session, QString(), 100));
+    posWait(api->deleteAdminMenuItem(session, 501));
+    QJsonObject payload = salePayload(501);
+    payload.insert("items", QJsonArray{QJsonObject{{"menu_item_id", 501}, {"variant_id", 5002}, {"quantity", 2}, {"notes", "no sugar"}}});
+    payload.insert("cart_snapshot",
+                   QJsonArray{QJsonObject{{"menu_item_id", 501}, {"name", "Espresso (Double)"}, {"quantity", 2},
+                                          {"unit_price", 3.2}, {"line_total", 6.4}, {"notes", "no sugar"}}});
+    const QString uuid = queue("espresso", payload, std::nullopt, session.branchId);
+    if (refusedBefore)
+        posWait(PendingOrderStore::markFailed(uuid, QStringLiteral("The selected menu item is invalid.")));
+    connectivity->updateServerUrl(demo.url());
+    QVERIFY(posWait(connectivity->checkConnectivity()));
+
+    sync->configure(session);
+    waitUntilIdle();
+    if (refusedBefore)
+        posWait(sync->syncPendingOrders(true));
+    QTRY_COMPARE(row(uuid).status, PendingOrderStatus::synced);
+    QCOMPARE(demo.orderCount(), 1);
+    const QJsonObject booked = demo.orders().first();
+    QCOMPARE(booked.value("payment_status").toString(), QStringLiteral("paid"));
+    const QJsonObject line = booked.value("items").toArray().first().toObject();
+    QCOMPARE(line.value("name").toString(), QStringLiteral("Espresso (Double)"));
+    QCOMPARE(line.value("quantity").toInt(), 2);
+    QCOMPARE(line.value("unit_price").toDouble(), 3.2);
+    QCOMPARE(line.value("total").toDouble(), 6.4);
+    QCOMPARE(line.value("notes").toString(), QStringLiteral("no sugar"));
+    // A new order for the deleted item is still refused.
+    PosOrderInput order;
+    order.items = payload.value("items").toArray();
+    order.orderType = QStringLiteral("takeaway");
+    order.registerPayment = QJsonObject{{"method", "cash"}};
+    QString refusal;
+    try {
+        posWait(api->createOrder(session, order));
+    } catch (const PosApiException &error) {
+        refusal = error.message();
+    }
+    QCOMPARE(refusal, QStringLiteral("The selected menu item is invalid."));
 }
 
 QTEST_GUILESS_MAIN(TestOrderSync)

@@ -880,6 +880,39 @@ const QHash<qint64, MenuItem> &DemoBranch::State::menuItemsOf(qint64 branchId)
     return items;
 }
 
+namespace {
+
+// A paid sale's line as its register sold it, from the sale's own row of
+// "cart_snapshot" (name and price); none when that row is not this line's.
+std::optional<QJsonObject> soldLine(const QJsonObject &line, const QJsonObject &sold)
+{
+    const qint64 quantity = parseJsonInt(line.value("quantity"));
+    const QString name = sold.value("name").toString().trimmed();
+    const std::optional<double> unitPrice = parseJsonDoubleOrNull(sold.value("unit_price"));
+    if (parseJsonInt(sold.value("menu_item_id")) != parseJsonInt(line.value("menu_item_id")) || name.isEmpty()
+        || !unitPrice || *unitPrice < 0 || quantity < 1)
+        return std::nullopt;
+    QJsonArray modifiers;
+    for (const QJsonValue &option : sold.value("modifiers").toArray()) {
+        modifiers.append(QJsonObject{{"modifier_option_id", option.toObject().value("modifier_option_id")},
+                                     {"name", option.toObject().value("name")},
+                                     {"price_adjustment", parseJsonDouble(option.toObject().value("price_adjustment"))},
+                                     {"quantity", 1}});
+    }
+    QJsonObject booked{{"menu_item_id", parseJsonInt(line.value("menu_item_id"))},
+                       {"name", name},
+                       {"quantity", quantity},
+                       {"unit_price", roundMoney(*unitPrice)},
+                       {"total", roundMoney(*unitPrice * double(quantity))},
+                       {"modifiers", modifiers},
+                       {"kitchen_status", "pending"}};
+    if (const QString notes = line.value("notes").toString(); !notes.isEmpty())
+        booked.insert("notes", notes);
+    return booked;
+}
+
+} // namespace
+
 // Prices the lines from the menu (the client never sends prices) and the order
 // with the restaurant's charges and taxes, the same arithmetic the register
 // shows before it places the order.
@@ -892,12 +925,32 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
         return invalid(itemsKey, QStringLiteral("Add at least one item to the order."));
 
     QJsonArray lines;
-    for (const QJsonValue &value : items.toArray()) {
+    const QJsonArray sold = input.value("cart_snapshot").toArray();
+    for (qsizetype index = 0; index < items.toArray().size(); ++index) {
+        const QJsonValue value = items.toArray().at(index);
         const QJsonObject line = value.toObject();
         const QHash<qint64, MenuItem> &menuItems = menuItemsOf(branchId);
         const auto found = menuItems.constFind(parseJsonInt(line.value("menu_item_id")));
-        if (!value.isObject() || found == menuItems.cend())
+        // A paid sale's line whose item, size or option was deleted since is
+        // booked as the register sold it, when the sale carries that.
+        const auto asSold = [&]() -> std::optional<QJsonObject> {
+            if (!soldAlready || !value.isObject())
+                return std::nullopt;
+            return soldLine(line, sold.at(index).toObject());
+        };
+        const auto bookAsSold = [&] {
+            std::optional<QJsonObject> booked = asSold();
+            if (booked) {
+                booked->insert("id", ++lastLineId);
+                lines.append(*booked);
+            }
+            return booked.has_value();
+        };
+        if (!value.isObject() || found == menuItems.cend()) {
+            if (bookAsSold())
+                continue;
             return invalid(itemsKey, QStringLiteral("The selected menu item is invalid."));
+        }
         const MenuItem &item = *found;
         if ((!item.isAvailable || !item.isOrderable) && !soldAlready)
             return invalid(itemsKey, QStringLiteral("%1 is not available.").arg(item.name));
@@ -911,13 +964,17 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
                 if (candidate.id == *variantId)
                     variant = candidate;
             }
-            if (!variant)
+            if (!variant) {
+                if (bookAsSold())
+                    continue;
                 return invalid(itemsKey, QStringLiteral("The selected size of %1 is invalid.").arg(item.name));
+            }
         }
 
         double unitPrice = item.baseUnitPrice(variant);
         QJsonArray chosen;
         QHash<qint64, int> perGroup;
+        bool optionGone = false;
         for (const QJsonValue &modifier : json::optionalListOrEmpty(line, QStringLiteral("modifiers"))) {
             const qint64 optionId = parseJsonInt(modifier.toObject().value("modifier_option_id"));
             const MenuModifier *group = nullptr;
@@ -929,6 +986,10 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
                         option = &o;
                     }
                 }
+            }
+            if (!option && asSold()) {
+                optionGone = true;
+                break;
             }
             if (!option)
                 return invalid(itemsKey, QStringLiteral("The selected option for %1 is invalid.").arg(item.name));
@@ -942,6 +1003,8 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
                                       {"price_adjustment", option->priceAdjustment},
                                       {"quantity", 1}});
         }
+        if (optionGone && bookAsSold())
+            continue;
         for (const MenuModifier &group : item.modifiers) {
             const int picked = perGroup.value(group.id);
             const qint64 minimum = std::max<qint64>(group.minSelections, group.isRequired ? 1 : 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/printing/pos_receipt_printer.h"
+#include "services/printing/print_job_coordinator.h"
 #include "services/printing/pos_receipt_printer_io.h"
 
 namespace PosCashDrawer {
@@ -65,6 +66,52 @@ QCoro::Task<bool> partDrawerShut(qint64 orderId)
     for (QCoro::Task<bool> &kick : kicks)
         shut = !(co_await std::move(kick)) || shut;
     co_return shut;
+}
+
+QCoro::Task<void> printTakenPayment(QPointer<PrintJobCoordinator> printJobs, TakenPaymentPrints prints)
+{
+    const auto report = [&prints](std::exception_ptr error) {
+        if (prints.onError)
+            prints.onError(error);
+        else
+            qWarning().noquote() << "[DRAWER] print not queued for order" << prints.orderNumber;
+    };
+    // A kitchen ticket alone leaves the parts' drawer to the receipt that follows it.
+    bool partShut = false;
+    if (prints.receipt)
+        partShut = co_await partDrawerShut(prints.orderId);
+    bool drawerShut = false;
+    if (prints.cashTaken || partShut)
+        drawerShut = !(co_await openQuietly(prints.printer));
+    // A sale the server does not hold yet has no slips to queue.
+    if (prints.orderId <= 0)
+        co_return;
+    if (!printJobs) {
+        qWarning().noquote() << "[DRAWER] no print queue for order" << prints.orderNumber;
+        co_return;
+    }
+    if (prints.kitchenTicket) {
+        try {
+            KotEnqueueOptions options;
+            options.cashierCheckout = true;
+            const QString source = QStringLiteral("pos");
+            co_await printJobs->enqueueKot(prints.orderId, prints.orderNumber, source, options);
+        } catch (...) {
+            report(std::current_exception());
+        }
+    }
+    if (!prints.receipt || !printJobs)
+        co_return;
+    try {
+        if (prints.paid)
+            co_await printJobs->enqueuePaidReceipt(prints.orderId, prints.orderNumber, drawerShut);
+        else if (drawerShut)
+            co_await printJobs->enqueueReceiptOpeningDrawer(prints.orderId, prints.orderNumber);
+        else
+            co_await printJobs->enqueueReceipt(prints.orderId, prints.orderNumber);
+    } catch (...) {
+        report(std::current_exception());
+    }
 }
 
 } // namespace PosCashDrawer

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
 
+#include <exception>
+#include <functional>
+
 class PosReceiptPrinter;
+class PrintJobCoordinator;
 
 // Opens the cash drawer for cash the cashier has just taken, through the
 // given printer or, without one, the saved receipt printer. A drawer that does
@@ -22,4 +27,27 @@ void kickForPart(qint64 orderId);
 // Waits for the order's cash-part kicks and forgets them: true when one did
 // not open the drawer, which the receipt then owes the cashier.
 QCoro::Task<bool> partDrawerShut(qint64 orderId);
+
+// What a payment taken at this register prints, whatever road took it.
+struct TakenPaymentPrints
+{
+    qint64 orderId = 0;
+    QString orderNumber;
+    // Cash of this payment is in the cashier's hand.
+    bool cashTaken = false;
+    bool kitchenTicket = true;
+    bool receipt = true;
+    // The order is settled: its paid receipt; else the amount-due bill.
+    bool paid = true;
+    // Without one, the saved receipt printer.
+    PosReceiptPrinter *printer = nullptr;
+    // A print the queue refused; logged when none is given.
+    std::function<void(std::exception_ptr)> onError;
+};
+
+// The drawer first when cash came in (or a cash part of the order found it
+// shut), then the kitchen ticket, then the receipt. A drawer that does not
+// open now (no printer chosen, printer down) is owed by the receipt, which
+// opens it when it prints: one kick, never lost, never twice. Never throws.
+QCoro::Task<void> printTakenPayment(QPointer<PrintJobCoordinator> printJobs, TakenPaymentPrints prints);
 } // namespace PosCashDrawer

@@ -465,6 +465,7 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     const bool offline = m_controller->isOffline();
     QPointer<PosOrdersSheetState> self(this);
     QPointer<PosController> controller = m_controller;
+    QPointer<PrintJobCoordinator> printJobs = m_printJobs;
 
     if (!local && offline) {
         showPosSnackBar(text("offlineHeldPayBlocked",
@@ -493,22 +494,22 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
         } catch (...) {
             failure = std::current_exception();
         }
+        // Placed online with a UPI method: the customer still has to pay by QR.
+        const bool byQr = placed.id > 0 && PaymentSubmission::paysByQr(submission->method, gateways) && controller
+            && controller->serverUrl();
         // The cash is in the cashier's hand whether or not the list is still shown.
-        if (!failure && PosCashDrawer::opensFor(submission->method))
-            PosCashDrawer::kick();
+        if (!failure && !byQr)
+            printPaidOrder(printJobs, placed.id, placed.orderNumber, true, PosCashDrawer::opensFor(submission->method));
         if (!self || !self->m_shown)
             co_return;
         if (failure) {
             showPosErrorSnackBar(failure);
             co_return;
         }
-        // Placed online with a UPI method: the customer still has to pay by QR.
-        if (placed.id > 0 && PaymentSubmission::paysByQr(submission->method, gateways) && controller
-            && controller->serverUrl()) {
+        if (byQr) {
             co_await self->followQrPayment(placed, label, true);
             co_return;
         }
-        self->printPaidOrder(placed, true);
         if (placed.id != 0)
             showPosSnackBar(text("ordersPaymentRecorded", "Payment recorded for {label}", labelParam(label)));
         else
@@ -530,14 +531,9 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     if (!self || !self->m_shown)
         co_return;
     if (const bool *paidInSheet = std::get_if<bool>(&result); paidInSheet && *paidInSheet) {
-        // The last part settled the order: its paid receipt, with every part.
-        self->printPaidOrder(*id, orderNumberOf(order), heldTicket);
-        // A split's cash part whose kick found the printer down: the drawer is
-        // tried once more now the bill is paid.
-        if (id && co_await PosCashDrawer::partDrawerShut(*id))
-            PosCashDrawer::kick();
-        if (!self || !self->m_shown)
-            co_return;
+        // The last part settled the order: its paid receipt, with every part,
+        // owing the drawer a cash part could not open.
+        printPaidOrder(printJobs, *id, orderNumberOf(order), heldTicket);
         self->startDetached(self->load());
         if (controller)
             co_await controller->refreshHeldOrderCount();
@@ -559,13 +555,11 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     options.till = controller->paymentTill();
     std::exception_ptr failure;
     PlacedPosOrder placed;
+    bool paid = false;
     try {
         PosApi api;
         const QJsonObject reply = co_await api.payOrder(session, *id, payment, options);
-        if (PosCashDrawer::opensFor(method))
-            PosCashDrawer::kick();
-        if (!self || !self->m_shown)
-            co_return;
+        paid = true;
         const QJsonValue paidOrder = reply.value(QStringLiteral("order"));
         if (!paidOrder.isObject())
             throw PosApiException(QStringLiteral("Pay response missing order payload."));
@@ -579,37 +573,41 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     } catch (...) {
         failure = std::current_exception();
     }
+    // The guest still has to scan ("Card by QR" too): no payment yet, no receipt.
+    const bool byQr = PaymentSubmission::paysByQr(method, gateways);
+    const bool followQr = !failure && byQr && placed.id > 0 && controller && controller->serverUrl();
+    // Paid: the drawer for the cash in the cashier's hand, then the receipt,
+    // whether or not the list is still shown.
+    if (paid && !followQr && !(byQr && failure))
+        printPaidOrder(printJobs, *id, orderNumberOf(order), heldTicket, PosCashDrawer::opensFor(method));
     if (!self || !self->m_shown)
         co_return;
     if (failure) {
         showPosErrorSnackBar(failure);
         co_return;
     }
-    // The guest still has to scan ("Card by QR" too): no payment yet, no receipt.
-    if (PaymentSubmission::paysByQr(method, gateways) && placed.id > 0 && controller && controller->serverUrl()) {
+    if (followQr) {
         co_await self->followQrPayment(placed, label, heldTicket);
         co_return;
     }
-    self->printPaidOrder(placed, heldTicket);
     showPosSnackBar(text("ordersPaymentRecorded", "Payment recorded for {label}", labelParam(label)));
     self->startDetached(self->load());
     if (controller)
         co_await controller->refreshHeldOrderCount();
 }
 
-void PosOrdersSheetState::printPaidOrder(qint64 orderId, const QString &orderNumber, bool heldTicket)
+void PosOrdersSheetState::printPaidOrder(QPointer<PrintJobCoordinator> printJobs, qint64 orderId,
+                                         const QString &orderNumber, bool heldTicket, bool cashTaken)
 {
-    // A sale queued offline prints from its local copy; a paid order prints
-    // whatever becomes of this list.
-    if (!m_printJobs || orderId <= 0)
-        return;
-    PrintJobCoordinator *printJobs = m_printJobs;
-    if (heldTicket) {
-        KotEnqueueOptions options;
-        options.cashierCheckout = true;
-        startDetached(printJobs->enqueueKot(orderId, orderNumber, QStringLiteral("pos"), options));
-    }
-    startDetached(printJobs->enqueuePaidReceipt(orderId, orderNumber));
+    // A sale queued offline prints from its local copy: only its drawer here.
+    PosCashDrawer::TakenPaymentPrints prints;
+    prints.orderId = orderId;
+    prints.orderNumber = orderNumber;
+    prints.cashTaken = cashTaken;
+    prints.kitchenTicket = heldTicket;
+    // Never throws; it ends on its own.
+    QCoro::Task<void> printing = PosCashDrawer::printTakenPayment(std::move(printJobs), std::move(prints));
+    Q_UNUSED(printing);
 }
 
 QCoro::Task<void> PosOrdersSheetState::followQrPayment(PlacedPosOrder placed, QString rowLabel, bool heldTicket)
@@ -640,7 +638,8 @@ QCoro::Task<void> PosOrdersSheetState::followQrPayment(PlacedPosOrder placed, QS
         self->startDetached(self->load());
     } else {
         // The sheet marked the payment's receipt printed: nobody else prints it.
-        self->printPaidOrder(closed->order->id > 0 ? closed->order->id : placed.id, placed.orderNumber, heldTicket);
+        printPaidOrder(self->m_printJobs, closed->order->id > 0 ? closed->order->id : placed.id, placed.orderNumber,
+                       heldTicket);
         showPosSnackBar(
             text("ordersPaymentReceived", "Payment received for {label}", labelParam(closed->order->orderNumber)));
         self->startDetached(self->load());

@@ -318,7 +318,9 @@ QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission,
             co_await controller->submitOrder(!isQr, submission.method, submission.cashTendered, submission.tip);
         if (!self || !self->isMounted() || !controller)
             co_return;
-        if ((isQr || order.isQrPayment()) && order.id > 0 && controller->session() && controller->serverUrl()) {
+        // The cashier's choice decides: a QR offer in the answer for cash or
+        // card is a stale one of the server's.
+        if (isQr && order.id > 0 && controller->session() && controller->serverUrl()) {
             co_await self->runQrStep(order.payment, order, std::nullopt);
             co_return;
         }
@@ -426,15 +428,13 @@ QCoro::Task<void> PosShellState::settleOpenTicketPayment(qint64 orderId, QString
         const PlacedPosOrder order = PlacedPosOrder::fromJson(orderMap);
         controller->registerSelfPlacedOrder(order.id);
 
-        if ((isQr || order.isQrPayment()) && order.id > 0 && controller->serverUrl()) {
+        if (isQr && order.id > 0 && controller->serverUrl()) {
             co_await self->runQrStep(order.payment, order, label);
             co_return;
         }
         showPosSnackBar(labelled("ordersPaymentRecorded", "Payment recorded for {label}", label));
         const bool cash = isCash(submission.method);
         if (cash) {
-            if (order.id <= 0)
-                self->runDetached(self->kickCashDrawer());
             double amount = 0;
             if (order.payment && order.payment->amount.value_or(0) > 0)
                 amount = *order.payment->amount;
@@ -445,10 +445,9 @@ QCoro::Task<void> PosShellState::settleOpenTicketPayment(qint64 orderId, QString
             CustomerDisplayBroker::instance().showCashPaymentSuccess(order.orderNumber, amount);
         }
         self->closeCart();
-        if (order.id > 0) {
-            self->queueCheckoutPrints(order.id, order.orderNumber, cash);
+        self->queueCheckoutPrints(order.id, order.orderNumber, cash);
+        if (order.id > 0)
             controller->showCashierPlacedNotice(order.id, order.orderNumber);
-        }
         if (order.amountDue.value_or(0) <= 0.001)
             self->clearResumedTicket(orderId);
     } catch (...) {
@@ -626,14 +625,10 @@ QCoro::Task<bool> PosShellState::openCashDrawerQuietly()
     co_return opened;
 }
 
-QCoro::Task<void> PosShellState::kickCashDrawer()
-{
-    co_await openCashDrawerQuietly();
-}
-
 void PosShellState::queueCheckoutPrints(qint64 orderId, const QString &orderNumber, bool cashDrawer, bool paid)
 {
-    if (orderId <= 0)
+    // Without an order id only the drawer is owed.
+    if (orderId <= 0 && !cashDrawer)
         return;
     runDetached(printCheckout(orderId, orderNumber, true, cashDrawer, paid));
 }
@@ -657,49 +652,20 @@ void PosShellState::queueKitchenTicket(qint64 orderId, const QString &orderNumbe
 QCoro::Task<void> PosShellState::printCheckout(qint64 orderId, QString orderNumber, bool withReceipt,
                                                bool cashDrawer, bool paid)
 {
-    QPointer<PrintJobCoordinator> printJobs = m_neighbours.printJobs;
     QPointer<PosShellState> self(this);
-    // The cash is in the cashier's hand: a drawer the printer could not open
-    // (printer down) opens once the queued receipt prints.
-    // So did a cash part of a split whose kick found the printer down; a
-    // kitchen ticket alone leaves that to the receipt that follows it.
-    bool partShut = false;
-    if (withReceipt)
-        partShut = co_await PosCashDrawer::partDrawerShut(orderId);
-    if (!self)
-        co_return;
-    bool drawerShut = false;
-    if (cashDrawer || partShut)
-        drawerShut = !(co_await openCashDrawerQuietly());
-    if (!self)
-        co_return;
-    if (!printJobs) {
-        qWarning().noquote() << "[SHELL] no print queue for order" << orderNumber;
-        co_return;
-    }
+    PosCashDrawer::TakenPaymentPrints prints;
+    prints.orderId = orderId;
+    prints.orderNumber = std::move(orderNumber);
+    prints.cashTaken = cashDrawer;
+    prints.receipt = withReceipt;
+    prints.paid = paid;
+    prints.printer = m_neighbours.receiptPrinter;
     // The sale stands whatever the printer does: a failure is only a toast.
-    try {
-        KotEnqueueOptions options;
-        options.cashierCheckout = true;
-        const QString source = QStringLiteral("pos");
-        co_await printJobs->enqueueKot(orderId, orderNumber, source, options);
-    } catch (...) {
+    prints.onError = [self](std::exception_ptr error) {
         if (self)
-            self->showError(std::current_exception());
-    }
-    if (!withReceipt || !printJobs)
-        co_return;
-    try {
-        if (paid)
-            co_await printJobs->enqueuePaidReceipt(orderId, orderNumber, drawerShut);
-        else if (drawerShut)
-            co_await printJobs->enqueueReceiptOpeningDrawer(orderId, orderNumber);
-        else
-            co_await printJobs->enqueueReceipt(orderId, orderNumber);
-    } catch (...) {
-        if (self)
-            self->showError(std::current_exception());
-    }
+            self->showError(error);
+    };
+    co_await PosCashDrawer::printTakenPayment(m_neighbours.printJobs, std::move(prints));
 }
 
 void PosShellState::clearResumedTicket(qint64 orderId)

@@ -220,8 +220,8 @@ private:
     static QCoro::Task<QJsonObject> createSplitTicketFor(QPointer<PosShellState> self,
                                                          std::shared_ptr<PayRequest> request);
     // The cash drawer (cashDrawer), KOT, then (withReceipt) the receipt: the
-    // paid receipt, or (paid false, Pay later) the amount-due bill;
-    // failures are toasts, never a failed sale.
+    // paid receipt, or (paid false, Pay later) the amount-due bill, which opens
+    // a drawer that stayed shut; failures are toasts, never a failed sale.
     QCoro::Task<void> printCheckout(qint64 orderId, QString orderNumber, bool withReceipt, bool cashDrawer,
                                     bool paid = true);
     void queueCheckoutPrints(qint64 orderId, const QString &orderNumber, bool cashDrawer = false, bool paid = true);
@@ -230,7 +230,6 @@ private:
     QString printNumberOf(qint64 orderId, const QString &label) const;
     // Failures (no printer, say) are logged, not shown: false when the drawer did not open.
     QCoro::Task<bool> openCashDrawerQuietly();
-    QCoro::Task<void> kickCashDrawer();
     void clearResumedTicket(qint64 orderId);
     QString priceChangeMessage(const QString &lead, const QList<CartPriceChange> &changes) const;
     // Says so when the server charged another amount than the one shown, with the change from it.

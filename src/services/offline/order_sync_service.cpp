@@ -281,6 +281,7 @@ QCoro::Task<OrderSyncService::SyncStep> OrderSyncService::syncOrder(QPointer<Pos
     const QJsonValue storedKey = data.value(key("idempotency_key"));
     input.idempotencyKey = storedKey.isString() ? storedKey.toString() : uuid;
     input.offlineToken = order.offlineTokenLabel();
+    input.soldLines = data.value(key("cart_snapshot")).toArray();
     // Rows queued before the shift was kept with them sync as they did.
     input.shiftId = parseJsonIntOrNull(data.value(key("shift_id")));
     input.drawerCountedShiftId = parseJsonIntOrNull(data.value(PendingOrderStore::drawerCountedKey()));

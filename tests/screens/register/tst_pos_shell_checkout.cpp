@@ -479,7 +479,7 @@ private slots:
         QCOMPARE(s.lastNotice(), QStringLiteral("Order A-10 placed"));
     }
 
-    // A card sale that the server answers as a dynamic QR goes to the QR sheet.
+    // A UPI sale that the server answers as a dynamic QR goes to the QR sheet.
     void saleAnsweredAsDynamicQr_data()
     {
         QTest::addColumn<int>("outcome"); // 0 no result, 1 held, 2 paid, 3 cancelled
@@ -512,7 +512,7 @@ private slots:
                                                             PosPaymentQrClose()};
         s.n->qrAnswers.push_back(answers[outcome]);
 
-        posWait(shell.onPay("card"));
+        posWait(shell.onPay("upi"));
         QCOMPARE(s.n->qrs.size(), 1);
         QCOMPARE(s.n->qrs.first().initialPayment->qr->upiUrl, QStringLiteral("upi://pay?tr=11"));
         QCOMPARE(s.n->qrs.first().serverUrl, s.rig.server.url());
@@ -685,6 +685,46 @@ private slots:
         QTRY_COMPARE(saved.jobs().size(), upAtThePart ? 1 : 0);
         // Tried again when paid only when the part's kick failed.
         QCOMPARE(s.n->printer.journal, upAtThePart ? QStringList{} : QStringList{"drawer"});
+    }
+
+    // The cashier took cash or card: a QR offer in the server's answer (a
+    // stale one) opens no QR sheet, and the sale ends as any other.
+    void staleQrOfferIsIgnored_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("openTicket");
+        QTest::newRow("new sale by card") << "card" << false;
+        QTest::newRow("new sale in cash") << "cash" << false;
+        QTest::newRow("open ticket settled by card") << "card" << true;
+        QTest::newRow("open ticket settled in cash") << "cash" << true;
+    }
+
+    void staleQrOfferIsIgnored()
+    {
+        QFETCH(QString, method);
+        QFETCH(bool, openTicket);
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        const QJsonObject offer{{"type", "dynamic_qr"},
+                                {"gateway", "phonepe"},
+                                {"qr", QJsonObject{{"upi_url", "upi://pay?tr=12"}}}};
+        s.n->qrAnswers.push_back(std::nullopt);
+        if (openTicket) {
+            s.rig.server.setReply("POST", orderPath(12, "/pay"),
+                                  FakeReply::json(200, wrapped({{"order", serverOrder(12, "A-12")}, {"payment", offer}})));
+            posWait(shell.submitCartPayment(PaymentSubmission::make(method, method == u"cash" ? 6.0 : 0.0),
+                                            QJsonObject{{"id", 12}, {"order_number", "A-12"}}));
+        } else {
+            threeNaan(s);
+            answerOrder(s, serverOrder(12, "A-12"), offer);
+            posWait(shell.onPay(method));
+        }
+        QVERIFY(s.n->qrs.isEmpty());
+        QVERIFY2(s.toasts.errors().isEmpty(), qPrintable(s.toasts.errors().join(u'\n')));
+        QTRY_COMPARE(receiptNumbers(s), QStringList{"A-12"});
+        QCOMPARE(s.lastNotice(), QStringLiteral("Order A-12 placed"));
     }
 
     void settlementFailures_data()
