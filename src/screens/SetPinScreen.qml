@@ -121,9 +121,11 @@ Rectangle {
                         }
 
                         PosText { text: L10n.text("pinNew", L10n.revision); color: Theme.ink; font.weight: 700 }
-                        PinEntry {
+                        SetPinScreenPinEntry {
                             id: newPinEntry
                             objectName: "newPinEntry"
+                            accent: root.accent
+                            busy: form.busy
                             text: form.newPin
                             onEdited: function (value) { form.newPin = value }
                             onCaretMoved: form.caretMoved("newPin")
@@ -131,9 +133,11 @@ Rectangle {
                         }
 
                         PosText { text: L10n.text("pinConfirm", L10n.revision); color: Theme.ink; font.weight: 700 }
-                        PinEntry {
+                        SetPinScreenPinEntry {
                             id: confirmEntry
                             objectName: "confirmPinEntry"
+                            accent: root.accent
+                            busy: form.busy
                             text: form.confirmPin
                             onEdited: function (value) { form.confirmPin = value }
                             onCaretMoved: form.caretMoved("confirmPin")
@@ -221,70 +225,6 @@ Rectangle {
                     }
                 }
             }
-        }
-    }
-
-    // Six boxes over a transparent digits-only field.
-    component PinEntry: Item {
-        id: entry
-        property string text: ""
-        signal edited(string value)
-        signal caretMoved()
-        readonly property int length: 6
-        readonly property real boxWidth: Math.max(34, Math.min(48, ((width > 0 ? width : 320) - 40) / 6))
-        width: parent ? parent.width : 320
-        height: 52
-        function takeFocus() { field.forceActiveFocus() }
-
-        Row {
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 8
-            Repeater {
-                model: entry.length
-                Rectangle {
-                    readonly property bool filled: index < field.text.length
-                    readonly property bool current: field.activeFocus && index === field.text.length
-                    width: entry.boxWidth
-                    height: 52
-                    radius: 12
-                    color: filled || current ? Theme.softBackground(root.accent, Theme.dark) : Theme.surfaceMuted
-                    border.width: current ? 2 : 1
-                    border.color: current ? root.accent : filled ? Theme.alpha(root.accent, 0.35) : Theme.border
-                    Rectangle {
-                        visible: parent.filled
-                        anchors.centerIn: parent
-                        width: 10; height: 10; radius: 5
-                        color: root.accent
-                    }
-                    Rectangle {
-                        visible: parent.current
-                        anchors.centerIn: parent
-                        width: 2; height: 22
-                        color: root.accent
-                    }
-                }
-            }
-        }
-        TextInput {
-            id: field
-            anchors.fill: parent
-            opacity: 0
-            enabled: !form.busy
-            maximumLength: entry.length
-            validator: RegularExpressionValidator { regularExpression: /\d{0,6}/ }
-            inputMethodHints: Qt.ImhDigitsOnly
-            echoMode: TextInput.Password
-            passwordCharacter: "•"
-            selectByMouse: false
-            text: entry.text
-            onTextEdited: entry.edited(text)
-            // A caret move of its own (text already in step with the page).
-            onCursorPositionChanged: if (activeFocus && text === entry.text) entry.caretMoved()
-        }
-        MouseArea {
-            anchors.fill: parent
-            enabled: !form.busy
-            onClicked: { field.forceActiveFocus(); Qt.inputMethod.show() }
         }
     }
 }

@@ -76,6 +76,8 @@ const Snippet snippets[] = {
     {"PosAppearancePickerDialog", "PosAppearancePickerDialog { anchors.fill: parent }"},
     {"PosLanguagePickerDialog", "PosLanguagePickerDialog { anchors.fill: parent }"},
     {"PosSoundSettingsDialog", "PosSoundSettingsDialog { anchors.fill: parent }"},
+    {"PosSoundSettingsDialogSwitchRow",
+     "Column { width: 360; PosSoundSettingsDialogSwitchRow { switchName: 'demoSwitch'; title: 'Sound'; hint: 'On this register'; checked: true } }"},
     {"PosShortcutsDialog", "PosShortcutsDialog { anchors.fill: parent }"},
     {"PosUpdateCheckDialog", "PosUpdateCheckDialog { anchors.fill: parent }"},
     {"PosUpdateDownloadDialog", "PosUpdateDownloadDialog { anchors.fill: parent }"},

@@ -81,10 +81,12 @@ PosDialogShell {
         }
 
         PosText { text: root.state ? root.state.typeLabel : ""; font.pixelSize: 12; color: Theme.inkMuted }
-        MoneyFieldLocal {
+        DiscountDialogMoneyField {
             id: valueField
             objectName: "discountValue"
             width: parent.width
+            form: root.state
+            onSubmitted: if (root.state.canApply) Overlays.closeFrom(root, "apply")
         }
         PosFieldNote {
             objectName: "discountValueNote"
@@ -144,47 +146,6 @@ PosDialogShell {
                     elide: Text.ElideRight
                 }
             }
-        }
-    }
-
-    component MoneyFieldLocal: Rectangle {
-        readonly property alias input: field
-        height: 56
-        radius: 12
-        color: Theme.surfaceMuted
-        border.color: field.activeFocus ? Theme.primary : Theme.border
-        border.width: field.activeFocus ? 2 : 1
-        TextField {
-            id: field
-            anchors.left: parent.left
-            anchors.right: suffix.left
-            anchors.leftMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            background: null
-            font.family: Theme.fontFamily
-            font.pixelSize: 24
-            font.weight: Font.ExtraBold
-            color: Theme.ink
-            inputMethodHints: Qt.ImhFormattedNumbersOnly
-            placeholderText: root.state ? root.state.valueHint : "0"
-            placeholderTextColor: Theme.inkFaint
-            text: root.state ? root.state.valueText : ""
-            onTextEdited: {
-                root.state.valueText = text
-                if (text !== root.state.valueText)
-                    text = root.state.valueText
-            }
-            onAccepted: if (root.state.canApply) Overlays.closeFrom(root, "apply")
-        }
-        PosText {
-            id: suffix
-            anchors.right: parent.right
-            anchors.rightMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-            text: root.state ? root.state.valueSuffix : ""
-            font.pixelSize: 16
-            font.weight: Font.Bold
-            color: Theme.inkMuted
         }
     }
 

@@ -135,7 +135,7 @@ Item {
                         : Math.max(360, body.height - 20 - 18 * 4 - 48 - devicesCard.height - reminder.height - 24)
                     height: root.wide ? sideHeight : scanCard.height + 18 + connectionCard.height
 
-                    Card {
+                    CustomerDisplaySetupPageCard {
                         id: scanCard
                         width: root.wide ? (parent.width - 18) / 2 : parent.width
                         height: root.wide ? cards.sideHeight : implicitHeight
@@ -223,7 +223,7 @@ Item {
                             }
                         }
                     }
-                    Card {
+                    CustomerDisplaySetupPageCard {
                         id: connectionCard
                         x: root.wide ? scanCard.width + 18 : 0
                         y: root.wide ? 0 : scanCard.height + 18
@@ -339,7 +339,7 @@ Item {
                     }
                 }
 
-                Card {
+                CustomerDisplaySetupPageCard {
                     id: devicesCard
                     width: parent.width
 
@@ -447,14 +447,6 @@ Item {
         }
     }
 
-    component Card: Rectangle {
-        radius: 18
-        color: Theme.surface
-        border.color: Theme.border
-    }
-
-
-
     Component {
         id: wideSteps
         Row {
@@ -466,7 +458,7 @@ Item {
                     required property int index
                     spacing: 6
                     width: (parent.width - 20) / 3
-                    StepNumber { number: index + 1 }
+                    CustomerDisplaySetupPageStepNumber { number: index + 1 }
                     PosText { width: parent.width - 32; wrapMode: Text.Wrap; text: modelData; anchors.verticalCenter: parent.verticalCenter }
                 }
             }
@@ -483,20 +475,13 @@ Item {
                     required property int index
                     spacing: 10
                     Column {
-                        StepNumber { number: index + 1 }
+                        CustomerDisplaySetupPageStepNumber { number: index + 1 }
                         Rectangle { visible: index < 2; x: 12; width: 2; height: 14; color: Theme.border }
                     }
                     PosText { text: modelData; y: 4 }
                 }
             }
         }
-    }
-
-    component StepNumber: Rectangle {
-        property int number: 1
-        width: 26; height: 26; radius: 13
-        color: Theme.alpha(Theme.primary, 0.12)
-        PosText { anchors.centerIn: parent; text: parent.number; color: Theme.primaryInk; font.weight: Font.Bold }
     }
 
 }

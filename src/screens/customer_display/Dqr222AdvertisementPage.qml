@@ -118,31 +118,9 @@ Item {
         }
     }
 
-    component Card: Rectangle {
-        default property alias content: inner.data
-        property alias spacing: inner.spacing
-        implicitHeight: inner.implicitHeight + 32
-        radius: 16
-        color: Theme.surface
-        border.color: Theme.border
-        Column { id: inner; x: 16; y: 16; width: parent.width - 32; spacing: 10 }
-    }
-
-    component SmallButton: Rectangle {
-        property string label
-        property bool active: true
-        signal clicked()
-        height: 32; radius: 8
-        width: buttonText.implicitWidth + 24
-        color: "transparent"
-        border.color: active ? Theme.primaryInk : Theme.border
-        PosText { id: buttonText; anchors.centerIn: parent; text: parent.label; color: parent.active ? Theme.primaryInk : Theme.inkMuted; font.weight: Font.DemiBold }
-        MouseArea { anchors.fill: parent; enabled: parent.active; onClicked: parent.clicked() }
-    }
-
     Component {
         id: guide
-        Card {
+        Dqr222AdvertisementPageCard {
             objectName: "guideCard"
             PosText { text: "How these images change"; font.pixelSize: 16; font.weight: Font.Bold }
             PosText { width: parent.width; wrapMode: Text.WordWrap; color: Theme.inkMuted; text: "The DQR keeps the slides on the display itself. When it is idle — not showing the cart or a payment QR — it plays every JPEG stored there, one after another, about every 5 seconds." }
@@ -166,7 +144,7 @@ Item {
 
     Component {
         id: slideList
-        Card {
+        Dqr222AdvertisementPageCard {
             objectName: "slideListCard"
             Item {
                 width: parent.width; height: 40
@@ -175,7 +153,7 @@ Item {
                     PosText { text: "On this display"; font.pixelSize: 16; font.weight: Font.Bold }
                     PosText { objectName: "slidesSubtitle"; text: root.state ? root.state.slidesSubtitle : ""; color: Theme.inkMuted; font.pixelSize: 13 }
                 }
-                SmallButton { objectName: "addImageButton"; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; label: "Add image"; active: !root.busy; onClicked: root.state.pickSlide("") }
+                Dqr222AdvertisementPageSmallButton { objectName: "addImageButton"; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; label: "Add image"; active: !root.busy; onClicked: root.state.pickSlide("") }
             }
             PosSpinner { visible: root.state !== null && root.state.loading; width: 28; height: 28; color: Theme.primary }
             PosText {
@@ -199,7 +177,7 @@ Item {
                     Row {
                         anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
-                        SmallButton { label: "Replace"; active: !root.busy; onClicked: root.state.pickSlide(modelData.name) }
+                        Dqr222AdvertisementPageSmallButton { label: "Replace"; active: !root.busy; onClicked: root.state.pickSlide(modelData.name) }
                         PosIconButton { icon: "delete"; tooltip: "Remove"; enabled: !root.busy; opacity: enabled ? 1 : 0.4; onClicked: root.state.removeSlide(modelData.name) }
                     }
                 }
@@ -209,7 +187,7 @@ Item {
 
     Component {
         id: composer
-        Card {
+        Dqr222AdvertisementPageCard {
             objectName: "composerCard"
             PosText { text: root.state ? root.state.composerTitle : ""; font.pixelSize: 16; font.weight: Font.Bold }
             PosText { width: parent.width; wrapMode: Text.WordWrap; color: Theme.inkMuted; text: root.state ? root.state.composerText : "" }
@@ -235,14 +213,14 @@ Item {
                 visible: root.state !== null && root.state.hasPickedSlide
                 spacing: 10
                 PosPrimaryButton { objectName: "saveSlideButton"; text: "Save to display"; icon: "cloud_upload"; busy: root.busy; busyKeepsLabel: true; action: function() { root.state.saveSlide() } }
-                SmallButton { anchors.verticalCenter: parent.verticalCenter; label: "Cancel"; active: !root.busy; onClicked: root.state.cancelSlide() }
+                Dqr222AdvertisementPageSmallButton { anchors.verticalCenter: parent.verticalCenter; label: "Cancel"; active: !root.busy; onClicked: root.state.cancelSlide() }
             }
         }
     }
 
     Component {
         id: audioList
-        Card {
+        Dqr222AdvertisementPageCard {
             objectName: "audioListCard"
             PosText { text: "Audio on this display"; font.pixelSize: 16; font.weight: Font.Bold }
             PosText { objectName: "audioSubtitle"; width: parent.width; wrapMode: Text.WordWrap; text: root.state ? root.state.audioSubtitle : ""; color: root.state && root.state.audioSubtitleIsError ? root.red : Theme.inkMuted; font.pixelSize: 13 }
@@ -263,8 +241,8 @@ Item {
                     Row {
                         anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
-                        SmallButton { label: "Listen"; active: modelData.stored && !root.busy; onClicked: root.state.playOnDevice(modelData.storedName) }
-                        SmallButton { visible: modelData.slot; label: modelData.slotAction; active: !root.busy; onClicked: root.state.pickSound(modelData.name) }
+                        Dqr222AdvertisementPageSmallButton { label: "Listen"; active: modelData.stored && !root.busy; onClicked: root.state.playOnDevice(modelData.storedName) }
+                        Dqr222AdvertisementPageSmallButton { visible: modelData.slot; label: modelData.slotAction; active: !root.busy; onClicked: root.state.pickSound(modelData.name) }
                     }
                 }
             }
@@ -273,7 +251,7 @@ Item {
 
     Component {
         id: audioComposer
-        Card {
+        Dqr222AdvertisementPageCard {
             objectName: "audioComposerCard"
             PosText { text: root.state ? root.state.soundComposerTitle : ""; font.pixelSize: 16; font.weight: Font.Bold }
             PosText { width: parent.width; wrapMode: Text.WordWrap; color: Theme.inkMuted; text: root.state ? root.state.soundComposerText : "" }
@@ -281,8 +259,8 @@ Item {
             Row {
                 spacing: 10
                 PosPrimaryButton { text: "Save to display"; icon: "cloud_upload"; busy: root.busy; busyKeepsLabel: true; action: function() { root.state.saveSound() } }
-                SmallButton { anchors.verticalCenter: parent.verticalCenter; label: "Listen"; active: !root.busy; onClicked: root.state.previewSound() }
-                SmallButton { anchors.verticalCenter: parent.verticalCenter; label: "Cancel"; active: !root.busy; onClicked: root.state.cancelSound() }
+                Dqr222AdvertisementPageSmallButton { anchors.verticalCenter: parent.verticalCenter; label: "Listen"; active: !root.busy; onClicked: root.state.previewSound() }
+                Dqr222AdvertisementPageSmallButton { anchors.verticalCenter: parent.verticalCenter; label: "Cancel"; active: !root.busy; onClicked: root.state.cancelSound() }
             }
         }
     }

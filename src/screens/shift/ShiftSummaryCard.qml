@@ -12,13 +12,6 @@ Rectangle {
     color: Theme.surfaceMuted
     border.color: Theme.border
 
-    component Heading: PosText {
-        font.pixelSize: 11
-        font.weight: 800
-        font.letterSpacing: 0.8
-        color: Theme.inkFaint
-    }
-
     Column {
         id: column
         x: 16
@@ -26,7 +19,7 @@ Rectangle {
         width: parent.width - 32
         spacing: 6
 
-        Heading { text: L10n.text("shiftSalesSection", L10n.revision) }
+        ShiftSummaryCardHeading { text: L10n.text("shiftSalesSection", L10n.revision) }
         PosText {
             objectName: "shiftOrdersTotal"
             text: root.dialog ? root.dialog.ordersTotalText : ""
@@ -42,7 +35,7 @@ Rectangle {
             wrapMode: Text.Wrap
         }
         Item { width: 1; height: 6 }
-        Heading { text: L10n.text("shiftByMethodSection", L10n.revision) }
+        ShiftSummaryCardHeading { text: L10n.text("shiftByMethodSection", L10n.revision) }
         PosText {
             visible: !!root.dialog && root.dialog.methodRows.length === 0
             text: L10n.text("shiftNoPaidSales", L10n.revision)
@@ -79,7 +72,7 @@ Rectangle {
             font.pixelSize: 13
         }
         Rectangle { width: parent.width; height: 1; color: Theme.border }
-        Heading { text: L10n.text("shiftCashDrawerSection", L10n.revision) }
+        ShiftSummaryCardHeading { text: L10n.text("shiftCashDrawerSection", L10n.revision) }
         Repeater {
             model: root.dialog ? root.dialog.moneyRows : []
             delegate: Item {

@@ -176,10 +176,10 @@ PosDialogShell {
         Column {
             width: parent.width
             spacing: 6
-            TotalRow { label: L10n.text("commonSubtotal", L10n.revision); value: billState.subtotalText }
+            BillPreviewDialogTotalRow { label: L10n.text("commonSubtotal", L10n.revision); value: billState.subtotalText }
             Repeater {
                 model: billState.totalsRows
-                TotalRow {
+                BillPreviewDialogTotalRow {
                     required property var modelData
                     objectName: "billTotalsRow"
                     label: modelData.label
@@ -187,18 +187,8 @@ PosDialogShell {
                 }
             }
             Rectangle { width: parent.width; height: 1; color: Theme.border }
-            TotalRow { objectName: "billTotal"; label: L10n.text("commonTotal", L10n.revision); value: billState.totalText; strong: true }
+            BillPreviewDialogTotalRow { objectName: "billTotal"; label: L10n.text("commonTotal", L10n.revision); value: billState.totalText; strong: true }
         }
-    }
-
-    component TotalRow: Item {
-        property string label: ""
-        property string value: ""
-        property bool strong: false
-        width: parent ? parent.width : 0
-        height: strong ? 28 : 20
-        PosText { text: parent.label; font.weight: parent.strong ? Font.ExtraBold : Font.Normal; font.pixelSize: parent.strong ? 17 : 14; color: parent.strong ? Theme.ink : Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
-        PosText { anchors.right: parent.right; text: parent.value; font.weight: parent.strong ? Font.Black : Font.Bold; font.pixelSize: parent.strong ? 18 : 14; anchors.verticalCenter: parent.verticalCenter }
     }
 
     footer: Column {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Shapes
 import Kovra.Kit
 import Kovra.Admin
 import "qrc:/widgets"
@@ -30,54 +29,7 @@ Rectangle {
     readonly property color accentFill: Theme.fillFor(accent)
     readonly property color accentInk: Theme.inkFor(accent, Theme.dark)
     property bool exportOpen: false
-
-    // The red line under a review field that stops saving.
-    component FieldMark: Rectangle {
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 6
-        width: parent.width
-        height: 2
-    }
     property bool exportSettingsOpen: false
-
-    // A heading's icon: the accent on a light green tile.
-    component HeadingIcon: Rectangle {
-        property string name: ""
-        width: 34; height: 34; radius: 10
-        color: Theme.dark ? Theme.surfaceMuted : "#E6F6F1"
-        PosIcon { anchors.centerIn: parent; width: 20; height: 20; name: parent.name; color: Theme.dark ? root.accentInk : root.accent }
-    }
-
-    // A tinted panel's fill (introduction, review header, publish result): a diagonal wash
-    // from mint at the top left through white to cool grey at the bottom right, framed as
-    // every panel is. Dark keeps the plain surface.
-    component TintWash: Shape {
-        id: wash
-        anchors.fill: parent
-        visible: !Theme.dark
-        layer.enabled: true
-        layer.samples: 4
-        readonly property real r: 15.5
-        ShapePath {
-            strokeColor: "#E0E8F1"
-            strokeWidth: 1
-            fillGradient: LinearGradient {
-                x1: 0; y1: 0; x2: wash.width; y2: wash.height
-                GradientStop { position: 0; color: "#EFFDF6" }
-                GradientStop { position: 0.5; color: "#FFFFFF" }
-                GradientStop { position: 1; color: "#F8FAFD" }
-            }
-            PathSvg {
-                readonly property real w: wash.width - 0.5
-                readonly property real h: wash.height - 0.5
-                readonly property real r: wash.r
-                path: "M " + (0.5 + r) + " 0.5 H " + (w - r) + " A " + r + " " + r + " 0 0 1 " + w + " " + (0.5 + r)
-                      + " V " + (h - r) + " A " + r + " " + r + " 0 0 1 " + (w - r) + " " + h
-                      + " H " + (0.5 + r) + " A " + r + " " + r + " 0 0 1 0.5 " + (h - r)
-                      + " V " + (0.5 + r) + " A " + r + " " + r + " 0 0 1 " + (0.5 + r) + " 0.5 Z"
-            }
-        }
-    }
 
     color: Theme.dark ? Theme.canvas : "#F7F9FC"
     Component.onCompleted: Qt.callLater(function() { if (root && root.state && !root.state.loaded) root.state.load() })
@@ -120,7 +72,7 @@ Rectangle {
                 height: visible ? introColumn.implicitHeight + 28 : 0
                 radius: 16
                 color: Theme.dark ? Theme.surface : "transparent"
-                TintWash {}
+                AdminMenuImportScreenTintWash {}
                 Column {
                     id: introColumn
                     x: 16; y: 14
@@ -128,7 +80,7 @@ Rectangle {
                     spacing: 8
                     Row {
                         spacing: 10
-                        HeadingIcon { objectName: "introIcon"; name: "menu_book" }
+                        AdminMenuImportScreenHeadingIcon { objectName: "introIcon"; name: "menu_book"; accent: root.accent; accentInk: root.accentInk }
                         PosText { anchors.verticalCenter: parent.verticalCenter; text: "Add items to your menu"; font.pixelSize: 17; font.bold: true }
                     }
                     PosText { width: parent.width; wrapMode: Text.Wrap; color: Theme.inkMuted
@@ -278,7 +230,7 @@ Rectangle {
                     height: reviewHead.implicitHeight + 28
                     radius: 16
                     color: Theme.dark ? Theme.surface : "transparent"
-                    TintWash {}
+                    AdminMenuImportScreenTintWash {}
                     Column {
                         id: reviewHead
                         x: 16; y: 14
@@ -296,7 +248,7 @@ Rectangle {
                         Row {
                             width: parent.width
                             spacing: 10
-                            HeadingIcon { objectName: "reviewHeadingIcon"; name: "checklist" }
+                            AdminMenuImportScreenHeadingIcon { objectName: "reviewHeadingIcon"; name: "checklist"; accent: root.accent; accentInk: root.accentInk }
                             Column {
                                 width: parent.width - 44
                                 PosText { text: "Edit & confirm your menu"; font.pixelSize: 18; font.bold: true }
@@ -445,7 +397,7 @@ Rectangle {
                                     text: card.name
                                     enabled: !root.busy && !card.removed
                                     onTextEdited: root.state.setRowValue(card.row, "item_name", text)
-                                    FieldMark { objectName: "reviewMark_item_name_" + card.row; visible: card.problem === "item_name"; color: card.problemInk }
+                                    AdminMenuImportScreenFieldMark { objectName: "reviewMark_item_name_" + card.row; visible: card.problem === "item_name"; color: card.problemInk }
                                 }
                                 TextField {
                                     id: priceField
@@ -456,7 +408,7 @@ Rectangle {
                                     text: card.price
                                     enabled: !root.busy && !card.removed
                                     onTextEdited: root.state.setRowValue(card.row, "price", text)
-                                    FieldMark { objectName: "reviewMark_price_" + card.row; visible: card.problem === "price"; color: card.problemInk }
+                                    AdminMenuImportScreenFieldMark { objectName: "reviewMark_price_" + card.row; visible: card.problem === "price"; color: card.problemInk }
                                 }
                                 TextField {
                                     id: categoryField
@@ -466,7 +418,7 @@ Rectangle {
                                     text: card.category
                                     enabled: !root.busy && !card.removed
                                     onTextEdited: root.state.setRowValue(card.row, "category_name", text)
-                                    FieldMark { objectName: "reviewMark_category_name_" + card.row; visible: card.problem === "category_name"; color: card.problemInk }
+                                    AdminMenuImportScreenFieldMark { objectName: "reviewMark_category_name_" + card.row; visible: card.problem === "category_name"; color: card.problemInk }
                                 }
                             }
                             PosText {
@@ -503,7 +455,7 @@ Rectangle {
                 radius: 16
                 color: Theme.dark ? Theme.surface : "transparent"
                 border.color: Theme.dark ? Theme.border : "transparent"
-                TintWash {}
+                AdminMenuImportScreenTintWash {}
                 Column {
                     id: publishedColumn
                     x: 16; y: 16
@@ -519,7 +471,7 @@ Rectangle {
                     Row {
                         width: parent.width
                         spacing: 10
-                        HeadingIcon { name: "check_circle" }
+                        AdminMenuImportScreenHeadingIcon { name: "check_circle"; accent: root.accent; accentInk: root.accentInk }
                         Column {
                             width: parent.width - 44
                             PosText { text: "Menu is live"; font.pixelSize: 20; font.bold: true }
@@ -647,7 +599,7 @@ Rectangle {
                     Row {
                         width: parent.width
                         spacing: 10
-                        HeadingIcon { objectName: "endedIcon"; name: "check_circle_outline" }
+                        AdminMenuImportScreenHeadingIcon { objectName: "endedIcon"; name: "check_circle_outline"; accent: root.accent; accentInk: root.accentInk }
                         Column {
                             width: parent.width - 44
                             anchors.verticalCenter: parent.verticalCenter
