@@ -5,6 +5,9 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -72,7 +75,12 @@ private slots:
                                  "screens/customer_display/Dqr222AdvertisementPage.qml", "screens/help/PosAboutSheet.qml",
                                  "screens/help/PosHelpPage.qml", "screens/shift/ShiftSummaryCard.qml",
                                  "screens/waiter/BillPreviewDialog.qml", "screens/waiter/TableActionsSheet.qml",
-                                 "widgets/PosSoundSettingsDialog.qml"})
+                                 "widgets/PosSoundSettingsDialog.qml", "screens/ModePickerScreen.qml",
+                                 "screens/kitchen/KitchenOrderCard.qml", "screens/kitchen/KitchenKotFilterChips.qml",
+                                 "screens/register/more/PosSettingsOverview.qml",
+                                 "screens/register/catalog/PosCategoryRailHost.qml",
+                                 "screens/register/catalog/PosMenuItemCard.qml",
+                                 "screens/register/workspace/PosRegisterWorkspace.qml"})
             QTest::newRow(file) << QStringLiteral("qrc:/") + QLatin1String(file);
     }
 
@@ -86,6 +94,28 @@ private slots:
         QVERIFY(!QDir(cacheDir.path()).entryList({QStringLiteral("*.qmlc")}).isEmpty());
         compile(QUrl(url));
         QVERIFY2(cacheRefusals.isEmpty(), qPrintable(cacheRefusals.join('\n')));
+    }
+
+    // Every file the app carries, so a new inline component is caught where it is written.
+    void noAppFileDeclaresAnInlineComponent()
+    {
+        static const QRegularExpression declaration(QStringLiteral(R"(^\s*component\s+[A-Z]\w*\s*:)"),
+                                                    QRegularExpression::MultilineOption);
+        QStringList offenders;
+        int files = 0;
+        QDirIterator it(QStringLiteral(":/"), {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.startsWith(QLatin1String(":/qt-project.org")) || path.startsWith(QLatin1String(":/gallery")))
+                continue;
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            ++files;
+            if (declaration.match(QString::fromUtf8(file.readAll())).hasMatch())
+                offenders << path;
+        }
+        QVERIFY2(files > 100, "the app's QML resources are not linked into the test");
+        QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
     }
 };
 
