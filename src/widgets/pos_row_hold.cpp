@@ -83,8 +83,12 @@ void PosRowHold::setView(QQuickItem *view)
 {
     if (m_view == view)
         return;
-    if (m_view)
+    if (m_view) {
+        // The old view gets its own bottom margin back.
+        lendRoom(0);
         disconnect(m_view, nullptr, this, nullptr);
+    }
+    m_lentRoom = 0;
     m_view = view;
     if (view) {
         connect(view, &QQuickItem::windowChanged, this, &PosRowHold::watchWindow);
@@ -92,6 +96,8 @@ void PosRowHold::setView(QQuickItem *view)
             connect(view, SIGNAL(movingChanged()), this, SLOT(update()));
         if (view->metaObject()->indexOfSignal("contentYChanged()") >= 0)
             connect(view, SIGNAL(contentYChanged()), this, SLOT(onContentMoved()));
+        if (view->metaObject()->indexOfSignal("contentHeightChanged()") >= 0)
+            connect(view, SIGNAL(contentHeightChanged()), this, SLOT(onContentMoved()));
     }
     m_seen.clear();
     m_fresh = true;
@@ -364,8 +370,42 @@ void PosRowHold::correctAnchor()
     if (!m_anchor || !m_view)
         return;
     const qreal delta = m_anchor->mapToItem(m_view, QPointF()).y() - m_anchorY;
-    if (!qFuzzyIsNull(delta) && m_view->metaObject()->indexOfProperty("contentY") >= 0)
-        m_view->setProperty("contentY", m_view->property("contentY").toReal() + delta);
+    if (qFuzzyIsNull(delta) || m_view->metaObject()->indexOfProperty("contentY") < 0)
+        return;
+    const qreal target = m_view->property("contentY").toReal() + delta;
+    // Near the end of the list there is too little below the card to scroll
+    // it back where it was, and the view pulls it down to its end as soon as
+    // its content next changes size: room is lent below the last card.
+    const qreal shortOf = target - scrollEnd();
+    if (shortOf > 0)
+        lendRoom(m_lentRoom + shortOf);
+    m_view->setProperty("contentY", target);
+}
+
+qreal PosRowHold::scrollEnd() const
+{
+    return m_view->property("originY").toReal() + m_view->property("contentHeight").toReal()
+         + m_view->property("bottomMargin").toReal() - m_view->height();
+}
+
+void PosRowHold::lendRoom(qreal room)
+{
+    if (!m_view || m_view->metaObject()->indexOfProperty("bottomMargin") < 0 || qFuzzyCompare(room + 1, m_lentRoom + 1))
+        return;
+    const qreal own = m_view->property("bottomMargin").toReal() - m_lentRoom;
+    m_lentRoom = qMax<qreal>(0, room);
+    m_view->setProperty("bottomMargin", own + m_lentRoom);
+}
+
+void PosRowHold::repayRoom()
+{
+    if (!m_view || m_lentRoom <= 0)
+        return;
+    // Only what keeps the view where it is stays lent: the blank room goes
+    // as the list is scrolled back up, and never comes back.
+    const qreal used = m_view->property("contentY").toReal() - (scrollEnd() - m_lentRoom);
+    if (used < m_lentRoom)
+        lendRoom(qMax<qreal>(0, used));
 }
 
 void PosRowHold::keepAnchor(int insertedAbove)
@@ -396,6 +436,7 @@ void PosRowHold::keepAnchor(int insertedAbove)
 
 void PosRowHold::onContentMoved()
 {
+    repayRoom();
     if (!m_view || m_newAbove == 0)
         return;
     // Back at the top: the new rows are in sight.
@@ -405,6 +446,8 @@ void PosRowHold::onContentMoved()
 
 void PosRowHold::showNewAbove()
 {
+    // Asked for the top: a card still laid out must not pull the list back.
+    releaseAnchor();
     if (!m_view)
         return;
     if (m_view->metaObject()->indexOfMethod("positionViewAtBeginning()") >= 0)

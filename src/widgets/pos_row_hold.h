@@ -84,6 +84,11 @@ private:
     void keepAnchor(int insertedAbove);
     void correctAnchor();
     void releaseAnchor();
+    // The furthest the view scrolls down (its contentY), room lent included.
+    qreal scrollEnd() const;
+    // Extra room below the view's last card, on top of its own bottomMargin.
+    void lendRoom(qreal room);
+    void repayRoom();
     void setNewAbove(int count);
 
     QPointer<QObject> m_rows;
@@ -96,6 +101,7 @@ private:
     QPointer<QQuickItem> m_anchor;
     qreal m_anchorY = 0;
     int m_anchorRow = -1;
+    qreal m_lentRoom = 0;
     // Frames until the anchor is let go, and which hold a late let-go belongs to.
     int m_anchorFrames = 0;
     int m_anchorGeneration = 0;

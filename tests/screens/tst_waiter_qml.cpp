@@ -326,6 +326,10 @@ private slots:
         QTRY_COMPARE(billedCard->y() + billedCard->height() + 12, card->y());
         QCOMPARE(find(QStringLiteral("waiterOrderCard_9")), card.data());
         QCOMPARE(card->mapToScene(QPointF()).y(), cardY);
+        // Once drawn, the new card's text is laid out and the list has its
+        // final length: the card still stands where it was.
+        window->grabWindow();
+        QCOMPARE(card->mapToScene(QPointF()).y(), cardY);
         QQuickItem *pill = nullptr;
         QTRY_VERIFY((pill = find(QStringLiteral("newAbove"))));
         bool saysOne = false;

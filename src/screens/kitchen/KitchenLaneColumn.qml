@@ -99,7 +99,8 @@ Rectangle {
             enabled: !leaving
             opacity: leaving ? 0.45 : 1
             width: list.width - 20
-            maxHeight: list.height - list.topMargin - list.bottomMargin
+            // The list's own bottom margin: a held card may lend it more room.
+            maxHeight: list.height - list.topMargin - 12
             density: root.compact ? "panel" : "board"
             host: root.host
         }
