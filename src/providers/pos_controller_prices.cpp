@@ -193,8 +193,9 @@ QCoro::Task<PosController::CartPriceReview> PosController::reviewCartPrices()
     if (m_session && !isOffline()) {
         const BusyHold hold(this);
         try {
-            // A changed revision reloads the menu, which reprices the ticket.
-            QCoro::Task<void> checking = posWithTimeLimit(reloadIfRevisionsChanged(), priceCheckLimit,
+            // A changed revision reloads the menu, which reprices the ticket;
+            // a check the poll already runs is joined, not repeated.
+            QCoro::Task<void> checking = posWithTimeLimit(checkRevisionsOnce(), priceCheckLimit,
                                                           QStringLiteral("The menu check timed out."));
             co_await std::move(checking);
         } catch (...) {
