@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <variant>
 
 #include "models/admin_capabilities.h"
 #include "models/bootstrap.h"
@@ -725,9 +726,10 @@ public:
 private:
     // Brings every line the menu still sells to the menu's prices.
     void repriceCartFromMenu();
-    // The line as the menu sells it now; none when its item, size or an option
-    // is gone or the option is switched off.
-    std::optional<CartLine> lineAsMenuSellsIt(const CartLine &line, const QHash<qint64, const MenuItem *> &menu) const;
+    // The line as the menu sells it now, or the text refusing it when its
+    // item, size or an option is gone or the option is switched off.
+    std::variant<CartLine, QString> lineAsMenuSellsIt(const CartLine &line,
+                                                      const QHash<qint64, const MenuItem *> &menu) const;
     QHash<qint64, const MenuItem *> menuItemsOfCart(const MenuItemView &items) const;
     void notePriceChange(quint64 from, const CartLine &line, double before, double after);
     void markCartChanged();

@@ -94,8 +94,7 @@ void PosRowHold::setView(QQuickItem *view)
         if (view->metaObject()->indexOfSignal("contentYChanged()") >= 0)
             connect(view, SIGNAL(contentYChanged()), this, SLOT(onContentMoved()));
     }
-    m_seen.clear();
-    m_fresh = true;
+    startOver();
     watchWindow();
     update();
     emit changed();
@@ -106,8 +105,7 @@ void PosRowHold::setCardDepth(int depth)
     if (m_cardDepth == qMax(1, depth))
         return;
     m_cardDepth = qMax(1, depth);
-    m_seen.clear();
-    m_fresh = true;
+    startOver();
     emit changed();
 }
 
@@ -135,8 +133,7 @@ void PosRowHold::watchWindow()
         connect(window, &QQuickWindow::afterAnimating, this, &PosRowHold::sample);
     }
     m_pressed = false;
-    m_seen.clear();
-    m_fresh = true;
+    startOver();
     update();
 }
 
@@ -149,12 +146,18 @@ QQuickItem *PosRowHold::content() const
     return m_view;
 }
 
+// The cards seen next are as if the list first showed them.
+void PosRowHold::startOver()
+{
+    m_seen.clear();
+    m_fresh = true;
+}
+
 void PosRowHold::sample()
 {
     QQuickItem *root = content();
     if (!root || !m_view->isVisible()) {
-        m_seen.clear();
-    m_fresh = true;
+        startOver();
         return;
     }
     const qint64 now = m_clock.elapsed();
