@@ -342,6 +342,26 @@ bool MenuItem::hasOptions() const
     return !variants.isEmpty() || !modifiers.isEmpty();
 }
 
+const MenuVariant *MenuItem::variantById(qint64 variantId) const
+{
+    for (const MenuVariant &variant : variants) {
+        if (variant.id == variantId)
+            return &variant;
+    }
+    return nullptr;
+}
+
+const ModifierOption *MenuItem::modifierOption(qint64 optionId) const
+{
+    for (const MenuModifier &group : modifiers) {
+        for (const ModifierOption &option : group.options) {
+            if (option.id == optionId)
+                return &option;
+        }
+    }
+    return nullptr;
+}
+
 bool MenuItem::isManuallyUnavailable() const
 {
     return !isAvailable || scheduleHiddenReason == QStringLiteral("off");

@@ -125,6 +125,9 @@ struct MenuItem
     QString localizedName(const QString &languageCode) const;
     std::optional<QString> localizedDescription(const QString &languageCode) const;
     bool hasOptions() const;
+    // The first of that id, or none.
+    const MenuVariant *variantById(qint64 variantId) const;
+    const ModifierOption *modifierOption(qint64 optionId) const;
     bool isManuallyUnavailable() const;
     bool isOutsideSchedule() const;
     double baseUnitPrice(const std::optional<MenuVariant> &variant) const;

@@ -85,6 +85,7 @@ public:
     bool canManageTables() const { return capabilities().canManageTables; }
 
     // --- Menu ---
+    // Reports its failures in the error text; never throws.
     QCoro::Task<void> loadMenu();
     QCoro::Task<bool> createMenuItem(PosJsonBody body, std::optional<PosMemoryFile> image = std::nullopt);
     QCoro::Task<bool> updateMenuItem(qint64 itemId, PosJsonBody body, std::optional<PosMemoryFile> image = std::nullopt);
@@ -159,7 +160,6 @@ private:
 
     void notifyListeners();
     void joinMenuReloads();
-    QCoro::Task<void> reloadMenuQuietly();
     void setError(const std::exception_ptr &failure);
     void refuse();
     bool hasSession() const;

@@ -2,7 +2,6 @@
 #include "providers/pos_admin_controller.h"
 
 #include <QCryptographicHash>
-#include <QDebug>
 #include <QPointer>
 
 #include <coroutine>
@@ -112,19 +111,9 @@ void PosAdminController::menuChangedOnServer()
     list.removeAll(nullptr);
     for (const QPointer<PosAdminController> &controller : QList<QPointer<PosAdminController>>(list)) {
         if (controller && !controller->m_disposed) {
-            QCoro::Task<void> reloading = controller->reloadMenuQuietly();
+            QCoro::Task<void> reloading = controller->loadMenu();
             Q_UNUSED(reloading)
         }
-    }
-}
-
-QCoro::Task<void> PosAdminController::reloadMenuQuietly()
-{
-    try {
-        co_await loadMenu();
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "Admin menu reload after a change on the server failed:" << error.what();
-    } catch (...) {
     }
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <variant>
 
 #include "models/admin_capabilities.h"
 #include "models/bootstrap.h"
@@ -41,6 +42,7 @@ class OrderSyncService;
 class PosApi;
 struct PosPaymentTill;
 class PosDisplaySync;
+class PosTimeLimitSignal;
 
 namespace PosPhase {
 Q_NAMESPACE
@@ -374,7 +376,7 @@ public:
     QCoro::Task<void> refreshBootstrap();
     QCoro::Task<PosUpdateCheckResult> checkForUpdates();
     bool isCheckingForUpdates() const { return m_isCheckingForUpdates; }
-    bool isCheckingRevision() const { return m_isCheckingRevision; }
+    bool isCheckingRevision() const { return m_revisionCheck.has_value(); }
     bool isRevisionPolling() const { return m_revisionTimer.isActive(); }
     std::chrono::milliseconds revisionPollInterval() const { return m_revisionTimer.intervalAsDuration(); }
     const std::optional<QString> &knownBootstrapRevision() const { return m_knownBootstrapRevision; }
@@ -427,6 +429,9 @@ private:
     QCoro::Task<void> checkForRemoteUpdates();
     // Asks the server's revisions and reads the bootstrap again when they moved.
     QCoro::Task<void> reloadIfRevisionsChanged();
+    // The same, one at a time: whoever asks while a check of this session
+    // runs waits for that one (the poll, the price check before Pay).
+    QCoro::Task<void> checkRevisionsOnce();
     // While this device showed another mode, another register may have opened
     // or closed the branch's shift: the register reads it afresh. Never throws.
     QCoro::Task<void> reloadOnEnteringRegister();
@@ -437,7 +442,12 @@ private:
     // Fields.
     std::optional<PosBootstrap> m_bootstrap;
     QTimer m_revisionTimer;
-    bool m_isCheckingRevision = false;
+    struct RevisionCheck
+    {
+        std::shared_ptr<PosTimeLimitSignal> done;
+        quint64 generation = 0;
+    };
+    std::optional<RevisionCheck> m_revisionCheck;
     std::optional<QString> m_knownBootstrapRevision;
     std::optional<QString> m_knownMenuRevision;
     PosAppUpdate m_appUpdate;
@@ -716,9 +726,10 @@ public:
 private:
     // Brings every line the menu still sells to the menu's prices.
     void repriceCartFromMenu();
-    // The line as the menu sells it now; none when its item, size or an option
-    // is gone or the option is switched off.
-    std::optional<CartLine> lineAsMenuSellsIt(const CartLine &line, const QHash<qint64, const MenuItem *> &menu) const;
+    // The line as the menu sells it now, or the text refusing it when its
+    // item, size or an option is gone or the option is switched off.
+    std::variant<CartLine, QString> lineAsMenuSellsIt(const CartLine &line,
+                                                      const QHash<qint64, const MenuItem *> &menu) const;
     QHash<qint64, const MenuItem *> menuItemsOfCart(const MenuItemView &items) const;
     void notePriceChange(quint64 from, const CartLine &line, double before, double after);
     void markCartChanged();
@@ -1118,6 +1129,9 @@ private:
     QCoro::Task<QList<QJsonObject>> paymentDraftRows(PosSession session);
     // The newest order id as the server gives it: orders after it are new.
     QCoro::Task<void> loadNewOrderBaseline(PosSession session);
+    QCoro::Task<bool> takeNewOrders(PosSession session);
+    QCoro::Task<void> lookAtSalesAwaitingPayment(PosSession session);
+    QCoro::Task<void> lookAtSomeSalesAwaitingPayment(PosSession session);
     void startNewOrderPolling();
     void stopNewOrderPolling();
     void startRegisterAlertPolling();
@@ -1160,6 +1174,7 @@ private:
     std::optional<qint64> m_lastNewOrderId;
     // Orders after the cursor came while the kitchen was shown: inbox only.
     bool m_newOrdersSeenByKitchen = false;
+    bool m_lookingAtSalesAwaitingPayment = false;
     QList<QJsonObject> m_registerFloorOrders;
     bool m_registerFloorLoaded = false;
     QTimer m_newOrderTimer;

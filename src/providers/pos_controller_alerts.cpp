@@ -165,170 +165,13 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
             m_newOrdersSeenByKitchen = false;
         }
 
-        // Other registers' sales the poll saw unpaid: their kitchen tickets
-        // print once they are paid. A failed look waits for the next cycle.
-        KitchenRoundWatch &watch = KitchenRoundWatch::of(this);
-        const QList<qint64> awaited = watch.awaitingPayment(alertNow());
-        for (const qint64 awaitedId : awaited) {
-            QJsonObject sale;
-            try {
-                QCoro::Task<QJsonObject> look = api().fetchOrderForView(session, awaitedId);
-                sale = co_await std::move(look);
-            } catch (const PosApiException &error) {
-                if (!g.valid())
-                    co_return;
-                if (error.statusCode() != 404)
-                    break;
-                watch.stopAwaitingPayment(awaitedId);
-                continue;
-            } catch (const std::exception &error) {
-                // An answer that cannot be read would block every later cycle.
-                if (!g.valid())
-                    co_return;
-                qInfo().noquote() << "PosController sale awaiting payment dropped:" << error.what();
-                watch.stopAwaitingPayment(awaitedId);
-                continue;
-            }
-            if (!g.valid())
-                co_return;
-            // An overlapping cycle may have taken it meanwhile.
-            if (!watch.isAwaitingPayment(awaitedId) || awaitsPayment(sale))
-                continue;
-            watch.stopAwaitingPayment(awaitedId);
-            if (!canAutomaticallyFulfillOrder(sale, QStringLiteral("pos")) || !m_printJobs
-                || isSelfPlacedOrder(awaitedId) || sale.value(QStringLiteral("kot_printed")).toBool())
-                continue;
-            KotEnqueueOptions options;
-            options.order = sale;
-            if (const QList<qint64> rounds = KitchenRoundWatch::roundsOf(sale); !rounds.isEmpty())
-                options.kotRound = rounds.first();
-            runQuietly(m_printJobs->enqueueKot(awaitedId, orderNumberOf(sale, QString::number(awaitedId)),
-                                               QStringLiteral("pos"), options),
-                       "kitchen ticket of a sale paid later");
-        }
-        if (m_workMode == PosWorkMode::register_)
-            watch.store(session.branchId, m_lastNewOrderId, alertNow());
-
-        const std::optional<qint64> since = m_lastNewOrderId.value_or(0);
-        QCoro::Task<QJsonObject> request = api().fetchNewOrders(session, false, since);
-        const QJsonObject reply = co_await std::move(request);
+        QCoro::Task<bool> take = takeNewOrders(session);
+        const bool draftsDue = co_await std::move(take);
         if (!g.valid())
             co_return;
-        const bool seenByKitchen = std::exchange(m_newOrdersSeenByKitchen, false);
-
-        QList<QJsonObject> orders = json::objectElements(reply.value(QStringLiteral("orders")));
-        if (orders.isEmpty())
+        co_await lookAtSalesAwaitingPayment(session);
+        if (!g.valid() || !draftsDue)
             co_return;
-
-        // Marketplace orders first, then the newest first.
-        const auto idOf = [](const QJsonObject &order) {
-            return parseJsonIntOrNull(order.value(QStringLiteral("id"))).value_or(0);
-        };
-        const auto marketplace = [](const QJsonObject &order) {
-            return isMarketplaceOrderSource(json::textForm(order.value(QStringLiteral("source"))));
-        };
-        std::stable_sort(orders.begin(), orders.end(), [&](const QJsonObject &a, const QJsonObject &b) {
-            const bool aMarket = marketplace(a);
-            const bool bMarket = marketplace(b);
-            if (aMarket != bMarket)
-                return aMarket;
-            return idOf(a) > idOf(b);
-        });
-
-        // From here to the cursor's advance nothing suspends, so an
-        // overlapping cycle never handles the same orders. The duplicate
-        // test needs the stored inbox, which no other cycle may have read yet.
-        const bool inboxRead = ensureWaiterAlertsLoaded();
-        qint64 highest = m_lastNewOrderId.value_or(0);
-        QList<WaiterAlert> quiet;
-        QList<WaiterAlert> batch;
-        bool batchHasMarketplace = false;
-        for (const QJsonObject &order : std::as_const(orders)) {
-            const std::optional<qint64> id = parseJsonIntOrNull(order.value(QStringLiteral("id")));
-            if (!id)
-                continue;
-            if (m_lastNewOrderId && *m_lastNewOrderId >= *id)
-                continue;
-            highest = std::max(highest, *id);
-
-            const QString orderNumber = orderNumberOf(order, QString::number(*id));
-            const std::optional<QString> source = json::textForm(order.value(QStringLiteral("source")));
-            if (lowerTrimmed(order.value(QStringLiteral("status"))) == u"draft")
-                continue;
-
-            // This register already sent its own orders to the kitchen (an
-            // offline sale's ticket was printed from local data), and so did
-            // the register that printed a queued sale's ticket itself. The
-            // queue decides on the rest: the switch, unpaid register orders,
-            // and whether a printer is saved here.
-            const bool printedAtItsRegister = order.value(QStringLiteral("kot_printed")).toBool();
-            if (m_printJobs && !seenByKitchen && !isPlacedHere(order, *id) && !printedAtItsRegister) {
-                KotEnqueueOptions options;
-                options.order = order;
-                // Its first round only: later ones come from the floor list.
-                if (const QList<qint64> rounds = KitchenRoundWatch::roundsOf(order); !rounds.isEmpty())
-                    options.kotRound = rounds.first();
-                runQuietly(m_printJobs->enqueueKot(*id, orderNumber, source.value_or(QString()), options),
-                           "kitchen ticket of a new order");
-                // Only where its ticket would print once paid.
-                if (AutoPrintKotSettings::enabled() && awaitsPayment(order))
-                    KitchenRoundWatch::of(this).awaitPayment(*id, alertNow());
-            }
-
-            if (shouldSuppressNewOrderCue(order, *id))
-                continue;
-
-            NewOrderAlertFacts facts;
-            facts.orderId = *id;
-            facts.orderNumber = orderNumber;
-            facts.source = source;
-            facts.createdAt = timeOf(order.value(QStringLiteral("created_at")));
-            facts.externalId = json::textForm(order.value(QStringLiteral("external_id")));
-            if (!facts.externalId)
-                facts.externalId = json::textForm(order.value(QStringLiteral("externalId")));
-            facts.orderType = json::textForm(order.value(QStringLiteral("type")));
-            facts.token = json::textForm(order.value(QStringLiteral("token")));
-            facts.total = parseJsonDoubleOrNull(order.value(QStringLiteral("total")));
-            const WaiterAlert alert = buildNewOrderAlert(facts);
-            if (isDuplicateNewOrderCue(alert))
-                continue;
-            if (seenByKitchen) {
-                quiet.append(alert);
-                continue;
-            }
-
-            if (isMarketplaceOrderSource(source)) {
-                bumpMarketplaceOpenCount(*source);
-                batchHasMarketplace = true;
-            }
-            batch.append(alert);
-        }
-
-        if (!batch.isEmpty()) {
-            if (m_registerBannerAlert && m_registerBannerAlert->isOrderKind()) {
-                for (const WaiterAlert &alert : std::as_const(batch))
-                    queueNewOrderBanner(alert);
-            } else {
-                // A bill-request banner gives way; it is in the inbox already.
-                m_registerBannerAlert = batch.first();
-                for (qsizetype i = 1; i < batch.size(); ++i)
-                    queueNewOrderBanner(batch.at(i));
-            }
-            playAlertCue(batchHasMarketplace ? AlertCue::marketplaceOrder : AlertCue::newOrder);
-        }
-        m_lastNewOrderId = highest;
-        if (m_workMode == PosWorkMode::register_)
-            KitchenRoundWatch::of(this).store(session.branchId, m_lastNewOrderId, alertNow());
-        // Oldest first, so that the newest ends on top of the inbox.
-        bool inboxChanged = false;
-        for (auto it = quiet.crbegin(); it != quiet.crend(); ++it)
-            inboxChanged = pushWaiterAlert(*it, false) || inboxChanged;
-        if (inboxChanged) {
-            sortWaiterAlertsPriorityFirst();
-            persistWaiterAlerts();
-        }
-        if (!batch.isEmpty() || inboxRead || inboxChanged)
-            notify();
     } catch (const std::exception &error) {
         if (!posIsUnreachableFailure(error))
             qInfo().noquote() << "PosController new-order cycle ended:" << error.what();
@@ -338,6 +181,201 @@ QCoro::Task<void> PosController::refreshNewOrderAlerts()
     co_await syncPaymentDraftAlerts(session);
 }
 
+// Steps from the since-id request to the cursor's advance; true when the
+// list held orders, so that the payment drafts are looked at too.
+QCoro::Task<bool> PosController::takeNewOrders(PosSession session)
+{
+    const Guard g = guard();
+    const std::optional<qint64> since = m_lastNewOrderId.value_or(0);
+    QCoro::Task<QJsonObject> request = api().fetchNewOrders(session, false, since);
+    const QJsonObject reply = co_await std::move(request);
+    if (!g.valid())
+        co_return false;
+    const bool seenByKitchen = std::exchange(m_newOrdersSeenByKitchen, false);
+
+    QList<QJsonObject> orders = json::objectElements(reply.value(QStringLiteral("orders")));
+    if (orders.isEmpty())
+        co_return false;
+
+    // Marketplace orders first, then the newest first.
+    const auto idOf = [](const QJsonObject &order) {
+        return parseJsonIntOrNull(order.value(QStringLiteral("id"))).value_or(0);
+    };
+    const auto marketplace = [](const QJsonObject &order) {
+        return isMarketplaceOrderSource(json::textForm(order.value(QStringLiteral("source"))));
+    };
+    std::stable_sort(orders.begin(), orders.end(), [&](const QJsonObject &a, const QJsonObject &b) {
+        const bool aMarket = marketplace(a);
+        const bool bMarket = marketplace(b);
+        if (aMarket != bMarket)
+            return aMarket;
+        return idOf(a) > idOf(b);
+    });
+
+    // From here to the cursor's advance nothing suspends, so an
+    // overlapping cycle never handles the same orders. The duplicate
+    // test needs the stored inbox, which no other cycle may have read yet.
+    const bool inboxRead = ensureWaiterAlertsLoaded();
+    qint64 highest = m_lastNewOrderId.value_or(0);
+    QList<WaiterAlert> quiet;
+    QList<WaiterAlert> batch;
+    bool batchHasMarketplace = false;
+    for (const QJsonObject &order : std::as_const(orders)) {
+        const std::optional<qint64> id = parseJsonIntOrNull(order.value(QStringLiteral("id")));
+        if (!id)
+            continue;
+        if (m_lastNewOrderId && *m_lastNewOrderId >= *id)
+            continue;
+        highest = std::max(highest, *id);
+
+        const QString orderNumber = orderNumberOf(order, QString::number(*id));
+        const std::optional<QString> source = json::textForm(order.value(QStringLiteral("source")));
+        if (lowerTrimmed(order.value(QStringLiteral("status"))) == u"draft")
+            continue;
+
+        // This register already sent its own orders to the kitchen (an
+        // offline sale's ticket was printed from local data), and so did
+        // the register that printed a queued sale's ticket itself. The
+        // queue decides on the rest: the switch, unpaid register orders,
+        // and whether a printer is saved here.
+        const bool printedAtItsRegister = order.value(QStringLiteral("kot_printed")).toBool();
+        if (m_printJobs && !seenByKitchen && !isPlacedHere(order, *id) && !printedAtItsRegister) {
+            KotEnqueueOptions options;
+            options.order = order;
+            // Its first round only: later ones come from the floor list.
+            if (const QList<qint64> rounds = KitchenRoundWatch::roundsOf(order); !rounds.isEmpty())
+                options.kotRound = rounds.first();
+            runQuietly(m_printJobs->enqueueKot(*id, orderNumber, source.value_or(QString()), options),
+                       "kitchen ticket of a new order");
+            // Only where its ticket would print once paid.
+            if (AutoPrintKotSettings::enabled() && awaitsPayment(order))
+                KitchenRoundWatch::of(this).awaitPayment(*id, alertNow());
+        }
+
+        if (shouldSuppressNewOrderCue(order, *id))
+            continue;
+
+        NewOrderAlertFacts facts;
+        facts.orderId = *id;
+        facts.orderNumber = orderNumber;
+        facts.source = source;
+        facts.createdAt = timeOf(order.value(QStringLiteral("created_at")));
+        facts.externalId = json::textForm(order.value(QStringLiteral("external_id")));
+        if (!facts.externalId)
+            facts.externalId = json::textForm(order.value(QStringLiteral("externalId")));
+        facts.orderType = json::textForm(order.value(QStringLiteral("type")));
+        facts.token = json::textForm(order.value(QStringLiteral("token")));
+        facts.total = parseJsonDoubleOrNull(order.value(QStringLiteral("total")));
+        const WaiterAlert alert = buildNewOrderAlert(facts);
+        if (isDuplicateNewOrderCue(alert))
+            continue;
+        if (seenByKitchen) {
+            quiet.append(alert);
+            continue;
+        }
+
+        if (isMarketplaceOrderSource(source)) {
+            bumpMarketplaceOpenCount(*source);
+            batchHasMarketplace = true;
+        }
+        batch.append(alert);
+    }
+
+    if (!batch.isEmpty()) {
+        if (m_registerBannerAlert && m_registerBannerAlert->isOrderKind()) {
+            for (const WaiterAlert &alert : std::as_const(batch))
+                queueNewOrderBanner(alert);
+        } else {
+            // A bill-request banner gives way; it is in the inbox already.
+            m_registerBannerAlert = batch.first();
+            for (qsizetype i = 1; i < batch.size(); ++i)
+                queueNewOrderBanner(batch.at(i));
+        }
+        playAlertCue(batchHasMarketplace ? AlertCue::marketplaceOrder : AlertCue::newOrder);
+    }
+    m_lastNewOrderId = highest;
+    if (m_workMode == PosWorkMode::register_)
+        KitchenRoundWatch::of(this).store(session.branchId, m_lastNewOrderId, alertNow());
+    // Oldest first, so that the newest ends on top of the inbox.
+    bool inboxChanged = false;
+    for (auto it = quiet.crbegin(); it != quiet.crend(); ++it)
+        inboxChanged = pushWaiterAlert(*it, false) || inboxChanged;
+    if (inboxChanged) {
+        sortWaiterAlertsPriorityFirst();
+        persistWaiterAlerts();
+    }
+    if (!batch.isEmpty() || inboxRead || inboxChanged)
+        notify();
+    co_return true;
+}
+
+// Other registers' sales the poll saw unpaid: their kitchen tickets print
+// once they are paid. Each cycle looks at a few of them, taking up where the
+// last look stopped, so that many open tabs neither hold up the new-order
+// poll nor trip the server's rate limit; a look still running when the next
+// cycle comes is not doubled. A failed look waits for the next cycle.
+QCoro::Task<void> PosController::lookAtSalesAwaitingPayment(PosSession session)
+{
+    if (m_lookingAtSalesAwaitingPayment)
+        co_return;
+    const Guard g = guard();
+    m_lookingAtSalesAwaitingPayment = true;
+    try {
+        co_await lookAtSomeSalesAwaitingPayment(session);
+    } catch (const std::exception &error) {
+        if (!posIsUnreachableFailure(error))
+            qInfo().noquote() << "PosController look at sales awaiting payment ended:" << error.what();
+    }
+    if (g.self)
+        m_lookingAtSalesAwaitingPayment = false;
+}
+
+QCoro::Task<void> PosController::lookAtSomeSalesAwaitingPayment(PosSession session)
+{
+    const Guard g = guard();
+    KitchenRoundWatch &watch = KitchenRoundWatch::of(this);
+    const QList<qint64> turn = watch.nextAwaitedTurn(alertNow(), KitchenRoundWatch::looksPerCycle);
+    for (const qint64 awaitedId : turn) {
+        if (!g.valid())
+            co_return;
+        QJsonObject sale;
+        try {
+            QCoro::Task<QJsonObject> look = api().fetchOrderForView(session, awaitedId);
+            sale = co_await std::move(look);
+        } catch (const PosApiException &error) {
+            if (!g.valid())
+                co_return;
+            if (error.statusCode() != 404)
+                break;
+            watch.stopAwaitingPayment(awaitedId);
+            continue;
+        } catch (const std::exception &error) {
+            // An answer that cannot be read would be asked for forever.
+            if (!g.valid())
+                co_return;
+            qInfo().noquote() << "PosController sale awaiting payment dropped:" << error.what();
+            watch.stopAwaitingPayment(awaitedId);
+            continue;
+        }
+        if (!g.valid())
+            co_return;
+        if (!watch.isAwaitingPayment(awaitedId) || awaitsPayment(sale))
+            continue;
+        watch.stopAwaitingPayment(awaitedId);
+        if (!canAutomaticallyFulfillOrder(sale, QStringLiteral("pos")) || !m_printJobs
+            || isSelfPlacedOrder(awaitedId) || sale.value(QStringLiteral("kot_printed")).toBool())
+            continue;
+        KotEnqueueOptions options;
+        options.order = sale;
+        if (const QList<qint64> rounds = KitchenRoundWatch::roundsOf(sale); !rounds.isEmpty())
+            options.kotRound = rounds.first();
+        runQuietly(m_printJobs->enqueueKot(awaitedId, orderNumberOf(sale, QString::number(awaitedId)),
+                                           QStringLiteral("pos"), options),
+                   "kitchen ticket of a sale paid later");
+    }
+    if (m_workMode == PosWorkMode::register_)
+        watch.store(session.branchId, m_lastNewOrderId, alertNow());
+}
 bool PosController::isPlacedHere(const QJsonObject &order, qint64 orderId) const
 {
     if (isSelfPlacedOrder(orderId))

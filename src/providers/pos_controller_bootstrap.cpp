@@ -13,6 +13,7 @@
 #include "services/offline/pending_order_store.h"
 #include "services/printing/offline_print_adapter.h"
 #include "services/pos_api.h"
+#include "services/pos_time_limit.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
 #include "utils/media_url.h"
@@ -497,17 +498,37 @@ QCoro::Task<void> PosController::checkForRemoteUpdates()
 {
     // Offline or rate-limited the round is still sent: a failed request is
     // simply a lost round, and one that gets through brings the menu back.
-    if (m_disposed || !m_session || m_phase != PosAppPhase::ready || m_isCheckingRevision)
+    if (m_disposed || !m_session || m_phase != PosAppPhase::ready || m_revisionCheck)
         co_return;
-    m_isCheckingRevision = true;
-    const QPointer<PosController> self(this);
     try {
-        co_await reloadIfRevisionsChanged();
+        co_await checkRevisionsOnce();
     } catch (...) {
         // A failed round is simply lost; the next one tries again.
     }
-    if (self && !self->m_disposed)
-        self->m_isCheckingRevision = false;
+}
+
+QCoro::Task<void> PosController::checkRevisionsOnce()
+{
+    if (m_revisionCheck && m_revisionCheck->generation == m_sessionGeneration) {
+        const std::shared_ptr<PosTimeLimitSignal> running = m_revisionCheck->done;
+        if (!running->settled)
+            co_await qCoro(running.get(), &PosTimeLimitSignal::finished);
+        co_return;
+    }
+    const auto done = std::make_shared<PosTimeLimitSignal>();
+    m_revisionCheck = RevisionCheck{done, m_sessionGeneration};
+    const QPointer<PosController> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await reloadIfRevisionsChanged();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && self->m_revisionCheck && self->m_revisionCheck->done == done)
+        self->m_revisionCheck.reset();
+    done->settle();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> PosController::reloadIfRevisionsChanged()
@@ -753,7 +774,7 @@ QCoro::Task<void> PosController::recheckShiftAfterRefusal(std::exception_ptr ref
     // The revisions tell whether the shift (or anything else the bootstrap
     // carries) changed; only then is the bootstrap read again.
     try {
-        co_await reloadIfRevisionsChanged();
+        co_await checkRevisionsOnce();
     } catch (...) {
     }
 }

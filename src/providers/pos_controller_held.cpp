@@ -377,42 +377,26 @@ CartLine PosController::cartLineFromResumePayload(const QJsonObject &row) const
     QList<ModifierOption> options;
     for (const QJsonObject &entry : json::objectElements(row.value(QStringLiteral("modifiers")))) {
         const qint64 optionId = parseJsonInt(entry.value(QStringLiteral("modifier_option_id")));
-        std::optional<ModifierOption> found;
-        if (item) {
-            for (const MenuModifier &group : item->modifiers) {
-                for (const ModifierOption &option : group.options) {
-                    if (option.id == optionId) {
-                        found = option;
-                        break;
-                    }
-                }
-                if (found)
-                    break;
-            }
+        if (const ModifierOption *known = item ? item->modifierOption(optionId) : nullptr) {
+            options.append(*known);
+            continue;
         }
-        if (!found) {
-            ModifierOption placeholder;
-            placeholder.id = optionId;
-            const QJsonValue optionName = entry.value(QStringLiteral("option_name"));
-            const QJsonValue modifierName = entry.value(QStringLiteral("modifier_name"));
-            placeholder.name = optionName.isString()     ? optionName.toString()
-                               : modifierName.isString() ? modifierName.toString()
-                                                         : QStringLiteral("Option");
-            placeholder.priceAdjustment = parseJsonDouble(entry.value(QStringLiteral("price_adjustment")));
-            found = placeholder;
-        }
-        options.append(*found);
+        ModifierOption placeholder;
+        placeholder.id = optionId;
+        const QJsonValue optionName = entry.value(QStringLiteral("option_name"));
+        const QJsonValue modifierName = entry.value(QStringLiteral("modifier_name"));
+        placeholder.name = optionName.isString()     ? optionName.toString()
+                           : modifierName.isString() ? modifierName.toString()
+                                                     : QStringLiteral("Option");
+        placeholder.priceAdjustment = parseJsonDouble(entry.value(QStringLiteral("price_adjustment")));
+        options.append(placeholder);
     }
 
     std::optional<MenuVariant> variant;
     if (variantId) {
         if (item) {
-            for (const MenuVariant &candidate : item->variants) {
-                if (candidate.id == *variantId) {
-                    variant = candidate;
-                    break;
-                }
-            }
+            if (const MenuVariant *known = item->variantById(*variantId))
+                variant = *known;
         } else {
             MenuVariant placeholder;
             placeholder.id = *variantId;

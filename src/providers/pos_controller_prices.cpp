@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <variant>
 
 #include "l10n/pos_translation_store.h"
 #include "services/pos_time_limit.h"
@@ -18,17 +19,6 @@ using namespace std::chrono_literals;
 // A server that takes the request and never answers holds up no sale longer
 // than this; the sale then goes as it would without the check.
 constexpr auto priceCheckLimit = 5s;
-
-const ModifierOption *menuOption(const MenuItem &item, qint64 optionId)
-{
-    for (const MenuModifier &group : item.modifiers) {
-        for (const ModifierOption &option : group.options) {
-            if (option.id == optionId)
-                return &option;
-        }
-    }
-    return nullptr;
-}
 
 // The line's name as the ticket shows it.
 QString shownName(const CartLine &line)
@@ -58,28 +48,30 @@ QHash<qint64, const MenuItem *> PosController::menuItemsOfCart(const MenuItemVie
     return found;
 }
 
-std::optional<CartLine> PosController::lineAsMenuSellsIt(const CartLine &line,
-                                                         const QHash<qint64, const MenuItem *> &menu) const
+std::variant<CartLine, QString> PosController::lineAsMenuSellsIt(const CartLine &line,
+                                                                 const QHash<qint64, const MenuItem *> &menu) const
 {
     const MenuItem *item = menu.value(line.item.id);
-    if (!item)
-        return std::nullopt;
+    const MenuVariant *variant = item && line.variant ? item->variantById(line.variant->id) : nullptr;
+    if (!item || (line.variant && !variant)) {
+        return PosTranslationStore::text(
+            QStringLiteral("cartLineGone"),
+            QStringLiteral("{name} is no longer on the menu. Remove it from the ticket to take the payment."),
+            {{QStringLiteral("name"), shownName(line)}});
+    }
     CartLine fresh = line;
     fresh.item = *item;
-    if (line.variant) {
-        fresh.variant.reset();
-        for (const MenuVariant &variant : item->variants) {
-            if (variant.id == line.variant->id)
-                fresh.variant = variant;
-        }
-        if (!fresh.variant)
-            return std::nullopt;
-    }
+    if (variant)
+        fresh.variant = *variant;
     fresh.modifiers.clear();
     for (const ModifierOption &chosen : line.modifiers) {
-        const ModifierOption *option = menuOption(*item, chosen.id);
-        if (!option || !option->isAvailable)
-            return std::nullopt;
+        const ModifierOption *option = item->modifierOption(chosen.id);
+        if (!option || !option->isAvailable) {
+            return PosTranslationStore::text(
+                QStringLiteral("cartLineOptionOff"),
+                QStringLiteral("{name}: {option} is no longer offered. Remove the line to take the payment."),
+                {{QStringLiteral("name"), shownName(line)}, {QStringLiteral("option"), chosen.name}});
+        }
         fresh.modifiers.append(*option);
     }
     return fresh;
@@ -116,7 +108,8 @@ void PosController::repriceCartFromMenu()
     bool changed = false;
     for (qsizetype i = 0; i < m_cart.size(); ++i) {
         const CartLine line = m_cart.at(i);
-        std::optional<CartLine> fresh = lineAsMenuSellsIt(line, menu);
+        const std::variant<CartLine, QString> sold = lineAsMenuSellsIt(line, menu);
+        const CartLine *fresh = std::get_if<CartLine>(&sold);
         // A line the menu no longer sells keeps what it showed; paying it is refused by name.
         if (!fresh || (fresh->item == line.item && fresh->variant == line.variant && fresh->modifiers == line.modifiers))
             continue;
@@ -155,31 +148,9 @@ QStringList PosController::cartLineRefusals() const
     const MenuItemView items = flatItems();
     const QHash<qint64, const MenuItem *> menu = menuItemsOfCart(items);
     for (const CartLine &line : m_cart) {
-        const QString name = shownName(line);
-        const MenuItem *item = menu.value(line.item.id);
-        bool gone = !item;
-        if (item && line.variant) {
-            gone = true;
-            for (const MenuVariant &variant : item->variants)
-                gone = gone && variant.id != line.variant->id;
-        }
-        if (gone) {
-            refusals << PosTranslationStore::text(
-                QStringLiteral("cartLineGone"),
-                QStringLiteral("{name} is no longer on the menu. Remove it from the ticket to take the payment."),
-                {{QStringLiteral("name"), name}});
-            continue;
-        }
-        for (const ModifierOption &chosen : line.modifiers) {
-            const ModifierOption *option = menuOption(*item, chosen.id);
-            if (option && option->isAvailable)
-                continue;
-            refusals << PosTranslationStore::text(
-                QStringLiteral("cartLineOptionOff"),
-                QStringLiteral("{name}: {option} is no longer offered. Remove the line to take the payment."),
-                {{QStringLiteral("name"), name}, {QStringLiteral("option"), chosen.name}});
-            break;
-        }
+        const std::variant<CartLine, QString> sold = lineAsMenuSellsIt(line, menu);
+        if (const QString *refusal = std::get_if<QString>(&sold))
+            refusals << *refusal;
     }
     return refusals;
 }
@@ -193,8 +164,9 @@ QCoro::Task<PosController::CartPriceReview> PosController::reviewCartPrices()
     if (m_session && !isOffline()) {
         const BusyHold hold(this);
         try {
-            // A changed revision reloads the menu, which reprices the ticket.
-            QCoro::Task<void> checking = posWithTimeLimit(reloadIfRevisionsChanged(), priceCheckLimit,
+            // A changed revision reloads the menu, which reprices the ticket;
+            // a check the poll already runs is joined, not repeated.
+            QCoro::Task<void> checking = posWithTimeLimit(checkRevisionsOnce(), priceCheckLimit,
                                                           QStringLiteral("The menu check timed out."));
             co_await std::move(checking);
         } catch (...) {

@@ -99,8 +99,7 @@ void PosRowHold::setView(QQuickItem *view)
         if (view->metaObject()->indexOfSignal("contentHeightChanged()") >= 0)
             connect(view, SIGNAL(contentHeightChanged()), this, SLOT(onContentMoved()));
     }
-    m_seen.clear();
-    m_fresh = true;
+    startOver();
     watchWindow();
     update();
     emit changed();
@@ -111,8 +110,7 @@ void PosRowHold::setCardDepth(int depth)
     if (m_cardDepth == qMax(1, depth))
         return;
     m_cardDepth = qMax(1, depth);
-    m_seen.clear();
-    m_fresh = true;
+    startOver();
     emit changed();
 }
 
@@ -140,8 +138,7 @@ void PosRowHold::watchWindow()
         connect(window, &QQuickWindow::afterAnimating, this, &PosRowHold::sample);
     }
     m_pressed = false;
-    m_seen.clear();
-    m_fresh = true;
+    startOver();
     update();
 }
 
@@ -154,14 +151,20 @@ QQuickItem *PosRowHold::content() const
     return m_view;
 }
 
+// The cards seen next are as if the list first showed them.
+void PosRowHold::startOver()
+{
+    m_seen.clear();
+    m_fresh = true;
+}
+
 void PosRowHold::sample()
 {
     if (m_anchorFrames > 0 && --m_anchorFrames == 0 && m_anchorTimeUp)
         releaseAnchor();
     QQuickItem *root = content();
     if (!root || !m_view->isVisible()) {
-        m_seen.clear();
-    m_fresh = true;
+        startOver();
         return;
     }
     const qint64 now = m_clock.elapsed();

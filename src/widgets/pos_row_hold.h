@@ -73,6 +73,7 @@ private:
     };
 
     void watchWindow();
+    void startOver();
     void sample();
     std::optional<qint64> rebuiltInPlace(const QQuickItem *item, const QPointF &at) const;
     QQuickItem *content() const;

@@ -4,6 +4,7 @@
 
 #include "services/pos_waiter_alerts_storage.h"
 #include "services/pos_work_mode_storage.h"
+#include "services/printing/kitchen_round_watch.h"
 
 using namespace ctl_fixture;
 using AlertCue = PosController::AlertCue;
@@ -609,6 +610,71 @@ private slots:
         r.cycle();
         r.billCycle();
         QCOMPARE(r.rig.printJobs.kots.size(), jobs);
+    }
+
+    void salesPaidLaterAreLookedAtInTurnsAfterTheNewOrders()
+    {
+        // Other registers' open tabs: each is looked at until paid, but only a
+        // few per cycle, after the new orders, and never by two cycles at once.
+        AlertRig r;
+        r.signIn();
+        const qsizetype perCycle = KitchenRoundWatch::looksPerCycle;
+        const qint64 tabs = perCycle + 4;
+        const auto paid = std::make_shared<QSet<qint64>>();
+        const auto slow = std::make_shared<bool>(false);
+        const auto sale = [paid](qint64 id) {
+            const QString payment = paid->contains(id) ? QStringLiteral("paid") : QStringLiteral("pending");
+            return order(id, "pos", {{"pos_terminal_id", 6}, {"payment_status", payment}});
+        };
+        r.rig.server.setHandler("GET", "/api/v1/pos/orders/", [sale, slow](const RecordedRequest &request) {
+            FakeReply reply = FakeReply::json(
+                200, wrapped(QJsonObject{{"order", sale(request.path.split('/').last().toLongLong())}}));
+            return *slow ? reply.delayed(150) : reply;
+        }, FakePosServer::Match::Prefix);
+        r.state->baselineId = 100;
+        for (qint64 id = 101; id <= 100 + tabs; ++id)
+            r.state->orders.append(sale(id));
+        r.cycle();
+        r.state->orders = QJsonArray{};
+
+        // What one cycle asked: the new orders first, then the sales looked at.
+        const auto runCycle = [&r] {
+            r.rig.server.clear();
+            r.cycle();
+            QList<qint64> looked;
+            const QList<RecordedRequest> requests = r.rig.server.requests();
+            for (const RecordedRequest &request : requests) {
+                if (request.path.startsWith("/api/v1/pos/orders/"))
+                    looked.append(request.path.split('/').last().toLongLong());
+            }
+            const bool newOrdersFirst = !requests.isEmpty() && requests.first().path == newOrdersPath;
+            return std::make_pair(newOrdersFirst, looked);
+        };
+        QSet<qint64> lookedAt;
+        r.rig.printJobs.kots.clear();
+        paid->insert(100 + tabs - 1);
+        for (int i = 0; i < 2; ++i) {
+            const auto [newOrdersFirst, looked] = runCycle();
+            QVERIFY(newOrdersFirst);
+            QCOMPARE(looked.size(), perCycle);
+            lookedAt.unite(QSet<qint64>(looked.cbegin(), looked.cend()));
+        }
+        // Every tab had its turn, and the paid one went to the kitchen once.
+        QCOMPARE(lookedAt.size(), tabs);
+        QCOMPARE(r.kotIds(), QList<qint64>{100 + tabs - 1});
+
+        // Two cycles at once: the second does not look at the same sales again.
+        *slow = true;
+        r.rig.server.clear();
+        QCoro::Task<void> first = r.ctl->refreshNewOrderAlerts();
+        QCoro::Task<void> second = r.ctl->refreshNewOrderAlerts();
+        posWait(std::move(first));
+        posWait(std::move(second));
+        qsizetype looks = 0;
+        for (const RecordedRequest &request : r.rig.server.requests())
+            looks += request.path.startsWith("/api/v1/pos/orders/");
+        QCOMPARE(looks, perCycle);
+        QCOMPARE(r.newOrderRequests().size(), 2);
     }
 
     void inboxEditsNotifyAndStoreOnlyOnChange()

@@ -65,6 +65,7 @@ private slots:
     void resumeLabelsServerTicket();
     void resumeRowsRebuildLines();
     void ticketFollowsTheMenuAndSaysWhatMoved();
+    void priceCheckJoinsTheMenuCheckUnderWay();
     void resumedAtOtherPricesNamesItsLines();
     void parkedPaymentState_data();
     void parkedPaymentState();
@@ -383,6 +384,30 @@ void TestPosControllerHeld::ticketFollowsTheMenuAndSaysWhatMoved()
     posWait(c.refreshBootstrap());
     QVERIFY(c.takeCartPriceChanges().isEmpty());
     QVERIFY(c.cartLineRefusals().isEmpty());
+}
+
+// Pay tapped while the revision poll reloads the menu: the price check waits
+// for that reload and reads its prices, and the menu is read once.
+void TestPosControllerHeld::priceCheckJoinsTheMenuCheckUnderWay()
+{
+    Rig rig;
+    signInWithMenu(rig);
+    PosController &c = *rig.controller;
+    c.addToCart(menuLine(c, 13, std::nullopt, {}, 3));
+    const int menuReads = rig.server.requestsTo("GET", bootstrapPath).size();
+
+    QJsonObject moved = menuWithNaanAt(2.5);
+    moved.insert("sync", QJsonObject{{"menu_revision", "m2"}});
+    rig.server.setReply("GET", bootstrapPath, FakeReply::json(200, wrapped(moved)).delayed(400));
+    rig.server.setReply("GET", syncPath,
+                        FakeReply::json(200, wrapped(QJsonObject{{"sync", QJsonObject{{"menu_revision", "m2"}}}})));
+    QTRY_VERIFY(rig.server.requestsTo("GET", bootstrapPath).size() > menuReads);
+    QVERIFY(c.isCheckingRevision());
+
+    const PosController::CartPriceReview review = posWait(c.reviewCartPrices());
+    QCOMPARE(review.changes.size(), 1);
+    QCOMPARE(review.changes.first().after, 2.5);
+    QCOMPARE(rig.server.requestsTo("GET", bootstrapPath).size(), menuReads + 1);
 }
 
 void TestPosControllerHeld::resumedAtOtherPricesNamesItsLines()

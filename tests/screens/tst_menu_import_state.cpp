@@ -624,7 +624,7 @@ void TestMenuImportState::exportedSheetReviewsAsItsRows()
     for (const QVariant &tile : page.state->stats())
         tiles << tile.toMap().value("value").toString();
     QCOMPARE(tiles, (QStringList{"1", "2", "1", "2"}));
-    QCOMPARE(page.state->activeItemCount(), 2);
+    QCOMPARE(page.state->readyCount(), 2);
     QStringList chips;
     for (const QVariant &chip : page.state->categoryChips())
         chips << chip.toMap().value("label").toString();
@@ -642,7 +642,7 @@ void TestMenuImportState::exportedSheetReviewsAsItsRows()
     for (int row = 0; row < 5; ++row)
         page.state->toggleRemoved(row);
     QCOMPARE(page.state->activeRowCount(), 1);
-    QCOMPARE(page.state->activeItemCount(), 1);
+    QCOMPARE(page.state->readyCount(), 1);
 
     Page live(rig);
     rig.server.setReply("GET", ip("/capabilities"),

@@ -22,6 +22,7 @@ struct CupsOutcome
     QVariant value;
     QString errorCode;
     QString errorMessage;
+    QString errorDetails;
 };
 
 QString lastCupsError()
@@ -66,10 +67,11 @@ QueueIntake intakeOf(const cups_dest_t &dest)
 
 // Nothing reached the paper: the queue keeps the job out, so it can be sent
 // again once the queue takes jobs.
-void refuse(CupsOutcome &outcome, const QString &message)
+void refuse(CupsOutcome &outcome, const char *why, const QString &message)
 {
     outcome.errorCode = QStringLiteral("PRINTER_REFUSED");
     outcome.errorMessage = message;
+    outcome.errorDetails = QString::fromLatin1(why);
 }
 
 CupsOutcome printRaw(const QString &queue, const QByteArray &bytes)
@@ -83,25 +85,28 @@ CupsOutcome printRaw(const QString &queue, const QByteArray &bytes)
     // with the queue): the job stays with the register instead.
     cups_dest_t *dest = cupsGetNamedDest(http.get(), name.constData(), nullptr);
     if (!dest) {
-        refuse(outcome, QStringLiteral("Printer queue \"%1\" was not found in the print system.").arg(queue));
+        refuse(outcome, "missing",
+               QStringLiteral("Printer queue \"%1\" was not found in the print system.").arg(queue));
         return outcome;
     }
     const QueueIntake intake = intakeOf(*dest);
     cupsFreeDests(1, dest);
     if (intake.rejecting) {
-        refuse(outcome, QString::fromUtf8("Printer queue \"%1\" is not accepting jobs \u2014 let it accept jobs in "
-                                          "system printer settings.")
-                            .arg(queue));
+        refuse(outcome, "rejecting",
+               QString::fromUtf8("Printer queue \"%1\" is not accepting jobs \u2014 let it accept jobs in "
+                                 "system printer settings.")
+                   .arg(queue));
         return outcome;
     }
     if (intake.paused) {
-        refuse(outcome,
+        refuse(outcome, "paused",
                QString::fromUtf8("Printer queue \"%1\" is paused \u2014 resume it in system printer settings.").arg(queue));
         return outcome;
     }
     const int jobId = cupsCreateJob(http.get(), name.constData(), "KOVRA POS", 0, nullptr);
     if (jobId < 1) {
-        refuse(outcome, QStringLiteral("Printer queue \"%1\" refused the job: %2").arg(queue, lastCupsError()));
+        refuse(outcome, "refused",
+               QStringLiteral("Printer queue \"%1\" refused the job: %2").arg(queue, lastCupsError()));
         return outcome;
     }
     const bool written =
@@ -115,7 +120,7 @@ CupsOutcome printRaw(const QString &queue, const QByteArray &bytes)
         // lets go of may have.
         const bool cancelled = cupsCancelJob2(http.get(), name.constData(), jobId, 0) == IPP_STATUS_OK;
         if (cancelled) {
-            refuse(outcome, QStringLiteral("Printer queue \"%1\" refused the job: %2").arg(queue, why));
+            refuse(outcome, "refused", QStringLiteral("Printer queue \"%1\" refused the job: %2").arg(queue, why));
         } else {
             outcome.errorCode = QStringLiteral("PRINT_FAILED");
             outcome.errorMessage = QStringLiteral("job %1 of queue \"%2\" could not be finished or cancelled: %3")
@@ -158,7 +163,7 @@ QCoro::Task<QVariant> onWorkerThread(std::function<CupsOutcome()> work)
 {
     const CupsOutcome outcome = co_await posOnWorkerThread<CupsOutcome>(std::move(work));
     if (!outcome.errorCode.isEmpty())
-        throw HostChannelCallError(outcome.errorCode, outcome.errorMessage);
+        throw HostChannelCallError(outcome.errorCode, outcome.errorMessage, outcome.errorDetails);
     co_return outcome.value;
 }
 

@@ -76,10 +76,10 @@ void KitchenRoundWatch::awaitPayment(qint64 orderId, const QDateTime &now)
     m_changed = true;
 }
 
-QList<qint64> KitchenRoundWatch::awaitingPayment(const QDateTime &now)
+QList<std::pair<qint64, qint64>> KitchenRoundWatch::awaitedOldestFirst(const QDateTime &now)
 {
     const qint64 oldest = now.toMSecsSinceEpoch() - keptForMs;
-    QList<std::pair<qint64, qint64>> kept; // since, id
+    QList<std::pair<qint64, qint64>> kept;
     for (auto it = m_awaiting.begin(); it != m_awaiting.end();) {
         if (it.value() < oldest) {
             it = m_awaiting.erase(it);
@@ -90,11 +90,30 @@ QList<qint64> KitchenRoundWatch::awaitingPayment(const QDateTime &now)
         }
     }
     std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+QList<qint64> KitchenRoundWatch::awaitingPayment(const QDateTime &now)
+{
     QList<qint64> ids;
-    ids.reserve(kept.size());
-    for (const auto &[since, id] : kept)
+    for (const auto &[since, id] : awaitedOldestFirst(now))
         ids.append(id);
     return ids;
+}
+
+QList<qint64> KitchenRoundWatch::nextAwaitedTurn(const QDateTime &now, qsizetype most)
+{
+    const QList<std::pair<qint64, qint64>> kept = awaitedOldestFirst(now);
+    auto next = m_lastAwaitedTurn ? std::upper_bound(kept.cbegin(), kept.cend(), *m_lastAwaitedTurn)
+                                  : kept.cbegin();
+    QList<qint64> turn;
+    for (qsizetype i = 0; i < std::min(most, kept.size()); ++i, ++next) {
+        if (next == kept.cend())
+            next = kept.cbegin();
+        turn.append(next->second);
+        m_lastAwaitedTurn = *next;
+    }
+    return turn;
 }
 
 void KitchenRoundWatch::stopAwaitingPayment(qint64 orderId)
@@ -109,6 +128,7 @@ void KitchenRoundWatch::reset()
     m_newOrdersAfter.reset();
     m_seen.clear();
     m_awaiting.clear();
+    m_lastAwaitedTurn.reset();
     m_restoredBranch.reset();
     m_changed = false;
     m_storedCursor.reset();

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // One round of an order on the floor that the kitchen got since the last look.
 struct KitchenRoundToPrint
@@ -65,6 +66,10 @@ public:
     // The sales still awaited, oldest first; those awaited longer than the
     // day's service are given up.
     QList<qint64> awaitingPayment(const QDateTime &now);
+    // The next few of them to look at, taking up after the last one given
+    // and starting over at the oldest, so each is looked at in turn.
+    static constexpr qsizetype looksPerCycle = 6;
+    QList<qint64> nextAwaitedTurn(const QDateTime &now, qsizetype most);
     bool isAwaitingPayment(qint64 orderId) const { return m_awaiting.contains(orderId); }
     void stopAwaitingPayment(qint64 orderId);
 
@@ -76,11 +81,14 @@ private:
         QHash<qint64, qint64> awaiting; // order id -> since (ms since the epoch)
     };
     static std::optional<Stored> stored(qint64 branchId, const QDateTime &now);
+    // (since, id) of the sales still awaited, oldest first.
+    QList<std::pair<qint64, qint64>> awaitedOldestFirst(const QDateTime &now);
 
     bool m_baselineTaken = false;
     std::optional<qint64> m_newOrdersAfter;
     QHash<qint64, QSet<qint64>> m_seen;
     QHash<qint64, qint64> m_awaiting;
+    std::optional<std::pair<qint64, qint64>> m_lastAwaitedTurn;
     std::optional<qint64> m_restoredBranch;
     bool m_changed = false;
     std::optional<qint64> m_storedCursor;

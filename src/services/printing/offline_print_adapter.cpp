@@ -35,26 +35,6 @@ public:
         return found == items.constEnd() ? nullptr : &*found;
     }
 
-    static const MenuVariant *findVariant(const MenuItem &item, qint64 id)
-    {
-        for (const MenuVariant &variant : item.variants) {
-            if (variant.id == id)
-                return &variant;
-        }
-        return nullptr;
-    }
-
-    static const ModifierOption *findModifierOption(const MenuItem &item, qint64 id)
-    {
-        for (const MenuModifier &group : item.modifiers) {
-            for (const ModifierOption &option : group.options) {
-                if (option.id == id)
-                    return &option;
-            }
-        }
-        return nullptr;
-    }
-
 private:
     QHash<qint64, MenuItem> items;
 };
@@ -147,12 +127,12 @@ OfflinePrintItem menuItem(const MenuCatalog &catalog, const QJsonObject &line)
     const std::optional<qint64> id = strictInteger(line, "menu_item_id");
     const MenuItem *known = id ? catalog.findItem(*id) : nullptr;
     const std::optional<qint64> variantId = strictInteger(line, "variant_id");
-    const MenuVariant *variant = known && variantId ? MenuCatalog::findVariant(*known, *variantId) : nullptr;
+    const MenuVariant *variant = known && variantId ? known->variantById(*variantId) : nullptr;
     item.quantity = strictInteger(line, "quantity").value_or(1);
     double price = variant ? variant->price : known ? known->price : 0.0;
     for (const QJsonObject &modifier : objectsOf(json::optionalList(line, QStringLiteral("modifiers")))) {
         const std::optional<qint64> optionId = strictInteger(modifier, "modifier_option_id");
-        const ModifierOption *option = known && optionId ? MenuCatalog::findModifierOption(*known, *optionId) : nullptr;
+        const ModifierOption *option = known && optionId ? known->modifierOption(*optionId) : nullptr;
         if (!option)
             continue;
         item.modifiers.append(OfflinePrintModifier{option->name, option->priceAdjustment});

@@ -76,17 +76,15 @@ PrintJob PrintJob::fromPending(const PendingPrintJob &row)
     job.cashier = row.cashier;
     if (row.createdAt)
         job.queuedAt = QDateTime::fromMSecsSinceEpoch(*row.createdAt, Qt::UTC);
+    // A stored row keeps only its text. Earlier versions stored a print
+    // queue's refusal, which never reached the paper, in these words.
     const QString error = row.errorMessage.value_or(QString()).toLower();
-    job.writeFailure = isPrinterWriteFailureText(error);
+    job.writeFailure = !error.startsWith(u"printer write failed: queue \"") && isPrinterWriteFailureText(error);
     return job;
 }
 
 bool isPrinterWriteFailureText(const QString &lowerText)
 {
-    // Kept by earlier runs: a print queue's refusal of a job it never took
-    // read this way, though nothing reached the paper.
-    if (lowerText.startsWith(u"printer write failed: queue \""))
-        return false;
     return lowerText.contains(u"smartpos print failed") || lowerText.contains(u"smartpos_print_failed")
            || lowerText.contains(u"printer write failed");
 }

@@ -9,6 +9,7 @@
 
 #include "services/pos_time_limit.h"
 #include "services/printing/pos_receipt_printer_io.h"
+#include "services/printing/windows_printer_queue.h"
 #include "utils/pos_errors.h"
 
 namespace {
@@ -183,14 +184,21 @@ void PrinterStatusService::markUnreachable(const std::exception_ptr &error)
 {
     ++m_generation;
     const QString text = printingFailureText(error);
-    const bool paperOut = isPrinterPaperOut(error);
     // A print queue that holds or refuses jobs is there, not disconnected:
     // it says so until the next check, and blocks like a lost printer.
     QStringList queueIssues;
-    for (const QString &issue : PrinterHealth::issuesFromErrorMessage(text))
-        if (issue == u"paused" || issue == u"rejecting")
-            queueIssues << issue;
-    if (paperOut)
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const PrintQueueRefusedError &refused) {
+            if (refused.refusal() == PrintQueueRefusal::paused)
+                queueIssues = {QStringLiteral("paused")};
+            else if (refused.refusal() == PrintQueueRefusal::rejecting)
+                queueIssues = {QStringLiteral("rejecting")};
+        } catch (...) {
+        }
+    }
+    if (isPrinterPaperOut(error))
         queueIssues = {QStringLiteral("paper_out")};
     settleHealth(healthNow(queueIssues.isEmpty() ? PrinterHealthState::missing : PrinterHealthState::attention,
                            m_health.config, text,

@@ -26,6 +26,20 @@ QString codeOrMessage(const HostChannelCallError &error)
     return error.message().isEmpty() ? error.code() : error.message();
 }
 
+PrintQueueRefusal refusalOf(const HostChannelCallError &error)
+{
+    if (error.code() == u"PRINTER_CONNECT")
+        return PrintQueueRefusal::unreachable;
+    const QString why = error.details().toString();
+    if (why == u"missing")
+        return PrintQueueRefusal::missing;
+    if (why == u"paused")
+        return PrintQueueRefusal::paused;
+    if (why == u"rejecting")
+        return PrintQueueRefusal::rejecting;
+    return PrintQueueRefusal::refused;
+}
+
 QCoro::Task<void> printRaw(std::shared_ptr<HostMethodChannel> channel, QString queueName, QByteArray bytes)
 {
     QVariant answer;
@@ -37,7 +51,7 @@ QCoro::Task<void> printRaw(std::shared_ptr<HostMethodChannel> channel, QString q
         // Nothing reached the printer: not a write failure, so the job is
         // sent again once the queue takes jobs.
         if (error.code() == u"PRINTER_CONNECT" || error.code() == u"PRINTER_REFUSED")
-            throw PosStateError(codeOrMessage(error));
+            throw PrintQueueRefusedError(codeOrMessage(error), refusalOf(error));
         throw PosStateError(QStringLiteral("printer write failed: ") + codeOrMessage(error));
     }
     bool isNumber = false;

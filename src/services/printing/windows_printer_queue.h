@@ -7,7 +7,30 @@
 
 #include <memory>
 
+#include "utils/pos_errors.h"
+
 class HostMethodChannel;
+
+// Why a print queue kept a job out. Nothing reached the paper, so the job
+// can go again once the queue takes jobs.
+enum class PrintQueueRefusal {
+    unreachable, // no print system answered
+    missing,     // no such queue
+    paused,      // the queue holds jobs
+    rejecting,   // the queue refuses jobs
+    refused,     // the queue dropped this job
+};
+
+class PrintQueueRefusedError : public PosStateError
+{
+public:
+    PrintQueueRefusedError(const QString &message, PrintQueueRefusal refusal)
+        : PosStateError(message), why(refusal) {}
+    PrintQueueRefusal refusal() const noexcept { return why; }
+
+private:
+    PrintQueueRefusal why;
+};
 
 // The system print queue of a printer, through the host channel
 // "pos_main/windows_printer" ("printRaw", "getStatus").

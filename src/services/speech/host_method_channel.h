@@ -38,10 +38,13 @@ public:
 class HostChannelCallError : public PosError
 {
 public:
-    HostChannelCallError(const QString &code, const QString &message)
-        : PosError(message), errorCode(code) {}
+    HostChannelCallError(const QString &code, const QString &message, const QVariant &details = {})
+        : PosError(message), errorCode(code), errorDetails(details) {}
     const QString &code() const noexcept { return errorCode; }
+    // What the host adds for the caller to act on, beside the message.
+    const QVariant &details() const noexcept { return errorDetails; }
 
 private:
     QString errorCode;
+    QVariant errorDetails;
 };

@@ -3,6 +3,7 @@
 
 #include "services/pos_time_limit.h"
 #include "services/printing/printer_status_service.h"
+#include "services/printing/windows_printer_queue.h"
 #include "support/pos_wait.h"
 #include "utils/pos_errors.h"
 
@@ -131,6 +132,38 @@ private slots:
             PosStateError(QStringLiteral("Printer paper roll is finished. Load paper and retry."))));
         QCOMPARE(service.health().state, PrinterHealthState::attention);
         QCOMPARE(service.health().issues, QStringList{"paper_out"});
+    }
+
+    // What the queue said it is, whatever words its message uses.
+    void queueRefusalsAreReadByTheirState_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("issues");
+        const int attention = int(PrinterHealthState::attention);
+        const int missing = int(PrinterHealthState::missing);
+        QTest::newRow("held, in other words") << int(PrintQueueRefusal::paused)
+                                              << "Warteschlange \"K\" angehalten" << attention << QStringList{"paused"};
+        QTest::newRow("refusing, in other words") << int(PrintQueueRefusal::rejecting)
+                                                  << "La file \"K\" refuse les travaux" << attention
+                                                  << QStringList{"rejecting"};
+        QTest::newRow("gone, though its name says paused")
+            << int(PrintQueueRefusal::missing) << "Printer queue \"paused-bar\" was not found in the print system."
+            << missing << QStringList{"offline", "missing"};
+    }
+    void queueRefusalsAreReadByTheirState()
+    {
+        QFETCH(int, refusal);
+        QFETCH(QString, message);
+        QFETCH(int, state);
+        QFETCH(QStringList, issues);
+        PrinterStatusService service;
+        service.setSettingsLoader(loads(lan()));
+        service.markUnreachable(std::make_exception_ptr(PrintQueueRefusedError(message, PrintQueueRefusal(refusal))));
+        QCOMPARE(int(service.health().state), state);
+        QCOMPARE(service.health().issues, issues);
+        QCOMPARE(service.health().message, message);
     }
 
     void failuresBecomeErrorHealths()

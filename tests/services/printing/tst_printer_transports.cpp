@@ -277,6 +277,41 @@ private slots:
         QCOMPARE(channel->calls, QStringList{QStringLiteral("printRaw:Kitchen")});
     }
 
+    void printQueueRefusalsCarryTheirState_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QVariant>("details");
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("held") << "PRINTER_REFUSED" << QVariant("paused") << int(PrintQueueRefusal::paused);
+        QTest::newRow("refusing") << "PRINTER_REFUSED" << QVariant("rejecting") << int(PrintQueueRefusal::rejecting);
+        QTest::newRow("gone") << "PRINTER_REFUSED" << QVariant("missing") << int(PrintQueueRefusal::missing);
+        QTest::newRow("job dropped") << "PRINTER_REFUSED" << QVariant() << int(PrintQueueRefusal::refused);
+        QTest::newRow("no print system") << "PRINTER_CONNECT" << QVariant("paused")
+                                         << int(PrintQueueRefusal::unreachable);
+    }
+    void printQueueRefusalsCarryTheirState()
+    {
+        QFETCH(QString, code);
+        QFETCH(QVariant, details);
+        QFETCH(int, refusal);
+        auto channel = std::make_shared<ScriptedQueueChannel>();
+        channel->answer = [code, details](QString, QVariantMap) -> QCoro::Task<QVariant> {
+            throw HostChannelCallError(code, QStringLiteral("Drucker nicht bereit"), details);
+        };
+        WindowsPrinterQueue::setChannel(channel);
+        std::optional<PrintQueueRefusal> read;
+        auto sending = [&read]() -> QCoro::Task<void> {
+            try {
+                co_await WindowsPrinterQueue::send(QStringLiteral("Kitchen"), "abc");
+            } catch (const PrintQueueRefusedError &error) {
+                read = error.refusal();
+            }
+        };
+        posWait(sending());
+        QCOMPARE(read.has_value(), true);
+        QCOMPARE(int(*read), refusal);
+    }
+
     void printQueueJobsRunOneAtATimeInOrder()
     {
         auto channel = std::make_shared<ScriptedQueueChannel>();

@@ -552,7 +552,7 @@ Rectangle {
                         spacing: 10
                         PosIcon { width: 22; height: 22; name: "scanner"; color: Theme.primary }
                         PosText { text: progressColumn.publishing ? "Publishing menu" : "Reading menu"; font.bold: true }
-                        PosText { text: (root.state ? root.state.activeItemCount : 0) + " items"; color: Theme.inkMuted }
+                        PosText { text: (root.state ? root.state.readyCount : 0) + " items"; color: Theme.inkMuted }
                     }
                     PosText { text: progressColumn.publishing ? "Your menu is going live" : progressColumn.withAi ? "AI is scanning your menu" : "Reading your spreadsheet"; font.pixelSize: 18; font.bold: true }
                     PosText { width: parent.width; maximumLineCount: 2; elide: Text.ElideRight; wrapMode: Text.Wrap
@@ -1095,7 +1095,7 @@ Rectangle {
                 width: actionBar.width >= 720 ? barFlow.width - buttons.width - 8 : barFlow.width
                 height: 40
                 verticalAlignment: Text.AlignVCenter
-                text: (root.state ? root.state.activeItemCount : 0) + " items ready"
+                text: (root.state ? root.state.readyCount : 0) + " items ready"
                 font.bold: true
             }
             Flow {

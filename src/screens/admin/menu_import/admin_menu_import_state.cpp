@@ -541,7 +541,7 @@ int AdminMenuImportScreenState::activeRowCount() const
     return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const QJsonObject &row) { return !isRemoved(row); }));
 }
 
-int AdminMenuImportScreenState::activeItemCount() const
+int AdminMenuImportScreenState::readyCount() const
 {
     const int items = int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const QJsonObject &row) {
         return !isRemoved(row) && kindOf(row) == RowKind::item;

@@ -125,8 +125,9 @@ class AdminMenuImportScreenState : public QObject
     // The progress card's clock runs per import and phase: "<id>:reading" or "<id>:publishing".
     Q_PROPERTY(QString progressKey READ progressKey NOTIFY changed)
     Q_PROPERTY(int activeRowCount READ activeRowCount NOTIFY changed)
-    // Rows that are items, not their variants or modifier options.
-    Q_PROPERTY(int activeItemCount READ activeItemCount NOTIFY changed)
+    // What the bar counts as going live: the item rows (not their variants
+    // or modifier options), or every active row of a draft without items.
+    Q_PROPERTY(int readyCount READ readyCount NOTIFY changed)
     // The review.
     Q_PROPERTY(QVariantList stats READ stats NOTIFY changed)
     Q_PROPERTY(QVariantList categoryChips READ categoryChips NOTIFY changed)
@@ -195,7 +196,7 @@ public:
     double progressFraction() const;
     static double fractionOf(const QJsonValue &progress);
     int activeRowCount() const;
-    int activeItemCount() const;
+    int readyCount() const;
     std::optional<qint64> importId() const;
     bool importInProgress() const { return m_record && !terminal(); }
     const QList<QJsonObject> &rows() const { return m_rows; }
