@@ -5,6 +5,7 @@
 #include "l10n/pos_translation_store.h"
 #include "providers/pos_controller.h"
 #include "screens/payment/cash_drawer.h"
+#include "screens/payment/paid_order_prints.h"
 #include "services/pos_api.h"
 #include "services/printing/pos_receipt_printer_io.h"
 #include "services/printing/print_job_coordinator.h"
@@ -526,18 +527,16 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     request.orderLabel = label;
     request.gateways = gateways;
     request.tipSettings = tips;
+    QPointer<PrintJobCoordinator> printJobs = m_printJobs;
     const CollectPaymentResult result = co_await m_neighbours.collectPayment(controller, request);
+    const bool *paidInSheet = std::get_if<bool>(&result);
+    // The last part settled the order: its paid receipt, with every part,
+    // whatever became of this list.
+    if (paidInSheet && *paidInSheet)
+        PosPaidOrderPrints::queue(printJobs, id.value_or(0), orderNumberOf(order), heldTicket);
     if (!self || !self->m_shown)
         co_return;
-    if (const bool *paidInSheet = std::get_if<bool>(&result); paidInSheet && *paidInSheet) {
-        // The last part settled the order: its paid receipt, with every part.
-        self->printPaidOrder(*id, orderNumberOf(order), heldTicket);
-        // A split's cash part whose kick found the printer down: the drawer is
-        // tried once more now the bill is paid.
-        if (id && co_await PosCashDrawer::partDrawerShut(*id))
-            PosCashDrawer::kick();
-        if (!self || !self->m_shown)
-            co_return;
+    if (paidInSheet && *paidInSheet) {
         self->startDetached(self->load());
         if (controller)
             co_await controller->refreshHeldOrderCount();
@@ -626,6 +625,8 @@ QCoro::Task<void> PosOrdersSheetState::followQrPayment(PlacedPosOrder placed, QS
         m_controller->bootstrap() ? int(m_controller->bootstrap()->paymentQrTimeoutSeconds) : 300;
     if (m_controller->bootstrap())
         request.gateways = m_controller->bootstrap()->paymentGateways;
+    request.printJobs = m_printJobs;
+    request.kitchenTicket = heldTicket;
     QPointer<PosOrdersSheetState> self(this);
     QPointer<PosController> controller = m_controller;
     const std::optional<PosPaymentQrClose> closed = co_await m_neighbours.paymentQr(request);
@@ -639,8 +640,6 @@ QCoro::Task<void> PosOrdersSheetState::followQrPayment(PlacedPosOrder placed, QS
                         PosToastHost::defaultDurationMs, true);
         self->startDetached(self->load());
     } else {
-        // The sheet marked the payment's receipt printed: nobody else prints it.
-        self->printPaidOrder(closed->order->id > 0 ? closed->order->id : placed.id, placed.orderNumber, heldTicket);
         showPosSnackBar(
             text("ordersPaymentReceived", "Payment received for {label}", labelParam(closed->order->orderNumber)));
         self->startDetached(self->load());
