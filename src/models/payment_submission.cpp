@@ -27,10 +27,16 @@ QJsonObject PaymentSubmission::toPaymentMap() const
     return map;
 }
 
+bool PaymentSubmission::isUpiApp(const QString &method)
+{
+    const QString m = method.trimmed().toLower();
+    return m == u"phonepe" || m == u"paytm";
+}
+
 bool PaymentSubmission::paysByQr(const QString &method, const QList<PaymentGatewayOption> &gateways)
 {
     const QString m = method.trimmed().toLower();
-    if (m == u"upi" || m == u"phonepe" || m == u"paytm")
+    if (m == u"upi" || isUpiApp(m))
         return true;
     return std::any_of(gateways.begin(), gateways.end(), [&](const PaymentGatewayOption &gateway) {
         return gateway.slug.toLower() == m && gateway.isDynamicQr();

@@ -26,10 +26,14 @@ struct PaymentSubmission
     // {"method", "cash_tendered" when present, "tip" when above 0}.
     QJsonObject toPaymentMap() const;
 
-    // The guest pays that method by scanning a QR: a UPI app, or one of these
-    // gateways whose payment is a QR ("Card by QR"). Taking it records no
-    // payment yet.
+    // The one rule of which payment is a QR payment: the guest pays that
+    // method by scanning a QR: "upi", a UPI app, or one of these gateways
+    // whose payment is a QR ("Card by QR"). Taking it records no payment yet.
+    // Compared trimmed and in any case.
     static bool paysByQr(const QString &method, const QList<PaymentGatewayOption> &gateways);
+    // The UPI apps' gateways, "phonepe" and "paytm": shown by the screens as
+    // UPI, where another QR gateway shows its own label.
+    static bool isUpiApp(const QString &method);
 
     bool operator==(const PaymentSubmission &) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include "models/payment_submission.h"
 #include "utils/json_utils.h"
 
 PaymentQrData PaymentQrData::fromJson(const QJsonObject &object)
@@ -67,5 +68,5 @@ bool PlacedPosOrder::isQrPayment() const
 {
     if (!payment)
         return false;
-    return payment->isDynamicQr() || payment->gateway == u"phonepe" || payment->gateway == u"paytm";
+    return payment->isDynamicQr() || PaymentSubmission::isUpiApp(payment->gateway);
 }

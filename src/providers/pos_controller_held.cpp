@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 #include "l10n/pos_translation_store.h"
 #include "providers/pos_controller_failures.h"
 #include "services/offline/connectivity_service.h"
@@ -211,34 +213,65 @@ void PosController::forgetParkedPayment()
 
 // --- opening a held ticket ---
 
+namespace {
+
+// Item and size: what a row and its order line always share.
+QString itemAndSizeOf(const QJsonObject &line)
+{
+    const std::optional<qint64> variantId = parseJsonIntOrNull(line.value(QStringLiteral("variant_id")));
+    return QString::number(parseJsonInt(line.value(QStringLiteral("menu_item_id")))) + u'/'
+        + (variantId ? QString::number(*variantId) : QString());
+}
+
+// With the options, in any order, and the note: the line's whole identity.
+QString wholeIdentityOf(const QJsonObject &line)
+{
+    QList<qint64> options;
+    for (const QJsonObject &entry : json::objectElements(line.value(QStringLiteral("modifiers"))))
+        options << parseJsonInt(entry.value(QStringLiteral("modifier_option_id")));
+    std::sort(options.begin(), options.end());
+    QStringList parts{itemAndSizeOf(line)};
+    for (const qint64 option : options)
+        parts << QString::number(option);
+    parts << json::textFormOr(line.value(QStringLiteral("notes"))).trimmed();
+    return parts.join(u'|');
+}
+
+} // namespace
+
 QList<QJsonObject> PosController::withOrderLineNames(QList<QJsonObject> rows, const QJsonValue &orderItems)
 {
     // A server that gives back the lines as they were sent (no name, no
     // price) has them on the order: each row takes those of the first order
-    // line of its item and size not taken yet.
+    // line not taken yet that is the same line, options and note included
+    // (two lines of one item held at different prices must not swap them);
+    // a row that finds none takes one of its item and size.
     QList<QJsonObject> lines = json::objectElements(orderItems);
     QList<bool> taken(lines.size(), false);
-    for (QJsonObject &row : rows) {
-        const bool named = row.value(QStringLiteral("menu_item_name")).isString();
-        const bool priced = !json::isAbsent(row.value(QStringLiteral("unit_price")));
-        if (named && priced)
-            continue;
-        const qint64 itemId = parseJsonInt(row.value(QStringLiteral("menu_item_id")));
-        const std::optional<qint64> variantId = parseJsonIntOrNull(row.value(QStringLiteral("variant_id")));
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QJsonObject &line = lines.at(i);
-            if (taken.at(i) || parseJsonInt(line.value(QStringLiteral("menu_item_id"))) != itemId
-                || parseJsonIntOrNull(line.value(QStringLiteral("variant_id"))) != variantId)
+    QList<bool> done(rows.size(), false);
+    for (const auto &identity : {wholeIdentityOf, itemAndSizeOf}) {
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            QJsonObject &row = rows[r];
+            const bool named = row.value(QStringLiteral("menu_item_name")).isString();
+            const bool priced = !json::isAbsent(row.value(QStringLiteral("unit_price")));
+            if (done.at(r) || (named && priced))
                 continue;
-            taken[i] = true;
-            QJsonValue lineName = line.value(QStringLiteral("menu_item_name"));
-            if (!lineName.isString())
-                lineName = line.value(QStringLiteral("name"));
-            if (!named && lineName.isString())
-                row.insert(QStringLiteral("menu_item_name"), lineName);
-            if (!priced && !json::isAbsent(line.value(QStringLiteral("unit_price"))))
-                row.insert(QStringLiteral("unit_price"), line.value(QStringLiteral("unit_price")));
-            break;
+            const QString wanted = identity(row);
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const QJsonObject &line = lines.at(i);
+                if (taken.at(i) || identity(line) != wanted)
+                    continue;
+                taken[i] = true;
+                done[r] = true;
+                QJsonValue lineName = line.value(QStringLiteral("menu_item_name"));
+                if (!lineName.isString())
+                    lineName = line.value(QStringLiteral("name"));
+                if (!named && lineName.isString())
+                    row.insert(QStringLiteral("menu_item_name"), lineName);
+                if (!priced && !json::isAbsent(line.value(QStringLiteral("unit_price"))))
+                    row.insert(QStringLiteral("unit_price"), line.value(QStringLiteral("unit_price")));
+                break;
+            }
         }
     }
     return rows;

@@ -6,6 +6,8 @@
 #include <QUuid>
 
 #include "l10n/pos_translation_store.h"
+#include "models/bootstrap.h"
+#include "models/payment_submission.h"
 #include "providers/pos_controller_failures.h"
 #include "services/offline/connectivity_service.h"
 #include "services/offline/fulfilment_policy.h"
@@ -68,7 +70,7 @@ QJsonObject PosController::registerPaymentMap(const QString &method, std::option
 
 bool PosController::isOfflineCapableMethod(const QString &method)
 {
-    return isOfflineAllowedPaymentMethod(method) && !isQrPaymentMethod(method);
+    return isOfflineAllowedPaymentMethod(method) && !PaymentSubmission::paysByQr(method, {});
 }
 
 bool PosController::isNetworkError(const PosApiException &error)

@@ -444,7 +444,10 @@ private slots:
                 const QJsonObject next = co_await std::move(looking);
                 status = next;
             }
-            co_return PosPaymentQrClose{false, PlacedPosOrder::fromJson(status.value("order").toObject())};
+            const PosPaymentQrClose paid{false, PlacedPosOrder::fromJson(status.value("order").toObject())};
+            // As the real sheet: the paid close has queued the receipt.
+            PosPaymentQrSheetState::queuePaidPrints(request, paid.order);
+            co_return paid;
         };
         openOrders(neighbours);
 

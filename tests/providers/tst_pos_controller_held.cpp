@@ -67,6 +67,7 @@ private slots:
     void ticketFollowsTheMenuAndSaysWhatMoved();
     void priceCheckJoinsTheMenuCheckUnderWay();
     void resumedAtOtherPricesNamesItsLines();
+    void resumedLinesKeepTheirOwnHeldPrices();
     void parkedPaymentState_data();
     void parkedPaymentState();
     void discardClearsOnlyTheOpenTicket();
@@ -458,6 +459,36 @@ void TestPosControllerHeld::resumedAtOtherPricesNamesItsLines()
     QCOMPARE(c.cart().size(), 1);
     QCOMPARE(c.cart().first().unitPrice(), 7.5);
     QCOMPARE(repriced.size(), 1);
+}
+
+// Two lines of one item that differ by an option were held at their own
+// prices: each is compared with its own, whatever order the server lists them in.
+void TestPosControllerHeld::resumedLinesKeepTheirOwnHeldPrices()
+{
+    Rig rig;
+    signInWithMenu(rig);
+    PosController &c = *rig.controller;
+    const auto withOption = [](qint64 option) {
+        return QJsonArray{QJsonObject{{"modifier_option_id", option}, {"quantity", 1}}};
+    };
+    const QJsonObject order{
+        {"id", 9},
+        {"order_number", "A-9"},
+        {"items", QJsonArray{QJsonObject{{"menu_item_id", 12}, {"name", "Lassi"}, {"unit_price", 4.75},
+                                         {"modifiers", withOption(32)}},
+                             QJsonObject{{"menu_item_id", 12}, {"name", "Lassi"}, {"unit_price", 4.5},
+                                         {"modifiers", withOption(31)}}}}};
+    answerResume(rig, 9, order,
+                 QJsonArray{QJsonObject{{"menu_item_id", 12}, {"quantity", 1}, {"modifiers", withOption(31)}},
+                            QJsonObject{{"menu_item_id", 12}, {"quantity", 2}, {"modifiers", withOption(32)}}});
+    posWait(c.resumeHeldOrder(std::nullopt, 9));
+
+    // Mint was 4.50 and still is; Honey went from 4.75 to 5.00.
+    const QList<CartPriceChange> told = c.takeCartPriceChanges();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().quantity, qint64(2));
+    QCOMPARE(told.first().before, 4.75);
+    QCOMPARE(told.first().after, 5.0);
 }
 
 void TestPosControllerHeld::parkedPaymentState_data()

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "providers/pos_controller_sale_helpers.h"
+#include "screens/payment/pos_payment_qr_sheet_state.h"
 #include "screens/pos_orders_sheet/pos_orders_sheet_state.h"
 #include "utils/json_utils.h"
 #include "support/toast_recorder.h"
@@ -84,6 +85,9 @@ inline PosOrdersSheetNeighbours scripted(std::shared_ptr<Script> s)
     };
     n.paymentQr = [s](PosPaymentQrRequest request) -> QCoro::Task<std::optional<PosPaymentQrClose>> {
         s->qrAsks.append(request);
+        // As the real sheet: a paid close has queued the order's prints.
+        if (s->qrAnswer && !s->qrAnswer->held && s->qrAnswer->order)
+            PosPaymentQrSheetState::queuePaidPrints(request, s->qrAnswer->order);
         co_return s->qrAnswer;
     };
     n.orderDetail = [s](QJsonObject, qint64, AdminOrderSummary summary) -> QCoro::Task<std::optional<QJsonObject>> {
@@ -151,14 +155,15 @@ public:
 
     // Opens the sheet and waits for its first load to end.
     PosOrdersSheetState &open(const QString &tab, const QString &filter = QStringLiteral("today"),
-                              bool deliveryOnly = false, PosOrdersSheetTimings timings = {})
+                              bool deliveryOnly = false, PosOrdersSheetTimings timings = {},
+                              std::optional<PosOrdersSheetNeighbours> neighbours = std::nullopt)
     {
         PosOrdersSheetOptions options;
         options.initialTab = tab;
         options.initialFilter = filter;
         options.deliveryOnly = deliveryOnly;
-        state = std::make_unique<PosOrdersSheetState>(rig.controller.get(), &printJobs, options, scripted(script),
-                                                      timings);
+        state = std::make_unique<PosOrdersSheetState>(rig.controller.get(), &printJobs, options,
+                                                      neighbours ? *neighbours : scripted(script), timings);
         state->start();
         settle();
         return *state;

@@ -1,6 +1,10 @@
 #include <QtTest>
 
+#include <QCoroSignal>
+
 #include "orders_sheet_fixture.h"
+#include "payments/payment_session_manager.h"
+#include "screens/payment/pos_payment_qr_sheet_state.h"
 #include "screens/admin/admin_order_detail_sheet.h"
 #include "services/offline/local_held_order_store.h"
 #include "services/offline/pending_order_store.h"
@@ -61,6 +65,8 @@ private slots:
     void secondStartIsRefusedWhileOneRuns();
     void serverOrderPaidInCash();
     void serverOrderPaidByUpiOpensTheQrSheet();
+    void qrPaymentPrintsAfterTheListClosed_data();
+    void qrPaymentPrintsAfterTheListClosed();
     void localTicketCollectedOffline();
     void localTicketPaidByUpiOnlineOpensTheQrSheet();
     void heldTicketCollectedReachesTheKitchenAndPrintsItsReceipt();
@@ -409,6 +415,63 @@ void TestOrdersSheetActions::serverOrderPaidByUpiOpensTheQrSheet()
     posWait(state.collectPaymentTask(o));
     QCOMPARE(s.script->qrAsks.size(), 1);
     QCOMPARE(s.toasts.message(), QStringLiteral("Pay response missing order payload."));
+}
+
+void TestOrdersSheetActions::qrPaymentPrintsAfterTheListClosed_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("kitchenTickets");
+    QTest::newRow("ready order: receipt only") << QStringLiteral("ready") << 0;
+    QTest::newRow("held ticket: its kitchen ticket too") << QStringLiteral("held") << 1;
+}
+
+// The QR sheet marks the payment's receipt printed, so the background settle
+// leaves it alone: the receipt must not hang on the list still being shown.
+void TestOrdersSheetActions::qrPaymentPrintsAfterTheListClosed()
+{
+    QFETCH(QString, status);
+    QFETCH(int, kitchenTickets);
+    SheetRig s;
+    s.rig.goOnline();
+    const QJsonObject o = order(13, status, {{"token", 8}, {"total", 20}});
+    s.rig.server.setReply("POST", orderPath(13, "/pay"),
+                          FakeReply::json(200, updatedReply(order(13, status))));
+    const QJsonObject qr{{"gateway", "phonepe"}, {"timeout_seconds", 300}, {"amount", 20},
+                         {"qr", QJsonObject{{"upi_url", "upi://pay?pa=spice@upi&am=20.00"}}}};
+    s.rig.server.setReply("GET", "/api/v1/pos/orders/13/payment/qr", FakeReply::json(200, QJsonObject{{"data", qr}}));
+    s.rig.server.setReply("GET", "/api/v1/pos/orders/13/payment/status",
+                          FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"paid", false}}}}));
+    s.script->collectAnswer = PaymentSubmission::make("phonepe");
+
+    PaymentSessionManager sessions;
+    std::unique_ptr<PosPaymentQrSheetState> qrSheet;
+    PosOrdersSheetNeighbours neighbours = scripted(s.script);
+    neighbours.paymentQr = [&](PosPaymentQrRequest request) -> QCoro::Task<std::optional<PosPaymentQrClose>> {
+        PosPaymentQrSheetState::Services services;
+        services.sessions = &sessions;
+        services.displays = &s.rig.displays;
+        services.pollInterval = std::chrono::milliseconds(20);
+        qrSheet = std::make_unique<PosPaymentQrSheetState>(std::move(request), services);
+        qrSheet->start();
+        co_await qCoro(qrSheet.get(), &PosPaymentQrSheetState::finished);
+        co_return qrSheet->result();
+    };
+    PosOrdersSheetState &state = s.open("orders", QStringLiteral("today"), false, {}, neighbours);
+    QCoro::Task<void> collecting = state.collectPaymentTask(o);
+    QTRY_VERIFY(qrSheet && qrSheet->paymentSessionId());
+
+    state.dispose(); // the cashier locks the register while the guest scans
+    s.rig.server.setReply("GET", "/api/v1/pos/orders/13/payment/status",
+                          FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"paid", true},
+                                                                               {"order", order(13, "ready")}}}}));
+    posWait(std::move(collecting));
+    QVERIFY(sessions.sessionForOrder(13)->receiptPrinted);
+    QTRY_COMPARE(s.printJobs.receipts.size(), 1);
+    QCOMPARE(s.printJobs.receipts.first().orderId, qint64(13));
+    QVERIFY(s.printJobs.receipts.first().paid);
+    QTRY_COMPARE(s.printJobs.kots.size(), kitchenTickets);
+    if (kitchenTickets)
+        QVERIFY(s.printJobs.kots.first().cashierCheckout);
 }
 
 void TestOrdersSheetActions::localTicketCollectedOffline()

@@ -19,6 +19,7 @@
 #include "screens/payment/money_input.h"
 #include "screens/payment/split_bill_sheet_state.h"
 #include "screens/shift/pos_shift_forms.h"
+#include "services/offline/fulfilment_policy.h"
 #include "services/printing/usb_printer_config.h"
 #include "widgets/pos_toast_host.h"
 #include "support/loopback_printer.h"
@@ -84,6 +85,8 @@ private slots:
     void cartSplitCreatesTheOrderOnce();
     void cartSplitFailureFallsBackToFull();
 
+    void oneRuleSaysWhichPaymentIsByQr_data();
+    void oneRuleSaysWhichPaymentIsByQr();
     void splitChipsAndQr_data();
     void splitChipsAndQr();
     void splitWithoutRemainingNeverCountsAsPaid_data();
@@ -376,6 +379,47 @@ void TestPaymentSheets::cartSplitFailureFallsBackToFull()
     offline.setMode("split");
     QCOMPARE(offline.modeName(), QStringLiteral("full"));
     QCOMPARE(*calls, 3);
+}
+
+void TestPaymentSheets::oneRuleSaysWhichPaymentIsByQr_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("byQr");
+    QTest::addColumn<bool>("upiApp");
+    QTest::newRow("upi") << "upi" << true << false;
+    QTest::newRow("a UPI app") << "phonepe" << true << true;
+    QTest::newRow("a UPI app the branch does not list, any case") << " PayTM " << true << true;
+    QTest::newRow("the branch's card by QR") << "stripe" << true << false;
+    QTest::newRow("the same in capitals") << "STRIPE" << true << false;
+    QTest::newRow("a gateway paid on a terminal") << "razorpay" << false << false;
+    QTest::newRow("card") << "card" << false << false;
+    QTest::newRow("cash") << "cash" << false << false;
+    QTest::newRow("pay later") << "pay_later" << false << false;
+}
+
+// Every road asks the same rule whether the guest pays by scanning; what a
+// screen shows for a UPI app stays its own.
+void TestPaymentSheets::oneRuleSaysWhichPaymentIsByQr()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, byQr);
+    QFETCH(bool, upiApp);
+    const QList<PaymentGatewayOption> gateways{PaymentGatewayOption{"phonepe", "PhonePe", "dynamic_qr"},
+                                               PaymentGatewayOption{"stripe", "Card by QR", "dynamic_qr"},
+                                               PaymentGatewayOption{"razorpay", "Razorpay", "terminal"}};
+    QCOMPARE(PaymentSubmission::paysByQr(method, gateways), byQr);
+    QCOMPARE(PaymentSubmission::isUpiApp(method), upiApp);
+    // A split part by QR waits for the guest instead of being recorded as taken.
+    SplitBillSheetState split(QJsonObject{{"id", 31}, {"amount_due", 10.0}, {"total", 10.0}}, "USD", gateways, nullptr);
+    QCOMPARE(split.isQrMethodId(method), byQr);
+    QVERIFY(!(byQr && PosController::isOfflineCapableMethod(method)));
+    QCOMPARE(isQrPaymentMethod(method), upiApp);
+    PosOrderPaymentInfo terminal;
+    terminal.type = QStringLiteral("terminal");
+    terminal.gateway = method;
+    PlacedPosOrder placed;
+    placed.payment = terminal;
+    QCOMPARE(placed.isQrPayment(), upiApp);
 }
 
 void TestPaymentSheets::splitChipsAndQr_data()

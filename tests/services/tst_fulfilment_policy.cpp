@@ -83,7 +83,7 @@ private slots:
             method(qPrintable(QStringLiteral("offline '%1'").arg(QLatin1String(id))), "offline", id, false);
         method("qr phonepe", "qr", "phonepe", true);
         method("qr paytm", "qr", "paytm", true);
-        method("qr PhonePe upper case", "qr", "PhonePe", false);
+        method("qr PhonePe upper case", "qr", "PhonePe", true);
         method("qr upi", "qr", "upi", false);
     }
 

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "l10n/pos_translation_store.h"
+#include "models/payment_submission.h"
 #include "screens/admin/admin_kit.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
@@ -335,7 +336,7 @@ bool admin_orders::canCheckPayment(const QJsonObject &order)
         return false;
     if (payment != u"pending" && payment != u"partial" && payment != u"timed_out")
         return false;
-    const auto gateway = [](const QString &method) { return method == u"phonepe" || method == u"paytm"; };
+    const auto gateway = [](const QString &method) { return PaymentSubmission::isUpiApp(method); };
     if (gateway(textOf(order, "payment_method").toLower()))
         return true;
     for (const QJsonObject &attempt : json::objectElements(order.value(QStringLiteral("payment_attempts")))) {

@@ -9,11 +9,6 @@
 
 namespace {
 
-bool isUpiGateway(const QString &slug)
-{
-    return slug == u"phonepe" || slug == u"paytm";
-}
-
 QString amountText(double amount)
 {
     return std::floor(amount) == amount ? QString::number(qint64(amount)) : QString::number(amount, 'f', 2);
@@ -38,7 +33,7 @@ QList<CashRegisterSheetState::Method> CashRegisterSheetState::offeredMethods() c
     if (m_config.offline)
         return out;
     for (const PaymentGatewayOption &gateway : m_config.gateways)
-        out << Method{gateway.slug, isUpiGateway(gateway.slug) ? QStringLiteral("UPI QR") : gateway.label, l->payUpiQr(),
+        out << Method{gateway.slug, PaymentSubmission::isUpiApp(gateway.slug) ? QStringLiteral("UPI QR") : gateway.label, l->payUpiQr(),
                       QStringLiteral("qr_code")};
     if (m_config.payLaterAllowed)
         out << Method{QStringLiteral("pay_later"), l->payLater(), l->payLaterSubtitle(), QStringLiteral("schedule")};
@@ -214,7 +209,7 @@ QString CashRegisterSheetState::detailTitle() const
     const QString id = shownMethodId();
     if (id == u"pay_later")
         return l->payPlaceWithout();
-    if (isUpiGateway(id))
+    if (PaymentSubmission::isUpiApp(id))
         return l->payShowQr();
     for (const Method &m : offeredMethods())
         if (m.id == id)
@@ -228,7 +223,7 @@ QString CashRegisterSheetState::detailHelp() const
     const QString id = shownMethodId();
     if (id == u"pay_later")
         return l->payLaterHelp();
-    if (isUpiGateway(id))
+    if (PaymentSubmission::isUpiApp(id))
         return l->payQrHelp();
     return l->payTerminalHelp();
 }

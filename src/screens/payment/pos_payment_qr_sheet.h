@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -11,6 +12,7 @@
 #include "models/payment_submission.h"
 #include "models/placed_order.h"
 #include "models/session.h"
+#include "services/printing/print_job_coordinator.h"
 
 struct PosPaymentQrRequest
 {
@@ -22,6 +24,11 @@ struct PosPaymentQrRequest
     int fallbackTimeoutSeconds = 300;
     // The branch's gateways: a gateway that is not a UPI app is named by its label.
     QList<PaymentGatewayOption> gateways;
+    // Where the paid receipt goes the moment the sheet marks the payment's
+    // receipt printed: after that the background settle no longer prints it.
+    QPointer<PrintJobCoordinator> printJobs;
+    // The checkout's kitchen ticket is still owed (a register sale, a held ticket).
+    bool kitchenTicket = true;
 };
 
 // Collects a UPI payment for an order on the server: shows its QR, counts the

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/pos_translation_store.h"
 #include "payments/payment_session_manager.h"
+#include "screens/payment/paid_order_prints.h"
 #include "services/customer_display/customer_display_broker.h"
 #include "services/pos_api.h"
 #include "services/printing/pos_receipt_printer.h"
@@ -125,7 +126,7 @@ QString PosPaymentQrSheetState::gateway() const
 QString PosPaymentQrSheetState::gatewayName() const
 {
     const QString g = gateway();
-    if (g == u"phonepe" || g == u"paytm")
+    if (PaymentSubmission::isUpiApp(g))
         return QStringLiteral("UPI QR");
     if (!upiGateway()) {
         for (const PaymentGatewayOption &option : m_request.gateways) {
@@ -140,7 +141,7 @@ bool PosPaymentQrSheetState::upiGateway() const
 {
     // A branch outside India pays on its gateway's page, in its own currency.
     const QString g = gateway();
-    return g.isEmpty() || g == u"upi" || g == u"phonepe" || g == u"paytm"
+    return g.isEmpty() || g == u"upi" || PaymentSubmission::isUpiApp(g)
            || normalizeCurrencyCode(m_request.currency) == u"INR";
 }
 
@@ -373,12 +374,22 @@ void PosPaymentQrSheetState::onPollTick()
             self->m_ending = true;
             PaymentSessionManager *sessions = self->m_services.sessions;
             const std::optional<QString> id = self->m_paymentSessionId;
+            std::optional<PlacedPosOrder> paidOrder;
+            try {
+                paidOrder = PlacedPosOrder::fromJson(order.toObject());
+            } catch (...) {
+                paidOrder.reset();
+            }
+            const PosPaymentQrRequest request = self->m_request;
             bool marked = true;
             try {
-                if (id) {
+                if (id)
                     co_await sessions->markReceiptPrinted(*id);
+                // Marked printed, the background settle leaves the receipt to
+                // us, and the screen waiting for this sheet may be gone.
+                queuePaidPrints(request, paidOrder);
+                if (id)
                     co_await sessions->transition(*id, PaymentSessionStatus::paid);
-                }
             } catch (...) {
                 marked = false;
             }
@@ -390,12 +401,6 @@ void PosPaymentQrSheetState::onPollTick()
                 self->m_checking = false;
                 emit self->changed();
                 co_return;
-            }
-            std::optional<PlacedPosOrder> paidOrder;
-            try {
-                paidOrder = PlacedPosOrder::fromJson(order.toObject());
-            } catch (...) {
-                paidOrder.reset();
             }
             self->releaseDisplay(QStringLiteral("success"));
             self->closeWith(PosPaymentQrClose{false, paidOrder});
@@ -409,6 +414,15 @@ void PosPaymentQrSheetState::onPollTick()
         self->m_checking = false;
         emit self->changed();
     }(QPointer<PosPaymentQrSheetState>(this), m_api, m_request.session, m_request.order.id);
+}
+
+void PosPaymentQrSheetState::queuePaidPrints(const PosPaymentQrRequest &request,
+                                             const std::optional<PlacedPosOrder> &paid)
+{
+    const qint64 orderId = paid && paid->id > 0 ? paid->id : request.order.id;
+    const QString orderNumber =
+        paid && !paid->orderNumber.trimmed().isEmpty() ? paid->orderNumber : request.order.orderNumber;
+    PosPaidOrderPrints::queue(request.printJobs, orderId, orderNumber, request.kitchenTicket);
 }
 
 // --- endings --------------------------------------------------------------------

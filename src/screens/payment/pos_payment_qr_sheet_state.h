@@ -93,6 +93,8 @@ public:
     const std::optional<QString> &paymentSessionId() const { return m_paymentSessionId; }
     const std::optional<PosPaymentQrClose> &result() const { return m_result; }
 
+    // What a sheet that saw the order paid queues, before anyone hears of it.
+    static void queuePaidPrints(const PosPaymentQrRequest &request, const std::optional<PlacedPosOrder> &paid);
     static QString timerLabelFor(int seconds);
     static bool qrShowable(const std::optional<PosOrderPaymentInfo> &payment);
     static QString logoUrlFor(const QString &gateway, const QString &serverUrl);

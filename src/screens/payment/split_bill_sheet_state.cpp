@@ -147,12 +147,19 @@ QString SplitBillSheetState::methodLabel(const QString &id) const
         return l->payWallet();
     if (id == u"other")
         return l->payOther();
-    if (isQrMethodId(id))
+    if (PaymentSubmission::isUpiApp(id))
         return QStringLiteral("UPI Payment");
     for (const PaymentGatewayOption &g : m_gateways)
         if (g.slug == id)
             return g.label;
     return id;
+}
+
+bool SplitBillSheetState::isQrMethodId(const QString &id) const
+{
+    // A QR gateway other than a UPI app ("Card by QR") is paid by the guest
+    // scanning too: recorded like a card it would count money not yet taken.
+    return PaymentSubmission::paysByQr(id, m_gateways);
 }
 
 QStringList SplitBillSheetState::methodIds() const

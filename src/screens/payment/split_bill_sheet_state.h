@@ -96,7 +96,7 @@ public:
     QString selectedChip() const;
     QString method() const { return m_method; }
     bool isQrMethod() const { return isQrMethodId(m_method); }
-    static bool isQrMethodId(const QString &id) { return id == u"phonepe" || id == u"paytm"; }
+    bool isQrMethodId(const QString &id) const;
     QString methodLabel(const QString &id) const;
     QStringList methodIds() const;
     bool qrCardEnabled() const;

@@ -5,6 +5,7 @@
 #include "l10n/pos_translation_store.h"
 #include "providers/pos_controller.h"
 #include "screens/payment/cash_drawer.h"
+#include "screens/payment/paid_order_prints.h"
 #include "services/pos_api.h"
 #include "services/printing/pos_receipt_printer_io.h"
 #include "services/printing/print_job_coordinator.h"
@@ -499,7 +500,7 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
             && controller->serverUrl();
         // The cash is in the cashier's hand whether or not the list is still shown.
         if (!failure && !byQr)
-            printPaidOrder(printJobs, placed.id, placed.orderNumber, true, PosCashDrawer::opensFor(submission->method));
+            PosPaidOrderPrints::queue(printJobs, placed.id, placed.orderNumber, true, PosCashDrawer::opensFor(submission->method));
         if (!self || !self->m_shown)
             co_return;
         if (failure) {
@@ -528,12 +529,14 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     request.gateways = gateways;
     request.tipSettings = tips;
     const CollectPaymentResult result = co_await m_neighbours.collectPayment(controller, request);
+    const bool *paidInSheet = std::get_if<bool>(&result);
+    // The last part settled the order: its paid receipt, with every part,
+    // whatever became of this list.
+    if (paidInSheet && *paidInSheet)
+        PosPaidOrderPrints::queue(printJobs, id.value_or(0), orderNumberOf(order), heldTicket);
     if (!self || !self->m_shown)
         co_return;
-    if (const bool *paidInSheet = std::get_if<bool>(&result); paidInSheet && *paidInSheet) {
-        // The last part settled the order: its paid receipt, with every part,
-        // owing the drawer a cash part could not open.
-        printPaidOrder(printJobs, *id, orderNumberOf(order), heldTicket);
+    if (paidInSheet && *paidInSheet) {
         self->startDetached(self->load());
         if (controller)
             co_await controller->refreshHeldOrderCount();
@@ -579,7 +582,7 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     // Paid: the drawer for the cash in the cashier's hand, then the receipt,
     // whether or not the list is still shown.
     if (paid && !followQr && !(byQr && failure))
-        printPaidOrder(printJobs, *id, orderNumberOf(order), heldTicket, PosCashDrawer::opensFor(method));
+        PosPaidOrderPrints::queue(printJobs, *id, orderNumberOf(order), heldTicket, PosCashDrawer::opensFor(method));
     if (!self || !self->m_shown)
         co_return;
     if (failure) {
@@ -596,20 +599,6 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
         co_await controller->refreshHeldOrderCount();
 }
 
-void PosOrdersSheetState::printPaidOrder(QPointer<PrintJobCoordinator> printJobs, qint64 orderId,
-                                         const QString &orderNumber, bool heldTicket, bool cashTaken)
-{
-    // A sale queued offline prints from its local copy: only its drawer here.
-    PosCashDrawer::TakenPaymentPrints prints;
-    prints.orderId = orderId;
-    prints.orderNumber = orderNumber;
-    prints.cashTaken = cashTaken;
-    prints.kitchenTicket = heldTicket;
-    // Never throws; it ends on its own.
-    QCoro::Task<void> printing = PosCashDrawer::printTakenPayment(std::move(printJobs), std::move(prints));
-    Q_UNUSED(printing);
-}
-
 QCoro::Task<void> PosOrdersSheetState::followQrPayment(PlacedPosOrder placed, QString rowLabel, bool heldTicket)
 {
     if (!m_controller || !m_controller->session() || !m_controller->serverUrl())
@@ -624,6 +613,8 @@ QCoro::Task<void> PosOrdersSheetState::followQrPayment(PlacedPosOrder placed, QS
         m_controller->bootstrap() ? int(m_controller->bootstrap()->paymentQrTimeoutSeconds) : 300;
     if (m_controller->bootstrap())
         request.gateways = m_controller->bootstrap()->paymentGateways;
+    request.printJobs = m_printJobs;
+    request.kitchenTicket = heldTicket;
     QPointer<PosOrdersSheetState> self(this);
     QPointer<PosController> controller = m_controller;
     const std::optional<PosPaymentQrClose> closed = co_await m_neighbours.paymentQr(request);
@@ -637,9 +628,6 @@ QCoro::Task<void> PosOrdersSheetState::followQrPayment(PlacedPosOrder placed, QS
                         PosToastHost::defaultDurationMs, true);
         self->startDetached(self->load());
     } else {
-        // The sheet marked the payment's receipt printed: nobody else prints it.
-        printPaidOrder(self->m_printJobs, closed->order->id > 0 ? closed->order->id : placed.id, placed.orderNumber,
-                       heldTicket);
         showPosSnackBar(
             text("ordersPaymentReceived", "Payment received for {label}", labelParam(closed->order->orderNumber)));
         self->startDetached(self->load());

@@ -258,12 +258,6 @@ private:
     QCoro::Task<void> printTask(QJsonObject order, PrintKind kind);
     // A QR paid in its sheet prints as any payment taken here.
     QCoro::Task<void> followQrPayment(PlacedPosOrder placed, QString rowLabel, bool heldTicket);
-    // A payment taken here that settles the order prints what a checkout at
-    // the register prints: the drawer for cash taken, the kitchen ticket of a
-    // held ticket, which reaches the kitchen only now, and the paid receipt.
-    // It runs on whatever becomes of this list.
-    static void printPaidOrder(QPointer<PrintJobCoordinator> printJobs, qint64 orderId, const QString &orderNumber,
-                               bool heldTicket, bool cashTaken = false);
     void replaceRows(const QJsonObject &updated);
     static QString actionKey(const QString &action, const QJsonObject &order);
     QList<MarketplacePlatformInfo> platforms() const;

@@ -248,9 +248,9 @@ QCoro::Task<void> PosShellState::payCartDirect(QString method)
     if (m == u"upi") {
         m = QStringLiteral("phonepe");
         if (controller->bootstrap()) {
-            for (const PaymentGatewayOption &gateway : controller->bootstrap()->paymentGateways) {
-                const QString slug = gateway.slug.toLower();
-                if (gateway.isDynamicQr() || slug == u"phonepe" || slug == u"paytm") {
+            const QList<PaymentGatewayOption> &gateways = controller->bootstrap()->paymentGateways;
+            for (const PaymentGatewayOption &gateway : gateways) {
+                if (PaymentSubmission::paysByQr(gateway.slug, gateways)) {
                     m = gateway.slug;
                     break;
                 }
@@ -326,7 +326,8 @@ QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission,
         }
         const std::optional<PendingOrder> offlineSale = controller->lastOfflineSale();
         const bool cash = isCash(submission.method);
-        const bool chargedHere = !offlineSale && nothingPaidBefore;
+        // Pay later leaves the order open: nothing was charged.
+        const bool chargedHere = !offlineSale && nothingPaidBefore && !isPayLater(submission.method);
         if (cash)
             CustomerDisplayBroker::instance().showCashPaymentSuccess(
                 order.orderNumber, chargedHere ? order.total.value_or(totalBefore) : totalBefore);
@@ -372,6 +373,7 @@ QCoro::Task<void> PosShellState::runQrStep(std::optional<PosOrderPaymentInfo> pa
         controller->bootstrap() ? int(controller->bootstrap()->paymentQrTimeoutSeconds) : 300;
     if (controller->bootstrap())
         request.gateways = controller->bootstrap()->paymentGateways;
+    request.printJobs = m_neighbours.printJobs;
     QPointer<PosShellState> self(this);
     const std::optional<PosPaymentQrClose> result = co_await m_neighbours.showPaymentQr(request);
     if (!self || !self->isMounted())
@@ -396,7 +398,6 @@ QCoro::Task<void> PosShellState::runQrStep(std::optional<PosOrderPaymentInfo> pa
     if (settledLabel)
         showPosSnackBar(labelled("ordersPaymentReceived", "Payment received for {label}", paid.orderNumber));
     self->closeCart();
-    self->queueCheckoutPrints(paid.id, paid.orderNumber);
     if (controller)
         controller->showCashierPlacedNotice(paid.id, paid.orderNumber);
     self->clearResumedTicket(order.id);
@@ -491,6 +492,7 @@ QCoro::Task<void> PosShellState::reopenHeldPaymentQr(PaymentSession session)
     request.fallbackTimeoutSeconds = seconds;
     if (controller->bootstrap())
         request.gateways = controller->bootstrap()->paymentGateways;
+    request.printJobs = m_neighbours.printJobs;
     QPointer<PosShellState> self(this);
     const std::optional<PosPaymentQrClose> result = co_await m_neighbours.showPaymentQr(request);
     if (!self || !self->isMounted() || !result)
@@ -501,7 +503,6 @@ QCoro::Task<void> PosShellState::reopenHeldPaymentQr(PaymentSession session)
     } else if (result->order) {
         const PlacedPosOrder paid = *result->order;
         showPosSnackBar(labelled("ordersPaymentReceived", "Payment received for {label}", paid.orderNumber));
-        self->queueCheckoutPrints(paid.id, paid.orderNumber);
         if (controller)
             controller->showCashierPlacedNotice(paid.id, paid.orderNumber);
     } else {

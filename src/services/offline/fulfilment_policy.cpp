@@ -2,6 +2,7 @@
 
 #include <QJsonValue>
 
+#include "models/payment_submission.h"
 #include "payments/payment_session.h"
 #include "utils/json_utils.h"
 
@@ -62,5 +63,5 @@ bool isOfflineAllowedPaymentMethod(const QString &method)
 
 bool isQrPaymentMethod(const QString &method)
 {
-    return isOneOf(method, {"phonepe", "paytm"});
+    return PaymentSubmission::isUpiApp(method);
 }

@@ -11,5 +11,6 @@ bool canAutomaticallyFulfillOrder(const QJsonObject &order, const QString &defau
 
 // Methods a sale queued offline may use (exact, case-sensitive ids).
 bool isOfflineAllowedPaymentMethod(const QString &method);
-// QR gateway methods: these always need the server.
+// The UPI apps' gateway ids (PaymentSubmission::isUpiApp): these always need
+// the server. Which method is paid by QR at all is PaymentSubmission::paysByQr.
 bool isQrPaymentMethod(const QString &method);

@@ -281,14 +281,22 @@ QCoro::Task<void> QueuedPrintJobCoordinator::queueReceipt(qint64 orderId, QStrin
     job.cashier = openDrawer;
     job.paid = paid;
     job.queuedAt = m_setup.now();
+    if (billOvertaken(job))
+        co_return;
     if (paid) {
         // A bill still waiting for the printer would come out after the
-        // payment as a second copy of the paid receipt.
+        // payment as a second copy of the paid receipt: only the bill goes.
+        // One printing now is left to handleFailure.
         const QString billKey = PrintJob::keyFor(PrintJobKind::receipt, orderId, job.orderNumber);
-        const bool billWaits = std::any_of(m_queue.cbegin(), m_queue.cend(),
-                                           [&](const PrintJob &waiting) { return waiting.key() == billKey; });
-        if (!m_done.contains(billKey) && (billWaits || m_failed.contains(billKey)))
-            completeHandPrinted(PrintJobKind::receipt, job.orderNumber, orderId, false);
+        std::optional<PrintJob> bill = m_failed.contains(billKey) ? std::optional<PrintJob>(m_failed.value(billKey))
+                                                                  : std::nullopt;
+        for (const PrintJob &waiting : m_queue)
+            if (waiting.key() == billKey)
+                bill = waiting;
+        if (bill && !m_done.contains(billKey)) {
+            job.cashier = job.cashier || bill->cashier;
+            dropOvertakenBill(*bill);
+        }
     }
     co_await queue(job);
 }
@@ -500,6 +508,10 @@ QCoro::Task<void> QueuedPrintJobCoordinator::handleFailure(PrintJob job, std::ex
             stopWatchWhenNothingFailed();
         co_return;
     }
+    if (billOvertaken(job)) {
+        dropOvertakenBill(job);
+        co_return;
+    }
     job.writeFailure = isPrinterWriteFailureText(lower);
     job.skipHealthGate = false;
     if (!m_failed.contains(key))
@@ -631,6 +643,10 @@ QCoro::Task<void> QueuedPrintJobCoordinator::runRetry()
             dropFailed(key);
             continue;
         }
+        if (billOvertaken(job)) {
+            dropOvertakenBill(job);
+            continue;
+        }
         if (m_queuedKeys.contains(key))
             continue;
         dropFailed(key);
@@ -692,16 +708,47 @@ void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString o
     std::erase_if(m_queue, [&](const PrintJob &job) { return keys.contains(job.key()); });
     if (drawerOwed && m_setup.openDrawer && !m_disposed)
         openDrawerQuietly();
-    for (const QString &key : std::as_const(keys)) {
-        dropFailed(key);
-        // The key stays out of the queue for the rest of the run through the done keys.
-        m_queuedKeys.remove(key);
-        ackFailure(key);
-        rememberDone(key);
-        QCoro::Task<void> deleting = PendingPrintJobStore::markDone(key);
-        Q_UNUSED(deleting);
-        emit jobSettled(key, false);
+    for (const QString &key : std::as_const(keys))
+        settleUnprinted(key);
+    stopWatchWhenNothingFailed();
+    emit changed();
+}
+
+void QueuedPrintJobCoordinator::settleUnprinted(const QString &key)
+{
+    dropFailed(key);
+    // The key stays out of the queue for the rest of the run through the done keys.
+    m_queuedKeys.remove(key);
+    ackFailure(key);
+    rememberDone(key);
+    QCoro::Task<void> deleting = PendingPrintJobStore::markDone(key);
+    Q_UNUSED(deleting);
+    emit jobSettled(key, false);
+}
+
+bool QueuedPrintJobCoordinator::billOvertaken(const PrintJob &job) const
+{
+    if (job.kind != PrintJobKind::receipt || job.paid || !job.localUuid.isEmpty())
+        return false;
+    // The server now renders the order paid: the bill would print as a
+    // second paid receipt.
+    const QString paidKey = PrintJob::paidReceiptKeyFor(job.orderId, job.orderNumber);
+    return m_done.contains(paidKey) || m_queuedKeys.contains(paidKey) || m_failed.contains(paidKey);
+}
+
+void QueuedPrintJobCoordinator::dropOvertakenBill(const PrintJob &bill)
+{
+    const QString key = bill.key();
+    std::erase_if(m_queue, [&](const PrintJob &job) { return job.key() == key; });
+    // A drawer the bill owed is owed by the receipt that replaces it.
+    const QString paidKey = PrintJob::paidReceiptKeyFor(bill.orderId, bill.orderNumber);
+    if (bill.cashier) {
+        for (PrintJob &job : m_queue)
+            job.cashier = job.cashier || job.key() == paidKey;
+        if (m_failed.contains(paidKey))
+            m_failed[paidKey].cashier = true;
     }
+    settleUnprinted(key);
     stopWatchWhenNothingFailed();
     emit changed();
 }

@@ -122,6 +122,10 @@ private:
     void rememberDone(const QString &key);
     void dropFailed(const QString &key);
     void openDrawerQuietly();
+    // Done without printing: out of every list, remembered and unstored.
+    void settleUnprinted(const QString &key);
+    bool billOvertaken(const PrintJob &job) const;
+    void dropOvertakenBill(const PrintJob &bill);
     void stopWatchWhenNothingFailed();
     void offerFailure(const PrintJobFailure &failure);
 

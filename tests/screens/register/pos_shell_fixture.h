@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "providers/pos_controller_sale_helpers.h"
+#include "screens/payment/pos_payment_qr_sheet_state.h"
 #include "screens/register/pos_shell_state.h"
 #include "support/recording_receipt_printer.h"
 #include "support/toast_recorder.h"
@@ -63,6 +64,9 @@ inline PosShellNeighbours recordingNeighbours(std::shared_ptr<Neighbours> n, Pri
             result = n->qrAnswers.front();
             n->qrAnswers.pop_front();
         }
+        // As the real sheet: a paid close has queued the order's prints.
+        if (result && !result->held && result->order)
+            PosPaymentQrSheetState::queuePaidPrints(request, result->order);
         co_return result;
     };
     s.ensureKitchenRunning = [n](PosController *, KitchenController *) -> QCoro::Task<void> {

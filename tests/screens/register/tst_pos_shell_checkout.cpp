@@ -253,24 +253,38 @@ private slots:
 
     // The server charged another amount than the one shown (a price moved in
     // the last instant): the cashier is told, with the change worked out
-    // from what was charged.
+    // from what was charged. Pay later charges nothing, so says nothing.
+    void chargedAmountOtherThanShownGivesItsChange_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("cash") << QStringLiteral("cash")
+                              << QStringList{"The server charged $7.50, not the $6.00 shown: a price changed "
+                                             "meanwhile. Change due: $2.50."};
+        QTest::newRow("pay later") << QStringLiteral("pay_later") << QStringList();
+    }
+
     void chargedAmountOtherThanShownGivesItsChange()
     {
+        QFETCH(QString, method);
+        QFETCH(QStringList, told);
         ShellRig s;
         signInWithQuietPoll(s);
         PosShellState &shell = s.makeShell();
         threeNaan(s);
         answerOrder(s, serverOrder(8, "A-8", {{"total", 7.5}}));
-        s.n->collect = [](CollectPaymentCartRequest) -> QCoro::Task<CollectPaymentResult> {
-            co_return CollectPaymentResult(PaymentSubmission::make("cash", 10.0));
+        s.n->collect = [method](CollectPaymentCartRequest) -> QCoro::Task<CollectPaymentResult> {
+            const std::optional<double> tendered = method == u"cash" ? std::optional<double>(10.0) : std::nullopt;
+            co_return CollectPaymentResult(PaymentSubmission::make(method, tendered));
         };
 
         posWait(shell.onPay("more"));
         QCOMPARE(s.rig.requestsTo("POST", ordersPath), 1);
-        QTRY_COMPARE(s.toasts.errors(),
-                     QStringList{"The server charged $7.50, not the $6.00 shown: a price changed meanwhile. "
-                                 "Change due: $2.50."});
-        QCOMPARE(s.rig.displays.cashSuccesses.first().second, 7.5);
+        // The bill or receipt queued last: any toast of this sale is out by then.
+        QTRY_COMPARE(s.rig.printJobs.receipts.size(), 1);
+        QTRY_COMPARE(s.toasts.errors(), told);
+        if (method == u"cash")
+            QCOMPARE(s.rig.displays.cashSuccesses.first().second, 7.5);
     }
 
     // A held ticket resumed at other prices says which lines moved; one whose

@@ -243,6 +243,59 @@ private slots:
         QVERIFY(openRows().isEmpty());
     }
 
+    // Only the bill gives way to the paid receipt: a paid receipt queued or
+    // failed before stays, a bill failing after it is not retried (the server
+    // renders the order paid by then), and a drawer the bill owed opens with
+    // the paid receipt, not before anything printed.
+    void aBillGivesWayToThePaidReceiptOnly_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("paid receipt failed, bill after it, paid asked again") << "paid first";
+        QTest::newRow("bill printing when paid, then failing") << "bill in flight";
+        QTest::newRow("bill owing the drawer") << "drawer";
+    }
+
+    void aBillGivesWayToThePaidReceiptOnly()
+    {
+        QFETCH(QString, road);
+        const QByteArray path = "/api/v1/pos/orders/31/receipt";
+        const QString number = QStringLiteral("A-31");
+        const FakeReply down = FakeReply::json(503, QJsonObject{});
+        server->setReply("GET", path, FakeReply::json(200, textPrintObject("receipt", "PAID")));
+        auto jobs = coordinator(fastSetup());
+        if (road == u"paid first") {
+            server->enqueueReply("GET", path, down);
+            posWait(jobs->enqueuePaidReceipt(31, number));
+            QTRY_COMPARE(jobs->failedKeys().size(), 1);
+            posWait(jobs->enqueueReceipt(31, number));
+            QTRY_VERIFY(!jobs->isDraining());
+            posWait(jobs->enqueuePaidReceipt(31, number));
+        } else if (road == u"bill in flight") {
+            server->enqueueReply("GET", path, FakeReply::json(503, QJsonObject{}).delayed(150));
+            posWait(jobs->enqueueReceipt(31, number));
+            QVERIFY(jobs->isDraining());
+            posWait(jobs->enqueuePaidReceipt(31, number));
+        } else {
+            server->enqueueReply("GET", path, down);
+            posWait(jobs->enqueueReceiptOpeningDrawer(31, number));
+            QTRY_COMPARE(jobs->failedKeys().size(), 1);
+            posWait(jobs->enqueuePaidReceipt(31, number));
+        }
+        QTRY_VERIFY(!jobs->isDraining());
+        posWait(jobs->retryFailed());
+        QTRY_VERIFY(!jobs->isDraining());
+        QTRY_VERIFY(jobs->failedKeys().isEmpty());
+        QTest::qWait(50);
+        const QByteArray drawerKick("\x1b\x70\x00", 3);
+        QStringList got;
+        for (const QByteArray &job : printed())
+            got << (job.contains(drawerKick) && paperLines(job).isEmpty() ? QStringLiteral("DRAWER")
+                                                                         : paperLines(job).join(u' '));
+        const QStringList paper = road == u"drawer" ? QStringList{"PAID", "DRAWER"} : QStringList{"PAID"};
+        QCOMPARE(got, paper);
+        QVERIFY(openRows().isEmpty());
+    }
+
     // An offline sale's ticket and receipt that did not print: failed jobs
     // under the sale's uuid, offered to the staff, stored, restored by the
     // next run as the same offline jobs and printed from local data once,
