@@ -324,6 +324,7 @@ SpokenMenuOverlay {
         resetScreens();
         QVERIFY(!state || !state->pendingPollSeconds());
         const int checks = rig->server.requestsTo("GET", importBase + "/8").size();
+        // No check may follow: only time can pass here, past the page's 3 s poll.
         QTest::qWait(3500);
         QCOMPARE(rig->server.requestsTo("GET", importBase + "/8").size(), checks);
     }
@@ -415,9 +416,9 @@ SpokenMenuOverlay {
         QTRY_VERIFY(find("sourceTile_voice"));
         tap(find("sourceTile_voice"));
         QTRY_VERIFY(find("spokenMenuOverlay"));
-        QTest::qWait(200); // the card's entrance
+        QVERIFY(atRest()); // the card's entrance
         tap(find("sourceTile_voice"));
-        QTest::qWait(100);
+        QVERIFY(atRest()); // a second card would be coming in
         QCOMPARE(overlays->count(), 1);
 
         tap(find("sourceTile_zomato"));
