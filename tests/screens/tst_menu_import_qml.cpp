@@ -1,6 +1,8 @@
 // The menu import page's QML: every phase loads without a warning in both themes,
 // and taps reach the page's state.
 #include <QJsonArray>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QPointer>
 #include <QQmlContext>
 #include <QtTest>
@@ -61,6 +63,11 @@ class TestMenuImportQml : public QObject, public QmlScreenHarness
 private slots:
     void initTestCase()
     {
+        // The dictation test opens the microphone; the machine's sound system
+        // starts on first use and reports what it lacks from another thread,
+        // late enough under load to land in a later test. Start it here,
+        // before warnings are caught.
+        QMediaDevices::audioInputs();
         QVERIFY(startQml(this));
         registerAdminQmlTypes();
         registerInputQmlTypes(); // the dictation card is voice search's listening chip
