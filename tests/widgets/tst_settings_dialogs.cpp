@@ -540,7 +540,13 @@ private slots:
         QCOMPARE(index(minutes), 29);
 
         // Five values show: the one two rows below the middle is 31.
-        QVERIFY(atRest()); // the wheel settles on its value
+        // The wheel settles on its value: the current entry in the middle.
+        const auto settled = [minutes] {
+            auto *current = minutes->property("currentItem").value<QQuickItem *>();
+            return current
+                && qAbs(current->mapToItem(minutes, QPointF(0, current->height() / 2)).y() - minutes->height() / 2) < 0.5;
+        };
+        QTRY_VERIFY(settled());
         const qreal row = minutes->height() / 5;
         const QPointF below = minutes->mapToScene(QPointF(minutes->width() / 2, minutes->height() / 2 + 2 * row));
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, below.toPoint());
