@@ -267,6 +267,8 @@ void TestOrdersSheetQml::cardActionsReachTheState()
     tap(find("tab_held"));
     sheet->settle();
     QTRY_VERIFY(find("orderClearHeld"));
+    QVERIFY(atRest());
+    QTRY_VERIFY(standsStill(find("orderClearHeld"))); // a card that just came takes no press yet
     tap(find("orderClearHeld"));
     QTRY_COMPARE(sheet->script->confirms.size(), 1);
     QTRY_VERIFY(sheet->state->rows().isEmpty());
