@@ -53,6 +53,8 @@ public:
     Q_INVOKABLE void showNewAbove();
     // Whether a press at this scene point would reach a card that has stood still.
     bool standsStill(const QPointF &scenePoint);
+    // The cards have shown and the moment after, when their moves do not count, is over.
+    bool settled() const { return !m_fresh && m_clock.isValid() && m_clock.elapsed() >= m_settlingUntil; }
 
 signals:
     void changed();

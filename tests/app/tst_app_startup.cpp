@@ -277,7 +277,10 @@ void TestAppStartup::realPrintingRestoresChecksAndForwardsHealth()
     QVERIFY(root->printerStatus()->isStarted());
     QTRY_COMPARE(printJobs->pendingKotFailures().size(), 1);
     QTRY_COMPARE(root->printerStatus()->health().state, PrinterHealthState::ready);
-    QTest::qWait(2500); // past the queue's 2 s health watch
+    // The queue's health watch checks the printer again twice: a retry the
+    // first check started has run by the second.
+    const int checks = printer.connections();
+    QTRY_VERIFY_WITH_TIMEOUT(printer.connections() >= checks + 2, 15000);
     QCOMPARE(posWait(PendingPrintJobStore::loadOpen()).value(0).errorMessage,
              QStringLiteral("Connection refused (127.0.0.1:9)"));
     QCOMPARE(printJobs->failedKeys(), QStringList{"kot:number:a-12"});
@@ -511,7 +514,7 @@ void TestAppStartup::closeThroughTheConfirmDialog()
     const auto press = [&](const char *name) {
         QQuickItem *button = nullptr;
         QTRY_VERIFY((button = findVisibleItem(window.contentItem(), QLatin1String(name))));
-        QTest::qWait(250); // the dialog's entrance
+        QVERIFY(atRest(window.contentItem())); // the dialog's entrance
         const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
     };

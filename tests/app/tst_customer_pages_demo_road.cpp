@@ -27,7 +27,7 @@ bool mirrorShows(CartMirrorPageState &mirror, qsizetype lines)
         posWait(mirror.controller().pollNow());
         if (mirror.lines().size() == lines)
             return true;
-        QTest::qWait(100);
+        QTest::qWait(100); // between polls, until the lines come or the tries are up
     }
     return false;
 }

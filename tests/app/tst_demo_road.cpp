@@ -105,7 +105,7 @@ private slots:
         QVERIFY(counter != terminals.end());
         posWait(c.selectTerminal(*counter));
         QTRY_COMPARE(c.phase(), PosAppPhase::ready);
-        // What the register asks for by itself once it stands ready.
+        // What the register asks for by itself once it stands ready lands meanwhile.
         QTest::qWait(2500);
 
         // The lock screen's pad takes the PIN the demo prints.
@@ -130,7 +130,7 @@ private slots:
         app.root = std::make_unique<BrevanoPosApp>();
         app.root->start();
         QTRY_COMPARE(app.controller().phase(), PosAppPhase::ready);
-        QTest::qWait(1500);
+        QTest::qWait(1500); // a run of some length before the exit
         app.root.reset();
         BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
         PosDatabase::setInstance(nullptr);

@@ -120,7 +120,7 @@ private slots:
         QTRY_COMPARE(ticketsOf(printer, synced.orderNumber), 1);
         // Once each, whatever the next polls see. The status probes connect without sending.
         posWait(c.refreshNewOrderAlerts());
-        QTest::qWait(300);
+        QTest::qWait(300); // no second ticket may print: only time passes
         QCOMPARE(std::count_if(printer.jobs().begin(), printer.jobs().end(), [](const QByteArray &job) { return !job.isEmpty(); }),
                  3);
 
@@ -151,7 +151,7 @@ private slots:
         const PlacedPosOrder dropped = posWait(api.createOrder(session, sale));
         posWait(c.refreshNewOrderAlerts());
         posWait(c.refreshNewOrderAlerts());
-        QTest::qWait(300);
+        QTest::qWait(300); // no ticket may print: only time passes
         for (const PlacedPosOrder &unpaid : {qr, held, dropped})
             QCOMPARE(ticketsOf(printer, unpaid.orderNumber), 0);
 
@@ -163,7 +163,7 @@ private slots:
         QTRY_COMPARE(ticketsOf(printer, qr.orderNumber), 1);
         QTRY_COMPARE(ticketsOf(printer, held.orderNumber), 1);
         posWait(c.refreshNewOrderAlerts());
-        QTest::qWait(300);
+        QTest::qWait(300); // no second ticket may print: only time passes
         QCOMPARE(ticketsOf(printer, qr.orderNumber), 1);
         QCOMPARE(ticketsOf(printer, held.orderNumber), 1);
         QCOMPARE(ticketsOf(printer, dropped.orderNumber), 0);

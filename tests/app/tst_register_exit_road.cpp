@@ -77,14 +77,15 @@ class TestRegisterExitRoad : public QObject
         BrevanoPosApp::drainDatabase(std::chrono::seconds(5));
         root.reset();
         // Whatever was still queued runs now, as it would while the process ends.
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void tap(const char *name)
     {
         QQuickItem *item = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((item = findVisibleItem(view->contentItem(), QLatin1String(name))), longWait);
-        QTest::qWait(250); // an entrance animation
+        QVERIFY(atRest(view->contentItem())); // an entrance
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
     }

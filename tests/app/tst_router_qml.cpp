@@ -13,6 +13,7 @@
 
 #include "support/preference_sandbox.h"
 #include "support/qml_warning_capture.h"
+#include "support/quick_items.h"
 #include "app/brevano_pos_app.h"
 #include "app/pos_root_router.h"
 #include "app/pos_shell_look.h"
@@ -265,7 +266,7 @@ void TestRouterQml::eachPhaseShowsItsScreen()
     }
     // Black behind the start-up screen only.
     QCOMPARE(shell->property("color").value<QColor>() == QColor(Qt::black), phase == PosAppPhase::loading);
-    QTest::qWait(20);
+    QVERIFY(nextFrame(window)); // a warning of the first frame
     verifyNoWarnings();
 }
 
@@ -296,7 +297,7 @@ void TestRouterQml::errorCardShowsMessageAndActs()
 
     QSignalSpy retries(router, &PosRootRouter::retryRequested);
     QSignalSpy changes(router, &PosRootRouter::changeServerRequested);
-    QTest::qWait(300); // the card's entrance
+    QVERIFY(atRest(window->contentItem())); // the card's entrance
     QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(inCard("retryButton")));
     QTRY_COMPARE(retries.count(), 1);
     QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(inCard("changeServerButton")));
@@ -371,7 +372,7 @@ void TestRouterQml::lockedBlocksPointerKeysShortcutsAndScanner()
     sendEverything();
     QTest::keyClick(window, Qt::Key_Tab); // focus may not wander back into the shell
     sendEverything();
-    QTest::qWait(50);
+    QVERIFY(nextFrame(window)); // the events are delivered as they are sent; what they queued has run
     QCOMPARE(probe->property("taps").toInt(), 1);
     QCOMPARE(probe->property("keys").toInt(), keysPerRound);
     QCOMPARE(probe->property("shortcuts").toInt(), 2);
@@ -434,7 +435,8 @@ void TestRouterQml::themeChangeFadesOverTheWindow()
     QVERIFY(fade);
     QVERIFY(!fade->isVisible());
     PosTheme::setBrightness(PosBrightness::light);
-    QTest::qWait(50);
+    QTRY_VERIFY(!fade->isVisible());
+    QVERIFY(nextFrame(window));
     const QColor lightCanvas = window->grabWindow().pixelColor(1275, 790);
 
     // The light window, laid over the dark one, fades out over 200 ms.

@@ -253,7 +253,7 @@ void TstLocaleController::bootstrapSyncFollowsSignature()
     current = bootstrapWith({language("kn")});
     QTRY_COMPARE(changed.count(), 2);
     QCOMPARE(controller.supportedLocales(), QStringList{QStringLiteral("en")});
-    QTest::qWait(20);
+    QTest::qWait(20); // no further change may come: only time passes
     QCOMPARE(changed.count(), 2);
 }
 

@@ -423,7 +423,7 @@ private slots:
         const PaymentSession later = createShown(m, 10, 1);
         m.stop();
         clockNow = later.expiresAt.addSecs(5);
-        QTest::qWait(40);
+        QTest::qWait(40); // no tick may run: only time passes
         QCOMPARE(statusOf(m, later.paymentSessionId), S::waitingPayment);
     }
 
@@ -457,7 +457,7 @@ private slots:
         QCoro::Task<bool> poll = m.reconcileAuthoritative(a, QStringLiteral("paid"));
         QCoro::Task<bool> late = m.transition(a, S::cancelled);
         QVERIFY(posWait(m.transition(b, S::displayingQr))); // not held up
-        QTest::qWait(20);
+        QTest::qWait(20); // the held-up session must not move: only time passes
         QCOMPARE(statusOf(m, a), S::waitingForDisplay);
 
         held.reset();
@@ -555,7 +555,7 @@ private slots:
             QTRY_VERIFY(!m.isMonitored(s.paymentSessionId));
             QCOMPARE(statusOf(m, s.paymentSessionId), expected);
             const int asked = server.requestsTo("GET", route).size();
-            QTest::qWait(60);
+            QTest::qWait(60); // nothing more may be asked: only time passes
             QCOMPARE(server.requestsTo("GET", route).size(), asked);
         }
         QCOMPARE(m.sessions().at(0).successHandled, expected == S::paid);
@@ -578,7 +578,7 @@ private slots:
         m.start(PaymentSessionManager::serverStatusFetcher(&api, [session] { return session; }),
                 PaymentSessionScope::of(session.serverUrl, 11));
         m.startMonitor(createShown(m, 5).paymentSessionId);
-        QTest::qWait(300);
+        QTest::qWait(300); // a poll rate is counted over a while
         QVERIFY2(server.requestCount() >= 2 && server.requestCount() <= 5,
                  qPrintable(QString::number(server.requestCount())));
     }
@@ -683,7 +683,7 @@ private slots:
         QTest::qWait(30); // the request is asked and waiting
 
         m.start(fixedWord(std::nullopt), elsewhere);
-        QTest::qWait(150);
+        QTest::qWait(150); // the answer for the old scope must change nothing: only time passes
         QCOMPARE(statusOf(m, s.paymentSessionId), S::waitingPayment);
     }
 

@@ -421,7 +421,7 @@ private slots:
         QCOMPARE(server->patches().first().jsonBody(), (QJsonObject{{"status", "delivered"}}));
         QCOMPARE(ticketIds(kitchen->board().ready), (QList<qint64>{2}));
         posWait(kitchen->refresh()); // the server still lists it: its clock starts again, no second delivery
-        QTest::qWait(50);
+        QTest::qWait(50); // no second delivery may be sent: only time passes
         QCOMPARE(server->patches().size(), 1);
 
         // A new run picks ticket 2's clock up from the preferences.

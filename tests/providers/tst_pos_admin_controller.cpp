@@ -445,7 +445,7 @@ void TestPosAdminController::timeSlotChangeWaitsForTheBootstrapRefresh()
     QCOMPARE(rig.server.requestsTo("POST", p("/menu-time-slots")).first().body,
              QByteArray(R"({"name":"Dinner","start_time":"18:00"})"));
     QSignalSpy refreshed(rig.controller.get(), &PosController::changed);
-    QTest::qWait(50);
+    QTest::qWait(50); // nothing may change: only time passes
     QCOMPARE(refreshed.count(), 0); // nothing of that refresh was still to come
 
     // A modifier change reloads the menu but leaves the bootstrap alone.

@@ -296,7 +296,7 @@ private slots:
         // Once live, later returns of the server ask nothing again.
         offline.goOffline();
         offline.goOnline();
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing more may be asked: only time passes
         QCOMPARE(offline.requestsTo("GET", mePath), profileReads + 1);
     }
 

@@ -769,9 +769,9 @@ private slots:
         QTRY_VERIFY(r.rig.requestsTo("GET", floorOrdersPath) >= 2);
 
         r.rig.goOffline();
-        QTest::qWait(30);
+        QTest::qWait(30); // a poll already on the wire lands meanwhile
         const int newOrders = int(r.newOrderRequests().size());
-        QTest::qWait(120);
+        QTest::qWait(120); // nothing may be polled offline: only time passes
         QCOMPARE(int(r.newOrderRequests().size()), newOrders);
 
         r.rig.goOnline();

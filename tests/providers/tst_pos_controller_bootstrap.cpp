@@ -583,7 +583,7 @@ private slots:
         QCOMPARE(controller.bootstrap()->posBlocked, blocked);
         QVERIFY(controller.isRevisionPolling());
         QCOMPARE(controller.revisionPollInterval(), std::chrono::milliseconds(120000));
-        QTest::qWait(500);
+        QTest::qWait(500); // nothing may be polled before the interval: only time passes
         QCOMPARE(rig.requestsTo("GET", syncPath), 0);
     }
 

@@ -580,7 +580,7 @@ void TestPosControllerCart::onlyAddingClicks()
     ctl.addToCart(lineOf(ctl, 101));
     QTRY_COMPARE(player->played, 4);
     ctl.removeFromCart(ctl.cart().at(0));
-    QTest::qWait(50);
+    QTest::qWait(50); // no sound may play: only time passes
     QCOMPARE(player->played, 4);
 }
 
@@ -791,7 +791,7 @@ void TestPosControllerCart::burstGivesOneMirrorPerQuietPeriod()
     QCOMPARE(mirrorRequests(rig), 0);
 
     QTRY_COMPARE(mirrorRequests(rig, "POST"), 1);
-    QTest::qWait(int(debounce.count()) * 4);
+    QTest::qWait(int(debounce.count()) * 4); // nothing more may be sent: only time passes
     QCOMPARE(mirrorRequests(rig), 1);
     QCOMPARE(rig.displays.carts.size(), 4); // and once more with the server push
     const RecordedRequest post = rig.server.requestsTo("POST", mirrorPath).first();
@@ -803,7 +803,7 @@ void TestPosControllerCart::burstGivesOneMirrorPerQuietPeriod()
     ctl.clearCart();
     QCOMPARE(rig.displays.idleHomeCount, 1);
     QTRY_COMPARE(mirrorRequests(rig, "DELETE"), 1);
-    QTest::qWait(int(debounce.count()) * 4);
+    QTest::qWait(int(debounce.count()) * 4); // nothing more may be sent: only time passes
     QCOMPARE(mirrorRequests(rig), 2);
     QCOMPARE(rig.server.requestsTo("DELETE", mirrorPath).first().header("X-Terminal-Token"), QByteArray("tok-1"));
 }
@@ -822,7 +822,7 @@ void TestPosControllerCart::nothingLeavesWhileLocked()
     QCOMPARE(ctl.phase(), PosAppPhase::locked);
     ctl.addToCart(lineOf(ctl, 202));
     ctl.clearCart();
-    QTest::qWait(int(debounce.count()) * 4);
+    QTest::qWait(int(debounce.count()) * 4); // nothing may be sent: only time passes
     QCOMPARE(rig.displays.carts.size(), 1);
     QCOMPARE(rig.displays.idleHomeCount, 0);
     QCOMPARE(mirrorRequests(rig), 0);
@@ -855,13 +855,13 @@ void TestPosControllerCart::syncTerminalToken()
     if (!token.isEmpty())
         terminal.syncToken = token;
     posWait(ctl.selectTerminal(terminal));
-    QTest::qWait(int(debounce.count()) * 4);
+    QTest::qWait(int(debounce.count()) * 4); // the terminal's own mirror traffic ends meanwhile
     forgetDisplayTraffic(rig);
 
     ctl.addToCart(lineOf(ctl, 201));
     QCOMPARE(rig.displays.carts.size(), 1);
     if (sentToken.isEmpty()) {
-        QTest::qWait(int(debounce.count()) * 4);
+        QTest::qWait(int(debounce.count()) * 4); // nothing may be sent: only time passes
         QCOMPARE(mirrorRequests(rig), 0);
         return;
     }
@@ -884,7 +884,7 @@ void TestPosControllerCart::mirrorRequestsStayInOrder()
     ctl.clearCart();
     QCOMPARE(rig.displays.idleHomeCount, 1);
     // The DELETE is due long before the POST is answered, and waits for it.
-    QTest::qWait(int(debounce.count()) * 5);
+    QTest::qWait(int(debounce.count()) * 5); // the DELETE must wait: only time passes
     QCOMPARE(mirrorRequests(rig, "DELETE"), 0);
     QTRY_COMPARE(mirrorRequests(rig, "DELETE"), 1);
 

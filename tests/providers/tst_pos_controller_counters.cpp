@@ -312,7 +312,7 @@ private slots:
         // The same paid state seen again (a second notification) is not reacted to.
         settleAs(session, "paid");
         shownSession(7002); // notifies the observers
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing more may print: only time passes
         QCOMPARE(kotsFor(rig, 7001).size(), 1);
         QCOMPARE(receiptsFor(rig, 7001), 1);
         QVERIFY(!controller.hasPaymentSessionNotice());
@@ -329,7 +329,7 @@ private slots:
         posWait(PaymentSessionManager::instance().markReceiptPrinted(session.paymentSessionId));
 
         settleAs(session, "paid");
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may print: only time passes
         QVERIFY(kotsFor(rig, 7101).isEmpty());
         QCOMPARE(receiptsFor(rig, 7101), 0);
         QVERIFY(!controller.hasPaymentSessionNotice());

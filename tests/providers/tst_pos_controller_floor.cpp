@@ -544,7 +544,7 @@ private slots:
 
         rig.server.setReply("GET", tablesPath, broken);
         floor.orders.append(order(12, 3, "confirmed"));
-        QTest::qWait(5);
+        QTest::qWait(5); // a later clock reading for the next refresh
         posWait(controller.refreshWaiterFloor());
         QCOMPARE(ids(controller.waiterTables()), QList<qint64>{2});
         QCOMPARE(ids(controller.tablesWithoutArea()), QList<qint64>{2});
@@ -1160,7 +1160,7 @@ private slots:
         QCOMPARE(controller.floorUpdatedAt(), std::nullopt);
         QCOMPARE(storedBillRequests(), QList<qint64>{2}); // the stored set stays
         const int afterSignOut = rig.requestsTo("GET", floorPath);
-        QTest::qWait(120);
+        QTest::qWait(120); // nothing more may be polled: only time passes
         QCOMPARE(rig.requestsTo("GET", floorPath), afterSignOut);
     }
 };

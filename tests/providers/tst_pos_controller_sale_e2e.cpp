@@ -100,7 +100,7 @@ void TestPosControllerSaleE2E::saleOnlineThenOfflineThenSynchronisedOnce()
     // 4. Synchronise until the queue is empty.
     for (int run = 0; run < 20 && (c.pendingOrderCount() > 0 || rig.sync->isSyncing()); ++run) {
         posWait(c.syncPendingOrders());
-        QTest::qWait(20);
+        QTest::qWait(20); // between sync runs, until the queue is empty
     }
     QTRY_VERIFY(!rig.sync->isSyncing());
     QCOMPARE(c.pendingOrderCount(), qint64(0));

@@ -236,7 +236,7 @@ private slots:
                  QStringLiteral("dev-1"));
 
         const int polled = rig.requestsTo("GET", pairingStatusPath);
-        QTest::qWait(150);
+        QTest::qWait(150); // nothing more may be polled: only time passes
         QCOMPARE(rig.requestsTo("GET", pairingStatusPath), polled);
     }
 
@@ -261,7 +261,7 @@ private slots:
         controller.skipPairingToLogin();
         QCOMPARE(controller.phase(), PosAppPhase::login);
         const int polled = rig.requestsTo("GET", pairingStatusPath);
-        QTest::qWait(150);
+        QTest::qWait(150); // nothing more may be polled: only time passes
         QCOMPARE(rig.requestsTo("GET", pairingStatusPath), polled);
     }
 
@@ -410,7 +410,7 @@ private slots:
         posWait(controller.initialize());
         rig.goOffline();
         posWait(controller.startPairing());
-        QTest::qWait(200);
+        QTest::qWait(200); // nothing may be polled offline: only time passes
         QCOMPARE(rig.requestsTo("GET", pairingStatusPath), 0);
         rig.goOnline();
         QTRY_VERIFY(rig.requestsTo("GET", pairingStatusPath) > 0);

@@ -204,7 +204,7 @@ private slots:
         posWait(controller.initialize());
         QCOMPARE(controller.phase(), PosAppPhase::ready);
 
-        QTest::qWait(800);
+        QTest::qWait(800); // nothing more may be asked: only time passes
         QCOMPARE(rig.requestsTo("GET", mePath), 1);
         QCOMPARE(controller.staffProfile(), std::nullopt);
         QCOMPARE(controller.bootstrap()->restaurant.name, QStringLiteral("Cached name"));
@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(controller.serverUrl(), rig.server.url());
 
         const int polled = rig.requestsTo("GET", syncPath);
-        QTest::qWait(200);
+        QTest::qWait(200); // nothing more may be polled: only time passes
         QCOMPARE(rig.requestsTo("GET", syncPath), polled);
     }
 
@@ -286,9 +286,9 @@ private slots:
         QSignalSpy changes(&controller, &PosController::changed);
         controller.dispose();
         // A poll sent just before may still land; nothing is sent after.
-        QTest::qWait(100);
+        QTest::qWait(100); // a poll sent just before lands meanwhile
         const int polled = rig.requestsTo("GET", syncPath);
-        QTest::qWait(300);
+        QTest::qWait(300); // nothing more may be polled: only time passes
         QCOMPARE(rig.requestsTo("GET", syncPath), polled);
         QCOMPARE(changes.count(), 0);
         QVERIFY(controller.isDisposed());

@@ -267,7 +267,7 @@ private slots:
         int reads = -1;
         while (reads != rig->requestsTo("GET", admin + "/menu")) {
             reads = rig->requestsTo("GET", admin + "/menu");
-            QTest::qWait(200);
+            QTest::qWait(200); // reads counted over a while: the count must stand still
         }
         // Past the drag handles of the category tiles, on a tile's body.
         QPoint at = list->mapToScene(QPointF(list->width() * 0.6, 20)).toPoint();
@@ -275,7 +275,7 @@ private slots:
         for (int i = 0; i < 20; ++i) {
             at.ry() += 12;
             QTest::mouseMove(window, at);
-            QTest::qWait(10);
+            QTest::qWait(10); // the pace of a finger
         }
         QTest::mouseRelease(window, Qt::LeftButton, {}, at);
         QTRY_COMPARE(rig->requestsTo("GET", admin + "/menu"), reads + 1);
@@ -505,7 +505,7 @@ private slots:
         resetScreens();
         QVERIFY(load(thumb, QSize(200, 200)));
         QTRY_VERIFY(failed());
-        QTest::qWait(100);
+        QTest::qWait(100); // the refused picture must not be asked again: only time passes
         QCOMPARE(asked(), 1);
         resetScreens();
         posWait(controller->loadMenu()); // a menu read again may hold the picture now

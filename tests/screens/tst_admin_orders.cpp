@@ -536,7 +536,7 @@ void TestAdminOrders::chipsSummaryPartnersAndPager()
     rig.server.clear();
     state.choosePeriod("today");
     state.choosePayment("all");
-    QTest::qWait(50);
+    QTest::qWait(50); // nothing may be asked: only time passes
     QCOMPARE(listRequests(rig).size(), 0);
     state.chooseStatus("pending");
     QTRY_COMPARE(listRequests(rig).size(), 1);
@@ -616,13 +616,13 @@ void TestAdminOrders::autoRefreshSkipsAndDetailCloseReloadsOnce()
     QTRY_COMPARE(listRequests(rig).size(), 1);
     state.autoRefreshTick();
     state.autoRefreshTick();
-    QTest::qWait(50);
+    QTest::qWait(50); // nothing may be asked: only time passes
     QCOMPARE(listRequests(rig).size(), 1);
     (*closePanel)();
     QTRY_COMPARE(listRequests(rig).size(), 2);
     QVERIFY(!state.detailOpen());
     QCOMPARE(listRequests(rig).last().queryValue("page"), QStringLiteral("3"));
-    QTest::qWait(50);
+    QTest::qWait(50); // nothing more may be asked: only time passes
     QCOMPARE(listRequests(rig).size(), 2);
 
     // A visible load running: the tick skips.

@@ -150,8 +150,15 @@ private slots:
         QTRY_COMPARE(find("ordersSummary")->property("text").toString(),
                      QStringLiteral("14 orders  ·  Today  ·  Pending"));
         QTRY_VERIFY(!list->loading());
+        const int filtered = int(rig->server.requestsTo("GET", admin + "/orders").size());
         tap(find("status_all"));
+        // The pending list shows order 5 too: tap it once the whole list came
+        // and its card stood still, or the press meant for it goes nowhere.
+        QTRY_VERIFY(rig->server.requestsTo("GET", admin + "/orders").size() > filtered);
+        QTRY_VERIFY(!list->loading());
         QTRY_VERIFY(find("orderCard_5"));
+        QVERIFY(atRest());
+        QTRY_VERIFY(standsStill(find("orderCard_5")));
         tap(find("orderCard_5"));
         QTRY_COMPARE(opened, QList<qint64>{5});
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
@@ -218,7 +225,7 @@ private slots:
         QVERIFY(view->property("contentHeight").toReal() - view->height() > 300);
         const qreal scrolled = 300;
         view->setProperty("contentY", scrolled);
-        QTest::qWait(50);
+        QVERIFY(atRest()); // the cards scrolled into view are laid out
         auto firstVisible = [view]() {
             const qreal top = view->property("contentY").toReal();
             QQuickItem *content = view->property("contentItem").value<QQuickItem *>();
@@ -410,7 +417,7 @@ private slots:
         }(answer, row);
         QTRY_VERIFY(find("adminOrderDetail"));
         QTRY_VERIFY(find("printKot"));
-        QTest::qWait(350); // the panel's entrance
+        QVERIFY(atRest()); // the panel's entrance
         tap(find("printKot"));
         QTRY_COMPARE(printer.jobs().size(), 1);
         QVERIFY(printer.jobs().first().contains("KITCHEN 2x Masala dosa"));

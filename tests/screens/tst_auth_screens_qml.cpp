@@ -130,7 +130,7 @@ private slots:
         if (!input->hasActiveFocus())
             tap(input);
         QTRY_VERIFY(input->hasActiveFocus());
-        QTest::qWait(20);
+        QVERIFY(atRest());
         for (const QChar ch : QStringLiteral("http://pos.branch.test"))
             QTest::keyClick(window, ch.toLatin1());
         QCOMPARE(input->property("text").toString(), QStringLiteral("http://pos.branch.test"));
@@ -219,7 +219,7 @@ private slots:
             widths << QString::number(dialog->property("width").toReal());
             QMetaObject::invokeMethod(dialog, "save");
             QVERIFY(dialog->property("visible").toBool());
-            QTest::qWait(50); // the column lays out the error line
+            QVERIFY(atRest()); // the column lays out the error line
             QCOMPARE(dialog->property("errorText").toString(), QStringLiteral("Please enter a valid server URL."));
             QQuickItem *error = find(QStringLiteral("serverDialogError"));
             QQuickItem *field = find(QStringLiteral("serverDialogField"));

@@ -221,14 +221,14 @@ void TestCartPanel::customerSearchDebouncesAndDropsLateAnswers()
     state.setSearchText("abcd");
     QTRY_COMPARE(rig->server.requestsTo("GET", searchPath).size(), 3);
     QTRY_COMPARE(state.customerResults().first().toMap().value("title").toString(), QStringLiteral("ABCD"));
-    QTest::qWait(400);
+    QTest::qWait(400); // the late answer lands meanwhile and must change nothing: only time passes
     QCOMPARE(state.customerResults().first().toMap().value("title").toString(), QStringLiteral("ABCD"));
 
     // A blank query sends nothing and empties the list at once.
     state.setSearchText("   ");
     QVERIFY(state.customerResults().isEmpty());
     QVERIFY(!state.dropdownVisible());
-    QTest::qWait(60);
+    QTest::qWait(60); // nothing may be asked: only time passes
     QCOMPARE(rig->server.requestsTo("GET", searchPath).size(), 3);
 
     // A failing search empties the results silently.
@@ -291,7 +291,7 @@ void TestCartPanel::customerResultsChooseAndCreate()
     state.setSearchText("Ann");
     state.createCustomerFromQuery();
     QTRY_COMPARE(rig->server.requestsTo("POST", customersPath).size(), 2);
-    QTest::qWait(50);
+    QTest::qWait(50); // the refusal arrives meanwhile and must change nothing: only time passes
     QVERIFY(state.searchOpen());
     QCOMPARE(state.searchText(), QStringLiteral("Ann"));
 }
@@ -310,7 +310,7 @@ void TestCartPanel::tablesLoadOnceForDineIn()
         QCOMPARE(state.tableRows().size(), 1);
         QCOMPARE(state.tableLabel(), QStringLiteral("Window"));
         c.addToCart(line(item(1, "Tea", 5)));
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing may be asked: only time passes
         QCOMPARE(rig->server.requestsTo("GET", tablesPath).size(), 1);
     }
     // A failing route is asked once per panel, not on every change of the cart.
@@ -321,7 +321,7 @@ void TestCartPanel::tablesLoadOnceForDineIn()
         QTRY_COMPARE(rig->server.requestsTo("GET", tablesPath).size(), 2);
         for (int i = 0; i < 5; ++i) {
             c.addToCart(line(item(1, "Tea", 5)));
-            QTest::qWait(10);
+            QTest::qWait(10); // nothing may be asked: only time passes
         }
         QVERIFY(!state.tablesLoaded());
         QCOMPARE(rig->server.requestsTo("GET", tablesPath).size(), 2);
@@ -333,7 +333,7 @@ void TestCartPanel::tablesLoadOnceForDineIn()
         state.setController(&c);
         QTRY_COMPARE(rig->server.requestsTo("GET", tablesPath).size(), 3);
     }
-    QTest::qWait(30);
+    QTest::qWait(30); // the dropped panel's unanswered request ends before the rig goes
 }
 
 void TestCartPanel::expandedLineFollowsRevealsAndRemovals()
@@ -422,13 +422,13 @@ void TestCartPanel::noteWaitsForThePauseAndDoneSendsAtOnce()
 {
     PosController &c = rig->make();
     CartLinesPaneState lines;
-    lines.setNoteDebounceMs(60);
+    lines.setNoteDebounceMs(300);
     lines.setController(&c);
     c.addToCart(line(item(1, "Tea", 5)));
     lines.noteEdited(0, "le");
-    QTest::qWait(20);
+    QTest::qWait(20); // the typing pace, well within the pause
     lines.noteEdited(0, "less");
-    QTest::qWait(30);
+    QVERIFY(lines.notePending());
     QCOMPARE(c.cart().first().notes, std::nullopt);
     QTRY_COMPARE(c.cart().first().notes, std::optional<QString>(QStringLiteral("less")));
     lines.noteEdited(0, "less sugar");
@@ -436,8 +436,9 @@ void TestCartPanel::noteWaitsForThePauseAndDoneSendsAtOnce()
     QCOMPARE(c.cart().first().notes, std::optional<QString>(QStringLiteral("less sugar!")));
     QVERIFY(!lines.notePending());
     lines.noteEdited(0, "gone");
+    QVERIFY(lines.notePending());
     lines.noteClosed();
-    QTest::qWait(90);
+    QVERIFY(!lines.notePending()); // nothing left to send later
     QCOMPARE(c.cart().first().notes, std::optional<QString>(QStringLiteral("less sugar!")));
 }
 
@@ -711,7 +712,7 @@ void TestCartPanel::panelClickThrough()
     QSignalSpy quick(panel, SIGNAL(quickPay(QString)));
     QSignalSpy pays(panel, SIGNAL(pay()));
     QSignalSpy parks(panel, SIGNAL(park()));
-    QTest::qWait(50);
+    QVERIFY(atRest());
     tap(find("qtyPlus"));
     QCOMPARE(c.cart().first().quantity, 2);
     tap(find("pill_card"));
@@ -738,12 +739,12 @@ void TestCartPanel::handheldTotalsDialog()
     engine->rootContext()->setContextProperty("CartQuickPaySettings", &settings);
     c.addToCart(line(item(1, "Tea", 5), 2));
     QVERIFY(load("import \"qrc:/screens/cart\"\nPosCartPanel { }", QSize(390, 844)));
-    QTest::qWait(50);
+    QVERIFY(atRest());
     QVERIFY(!find("payButton"));
     QVERIFY(find("quick_card"));
     tap(find("totalsButton"));
     QTRY_VERIFY(find("totalsClose"));
-    QTest::qWait(300);
+    QVERIFY(atRest());
     tap(find("totalsClose"));
     QTRY_VERIFY(!find("totalsClose"));
     const QStringList qmlWarnings = capturedWarnings.filter(QStringLiteral("qrc:"));
@@ -782,7 +783,7 @@ void TestCartPanel::shortPanelFoldsTheTotals()
     QVERIFY(load("import \"qrc:/screens/cart\"\nItem { PosCartPanel { width: 320; height: "
                      + QByteArray::number(height) + " } }",
                  window));
-    QTest::qWait(50);
+    QVERIFY(atRest());
     QQuickItem *lines = find("cartLines");
     QVERIFY(lines);
     // The fold is decided once the layout settles, which a slow (sanitizer)
@@ -815,7 +816,7 @@ void TestCartPanel::shortPanelFoldsTheTotals()
         QVERIFY(find("totalsButton")->height() >= 36);
         tap(find("totalsButton"));
         QTRY_VERIFY(find("totalsClose"));
-        QTest::qWait(300);
+        QVERIFY(atRest());
         tap(find("totalsClose"));
         QTRY_VERIFY(!find("totalsClose"));
     }

@@ -60,6 +60,8 @@ struct FakeController
     bool restaurantSwitchFails = false;
     bool restaurantSwitchCompletesLocation = false;
     int readsAnswered = 0;
+    int readsAsked = 0;
+    int readsEnded = 0; // answered or failed
     // What a branch step leaves as the controller's error (none: it succeeded).
     std::optional<QString> branchError;
     bool afterWorkspaceChoice = false;
@@ -107,8 +109,10 @@ struct FakeController
             stillPicking = returnError.has_value();
         };
         b.readLocation = [this](QString, qint64) -> QCoro::Task<std::optional<PosLocationPreference>> {
+            ++readsAsked;
             if (readDelay.count() > 0)
                 co_await QCoro::sleepFor(readDelay);
+            ++readsEnded;
             if (readFails)
                 throw PosStateError(QStringLiteral("preferences unreadable"));
             ++readsAnswered;
@@ -119,9 +123,10 @@ struct FakeController
     }
 };
 
-void settle()
+// Every stored location asked for was read (or failed to be) and the screen took it in.
+bool settle(const FakeController &fake)
 {
-    QTest::qWait(30);
+    return QTest::qWaitFor([&] { return fake.readsEnded == fake.readsAsked; });
 }
 
 } // namespace
@@ -159,7 +164,7 @@ private slots:
         fake.profile = profile;
         ContextPickerState state;
         state.start(fake.backend());
-        settle();
+        QVERIFY(settle(fake));
         QCOMPARE(state.selectedRestaurantIdValue(), restaurantId);
         QCOMPARE(state.selectedBranchIdValue(), branchId);
         QCOMPARE(state.canContinue(), branchId >= 0);
@@ -204,7 +209,7 @@ private slots:
         fake.readFails = readFails;
         ContextPickerState state;
         state.start(fake.backend());
-        settle();
+        QVERIFY(settle(fake));
         QCOMPARE(state.selectedRestaurantIdValue(), restaurantId);
         QCOMPARE(state.selectedBranchIdValue(), branchId);
         QVERIFY(fake.toasts.isEmpty());
@@ -218,7 +223,7 @@ private slots:
         ContextPickerState state;
         state.start(fake.backend());
         state.chooseBranch(10);
-        QTest::qWait(80);
+        QVERIFY(settle(fake));
         QCOMPARE(state.selectedRestaurantIdValue(), qint64(1));
         QCOMPARE(state.selectedBranchIdValue(), qint64(10));
     }
@@ -233,7 +238,6 @@ private slots:
         delete state;
         // The answer lands after the screen is gone and must not touch it.
         QTRY_COMPARE(fake.readsAnswered, 1);
-        QTest::qWait(10);
     }
 
     void continueCallsWhatTheSelectionNeeds()
@@ -362,7 +366,7 @@ private slots:
         state->chooseRestaurant(2);
         state->continueToNext();
         delete state;
-        QTest::qWait(40);
+        QTest::qWait(40); // the switches end meanwhile and must ask nothing more: only time passes
         QCOMPARE(fake.restaurantCalls, QList<qint64>{2});
         QVERIFY(fake.branchCalls.isEmpty());
     }

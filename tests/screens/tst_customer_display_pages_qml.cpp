@@ -162,7 +162,7 @@ private slots:
         QVERIFY(page);
         QTRY_VERIFY(find(QStringLiteral("readyColumn")));
         QQuickItem *column = find(QStringLiteral("readyColumn"));
-        QTest::qWait(50);
+        QVERIFY(atRest());
         const QRectF inView = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
         QStringList shown;
         QList<QQuickItem *> queue{column};
@@ -441,7 +441,7 @@ private slots:
         QSignalSpy closing(&state, &CartMirrorPageState::closeRequested);
         state.requestExit();
         QTRY_COMPARE(asked, 1);
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may close: only time passes
         QCOMPARE(closing.count(), 0); // cancelled: the page stays and polls on
         answer = true;
         state.requestExit();
@@ -526,7 +526,7 @@ private slots:
         QVERIFY(state.statusIsError());
         QCOMPARE(state.statusMessage(), QStringLiteral("Customer display sound is off, so Welcome.MP3 was not played. "
                                                        "Turn the sound on to listen."));
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing may reach the display: only time passes
         QVERIFY(display.texts().isEmpty());
         posWait(CustomerVoiceService::instance().setEnabled(true));
 

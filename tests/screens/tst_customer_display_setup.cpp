@@ -239,7 +239,7 @@ void TestCustomerDisplaySetup::noBindingLoopInAnyState()
     const auto resizeThrough = [&] {
         for (const QSize step : {size, QSize(420, 800), QSize(1400, 900), size}) {
             page->setSize(step);
-            QTest::qWait(20);
+            QVERIFY(atRest());
         }
     };
     resizeThrough();

@@ -83,7 +83,7 @@ private slots:
 
         Register reg;
         reg.start(true, 100s);
-        QTest::qWait(60);
+        QTest::qWait(60); // time on the idle clock
         QObject target;
         QVERIFY(!reg.scope->eventFilter(&target, event.get())); // never consumed
         QCOMPARE(reg.scope->remainingTime() > 100000 - 40, counted);
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(!reg.scope->timerActive());
         reg.tapAt(2000000);
         QVERIFY(!reg.scope->timerActive());
-        QTest::qWait(100);
+        QTest::qWait(100); // nothing may lock: only time passes
         QCOMPARE(reg.rig.controller->phase(), PosAppPhase::ready);
     }
 
@@ -122,7 +122,7 @@ private slots:
         QVERIFY(reg.scope->timerActive());
         reg.idleLock->setEnabled(false);
         QVERIFY(!reg.scope->timerActive());
-        QTest::qWait(120);
+        QTest::qWait(120); // nothing may lock: only time passes
         QCOMPARE(reg.rig.controller->phase(), PosAppPhase::ready);
     }
 
@@ -131,10 +131,10 @@ private slots:
     {
         Register reg;
         reg.start(true, 100s);
-        QTest::qWait(60);
+        QTest::qWait(60); // time on the idle clock
         reg.tapAt(10000);
         QVERIFY(reg.scope->remainingTime() > 100000 - 40);
-        QTest::qWait(60);
+        QTest::qWait(60); // time on the idle clock
         reg.tapAt(10300);
         QVERIFY(reg.scope->remainingTime() < 100000 - 40);
         reg.tapAt(10450);

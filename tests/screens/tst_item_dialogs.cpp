@@ -414,7 +414,7 @@ void TestItemDialogs::pickerStartsFromTheCacheAndRefreshes()
     QCOMPARE(cached.tablesWithoutAreaList().size(), 1);
     cached.refresh();
     QTRY_COMPARE(rig->server.requestsTo("GET", tablesPath).size(), 2);
-    QTest::qWait(30);
+    QTest::qWait(30); // the answer lands meanwhile and must keep the list: only time passes
     QCOMPARE(cached.tablesWithoutAreaList().size(), 1);
 
     // A closed sheet ignores its late answer.
@@ -422,7 +422,7 @@ void TestItemDialogs::pickerStartsFromTheCacheAndRefreshes()
     auto gone = std::make_unique<TablePickerSheetState>(&c);
     gone->refresh();
     gone.reset();
-    QTest::qWait(200);
+    QTest::qWait(200); // the late answer must find nothing to change: only time passes
 
     // The opener turns a takeaway ticket into dine-in; a pick writes the table.
     c.setOrderType(QStringLiteral("takeaway"));
@@ -543,7 +543,7 @@ void TestItemDialogs::modifierKeyboardInsetLiftsTheSheet()
     sheet->setProperty("keyboardInset", 0);
     window->resize(1024, 1600);
     sheet->setSize(QSizeF(1024, 1600));
-    QTest::qWait(200);
+    QVERIFY(atRest());
     tap(find("modifierPlus"));
     QCOMPARE(modifier.quantity(), 2);
     tap(find("card_1"));

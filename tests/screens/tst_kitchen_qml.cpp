@@ -148,8 +148,9 @@ private:
     void tapSettled(QQuickItem *item)
     {
         QVERIFY(item);
-        // A card acts once it has stood still half a second (a re-sort moved it).
-        QTest::qWait(650);
+        // A card acts once it has stood still a moment (a re-sort moved it).
+        QVERIFY(atRest());
+        QTRY_VERIFY(standsStill(item));
         tap(item);
     }
 
@@ -368,6 +369,7 @@ private slots:
         rig->server.clear();
         tapSettled(serve);
         QTRY_COMPARE(kitchenWrites().size(), 1);
+        // No second write may follow: only time can pass here.
         QTest::qWait(300);
         QCOMPARE(kitchenWrites().size(), 1);
         QCOMPARE(kitchenWrites().last().path, QByteArray("/api/v1/kitchen/items/501/status"));
@@ -465,7 +467,8 @@ private slots:
         QTRY_VERIFY((entry = find(QStringLiteral("menuEntry_register"))));
         tapSettled(entry);
         QTRY_COMPARE(rig->controller->workMode(), PosWorkMode::register_);
-        QTest::qWait(100);
+        QTRY_VERIFY(!find(QStringLiteral("menuEntry_register")));
+        QVERIFY(nextFrame() && nextFrame()); // a warning of the press's end
         router->attach(nullptr, nullptr);
         posWait(rig->controller->selectWorkMode(PosWorkMode::kitchen));
     }
@@ -498,14 +501,14 @@ private slots:
         QQuickItem *handle = find(QStringLiteral("filterHandle_all"));
         QQuickItem *row = find(QStringLiteral("filterRow_all"));
         QVERIFY(handle && row);
-        QTest::qWait(400);
+        QVERIFY(atRest()); // the dialog's entrance
         // Dragging the row's text does nothing.
         const QPoint text = row->mapToScene(QPointF(120, row->height() / 2)).toPoint();
         QTest::mousePress(window, Qt::LeftButton, {}, text);
         for (int dy = 10; dy <= 130; dy += 10)
             QTest::mouseMove(window, text + QPoint(0, dy), 10);
         QTest::mouseRelease(window, Qt::LeftButton, {}, text + QPoint(0, 130));
-        QTest::qWait(100);
+        QVERIFY(atRest()); // a drop would have moved the rows
         QCOMPARE(filterOrder->orderedKeys(), KitchenKotFilterOrder::defaultOrder());
         // Below the third row by the handle: online, pos, all, ...
         const QPoint grip = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
@@ -580,7 +583,7 @@ private slots:
         if (banner)
             QTRY_VERIFY(find(QStringLiteral("optionalUpdateBanner")) && find(QStringLiteral("optionalUpdateBanner"))->height() > 0);
         QTRY_VERIFY(find(QStringLiteral("laneColumn_confirmed")));
-        QTest::qWait(100);
+        QVERIFY(atRest());
         int lanes = 0;
         for (const QString &key : QStringList{"new", "confirmed", "preparing", "ready"}) {
             QQuickItem *list = findIn(find(QStringLiteral("laneColumn_") + key), QStringLiteral("laneList"));

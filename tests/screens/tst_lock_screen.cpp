@@ -78,7 +78,7 @@ private slots:
         state.setUnlock(fake.fn());
         type(state, digits);
         QVERIFY(state.handleKey(Qt::Key_Return, QStringLiteral("\r")));
-        QTest::qWait(80);
+        QTRY_VERIFY(!state.busy());
         QCOMPARE(fake.pins.size(), attempts);
         if (attempts)
             QCOMPARE(fake.pins.first(), digits);
@@ -112,10 +112,10 @@ private slots:
         state.append(QStringLiteral("7"));
         QCOMPARE(clicks.size(), 6);
         QCOMPARE(state.digits(), QStringLiteral("123456"));
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may be sent before the pause: only time passes
         QCOMPARE(fake.pins.size(), 0);
         QTRY_COMPARE(fake.pins, QStringList{QStringLiteral("123456")});
-        QTest::qWait(150);
+        QTest::qWait(150); // no second attempt may follow: only time passes
         QCOMPARE(fake.pins.size(), 1);
     }
 
@@ -127,7 +127,7 @@ private slots:
         state.setUnlock(fake.fn());
         type(state, QStringLiteral("123456"));
         QVERIFY(state.handleKey(Qt::Key_Backspace, QString()));
-        QTest::qWait(150);
+        QTest::qWait(150); // past the auto-unlock delay nothing may be sent: only time passes
         QCOMPARE(fake.pins.size(), 0);
         QCOMPARE(state.digits(), QStringLiteral("12345"));
     }
@@ -145,7 +145,8 @@ private slots:
         QVERIFY(state.handleKey(Qt::Key_A, QString()));
         QVERIFY(state.handleKey(Qt::Key_Backspace, QString()));
         state.unlock();
-        QTest::qWait(200);
+        QTRY_VERIFY(!state.busy());
+        QTest::qWait(200); // past the auto-unlock delay, no second attempt may start: only time passes
         QCOMPARE(fake.pins.size(), 1);
         QVERIFY(!state.busy());
     }
@@ -194,7 +195,7 @@ private slots:
         type(*state, QStringLiteral("1234"));
         state->unlock();
         delete state;
-        QTest::qWait(80);
+        QTest::qWait(80); // the attempt ends meanwhile and must tell no one: only time passes
         QCOMPARE(fake.pins.size(), 1);
         QVERIFY(toasts.toasts.isEmpty());
     }

@@ -69,7 +69,7 @@ private slots:
         QVERIFY2(screen, qPrintable(capturedWarnings.join('\n')));
         QCOMPARE(screen->property("wide").toBool(), wide);
         QVERIFY(find(QStringLiteral("pinPad")));
-        QTest::qWait(80);
+        QVERIFY(nextFrame() && nextFrame()); // a warning of the first frames
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
@@ -197,7 +197,7 @@ private slots:
         QVERIFY(find(QStringLiteral("badgeGlow"), badge));
         const auto bottomOf = [](QQuickItem *item) { return item->mapToScene(QPointF(0, item->height())).y(); };
         // The last group slides in 200 ms after the first, over 420 ms.
-        QTest::qWait(800);
+        QVERIFY(atRest());
         for (const char *name : {"signOutButton", "poweredBy"}) {
             QQuickItem *item = find(QString::fromLatin1(name));
             QVERIFY2(item, name);
@@ -212,7 +212,7 @@ private slots:
         QQuickItem *screen = load(QSize(390, 844));
         QVERIFY(screen);
         LockScreenState *lock = state(screen);
-        QTest::qWait(400);
+        QVERIFY(atRest());
         tap(find(QStringLiteral("padKey7")));
         tap(find(QStringLiteral("padKey0")));
         QCOMPARE(lock->digits(), QStringLiteral("70"));

@@ -1,6 +1,8 @@
 // The menu import page's QML: every phase loads without a warning in both themes,
 // and taps reach the page's state.
 #include <QJsonArray>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QPointer>
 #include <QQmlContext>
 #include <QtTest>
@@ -61,6 +63,11 @@ class TestMenuImportQml : public QObject, public QmlScreenHarness
 private slots:
     void initTestCase()
     {
+        // The dictation test opens the microphone; the machine's sound system
+        // starts on first use and reports what it lacks from another thread,
+        // late enough under load to land in a later test. Start it here,
+        // before warnings are caught.
+        QMediaDevices::audioInputs();
         QVERIFY(startQml(this));
         registerAdminQmlTypes();
         registerInputQmlTypes(); // the dictation card is voice search's listening chip
@@ -324,6 +331,7 @@ SpokenMenuOverlay {
         resetScreens();
         QVERIFY(!state || !state->pendingPollSeconds());
         const int checks = rig->server.requestsTo("GET", importBase + "/8").size();
+        // No check may follow: only time can pass here, past the page's 3 s poll.
         QTest::qWait(3500);
         QCOMPARE(rig->server.requestsTo("GET", importBase + "/8").size(), checks);
     }
@@ -415,9 +423,9 @@ SpokenMenuOverlay {
         QTRY_VERIFY(find("sourceTile_voice"));
         tap(find("sourceTile_voice"));
         QTRY_VERIFY(find("spokenMenuOverlay"));
-        QTest::qWait(200); // the card's entrance
+        QVERIFY(atRest()); // the card's entrance
         tap(find("sourceTile_voice"));
-        QTest::qWait(100);
+        QVERIFY(atRest()); // a second card would be coming in
         QCOMPARE(overlays->count(), 1);
 
         tap(find("sourceTile_zomato"));

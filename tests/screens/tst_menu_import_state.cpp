@@ -395,8 +395,7 @@ void TestMenuImportState::confirmPublishesAndRefreshesTheBootstrapOnce()
     QCOMPARE(rig.server.requestsTo("POST", ip("/9/confirm"))[0].jsonBody(), QJsonObject{});
     QCOMPARE(page.state->resultTiles()[0].toMap().value("value").toString(), QStringLiteral("4"));
     QVERIFY(!page.state->pendingPollSeconds());
-    QTest::qWait(20);
-    QCOMPARE(rig.requestsTo("GET", bootstrapPath), bootstrapsBefore + 1);
+    QTRY_COMPARE(rig.requestsTo("GET", bootstrapPath), bootstrapsBefore + 1);
 }
 
 void TestMenuImportState::cancelAndRowPicture()

@@ -78,8 +78,9 @@ private slots:
         ModePickerState state;
         state.start(fake.backend());
         QVERIFY(fake.selections.isEmpty()); // nothing before the first frame
-        QTest::qWait(20);
-        QCOMPARE(fake.selections.size(), expectedSelections);
+        if (expectedSelections == 0)
+            QTest::qWait(20); // nothing may be chosen: only time passes
+        QTRY_COMPARE(fake.selections.size(), expectedSelections);
         if (expectedSelections == 1)
             QCOMPARE(fake.selections.first(), PosWorkMode::register_);
         QCOMPARE(fake.refreshCalls, pending ? 1 : 0);
@@ -91,8 +92,7 @@ private slots:
         fake.canKitchen = true;
         ModePickerState state;
         state.start(fake.backend());
-        QTest::qWait(20);
-        QCOMPARE(fake.selections, QList<PosWorkMode>{PosWorkMode::kitchen});
+        QTRY_COMPARE(fake.selections, QList<PosWorkMode>{PosWorkMode::kitchen});
         QVERIFY(state.autoSelected());
         QCoro::waitFor(state.maybeAutoSelect());
         QCOMPARE(fake.selections.size(), 1);
@@ -110,12 +110,12 @@ private slots:
 
         fake.pending = false;
         const int before = fake.refreshCalls;
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing more may be asked: only time passes
         QCOMPARE(fake.refreshCalls, before);
 
         fake.pending = true;
         delete state;
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing more may be asked: only time passes
         QCOMPARE(fake.refreshCalls, before);
     }
 

@@ -180,7 +180,7 @@ private slots:
         r.poll({newOrder(101, "web"), newOrder(102, "web")});
         QVERIFY(!state.shown());
         QVERIFY(!state.autoCloseRunning());
-        QTest::qWait(50);
+        QTest::qWait(50); // no alert may be raised while locked: only time passes
         QCOMPARE(r.ctl->waiterAlerts().size(), 0);
 
         r.rig.server.setReply("POST", verifyPinPath, FakeReply::json(200, QJsonObject{{"valid", true}}));
@@ -253,8 +253,8 @@ private slots:
         }
         QQuickItem *root = load(qml, QSize(1280, 800));
         QVERIFY(root);
-        QTest::qWait(350);
-        QVERIFY(find("newOrderAlertBanner"));
+        QTRY_VERIFY(find("newOrderAlertBanner"));
+        QVERIFY(atRest());
         QCOMPARE(find("newOrderAlertMoreText")->property("text").toString(), QStringLiteral("+1 more"));
         QCOMPARE(r.ctl->registerBannerAlert()->type, WaiterAlertType::marketplaceOrder);
         QVERIFY(find("newOrderAlertPriority"));
@@ -332,10 +332,10 @@ private slots:
         overlays->showSidePanel(QUrl(QStringLiteral("qrc:/widgets/PosConfirmDialog.qml")),
                                 QVariantMap{{"message", "Orders"}}, 520);
         QTRY_COMPARE(overlays->count(), 1);
-        QTest::qWait(350);
+        QVERIFY(atRest()); // the panel's entrance
         r.poll({newOrder(101, "web"), newOrder(102, "web")});
         QTRY_VERIFY(find("newOrderAlertDismiss"));
-        QTest::qWait(350);
+        QVERIFY(atRest()); // the banner's entrance
         const QString first = r.ctl->registerBannerAlert()->id;
         // One tap, one banner: the next one stays, then goes with its own tap.
         for (int tapNumber = 0; tapNumber < 2; ++tapNumber) {
@@ -345,13 +345,13 @@ private slots:
                               dismiss->mapToScene(QPointF(dismiss->width() / 2, dismiss->height() / 2)).toPoint());
             if (tapNumber == 0) {
                 QTRY_VERIFY(r.ctl->registerBannerAlert() && r.ctl->registerBannerAlert()->id != first);
-                QTest::qWait(300);
+                QVERIFY(atRest()); // one tap took one banner; the next stays
                 QVERIFY(r.ctl->registerBannerAlert());
             }
         }
         QTRY_VERIFY(!r.ctl->registerBannerAlert());
         QTRY_VERIFY(!find("newOrderAlertBanner"));
-        QTest::qWait(300);
+        QVERIFY(atRest()); // the panel under it must not be closing
         QCOMPARE(overlays->count(), 1);
         QVERIFY(!overlays->data(overlays->index(0), PosOverlayPresenter::ClosingRole).toBool());
         overlays->dismiss(overlays->data(overlays->index(0), PosOverlayPresenter::SurfaceIdRole).toInt());

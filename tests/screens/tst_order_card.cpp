@@ -492,7 +492,7 @@ private slots:
         QSignalSpy status(card, SIGNAL(statusRequested(QString)));
         QSignalSpy cancel(card, SIGNAL(cancelRequested()));
         QSignalSpy kot(card, SIGNAL(printKotRequested()));
-        QTest::qWait(50);
+        QVERIFY(atRest());
         tap(find("orderPrimary"));
         QCOMPARE(collect.size(), 1);
         tap(find("orderAdvanceBelow"));

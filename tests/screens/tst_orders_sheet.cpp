@@ -147,7 +147,7 @@ void TestOrdersSheet::silentReloadSkipsWhileLoadingOrInBackground()
     s.enqueue(FakeReply::json(200, page({order(1)})).delayed(400));
     const int before = s.recentRequests().size();
     state.refresh();
-    QTest::qWait(300);
+    QTest::qWait(300); // the ticks in between start nothing: only time passes
     QCOMPARE(s.recentRequests().size(), before + 1);
     s.settle();
 
@@ -156,10 +156,10 @@ void TestOrdersSheet::silentReloadSkipsWhileLoadingOrInBackground()
     state.onApplicationStateChanged(Qt::ApplicationHidden);
     s.settle();
     const int hidden = s.recentRequests().size();
-    QTest::qWait(250);
+    QTest::qWait(250); // nothing may be asked: only time passes
     QCOMPARE(s.recentRequests().size(), hidden);
     state.onApplicationStateChanged(Qt::ApplicationSuspended);
-    QTest::qWait(150);
+    QTest::qWait(150); // nothing may be asked: only time passes
     QCOMPARE(s.recentRequests().size(), hidden);
 
     // Back: one reload at once, then the ticks again.

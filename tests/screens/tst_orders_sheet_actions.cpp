@@ -407,7 +407,7 @@ void TestOrdersSheetActions::serverOrderPaidByUpiOpensTheQrSheet()
     QCOMPARE(s.script->qrAsks.first().serverUrl, s.rig.server.url());
     QCOMPARE(s.toasts.message(), QStringLiteral("Payment not completed for Token 8"));
     QVERIFY(s.toasts.isError());
-    QTest::qWait(100);
+    QTest::qWait(100); // nothing may print: only time passes
     QCOMPARE(printer.connections(), 0); // no cash, no drawer
 
     // A reply without the order is a failure, not a payment.

@@ -216,7 +216,7 @@ void TestOrdersSheetQml::opensOverTheRegisterAndClosesWithItsButton()
     QTRY_COMPARE(sheet->recentRequests().size(), 1);
     QCOMPARE(sheet->recentRequests().first().queryValue("filter"), QStringLiteral("unpaid"));
     QVERIFY(find("ordersHeader"));
-    QTest::qWait(350); // the panel's entrance
+    QVERIFY(atRest()); // the panel's entrance
     tap(find("ordersClose"));
     QTRY_VERIFY(closed);
     QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
@@ -267,6 +267,8 @@ void TestOrdersSheetQml::cardActionsReachTheState()
     tap(find("tab_held"));
     sheet->settle();
     QTRY_VERIFY(find("orderClearHeld"));
+    QVERIFY(atRest());
+    QTRY_VERIFY(standsStill(find("orderClearHeld"))); // a card that just came takes no press yet
     tap(find("orderClearHeld"));
     QTRY_COMPARE(sheet->script->confirms.size(), 1);
     QTRY_VERIFY(sheet->state->rows().isEmpty());
@@ -346,19 +348,20 @@ void TestOrdersSheetQml::anOrderArrivingAtTheTopWhilePressedWaits()
     sheet->answer(FakeReply::json(200, page({pending(10), pending(9), pending(8)})));
     posWait(state.load(std::nullopt, true));
     QCOMPARE(state.rows().size(), 3);
-    QTest::qWait(400); // longer than the quiet time after a release
+    // Nothing may move while the button is down: give a wrong release of the
+    // hold time to show (longer than the quiet time after a release).
+    QTest::qWait(400);
     QCOMPARE(pressed.card->mapToScene(QPointF()).y(), pressed.cardY);
     QCOMPARE(rows->get(0).value("order").toMap().value("id").toInt(), 9);
     QTest::mouseRelease(window, Qt::LeftButton, {}, pressed.at);
 
-    if (banner) {
-        QTest::qWait(100);
-        QVERIFY(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/9/status").isEmpty());
-    } else {
+    if (!banner)
         QTRY_COMPARE(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/9/status").size(), 1);
-    }
-    QVERIFY(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/10/status").isEmpty());
+    // Past the quiet time after the release, so a request the release made is on the server.
     QTRY_COMPARE(rows->get(0).value("order").toMap().value("id").toInt(), 10);
+    QVERIFY(atRest());
+    QCOMPARE(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/9/status").size(), banner ? 0 : 1);
+    QVERIFY(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/10/status").isEmpty());
     QCOMPARE(rows->count(), 3);
     engine->rootContext()->setContextProperty("bannerController", nullptr);
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
@@ -383,16 +386,19 @@ void TestOrdersSheetQml::aCardThatJustMovedTakesNoPress()
     QQuickItem *button = find("orderPrimary", top);
     const QPoint at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
     const qreal topY = top->mapToScene(QPointF()).y();
-    QTest::qWait(PosRowHold::defaultStillMs + 100);
+    QCOMPARE(rowHolds().size(), 1);
+    PosRowHold *hold = rowHolds().first();
+    QTRY_VERIFY(hold->settled()); // from here a card that moves is held back
+    QVERIFY(hold->standsStill(at));
 
     sheet->answer(FakeReply::json(200, page({pending(8), pending(7)})));
     posWait(state.load(std::nullopt, true));
     QTRY_COMPARE(next->mapToScene(QPointF()).y(), topY);
     QTest::mouseClick(window, Qt::LeftButton, {}, at);
-    QTest::qWait(150);
+    QTRY_VERIFY(hold->standsStill(at));
+    QVERIFY(atRest());
     QVERIFY(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/8/status").isEmpty());
 
-    QTest::qWait(PosRowHold::defaultStillMs);
     QTest::mouseClick(window, Qt::LeftButton, {}, at);
     QTRY_COMPARE(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/8/status").size(), 1);
     QVERIFY(sheet->rig.server.requestsTo("PATCH", "/api/v1/pos/orders/9/status").isEmpty());
@@ -418,10 +424,10 @@ void TestOrdersSheetQml::newOrdersAboveKeepTheCardsInPlace()
     posWait(state.load(std::nullopt, true));
     auto *rows = qobject_cast<PosRowModel *>(state.rowModel());
     QCOMPARE(rows->get(0).value("order").toMap().value("id").toInt(), 11);
-    QTest::qWait(100);
+    QTRY_VERIFY(find("ordersNewAbove"));
+    QVERIFY(atRest());
     QCOMPARE(first->mapToScene(QPointF()).y(), firstY);
     QQuickItem *pill = find("ordersNewAbove");
-    QVERIFY(pill);
     QQuickItem *label = nullptr;
     for (QQuickItem *item : pill->findChildren<QQuickItem *>())
         if (item->property("text").toString().contains("above"))
@@ -457,18 +463,18 @@ void TestOrdersSheetQml::lastHeldCardScrollsClearOfThePanelEdge()
     QTRY_VERIFY(find("ordersList"));
     QQuickItem *list = find("ordersList");
     QTRY_COMPARE(list->property("count").toInt(), 8);
-    QTest::qWait(350); // the panel's entrance
+    QVERIFY(atRest()); // the panel's entrance
 
     // Turn the mouse wheel over the list until it stops moving, as a person does.
     const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
-    qreal lastY = -1;
-    for (int turn = 0; turn < 60 && !qFuzzyCompare(1 + lastY, 1 + list->property("contentY").toReal()); ++turn) {
-        lastY = list->property("contentY").toReal();
+    for (int turn = 0; turn < 60 && !list->property("atYEnd").toBool(); ++turn) {
+        const qreal lastY = list->property("contentY").toReal();
         QWheelEvent notch(over, window->mapToGlobal(over), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         notch.setTimestamp(ulong(1000 + 500 * turn));
         QCoreApplication::sendEvent(window, &notch);
-        QTest::qWait(60);
+        // Each notch moves the list until it stops at its end.
+        QTRY_VERIFY(list->property("contentY").toReal() != lastY || list->property("atYEnd").toBool());
         QTRY_VERIFY(!list->property("moving").toBool());
     }
     QVERIFY2(list->property("atYEnd").toBool(), qPrintable(QStringLiteral("contentY %1 of %2, height %3").arg(

@@ -264,7 +264,7 @@ void TestPaymentQrSheet::countdownClosesAfterTheLastSecond()
                 && sessions->sessionForOrder(31)->status == PaymentSessionStatus::expired);
     sheet->takeDown();
     QVERIFY(rig->displays.cancelled.isEmpty());
-    QTest::qWait(60);
+    QTest::qWait(60); // nothing more may end: only time passes
     QCOMPARE(finished.count(), 1);
 }
 
@@ -423,7 +423,7 @@ void TestPaymentQrSheet::cancelAsksFirstAndEndsOnce()
     // The countdown ends the sheet while the question is open; the late yes changes nothing.
     QTRY_COMPARE(finished.count(), 1);
     pending(true);
-    QTest::qWait(50);
+    QTest::qWait(50); // the late yes must change nothing: only time passes
     QCOMPARE(finished.count(), 1);
     QCOMPARE(rig->displays.endings, QStringList{"expired"});
     QTRY_COMPARE(sessions->sessionForOrder(31)->status, PaymentSessionStatus::expired);
@@ -453,7 +453,7 @@ void TestPaymentQrSheet::answersAfterTheCloseAreDropped()
     sheet->takeDown();
     sheet.reset();
     QCOMPARE(rig->displays.endings, QStringList{"cancelled"});
-    QTest::qWait(300);
+    QTest::qWait(300); // a poll of the gone sheet must change nothing: only time passes
     QCOMPARE(rig->displays.endings, QStringList{"cancelled"});
     QVERIFY(sessions->sessionForOrder(31)->status != PaymentSessionStatus::paid);
 

@@ -369,7 +369,7 @@ void TestPaymentSheets::cartSplitFailureFallsBackToFull()
     auto late = std::make_unique<CollectPaymentSheetState>(config, &c);
     late->setMode("split");
     late.reset();
-    QTest::qWait(60);
+    QTest::qWait(60); // the answer lands meanwhile and must change nothing: only time passes
 
     // Offline: no split at all.
     config.splitAllowed = false;
@@ -509,7 +509,7 @@ void TestPaymentSheets::splitRecordsTwoPaymentsAndClosesPaid()
     QCOMPARE(state.remaining(), 6.0);
     QCOMPARE(state.paymentRows().size(), 1);
     QVERIFY(state.noteText().isEmpty());
-    QTest::qWait(100);
+    QTest::qWait(100); // nothing may print: only time passes
     QCOMPARE(printer.connections(), 0);
     state.selectMethod("cash");
     state.setTenderedText("7");
@@ -621,7 +621,7 @@ void TestPaymentSheets::splitLoadFailureAndLateAnswer()
     gone->recordPayment();
     QTRY_COMPARE(rig->server.requestsTo("POST", paymentsPath).size(), 1);
     gone.reset();
-    QTest::qWait(30);
+    QTest::qWait(30); // the answer lands after the sheet went and must change nothing
 }
 
 void TestPaymentSheets::sheetsLoadClean_data()
@@ -697,7 +697,7 @@ void TestPaymentSheets::cashSheetClickThrough()
     QQuickItem *sheet = load("import \"qrc:/screens/payment\"\nCashRegisterView { state: cashState }", QSize(900, 700));
     QVERIFY(sheet);
     QSignalSpy confirmed(sheet, SIGNAL(confirmed()));
-    QTest::qWait(50);
+    QVERIFY(atRest());
     tap(find("clearTender"));
     QVERIFY(!cash.canSubmitCash());
     tap(find("cashConfirm"));

@@ -118,7 +118,7 @@ private slots:
         window->resize(width, 800);
         std::unique_ptr<QQuickItem> item(load(screen, nullptr));
         QVERIFY(item);
-        QTest::qWait(30);
+        QVERIFY(nextFrame() && nextFrame()); // a warning of the first frames
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
     }
 
@@ -141,7 +141,7 @@ private slots:
             "} }";
         QQuickItem *screen = QmlScreenHarness::load(body, QSize(1280, 800));
         QVERIFY2(screen, qPrintable(capturedWarnings.join(u'\n')));
-        QTest::qWait(30);
+        QVERIFY(atRest());
         for (const char *row : {"restaurantRow1", "restaurantRow2"}) {
             QQuickItem *icon = QmlScreenHarness::find(QStringLiteral("restaurantIcon"),
                                                       QmlScreenHarness::find(QString::fromLatin1(row)));
@@ -215,12 +215,12 @@ private slots:
         rig.answerBootstrap(brandedBootstrap(rig, keys));
         posWait(controller.refreshBootstrap());
         QVERIFY(controller.bootstrap() && controller.bootstrap()->restaurant.logoUrl);
-        QTest::qWait(300); // time for a logo to arrive
+        QVERIFY(atRest()); // the logos came and took their places
         QCOMPARE(top(), first);
 
         posWait(controller.refreshWorkspacePermissions());
         QVERIFY(!controller.bootstrap());
-        QTest::qWait(50);
+        QVERIFY(atRest());
         QCOMPARE(top(), first);
         item.reset();
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
@@ -279,7 +279,7 @@ private slots:
         posWait(controller.selectBranch(9));
         QVERIFY(!controller.bootstrap());
         QCOMPARE(controller.phase(), PosAppPhase::contextPicker);
-        QTest::qWait(50);
+        QVERIFY(atRest());
         QCOMPARE(tops(), first);
         item.reset();
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
@@ -382,7 +382,7 @@ private slots:
         // The first choice after sign-in has no way back.
         QVERIFY(!find(item.get(), QStringLiteral("backButton"))->isVisible());
         QTest::keyClick(window, Qt::Key_Escape);
-        QTest::qWait(50);
+        QVERIFY(atRest()); // a way back would be leaving the screen
         QCOMPARE(controller.phase(), PosAppPhase::terminalPicker);
         tap(row);
         QTRY_COMPARE(controller.phase(), PosAppPhase::ready);

@@ -98,9 +98,9 @@ private slots:
         model.setTouched(true);
         model.setRows(rowsOf({"b"}));
         model.setTouched(false);
-        QTest::qWait(40);
+        QVERIFY(model.held()); // within the quiet time
         model.setTouched(true);
-        QTest::qWait(120);
+        QTest::qWait(120); // past the quiet time nothing may rest while touched: only time passes
         QCOMPARE(codesOf(model), (QStringList{"a~", "b"}));
         model.setTouched(false);
         QTRY_COMPARE(codesOf(model), QStringList{"b"});

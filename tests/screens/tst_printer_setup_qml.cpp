@@ -167,7 +167,7 @@ private slots:
         show(dialogMode, services);
         expectCleanLoad(screenBody, size, dark);
         QTRY_VERIFY(!state->loadingUsb());
-        QTest::qWait(50);
+        QVERIFY(atRest());
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
         QCOMPARE(find(QStringLiteral("setupTitle"))->property("text").toString(),
                  dialogMode ? QStringLiteral("Receipt printer") : QStringLiteral("Printer setup"));
@@ -240,21 +240,19 @@ private slots:
         QTRY_VERIFY(!issue->property("text").toString().isEmpty());
         QQuickItem *save = find(QStringLiteral("saveLanButton"));
         QVERIFY(save);
-        QTest::qWait(50);
+        QVERIFY(atRest());
         const QPointF place = save->mapToScene(QPointF(0, 0));
         // Where the button is while the next check runs and once it answered.
         const auto checked = [&]() {
             QList<QPointF> seen;
             check.holding = true;
             QCoro::Task<void> checking = status->refresh();
-            if (QTest::qWaitFor([&]() { return check.waiting == 1 && state->cardTone() == u"pending"; })) {
-                QTest::qWait(50);
+            if (QTest::qWaitFor([&]() { return check.waiting == 1 && state->cardTone() == u"pending"; }) && atRest())
                 seen << save->mapToScene(QPointF(0, 0));
-            }
             check.release();
             posWait(std::move(checking));
-            QTest::qWait(50);
-            seen << save->mapToScene(QPointF(0, 0));
+            if (atRest())
+                seen << save->mapToScene(QPointF(0, 0));
             return seen;
         };
         const QList<QPointF> inPlace{place, place};

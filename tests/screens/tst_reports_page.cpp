@@ -204,7 +204,7 @@ void TestReportsPage::latestLoadWins()
     QCOMPARE(page.report()->summary.value("total_revenue"), 5.0);
     // Let every older request end; none of their figures appear or are kept.
     QTRY_VERIFY_WITH_TIMEOUT(rig.server.requestCount() >= 4 + 7 + 6, 15000);
-    QTest::qWait(700);
+    QTest::qWait(700); // the older answers land meanwhile and must change nothing: only time passes
     QCOMPARE(page.report()->summary.value("total_revenue"), 5.0);
     QVERIFY(page.revenueDays().isEmpty());
     page.selectKind(PosViewReportsPageState::overview);

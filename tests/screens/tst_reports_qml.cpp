@@ -200,7 +200,7 @@ void TestReportsQml::insightsCardOutlivesNewFigures()
                           {PosDayRevenue{}, PosDayRevenue{}}, prepared->statusCounts());
     prepared->refresh();
     QTRY_VERIFY(!prepared->loading());
-    QTest::qWait(50);
+    QVERIFY(nextFrame()); // the screen drew the refreshed report
     QVERIFY(card);
     QCOMPARE(find("salesInsightsCard"), card.data());
     QVERIFY(insights->property("hasResult").toBool());
@@ -219,7 +219,7 @@ void TestReportsQml::statusLegendAndInsightsLook()
                  " { label: 'Ready', count: 3, color: '#22C55E' }, { label: 'Cancelled', count: 0, color: '#EF4444' }] }\n"
                  "  PosSalesInsightsCard { width: 200 } }",
                  QSize(200, 1200)));
-    QTest::qWait(50);
+    QVERIFY(atRest());
     QQuickItem *icon = find("reportCardIcon");
     QVERIFY(icon);
     QCOMPARE(icon->property("name").toString(), QStringLiteral("donut_large"));
@@ -269,7 +269,7 @@ void TestReportsQml::shiftDialogBarrierNeverCloses()
     };
     auto running = run();
     QTRY_VERIFY(find("closeShiftDialog"));
-    QTest::qWait(250);
+    QVERIFY(atRest()); // the dialog's entrance
     QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(3, 3));
     QTest::keyClick(window, Qt::Key_Escape);
     QCoreApplication::processEvents();
@@ -491,7 +491,7 @@ void TestReportsQml::dayEndListPrintsOneAtATime()
         QCOMPARE(tile->property("name").toString(), icon);
         QVERIFY2(!PosIconItem::svgFor(icon, Qt::black).isEmpty(), qPrintable(icon));
     }
-    QTest::qWait(350);
+    QVERIFY(atRest());
     click("print_item");
     // A second tap (on its card, the button now a spinner) and a tap on another wait.
     click("report_item");

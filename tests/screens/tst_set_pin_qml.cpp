@@ -33,9 +33,8 @@ class TestSetPinQml : public QObject, public QmlScreenHarness
     SetPinScreenState *loadPageWithNewPin()
     {
         QQuickItem *page = load("SetPinScreen {}", QSize(1280, 800));
-        if (!page)
+        if (!page || !atRest())
             return nullptr;
-        QTest::qWait(50);
         auto *state = page->property("state").value<SetPinScreenState *>();
         if (state)
             type("123456");
@@ -107,7 +106,7 @@ private slots:
         QCOMPARE(state->errorText(), SetPinScreenState::mismatchText);
         QCOMPARE(state->confirmPin(), QString());
 
-        QTest::qWait(600); // the card's entrance
+        QVERIFY(atRest()); // the card's entrance
         tap(find(QStringLiteral("newPinEntry")));
         QTest::keyClick(window, Qt::Key_Left);
         QCOMPARE(state->errorText(), QString());
@@ -122,7 +121,7 @@ private slots:
     {
         QQuickItem *page = load("SetPinScreen {}", QSize(1024, 700));
         QVERIFY(page);
-        QTest::qWait(600);
+        QVERIFY(atRest());
         QQuickItem *icon = find(QStringLiteral("passwordVisibilityIcon"));
         QVERIFY(icon);
         QCOMPARE(icon->property("name").toString(), QStringLiteral("visibility"));
@@ -147,7 +146,7 @@ private slots:
     void autoLockChoicesCarryIcons()
     {
         QVERIFY(load("AutoLockPicker {}", QSize(1280, 800)));
-        QTest::qWait(30);
+        QVERIFY(atRest());
         const QList<std::pair<const char *, const char *>> rows{{"autoLock_on", "timer"}, {"autoLock_off", "lock_open"}};
         for (const auto &[row, name] : rows) {
             QQuickItem *icon = find(QStringLiteral("autoLockIcon"), find(QString::fromLatin1(row)));

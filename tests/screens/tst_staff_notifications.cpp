@@ -217,7 +217,7 @@ private slots:
             QTest::mouseRelease(window, Qt::LeftButton, {}, (from + QPointF(dx, 0)).toPoint(), 16);
         };
         swipe(left, 320); // left to right: nothing
-        QTest::qWait(400);
+        QVERIFY(atRest()); // the card is back in its place, not on its way out
         QCOMPARE(r.ctl->waiterAlerts().size(), 3);
         swipe(right, -320); // right to left: removed
         QTRY_COMPARE(r.ctl->waiterAlerts().size(), 2);
@@ -265,7 +265,7 @@ private slots:
         StaffNotificationsPanelState::open(QStringLiteral("Register subtitle"), [&closed] { closed = true; });
         QTRY_VERIFY(find("notificationsClose"));
         QVERIFY(find("notificationsEmpty"));
-        QTest::qWait(400); // the panel slides in
+        QVERIFY(atRest()); // the panel slides in
         tap(find("notificationsClose"));
         QTRY_VERIFY(closed);
         QVERIFY(capturedQmlWarnings().isEmpty());

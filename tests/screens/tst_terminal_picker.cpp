@@ -35,6 +35,7 @@ struct FakeController
     bool openedInsideTheApp = false;
     bool returnFails = false;
     int returns = 0;
+    int returnsEnded = 0;
     QStringList toasts;
 
     TerminalPickerState::Backend backend()
@@ -57,6 +58,7 @@ struct FakeController
         b.returnFromPicker = [this]() -> QCoro::Task<void> {
             ++returns;
             co_await QCoro::sleepFor(5ms);
+            ++returnsEnded;
             if (returnFails)
                 throw PosStateError(QStringLiteral("Not signed in."));
         };
@@ -109,7 +111,7 @@ private slots:
         state->start(fake.backend());
         state->chooseTerminal(0);
         delete state;
-        QTest::qWait(30);
+        QTest::qWait(30); // the choice ends meanwhile and must tell no one: only time passes
         QCOMPARE(fake.selected, QList<qint64>{1});
         QVERIFY(fake.toasts.isEmpty());
     }
@@ -135,13 +137,13 @@ private slots:
         state.start(fake.backend());
         QVERIFY(!state.canGoBack());
         state.goBack();
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may go back: only time passes
         QCOMPARE(fake.returns, 0);
 
         fake.openedInsideTheApp = true;
         QVERIFY(state.canGoBack());
         state.goBack();
-        QTest::qWait(30);
+        QTRY_COMPARE(fake.returnsEnded, 1);
         QCOMPARE(fake.returns, 1);
         QVERIFY(fake.toasts.isEmpty());
         fake.returnFails = true;

@@ -56,7 +56,7 @@ private:
     std::unique_ptr<Rig> rig;
     void waitGone() { QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0); }
     // Lets a surface's entrance (scale and fade) end before it is tapped.
-    void settle() { QTest::qWait(300); }
+    void settle() { QVERIFY(atRest()); }
 };
 
 namespace {
@@ -134,7 +134,7 @@ void TestTicketOverlays::discountNoAmountKeepsTheDialog()
     QVERIFY(!apply->isEnabled());
     tap(apply);
     QTest::keyClick(window, Qt::Key_Return);
-    QTest::qWait(300);
+    QVERIFY(atRest()); // a closing sheet would be on its way out
     QCOMPARE(PosOverlayPresenter::instance()->count(), 1);
     QVERIFY(find("discountValueNote")->isVisible());
     QVERIFY(!c.discount().has_value());
@@ -165,7 +165,7 @@ void TestTicketOverlays::itemBelowZeroIsNotOffered()
     QVERIFY(refusal->property("text").toString().startsWith(QStringLiteral("Below zero")));
     QVERIFY(!add->property("active").toBool());
     tap(add);
-    QTest::qWait(300);
+    QVERIFY(atRest()); // a closing sheet would be on its way out
     QCOMPARE(PosOverlayPresenter::instance()->count(), 1);
     QCOMPARE(c.cartLineCount(), 0);
     tap(find("card_5101"));
@@ -281,10 +281,10 @@ void TestTicketOverlays::qrSheetHoldsThroughTheHost()
     settle();
     // Escape and taps beside the sheet do not close it.
     QTest::keyClick(window, Qt::Key_Escape);
-    QTest::qWait(100);
+    QVERIFY(atRest()); // a closing sheet would be on its way out
     QVERIFY2(!answered, "escape");
     QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::qWait(100);
+    QVERIFY(atRest());
     QVERIFY2(!answered, "tap");
     tap(find("qrHold"));
     QTRY_VERIFY(answered);

@@ -699,7 +699,7 @@ private slots:
         orders.reset();
         bill->dispose();
         QTRY_COMPARE_WITH_TIMEOUT(rig->server.requestsTo("POST", posBase + "/orders/9/request-bill").size(), qsizetype(1), 5000);
-        QTest::qWait(300);
+        QTest::qWait(300); // no toast may follow: only time passes
         QCOMPARE(toast(), QString());
         QVERIFY(c.isBillRequested(2)); // the controller's work stands
     }
@@ -735,7 +735,7 @@ private slots:
         const qsizetype before = polls();
         shell.handleApplicationState(Qt::ApplicationInactive);
         shell.handleApplicationState(Qt::ApplicationActive);
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing may be polled: only time passes
         QCOMPARE(polls(), before);
         shell.handleApplicationState(Qt::ApplicationHidden);
         shell.handleApplicationState(Qt::ApplicationActive);

@@ -239,13 +239,13 @@ private slots:
             if (!printer || !reachableByScrolling(printer))
                 return false;
             tap(printer);
-            QTest::qWait(200);
-            return overlays->count() >= 1;
+            return QTest::qWaitFor([&] { return overlays->count() >= 1; }, 200);
         };
         QTRY_VERIFY_WITH_TIMEOUT(tapPrinter(), 15000);
         while (overlays->count() > 0) {
+            const int shown = overlays->count();
             overlays->dismiss(overlays->data(overlays->index(0), PosOverlayPresenter::SurfaceIdRole).toInt());
-            QTest::qWait(20);
+            QTRY_VERIFY(overlays->count() < shown);
         }
     }
 
@@ -516,7 +516,7 @@ private slots:
         QTRY_VERIFY(c.cart().isEmpty());
         if (answer == u"previewSend") {
             QTRY_VERIFY(find(QStringLiteral("kotSentDone")));
-            QTest::qWait(300); // the dialog's entrance
+            QVERIFY(atRest()); // the dialog's entrance
             tap(find(QStringLiteral("kotSentDone")));
         }
         QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);

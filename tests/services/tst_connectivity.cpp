@@ -268,7 +268,7 @@ void TestConnectivity::initializeProbesThenRepeatsOnRealTimer()
     QTest::qWait(50); // a probe already on the wire may still land
     const int seen = server->requestCount();
     QVERIFY(!posWait(service->checkConnectivity()));
-    QTest::qWait(300);
+    QTest::qWait(300); // nothing more may be probed: only time passes
     QCOMPARE(server->requestCount(), seen);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(service->status(), atDispose);
@@ -304,7 +304,7 @@ void TestConnectivity::offlineKeepsTheThirtySecondProbe()
     posWait(fresh->initialize());
     QCOMPARE(fresh->status(), ConnectionStatus::offline);
     const int probes = server->requestCount();
-    QTest::qWait(6000);
+    QTest::qWait(6000); // no probe may follow: only time passes
     QCOMPARE(server->requestCount(), probes);
 }
 
@@ -332,7 +332,7 @@ void TestConnectivity::aRefusedRequestLeavesTheStatusToTheProbes()
     server->close();
     request(url, "/api/v1/pos/sync");
     request(url, "/api/v1/pos/sync");
-    QTest::qWait(200);
+    QTest::qWait(200); // nothing may change: only time passes
     QCOMPARE(service->status(), ConnectionStatus::online);
     QCOMPARE(server->requestsTo("GET", healthPath).size(), probes);
 

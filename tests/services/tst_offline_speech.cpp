@@ -217,11 +217,11 @@ private slots:
         heard.clock.start();
         QVERIFY(speech->isListening());
         if (stopAtMs >= 0) {
-            QTest::qWait(stopAtMs);
+            QTest::qWait(stopAtMs); // the speaker talks this long
             posWait(speech->stop());
             QVERIFY(!speech->isListening());
             const qsizetype resultsAtStop = heard.results.size();
-            QTest::qWait(400);
+            QTest::qWait(400); // nothing more may be heard: only time passes
             QCOMPARE(heard.results.size(), resultsAtStop);
         } else {
             const int limit = talkOn ? totalMs : speechEnd + pauseMs;

@@ -189,7 +189,7 @@ PendingOrder TestOrderSync::row(const QString &key)
 void TestOrderSync::waitUntilIdle()
 {
     // A configure() run starts after the counts are read; give it the chance first.
-    QTest::qWait(20);
+    QTest::qWait(20); // a configure() run starts meanwhile
     QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 10000);
 }
 
@@ -553,7 +553,7 @@ void TestOrderSync::timerSendsOnlyPendingSales()
     QCOMPARE(sync->failedCount(), 0);
     QVERIFY(!sync->latestError());
     queue("after-sign-out");
-    QTest::qWait(300);
+    QTest::qWait(300); // nothing may be sent: only time passes
     QCOMPARE(row("after-sign-out").status, PendingOrderStatus::pending);
 }
 
@@ -568,7 +568,7 @@ void TestOrderSync::destroyedMidRunStillRecordsOutcome()
 
     sync.reset();
     QTRY_COMPARE(row("in-flight").status, PendingOrderStatus::synced);
-    QTest::qWait(200);
+    QTest::qWait(200); // nothing more may be sent: only time passes
     QCOMPARE(row("next").status, PendingOrderStatus::pending);
     QCOMPARE(server->requestsTo("POST", ordersPath).size(), 1);
 }

@@ -1247,7 +1247,7 @@ void TestPosApiBackOffice::callerPathPartsAreOneSegment()
     if (path.isEmpty()) {
         QVERIFY(failure);
         QVERIFY_THROWS_EXCEPTION(PosArgumentError, std::rethrow_exception(failure));
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing may be sent: only time passes
         QCOMPARE(server.requestCount(), 0);
     } else {
         QVERIFY(!failure);

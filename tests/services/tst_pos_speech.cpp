@@ -235,7 +235,7 @@ void TestPosSpeech::hostAnswers()
         QTRY_COMPARE(rig.events, (QStringList{"host:listen", "host:stop"}));
         QCOMPARE(heard.statuses, (QList<bool>{true, false}));
     } else {
-        QTest::qWait(300);
+        QTest::qWait(300); // nothing more may happen: only time passes
         QCOMPARE(rig.events, QStringList{"host:listen"});
         QCOMPARE(heard.statuses, statuses);
     }
@@ -327,7 +327,7 @@ void TestPosSpeech::endTimerStopsWhileResultsKeepComing()
     const qsizetype resultsAtStop = heard.results.size();
     QVERIFY(resultsAtStop > 0);
 
-    QTest::qWait(100);
+    QTest::qWait(100); // nothing more may be heard: only time passes
     QCOMPARE(heard.results.size(), resultsAtStop);
     QCOMPARE(rig.events, (QStringList{"host:listen", "host:stop"}));
 }

@@ -431,7 +431,7 @@ private slots:
             installer->install(notice(url("/pkg/pos.zip"), sha(body)), [](const PosUpdateInstallProgress &) {});
         QTRY_VERIFY(QFile::exists(QDir(folder()).filePath("pos.zip.part")));
         installer.reset();
-        QTest::qWait(50);
+        QTest::qWait(50); // the dropped download leaves nothing behind
         QCOMPARE(folderFiles(), QStringList());
     }
 

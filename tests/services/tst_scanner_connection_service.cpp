@@ -196,7 +196,7 @@ private slots:
         ScannerConnectionService foreground(channels(), std::chrono::hours(1));
         foreground.onApplicationStateChanged(Qt::ApplicationInactive);
         foreground.onApplicationStateChanged(Qt::ApplicationActive);
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may be logged: only time passes
         QCOMPARE(journal->size(), afterDispose); // another window in front is not the background
         foreground.onApplicationStateChanged(Qt::ApplicationHidden);
         foreground.onApplicationStateChanged(Qt::ApplicationActive);

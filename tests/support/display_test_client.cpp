@@ -97,7 +97,7 @@ std::optional<QJsonObject> DisplayTestClient::waitFor(const QString &type)
         }
         if (closed)
             return std::nullopt;
-        QTest::qWait(5);
+        QTest::qWait(5); // polled until it came or the time is up
     }
     return std::nullopt;
 }
@@ -107,7 +107,7 @@ bool DisplayTestClient::waitClosed()
     QElapsedTimer clock;
     clock.start();
     while (!closed && clock.elapsed() < waitMs)
-        QTest::qWait(5);
+        QTest::qWait(5); // polled until it closed or the time is up
     return closed;
 }
 
@@ -172,7 +172,7 @@ RawDisplayAnswer rawDisplayRequest(quint16 port, const QByteArray &request)
     QElapsedTimer clock;
     clock.start();
     while (!done && clock.elapsed() < waitMs)
-        QTest::qWait(5);
+        QTest::qWait(5); // polled until done or the time is up
     reply += raw.readAll();
     RawDisplayAnswer answer;
     const qsizetype end = reply.indexOf("\r\n\r\n");

@@ -10,9 +10,13 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+
 #include "support/qml_warning_capture.h"
+#include "support/quick_items.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
+#include "widgets/pos_row_hold.h"
 #include "widgets/pos_shadow_item.h"
 
 // An engine with the kit installed and one shown window, for tests that load
@@ -70,7 +74,7 @@ protected:
         PosTheme::setBrightness(dark ? PosBrightness::dark : PosBrightness::light);
         QQuickItem *item = load(body, size);
         QVERIFY2(item, qPrintable(capturedWarnings.join('\n')));
-        QTest::qWait(50);
+        QVERIFY(nextFrame() && nextFrame());
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
@@ -133,21 +137,34 @@ protected:
         return nullptr;
     }
 
-    // Every entrance under the item has played out (a PosSlideFade's "eased" reached 1), so what
-    // lies in it is at rest: read positions after this, never after a fixed wait.
-    static bool entrancesDone(QQuickItem *under)
+    static bool entrancesDone(QQuickItem *under) { return ::entrancesDone(under); }
+    bool nextFrame() const { return ::nextFrame(window); }
+    // Nothing in the window (or under the item) moves any more; see quick_items.h.
+    bool atRest(QQuickItem *under = nullptr) const { return ::atRest(under ? under : window->contentItem()); }
+
+    // Every row hold shown in the window (the objects that keep a list's
+    // cards in place and let a card act only once it has stood still).
+    QList<PosRowHold *> rowHolds() const
     {
-        QList<QQuickItem *> queue{under};
+        QList<PosRowHold *> holds;
+        QList<QQuickItem *> queue{window->contentItem()};
         while (!queue.isEmpty()) {
             QQuickItem *item = queue.takeFirst();
-            if (!item)
-                continue;
-            const QVariant eased = item->property("eased");
-            if (eased.isValid() && eased.toReal() < 1.0)
-                return false;
+            holds << item->findChildren<PosRowHold *>(Qt::FindDirectChildrenOnly);
             queue << item->childItems();
         }
-        return true;
+        return holds;
+    }
+
+    // A press at the item's centre would act: no list holds back a card there
+    // that moved a moment ago. Wait for this before tapping what a list re-sorted.
+    bool standsStill(QQuickItem *item) const
+    {
+        if (!item)
+            return false;
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        const QList<PosRowHold *> holds = rowHolds();
+        return std::all_of(holds.begin(), holds.end(), [&](PosRowHold *hold) { return hold->standsStill(at); });
     }
 
     void tap(QQuickItem *item)

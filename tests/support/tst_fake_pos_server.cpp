@@ -89,7 +89,7 @@ struct RawClient
             parsed = parseResponses(received, bodiless);
             if (parsed.size() >= count)
                 break;
-            QTest::qWait(5);
+            QTest::qWait(5); // polled until the replies came or the time is up
         }
         return parsed;
     }
@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(responses[3].body, QByteArray("0123456789"));
         QCOMPARE(responses[3].header("Connection"), QByteArray("keep-alive"));
 
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may follow: only time passes
         QCOMPARE(client.socket.bytesAvailable(), 0); // nothing after the fourth reply, e.g. a HEAD body
         const auto recorded = server->requests();
         QCOMPARE(recorded.size(), 4);
@@ -417,7 +417,7 @@ private slots:
         QVERIFY(client.send("GET /api/v1/pos/sync HTTP/1.1\r\nHost: x\r\n\r\n"
                             "GET /ping HTTP/1.1\r\nHost: x\r\n\r\n"));
         QVERIFY(server->waitForRequests(1));
-        QTest::qWait(200);
+        QTest::qWait(200); // nothing may be answered: only time passes
         QCOMPARE(client.socket.bytesAvailable(), 0);
         QCOMPARE(client.socket.state(), QAbstractSocket::ConnectedState);
         QCOMPARE(server->requestCount(), 1);

@@ -320,7 +320,7 @@ private slots:
         const PosSession manager = signIn(QStringLiteral("manager@kovra-demo.test"));
         const QString token = posWait(api.issueScopedToken(manager, QStringLiteral("kitchen")));
         const PlacedPosOrder order = sendRound(manager, 101);
-        QTest::qWait(10);
+        QTest::qWait(10); // a later clock reading for the second round
         const QDateTime secondSent = QDateTime::currentDateTimeUtc();
         sendRound(manager, 101, order.id);
         const KitchenBoard board = posWait(api.fetchKitchenOrders(manager, token)).board;
@@ -413,7 +413,7 @@ private slots:
         const PlacedPosOrder held = posWait(api.parkOrder(manager, input));
         QVERIFY(posWait(api.fetchKitchenOrders(manager, token)).board.pending.isEmpty());
 
-        QTest::qWait(20);
+        QTest::qWait(20); // a later clock reading for the payment
         const QDateTime paidAt = QDateTime::currentDateTimeUtc();
         if (inParts) {
             const double total = posWait(api.fetchOrderForResume(manager, held.id)).value("order").toObject().value("total").toDouble();

@@ -520,7 +520,7 @@ private slots:
 
         posWait(api.updateTableStatus(session, 104, "cleaning"));
         QCOMPARE(tableById(posWait(api.fetchTables(session)), 104).value("status").toString(), QStringLiteral("cleaning"));
-        QTest::qWait(5);
+        QTest::qWait(5); // a later clock reading for the next change
         posWait(api.updateTableStatus(session, 104, "occupied"));
         QCOMPARE(tableById(posWait(api.fetchTables(session)), 104).value("status").toString(), QStringLiteral("occupied"));
     }

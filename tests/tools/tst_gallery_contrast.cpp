@@ -27,7 +27,8 @@ class TestGalleryContrast : public QObject, public QmlScreenHarness
                                 QSize(420, 200));
         if (!item)
             return {QStringLiteral("load failed")};
-        QTest::qWait(250);
+        if (!atRest())
+            return {QStringLiteral("never came to rest")};
         const QImage image = window->grabWindow();
         if (image.isNull())
             return {QStringLiteral("no picture")};

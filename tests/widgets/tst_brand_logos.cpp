@@ -131,7 +131,7 @@ private slots:
         // A broken address keeps the square box.
         state.setUrl(at("/logo/broken.png"));
         QTRY_COMPARE(server->requestsTo("GET", "/logo/broken.png").size(), 1);
-        QTest::qWait(30);
+        QTest::qWait(30); // the broken answer lands meanwhile and must keep the box: only time passes
         QVERIFY(!state.ratio());
 
         const int fetched = server->requestCount();
@@ -225,7 +225,8 @@ private slots:
             + at("/logo/broken.png").toLatin1() + "\" }) }";
         QVERIFY(load(broken, QSize(300, 80)));
         QTRY_COMPARE(server->requestsTo("GET", "/logo/broken.png").size(), 1);
-        QTest::qWait(50);
+        QTRY_VERIFY(find("appMark"));
+        QVERIFY(atRest());
         QVERIFY(find("appMark"));
         resetScreens();
 

@@ -147,7 +147,7 @@ private slots:
         QVERIFY(jobs->pendingKotFailures().isEmpty());
         // Acknowledged, not forgotten: both jobs still wait for the printer.
         QCOMPARE(jobs->failedKeys().size(), 2);
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may happen: only time passes
         QVERIFY(!host->showing());
     }
 
@@ -179,7 +179,7 @@ private slots:
         host = std::make_unique<KotPrintFailureHostState>();
         host->setPrinterStatus(status.get());
         host->setCoordinator(jobs.get());
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may happen: only time passes
         QVERIFY(!host->showing());
         host->setViewReady(true);
         QVERIFY(dialog());
@@ -197,7 +197,7 @@ private slots:
         startHost();
         for (const QString &number : {QStringLiteral("W-1"), QStringLiteral("W-2"), QStringLiteral("W-3")})
             failKot(number, QStringLiteral("No receipt printer selected."));
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may happen: only time passes
         QVERIFY(!host->showing());
         QVERIFY(jobs->pendingKotFailures().isEmpty());
         QCOMPARE(jobs->failedKeys().size(), 3);
@@ -275,7 +275,7 @@ private slots:
         kotFailure.clear(); // a retry would print now
         status->applyHealth(healthOf(static_cast<PrinterHealthState>(state), issues));
         QTRY_COMPARE(printedKots.size(), resumes ? 1 : 0);
-        QTest::qWait(60);
+        QTest::qWait(60); // a failure shown late must not be left open: only time passes
         QTRY_COMPARE(host->showing(), !resumes);
     }
 
@@ -310,7 +310,7 @@ private slots:
         kotFailure.clear();
         status->applyHealth(healthOf(PrinterHealthState::ready));
         QTRY_VERIFY(!jobs->isDraining());
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing may print: only time passes
         QVERIFY(printedKots.isEmpty());
         QCOMPARE(dialog()->form(), QStringLiteral("failed"));
 
@@ -368,14 +368,14 @@ private slots:
         dialog()->dismiss();
         QVERIFY(!host->showing());
         host->setCoordinator(jobs.get()); // the view rebuilt
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may happen: only time passes
         QVERIFY(!host->showing());
 
         posWait(jobs->retryFailed());
         QTRY_VERIFY(!jobs->isDraining());
         posWait(jobs->retryFailed());
         QTRY_VERIFY(!jobs->isDraining());
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing may happen: only time passes
         QVERIFY(!host->showing());
         QVERIFY(jobs->pendingKotFailures().isEmpty());
 
@@ -395,7 +395,7 @@ private slots:
             dialog()->dismiss();
         posWait(jobs->retryFailed());
         QTRY_VERIFY(!jobs->isDraining());
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing may happen: only time passes
         QVERIFY(!host->showing());
 
         // And the printer back for a moment: the next failure is shown again.

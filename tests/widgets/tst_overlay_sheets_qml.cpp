@@ -83,7 +83,7 @@ void TestOverlaySheetsQml::dragDown()
     tap(find("sheetButton"));
     QTRY_COMPARE(body->property("taps").toInt(), 1);
     tap(body);
-    QTest::qWait(50);
+    QVERIFY(atRest()); // a closing sheet would be on its way out
     QVERIFY(!answer->has_value());
 
     QPoint at = body->mapToScene(QPointF(body->width() / 2, 40)).toPoint();

@@ -89,7 +89,8 @@ class TestPrintingWidgetsQml : public QObject, public QmlScreenHarness
             QTest::keyClick(window, Qt::Key_Return);
         else
             tap(find(QStringLiteral("footerConfirm")));
-        QTest::qWait(50);
+        if (!atRest()) // a dialog that takes the code would be on its way out
+            return QStringLiteral("<the dialog never came to rest>");
         if (find(QStringLiteral("scanToPrintField")))
             tap(find(QStringLiteral("footerCancel"))); // still open: refused
         std::optional<QString> answer = posWait(std::move(opening));
@@ -191,7 +192,7 @@ private slots:
         QCOMPARE(textOf("kotFailureTitle"), QStringLiteral("KOT printing failed"));
 
         QTest::keyClick(window, Qt::Key_A);
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may change: only time passes
         QVERIFY(host->isVisible());
         QCOMPARE(typing->property("text").toString(), QString());
 
@@ -222,7 +223,7 @@ private slots:
 
         // A tap beside the card changes nothing.
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
-        QTest::qWait(20);
+        QVERIFY(atRest()); // a closing card would be on its way out
         QVERIFY(host->isVisible());
 
         QQuickItem *retry = find(QStringLiteral("kotFailureRetry"));

@@ -13,6 +13,7 @@
 #include <QQuickWindow>
 
 #include "support/qml_warning_capture.h"
+#include "support/quick_items.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
 #include "widgets/pos_overlay_presenter.h"
@@ -285,15 +286,14 @@ void TestQmlLoad::componentLoadsWithoutWarnings()
     QVERIFY2(item, qPrintable(capturedWarnings.join('\n')));
     // Draw it in both themes so that paint code and bindings run.
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    window->update();
-    QTest::qWait(50);
+    QVERIFY(atRest(window->contentItem()));
     PosTheme::setBrightness(PosBrightness::dark);
-    QTest::qWait(50);
+    QVERIFY(atRest(window->contentItem()));
     PosTheme::setBrightness(PosBrightness::light);
-    QTest::qWait(20);
+    QVERIFY(atRest(window->contentItem()));
     qDeleteAll(made);
     made.clear();
-    QTest::qWait(20);
+    QVERIFY(nextFrame(window)); // a warning of what was deleted
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 
@@ -317,7 +317,7 @@ void TestQmlLoad::confirmDialogAnswers()
     request.message = QStringLiteral("Are you sure you want to close the POS app?");
     PosStandardDialogs::instance()->confirm(request, [&](bool ok) { answer = ok; });
     QTRY_VERIFY(find(QStringLiteral("footerConfirm")));
-    QTest::qWait(200);
+    QVERIFY(atRest(window->contentItem())); // the dialog's entrance
     if (press.isEmpty())
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(5, 5));
     else
@@ -363,7 +363,7 @@ void TestQmlLoad::barrierOptions()
         QTRY_VERIFY(answer.has_value());
         QVERIFY(!answer->has_value());
     } else {
-        QTest::qWait(50);
+        QVERIFY(atRest(window->contentItem())); // a closing dialog would be on its way out
         QVERIFY(!answer.has_value());
         QCOMPARE(PosOverlayPresenter::instance()->count(), 1);
         PosOverlayPresenter::instance()->dismiss(
@@ -418,7 +418,7 @@ void TestQmlLoad::cancelOrderDialogGivesItsResult()
     PosStandardDialogs::instance()->cancelOrder(true, QStringLiteral(" $12.00 "),
                                                 [&](std::optional<PosCancelOrderResult> r) { answer = r; });
     QTRY_VERIFY(find(QStringLiteral("cancelAndRefund")));
-    QTest::qWait(200);
+    QVERIFY(atRest(window->contentItem())); // the dialog's entrance
     QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(QStringLiteral("reason_wrong_order"))));
     QQuickItem *note = find(QStringLiteral("cancelNote"));
     QVERIFY(note);
@@ -442,7 +442,7 @@ void TestQmlLoad::markPaidDialogAnswersTheSelection()
                                                    [&](std::optional<QString> code) { answer = code; });
     QTRY_VERIFY(find(QStringLiteral("method_paytm")));
     QVERIFY(!find(QStringLiteral("method_phonepe")));
-    QTest::qWait(200);
+    QVERIFY(atRest(window->contentItem())); // the dialog's entrance
     QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(QStringLiteral("method_card"))));
     QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(QStringLiteral("markPaid"))));
     QTRY_VERIFY(answer.has_value());
@@ -533,7 +533,7 @@ void TestQmlLoad::inactiveControlsIgnoreTaps()
     for (const char *name : {"busy", "tile", "press"}) {
         QQuickItem *item = find(QLatin1String(name));
         QTest::mousePress(window, Qt::LeftButton, {}, centerOf(item));
-        QTest::qWait(150);
+        QVERIFY(atRest(window->contentItem())); // a press that acts would have shrunk it by now
         if (QLatin1String(name) == QLatin1String("press"))
             QCOMPARE(item->childItems().first()->scale(), 1.0); // no action: never shrinks
         QTest::mouseRelease(window, Qt::LeftButton, {}, centerOf(item));
@@ -572,9 +572,9 @@ void TestQmlLoad::toolTipLeavesWhatItsControlOpened()
     PosStandardDialogs::instance()->confirm(request, [&](bool ok) { answer = ok; });
     QTRY_VERIFY(!shown());
     QTRY_VERIFY(find(QStringLiteral("footerCancel")));
-    QTest::qWait(700);
+    QTest::qWait(700); // past the tooltip's delay, it must not come back: only time passes
     QVERIFY(!shown());
-    QTest::qWait(200);
+    QVERIFY(atRest(window->contentItem())); // the dialog's entrance
     QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(find(QStringLiteral("footerCancel"))));
     QTRY_VERIFY(answer.has_value());
     QTRY_COMPARE(PosOverlayPresenter::instance()->count(), 0);
@@ -587,7 +587,7 @@ void TestQmlLoad::toolTipLeavesWhatItsControlOpened()
     QTest::mousePress(window, Qt::LeftButton, {}, over);
     QTRY_VERIFY(!shown());
     QTest::mouseRelease(window, Qt::LeftButton, {}, over);
-    QTest::qWait(700);
+    QTest::qWait(700); // past the tooltip's delay, it must not come back: only time passes
     QVERIFY(!shown());
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }

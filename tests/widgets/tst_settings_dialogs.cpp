@@ -319,7 +319,7 @@ private slots:
         // Not offered: completes at once and shows nothing.
         offerLanguages({language("en")}, true);
         posWait(showPosLanguagePicker(&caller, locale.get(), true));
-        QTest::qWait(30);
+        QVERIFY(atRest()); // a picker would be coming in
         QVERIFY(!find("languagePicker"));
     }
 
@@ -346,7 +346,7 @@ private slots:
         QCOMPARE(kitchen.rows().size(), 7);
         // Switched off, the rows are inert: a tap saves and plays nothing.
         kitchen.pickTone(QStringLiteral("marimba"));
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may play: only time passes
         QCOMPARE(sound().kitchenTone(), QStringLiteral("new_order"));
         QCOMPARE(out->plays, 0);
     }
@@ -418,7 +418,7 @@ private slots:
         state.reset();
         out->gate->settle();
         QTRY_COMPARE(out->finished, 1);
-        QTest::qWait(400);
+        QTest::qWait(400); // nothing else may happen after the closed dialog: only time passes
     }
 
     void switchOffMakesRowsInertInTheDialog()
@@ -431,7 +431,7 @@ private slots:
         state->metaObject()->invokeMethod(state, "setPaneEnabled", Q_ARG(bool, false));
         QTRY_VERIFY(!sound().orderAlertEnabled());
         tap(find("tone_marimba"));
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may play: only time passes
         QCOMPARE(out->plays, 0);
         QCOMPARE(sound().orderTone(), QStringLiteral("new_order"));
         // The open tab's chip is raised (its shadow shows); the other lies flat.
@@ -540,7 +540,13 @@ private slots:
         QCOMPARE(index(minutes), 29);
 
         // Five values show: the one two rows below the middle is 31.
-        QTest::qWait(1200); // the wheel settles on its value
+        // The wheel settles on its value: the current entry in the middle.
+        const auto settled = [minutes] {
+            auto *current = minutes->property("currentItem").value<QQuickItem *>();
+            return current
+                && qAbs(current->mapToItem(minutes, QPointF(0, current->height() / 2)).y() - minutes->height() / 2) < 0.5;
+        };
+        QTRY_VERIFY(settled());
         const qreal row = minutes->height() / 5;
         const QPointF below = minutes->mapToScene(QPointF(minutes->width() / 2, minutes->height() / 2 + 2 * row));
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, below.toPoint());

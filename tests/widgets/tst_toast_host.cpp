@@ -45,18 +45,20 @@ void TestToastHost::secondToastReplacesTheFirstAtOnce()
     PosToastHost host;
     QObject layer;
     host.attachLayer(&layer);
-    host.show(QStringLiteral("First"), 150);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    host.show(QStringLiteral("First"), 300);
     const int first = host.serial();
-    QTest::qWait(100);
-    host.show(QStringLiteral("Second"), 200);
+    QTest::qWait(100); // the first is on show a while
+    host.show(QStringLiteral("Second"), 1500);
     QVERIFY(host.serial() != first);
     QCOMPARE(host.message(), QStringLiteral("Second"));
     QVERIFY(!host.isError());
-    // The first toast's timer would have fired by now; the second stays its full time.
-    QTest::qWait(100);
+    // Past the first toast's time (its timer would have fired); the second stays its full time.
+    QTRY_VERIFY(sinceFirst.elapsed() > 400);
     QVERIFY(host.showing());
     QCOMPARE(host.message(), QStringLiteral("Second"));
-    QTRY_VERIFY_WITH_TIMEOUT(!host.showing(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!host.showing(), 5000);
     QVERIFY(host.message().isEmpty());
 }
 

@@ -380,7 +380,7 @@ private slots:
         QVERIFY(find("updateOpenBrowser"));
         tap(find("updateCheckAgainSecond"));
         QTRY_COMPARE(rig->requestsTo("GET", syncPath), 2);
-        QTest::qWait(50);
+        QVERIFY(atRest()); // a warning of the answer's frames
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

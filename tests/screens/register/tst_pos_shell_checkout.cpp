@@ -331,7 +331,7 @@ private slots:
         posWait(shell.onPay("card"));
         QCOMPARE(sentPayment(s), (QJsonObject{{"method", "card"}}));
         QTRY_COMPARE(receiptNumbers(s), QStringList{"A-9"});
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing more may print: only time passes
         QVERIFY(s.n->printer.journal.isEmpty());
         QVERIFY(s.rig.displays.cashSuccesses.isEmpty());
     }
@@ -534,7 +534,10 @@ private slots:
             QVERIFY(s.toasts.messages().isEmpty());
         else
             QCOMPARE(error ? s.toasts.errors() : s.toasts.messages(), QStringList{toast});
-        QTest::qWait(20);
+        if (printed)
+            QTRY_COMPARE(receiptNumbers(s), QStringList{"A-11"});
+        else
+            QTest::qWait(20); // no receipt may print: only time passes
         QCOMPARE(receiptNumbers(s), printed ? QStringList{"A-11"} : QStringList{});
         QCOMPARE(s.lastNotice(), printed ? QStringLiteral("Order A-11 placed") : QString());
         QVERIFY(s.n->printer.journal.isEmpty());
@@ -601,8 +604,12 @@ private slots:
                                        {"payment_status", "pending"}, {"can_collect_payment", true}}));
         QFETCH(QStringList, kots);
         QTRY_COMPARE(kotNumbers(s), kots);
-        QTest::qWait(20);
-        QTEST(receiptNumbers(s), "receipts");
+        QFETCH(QStringList, receipts);
+        if (!receipts.isEmpty())
+            QTRY_COMPARE(receiptNumbers(s), receipts);
+        else
+            QTest::qWait(20); // no receipt may print: only time passes
+        QCOMPARE(receiptNumbers(s), receipts);
         QFETCH(QString, toast);
         QCOMPARE(s.toasts.messages(), toast.isEmpty() ? QStringList{} : QStringList{toast});
         QCOMPARE(s.lastNotice(), QStringLiteral("Order A-20 placed"));
@@ -657,7 +664,10 @@ private slots:
 
         posWait(shell.onPay("more"));
         QTRY_COMPARE(kotNumbers(s), QStringList{"A-21"});
-        QTest::qWait(20);
+        if (paidInFull)
+            QTRY_COMPARE(receiptNumbers(s), QStringList{"A-21"});
+        else
+            QTest::qWait(20); // no receipt may print: only time passes
         QCOMPARE(receiptNumbers(s), paidInFull ? QStringList{"A-21"} : QStringList{});
     }
 

@@ -31,9 +31,7 @@ class TestPosShellQml : public QObject, public QmlScreenHarness
     QQuickItem *loadShell(QSize size)
     {
         QQuickItem *shell = load("import \"qrc:/screens/register\"\nPosShell {}", size);
-        if (shell)
-            QTest::qWait(60);
-        return shell;
+        return shell && atRest() ? shell : nullptr;
     }
 
     QList<QQuickItem *> findAll(const QString &objectName) const
@@ -184,7 +182,7 @@ private slots:
         QVERIFY(load("import \"qrc:/screens/register\"\n"
                      "Item { PosShell { anchors.fill: parent }\n  PosOverlayHost {} }",
                      QSize(1024, 700)));
-        QTest::qWait(60);
+        QVERIFY(atRest());
         QQuickItem *header = find(QStringLiteral("registerAppBar"));
         QVERIFY(header);
         const QRectF bar = header->mapRectToScene(QRectF(0, 0, header->width(), header->height()));
@@ -214,7 +212,7 @@ private slots:
                                 "  PosOverlayHost { anchors.fill: parent } }",
                                 QSize(850, 500));
         QVERIFY(root);
-        QTest::qWait(60);
+        QVERIFY(atRest());
         auto *shell = root->findChild<QQuickItem *>(QStringLiteral("shell"))->property("state").value<PosShellState *>();
         QVERIFY(shell);
         QQuickItem *pill = find(QStringLiteral("viewCartPill"));
@@ -293,8 +291,7 @@ private slots:
             QSKIP("the catalog's item cards are not built into this program yet");
         for (QQuickItem *card : cards) {
             tap(card);
-            QTest::qWait(30);
-            if (!rig->controller->cart().isEmpty())
+            if (QTest::qWaitFor([&] { return !rig->controller->cart().isEmpty(); }, 500))
                 break;
         }
         QTRY_COMPARE(rig->controller->cart().size(), 1);

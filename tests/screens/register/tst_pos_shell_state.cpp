@@ -85,7 +85,7 @@ private slots:
 
         // Further changes of the controller schedule nothing more.
         s.c().addToCart(menuLine(s.c(), 13));
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing more may be scheduled: only time passes
         QCOMPARE(s.n->printerSetups, 1);
 
         // A shell built again in the same session, as after a mode switch and back.
@@ -93,7 +93,7 @@ private slots:
         posWait(s.c().switchWorkMode(PosWorkMode::register_));
         QCOMPARE(s.c().phase(), PosAppPhase::ready);
         s.makeShell();
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing may happen: only time passes
         QCOMPARE(s.n->printerSetups, 1);
         QCOMPARE(s.n->confirms.size(), 1);
 
@@ -125,7 +125,7 @@ private slots:
         ShellRig s;
         signInWithMenu(s.rig);
         s.makeShell();
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing may happen: only time passes
         QCOMPARE(s.n->printerSetups, 0);
         QVERIFY(s.n->confirms.isEmpty());
     }
@@ -144,7 +144,7 @@ private slots:
         posWait(s.c().refreshRegisterBillAlerts());
         PosShellState &shell = s.makeShell();
         QSignalSpy haptics(&shell, &PosShellState::haptic);
-        QTest::qWait(20);
+        QTest::qWait(20); // the shell's start-up runs meanwhile
         s.toasts.toasts.clear();
 
         floor = QJsonArray{
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(haptics.count(), 1);
         QCOMPARE(haptics.first().first().toString(), QStringLiteral("medium"));
         s.c().addToCart(menuLine(s.c(), 13));
-        QTest::qWait(20);
+        QTest::qWait(20); // no second toast may follow: only time passes
         QCOMPARE(s.toasts.toasts.size(), 1);
     }
 
@@ -175,12 +175,12 @@ private slots:
             return FakeReply::json(200, wrapped(QJsonObject{{"orders", QJsonArray{order}}}));
         });
         s.makeShell();
-        QTest::qWait(20);
+        QTest::qWait(20); // the shell's start-up runs meanwhile
         s.toasts.toasts.clear();
         posWait(s.c().refreshNewOrderAlerts());
         QVERIFY(s.c().registerBannerAlert());
         QCOMPARE(s.c().registerBannerAlert()->type, WaiterAlertType::newOrder);
-        QTest::qWait(30);
+        QTest::qWait(30); // no toast may follow: only time passes
         QVERIFY(s.toasts.toasts.isEmpty());
         QVERIFY(s.c().registerBannerAlert());
     }
@@ -191,7 +191,7 @@ private slots:
         signInWithMenu(s.rig);
         s.rig.goOnline();
         s.makeShell();
-        QTest::qWait(20);
+        QTest::qWait(20); // the shell's start-up runs meanwhile
         s.toasts.toasts.clear();
         PaymentSessionManager &sessions = PaymentSessionManager::instance();
         QVERIFY(sessions.isStarted());
@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(s.toasts.toasts.first().duration, 2800);
         QVERIFY(!s.c().paymentSessionNotice());
         s.c().addToCart(menuLine(s.c(), 13));
-        QTest::qWait(30);
+        QTest::qWait(30); // no second toast may follow: only time passes
         QCOMPARE(s.toasts.toasts.size(), 1);
     }
 
@@ -307,7 +307,7 @@ private slots:
 
         // Stored open, started on a 1000 px window: stays closed, flag kept.
         PosShellState &restored = s.makeShell(QSizeF(1000, 800));
-        QTest::qWait(20);
+        QTest::qWait(20); // the shell's start-up runs meanwhile
         QVERIFY(!restored.kotDockOpen());
         QVERIFY(posWait(KitchenDockStorage::readOpen(9)));
         PosShellState &restoredWide = s.makeShell(QSizeF(1400, 800));
@@ -450,7 +450,8 @@ private slots:
         r.rig.goOnline();
         PosShellState &shell = r.makeShell();
         const QByteArray openOrders = "/api/v1/pos/open-orders";
-        QTest::qWait(100);
+        // The shell's start asks the held count first; later asks are the sheets'.
+        QTRY_VERIFY(!r.rig.server.requestsTo("GET", openOrders).isEmpty());
         int asked = int(r.rig.server.requestsTo("GET", openOrders).size());
         for (const std::function<void()> &open : std::initializer_list<std::function<void()>>{
                  [&] { shell.openOrders(); }, [&] { shell.openPartnerOrders("zomato"); },

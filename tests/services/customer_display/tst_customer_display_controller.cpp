@@ -198,7 +198,7 @@ private slots:
         posWait(board->showOrderBoard());
         // 6 was expired; 5 was announced before, so it shows without a cue.
         QCOMPARE(tokens(board->state().ready), QStringList{"5"});
-        QTest::qWait(20);
+        QTest::qWait(20); // no cue may follow: only time passes
         QVERIFY(announced.isEmpty());
     }
 

@@ -490,7 +490,7 @@ void TestCustomerDisplayLanService::silentConnectionGivesWayToItsOwnDisplay()
     rig.moveClock(60);
     alive->clockShiftSeconds = rig.shift;
     alive->send(QStringLiteral("PONG"), {});
-    QTest::qWait(50);
+    QTest::qWait(50); // the service takes in the PONG meanwhile
     auto back = rig.connect();
     QVERIFY(back);
     QVERIFY(back->authenticate(displayDeviceId(1), secret));
@@ -522,12 +522,12 @@ void TestCustomerDisplayLanService::timersWithMovedClock()
     posWait(rig.service->refreshPairingCode());
     auto display = rig.paired(1);
     QVERIFY(display);
-    QTest::qWait(100);
+    QTest::qWait(100); // no PING may come early: only time passes
     QVERIFY(!display->types().contains(QStringLiteral("PING"))); // not before 20 s
     rig.moveClock(20);
     QVERIFY(display->waitFor(QStringLiteral("PING")));
     const int pings = display->types().count(QStringLiteral("PING"));
-    QTest::qWait(100);
+    QTest::qWait(100); // no second PING may come: only time passes
     QCOMPARE(display->types().count(QStringLiteral("PING")), pings); // the next one 20 s later
     rig.moveClock(581); // 601 s after its last valid message
     QVERIFY(display->waitClosed());

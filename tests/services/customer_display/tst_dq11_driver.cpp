@@ -111,7 +111,7 @@ private slots:
     void aQrWithoutTimeOutStays()
     {
         QVERIFY(posWait(driver->showDq11PaymentQr("A-2", "x", std::nullopt, std::nullopt, 0, 1)));
-        QTest::qWait(300); // three seconds of the driver's clock
+        QTest::qWait(300); // three seconds of the driver's clock: nothing more may be drawn
         QCOMPARE(display->frames().size(), 1);
         QVERIFY(driver->paymentActive());
     }
@@ -191,7 +191,7 @@ private slots:
         QVERIFY(!driver->paymentActive());
         const UsbDisplayStatus status = posWait(driver->getDq11DisplayStatus());
         QCOMPARE(status.message, QStringLiteral("DQ11 QR display is disconnected. Connect its USB cable."));
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing may be written: only time passes
         QCOMPARE(display->pendingBytes(), 0);
         QCOMPARE(display->frames().size(), 0);
 
@@ -215,7 +215,7 @@ private slots:
                          .size()
                      == 1,
                  qPrintable(logged.join(u'\n')));
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing may be written: only time passes
         QCOMPARE(display->pendingBytes(), 0);
         QCOMPARE(display->frames().size(), 0);
     }
@@ -248,7 +248,7 @@ private slots:
                 && display->pendingBytes() < Dq11Driver::frameLength / 2;
         };
         while (!midFrame() && waited.elapsed() < 10000)
-            QTest::qWait(1);
+            QTest::qWait(1); // polled until a frame is half through or the time is up
         QVERIFY(midFrame());
         const QDateTime paidAt(QDate(2026, 3, 9), QTime(16, 5));
         auto success = real.showDq11PaymentSuccess("G-1", paidAt, std::nullopt, QStringLiteral("Cafe"), 12.5);

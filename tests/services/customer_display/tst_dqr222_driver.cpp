@@ -293,7 +293,7 @@ private slots:
         } catch (const PosStateError &) {
         }
         QVERIFY(!ran);
-        QTest::qWait(100);
+        QTest::qWait(100); // nothing may be sent: only time passes
         QVERIFY(!display->texts().contains(QStringLiteral("startrotation")));
     }
 };

@@ -252,7 +252,7 @@ private slots:
         // Sound off: nothing is sent, and the caller hears why.
         QCOMPARE(failureOf(media->playDqr222Audio(QStringLiteral("jingle.mp3"))),
                  QStringLiteral("Customer display sound is off, so jingle.mp3 was not played. Turn the sound on to listen."));
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing may be sent: only time passes
         QVERIFY(display->texts().isEmpty());
         QCOMPARE(failureOf(media->playDqr222Audio(QStringLiteral("Jingle.MP3"))), QStringLiteral("Select a device audio file."));
     }

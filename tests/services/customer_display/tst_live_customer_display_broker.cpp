@@ -268,7 +268,7 @@ void TestLiveCustomerDisplayBroker::cashSuccessRightAfterTheCartEmptiedComesFirs
     broker->showIdleHome();
     broker->showCashPaymentSuccess(QStringLiteral("C-1"), 20);
     QTRY_VERIFY(!broker->paymentOnScreen());
-    QTest::qWait(400);
+    QTest::qWait(400); // nothing more may be shown: only time passes
     QCOMPARE(log.calls, QStringList{QStringLiteral("usb success C-1 20")});
 
     // A cart emptied with no sale still reaches idle.
@@ -285,7 +285,7 @@ void TestLiveCustomerDisplayBroker::aLineAddedWithinTheIdleDelayKeepsTheCart()
 {
     broker->showIdleHome();
     broker->showCart(QJsonObject{{QStringLiteral("items"), QJsonArray{QJsonObject{}}}});
-    QTest::qWait(400);
+    QTest::qWait(400); // nothing more may be shown: only time passes
     QCOMPARE(log.calls, QStringList{QStringLiteral("usb cart 1")});
 }
 

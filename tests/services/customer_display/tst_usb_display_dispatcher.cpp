@@ -155,7 +155,7 @@ private slots:
 
         // An expiry sends nothing to the DQ11.
         posWait(dispatcher->showSmartPosPaymentExpired("B-1", std::nullopt, std::nullopt));
-        QTest::qWait(100);
+        QTest::qWait(100); // nothing may be sent: only time passes
         QCOMPARE(dq11Display->frames().size(), 3);
     }
 

@@ -537,7 +537,7 @@ void TestLocalReceiptRendering::offlineSaleFromTheRegister()
     rig.goOnline();
     for (int run = 0; run < 20 && c.pendingOrderCount() > 0; ++run) {
         posWait(c.syncPendingOrders());
-        QTest::qWait(20);
+        QTest::qWait(20); // between sync runs, until the queue is empty
     }
     QCOMPARE(c.pendingOrderCount(), qint64(0));
     row = posWait(PendingOrderStore::getByUuid(row->localUuid));

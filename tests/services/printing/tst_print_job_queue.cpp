@@ -186,7 +186,7 @@ private slots:
         // Printed once: the same order queued again is ignored.
         posWait(jobs->enqueueKot(981, QStringLiteral("a-12"), QStringLiteral("online")));
         posWait(jobs->enqueueReceipt(5, QString()));
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing more may print: only time passes
         QCOMPARE(printer->jobs().size(), 4);
         QVERIFY(jobs->queuedKeys().isEmpty());
     }
@@ -232,10 +232,10 @@ private slots:
             QTRY_COMPARE(printed().size(), 1);
         }
         QTRY_VERIFY(!jobs->isDraining());
-        QTest::qWait(50);
+        QTest::qWait(50); // the printer takes in the last job meanwhile
         posWait(jobs->enqueuePaidReceipt(31, QStringLiteral("A-31")));
         posWait(jobs->enqueueReceipt(31, QStringLiteral("A-31")));
-        QTest::qWait(50);
+        QTest::qWait(50); // no second receipt may print: only time passes
         QStringList got;
         for (const QByteArray &job : printed())
             got << paperLines(job).join(u' ');
@@ -358,7 +358,7 @@ private slots:
         posWait(jobs->enqueueKot(55, QStringLiteral("a-55"), QStringLiteral("pos"), paid));
         posWait(jobs->enqueueKot(55, QString(), QStringLiteral("pos"), paid));
         QVERIFY(jobs->queuedKeys().isEmpty());
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may print: only time passes
         QCOMPARE(printedWhat, printedOnce);
         QVERIFY(jobs->pendingKotFailures().isEmpty());
     }
@@ -419,7 +419,7 @@ private slots:
         QVERIFY(openRows().isEmpty());
         posWait(jobs->enqueueKot(31, QStringLiteral("A-31"), QStringLiteral("pos"), checkout));
         posWait(jobs->enqueueReceipt(31, QStringLiteral("A-31")));
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing more may print: only time passes
         QCOMPARE(printer->jobs().size(), 2);
     }
 
@@ -497,7 +497,7 @@ private slots:
         QVERIFY(rows.first().errorMessage.has_value());
 
         // Still refused: the watch checks and retries nothing.
-        QTest::qWait(120);
+        QTest::qWait(120); // nothing may be retried: only time passes
         QCOMPARE(kotCalls, 1);
 
         UsbPrinterStorage::save(loopbackPrinterConfig(printer->port()));
@@ -509,7 +509,7 @@ private slots:
         QVERIFY(!jobs->isHealthWatchRunning());
         QVERIFY(openRows().isEmpty());
         QVERIFY(printed().first().contains("KITCHEN a12"));
-        QTest::qWait(80);
+        QTest::qWait(80); // nothing more may print: only time passes
         QCOMPARE(printed().size(), 1);
         QCOMPARE(failures.size(), 1);
         jobs->dispose();
@@ -673,7 +673,7 @@ private slots:
         QVERIFY(openRows().isEmpty());
         jobs->onHealthChanged(healthOf(PrinterHealthState::error));
         jobs->onHealthChanged(healthOf(PrinterHealthState::ready));
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing more may print: only time passes
         QCOMPARE(printer->jobs().size(), 2);
     }
 
@@ -694,7 +694,7 @@ private slots:
             before->onHealthChanged(healthOf(PrinterHealthState::error));
             before->onHealthChanged(healthOf(PrinterHealthState::ready));
             posWait(before->retryFailed());
-            QTest::qWait(30);
+            QTest::qWait(30); // nothing may be retried: only time passes
             QCOMPARE(kotCalls, 1);
             before->dispose();
         }
@@ -702,7 +702,7 @@ private slots:
         QTRY_COMPARE(jobs->failedKeys(), QStringList{"kot:number:a-12"});
         jobs->onHealthChanged(healthOf(PrinterHealthState::ready));
         posWait(jobs->retryFailed());
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing may be retried: only time passes
         QCOMPARE(kotCalls, 1);
         QCOMPARE(openRows().size(), 1);
 
@@ -712,7 +712,7 @@ private slots:
         QVERIFY(!jobs->isHealthWatchRunning());
         QTRY_VERIFY(openRows().isEmpty());
         posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing may print again: only time passes
         QCOMPARE(kotCalls, 1);
     }
 
@@ -845,7 +845,7 @@ private slots:
             QTRY_VERIFY(!jobs->isDraining());
             send(*jobs, 2);
             send(*jobs, 1);
-            QTest::qWait(50);
+            QTest::qWait(50); // the already printed tickets start no drain: only time passes
             QVERIFY(!jobs->isDraining());
         }
         QCOMPARE(printed().size(), 2);
@@ -942,7 +942,7 @@ private slots:
         KotEnqueueOptions checkout;
         checkout.cashierCheckout = true;
         posWait(jobs->enqueueKot(3, QStringLiteral("1003"), QStringLiteral("pos"), checkout));
-        QTest::qWait(50);
+        QTest::qWait(50); // the printed ticket starts no drain: only time passes
         QVERIFY(!jobs->isDraining());
         QCOMPARE(printed().size(), 1);
         QVERIFY(jobs->isDone(QStringLiteral("kot:number:1003")));

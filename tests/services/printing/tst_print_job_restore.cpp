@@ -151,7 +151,7 @@ private slots:
         QSignalSpy changed(jobs.get(), &PrintJobCoordinator::changed);
         attach(*jobs);
         if (key.isEmpty())
-            QTest::qWait(50);
+            QTest::qWait(50); // nothing may be offered: only time passes
         QTRY_COMPARE(changed.size(), key.isEmpty() ? 0 : 1);
         QCOMPARE(jobs->failedKeys(), key.isEmpty() ? QStringList() : QStringList{key});
         QCOMPARE(jobs->isHealthWatchRunning(), !key.isEmpty());
@@ -194,8 +194,7 @@ private slots:
 
         posWait(jobs->restore());
         attach(*jobs);
-        QTest::qWait(30);
-        QCOMPARE(offered.size(), 2);
+        QTRY_COMPARE(offered.size(), 2);
         QCOMPARE(jobs->pendingKotFailures().size(), 2);
 
         jobs->ackFailure(QStringLiteral("kot:number:b-1"));
@@ -218,7 +217,7 @@ private slots:
         ready.state = PrinterHealthState::ready;
         jobs->onHealthChanged(ready);
         posWait(jobs->retryFailed());
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing may print: only time passes
         QCOMPARE(printed, 0);
         QCOMPARE(offered.size(), 0);
         QCOMPARE(jobs->failedKeys(), QStringList{"kot:number:c-1"});

@@ -284,7 +284,7 @@ private slots:
         const QString failure = posWait(errorOf(PosReceiptPrinterIo::printPaymentQrSlip(31, server.url() + "/", session)));
         QCOMPARE(failure, error);
         if (!error.isEmpty()) {
-            QTest::qWait(50);
+            QTest::qWait(50); // nothing may print: only time passes
             QCOMPARE(printer.jobs().size(), 0);
             return;
         }

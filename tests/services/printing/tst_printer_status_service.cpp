@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(service.health().config, lan());
         // The abandoned probe ends before `held` goes away.
         held.release();
-        QTest::qWait(20);
+        QTest::qWait(20); // the abandoned probe ends meanwhile
 
         service.setProbe([](bool) -> QCoro::Task<PrinterHealth> {
             throw PosStateError(QStringLiteral("queue offline"));
@@ -260,7 +260,7 @@ private slots:
         QTRY_VERIFY(scans.contains(true));
         service.dispose();
         const qsizetype afterDispose = scans.size();
-        QTest::qWait(100);
+        QTest::qWait(100); // nothing may scan: only time passes
         QCOMPARE(scans.size(), afterDispose);
         posWait(service.refresh());
         QCOMPARE(scans.size(), afterDispose);
@@ -292,7 +292,7 @@ private slots:
         service.setSettingsLoader(loads(lan()));
         for (int state : states)
             service.didChangeAppLifecycleState(static_cast<Qt::ApplicationState>(state));
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing more may scan: only time passes
         QCOMPARE(seen, scans);
     }
 
@@ -308,7 +308,7 @@ private slots:
         QVERIFY(service.isPolling());
         QTRY_COMPARE(held.scans.size(), 2); // the first tick's check, held
         const int asked = service.refreshes;
-        QTest::qWait(120);
+        QTest::qWait(120); // nothing more may be asked: only time passes
         QCOMPARE(service.refreshes, asked);
         QCOMPARE(held.scans.size(), 2);
         held.release();
@@ -316,7 +316,7 @@ private slots:
         service.dispose();
         // The abandoned probe ends before `held` goes away.
         held.release();
-        QTest::qWait(20);
+        QTest::qWait(20); // the abandoned probe ends meanwhile
     }
 
     void disposedDuringTheFirstCheckStartsNoPoll()
@@ -330,7 +330,7 @@ private slots:
         held.release();
         posWait(std::move(starting));
         QVERIFY(!service.isPolling());
-        QTest::qWait(80);
+        QTest::qWait(80); // nothing more may scan: only time passes
         QCOMPARE(held.scans.size(), 1);
         QVERIFY(!service.hasChecked()); // the late result is dropped too
     }

@@ -219,12 +219,11 @@ private slots:
         QTRY_VERIFY(find("cardAddButton"));
         QVERIFY(!find("cardStepper"));
 
-        // Let the grid lay out and settle before pressing.
-        QTest::qWait(300);
+        QVERIFY(atRest()); // the grid laid out before the press
         tap(find("cardAddButton")); // the first card: Paneer Tikka, a simple item
         QTRY_COMPARE(controller.cartQtyForMenuItem(1), 1);
         QTRY_VERIFY(find("cardStepper"));
-        QTest::qWait(100);
+        QVERIFY(atRest());
         tap(find("cardStepperPlus"));
         QTRY_COMPARE(controller.cartQtyForMenuItem(1), 2);
         QCOMPARE(find("cardStepperQuantity")->property("text").toString(), QStringLiteral("2"));
@@ -246,7 +245,7 @@ private slots:
         });
         QVERIFY(loadColorCards(controller, layout));
         QTRY_VERIFY(find("cardAddButton"));
-        QTest::qWait(300);
+        QVERIFY(atRest());
         QQuickItem *add = find("cardAddButton"); // Paneer Tikka
         const QPoint at = add->mapToScene(QPointF(add->width() / 2, add->height() / 2)).toPoint();
 
@@ -309,7 +308,7 @@ private slots:
         QFETCH(QByteArray, props);
         QQuickItem *card = load(kImport + "PosMenuItemCard { x: 20; y: 20; " + props + " }", QSize(400, 400));
         QVERIFY(card);
-        QTest::qWait(50);
+        QVERIFY(atRest());
         const auto rectOf = [](QQuickItem *item) {
             return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         };
@@ -395,7 +394,7 @@ private slots:
                                       "categoriesOnTop: true }",
                                 QSize(1280, 800));
         QVERIFY(view);
-        QTest::qWait(300);
+        QVERIFY(atRest());
         auto *field = view->property("searchField").value<QQuickItem *>();
         QVERIFY(field);
         auto *input = field->property("input").value<QQuickItem *>();
@@ -466,14 +465,14 @@ private slots:
         engine->rootContext()->setContextProperty("testLayout", &layout);
         QVERIFY(load(kImport + "PosCatalogView { controller: testController; catalogLayout: testLayout }",
                      QSize(1024, 700)));
-        QTest::qWait(100);
+        QVERIFY(atRest());
         QVERIFY(!find("catalogPopularStrip"));
 
         posWait(controller.initialize());
         QTRY_VERIFY(find("catalogPopularStrip"));
         QQuickItem *grid = find("catalogGrid");
         QQuickItem *strip = find("catalogPopularStrip");
-        QTest::qWait(300);
+        QVERIFY(atRest());
         const QRectF shown = grid->mapRectToScene(QRectF(0, 0, grid->width(), grid->height()));
         const QRectF placed = strip->mapRectToScene(QRectF(0, 0, strip->width(), strip->height()));
         QVERIFY2(shown.contains(placed), qPrintable(QStringLiteral("strip %1..%2, grid %3..%4")
@@ -519,7 +518,7 @@ private slots:
             QVERIFY2(!request.hasHeader("Authorization"), request.path.constData());
             QVERIFY(!request.hasHeader("X-Restaurant-Id"));
         }
-        QTest::qWait(100);
+        QVERIFY(atRest()); // every image the cards ask for is asked by now
         QCOMPARE(rig.server.requestsTo("GET", "/markup.png").size(), 0);
         // Image reports the 404 it was given; nothing else may be said.
         capturedWarnings.removeIf([](const QString &w) { return w.contains(QLatin1String("missing.png")); });
@@ -549,7 +548,7 @@ private slots:
         QFETCH(bool, photo);
         QQuickItem *card = load(kImport + "PosMenuItemCard { " + props + " }", QSize(300, 300));
         QVERIFY(card);
-        QTest::qWait(50);
+        QVERIFY(atRest());
         QQuickItem *name = find("cardName");
         QVERIFY(name);
         QVERIFY2(!name->property("truncated").toBool(), qPrintable(name->property("text").toString()));
@@ -656,7 +655,9 @@ private slots:
         QVERIFY(held_port::hold(port));
         const auto releasePort = qScopeGuard([port] { held_port::release(port); });
         card->setProperty(property.constData(), value);
-        QTest::qWait(300);
+        if (reloads)
+            QTRY_VERIFY(!statuses.isEmpty());
+        QVERIFY(atRest());
         QCOMPARE(!statuses.isEmpty(), reloads);
         QVERIFY(!card->property("imageFailed").toBool());
         QVERIFY(find("photoTile"));
@@ -696,7 +697,9 @@ private slots:
         QQuickItem *shown = load(photoCard(card, url), QSize(320, 320));
         QVERIFY(shown);
         QTRY_VERIFY(shown->property("imageFailed").toBool());
-        QTest::qWait(200); // the server is asked again meanwhile, and is still away
+        // The server is asked again meanwhile and is still away: the card must
+        // not change, so only time can pass here (several retry intervals).
+        QTest::qWait(200);
         QVERIFY(shown->property("imageFailed").toBool());
 
         if (!answers) {
@@ -729,6 +732,8 @@ private slots:
         QQuickItem *again = load(photoCard("width: 150; height: 180", url), QSize(300, 300));
         QVERIFY(again);
         QTRY_VERIFY(again->property("imageFailed").toBool());
+        // Nothing may ask for the refused photo again: only time can pass here
+        // (several retry intervals).
         QTest::qWait(300);
         QVERIFY(card->property("imageFailed").toBool());
         QCOMPARE(server.requestsTo("GET", path).size(), 1);
@@ -744,7 +749,7 @@ private slots:
         QSignalSpy changes(&layout, &PosCatalogLayoutSettings::changed);
         QQuickItem *picker = load(kImport + "PosCatalogLayoutPicker { catalogLayout: testLayout }", QSize(800, 600));
         QVERIFY(picker);
-        QTest::qWait(100);
+        QVERIFY(atRest());
         QList<QQuickItem *> rows;
         QList<QQuickItem *> queue{picker};
         while (!queue.isEmpty()) {

@@ -652,7 +652,7 @@ private slots:
         // A clear within the pause drops the waiting text.
         state.queryEdited(QStringLiteral("pane"));
         state.clearSearch();
-        QTest::qWait(300);
+        QTest::qWait(300); // past the pause nothing may be sent: only time passes
         QCOMPARE(sent, (QStringList{QStringLiteral("pan"), QString()}));
     }
 

@@ -101,7 +101,7 @@ private slots:
     void workspaceSheetHasTheCartHeader()
     {
         QVERIFY(load("import \"qrc:/screens/register/workspace\"\nPosWorkspaceTicketSheet {}", QSize(390, 844)));
-        QTest::qWait(30);
+        QVERIFY(atRest());
         QQuickItem *tile = find("cartSheetBagTile");
         QVERIFY(tile);
         QCOMPARE(tile->size(), QSizeF(36, 36));
@@ -113,7 +113,7 @@ private slots:
     {
         QQuickItem *bar = load("import \"qrc:/screens/register/header\"\nPosRegisterAppBar {}", QSize(1280, 800));
         QVERIFY(bar);
-        QTest::qWait(30);
+        QVERIFY(atRest());
         for (const char *name : {"control_table", "control_delivery", "control_orders", "control_notifications",
                                  "control_refresh", "control_menu", "settingsButton", "helpButton", "shiftControl",
                                  "brandMark", "systemStatusButton"})
@@ -123,7 +123,7 @@ private slots:
 
         bar->setProperty("windowWidth", 390);
         bar->setProperty("windowHeight", 844);
-        QTest::qWait(30);
+        QVERIFY(atRest());
         QVERIFY(!find("control_orders"));
         QVERIFY(!find("shiftControl"));
         QVERIFY(!find("brandMark"));
@@ -136,12 +136,12 @@ private slots:
     {
         QQuickItem *bar = load("import \"qrc:/screens/register/header\"\nPosRegisterAppBar {}", QSize(1280, 800));
         QVERIFY(bar);
-        QTest::qWait(30);
+        QVERIFY(atRest());
         QVERIFY(find("control_orders"));
         bar->setVisible(false);
-        QTest::qWait(30);
+        QVERIFY(atRest());
         bar->setVisible(true);
-        QTest::qWait(30);
+        QVERIFY(atRest());
         for (const char *name : {"control_orders", "settingsButton", "helpButton", "systemStatusButton"})
             QVERIFY2(find(QString::fromLatin1(name)), name);
         QVERIFY(capturedWarnings.isEmpty());
@@ -153,7 +153,7 @@ private slots:
         QQuickItem *ws =
             load("import \"qrc:/screens/register/workspace\"\nPosRegisterWorkspace {}", QSize(390, 844));
         QVERIFY(ws);
-        QTest::qWait(30);
+        QVERIFY(atRest());
         QVERIFY(find("workspacePhone"));
         QVERIFY(!find("workspaceCartPill"));
         rig->controller->addToCart(menuLine(*rig->controller, 13));
@@ -173,7 +173,7 @@ private slots:
         QQuickItem *page =
             load("import \"qrc:/screens/register/more\"\nPosMobileSettingsPage {}", QSize(380, 1600));
         QVERIFY(page);
-        QTest::qWait(30);
+        QVERIFY(atRest());
         QSignalSpy tapped(page, SIGNAL(actionTapped(QString)));
         // Categories start collapsed.
         QVERIFY(!find("settingsEntry_refresh"));
@@ -183,7 +183,7 @@ private slots:
         QQuickItem *flick = find("settingsFlick");
         QVERIFY(flick);
         flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
-        QTest::qWait(30);
+        QVERIFY(atRest());
         tap(find("settingsSignOut"));
         QCOMPARE(tapped.size(), 2);
         QCOMPARE(tapped.at(0).first().toString(), QStringLiteral("refresh"));
@@ -237,13 +237,13 @@ private slots:
                                  "PosOverlayHost { } }",
                                  QSize(1280, 800));
         QVERIFY(frame);
-        QTest::qWait(30);
+        QVERIFY(atRest());
         tap(find("settingsButton"));
         QTRY_VERIFY(find("settingsPanel"));
         QCOMPARE(find("settingsPanel")->width(), 380.0);
         QQuickItem *flick = find("settingsFlick");
         flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
-        QTest::qWait(30);
+        QVERIFY(atRest());
         tap(find("settingsSignOut"));
         // The panel goes first; then the question.
         QTRY_VERIFY(!find("settingsPanel"));

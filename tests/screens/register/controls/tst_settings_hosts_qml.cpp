@@ -80,7 +80,7 @@ private slots:
         QVERIFY(orb);
         QVERIFY(!orb->running());
         const qreal still = orb->phase();
-        QTest::qWait(60);
+        QTest::qWait(60); // a stopped orb must not turn: only time passes
         QCOMPARE(orb->phase(), still);
 
         bar->setProperty("reducedMotion", false);
@@ -89,7 +89,7 @@ private slots:
         bar->setProperty("reducedMotion", true);
         QVERIFY(!orb->running());
         const qreal stopped = orb->phase();
-        QTest::qWait(60);
+        QTest::qWait(60); // a stopped orb must not turn: only time passes
         QCOMPARE(orb->phase(), stopped);
         resetScreens();
 
@@ -137,7 +137,7 @@ private slots:
         // The entry sits below the bar until the page is scrolled to its end.
         QQuickItem *flick = find("settingsFlick");
         flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
-        QTest::qWait(30);
+        QVERIFY(atRest());
         tap(find("settingsEntry_help"));
         QTRY_COMPARE(tapped.size(), 1);
         QCOMPARE(tapped.first().first().toString(), QStringLiteral("help"));

@@ -242,7 +242,7 @@ private slots:
         support.items << PosMoreMenuItem{"help", "menu_book", "Help & guide", {}, true, false, {}};
         overview.setSections({{}, {}, {}, {}, {}, {}, support, {}});
         overview.start();
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may load: only time passes
         QVERIFY(!overview.loaded());
         overview.toggleCustomizing();
         QVERIFY(!overview.customizing());

@@ -135,7 +135,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(delivered, QStringList{"ABC123"}, 3000);
         // Too short for a scan: what was typed goes to the search instead.
         type(QStringLiteral("AB"));
-        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
+        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200); // nothing may come of the flush: only time passes
         QCOMPARE(delivered.size(), 1);
         QCOMPARE(scan->buffer(), QString());
         QCOMPARE(typed, QStringList{"AB"});
@@ -168,7 +168,7 @@ private slots:
             type(QStringLiteral("rg"), stepMs);
         }
         press(keyOf(Qt::Key_Return, QStringLiteral("\r")));
-        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 100);
+        QTRY_VERIFY(!this->scan->flushPending()); // a flush still due has run
         QCOMPARE(delivered, scan ? QStringList{"burg"} : QStringList{});
         if (scan)
             QVERIFY(typed.isEmpty());

@@ -131,7 +131,7 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
                          QSize(1280, 800));
             QVERIFY(shell);
         }
-        QTest::qWait(60);
+        QVERIFY(atRest());
         shellState = qobject_cast<PosShellState *>(shell->property("state").value<QObject *>());
         QVERIFY(shellState);
         n = std::make_shared<Neighbours>();
@@ -180,7 +180,7 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
         typeFast(QStringLiteral("4006381333931"));
         key(Qt::Key_Return);
         typeFast(QStringLiteral("Deluxe"));
-        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
+        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200); // nothing may come of the flush: only time passes
         QCOMPARE(c().cart().first().quantity, quantity);
         QVERIFY2(toasts->messages().isEmpty(), qPrintable(toasts->messages().join('\n')));
     }
@@ -232,7 +232,7 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
         typeAtPace(QStringLiteral("4006381333931"), 2, true);
         typeAtPace(QStringLiteral("4006381333931"), 2);
         typeAtPace(QStringLiteral("125"), 2, true);
-        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
+        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200); // nothing may come of the flush: only time passes
         QCOMPARE(c().cart().size(), 1);
         QCOMPARE(c().cart().first().quantity, quantity);
         const QString note = QStringLiteral("Scanning is paused while this dialog is open. Close it, then scan again.");
@@ -252,8 +252,9 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
     {
         PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
         while (overlays->count() > 0) {
+            const int shown = overlays->count();
             overlays->dismiss(overlays->data(overlays->index(0), PosOverlayPresenter::SurfaceIdRole).toInt());
-            QTest::qWait(20);
+            QTRY_VERIFY(overlays->count() < shown);
         }
     }
 
@@ -290,7 +291,7 @@ private slots:
         qDeleteAll(made);
         made.clear();
         shell = nullptr;
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         engine->rootContext()->setContextProperty(QStringLiteral("PosController"), nullptr);
         engine->rootContext()->setContextProperty(QStringLiteral("PrintJobCoordinator"), nullptr);
         rig.reset();
@@ -330,20 +331,20 @@ private slots:
         key(Qt::Key_F3);
         key(Qt::Key_Return, Qt::ShiftModifier);
         key(Qt::Key_F2);
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing may happen: only time passes
         QCOMPARE(rig->server.createdOrderCount(), 0);
         QCOMPARE(rig->requestsTo("POST", sale_fixture::parkPath), 0);
 
         addNaan();
         // Keypad Enter with Shift is not Enter.
         QTest::keyClick(window, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing may happen: only time passes
         QCOMPARE(rig->server.createdOrderCount(), 0);
         // F3 pays with the selected method at once; a second F3 while it submits does nothing.
         key(Qt::Key_F3);
         key(Qt::Key_F3);
         QTRY_VERIFY(c().cart().isEmpty());
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing may happen: only time passes
         QCOMPARE(rig->server.createdOrderCount(), 1);
         const QJsonObject payment = rig->server.requestsTo("POST", sale_fixture::ordersPath)
                                         .last()
@@ -369,7 +370,7 @@ private slots:
         key(Qt::Key_Delete, Qt::ShiftModifier);
         typeFast(QStringLiteral("4006381333931"));
         key(Qt::Key_Return);
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing may happen: only time passes
         QVERIFY(confirms.isEmpty());
         QCOMPARE(c().cart().size(), 1);
         QCOMPARE(c().cart().first().quantity, 1);
@@ -414,7 +415,7 @@ private slots:
         loadShell();
         // Nothing to clear: no question.
         key(Qt::Key_Delete, Qt::ShiftModifier);
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may happen: only time passes
         QVERIFY(confirms.isEmpty());
 
         addNaan();
@@ -426,7 +427,7 @@ private slots:
                  QStringLiteral("Remove all items and reset customer, table, notes, and discount."));
         QCOMPARE(confirms.first().confirmLabel.value_or(QString()), QStringLiteral("Clear"));
         QVERIFY(confirms.first().destructive);
-        QTest::qWait(20);
+        QTest::qWait(20); // nothing may happen: only time passes
         QCOMPARE(c().cart().size(), 1); // cancelled: all kept
         QCOMPARE(c().tableId().value_or(0), 5);
 
@@ -449,10 +450,10 @@ private slots:
             QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier, QString(), true);
             QCoreApplication::sendEvent(window, &repeat);
         }
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing may happen: only time passes
         QCOMPARE(confirms.size(), 1);
         emit confirmGate->arrived();
-        QTest::qWait(20);
+        QTest::qWait(20); // the first question ends; nothing may ask again meanwhile
         // Asked again only by a new key press.
         confirmGate.reset();
         key(Qt::Key_Delete, Qt::ShiftModifier);
@@ -473,14 +474,14 @@ private slots:
         overlays->showDialog(QUrl(QStringLiteral("qrc:/widgets/PosConfirmDialog.qml")),
                              QVariantMap{{"message", "Over the register"}});
         QTRY_COMPARE(overlays->count(), before + 1);
-        QTest::qWait(50);
+        QVERIFY(atRest());
         key(Qt::Key_Backspace, Qt::ShiftModifier);
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing may happen: only time passes
         QVERIFY(confirms.isEmpty());
         QCOMPARE(c().cart().size(), 1);
         // The open surface keeps the focus: F3 does not pay.
         key(Qt::Key_F3);
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing may happen: only time passes
         QCOMPARE(c().cart().size(), 1);
         expectScanRefused();
         closeOverlays();
@@ -540,7 +541,7 @@ private slots:
                                     QVariantMap{{"message", "Beside the register"}}, 380);
         }
         QTRY_COMPARE(overlays->count(), before + 1);
-        QTest::qWait(100);
+        QVERIFY(atRest());
         if (!holder.isEmpty()) {
             QQuickItem *item = nullptr;
             QTRY_VERIFY((item = find(holder)));
@@ -556,7 +557,7 @@ private slots:
             // Digits a person types there, with Enter: no lookup, no "No menu item".
             toasts->toasts.clear();
             typeAtPace(QStringLiteral("50177"), 120, true);
-            QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200);
+            QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 200); // nothing may come of the flush: only time passes
             QCOMPARE(c().cart().size(), 1);
             QCOMPARE(c().cart().first().quantity, 1);
             QVERIFY2(toasts->messages().isEmpty(), qPrintable(toasts->messages().join('\n')));
@@ -620,7 +621,7 @@ private slots:
         if (field.isEmpty()) {
             QQuickItem *holder = nullptr;
             QTRY_VERIFY((holder = find(QString::fromLatin1(holderName))));
-            QTest::qWait(200);
+            QVERIFY(atRest());
             holder->forceActiveFocus();
             QTRY_VERIFY(holder->hasActiveFocus());
         } else {
@@ -654,7 +655,7 @@ private slots:
             if (input)
                 QTRY_COMPARE(input->property("text").toString(), QString::fromLatin1(typed));
         }
-        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 100);
+        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 100); // nothing may come of the flush: only time passes
         QCOMPARE(c().cart().first().quantity, 1);
         QVERIFY2(toasts->messages().size() == 3, qPrintable(toasts->messages().join('\n')));
         closeOverlays();
@@ -819,7 +820,7 @@ private slots:
         for (int k : {int(Qt::Key_F2), int(Qt::Key_F3), int(Qt::Key_F4), int(Qt::Key_F5), int(Qt::Key_F6)})
             key(k);
         key(Qt::Key_L, Qt::ControlModifier);
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing may happen: only time passes
         QCOMPARE(c().phase(), PosAppPhase::ready);
         QVERIFY(n->opened.isEmpty());
         QCOMPARE(rig->server.createdOrderCount(), 0);
@@ -877,7 +878,7 @@ private slots:
         QTRY_COMPARE(search->property("text").toString(), QStringLiteral("burg"));
         QVERIFY(search->hasActiveFocus());
         QTRY_COMPARE(c().searchQuery(), QStringLiteral("burg"));
-        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 100);
+        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 100); // nothing may come of the flush: only time passes
         QVERIFY2(toasts->messages().isEmpty(), qPrintable(toasts->messages().join('\n')));
         QVERIFY(c().cart().isEmpty());
         QVERIFY(!status.connected());
