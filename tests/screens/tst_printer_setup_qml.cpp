@@ -311,7 +311,7 @@ private slots:
         tap(save);
         QQuickItem *portNote = find(QStringLiteral("portError"));
         QTRY_VERIFY(portNote->isVisible());
-        QCOMPARE(portNote->property("text").toString(), QStringLiteral("Port must be a whole number from 1 to 65535."));
+        QCOMPARE(portNote->property("text").toString(), QStringLiteral("Port must be between 1 and 65535."));
         QCOMPARE(savePlace(), place);
         QVERIFY(!UsbPrinterStorage::load());
         typeInto("portField", QString());

@@ -335,7 +335,7 @@ private slots:
         QTest::addColumn<QString>("portError"); // under the port field
         QTest::addColumn<QString>("savedName");
         QTest::addColumn<QString>("savedAddress");
-        const QString whole = QStringLiteral("Port must be a whole number from 1 to 65535.");
+        const QString whole = QStringLiteral("Port must be between 1 and 65535.");
         QTest::newRow("named") << " 127.0.0.1 " << " 9100 " << " Bar " << "" << "" << "Bar" << "127.0.0.1:9100";
         QTest::newRow("blank port") << "127.0.0.1" << "  " << "" << "" << "" << "LAN printer (127.0.0.1)"
                                     << "127.0.0.1:9100";
