@@ -47,6 +47,7 @@ PlacedPosOrder PlacedPosOrder::fromJson(const QJsonObject &object)
     if (payment.isObject())
         o.payment = PosOrderPaymentInfo::fromJson(payment.toObject());
     o.amountDue = parseJsonDoubleOrNull(object.value(u"amount_due"));
+    o.shiftId = parseJsonIntOrNull(object.value(u"shift_id"));
     if (!o.amountDue)
         o.amountDue = parseJsonDoubleOrNull(object.value(u"remaining"));
     if (!o.amountDue && o.payment)

@@ -42,6 +42,8 @@ struct PlacedPosOrder
     // kitchen tickets and lines, or the number of its tickets when higher;
     // none when the order says nothing of rounds.
     std::optional<qint64> kotRound;
+    // The cash shift the server booked the order to, when it says.
+    std::optional<qint64> shiftId;
 
     static PlacedPosOrder fromJson(const QJsonObject &object);
 

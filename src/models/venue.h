@@ -164,7 +164,12 @@ struct PosUnsyncedCash
 {
     qint64 count = 0;
     double amount = 0.0;
+    // These and the ones below; a close here marks them counted.
     QStringList localUuids;
+    // Cash sales synced since, that the server booked at another total than
+    // was taken: what the drawer holds less what the server expects of it.
+    qint64 bookedOtherCount = 0;
+    double bookedOtherAmount = 0.0;
 };
 
 // The figures shown when a shift is closed.

@@ -20,6 +20,7 @@
 #include "services/pos_time_limit.h"
 #include "services/pos_user_facing_error.h"
 #include "services/pos_work_mode_storage.h"
+#include "utils/formatting.h"
 #include "utils/media_url.h"
 #include "utils/pos_errors.h"
 
@@ -97,7 +98,35 @@ PosController::PosController(PosApi *api, ConnectivityService *connectivity, Boo
                 [this](const QString &, qint64 serverOrderId, const QString &serverOrderNumber) {
                     onOfflineSaleSynced(serverOrderId, serverOrderNumber);
                 });
+        connect(m_syncService, &OrderSyncService::bookedAtOtherTotal, this,
+                [this](const QString &, const QString &sale, double taken, double booked, const QString &method) {
+                    onOfflineSaleBookedOther(sale, taken, booked, method);
+                });
     }
+}
+
+void PosController::onOfflineSaleBookedOther(const QString &sale, double taken, double booked, const QString &method)
+{
+    const QString currency = m_bootstrap ? m_bootstrap->restaurant.defaultCurrency : QStringLiteral("USD");
+    const QMap<QString, QString> values{{QStringLiteral("sale"), sale},
+                                        {QStringLiteral("booked"), formatMoney(currency, booked)},
+                                        {QStringLiteral("taken"), formatMoney(currency, taken)}};
+    m_syncNotice = method == u"cash"
+                       ? PosTranslationStore::text(QStringLiteral("offlineSyncBookedOtherCash"),
+                                                   QStringLiteral("The server booked offline sale {sale} at {booked}, "
+                                                                  "not the {taken} taken in cash. The close card counts "
+                                                                  "the {taken} in the drawer."),
+                                                   values)
+                       : PosTranslationStore::text(QStringLiteral("offlineSyncBookedOther"),
+                                                   QStringLiteral("The server booked offline sale {sale} at {booked}, "
+                                                                  "not the {taken} taken. Check the order in Orders."),
+                                                   values);
+    notify();
+}
+
+std::optional<QString> PosController::takeSyncNotice()
+{
+    return std::exchange(m_syncNotice, std::nullopt);
 }
 
 void PosController::onOfflineSaleSynced(qint64 serverOrderId, const QString &serverOrderNumber)

@@ -1003,6 +1003,10 @@ public:
 
     // The toast the register screen shows next, if any.
     const std::optional<QString> &paymentSessionNotice() const { return m_paymentSessionNotice; }
+    // What the register must tell the cashier of a queued sale the server
+    // booked at another total; a reading-length toast.
+    const std::optional<QString> &syncNotice() const { return m_syncNotice; }
+    std::optional<QString> takeSyncNotice();
     bool hasPaymentSessionNotice() const { return m_paymentSessionNotice.has_value(); }
 
     // Local rows, then (online) open server orders and payment drafts.
@@ -1034,6 +1038,7 @@ private:
     int m_todayOrderCount = 0;
     QHash<QString, int> m_marketplaceOpenCounts;
     std::optional<QString> m_paymentSessionNotice;
+    std::optional<QString> m_syncNotice;
     QMetaObject::Connection m_paymentSessionsConnection; // false while not listening
     // "<session id>:<status name>" of every state reacted to in this run.
     QSet<QString> m_seenPaymentSessionStates;
@@ -1148,6 +1153,7 @@ private:
     // Placed on this register, or a "pos" order of this device's terminal.
     bool isPlacedHere(const QJsonObject &order, qint64 orderId) const;
     void onOfflineSaleSynced(qint64 serverOrderId, const QString &serverOrderNumber);
+    void onOfflineSaleBookedOther(const QString &sale, double taken, double booked, const QString &method);
     bool isDuplicateNewOrderCue(const WaiterAlert &alert) const;
     WaiterAlert buildNewOrderAlert(const NewOrderAlertFacts &facts) const;
     static QString marketplacePartnerLabel(const std::optional<QString> &source);

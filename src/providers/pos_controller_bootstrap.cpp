@@ -801,10 +801,33 @@ QCoro::Task<PosUnsyncedCash> PosController::unsyncedShiftCash()
         // books it to the shift open when it arrives, never to a counted one.
         if (order.orderData.contains(PendingOrderStore::drawerCountedKey()))
             continue;
-        // What the receipt said was paid: the total the register worked out, and the tip.
+        // What the receipt said was paid: the total the register charged, and the tip.
         const OfflinePrintOrder sale = OfflinePrintAdapter::orderFromPending(*m_bootstrap, order);
         ++cash.count;
-        cash.amount = roundMoney(cash.amount + sale.total + sale.tip);
+        cash.amount = roundMoney(cash.amount + offlineSoldTotal(order.orderData).value_or(sale.total) + sale.tip);
+        cash.localUuids << order.localUuid;
+    }
+
+    // Synced cash sales the server booked at another total: its expected
+    // cash holds its total, the drawer what was taken. Those it booked to a
+    // shift other than this one are that shift's.
+    QCoro::Task<QList<PendingOrder>> readingBooked = PendingOrderStore::getBookedAtOtherTotal(session.branchId, scope);
+    const QList<PendingOrder> booked = co_await std::move(readingBooked);
+    if (!g.valid() || !m_bootstrap)
+        co_return cash;
+    const std::optional<qint64> shiftId =
+        m_bootstrap->currentShift ? std::optional(m_bootstrap->currentShift->id) : std::nullopt;
+    for (const PendingOrder &order : booked) {
+        const QJsonObject &data = order.orderData;
+        const QJsonObject payment = data.value(QStringLiteral("pos_register_payment")).toObject();
+        const std::optional<double> sold = offlineSoldTotal(data);
+        const std::optional<qint64> bookedShift = parseJsonIntOrNull(data.value(PendingOrderStore::bookedShiftKey()));
+        if (payment.value(QStringLiteral("method")).toString().trimmed().toLower() != u"cash" || !sold
+            || data.contains(PendingOrderStore::drawerCountedKey()) || (bookedShift && bookedShift != shiftId))
+            continue;
+        ++cash.bookedOtherCount;
+        cash.bookedOtherAmount =
+            roundMoney(cash.bookedOtherAmount + *sold - parseJsonDouble(data.value(PendingOrderStore::bookedTotalKey())));
         cash.localUuids << order.localUuid;
     }
     co_return cash;

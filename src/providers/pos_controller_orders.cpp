@@ -18,6 +18,7 @@
 #include "services/pos_api.h"
 #include "services/pos_user_facing_error.h"
 #include "utils/pos_errors.h"
+#include "utils/totals.h"
 
 using namespace pos_controller_failures;
 
@@ -372,6 +373,15 @@ QCoro::Task<PendingOrder> PosController::queueOfflineSale(PosSession session, QL
 {
     if (!m_syncService)
         throw PosStateError(QStringLiteral("The offline queue is not available."));
+    if (m_bootstrap && !extras.soldTotal) {
+        double subtotal = 0.0;
+        for (const CartLine &line : lines)
+            subtotal += line.lineTotal();
+        const std::optional<CartDiscount> discount =
+            extras.discount ? CartDiscount::tryParse(*extras.discount) : std::nullopt;
+        extras.soldTotal = roundMoney(
+            totalsPreviewFor(lines, orderType, subtotal, discount ? discount->amountFor(subtotal) : 0.0).computation.total);
+    }
     m_syncService->configure(session);
     QCoro::Task<PendingOrder> queueing = m_syncService->createOfflineOrder(
         std::move(lines), std::move(orderType), std::move(registerPayment), std::move(extras),

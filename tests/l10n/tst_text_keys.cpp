@@ -27,7 +27,7 @@ const FamilyCount kFamilies[] = {
     {"cart", 58, 30, 28},
     {"pay", 43, 35, 8},
     {"printer", 41, 34, 7},
-    {"shift", 40, 36, 4},
+    {"shift", 41, 36, 5},
     {"update", 42, 18, 24},
     {"shell", 34, 17, 17},
     {"store", 29, 29, 0},
@@ -41,7 +41,7 @@ const FamilyCount kFamilies[] = {
     {"split", 19, 19, 0},
     {"reports", 17, 17, 0},
     {"discount", 13, 13, 0},
-    {"offline", 18, 9, 9},
+    {"offline", 20, 9, 11},
     {"cancel", 11, 0, 11},
     {"kot", 10, 0, 10},
     {"modifier", 10, 9, 1},
@@ -109,6 +109,8 @@ const Placeholders kPlaceholders[] = {
     {"offlinePending", "count"},
     {"offlineSyncFailed", "count"},
     {"offlineSyncFailedBanner", "count"},
+    {"offlineSyncBookedOther", "sale,booked,taken"},
+    {"offlineSyncBookedOtherCash", "sale,booked,taken"},
     {"offlineSyncFailedBannerReason", "count"},
     {"offlineSyncPartial", "count"},
     {"offlineSyncSwitchedOff", "items"},
@@ -144,6 +146,7 @@ const Placeholders kPlaceholders[] = {
     {"shiftPaidOrders", "count"},
     {"shiftTipsOnOrders", "amount"},
     {"shiftUnsyncedCash", "count"},
+    {"shiftBookedOtherCash", "count"},
     {"shiftFloatNotRecorded", "amount"},
     {"shiftUnpaidSuffix", "amount,count"},
     {"splitBillPaymentRecorded", "amount"},
@@ -323,8 +326,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1232));
-    QCOMPARE(kPosTextKeyCount, 1232);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1235));
+    QCOMPARE(kPosTextKeyCount, 1235);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -340,7 +343,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 533);
+    QCOMPARE(int(keys.size()) - getters, 536);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -355,7 +358,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 178);
+    QCOMPARE(expected.size(), 181);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

@@ -9,6 +9,7 @@
 #include "screens/register/pos_shell_fixture.h"
 #include "screens/payment/money_input.h"
 #include "screens/shift/pos_shift_forms.h"
+#include "services/offline/offline_order_payload.h"
 #include "services/printing/offline_print_adapter.h"
 #include "utils/totals.h"
 #include "utils/formatting.h"
@@ -97,6 +98,8 @@ private slots:
     void closeWithTheCountedCash();
     void offlineCashSalesAreInTheDrawer();
     void aWaitingSaleIsCountedOnceInTheDrawerThatHoldsIt();
+    void aSaleBookedAtAnotherTotalKeepsWhatWasTaken_data();
+    void aSaleBookedAtAnotherTotalKeepsWhatWasTaken();
     void aDiscountedSaleCountsWhatWasTaken_data();
     void aDiscountedSaleCountsWhatWasTaken();
     void filledInCountIsNeverCut_data();
@@ -685,6 +688,92 @@ void TestShiftForms::aWaitingSaleIsCountedOnceInTheDrawerThatHoldsIt()
     QCOMPARE(next.unsyncedCash().count, qint64(0));
     QCOMPARE(next.expectedCash(), 125.5);
     QCOMPARE(c.pendingOrderCount(), qint64(1));
+}
+
+void TestShiftForms::aSaleBookedAtAnotherTotalKeepsWhatWasTaken_data()
+{
+    QTest::addColumn<QJsonValue>("bookedShift");
+    QTest::addColumn<bool>("inThisDrawer");
+    QTest::newRow("booked to this shift") << QJsonValue(5) << true;
+    QTest::newRow("shift unsaid") << QJsonValue() << true;
+    QTest::newRow("booked to another shift") << QJsonValue(4) << false;
+}
+
+// A cash sale queued offline that the server books 1.78 above what was
+// taken: the cashier is told with both figures, and this shift's card
+// expects the cash the drawer really holds, once; the next card does not.
+void TestShiftForms::aSaleBookedAtAnotherTotalKeepsWhatWasTaken()
+{
+    QFETCH(QJsonValue, bookedShift);
+    QFETCH(bool, inThisDrawer);
+    Rig rig;
+    sale_fixture::signInWithMenu(rig);
+    const auto inShift = [](qint64 id) {
+        QJsonObject boot = sale_fixture::menuBootstrap();
+        boot["current_shift"] = QJsonObject{
+            {"id", id}, {"opening_float", 50},
+            {"opened_at", QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate)}};
+        return boot;
+    };
+    rig.answerBootstrap(inShift(5));
+    PosController &c = *rig.controller;
+    posWait(c.refreshBootstrap());
+    rig.goOffline();
+    c.addToCart(sale_fixture::menuLine(c, 13, std::nullopt, {}, 3));
+    posWait(c.submitOrder(true, "cash", 20.0));
+    const PendingOrder sale = *c.lastOfflineSale();
+    const std::optional<double> taken = offlineSoldTotal(sale.orderData);
+    QVERIFY(taken && *taken > 0);
+    QCOMPARE(*taken, OfflinePrintAdapter::orderFromPending(*c.bootstrap(), sale).total);
+
+    QJsonObject order{{"id", 41}, {"order_number", "1041"}, {"total", roundMoney(*taken + 1.78)}};
+    if (!bookedShift.isNull())
+        order.insert("shift_id", bookedShift);
+    rig.server.setReply("POST", sale_fixture::ordersPath,
+                        FakeReply::json(201, QJsonObject{{"data", QJsonObject{{"order", order}}}}));
+    rig.goOnline();
+    posWait(c.syncPendingOrders());
+    QTRY_COMPARE(c.pendingOrderCount(), qint64(0));
+    QTRY_VERIFY(!rig.sync->isSyncing());
+    const QString currency = c.bootstrap()->restaurant.defaultCurrency;
+    QVERIFY(c.syncNotice().has_value());
+    QVERIFY2(c.syncNotice()->contains(formatMoney(currency, *taken + 1.78) + QStringLiteral(", not the ")
+                                      + formatMoney(currency, *taken) + QStringLiteral(" taken in cash")),
+             qPrintable(*c.syncNotice()));
+    QVERIFY(c.takeSyncNotice());
+    QVERIFY(!c.syncNotice());
+
+    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
+    rig.server.setReply("POST", closePath, FakeReply::json(200, QJsonObject{}));
+    {
+        PosCloseShiftDialogState dialog;
+        dialog.setController(&c);
+        posWait(dialog.loadAsync());
+        QCOMPARE(dialog.unsyncedCash().count, qint64(0));
+        if (!inThisDrawer) {
+            QCOMPARE(dialog.unsyncedCash().bookedOtherCount, qint64(0));
+            QCOMPARE(dialog.expectedCash(), 125.5);
+            return;
+        }
+        QCOMPARE(dialog.unsyncedCash().bookedOtherCount, qint64(1));
+        QCOMPARE(dialog.expectedCash(), roundMoney(125.5 - 1.78));
+        QCOMPARE(dialog.countedText(), QStringLiteral("123.72"));
+        QVariantMap row;
+        for (const QVariant &entry : dialog.moneyRows()) {
+            if (entry.toMap().value("key") == "bookedOther")
+                row = entry.toMap();
+        }
+        QCOMPARE(row.value("label").toString(), QStringLiteral("Offline cash sales the server booked at another amount (1)"));
+        QCOMPARE(row.value("amount").toString(), formatMoney(currency, -1.78));
+        rig.answerBootstrap(inShift(6));
+        QVERIFY(posWait(dialog.submitAsync()));
+    }
+    QCOMPARE(c.bootstrap()->currentShift->id, qint64(6));
+    PosCloseShiftDialogState next;
+    next.setController(&c);
+    posWait(next.loadAsync());
+    QCOMPARE(next.unsyncedCash().bookedOtherCount, qint64(0));
+    QCOMPARE(next.expectedCash(), 125.5);
 }
 
 void TestShiftForms::aDiscountedSaleCountsWhatWasTaken_data()

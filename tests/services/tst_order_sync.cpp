@@ -83,6 +83,8 @@ private slots:
     void refusalForAnItemSwitchedOffSaysWhatToDo();
     void paidSaleOfADeletedItemIsBookedAsSold_data();
     void paidSaleOfADeletedItemIsBookedAsSold();
+    void aSaleBookedAtAnotherTotalIsKept_data();
+    void aSaleBookedAtAnotherTotalIsKept();
 
 private:
     void makeService();
@@ -693,4 +695,63 @@ void TestOrderSync::paidSaleOfADeletedItemIsBookedAsSold()
 }
 
 QTEST_GUILESS_MAIN(TestOrderSync)
+
+void TestOrderSync::aSaleBookedAtAnotherTotalIsKept_data()
+{
+    QTest::addColumn<QJsonValue>("soldTotal");
+    QTest::addColumn<QJsonValue>("bookedShift");
+    QTest::addColumn<bool>("differs");
+    QTest::newRow("booked higher, in shift 9") << QJsonValue(16.0) << QJsonValue(9) << true;
+    QTest::newRow("booked higher, shift unsaid") << QJsonValue(16.0) << QJsonValue() << true;
+    QTest::newRow("booked as taken") << QJsonValue(17.78) << QJsonValue(9) << false;
+    QTest::newRow("half a cent off") << QJsonValue(17.776) << QJsonValue(9) << false;
+    // Queued before the register kept what it charged: nothing to hold against.
+    QTest::newRow("no charged total kept") << QJsonValue() << QJsonValue(9) << false;
+}
+
+// A server that books a paid queued sale at another total than the register
+// charged: the row keeps the booked total and the shift it went to, and the
+// register hears of it with both figures before the row reads synced.
+void TestOrderSync::aSaleBookedAtAnotherTotalIsKept()
+{
+    QFETCH(QJsonValue, soldTotal);
+    QFETCH(QJsonValue, bookedShift);
+    QFETCH(bool, differs);
+    QJsonObject order{{"id", 41}, {"order_number", "1041"}, {"total", 17.78}};
+    if (!bookedShift.isNull())
+        order.insert("shift_id", bookedShift);
+    server->setReply("POST", ordersPath,
+                     FakeReply::json(201, QJsonObject{{"data", QJsonObject{{"order", order}}}}));
+    goOnline();
+    QJsonObject payload = salePayload();
+    if (!soldTotal.isNull())
+        payload.insert("sold_total", soldTotal);
+    const QString uuid = queue("sale", payload);
+    QSignalSpy booked(sync.get(), &OrderSyncService::bookedAtOtherTotal);
+    QSignalSpy synced(sync.get(), &OrderSyncService::orderSynced);
+    sync->configure(session);
+    QTRY_COMPARE(row(uuid).status, PendingOrderStatus::synced);
+    waitUntilIdle();
+    QCOMPARE(synced.count(), 1);
+    const QJsonObject data = row(uuid).orderData;
+    if (!differs) {
+        QCOMPARE(booked.count(), 0);
+        QVERIFY(!data.contains(PendingOrderStore::bookedTotalKey()));
+        QVERIFY(posWait(PendingOrderStore::getBookedAtOtherTotal(branch, PendingOrderScope::forSession(session))).isEmpty());
+        return;
+    }
+    QCOMPARE(booked.count(), 1);
+    QCOMPARE(booked.first().at(1).toString(), *row(uuid).offlineTokenLabel());
+    QCOMPARE(booked.first().at(2).toDouble(), 16.0);
+    QCOMPARE(booked.first().at(3).toDouble(), 17.78);
+    QCOMPARE(booked.first().at(4).toString(), QStringLiteral("cash"));
+    QCOMPARE(data.value(PendingOrderStore::bookedTotalKey()).toDouble(), 17.78);
+    QCOMPARE(data.value(PendingOrderStore::bookedShiftKey()), bookedShift.isNull() ? QJsonValue(QJsonValue::Undefined)
+                                                                                   : bookedShift);
+    const QList<PendingOrder> kept =
+        posWait(PendingOrderStore::getBookedAtOtherTotal(branch, PendingOrderScope::forSession(session)));
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().localUuid, uuid);
+}
+
 #include "tst_order_sync.moc"

@@ -251,6 +251,74 @@ private slots:
         QCOMPARE(summary.expectedCash, roundMoney(100 + amount(order, "total")));
     }
 
+    void aPaidQueuedSaleIsBookedAsSold_data()
+    {
+        QTest::addColumn<QString>("change");
+        // What a new, unpaid order for the same line meets: the menu of now.
+        QTest::addColumn<QString>("newOrderRefusal");
+        QTest::newRow("price raised") << "raise" << QString();
+        QTest::newRow("price lowered") << "lower" << QString();
+        QTest::newRow("option switched off") << "option off" << "Fried egg for Veggie Burger is not available.";
+        QTest::newRow("item switched off") << "item off" << "Veggie Burger is not available.";
+    }
+
+    // A sale paid at the register while it was offline is booked with the
+    // lines and prices it was sold at, whatever the menu says by the time it
+    // arrives: the receipt, the change and the drawer's count agree with the
+    // money taken. A new order is priced and checked against the menu of now.
+    void aPaidQueuedSaleIsBookedAsSold()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, newOrderRefusal);
+        posWait(api.openShift(manager, QString(), 100));
+        const QJsonObject burger = line(207, 1, std::nullopt, {5023});
+        // Sold before the change, as the register knew it: 11.50 and 1.25.
+        const double sold = *posWait(api.createOrder(manager, input({burger}, {{"method", "cash"}}))).total;
+
+        if (change == u"raise" || change == u"lower")
+            posWait(api.updateAdminMenuItem(manager, 207, PosJsonBody().add("price", change == u"raise" ? 13.0 : 9.0)));
+        if (change == u"option off") {
+            const QJsonArray options{QJsonObject{{"id", 5021}, {"name", "Cheese"}, {"price_adjustment", 1.0}},
+                                     QJsonObject{{"id", 5022}, {"name", "Bacon"}, {"price_adjustment", 1.5}},
+                                     QJsonObject{{"id", 5023}, {"name", "Fried egg"}, {"price_adjustment", 1.25},
+                                                 {"is_available", false}}};
+            posWait(api.updateAdminModifier(manager, 502, PosJsonBody()
+                                                              .add("name", "Extras")
+                                                              .add("is_required", false)
+                                                              .add("min_selections", 0)
+                                                              .add("max_selections", 3)
+                                                              .add("options", options)));
+        }
+        if (change == u"item off")
+            QVERIFY(!posWait(api.toggleAdminMenuItemAvailable(manager, 207)));
+
+        PosOrderInput sale = input({burger}, {{"method", "cash"}, {"cash_tendered", 20}});
+        sale.offlineToken = QStringLiteral("L11-7");
+        sale.soldLines = QJsonArray{QJsonObject{
+            {"menu_item_id", 207}, {"name", "Veggie Burger"}, {"quantity", 1}, {"unit_price", 12.75},
+            {"line_total", 12.75},
+            {"modifiers", QJsonArray{QJsonObject{{"modifier_option_id", 5023}, {"name", "Fried egg"},
+                                                 {"price_adjustment", 1.25}}}}}};
+        const PlacedPosOrder booked = posWait(api.createOrder(manager, sale));
+        QCOMPARE(*booked.total, sold);
+        const QJsonObject order = branch->orders().last();
+        QCOMPARE(order.value("payment_status").toString(), QStringLiteral("paid"));
+        const QJsonObject bookedLine = order.value("items").toArray().first().toObject();
+        QCOMPARE(bookedLine.value("unit_price").toDouble(), 12.75);
+        QCOMPARE(bookedLine.value("modifiers").toArray().first().toObject().value("name").toString(),
+                 QStringLiteral("Fried egg"));
+        QCOMPARE(amount(order, "change_given"), roundMoney(20 - sold));
+        const PosShiftCloseSummary summary = posWait(api.fetchShiftCloseSummary(manager));
+        QCOMPARE(summary.expectedCash, roundMoney(100 + 2 * sold));
+
+        const QString refusal = posWait(errorOf(api.createOrder(manager, input({burger}, {{"method", "cash"}}))));
+        QCOMPARE(refusal, newOrderRefusal);
+        if (newOrderRefusal.isEmpty()) {
+            const double now = branch->orders().last().value("total").toDouble();
+            QVERIFY(change == u"raise" ? now > sold : now < sold);
+        }
+    }
+
     // What an order still owes stays owed on the close card when it is
     // handed over unpaid: a register's ticket, and an online guest's order no
     // drawer took, delivered without a payment. Collected, it turns a sale.

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "demo_server/demo_branch.h"
@@ -196,6 +197,63 @@ private slots:
         QCOMPARE(slices(page.categories), (QStringList{"Mains=3/40.50", "Desserts=3/19.50", "Hot Drinks=1/3.20"}));
         QCOMPARE(slices(page.orderTypes), (QStringList{"Dine in=1/" + m(first), "Takeaway=1/" + m(second)}));
         QCOMPARE(slices(page.consolidated), (QStringList{"Cash=1/" + m(first), "Card=1/" + m(second)}));
+    }
+
+    // A table opened in one shift and still open in the next is owed on every
+    // close card until it is paid, and its payment is filed under the register
+    // that took it, not the one it was placed at: each till reconciles with
+    // its own drawer.
+    void aCarriedTableIsOwedUntilPaidAndFiledWhereItWasPaid()
+    {
+        PosApi api;
+        const double first = posWait(api.fetchRecentOrders(session, QStringLiteral("today"), 5))
+                                 .value("orders").toArray().first().toObject().value("total").toDouble();
+        const PosSession manager =
+            posWait(api.login(QStringLiteral("manager@kovra-demo.test"), QStringLiteral("demo1234"), branch->url())).session;
+        posWait(api.openShift(manager, QString(), 100));
+        PosOrderInput round;
+        round.items = QJsonArray{QJsonObject{{"menu_item_id", 401}, {"quantity", 2}}};
+        round.orderType = QStringLiteral("dine_in");
+        round.terminalId = 12; // placed at the Bar
+        round.tableId = manager.branchId * 100 + 5; // T5
+        round.registerPayment = QJsonObject{{"method", "pay_later"}};
+        round.idempotencyKey = QStringLiteral("table-5");
+        const PlacedPosOrder table = posWait(api.createOrder(manager, round));
+        const double owed = *table.total;
+        QVERIFY(owed > 0);
+        for (int shift = 1; shift <= 3; ++shift) {
+            if (shift > 1)
+                posWait(api.openShift(manager, QString(), 100));
+            const PosShiftCloseSummary card = posWait(api.fetchShiftCloseSummary(manager));
+            QCOMPARE(card.unpaidOrdersCount, qint64(1));
+            QCOMPARE(card.unpaidOrdersTotal, owed);
+            if (shift < 3)
+                posWait(api.closeShift(manager, QString(), 100));
+        }
+
+        PosPayOrderOptions options;
+        options.till.terminalId = 11; // collected at the Front counter
+        posWait(api.payOrder(manager, table.id, QJsonObject{{"method", "cash"}, {"cash_tendered", 100}}, options));
+        const PosShiftCloseSummary paid = posWait(api.fetchShiftCloseSummary(manager));
+        QCOMPARE(paid.unpaidOrdersCount, qint64(0));
+        QCOMPARE(paid.ordersCount, qint64(1));
+        QCOMPARE(paid.expectedCash, roundMoney(100 + owed));
+
+        const auto m = [](double amount) { return QString::number(amount, 'f', 2); };
+        const QStringList paper = printed(QStringLiteral("consolidated"));
+        const QString text = paper.join(u'\n');
+        const auto rowReads = [&paper](const QString &left, const QString &right) {
+            return std::any_of(paper.cbegin(), paper.cend(), [&](const QString &line) {
+                const qsizetype at = line.indexOf(left);
+                return at >= 0 && line.mid(at + left.size()).trimmed() == right;
+            });
+        };
+        QVERIFY2(rowReads(QStringLiteral("Cash"), QStringLiteral("2 / ") + m(first + owed)), qPrintable(text));
+        QVERIFY2(rowReads(QStringLiteral("Terminal total"), m(first + owed)), qPrintable(text));
+        QVERIFY2(rowReads(QStringLiteral("Bills paid"), QStringLiteral("2")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Front counter")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Bar")) && !text.contains(QStringLiteral("Online and other")),
+                 qPrintable(text));
     }
 
 private:

@@ -27,7 +27,18 @@
 
 // The demo server driven by the real client, as the app drives it.
 
+// moc reads the class without the file's own definitions: the program's
+// tests are always slots, and skip in a build without the program.
+#ifndef KOVRA_DEMO_SERVER_PROGRAM
+#define KOVRA_DEMO_SERVER_PROGRAM ""
+#endif
+
 namespace {
+
+bool hasProgram()
+{
+    return !QStringLiteral(KOVRA_DEMO_SERVER_PROGRAM).isEmpty();
+}
 
 const QString managerEmail = QStringLiteral("manager@kovra-demo.test");
 const QString cashierEmail = QStringLiteral("cashier@kovra-demo.test");
@@ -128,11 +139,12 @@ private slots:
 
     void cleanup() { branch.reset(); }
 
-#ifdef KOVRA_DEMO_SERVER_PROGRAM
     // The program as scripts/demo runs it: its brand logos are drawn with text,
     // and a request for one must not take the server down.
     void theProgramServesItsBrandLogos()
     {
+        if (!hasProgram())
+            QSKIP("built without the demo server program");
         QProcess server;
         server.setProcessChannelMode(QProcess::MergedChannels);
         server.start(QStringLiteral(KOVRA_DEMO_SERVER_PROGRAM),
@@ -166,6 +178,8 @@ private slots:
     // saves what it gets, the display logs its commands, no HTTP is served.
     void theProgramRunsThePrinterAlone()
     {
+        if (!hasProgram())
+            QSKIP("built without the demo server program");
         QTemporaryDir jobs;
         QVERIFY(jobs.isValid());
         const QString displayLog = jobs.filePath(QStringLiteral("dqr222.log"));
@@ -205,7 +219,63 @@ private slots:
         printer.kill();
         printer.waitForFinished();
     }
-#endif
+
+    // A QR payment completes on a status poll, a GET: the program stopped
+    // and started again with its state file still holds the order paid, and
+    // its close card counts nothing owed, so nobody charges the guest twice.
+    void theProgramKeepsAQrPaymentAcrossARestart()
+    {
+        if (!hasProgram())
+            QSKIP("built without the demo server program");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString state = dir.filePath(QStringLiteral("state.json"));
+        const QString sessions = dir.filePath(QStringLiteral("sessions.json"));
+        const auto startProgram = [&](QProcess &server) {
+            server.setProcessChannelMode(QProcess::MergedChannels);
+            server.start(QStringLiteral(KOVRA_DEMO_SERVER_PROGRAM),
+                         {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--printer-port"),
+                          QStringLiteral("0"), QStringLiteral("--state"), state, QStringLiteral("--sessions"), sessions});
+            if (!server.waitForStarted())
+                return QString();
+            QByteArray output;
+            if (!QTest::qWaitFor([&] { return (output += server.readAll()).contains("Staff sign-in"); }, 30000))
+                return QString();
+            const qsizetype at = output.indexOf("Listening on ") + 13;
+            return QString::fromUtf8(output.mid(at, output.indexOf('\n', at) - at)).trimmed();
+        };
+
+        QProcess first;
+        const QString address = startProgram(first);
+        QVERIFY(!address.isEmpty());
+        PosSession manager = posWait(api.login(managerEmail, password, address)).session;
+        posWait(api.openShift(manager, QString(), 100));
+        PosOrderInput sale;
+        sale.items = QJsonArray{line(501, 1, 5002)};
+        sale.orderType = QStringLiteral("takeaway");
+        sale.registerPayment = QJsonObject{{"method", "stripe"}};
+        sale.idempotencyKey = QStringLiteral("qr-sale");
+        const PlacedPosOrder placed = posWait(api.createOrder(manager, sale));
+        QVERIFY(placed.isQrPayment());
+        bool paid = false;
+        for (int poll = 0; poll < 5 && !paid; ++poll)
+            paid = posWait(api.fetchPaymentStatus(manager, placed.id)).value("paid").toBool();
+        QVERIFY(paid);
+        first.kill(); // stopped at once, as an outage stops it
+        first.waitForFinished();
+
+        QProcess second;
+        const QString again = startProgram(second);
+        QVERIFY(!again.isEmpty());
+        manager.serverUrl = again;
+        const QJsonObject status = posWait(api.fetchPaymentStatus(manager, placed.id));
+        QVERIFY(status.value("paid").toBool());
+        const PosShiftCloseSummary card = posWait(api.fetchShiftCloseSummary(manager));
+        QCOMPARE(card.unpaidOrdersCount, qint64(0));
+        QCOMPARE(card.ordersCount, qint64(1));
+        second.kill();
+        second.waitForFinished();
+    }
 
     void signsInAndLoadsTheBranch()
     {

@@ -73,6 +73,15 @@ QJsonValue idOrNull(const QJsonValue &value)
     return id ? QJsonValue(*id) : QJsonValue();
 }
 
+// A payment names the register that took it ("pos_terminal_id"), so the day's
+// slip files it under that drawer, whoever placed the order.
+QJsonObject tookAt(QJsonObject payment, const QJsonValue &terminalId)
+{
+    if (!idOrNull(terminalId).isNull())
+        payment.insert("pos_terminal_id", idOrNull(terminalId));
+    return payment;
+}
+
 QJsonValue textOrNull(const QString &value)
 {
     return value.isEmpty() ? QJsonValue() : QJsonValue(value);
@@ -188,7 +197,7 @@ struct DemoBranch::State
     // The order's totals from its priced lines, its type and the discount asked for.
     std::optional<FakeReply> totalOrder(QJsonObject &order, const QJsonObject &input, qint64 branchId);
     std::optional<FakeReply> applyPayment(const QJsonObject &payment, QJsonObject &order, const QJsonValue &shiftId,
-                                          const QString &takenBy) const;
+                                          const QString &takenBy, const QJsonValue &terminalId) const;
     // The shift whose drawer takes a payment now: a branch has one register
     // shift at a time, so any payment taken there is that shift's.
     QJsonValue shiftTaking(qint64 branchId) const;
@@ -883,7 +892,7 @@ const QHash<qint64, MenuItem> &DemoBranch::State::menuItemsOf(qint64 branchId)
 namespace {
 
 // A paid sale's line as its register sold it, from the sale's own row of
-// "cart_snapshot" (name and price); none when that row is not this line's.
+// "cart_snapshot" (name, price and options); none when that row is not this line's.
 std::optional<QJsonObject> soldLine(const QJsonObject &line, const QJsonObject &sold)
 {
     const qint64 quantity = parseJsonInt(line.value("quantity"));
@@ -906,6 +915,9 @@ std::optional<QJsonObject> soldLine(const QJsonObject &line, const QJsonObject &
                        {"total", roundMoney(*unitPrice * double(quantity))},
                        {"modifiers", modifiers},
                        {"kitchen_status", "pending"}};
+    // The size is in the sold name already ("Latte (Large)").
+    if (const std::optional<qint64> variantId = parseJsonIntOrNull(line.value("variant_id")))
+        booked.insert("variant_id", *variantId);
     if (const QString notes = line.value("notes").toString(); !notes.isEmpty())
         booked.insert("notes", notes);
     return booked;
@@ -929,28 +941,19 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
     for (qsizetype index = 0; index < items.toArray().size(); ++index) {
         const QJsonValue value = items.toArray().at(index);
         const QJsonObject line = value.toObject();
-        const QHash<qint64, MenuItem> &menuItems = menuItemsOf(branchId);
-        const auto found = menuItems.constFind(parseJsonInt(line.value("menu_item_id")));
-        // A paid sale's line whose item, size or option was deleted since is
-        // booked as the register sold it, when the sale carries that.
-        const auto asSold = [&]() -> std::optional<QJsonObject> {
-            if (!soldAlready || !value.isObject())
-                return std::nullopt;
-            return soldLine(line, sold.at(index).toObject());
-        };
-        const auto bookAsSold = [&] {
-            std::optional<QJsonObject> booked = asSold();
-            if (booked) {
+        // A paid sale is booked with the lines and prices its register took
+        // the money for, whatever the menu says since: the guest paid that.
+        if (soldAlready && value.isObject()) {
+            if (std::optional<QJsonObject> booked = soldLine(line, sold.at(index).toObject())) {
                 booked->insert("id", ++lastLineId);
                 lines.append(*booked);
-            }
-            return booked.has_value();
-        };
-        if (!value.isObject() || found == menuItems.cend()) {
-            if (bookAsSold())
                 continue;
-            return invalid(itemsKey, QStringLiteral("The selected menu item is invalid."));
+            }
         }
+        const QHash<qint64, MenuItem> &menuItems = menuItemsOf(branchId);
+        const auto found = menuItems.constFind(parseJsonInt(line.value("menu_item_id")));
+        if (!value.isObject() || found == menuItems.cend())
+            return invalid(itemsKey, QStringLiteral("The selected menu item is invalid."));
         const MenuItem &item = *found;
         if ((!item.isAvailable || !item.isOrderable) && !soldAlready)
             return invalid(itemsKey, QStringLiteral("%1 is not available.").arg(item.name));
@@ -964,17 +967,13 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
                 if (candidate.id == *variantId)
                     variant = candidate;
             }
-            if (!variant) {
-                if (bookAsSold())
-                    continue;
+            if (!variant)
                 return invalid(itemsKey, QStringLiteral("The selected size of %1 is invalid.").arg(item.name));
-            }
         }
 
         double unitPrice = item.baseUnitPrice(variant);
         QJsonArray chosen;
         QHash<qint64, int> perGroup;
-        bool optionGone = false;
         for (const QJsonValue &modifier : json::optionalListOrEmpty(line, QStringLiteral("modifiers"))) {
             const qint64 optionId = parseJsonInt(modifier.toObject().value("modifier_option_id"));
             const MenuModifier *group = nullptr;
@@ -987,13 +986,9 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
                     }
                 }
             }
-            if (!option && asSold()) {
-                optionGone = true;
-                break;
-            }
             if (!option)
                 return invalid(itemsKey, QStringLiteral("The selected option for %1 is invalid.").arg(item.name));
-            if (!option->isAvailable)
+            if (!option->isAvailable && !soldAlready)
                 return invalid(itemsKey, QStringLiteral("%1 for %2 is not available.").arg(option->name, item.name));
             ++perGroup[group->id];
             unitPrice += option->priceAdjustment;
@@ -1003,8 +998,6 @@ std::optional<FakeReply> DemoBranch::State::priceOrder(const QJsonObject &input,
                                       {"price_adjustment", option->priceAdjustment},
                                       {"quantity", 1}});
         }
-        if (optionGone && bookAsSold())
-            continue;
         for (const MenuModifier &group : item.modifiers) {
             const int picked = perGroup.value(group.id);
             const qint64 minimum = std::max<qint64>(group.minSelections, group.isRequired ? 1 : 0);
@@ -1123,7 +1116,8 @@ std::optional<FakeReply> DemoBranch::State::totalOrder(QJsonObject &order, const
 // The register pays in the same request that places the order; "pay_later"
 // leaves the order open for payments later on.
 std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &payment, QJsonObject &order,
-                                                         const QJsonValue &shiftId, const QString &takenBy) const
+                                                         const QJsonValue &shiftId, const QString &takenBy,
+                                                         const QJsonValue &terminalId) const
 {
     const QString methodKey = QStringLiteral("pos_register_payment.method");
     const QString method = text(payment, "method").toLower();
@@ -1146,6 +1140,8 @@ std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &paym
         order.insert("payment_method", *gateway);
         order.insert("amount_paid", parseJsonDouble(order.value("amount_paid")));
         order.insert("payment", qrPaymentJson(order, *gateway));
+        // The register showing the QR takes the money when the guest pays.
+        order.insert("qr_terminal_id", idOrNull(terminalId));
         return std::nullopt;
     }
     const double tip = roundMoney(std::max(0.0, parseJsonDouble(payment.value("tip"))));
@@ -1155,8 +1151,9 @@ std::optional<FakeReply> DemoBranch::State::applyPayment(const QJsonObject &paym
     if (method == u"cash" && tendered && *tendered > 0 && roundMoney(*tendered) < due)
         return invalid(QStringLiteral("pos_register_payment.cash_tendered"),
                        QStringLiteral("The cash handed over is less than the amount due."));
-    demo_payments::add(order, demo_payments::record(method, due, tip, method == u"cash" ? tendered : std::nullopt,
-                                                    QString(), shiftId, takenBy));
+    demo_payments::add(order, tookAt(demo_payments::record(method, due, tip, method == u"cash" ? tendered : std::nullopt,
+                                                           QString(), shiftId, takenBy),
+                                      terminalId));
     // A QR offered before and not scanned is no longer how this order is paid.
     order.remove("payment");
     return std::nullopt;
@@ -1240,7 +1237,7 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
     QJsonObject order;
     if (const std::optional<FakeReply> refused = priceOrder(body, caller.branchId, order, paidOffline))
         return *refused;
-    if (const std::optional<FakeReply> refused = applyPayment(payment, order, bookedShift, caller.staff->name))
+    if (const std::optional<FakeReply> refused = applyPayment(payment, order, bookedShift, caller.staff->name, body.value("pos_terminal_id")))
         return *refused;
 
     const qint64 id = orders.size() + 1;
@@ -1364,7 +1361,7 @@ FakeReply DemoBranch::State::payOrder(const RecordedRequest &request, const Call
     if (const std::optional<FakeReply> refused = repriced(order, body, caller.branchId, input, updated))
         return *refused;
     if (const std::optional<FakeReply> refused =
-            applyPayment(payment, updated, shiftTaking(caller.branchId), caller.staff->name))
+            applyPayment(payment, updated, shiftTaking(caller.branchId), caller.staff->name, body.value("pos_terminal_id")))
         return *refused;
     updated.insert("updated_at", nowText());
     demo_waiter::sendWhenPaid(updated, QDateTime::currentDateTimeUtc(), caller.staff->name);
@@ -2161,9 +2158,11 @@ FakeReply DemoBranch::State::addOrderPayment(const RecordedRequest &request, con
     if (method == u"cash" && tendered && roundMoney(*tendered) < amount)
         return invalid(QStringLiteral("cash_tendered"), QStringLiteral("The cash handed over is less than the amount."));
     const qint64 branchId = parseJsonInt(order.json.value("branch_id"));
-    demo_payments::add(order.json, demo_payments::record(method, amount, 0, method == u"cash" ? tendered : std::nullopt,
-                                                         text(body, "note"), shiftTaking(branchId),
-                                                         caller.staff->name));
+    demo_payments::add(order.json, tookAt(demo_payments::record(method, amount, 0,
+                                                                method == u"cash" ? tendered : std::nullopt,
+                                                                text(body, "note"), shiftTaking(branchId),
+                                                                caller.staff->name),
+                                           body.value("pos_terminal_id")));
     order.json.insert("updated_at", nowText());
     demo_waiter::sendWhenPaid(order.json, QDateTime::currentDateTimeUtc(), caller.staff->name);
     return data(paymentSummary(order), 201, QStringLiteral("Payment recorded."));
@@ -2224,9 +2223,13 @@ FakeReply DemoBranch::State::paymentStatus(Order &order, const Caller &caller)
     if (order.json.value("payment_status").toString() != u"paid" && ++order.qrStatusPolls >= 3) {
         const qint64 branchId = parseJsonInt(order.json.value("branch_id"));
         const QString gateway = order.json.value("payment_method").toString();
-        demo_payments::add(order.json, demo_payments::record(gateway.isEmpty() ? qrGateway().value("slug").toString() : gateway,
-                                                             demo_payments::owed(order.json), 0, std::nullopt, QString(),
-                                                             shiftTaking(branchId), caller.staff->name));
+        const QJsonValue shown = idOrNull(order.json.value("qr_terminal_id"));
+        const QJsonValue till = shown.isNull() ? order.json.value("pos_terminal_id") : shown;
+        demo_payments::add(order.json,
+                           tookAt(demo_payments::record(gateway.isEmpty() ? qrGateway().value("slug").toString() : gateway,
+                                                        demo_payments::owed(order.json), 0, std::nullopt, QString(),
+                                                        shiftTaking(branchId), caller.staff->name),
+                                  till));
         order.json.insert("updated_at", nowText());
         demo_waiter::sendWhenPaid(order.json, QDateTime::currentDateTimeUtc(), QString());
     }

@@ -30,17 +30,15 @@ bool isSettledStatus(const QString &status)
     return status == u"paid" || status == u"partial";
 }
 
-// An order no drawer took (an online guest's, a waiter's round) placed while
-// the shift was open: what it still owes is owed to this shift, whatever its
-// status, delivered or served included.
-bool owedToShift(const QJsonObject &order, const Shift &shift)
+// What the branch is still owed on an order, whenever and wherever it was
+// placed: a table opened in an earlier shift is owed at this close too, and
+// a refunded or cancelled order owes nothing.
+bool stillOwed(const QJsonObject &order)
 {
-    const QString status = order.value("payment_status").toString();
-    if (status == u"paid" || status == u"refunded" || parseJsonIntOrNull(order.value("shift_id")))
-        return false;
-    const QDateTime opened = QDateTime::fromString(shift.openedAt, Qt::ISODate);
-    const QDateTime created = QDateTime::fromString(order.value("created_at").toString(), Qt::ISODate);
-    return opened.isValid() && created.isValid() && created >= opened;
+    const QString payment = order.value("payment_status").toString();
+    const QString status = order.value("status").toString();
+    return payment != u"paid" && payment != u"refunded" && status != u"cancelled" && status != u"void"
+           && status != u"abandoned";
 }
 
 } // namespace
@@ -200,12 +198,12 @@ QJsonObject shiftSummary(const QList<QJsonObject> &branchOrders, const Shift &sh
             tips += amountOf(payment, "tip");
             change += given;
         }
-        if (!orderInShift && !paidInto && !owedToShift(order, shift))
-            continue;
         if (order.value("payment_status").toString() == u"paid") {
+            if (!orderInShift && !paidInto)
+                continue;
             ++count;
             total += amountOf(order, "total");
-        } else {
+        } else if (stillOwed(order)) {
             ++unpaidCount;
             unpaidTotal += amountOf(order, "amount_due");
         }

@@ -46,8 +46,9 @@ struct Shift
 };
 
 // The close-shift summary of one shift over the branch's orders: its sales
-// (orders paid in full that it took or that were paid into it), its open
-// tickets, and every payment its drawer took, by method, with change and tips.
+// (orders paid in full that it took or that were paid into it), every ticket
+// the branch is still owed (earlier shifts' included), and every payment its
+// drawer took, by method, with change and tips.
 QJsonObject shiftSummary(const QList<QJsonObject> &branchOrders, const Shift &shift);
 
 } // namespace demo_payments

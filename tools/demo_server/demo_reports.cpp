@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -331,6 +332,9 @@ QJsonObject orderTypeWise(const QList<QJsonObject> &orders, const SlipRange &ran
 
 // Each register's payments by method with its bills and total, then every
 // method over the branch and the grand total of the money taken (tips in).
+// A payment is filed under the register that took it, so each till's lines
+// reconcile with its drawer; older records without one, under the register
+// that placed the order.
 QJsonObject terminalConsolidated(const QList<QJsonObject> &orders, const SlipRange &range, const QJsonArray &terminals)
 {
     struct Till
@@ -349,12 +353,21 @@ QJsonObject terminalConsolidated(const QList<QJsonObject> &orders, const SlipRan
     tills.append(Till{QStringLiteral("Online and other"), 0, {}});
     Shares methods;
     double tips = 0;
+    qint64 bills = 0;
     for (const QJsonObject &order : orders) {
         if (!isSale(order))
             continue;
-        Till &till = tills[tillOf.value(qint64(number(order.value("pos_terminal_id"))), elsewhere)];
-        ++till.bills;
+        ++bills;
+        QSet<qsizetype> billedAt;
         for (const QJsonObject &payment : demo_payments::of(order)) {
+            const QJsonValue terminal =
+                payment.contains("pos_terminal_id") ? payment.value("pos_terminal_id") : order.value("pos_terminal_id");
+            const qsizetype at = tillOf.value(qint64(number(terminal)), elsewhere);
+            Till &till = tills[at];
+            if (!billedAt.contains(at)) {
+                billedAt.insert(at);
+                ++till.bills;
+            }
             const QString method = formatPaymentMethod(payment.value("method").toString(QStringLiteral("other")));
             till.methods.add(method, 1, number(payment.value("amount")));
             methods.add(method, 1, number(payment.value("amount")));
@@ -362,11 +375,9 @@ QJsonObject terminalConsolidated(const QList<QJsonObject> &orders, const SlipRan
         }
     }
     QJsonArray commands = header(QStringLiteral("TERMINAL BILL CONSOLIDATED"), range);
-    qint64 bills = 0;
     for (const Till &till : std::as_const(tills)) {
         if (till.bills == 0)
             continue;
-        bills += till.bills;
         commands.append(text(till.name, "left", "bold"));
         appendShares(commands, till.methods.list, QStringLiteral("  "));
         commands.append(row(QStringLiteral("  Bills"), QString::number(till.bills)));

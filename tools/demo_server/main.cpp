@@ -41,16 +41,24 @@ void loadSessions(DemoBranch &branch, const QString &path)
 }
 
 // Readable by the owner only (bearer tokens, customers' names), written whole.
-void saveJson(const QJsonObject &content, const QString &path)
+bool saveBytes(const QByteArray &content, const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         QTextStream(stderr) << "kovra-demo-server: cannot write " << path << Qt::endl;
-        return;
+        return false;
     }
-    file.write(QJsonDocument(content).toJson(QJsonDocument::Compact));
-    if (!file.commit())
+    file.write(content);
+    if (!file.commit()) {
         QTextStream(stderr) << "kovra-demo-server: cannot write " << path << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+void saveJson(const QJsonObject &content, const QString &path)
+{
+    saveBytes(QJsonDocument(content).toJson(QJsonDocument::Compact), path);
 }
 
 // The orders and counters of an earlier run; a missing or damaged file gives none.
@@ -184,12 +192,15 @@ int main(int argc, char *argv[])
     const QString statePath = parser.value(stateOption);
     if (!statePath.isEmpty()) {
         loadState(branch, statePath);
-        // Every request that may change an order is followed by a save, so a
-        // server stopped at any moment keeps what it had answered.
+        // Every answer that changed the state is followed by a save, whatever
+        // its method (a QR payment completes on a status GET), so a server
+        // stopped at any moment keeps what it had answered.
+        auto written = std::make_shared<QByteArray>(QJsonDocument(branch.savedState()).toJson(QJsonDocument::Compact));
         QObject::connect(&branch.server(), &FakePosServer::requestReceived, &branch,
-                         [&branch, statePath](const RecordedRequest &request) {
-                             if (request.method != "GET" && request.method != "HEAD")
-                                 saveJson(branch.savedState(), statePath);
+                         [&branch, statePath, written](const RecordedRequest &) {
+                             QByteArray now = QJsonDocument(branch.savedState()).toJson(QJsonDocument::Compact);
+                             if (now != *written && saveBytes(now, statePath))
+                                 *written = std::move(now);
                          });
     }
     if (!branch.listen(quint16(port))) {

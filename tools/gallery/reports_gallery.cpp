@@ -81,9 +81,10 @@ void prepareGalleryReports(QQmlEngine &engine, const QString &scene)
 
     auto *close = new PosCloseShiftDialogState(owner);
     close->setController(controller);
-    // "Over" also holds a cash sale still queued offline.
+    // "Over" also holds a cash sale still queued offline and one the server
+    // booked 1.78 above what was taken.
     const bool over = scene.contains(QLatin1String("Over"));
-    close->showSummary(summary(), over ? PosUnsyncedCash{1, 6.52, {}} : PosUnsyncedCash{});
+    close->showSummary(summary(), over ? PosUnsyncedCash{1, 6.52, {}, 1, -1.78} : PosUnsyncedCash{});
     close->setCountedText(over ? QStringLiteral("372.00") : QStringLiteral("350.00"));
     context->setContextProperty(QStringLiteral("closeShift"), close);
 

@@ -334,6 +334,13 @@ void PosShellState::onControllerChanged()
                 self->maybeShowPaymentNotice();
         });
     }
+    if (m_controller && !m_syncNoticeScheduled && m_controller->syncNotice()) {
+        m_syncNoticeScheduled = true;
+        QTimer::singleShot(0, this, [self]() {
+            if (self)
+                self->maybeShowSyncNotice();
+        });
+    }
     emit changed();
 }
 
@@ -432,6 +439,16 @@ void PosShellState::maybeShowPaymentNotice()
     const std::optional<QString> notice = m_controller->takePaymentSessionNotice();
     if (notice && isMounted())
         showPosSnackBar(*notice);
+}
+
+void PosShellState::maybeShowSyncNotice()
+{
+    m_syncNoticeScheduled = false;
+    if (!isMounted() || !m_controller)
+        return;
+    const std::optional<QString> notice = m_controller->takeSyncNotice();
+    if (notice)
+        showPosSnackBar(*notice, PosToastHost::readingDurationMs, true);
 }
 
 void PosShellState::openSetPin()

@@ -166,6 +166,7 @@ public:
     QCoro::Task<void> maybePromptSetPosPin();
     void maybeShowRegisterBillBanner();
     void maybeShowPaymentNotice();
+    void maybeShowSyncNotice();
     QCoro::Task<void> loadKotDockState();
     QCoro::Task<void> toggleKotDockAsync();
     QCoro::Task<void> bootKitchenIfNeeded();
@@ -262,4 +263,5 @@ private:
     bool m_printerSetupCheckStarted = false;
     bool m_billBannerScheduled = false;
     bool m_paymentNoticeScheduled = false;
+    bool m_syncNoticeScheduled = false;
 };

@@ -80,10 +80,13 @@ Rectangle {
                 readonly property bool strong: modelData.look === "emphasised"
                 objectName: "shiftRow_" + modelData.key
                 width: column.width
-                height: strong ? 28 : 22
+                // A long label (a translation, the booked-otherwise line) wraps under itself.
+                height: Math.max(strong ? 28 : 22, label.implicitHeight + 4)
                 PosText {
+                    id: label
                     width: parent.width - amount.implicitWidth - 12
                     anchors.verticalCenter: parent.verticalCenter
+                    wrapMode: Text.WordWrap
                     text: modelData.label
                     font.pixelSize: parent.strong ? 16 : 14
                     font.weight: parent.strong ? 800 : 500

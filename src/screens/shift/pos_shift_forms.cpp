@@ -344,6 +344,12 @@ QVariantList PosCloseShiftDialogState::moneyRows() const
             shiftText("shiftUnsyncedCash", "Offline cash sales not yet synced ({count})",
                       {{QStringLiteral("count"), QString::number(m_unsynced.count)}}),
             money(m_unsynced.amount), "plain");
+    if (m_unsynced.bookedOtherCount > 0)
+        row(QStringLiteral("bookedOther"),
+            shiftText("shiftBookedOtherCash", "Offline cash sales the server booked at another amount ({count})",
+                      {{QStringLiteral("count"), QString::number(m_unsynced.bookedOtherCount)}}),
+            (m_unsynced.bookedOtherAmount > 0 ? QStringLiteral("+") : QString()) + money(m_unsynced.bookedOtherAmount),
+            "plain");
     row(QStringLiteral("expected"), shiftText("shiftExpectedDrawer", "Expected in drawer"), money(expectedCash()),
         "emphasised");
     // The row stays while the count is no amount yet, so the field below never moves as it is typed.
@@ -371,7 +377,7 @@ QString PosCloseShiftDialogState::noFigure()
 
 double PosCloseShiftDialogState::expectedCash() const
 {
-    return m_summary ? roundMoney(m_summary->expectedCash + m_unsynced.amount) : 0.0;
+    return m_summary ? roundMoney(m_summary->expectedCash + m_unsynced.amount + m_unsynced.bookedOtherAmount) : 0.0;
 }
 
 QString PosCloseShiftDialogState::varianceState() const

@@ -52,6 +52,14 @@ void insertOfflineOrderExtras(QJsonObject &payload, const OfflineOrderExtras &ex
         payload.insert(QStringLiteral("discount"), *extras.discount);
     if (extras.shiftId)
         payload.insert(QStringLiteral("shift_id"), *extras.shiftId);
+    if (extras.soldTotal)
+        payload.insert(QStringLiteral("sold_total"), *extras.soldTotal);
+}
+
+std::optional<double> offlineSoldTotal(const QJsonObject &orderData)
+{
+    const QJsonValue total = orderData.value(QStringLiteral("sold_total"));
+    return total.isDouble() ? std::optional(total.toDouble()) : std::nullopt;
 }
 
 QJsonObject buildOfflineOrderPayload(const QList<CartLine> &lines, const QString &orderType,

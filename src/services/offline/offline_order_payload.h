@@ -20,7 +20,13 @@ struct OfflineOrderExtras
     // The cash shift the sale was taken in: its drawer holds the cash, and
     // the server books the sale there however late it arrives.
     std::optional<qint64> shiftId = std::nullopt;
+    // The total the register charged (tip aside): what the drawer or card
+    // took, kept under "sold_total" to hold the server's booking against.
+    std::optional<double> soldTotal = std::nullopt;
 };
+
+// The total a queued sale was charged at, when the register kept it.
+std::optional<double> offlineSoldTotal(const QJsonObject &orderData);
 
 // The self-contained order payload of a sale queued offline: what the
 // synchroniser sends later and what offline printing reads. Keys in the order

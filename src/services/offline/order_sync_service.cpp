@@ -11,6 +11,7 @@
 
 #include <QDebug>
 
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -336,8 +337,21 @@ QCoro::Task<OrderSyncService::SyncStep> OrderSyncService::syncOrder(QPointer<Pos
         co_await PendingOrderStore::markFailed(uuid, error);
         co_return SyncStep::failed;
     }
-    if (announcer && !announcer->m_disposed)
+    // A paid sale is booked as sold; a server that booked another total
+    // leaves the drawer holding other money than it expects. Kept before the
+    // row reads synced, so a crash in between sends it again and keeps it then.
+    const std::optional<double> sold = offlineSoldTotal(data);
+    const bool bookedOther = sold && placed->total && std::abs(*placed->total - *sold) >= 0.005;
+    if (bookedOther)
+        co_await PendingOrderStore::markBookedTotal(uuid, *placed->total, placed->shiftId);
+    if (announcer && !announcer->m_disposed) {
         emit announcer->orderSynced(uuid, placed->id, placed->orderNumber);
+        if (bookedOther) {
+            const QString label = order.offlineTokenLabel().value_or(order.localOrderNumber);
+            const QString method = json::textFormOr(payment.toObject().value(key("method"))).trimmed().toLower();
+            emit announcer->bookedAtOtherTotal(uuid, label, *sold, *placed->total, method);
+        }
+    }
     co_await PendingOrderStore::markSynced(uuid, placed->id, placed->orderNumber);
     co_return SyncStep::synced;
 }

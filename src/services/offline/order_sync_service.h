@@ -84,6 +84,10 @@ signals:
     // marked synced: whoever needs the server's id hears of it before any
     // later poll of new orders can.
     void orderSynced(const QString &localUuid, qint64 serverOrderId, const QString &serverOrderNumber);
+    // The server booked a paid queued sale at another total than the register
+    // charged (tip aside); the row keeps the booked total (see PendingOrderStore).
+    void bookedAtOtherTotal(const QString &localUuid, const QString &saleLabel, double soldTotal, double bookedTotal,
+                            const QString &method);
 
 private:
     enum class SyncStep { synced, failed, retryLater };

@@ -328,10 +328,10 @@ QString PendingOrderStore::drawerCountedKey()
 
 namespace {
 
-// One key of each row's order data set to the value; unreadable rows stay as they are.
-QCoro::Task<void> setOrderDataKey(QStringList localUuids, QString key, QJsonValue value, QByteArray operation)
+// Keys of each row's order data set to the values; unreadable rows stay as they are.
+QCoro::Task<void> setOrderDataKeys(QStringList localUuids, QJsonObject values, QByteArray operation)
 {
-    auto job = [localUuids, key, value](SqliteDatabase &db) {
+    auto job = [localUuids, values](SqliteDatabase &db) {
         SqliteTransaction transaction(db);
         for (const QString &uuid : localUuids) {
             QString stored;
@@ -344,7 +344,8 @@ QCoro::Task<void> setOrderDataKey(QStringList localUuids, QString key, QJsonValu
             QJsonObject data = QJsonDocument::fromJson(stored.toUtf8()).object();
             if (data.isEmpty())
                 continue; // an unreadable row stays as it is
-            data.insert(key, value);
+            for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+                data.insert(it.key(), it.value());
             db.execute(QStringLiteral("UPDATE pending_orders SET order_data = ? WHERE local_uuid = ?"), data, uuid);
         }
         transaction.commit();
@@ -355,6 +356,12 @@ QCoro::Task<void> setOrderDataKey(QStringList localUuids, QString key, QJsonValu
     } catch (const std::exception &error) {
         logFailure(operation.constData(), error);
     }
+}
+
+QCoro::Task<void> setOrderDataKey(QStringList localUuids, QString key, QJsonValue value, QByteArray operation)
+{
+    QCoro::Task<void> job = setOrderDataKeys(std::move(localUuids), QJsonObject{{key, value}}, std::move(operation));
+    co_await std::move(job);
 }
 
 } // namespace
@@ -378,6 +385,57 @@ QCoro::Task<void> PendingOrderStore::markKitchenTicketPrinted(QString localUuid)
 QString PendingOrderStore::kitchenTicketPrintedKey()
 {
     return QStringLiteral("kot_printed");
+}
+
+QString PendingOrderStore::bookedTotalKey()
+{
+    return QStringLiteral("booked_total");
+}
+
+QString PendingOrderStore::bookedShiftKey()
+{
+    return QStringLiteral("booked_shift_id");
+}
+
+QCoro::Task<void> PendingOrderStore::markBookedTotal(QString localUuid, double bookedTotal,
+                                                     std::optional<qint64> bookedShiftId)
+{
+    QJsonObject values{{bookedTotalKey(), bookedTotal}};
+    if (bookedShiftId)
+        values.insert(bookedShiftKey(), *bookedShiftId);
+    QCoro::Task<void> job = setOrderDataKeys(QStringList{localUuid}, values, QByteArrayLiteral("markBookedTotal"));
+    co_await std::move(job);
+}
+
+QCoro::Task<QList<PendingOrder>> PendingOrderStore::getBookedAtOtherTotal(qint64 branchId, PendingOrderScope scope)
+{
+    auto job = [branchId](SqliteDatabase &db) {
+        auto row = db.query(selectColumns
+                                + QStringLiteral("WHERE +branch_id = ? AND status = ? AND order_data LIKE ? "
+                                                 "ORDER BY created_at ASC, id ASC"),
+                            branchId, pendingOrderStatusName(PendingOrderStatus::synced),
+                            QStringLiteral("%\"") + bookedTotalKey() + QStringLiteral("\"%"));
+        QList<PendingOrder> orders;
+        while (row.step()) {
+            try {
+                orders.append(orderFromRow(row));
+            } catch (const std::exception &error) {
+                logFailure("getBookedAtOtherTotal", error);
+            }
+        }
+        return orders;
+    };
+    try {
+        auto task = PosDatabase::instance().run(job);
+        QList<PendingOrder> orders = co_await std::move(task);
+        orders.removeIf([&scope](const PendingOrder &order) {
+            return !order.belongsTo(scope) || !order.orderData.value(bookedTotalKey()).isDouble();
+        });
+        co_return orders;
+    } catch (const std::exception &error) {
+        logFailure("getBookedAtOtherTotal", error);
+        co_return {};
+    }
 }
 
 QCoro::Task<int> PendingOrderStore::resetOrphanedSyncing(qint64 branchId)

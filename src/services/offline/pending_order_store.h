@@ -55,6 +55,15 @@ public:
     // in its print queue. The row keeps "kot_printed" and the sync says so.
     static QCoro::Task<void> markKitchenTicketPrinted(QString localUuid);
     static QString kitchenTicketPrintedKey();
+    // The server booked the sale at another total than the register charged:
+    // the row keeps "booked_total" and the shift the server booked it to
+    // ("booked_shift_id", when it said), so the close card can count what
+    // the drawer really took. Failures are logged.
+    static QCoro::Task<void> markBookedTotal(QString localUuid, double bookedTotal, std::optional<qint64> bookedShiftId);
+    static QString bookedTotalKey();
+    static QString bookedShiftKey();
+    // Synced rows of the branch (and scope) that carry a booked total, oldest first.
+    static QCoro::Task<QList<PendingOrder>> getBookedAtOtherTotal(qint64 branchId, PendingOrderScope scope);
     // Rows left "syncing" by an interrupted run go back to pending; gives how many.
     static QCoro::Task<int> resetOrphanedSyncing(qint64 branchId);
 

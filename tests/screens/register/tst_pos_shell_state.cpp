@@ -6,6 +6,7 @@
 #include "pos_shell_fixture.h"
 #include "payments/payment_session_manager.h"
 #include "services/kitchen_dock_storage.h"
+#include "services/offline/offline_order_payload.h"
 #include "services/pos_pin_prompt_storage.h"
 
 using namespace shell_fixture;
@@ -201,6 +202,34 @@ private slots:
         QTRY_COMPARE(s.toasts.messages(), QStringList{"Payment received: A-77"});
         QCOMPARE(s.toasts.toasts.first().duration, 2800);
         QVERIFY(!s.c().paymentSessionNotice());
+        s.c().addToCart(menuLine(s.c(), 13));
+        QTest::qWait(30); // no second toast may follow: only time passes
+        QCOMPARE(s.toasts.toasts.size(), 1);
+    }
+
+    // A queued sale the server booked at another total than was taken is told
+    // once, as an error toast long enough to read.
+    void aSaleBookedOtherwiseIsToldOnce()
+    {
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.makeShell();
+        s.rig.goOffline();
+        s.c().addToCart(menuLine(s.c(), 13, std::nullopt, {}, 3));
+        posWait(s.c().submitOrder(true, "cash", 20.0));
+        const double taken = *offlineSoldTotal(s.c().lastOfflineSale()->orderData);
+        const QJsonObject order{{"id", 41}, {"order_number", "1041"}, {"total", roundMoney(taken + 1.78)}};
+        s.rig.server.setReply("POST", ordersPath,
+                              FakeReply::json(201, QJsonObject{{"data", QJsonObject{{"order", order}}}}));
+        s.toasts.toasts.clear();
+        s.rig.goOnline();
+        posWait(s.c().syncPendingOrders());
+        QTRY_COMPARE(s.toasts.toasts.size(), 1);
+        QVERIFY2(s.toasts.toasts.first().message.startsWith(QStringLiteral("The server booked offline sale ")),
+                 qPrintable(s.toasts.toasts.first().message));
+        QCOMPARE(s.toasts.toasts.first().duration, 4000);
+        QVERIFY(s.toasts.toasts.first().error);
+        QVERIFY(!s.c().syncNotice());
         s.c().addToCart(menuLine(s.c(), 13));
         QTest::qWait(30); // no second toast may follow: only time passes
         QCOMPARE(s.toasts.toasts.size(), 1);
