@@ -217,7 +217,7 @@ Item {
                         highlightedTableIds: tablesState.openTicketIds
                         warnOccupiedWithoutOrder: true
                         floorInfoFor: function(table) { return tablesState.floorInfoFor(table) }
-                        statusHintFor: function(status) { return tablesState.statusHintFor(status) }
+                        statusHintFor: function(status, table) { return tablesState.statusHintFor(status, table) }
                         onTableTapped: function(table) { tablesState.tapTable(table) }
                     }
                 }
