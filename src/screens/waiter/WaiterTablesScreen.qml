@@ -176,6 +176,11 @@ Item {
 
             Repeater {
                 model: tablesState.sectionModel
+                // A section made before the column's next layout sits at its
+                // top, where the held list would take it for a card that then
+                // moved down and scroll after it (the first floor after a
+                // start): the column places it at once.
+                onItemAdded: column.forceLayout()
                 Column {
                     id: sectionItem
                     objectName: "waiterTablesSection"

@@ -223,8 +223,12 @@ bool WaiterTablesState::loading() const
 
 QString WaiterTablesState::emptyKind() const
 {
-    if (!controller() || (controller()->waiterTables().isEmpty() && !loading()))
+    if (!controller())
         return k("noTables");
+    // The first load: no tables known yet is no empty floor and no filter
+    // that matched nothing; the page stays plain until the tables come.
+    if (controller()->waiterTables().isEmpty())
+        return loading() ? QString() : k("noTables");
     return m_sectionModel.count() == 0 ? k("noMatch") : QString();
 }
 
