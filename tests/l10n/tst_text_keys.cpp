@@ -21,10 +21,10 @@ struct FamilyCount
 // at the call.
 const FamilyCount kFamilies[] = {
     {"admin", 257, 8, 249},
-    {"waiter", 175, 163, 12},
+    {"waiter", 177, 163, 14},
     {"orders", 74, 52, 22},
     {"kitchen", 61, 0, 61},
-    {"cart", 58, 30, 28},
+    {"cart", 59, 30, 29},
     {"pay", 43, 35, 8},
     {"printer", 41, 34, 7},
     {"shift", 40, 36, 4},
@@ -166,6 +166,7 @@ const Placeholders kPlaceholders[] = {
     {"waiterCardAge", "age"},
     {"waiterCardMoreReady", "count"},
     {"waiterDropUnsentMessage", "items,table"},
+    {"waiterFreeUnsentMessage", "items,table"},
     {"waiterGuestsCount", "count"},
     {"waiterItemsCount", "count"},
     {"waiterKitchenWorkingSubtitle", "prep,sent"},
@@ -323,8 +324,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1232));
-    QCOMPARE(kPosTextKeyCount, 1232);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1235));
+    QCOMPARE(kPosTextKeyCount, 1235);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -340,7 +341,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 533);
+    QCOMPARE(int(keys.size()) - getters, 536);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -355,7 +356,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 178);
+    QCOMPARE(expected.size(), 179);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));
