@@ -257,6 +257,18 @@ private slots:
         QCOMPARE(c.tableId(), 1);
         QCOMPARE(c.cart().size(), 1);
 
+        // A ticket on the floor without a table asks the same before it takes the cart.
+        WaiterOrdersState orders;
+        orders.setController(&c);
+        orders.setConfirm([&](PosConfirmRequest ask) -> QCoro::Task<bool> {
+            asked << ask.message;
+            co_return false;
+        });
+        posWait(orders.addMoreAsync(QJsonObject{{"id", 77}, {"status", "confirmed"}}));
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(c.tableId(), 1);
+        QCOMPARE(c.cart().size(), 1);
+
         agree = true;
         posWait(tables.tapTableAsync(c.waiterTables().at(1)));
         QCOMPARE(c.tableId(), 2);
