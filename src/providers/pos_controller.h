@@ -699,7 +699,12 @@ public:
     double discountAmount() const;
     OrderTotalsPreview cartTotalsPreview() const;
     double cartTotal() const;
-    double cartAmountDue() const { return amountDueFor(cartTotal(), m_amountPaid); }
+    // The bill of the whole ticket: on a waiter's ticket the rounds the
+    // kitchen already has count with this one, as the register bills them.
+    double ticketTotal() const;
+    // Left to pay. Once part is paid it is the whole ticket's bill less the
+    // payment, never this round's alone.
+    double cartAmountDue() const;
     // What is left to pay, in cents; 0 below a tenth of a cent.
     static double amountDueFor(double total, double amountPaid);
     qint64 cartItemCount() const;

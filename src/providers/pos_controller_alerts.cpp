@@ -49,6 +49,19 @@ std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
+// The tickets on the floor held and not sent, by id.
+QStringList heldOnFloor(const QList<QJsonObject> &floor)
+{
+    QStringList ids;
+    for (const QJsonObject &order : floor) {
+        const QString status = lowerTrimmed(order.value(QStringLiteral("status")));
+        if (status == u"held" || status == u"parked")
+            ids << json::textFormOr(order.value(QStringLiteral("id")));
+    }
+    ids.sort();
+    return ids;
+}
+
 // "order_number" as text, else "#" and the id.
 QString orderNumberOf(const QJsonObject &order, const QString &idText)
 {
@@ -799,6 +812,10 @@ QCoro::Task<void> PosController::refreshRegisterBillAlerts(bool silent)
                        "kitchen ticket of a new round");
         }
         watch.store(session.branchId, m_lastNewOrderId, alertNow());
+        // A waiter held a table's ticket, or sent one on from hold: the Held
+        // count follows now, not at this register's next own hold or sale.
+        if (m_registerFloorLoaded && heldOnFloor(m_registerFloorOrders) != heldOnFloor(floorOrders))
+            runDetached(refreshHeldOrderCount());
         m_registerFloorOrders = floorOrders;
         m_registerFloorLoaded = true;
     } catch (const std::exception &error) {

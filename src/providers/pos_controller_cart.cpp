@@ -477,6 +477,23 @@ double PosController::cartTotal() const
     return cartTotalsPreview().computation.total;
 }
 
+double PosController::ticketTotal() const
+{
+    if (m_waiterSentLines.isEmpty())
+        return cartTotal();
+    const QList<CartLine> lines = m_waiterSentLines + m_cart;
+    double subtotal = 0.0;
+    for (const CartLine &line : lines)
+        subtotal += line.lineTotal();
+    const double discount = m_discount ? m_discount->amountFor(subtotal) : 0.0;
+    return totalsPreviewFor(lines, m_orderType, subtotal, discount).computation.total;
+}
+
+double PosController::cartAmountDue() const
+{
+    return amountDueFor(m_amountPaid > 0.001 ? ticketTotal() : cartTotal(), m_amountPaid);
+}
+
 double PosController::amountDueFor(double total, double amountPaid)
 {
     const double due = total - amountPaid;

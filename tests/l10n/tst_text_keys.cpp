@@ -21,10 +21,10 @@ struct FamilyCount
 // at the call.
 const FamilyCount kFamilies[] = {
     {"admin", 257, 8, 249},
-    {"waiter", 175, 163, 12},
+    {"waiter", 177, 163, 14},
     {"orders", 74, 52, 22},
     {"kitchen", 61, 0, 61},
-    {"cart", 58, 30, 28},
+    {"cart", 59, 30, 29},
     {"pay", 43, 35, 8},
     {"printer", 41, 34, 7},
     {"shift", 41, 36, 5},
@@ -169,6 +169,7 @@ const Placeholders kPlaceholders[] = {
     {"waiterCardAge", "age"},
     {"waiterCardMoreReady", "count"},
     {"waiterDropUnsentMessage", "items,table"},
+    {"waiterFreeUnsentMessage", "items,table"},
     {"waiterGuestsCount", "count"},
     {"waiterItemsCount", "count"},
     {"waiterKitchenWorkingSubtitle", "prep,sent"},
@@ -358,7 +359,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 181);
+    QCOMPARE(expected.size(), 183);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

@@ -545,6 +545,33 @@ private slots:
         QVERIFY(!r.ctl->hasErrorMessage());
     }
 
+    // A waiter's ticket held at a table and then sent on from another device:
+    // the register's Held count follows the floor poll both ways.
+    void heldCountFollowsTicketsHeldAndSentElsewhere()
+    {
+        AlertRig r;
+        auto open = std::make_shared<QJsonArray>();
+        r.rig.server.setHandler("GET", "/api/v1/pos/open-orders", [open](const RecordedRequest &) {
+            return FakeReply::json(200, wrapped(QJsonObject{{"orders", *open}}));
+        });
+        r.signIn();
+        QJsonObject held = floorOrder(7, false, "T7");
+        held.insert("status", "held");
+        r.billCycle(true);
+        QCOMPARE(r.ctl->heldOrderCount(), 0);
+
+        *open = QJsonArray{held};
+        r.state->floor = QJsonArray{held};
+        r.billCycle(true);
+        QTRY_COMPARE(r.ctl->heldOrderCount(), 1);
+
+        *open = QJsonArray();
+        held.insert("status", "confirmed");
+        r.state->floor = QJsonArray{held};
+        r.billCycle(true);
+        QTRY_COMPARE(r.ctl->heldOrderCount(), 0);
+    }
+
     void inboxSurvivesRestartAndEarlyWritesKeepIt()
     {
         AlertRig r;

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 
 #include "providers/pos_controller_sale_helpers.h"
+#include "screens/cart/cart_footer_pane_state.h"
 #include "screens/cart/cart_lines_pane_state.h"
 #include "screens/cart/pos_table_grid_rules.h"
 #include "screens/waiter/waiter_sheets_state.h"
@@ -107,6 +108,19 @@ void startWaiter(Rig &rig, Floor &floor)
     rig.make(t);
     signInWithMenu(rig, {"access_pos", "access_pos_captain"});
     posWait(rig.controller->refreshWaiterFloor());
+}
+
+// The menu with 10 % tax on top, loaded now.
+void addTax(Rig &rig)
+{
+    QJsonObject boot = menuBootstrap({"access_pos", "access_pos_captain"});
+    QJsonObject restaurant = boot.value("restaurant").toObject();
+    restaurant.insert("tax_settings", QJsonObject{{"prices_include_tax", false}, {"tax_rate", 10},
+                                                  {"taxes", QJsonArray{QJsonObject{{"name", "VAT"}, {"rate", 10},
+                                                                                   {"included", false}}}}});
+    boot.insert("restaurant", restaurant);
+    rig.answerBootstrap(boot);
+    posWait(rig.controller->refreshBootstrap());
 }
 
 MenuItem menuItem(const PosController &c, qint64 id)
@@ -240,6 +254,18 @@ private slots:
 
         posWait(tables.tapTableAsync(c.waiterTables().at(1)));
         QCOMPARE(asked, QStringList{"1 item for T1 never reached the kitchen. Discard them and open this table?"});
+        QCOMPARE(c.tableId(), 1);
+        QCOMPARE(c.cart().size(), 1);
+
+        // A ticket on the floor without a table asks the same before it takes the cart.
+        WaiterOrdersState orders;
+        orders.setController(&c);
+        orders.setConfirm([&](PosConfirmRequest ask) -> QCoro::Task<bool> {
+            asked << ask.message;
+            co_return false;
+        });
+        posWait(orders.addMoreAsync(QJsonObject{{"id", 77}, {"status", "confirmed"}}));
+        QCOMPARE(asked.size(), 2);
         QCOMPARE(c.tableId(), 1);
         QCOMPARE(c.cart().size(), 1);
 
@@ -388,6 +414,12 @@ private slots:
         QCOMPARE(sheet.value("unsentLabel").toString(), QStringLiteral("2 items not sent"));
         QCOMPARE(state.more().size(), 1);
         QCOMPARE(state.more().first().toMap().value("label").toString(), QStringLiteral("Request bill"));
+        // Not "Held" once a round has gone: the status speaks, the unsent lines are a fact.
+        QCOMPARE(state.statusHint(), QStringLiteral("Guests are dining — add items or request the bill."));
+        QCOMPARE(state.metaChips().last().toMap().value("text").toString(), QStringLiteral("2 items not sent"));
+        state.setProperty("status", QStringLiteral("billing"));
+        QCOMPARE(state.statusHint(),
+                 QStringLiteral("Bill requested — show totals or clear the request if they keep ordering."));
     }
 
     // Offline the round is refused with the offline text and the cart stays;
@@ -437,14 +469,7 @@ private slots:
     void roundHeldOfflineStaysWithItsTable()
     {
         PosController &c = *rig->controller;
-        QJsonObject boot = menuBootstrap({"access_pos", "access_pos_captain"});
-        QJsonObject restaurant = boot.value("restaurant").toObject();
-        restaurant.insert("tax_settings", QJsonObject{{"prices_include_tax", false}, {"tax_rate", 10},
-                                                      {"taxes", QJsonArray{QJsonObject{{"name", "VAT"}, {"rate", 10},
-                                                                                       {"included", false}}}}});
-        boot.insert("restaurant", restaurant);
-        rig->answerBootstrap(boot);
-        posWait(c.refreshBootstrap());
+        addTax(*rig);
 
         // Seated and ordered, then the send refused offline and the round held.
         c.startWaiterTableSession(1, 2);
@@ -645,6 +670,8 @@ private slots:
         });
         posWait(tables.tapTableAsync(c.waiterTables().at(1)));
         QVERIFY(sheetArgs.value("order").isNull());
+        // The tile says what the sheet says: nothing left to bill.
+        QCOMPARE(tables.statusHintFor("billing", c.waiterTables().at(1).toVariantMap()), QStringLiteral("Ticket closed"));
         WaiterTableActionsState sheet;
         for (const char *key : {"status", "order", "capacity", "currency", "unsentLabel", "nothingSent"})
             sheet.setProperty(key, sheetArgs.value(QString::fromLatin1(key)));
@@ -679,6 +706,128 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().jsonBody().value("table_id").toInteger(), 2);
         QVERIFY(c.cart().isEmpty());
+    }
+
+    // The register took part of the bill: the waiter's next round still goes,
+    // and what remains is the whole ticket's bill less the payment, never
+    // this round's bill less all of it.
+    void partPaymentNeverBlocksTheNextRound_data()
+    {
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<QString>("remaining");
+        QTest::addColumn<QStringList>("billRows");
+        // Naan ×3 sent, one more now, 10 % tax: 6.60 before, 8.80 in all.
+        QTest::newRow("part paid") << 5.0 << "$3.80"
+                                   << QStringList{"Earlier rounds $6.60", "Bill total $8.80",
+                                                  QString::fromUtf8("Already paid \u2212 $5.00")};
+        QTest::newRow("paid beyond the bill") << 20.0 << "$0.00"
+                                              << QStringList{"Earlier rounds $6.60", "Bill total $8.80",
+                                                             QString::fromUtf8("Already paid \u2212 $20.00")};
+    }
+
+    void partPaymentNeverBlocksTheNextRound()
+    {
+        QFETCH(double, paid);
+        QFETCH(QString, remaining);
+        QFETCH(QStringList, billRows);
+        PosController &c = *rig->controller;
+        addTax(*rig);
+        const QJsonObject order{{"id", 9}, {"table_id", 2}, {"table_name", "T2"}, {"token", "12"},
+                                {"status", "confirmed"}, {"payment_status", "partial"}, {"amount_paid", paid},
+                                {"total", 6.6}};
+        floor.orders = {order};
+        rig->server.setReply("GET", orderPath(9), FakeReply::json(200, QJsonObject{
+            {"order", order},
+            {"form", QJsonObject{{"type", "dine_in"}, {"table_id", 2}}},
+            {"cart", QJsonArray{QJsonObject{{"menu_item_id", 13}, {"menu_item_name", "Naan"}, {"quantity", 3},
+                                            {"unit_price", 2}}}}}));
+        posWait(c.refreshWaiterFloor());
+
+        WaiterOrdersState orders;
+        orders.setController(&c);
+        posWait(orders.addMoreAsync(order));
+        QVERIFY(c.hasWaiterSentItems());
+        WaiterOrderEntryState entry;
+        entry.setController(&c);
+        posWait(entry.tapItemAsync(menuItem(c, 13)));
+
+        CartFooterPaneState footer;
+        footer.setController(&c);
+        footer.setPrimaryActionLabel(QStringLiteral("Send to Kitchen"));
+        QCOMPARE(footer.dueLabel(), QStringLiteral("Remaining"));
+        QCOMPARE(footer.dueText(), remaining);
+        QStringList rows;
+        for (const QVariant &row : footer.totalsRows())
+            rows << row.toMap().value("label").toString() + u' ' + row.toMap().value("value").toString();
+        QCOMPARE(rows.mid(rows.size() - 3), billRows);
+        QSignalSpy send(&footer, &CartFooterPaneState::payRequested);
+        footer.pressPay();
+        QCOMPARE(send.size(), 1);
+        // The register's own Pay still wants something to take.
+        CartFooterPaneState pay;
+        pay.setController(&c);
+        QCOMPARE(pay.payEnabled(), remaining != u"$0.00");
+    }
+
+    // Seated while the server could not hear of it: once it answers again
+    // the table still reads occupied on its tile and its sheet, and its next
+    // round keeps the party's count. Freeing it drops its unsent lines only
+    // when the waiter agrees.
+    void aTableSeatedOfflineStaysSeated()
+    {
+        PosController &c = *rig->controller;
+        WaiterTablesState tables;
+        tables.setController(&c);
+        QString action = QStringLiteral("seatGuests");
+        QVariantMap sheetArgs;
+        tables.setActionsOpener([&](QVariantMap args) -> QCoro::Task<std::optional<QString>> {
+            sheetArgs = args;
+            co_return QString(action);
+        });
+        tables.setOpenTableOpener([](QString) -> QCoro::Task<std::optional<int>> { co_return 6; });
+        bool agree = false;
+        QStringList asked;
+        tables.setConfirm([&](PosConfirmRequest ask) -> QCoro::Task<bool> {
+            asked << ask.message;
+            co_return agree;
+        });
+        rig->goOffline();
+        posWait(tables.tapTableAsync(c.waiterTables().first()));
+        c.addToCart(menuLine(c, 13));
+        rig->goOnline();
+        posWait(c.refreshWaiterFloor());
+        QCOMPARE(c.waiterTables().first().value("status").toString(), QStringLiteral("available"));
+
+        const QJsonObject t1 = tables.sections().first().tables.first();
+        QCOMPARE(t1.value("status").toString(), QStringLiteral("occupied"));
+        QCOMPARE(tables.statusChips().at(3).toMap().value("count").toInt(), 2); // T1 and T2
+        const QVariantMap tile = PosTableGridRules().tile(t1.toVariantMap(), QVariant(), {}, tables.openTicketIds(), true,
+                                                          tables.floorInfoFor(t1.toVariantMap()),
+                                                          tables.statusHintFor("occupied", t1.toVariantMap()), false);
+        QCOMPARE(tile.value("footer").toString(), QStringLiteral("1 item not sent"));
+
+        action = QStringLiteral("addMore");
+        posWait(tables.tapTableAsync(t1));
+        QCOMPARE(sheetArgs.value("status").toString(), QStringLiteral("occupied"));
+        WaiterTableActionsState sheet;
+        for (const char *key : {"status", "order", "capacity", "currency", "unsentLabel", "nothingSent"})
+            sheet.setProperty(key, sheetArgs.value(QString::fromLatin1(key)));
+        QCOMPARE(sheet.statusLabel(), QStringLiteral("Occupied"));
+        QCOMPARE(sheet.metaChips().last().toMap().value("text").toString(), QStringLiteral("1 item not sent"));
+        QCOMPARE(c.guestCount(), std::optional<int>(6));
+        QCOMPARE(c.cartItemCount(), 1);
+
+        action = QStringLiteral("markAvailable");
+        posWait(tables.tapTableAsync(t1));
+        QCOMPARE(asked, QStringList{"1 item for T1 never reached the kitchen. Discard them and free the table?"});
+        QVERIFY(rig->server.requestsTo("PATCH", posBase + "/tables/1/status").isEmpty());
+        QCOMPARE(c.cartItemCount(), 1);
+        agree = true;
+        posWait(tables.tapTableAsync(t1));
+        QCOMPARE(rig->server.requestsTo("PATCH", posBase + "/tables/1/status").last().jsonBody().value("status"),
+                 QJsonValue("available"));
+        QVERIFY(c.cart().isEmpty());
+        QCOMPARE(tables.sections().first().tables.first().value("status").toString(), QStringLiteral("available"));
     }
 
     // A screen gone while its call runs shows nothing.

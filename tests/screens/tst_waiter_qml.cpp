@@ -343,6 +343,49 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // A zone that comes while the page is new stands under the header at
+    // once: the held list, which keeps what it shows in place, must never
+    // take it for a card that moved down and scroll the page past its title
+    // (the first floor after a start).
+    void zonesComeInUnderTheHeader()
+    {
+        const auto floorWith = [this](const QJsonArray &tables) {
+            rig->server.setReply("GET", posBase + "/tables",
+                                 FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"tables", tables},
+                                     {"table_areas", QJsonArray{QJsonObject{{"id", 5}, {"name", "Main hall"}}}}}}}));
+            posWait(rig->controller->refreshWaiterFloor());
+            posWait(rig->controller->refreshWaiterFloor()); // the first may have joined one begun before
+        };
+        const QJsonArray tables{QJsonObject{{"id", 1}, {"name", "T1"}, {"status", "available"}, {"table_area_id", 5}},
+                                QJsonObject{{"id", 2}, {"name", "T2"}, {"status", "occupied"}, {"table_area_id", 5}},
+                                QJsonObject{{"id", 3}, {"name", "Bar 1"}, {"status", "cleaning"}}};
+        const auto restore = qScopeGuard([floorWith, tables] { floorWith(tables); });
+        floorWith(QJsonArray());
+        QQuickItem *screen = load("import \"qrc:/screens/waiter\"\nWaiterTablesScreen {}", QSize(1366, 768));
+        QVERIFY(screen);
+        auto *model = qobject_cast<PosRowModel *>(
+            screen->property("tables").value<QObject *>()->property("sectionModel").value<QObject *>());
+        QVERIFY(model);
+        QList<qreal> placedAt; // where the first zone stands the moment its row comes
+        const QMetaObject::Connection watch = connect(model, &QAbstractItemModel::rowsInserted, this, [&] {
+            if (QQuickItem *section = find(QStringLiteral("waiterTablesSection")))
+                placedAt << section->y();
+        });
+        // While the first tables load, no empty state claims there are none or none match.
+        rig->server.setReply("GET", posBase + "/tables",
+                             FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"tables", tables},
+                                 {"table_areas", QJsonArray{QJsonObject{{"id", 5}, {"name", "Main hall"}}}}}}})
+                                 .delayed(300));
+        QCoro::Task<void> loading = rig->controller->refreshWaiterFloor(false);
+        QTRY_VERIFY(rig->controller->isLoadingFloor());
+        QCOMPARE(screen->property("tables").value<QObject *>()->property("emptyKind").toString(), QString());
+        posWait(std::move(loading));
+        disconnect(watch);
+        QVERIFY(!placedAt.isEmpty());
+        for (const qreal y : std::as_const(placedAt))
+            QVERIFY2(y > 100, qPrintable(QString::number(y))); // under the title, search and chips
+    }
+
     // Filtered to Occupied, a table freed elsewhere while the mouse rests on
     // the list shows its new status at once, greyed and closed to taps, and
     // leaves the list once it rests; the counts follow the live tiles. Its

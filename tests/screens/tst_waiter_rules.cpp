@@ -214,6 +214,8 @@ private slots:
 
         QCOMPARE(statusHint(WaiterTableStatus::reserved), QStringLiteral("Tap to seat"));
         QCOMPARE(statusHint(WaiterTableStatus::billing), QStringLiteral("Tap for bill"));
+        // Paid, the ticket is closed: no bill to tap for, as the actions sheet says.
+        QCOMPARE(statusHint(WaiterTableStatus::billing, false), QStringLiteral("Ticket closed"));
         QCOMPARE(statusHint(WaiterTableStatus::cleaning), QStringLiteral("Needs clean"));
         QCOMPARE(tableDisplayName(obj({{"id", "7"}})), QStringLiteral("Table 7"));
 
@@ -339,7 +341,7 @@ private slots:
         const QString created = now.addSecs(-50).toString(Qt::ISODate);
         QTest::newRow("token, total, captain")
             << obj({{"token", 12}, {"item_count", 3}, {"total", 8}, {"created_at", created}, {"captain_name", " Ravi "}})
-            << true << QJsonValue(4) << "Token 12|4 seats|3 items|$8.00|0m ago|Ravi";
+            << true << QJsonValue(4) << "T12|4 seats|3 items|$8.00|0m ago|Ravi"; // as the bill preview names it
         QTest::newRow("one item") << obj({{"order_number", "1008"}, {"token", 8}, {"item_count", 1}}) << true
                                   << QJsonValue() << "1008|1 item|$0.00";
         QTest::newRow("neither amount") << obj({{"order_number", "A-1"}}) << true << QJsonValue() << "A-1|0 items|$0.00";

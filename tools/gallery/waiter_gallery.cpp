@@ -154,6 +154,15 @@ bool startGalleryWaiter(QQmlEngine &)
         return svg.isEmpty() ? FakeReply::json(404, QJsonObject{}) : FakeReply::raw(200, svg, "image/svg+xml");
     }, FakePosServer::Match::Prefix);
     w.http.setReply("GET", "/api/v1/pos/floor-orders", FakeReply::json(200, QJsonObject{{"orders", floorOrders()}}));
+    // T2's ticket as the part-paid scene opens it to add a round.
+    w.http.setReply("GET", "/api/v1/pos/orders/1201", FakeReply::json(200, QJsonObject{{"data", QJsonObject{
+        {"order", QJsonObject{{"id", 1201}, {"order_number", "1201"}, {"token", "14"}, {"amount_paid", 20},
+                              {"payment_status", "partial"}}},
+        {"form", QJsonObject{{"type", "dine_in"}, {"table_id", 102}}},
+        {"cart", QJsonArray{QJsonObject{{"menu_item_id", 0}, {"menu_item_name", "Margherita Pizza"}, {"quantity", 1},
+                                        {"unit_price", 12}},
+                            QJsonObject{{"menu_item_id", 0}, {"menu_item_name", "Caesar Salad"}, {"quantity", 2},
+                                        {"unit_price", 9.5}}}}}}}));
     // The round that the sent-round scene sends.
     w.http.setReply("POST", "/api/v1/pos/orders/send-to-kitchen", FakeReply::json(201, QJsonObject{{"order", QJsonObject{
         {"id", 1210}, {"order_number", "1210"}, {"token", "15"}, {"table_id", 101}, {"status", "confirmed"}}}}));
@@ -211,7 +220,18 @@ void prepareGalleryWaiter(QQmlEngine &engine, const QString &scene)
     context->setContextProperty(QStringLiteral("PosController"), c);
     context->setContextProperty(QStringLiteral("waiterOrders"), floorOrders().toVariantList());
     c->clearCart();
-    if (scene.startsWith(QLatin1String("WaiterOrderEntry")) || scene == QLatin1String("WaiterPreview")) {
+    if (scene == QLatin1String("WaiterOrderEntryPartPaid")) {
+        finish(c->beginWaiterAppendSession(102, std::nullopt, 1201, 4));
+        for (const MenuCategory &category : c->bootstrap()->categories) {
+            for (const MenuItem &item : category.items) {
+                if (c->cart().isEmpty() && !item.hasOptions() && item.isAvailable) {
+                    CartLine l;
+                    l.item = item;
+                    c->addToCart(l);
+                }
+            }
+        }
+    } else if (scene.startsWith(QLatin1String("WaiterOrderEntry")) || scene == QLatin1String("WaiterPreview")) {
         c->startWaiterTableSession(101, 4);
         int added = 0;
         for (const MenuCategory &category : c->bootstrap()->categories) {

@@ -5,7 +5,7 @@ import "qrc:/widgets"
 
 // Table tiles in a responsive grid at its full height; the caller scrolls.
 // floorInfoFor(table) -> {capacity, amountLabel, seatedLabel} and
-// statusHintFor(statusKey) -> text are optional functions (the waiter floor).
+// statusHintFor(statusKey, table) -> text are optional functions (the waiter floor).
 Item {
     id: root
     property var tables: []
@@ -39,7 +39,7 @@ Item {
                                 root.warnOccupiedWithoutOrder,
                                 typeof root.floorInfoFor === "function" ? root.floorInfoFor(modelData) : undefined,
                                 typeof root.statusHintFor === "function"
-                                    ? root.statusHintFor(rules.statusOf(modelData, root.billRequestedTableIds))
+                                    ? root.statusHintFor(rules.statusOf(modelData, root.billRequestedTableIds), modelData)
                                     : undefined,
                                 Theme.dark)
             onTapped: root.tableTapped(modelData)

@@ -166,7 +166,13 @@ QVariantList CartFooterPaneState::totalsRows() const
         if (preview.computation.tax > 0)
             rows << row(l->cartTax(), formatMoney(code, preview.computation.tax));
         if (partlyPaid()) {
-            rows << row(textB("cartBillTotal", "Bill total"), formatMoney(code, preview.computation.total), false, true);
+            // The payment was taken on the whole ticket: earlier rounds count in its bill.
+            const double bill = m_controller->ticketTotal();
+            const bool earlier = !m_controller->waiterSentLines().isEmpty();
+            if (earlier)
+                rows << row(textB("cartEarlierRounds", "Earlier rounds"),
+                            formatMoney(code, bill - preview.computation.total), false, true);
+            rows << row(textB("cartBillTotal", "Bill total"), formatMoney(code, bill), false, !earlier);
             rows << row(textB("cartAlreadyPaid", "Already paid"), minus + formatMoney(code, m_controller->amountPaid()),
                         true);
         }
@@ -218,7 +224,11 @@ bool CartFooterPaneState::submitting() const
 
 bool CartFooterPaneState::payEnabled() const
 {
-    return m_controller && m_controller->cartLineCount() > 0 && !submitting() && m_seen.amountDue > 0.001;
+    // The host's own action (a round sent to the kitchen) takes no money: a
+    // ticket paid so far must not stop it.
+    const bool charges = m_primaryActionLabel.isEmpty();
+    return m_controller && m_controller->cartLineCount() > 0 && !submitting()
+           && (!charges || m_seen.amountDue > 0.001);
 }
 
 bool CartFooterPaneState::holdEnabled() const

@@ -176,6 +176,11 @@ Item {
 
             Repeater {
                 model: tablesState.sectionModel
+                // A section made before the column's next layout sits at its
+                // top, where the held list would take it for a card that then
+                // moved down and scroll after it (the first floor after a
+                // start): the column places it at once.
+                onItemAdded: column.forceLayout()
                 Column {
                     id: sectionItem
                     objectName: "waiterTablesSection"
@@ -217,7 +222,7 @@ Item {
                         highlightedTableIds: tablesState.openTicketIds
                         warnOccupiedWithoutOrder: true
                         floorInfoFor: function(table) { return tablesState.floorInfoFor(table) }
-                        statusHintFor: function(status) { return tablesState.statusHintFor(status) }
+                        statusHintFor: function(status, table) { return tablesState.statusHintFor(status, table) }
                         onTableTapped: function(table) { tablesState.tapTable(table) }
                     }
                 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "l10n/app_localizations.h"
+#include "l10n/pos_translation_store.h"
 #include "utils/formatting.h"
 #include "utils/json_utils.h"
 #include "utils/staff_age_text.h"
@@ -201,9 +202,12 @@ QList<QJsonObject> deviceHeldOrders(const QList<QJsonObject> &heldOrders, const 
     return out;
 }
 
-QList<QJsonObject> tablesWithDeviceHeld(const QList<QJsonObject> &tables, const QList<QJsonObject> &heldOrders)
+QList<QJsonObject> tablesWithDeviceHeld(const QList<QJsonObject> &tables, const QList<QJsonObject> &heldOrders,
+                                        std::optional<qint64> seatedHere)
 {
-    const QList<qint64> held = deviceHeldTables(heldOrders);
+    QList<qint64> held = deviceHeldTables(heldOrders);
+    if (seatedHere)
+        held << *seatedHere;
     if (held.isEmpty())
         return tables;
     QList<QJsonObject> out;
@@ -292,13 +296,15 @@ QList<TableSection> tableSections(const QList<QJsonObject> &passing, const QList
     return out;
 }
 
-QString statusHint(WaiterTableStatus status)
+QString statusHint(WaiterTableStatus status, bool hasTicket)
 {
     switch (status) {
     case WaiterTableStatus::available:
     case WaiterTableStatus::reserved: return l10n()->waiterActionSeat();
     case WaiterTableStatus::occupied: return l10n()->waiterActionOrder();
-    case WaiterTableStatus::billing: return l10n()->waiterActionBill();
+    case WaiterTableStatus::billing:
+        return hasTicket ? l10n()->waiterActionBill()
+                         : PosTranslationStore::text(k("waiterActionTicketClosed"), k("Ticket closed"));
     case WaiterTableStatus::cleaning: return l10n()->waiterActionClean();
     }
     return {};
@@ -439,7 +445,7 @@ QVariantList tableMetaChips(const std::optional<QJsonObject> &order, std::option
         if (label.isEmpty()) {
             const QString token = json::textFormOr(order->value(k("token")));
             if (!token.isEmpty())
-                label = l10n()->ordersTokenLabel(token);
+                label = l10n()->waiterOrdersToken(token);
         }
         if (!label.isEmpty())
             chip("local_offer", label);

@@ -54,16 +54,20 @@ QList<qint64> openTicketTables(const QList<QJsonObject> &floorOrders, const QLis
 bool isDeviceHeld(const QJsonObject &row);
 // The device's held tickets as floor orders, each with its table's name.
 QList<QJsonObject> deviceHeldOrders(const QList<QJsonObject> &heldOrders, const QList<QJsonObject> &tables);
-// The tables as the waiter sees them: one with a ticket held on this device
-// is occupied whatever the server, which never saw the ticket, calls it.
-QList<QJsonObject> tablesWithDeviceHeld(const QList<QJsonObject> &tables, const QList<QJsonObject> &heldOrders);
+// The tables as the waiter sees them: one with a ticket held on this device,
+// or with lines taken here and not sent yet (`seatedHere`), is occupied
+// whatever the server, which never saw them, calls it.
+QList<QJsonObject> tablesWithDeviceHeld(const QList<QJsonObject> &tables, const QList<QJsonObject> &heldOrders,
+                                        std::optional<qint64> seatedHere = std::nullopt);
 // Indexed by WaiterTableStatus.
 std::array<int, 5> statusCounts(const QList<QJsonObject> &tables, const QList<qint64> &billRequested);
 bool tablePasses(const QJsonObject &table, const TablesFilter &filter, const QList<qint64> &billRequested,
                  const QList<qint64> &mine);
 QList<TableSection> tableSections(const QList<QJsonObject> &passing, const QList<QJsonObject> &areas,
                                   const TablesFilter &filter);
-QString statusHint(WaiterTableStatus status);
+// The tile's footer; a billing table whose ticket is closed (paid) has no
+// bill to tap for, as its actions sheet says.
+QString statusHint(WaiterTableStatus status, bool hasTicket = true);
 QString tableDisplayName(const QJsonObject &table);
 // {capacity, amountLabel, seatedLabel}, or an empty map for no floor info.
 QVariantMap floorInfo(const QJsonObject &table, const std::optional<QJsonObject> &activeOrder,

@@ -334,8 +334,10 @@ QCoro::Task<void> WaiterOrdersState::addMoreAsync(QJsonObject order)
     static const QStringList open{k("draft"), k("pending"), k("confirmed"), k("preparing"), k("ready"),
                                   k("served"), k("held"), k("parked")};
     const bool append = (uuid && !uuid->isEmpty()) || (id && open.contains(status) && !waiter::isPaid(order));
-    if (tableId) {
-        const bool go = co_await confirmDroppingUnsent(*tableId, append ? id : std::nullopt);
+    // A ticket without a table takes the cart all the same: lines of a
+    // table never sent are dropped only when the waiter says so.
+    if (append || tableId) {
+        const bool go = co_await confirmDroppingUnsent(tableId.value_or(-1), append ? id : std::nullopt);
         if (!go || !self || disposed() || !controller())
             co_return;
     }

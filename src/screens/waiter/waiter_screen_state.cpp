@@ -41,7 +41,10 @@ QList<QJsonObject> WaiterScreenState::floorTables() const
 {
     if (!m_controller)
         return {};
-    return waiter::tablesWithDeviceHeld(m_controller->waiterTables(), m_controller->heldOrders());
+    // Seated here while the server could not hear of it (an outage): the
+    // lines taken for the table keep it occupied on every tile and sheet.
+    const std::optional<qint64> seated = m_controller->cart().isEmpty() ? std::nullopt : m_controller->tableId();
+    return waiter::tablesWithDeviceHeld(m_controller->waiterTables(), m_controller->heldOrders(), seated);
 }
 
 QList<QJsonObject> WaiterScreenState::floorOrders() const
@@ -82,6 +85,14 @@ PosConfirmRequest WaiterScreenState::unsentLinesQuestion(
     QString (AppLocalizationTexts::*message)(const PosTextArg &, const PosTextArg &) const, const QString &confirmLabel) const
 {
     AppLocalizations *l = AppLocalizations::instance();
+    return unsentLinesQuestion([l, message](const QString &items, const QString &table) { return (l->*message)(items, table); },
+                               confirmLabel);
+}
+
+PosConfirmRequest WaiterScreenState::unsentLinesQuestion(
+    const std::function<QString(const QString &, const QString &)> &message, const QString &confirmLabel) const
+{
+    AppLocalizations *l = AppLocalizations::instance();
     const PosController *c = controller();
     const std::optional<qint64> tableId = c ? c->tableId() : std::nullopt;
     QString table = tableId ? l->cartTableNamed(QString::number(*tableId)) : QString();
@@ -90,7 +101,7 @@ PosConfirmRequest WaiterScreenState::unsentLinesQuestion(
             table = waiter::tableDisplayName(t);
     const QString items = waiter::itemsCountText(c ? c->cartItemCount() : 0);
     return {l->waiterDropUnsentTitle(),
-            (l->*message)(items, table),
+            message(items, table),
             confirmLabel, std::nullopt, std::nullopt, true};
 }
 

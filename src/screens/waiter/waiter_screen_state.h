@@ -60,6 +60,9 @@ protected:
     // The question about the cart's unsent lines, with their count and table filled in.
     PosConfirmRequest unsentLinesQuestion(QString (AppLocalizationTexts::*message)(const PosTextArg &, const PosTextArg &) const,
                                           const QString &confirmLabel) const;
+    // The same, with a message made from the items text and the table's name.
+    PosConfirmRequest unsentLinesQuestion(const std::function<QString(const QString &, const QString &)> &message,
+                                          const QString &confirmLabel) const;
 
     PosConfirmFunction m_confirm;
 

@@ -42,9 +42,13 @@ QVariantMap WaiterTableActionsState::colors() const
 
 QString WaiterTableActionsState::statusHint() const
 {
-    if (hasTicket() && !m_unsentLabel.isEmpty())
+    // Held is the word only while nothing of the ticket reached the kitchen;
+    // after a round, the status says more (a bill requested above all) and
+    // the unsent lines show among the facts.
+    const WaiterTableStatus status = waiterTableStatusFromKey(m_status);
+    if (hasTicket() && !m_unsentLabel.isEmpty() && m_nothingSent && status != WaiterTableStatus::billing)
         return AppLocalizations::instance()->waiterHeldTitle();
-    return waiter::tableStatusHint(waiterTableStatusFromKey(m_status), hasTicket());
+    return waiter::tableStatusHint(status, hasTicket());
 }
 
 QVariantList WaiterTableActionsState::metaChips() const
@@ -55,8 +59,12 @@ QVariantList WaiterTableActionsState::metaChips() const
     std::optional<qint64> capacity;
     if (m_capacity.isValid() && !m_capacity.isNull())
         capacity = m_capacity.toLongLong();
-    return waiter::tableMetaChips(order, capacity, m_currency,
-                                  m_clock ? m_clock() : QDateTime::currentDateTime());
+    QVariantList chips =
+        waiter::tableMetaChips(order, capacity, m_currency, m_clock ? m_clock() : QDateTime::currentDateTime());
+    // What the tile says of lines not sent, the sheet says too.
+    if (!m_unsentLabel.isEmpty())
+        chips << QVariantMap{{k("icon"), k("pause")}, {k("text"), m_unsentLabel}};
+    return chips;
 }
 
 QVariantList WaiterTableActionsState::choices() const

@@ -1,6 +1,7 @@
 #include "screens/waiter/waiter_tables_state.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/pos_translation_store.h"
 #include "providers/pos_controller.h"
 #include "screens/waiter/waiter_overlays.h"
 #include "theme/pos_theme.h"
@@ -222,8 +223,12 @@ bool WaiterTablesState::loading() const
 
 QString WaiterTablesState::emptyKind() const
 {
-    if (!controller() || (controller()->waiterTables().isEmpty() && !loading()))
+    if (!controller())
         return k("noTables");
+    // The first load: no tables known yet is no empty floor and no filter
+    // that matched nothing; the page stays plain until the tables come.
+    if (controller()->waiterTables().isEmpty())
+        return loading() ? QString() : k("noTables");
     return m_sectionModel.count() == 0 ? k("noMatch") : QString();
 }
 
@@ -306,9 +311,11 @@ WaiterTablesState::Unsent WaiterTablesState::unsentFor(qint64 tableId, const std
     return {};
 }
 
-QString WaiterTablesState::statusHintFor(const QString &statusKey) const
+QString WaiterTablesState::statusHintFor(const QString &statusKey, const QVariantMap &table) const
 {
-    return waiter::statusHint(waiterTableStatusFromKey(statusKey));
+    const std::optional<qint64> id = waiter::idOf(QJsonObject::fromVariantMap(table));
+    const bool hasTicket = !id || !controller() || controller()->activeOrderForTable(*id).has_value();
+    return waiter::statusHint(waiterTableStatusFromKey(statusKey), hasTicket);
 }
 
 void WaiterTablesState::refresh()
@@ -375,7 +382,31 @@ QCoro::Task<void> WaiterTablesState::tapTableAsync(QJsonObject table)
 QCoro::Task<void> WaiterTablesState::setStatus(QString status, qint64 tableId, QString toast)
 {
     QPointer<WaiterTablesState> self(this);
-    co_await controller()->updateWaiterTableStatus(status, tableId);
+    if (!controller())
+        co_return;
+    // Freed or sent to cleaning, the party has left: lines taken for it and
+    // never sent go too, once the waiter agrees; kept, they would hold the
+    // table occupied and bring the old party's count to the next one.
+    const bool partyLeaves = status != u"reserved";
+    const bool dropsUnsent = partyLeaves && !controller()->cart().isEmpty() && controller()->tableId() == tableId;
+    if (dropsUnsent) {
+        const auto message = [](const QString &items, const QString &table) {
+            return PosTranslationStore::text(
+                k("waiterFreeUnsentMessage"),
+                k("{items} for {table} never reached the kitchen. Discard them and free the table?"),
+                {{k("items"), items}, {k("table"), table}});
+        };
+        const PosConfirmRequest ask =
+            unsentLinesQuestion(message, AppLocalizations::instance()->waiterDropUnsentConfirm());
+        const bool yes = co_await m_confirm(ask);
+        if (!yes || !self || disposed() || !controller())
+            co_return;
+    }
+    const QPointer<PosController> c = controller();
+    co_await c->updateWaiterTableStatus(status, tableId);
+    // The table is freed whether or not this screen is still shown.
+    if (dropsUnsent && c && c->tableId() == tableId)
+        c->clearCart();
     if (self && !disposed())
         showPosSnackBar(toast);
 }

@@ -63,7 +63,8 @@ public:
     Q_INVOKABLE void tapZone(const QString &zone); // "" the Zones chip
     Q_INVOKABLE void clearFilters();
     Q_INVOKABLE QVariant floorInfoFor(const QVariantMap &table) const;
-    Q_INVOKABLE QString statusHintFor(const QString &statusKey) const;
+    // The tile's footer for its status; the table tells whether its ticket is closed.
+    Q_INVOKABLE QString statusHintFor(const QString &statusKey, const QVariantMap &table = {}) const;
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void tapTable(const QVariantMap &table);
 
