@@ -20,7 +20,7 @@ struct FamilyCount
 // Keys per feature family: all, offered as getters, looked up with a default
 // at the call.
 const FamilyCount kFamilies[] = {
-    {"admin", 257, 8, 249},
+    {"admin", 260, 8, 252},
     {"waiter", 175, 163, 12},
     {"orders", 74, 52, 22},
     {"kitchen", 61, 0, 61},
@@ -83,6 +83,7 @@ struct Placeholders
 // Every text that takes arguments, with its placeholder names.
 const Placeholders kPlaceholders[] = {
     {"adminPriceFrom", "price"},
+    {"adminItemPricedBySize", "sizes"},
     {"authStaffOrderingFooter", "app"},
     {"cartChargedOtherAmount", "charged,shown"},
     {"cartChargedOtherChange", "change"},
@@ -323,8 +324,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1232));
-    QCOMPARE(kPosTextKeyCount, 1232);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1235));
+    QCOMPARE(kPosTextKeyCount, 1235);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -340,7 +341,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 533);
+    QCOMPARE(int(keys.size()) - getters, 536);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -355,7 +356,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 178);
+    QCOMPARE(expected.size(), 179);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));
