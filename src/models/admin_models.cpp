@@ -223,9 +223,11 @@ AdminMenuItem AdminMenuItem::fromJson(const QJsonObject &json)
         for (const AdminMenuModifier &group : embedded)
             item.modifierIds.append(group.id);
     }
-    for (const QJsonValue &variant : json.value(QStringLiteral("variants")).toArray()) {
-        if (const std::optional<double> price = parseJsonDoubleOrNull(variant.toObject().value(QStringLiteral("price"))))
-            item.variantPrices.append(*price);
+    for (const QJsonValue &value : json.value(QStringLiteral("variants")).toArray()) {
+        const QJsonObject variant = value.toObject();
+        if (const std::optional<double> price = parseJsonDoubleOrNull(variant.value(QStringLiteral("price"))))
+            item.sizes.append({variant.value(QStringLiteral("name")).toString().trimmed(), *price,
+                               parseJsonBool(variant.value(QStringLiteral("is_available")), true)});
     }
     return item;
 }

@@ -84,6 +84,15 @@ struct AdminMenuModifier
     bool operator==(const AdminMenuModifier &) const = default;
 };
 
+// One size of an item: the register charges its own price, never the item's.
+struct AdminMenuItemSize
+{
+    QString name;
+    double price = 0.0;
+    bool isAvailable = true;
+    bool operator==(const AdminMenuItemSize &) const = default;
+};
+
 struct AdminMenuItem
 {
     qint64 id = 0;
@@ -95,8 +104,8 @@ struct AdminMenuItem
     std::optional<QString> itemType;
     QList<qint64> timeSlotIds;
     QList<qint64> modifierIds;
-    // Each size's own price: the register charges one of these, never the item's price.
-    QList<double> variantPrices;
+    // The sizes that carry a price, in the server's order.
+    QList<AdminMenuItemSize> sizes;
 
     static AdminMenuItem fromJson(const QJsonObject &json);
     AdminMenuItem withAvailability(bool available) const;

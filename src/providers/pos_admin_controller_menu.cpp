@@ -188,9 +188,12 @@ QCoro::Task<void> PosAdminController::loadMenu()
     }
     if (!self)
         co_return;
-    if (payload)
+    if (payload) {
         applyMenu(*payload);
-    else if (m_categories.isEmpty())
+        // The server answered: a banner saying it could not be reached no longer holds.
+        if (m_error == posUnreachableServerText())
+            m_error.reset();
+    } else if (m_categories.isEmpty())
         m_error = posUserFacingError(failure);
     m_loadingMenu = false;
     notifyListeners();

@@ -67,8 +67,8 @@ QByteArray PosApi::menuImportContentType(const QString &fileName, const QString 
 {
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
-    const QString type = menuImportMimeType(extension).value_or(declaredMimeType);
-    return type.isEmpty() ? QByteArray("application/octet-stream") : type.toUtf8();
+    // A file of no known type goes without one: the server reads the bytes for itself.
+    return menuImportMimeType(extension).value_or(declaredMimeType).toUtf8();
 }
 
 // ---------------------------------------------------------------- menu import and export

@@ -95,6 +95,11 @@ QString fromMessage(const QString &rawMessage, std::optional<int> status)
 
 } // namespace
 
+QString posUnreachableServerText()
+{
+    return networkText();
+}
+
 namespace pos_user_facing_error {
 
 bool isNetworkFailureMessage(const QString &message)

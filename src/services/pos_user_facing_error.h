@@ -12,6 +12,8 @@ QString posUserFacingError(const std::exception_ptr &error);
 QString posUserFacingError(const std::exception &error);
 // A failure known only by its text (and a status when there is one).
 QString posUserFacingErrorText(const QString &message, std::optional<int> statusCode = std::nullopt);
+// The text shown when the server could not be reached; once it answers again, that word is stale.
+QString posUnreachableServerText();
 
 // The message tests, each on the message text (exposed for the tests).
 namespace pos_user_facing_error {

@@ -10,6 +10,8 @@ GridLayout {
     property string confirmLabel: L10n.text("commonConfirm", L10n.revision)
     property string cancelLabel: L10n.text("commonCancel", L10n.revision)
     property bool destructive: false
+    // While the confirmed action runs the confirm button spins and takes no taps.
+    property bool confirmBusy: false
     property real textScale: 1.0
 
     signal cancelled()
@@ -41,6 +43,7 @@ GridLayout {
         textWeight: 800
         Layout.fillWidth: true
         Layout.preferredWidth: 1
+        busy: root.confirmBusy
         onClicked: root.confirmed()
     }
 }

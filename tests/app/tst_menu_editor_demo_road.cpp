@@ -76,16 +76,21 @@ private slots:
         std::function<QCoro::Task<void>(AdminMenuEditForm &)> fillItem;
         AdminMenuScreenState::Neighbours n;
         n.editCategory = [&](PosAdminController *ctl, bool slotsAllowed, std::optional<AdminMenuCategory> category,
-                             QList<AdminMenuTimeSlot> timeSlots) -> QCoro::Task<std::optional<AdminMenuCategoryEditResult>> {
+                             QList<AdminMenuTimeSlot> timeSlots,
+                             AdminMenuCategorySubmit submit) -> QCoro::Task<std::optional<AdminMenuCategoryEditResult>> {
             AdminMenuEditForm form(ctl, slotsAllowed, category, timeSlots, photos);
+            form.setSubmit(std::move(submit));
             fillCategory(form);
-            co_return form.save() ? form.categoryResult() : std::nullopt;
+            const bool saved = co_await form.submitAsync();
+            co_return saved ? form.categoryResult() : std::nullopt;
         };
-        n.editItem = [&](PosAdminController *ctl, AdminMenuItemEditRequest request)
+        n.editItem = [&](PosAdminController *ctl, AdminMenuItemEditRequest request, AdminMenuItemSubmit submit)
             -> QCoro::Task<std::optional<AdminMenuItemEditResult>> {
             AdminMenuEditForm form(ctl, request, photos);
+            form.setSubmit(std::move(submit));
             co_await fillItem(form);
-            co_return form.save() ? form.itemResult() : std::nullopt;
+            const bool saved = co_await form.submitAsync();
+            co_return saved ? form.itemResult() : std::nullopt;
         };
         n.confirm = [](PosConfirmRequest) -> QCoro::Task<bool> { co_return true; };
         n.openReorder = [](PosAdminController *) -> QCoro::Task<void> { co_return; };
@@ -136,8 +141,9 @@ private slots:
 
         // 4. A modifier group on the Modifiers page, with two options.
         AdminModifiersState::Neighbours mn;
-        mn.edit = [&toasts](std::optional<AdminMenuModifier> group) -> QCoro::Task<std::optional<AdminModifierEditResult>> {
-            AdminModifierEditForm form(group, [&toasts](QString m) { toasts << m; });
+        mn.edit = [&toasts](std::optional<AdminMenuModifier> group,
+                            AdminModifierEditForm::Submit submit) -> QCoro::Task<void> {
+            AdminModifierEditForm form(group, [&toasts](QString m) { toasts << m; }, std::move(submit));
             form.setName(QStringLiteral("Bread"));
             form.setRequired(true);
             form.setMinText(QStringLiteral("1"));
@@ -146,7 +152,9 @@ private slots:
             form.addOption();
             form.setOptionName(1, QStringLiteral("Garlic bread"));
             form.setOptionPrice(1, QStringLiteral("1.5"));
-            co_return form.save() ? form.result() : std::nullopt;
+            const bool saved = co_await form.submitAsync();
+            if (!saved)
+                toasts << form.saveError();
         };
         mn.confirm = [](PosConfirmRequest) -> QCoro::Task<bool> { co_return true; };
         AdminModifiersState modifiers(&admin, mn);

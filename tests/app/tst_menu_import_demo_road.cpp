@@ -23,14 +23,7 @@ private slots:
         DemoAppRig app;
         QVERIFY(app.start());
         PosController &c = app.controller();
-        app.saveDemoServer();
-        posWait(app.login.signIn(QStringLiteral("manager@kovra-demo.test"), QStringLiteral("demo1234")));
-        posWait(c.selectWorkMode(PosWorkMode::register_));
-        QTRY_COMPARE(c.phase(), PosAppPhase::contextPicker);
-        posWait(c.selectBranch(1));
-        QTRY_COMPARE(c.phase(), PosAppPhase::terminalPicker);
-        posWait(c.selectTerminal(c.bootstrap()->posTerminals.first()));
-        QTRY_COMPARE(c.phase(), PosAppPhase::ready);
+        app.enterRegisterAsManager();
 
         QTemporaryDir dir;
         const QString csvPath = dir.filePath(QStringLiteral("menu.csv"));
@@ -95,6 +88,65 @@ private slots:
 
         const QStringList unscripted = app.demo.unscriptedRequests();
         QVERIFY2(unscripted.isEmpty(), qPrintable(unscripted.join(u'\n')));
+    }
+
+    // A sheet that switches a pizza's large size off: the size stops being
+    // sold, and the row that changed nothing says why it was skipped.
+    void importSwitchesASizeOff()
+    {
+        QVERIFY(preferences.renew());
+        DemoAppRig app;
+        QVERIFY(app.start());
+        PosController &c = app.controller();
+        app.enterRegisterAsManager();
+        const auto sizesOfMargherita = [&c]() {
+            QStringList names;
+            for (const MenuCategory &category : c.bootstrap()->categories) {
+                for (const MenuItem &item : category.items) {
+                    if (item.name == u"Margherita") {
+                        for (const MenuVariant &variant : item.variants)
+                            names << variant.name;
+                    }
+                }
+            }
+            return names;
+        };
+        QCOMPARE(sizesOfMargherita(), (QStringList{"10 inch", "14 inch"}));
+
+        QTemporaryDir dir;
+        const QString csvPath = dir.filePath(QStringLiteral("sizes.csv"));
+        {
+            QFile file(csvPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("category_name,item_name,price,variant_name,variant_price,variant_is_available\r\n"
+                       "Pizza,Margherita,10,10 inch,10,1\r\nPizza,Margherita,10,14 inch,14,0\r\n");
+        }
+        MenuImportPlatform platform;
+        platform.openFile = [csvPath](QString, QStringList, QStringList) -> QCoro::Task<std::optional<QString>> {
+            const std::optional<QString> path = csvPath;
+            co_return path;
+        };
+        platform.fileSheet = []() -> QCoro::Task<std::optional<MenuFilePick>> { co_return MenuFilePick::pdf; };
+        platform.toast = [](QString, int) {};
+        MenuImportTimings timings;
+        timings.scale = 0.01;
+        AdminMenuImportScreenState page(&c, app.root->api(), MenuImportConfig::fromName(QStringLiteral("ai")), platform,
+                                        timings);
+        page.load();
+        QTRY_VERIFY_WITH_TIMEOUT(page.loaded() && !page.busy(), 30000);
+        page.applySource(QStringLiteral("photo"));
+        QTRY_VERIFY_WITH_TIMEOUT(page.reviewing(), 30000);
+        page.confirm();
+        QTRY_COMPARE_WITH_TIMEOUT(page.phase(), QStringLiteral("live"), 30000);
+        QCOMPARE(page.resultTiles().value(1).toMap().value("value").toString(), QStringLiteral("1")); // UPDATE
+        QCOMPARE(page.resultTiles().value(2).toMap().value("value").toString(), QStringLiteral("1")); // SKIP
+        QCOMPARE(page.resultChanges(),
+                 (QStringList{"Updated: Margherita (14 inch)",
+                              "Skipped (already on the menu as in the file): Margherita (10 inch)"}));
+        page.dispose();
+
+        // The register no longer offers the size that was switched off.
+        QTRY_COMPARE_WITH_TIMEOUT(sizesOfMargherita(), QStringList{"10 inch"}, 30000);
     }
 };
 

@@ -20,7 +20,7 @@ struct FamilyCount
 // Keys per feature family: all, offered as getters, looked up with a default
 // at the call.
 const FamilyCount kFamilies[] = {
-    {"admin", 257, 8, 249},
+    {"admin", 260, 8, 252},
     {"waiter", 177, 163, 14},
     {"orders", 74, 52, 22},
     {"kitchen", 61, 0, 61},
@@ -83,6 +83,7 @@ struct Placeholders
 // Every text that takes arguments, with its placeholder names.
 const Placeholders kPlaceholders[] = {
     {"adminPriceFrom", "price"},
+    {"adminItemPricedBySize", "sizes"},
     {"authStaffOrderingFooter", "app"},
     {"cartChargedOtherAmount", "charged,shown"},
     {"cartChargedOtherChange", "change"},
@@ -327,8 +328,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1235));
-    QCOMPARE(kPosTextKeyCount, 1235);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1241));
+    QCOMPARE(kPosTextKeyCount, 1241);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -344,7 +345,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 536);
+    QCOMPARE(int(keys.size()) - getters, 542);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",

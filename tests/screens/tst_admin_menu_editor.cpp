@@ -17,6 +17,7 @@
 #include "screens/admin/admin_modifiers_state.h"
 #include "screens/admin/admin_photo_camera.h"
 #include "screens/payment/sheet_await.h"
+#include "services/pos_user_facing_error.h"
 
 using namespace ctl_fixture;
 
@@ -179,12 +180,16 @@ private slots:
     void editorLoadsFailsRetriesAndShowsTheGuide();
     void editorSavesDeletesTogglesAndDrags();
     void itemFormChecksAndStartValues();
+    void sizedItemFormTakesNoPrice();
     void itemOfAnotherItemsNameAsksFirst_data();
     void itemOfAnotherItemsNameAsksFirst();
     void reorderScreenSendsWholeListsAndRebuilds();
     void modifiersScreenSearchWritesAndRetry();
     void modifierSaveKeepsWhatChangedOnTheServer_data();
     void modifierSaveKeepsWhatChangedOnTheServer();
+    void modifierFormOutlivesAFailedSave();
+    void menuFormsOutliveAFailedSave();
+    void unreachableBannerGoesWhenTheServerAnswers();
     void modifiersPageShowsTheMenuAfterAnImport();
     void menuPagesRedrawWhenTheLanguageChanges();
     void modifierRulesNoGuestCanMeetAreRefused_data();
@@ -266,8 +271,8 @@ void TestAdminMenuEditor::numberReading()
 {
     using namespace admin_menu;
     QCOMPARE(parsePrice(" 12.5 "), std::optional<double>(12.5));
-    QCOMPARE(parsePrice("1e3"), std::optional<double>(1000));
-    for (const char *refused : {"12,5", "nan", "inf", "Infinity", "1e999", "", "abc"})
+    // No exponent: "1e3" is no price of 1000, as in every money field.
+    for (const char *refused : {"12,5", "nan", "inf", "Infinity", "1e999", "1e3", "2E2", "", "abc"})
         QVERIFY2(!parsePrice(QString::fromLatin1(refused)), refused);
     // Pasted with commas grouping thousands, a price or adjustment is read whole.
     QCOMPARE(parsePrice("1,250.50"), std::optional<double>(1250.5));
@@ -278,7 +283,7 @@ void TestAdminMenuEditor::numberReading()
     QCOMPARE(parseAdjustment("-1,250.50"), std::optional<double>(-1250.5));
     QCOMPARE(parseAdjustment("  "), std::optional<double>(0.0));
     // Unreadable is refused, never read as 0.
-    for (const char *refused : {"1,5", "1,25", "nan", "1e999", "1.2.3", "--1", "abc"})
+    for (const char *refused : {"1,5", "1,25", "nan", "1e999", "1e3", "-2e2", "1.2.3", "--1", "abc"})
         QVERIFY2(!parseAdjustment(QString::fromLatin1(refused)), refused);
     QCOMPARE(parseWhole("abc"), std::nullopt);
     QCOMPARE(parseWhole(" +3 "), std::optional<qint64>(3));
@@ -297,6 +302,9 @@ void TestAdminMenuEditor::listPriceOfSizedItems_data()
     // The register never charges the item's own 11.00 once it has sizes.
     QTest::newRow("sizes") << R"({"id":2,"name":"Margherita","price":11,"variants":[{"id":3,"name":"14 inch","price":14},{"id":4,"name":"10 inch","price":"10"}]})"
                            << "From $10.00";
+    // A size switched off is not sold: the list starts from the cheapest size on sale.
+    QTest::newRow("cheapest size off") << R"({"id":6,"name":"Margherita","price":11,"variants":[{"name":"S","price":8,"is_available":false},{"name":"L","price":12}]})"
+                                       << "From $12.00";
     QTest::newRow("size without a readable price") << R"({"id":5,"name":"Soup","price":4,"variants":[{"name":"Bowl"}]})"
                                                    << "$4.00";
 }
@@ -523,7 +531,8 @@ void TestAdminMenuEditor::capabilities()
     PosAdminController controller(rig.api.get(), rig.controller.get());
     int edits = 0;
     AdminMenuScreenState::Neighbours n;
-    n.editItem = [&edits](PosAdminController *, AdminMenuItemEditRequest) -> QCoro::Task<std::optional<AdminMenuItemEditResult>> {
+    n.editItem = [&edits](PosAdminController *, AdminMenuItemEditRequest,
+                          AdminMenuItemSubmit) -> QCoro::Task<std::optional<AdminMenuItemEditResult>> {
         ++edits;
         co_return std::nullopt;
     };
@@ -558,8 +567,8 @@ void TestAdminMenuEditor::editorLoadsFailsRetriesAndShowsTheGuide()
     QList<std::optional<AdminMenuCategoryEditResult>> answers;
     int categoryDialogs = 0;
     AdminMenuScreenState::Neighbours n;
-    n.editCategory = [&](PosAdminController *, bool, std::optional<AdminMenuCategory>, QList<AdminMenuTimeSlot>)
-        -> QCoro::Task<std::optional<AdminMenuCategoryEditResult>> {
+    n.editCategory = [&](PosAdminController *, bool, std::optional<AdminMenuCategory>, QList<AdminMenuTimeSlot>,
+                         AdminMenuCategorySubmit) -> QCoro::Task<std::optional<AdminMenuCategoryEditResult>> {
         ++categoryDialogs;
         co_return std::nullopt;
     };
@@ -585,7 +594,8 @@ void TestAdminMenuEditor::editorLoadsFailsRetriesAndShowsTheGuide()
     AdminMenuScreenState fresh(&controller, n);
     std::optional<qint64> preset;
     AdminMenuScreenState::Neighbours n2 = n;
-    n2.editItem = [&preset](PosAdminController *, AdminMenuItemEditRequest r) -> QCoro::Task<std::optional<AdminMenuItemEditResult>> {
+    n2.editItem = [&preset](PosAdminController *, AdminMenuItemEditRequest r,
+                            AdminMenuItemSubmit) -> QCoro::Task<std::optional<AdminMenuItemEditResult>> {
         preset = r.presetCategoryId;
         co_return std::nullopt;
     };
@@ -613,11 +623,22 @@ void TestAdminMenuEditor::editorSavesDeletesTogglesAndDrags()
     std::optional<AdminMenuItemEditRequest> itemRequest;
     QList<bool> confirms{false, true};
     AdminMenuScreenState::Neighbours n;
-    n.editCategory = [&](PosAdminController *, bool, std::optional<AdminMenuCategory>, QList<AdminMenuTimeSlot>)
-        -> QCoro::Task<std::optional<AdminMenuCategoryEditResult>> { co_return categoryAnswers.takeFirst(); };
-    n.editItem = [&](PosAdminController *, AdminMenuItemEditRequest r) -> QCoro::Task<std::optional<AdminMenuItemEditResult>> {
+    n.editCategory = [&](PosAdminController *, bool, std::optional<AdminMenuCategory>, QList<AdminMenuTimeSlot>,
+                         AdminMenuCategorySubmit submit) -> QCoro::Task<std::optional<AdminMenuCategoryEditResult>> {
+        const std::optional<AdminMenuCategoryEditResult> answer = categoryAnswers.takeFirst();
+        if (answer) {
+            const QString refusal = co_await submit(*answer);
+            Q_UNUSED(refusal)
+        }
+        co_return answer;
+    };
+    n.editItem = [&](PosAdminController *, AdminMenuItemEditRequest r,
+                     AdminMenuItemSubmit submit) -> QCoro::Task<std::optional<AdminMenuItemEditResult>> {
         itemRequest = r;
-        co_return AdminMenuItemEditResult{"Chai", 2.25, "", {7}, {5}, 2, std::nullopt};
+        const AdminMenuItemEditResult answer{"Chai", 2.25, "", {7}, {5}, 2, std::nullopt};
+        const QString refusal = co_await submit(answer);
+        Q_UNUSED(refusal)
+        co_return answer;
     };
     n.confirm = [&](PosConfirmRequest) -> QCoro::Task<bool> { co_return confirms.takeFirst(); };
     AdminMenuScreenState state(&controller, n);
@@ -687,7 +708,7 @@ void TestAdminMenuEditor::itemFormChecksAndStartValues()
     QCOMPARE(edit.categoryId(), std::optional<qint64>(1));
     QCOMPARE(edit.price(), QStringLiteral("2.00"));
     QCOMPARE(edit.photoButtonText(), QStringLiteral("Update photo"));
-    for (const char *bad : {"12,5", "nan", "inf", "1e999"}) {
+    for (const char *bad : {"12,5", "nan", "inf", "1e999", "1e3", "2e2"}) {
         edit.setPrice(QString::fromLatin1(bad));
         QVERIFY(!edit.save());
         QCOMPARE(edit.priceNote(), QStringLiteral("Enter a valid price"));
@@ -702,7 +723,7 @@ void TestAdminMenuEditor::itemFormChecksAndStartValues()
     edit.setPrice("12.5");
     edit.toggleSlot(8);
     QVERIFY(edit.save());
-    QCOMPARE(edit.itemResult()->price, 12.5);
+    QCOMPARE(edit.itemResult()->price, std::optional<double>(12.5));
     QCOMPARE(edit.itemResult()->chosenSlotIds, (QList<qint64>{7, 8}));
 
     // Creating without categories: name, then price, then category.
@@ -729,6 +750,37 @@ void TestAdminMenuEditor::itemFormChecksAndStartValues()
     QVERIFY(category.save());
     QCOMPARE(category.categoryResult()->name, QStringLiteral("Drinks"));
     QCOMPARE(category.categoryResult()->description, QString());
+}
+
+// A sized item is sold at its sizes' prices: its form names them, takes no
+// price of its own and sends none, while an item without sizes still does.
+void TestAdminMenuEditor::sizedItemFormTakesNoPrice()
+{
+    const AdminMenuItem pizza = AdminMenuItem::fromJson(parse(R"({"id":40,"name":"Margherita","price":10,
+        "variants":[{"id":1,"name":"Small","price":10},{"id":2,"name":"Large","price":"12.5","is_available":false}]})"));
+    AdminMenuCategory pizzas;
+    pizzas.id = 4;
+    pizzas.name = QStringLiteral("Pizza");
+    pizzas.items << pizza;
+    AdminMenuItemEditRequest request;
+    request.categories = {pizzas};
+    request.item = pizza;
+    AdminMenuEditForm form(nullptr, request, AdminMenuPhotoNeighbours{});
+    QCOMPARE(form.sizedNote(), QStringLiteral("Sold by size, each at its own price: Small $10.00 · Large $12.50 (off). "
+                                              "The item has no price of its own; a menu import changes the sizes."));
+    QCOMPARE(form.price(), QString());
+    QVERIFY(form.save());
+    QCOMPARE(form.itemResult()->price, std::nullopt);
+    QCOMPARE(admin_menu::itemBody(*form.itemResult(), false, false, false).toJson(),
+             QByteArray(R"({"name":"Margherita","description":null})"));
+
+    request.item = AdminMenuItem::fromJson(parse(R"({"id":41,"name":"Calzone","price":9})"));
+    AdminMenuEditForm plain(nullptr, request, AdminMenuPhotoNeighbours{});
+    QCOMPARE(plain.sizedNote(), QString());
+    plain.setPrice("11");
+    QVERIFY(plain.save());
+    QCOMPARE(admin_menu::itemBody(*plain.itemResult(), false, false, false).toJson(),
+             QByteArray(R"({"name":"Calzone","price":11,"description":null})"));
 }
 
 void TestAdminMenuEditor::itemOfAnotherItemsNameAsksFirst_data()
@@ -881,9 +933,15 @@ void TestAdminMenuEditor::modifiersScreenSearchWritesAndRetry()
     rig.server.setReply("POST", p("/menu-modifiers"), FakeReply::json(422, QJsonObject{{"message", "Bad group"}}));
     PosAdminController controller(rig.api.get(), rig.controller.get());
     QList<std::optional<AdminModifierEditResult>> answers;
+    QStringList refusals;
     AdminModifiersState::Neighbours n;
-    n.edit = [&answers](std::optional<AdminMenuModifier>) -> QCoro::Task<std::optional<AdminModifierEditResult>> {
-        co_return answers.takeFirst();
+    n.edit = [&answers, &refusals](std::optional<AdminMenuModifier>,
+                                   AdminModifierEditForm::Submit submit) -> QCoro::Task<void> {
+        const std::optional<AdminModifierEditResult> answer = answers.takeFirst();
+        if (answer) {
+            const QString refusal = co_await submit(*answer);
+            refusals << refusal;
+        }
     };
     n.confirm = [](PosConfirmRequest) -> QCoro::Task<bool> { co_return false; };
     AdminModifiersState state(&controller, n);
@@ -915,15 +973,15 @@ void TestAdminMenuEditor::modifiersScreenSearchWritesAndRetry()
     posWait(state.removeAsync(1));
     QCOMPARE(rig.requestsTo("POST", p("/menu-modifiers")) + rig.requestsTo("DELETE", p("/menu-modifiers/1")), 0);
 
-    // A failed write on a menu with categories but no groups: Retry clears the error, the list returns.
+    // A failed write on a menu with categories but no groups: the form, still open, says why,
+    // and the page behind it keeps its list instead of an error pane.
     rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(parse(
         R"({"categories":[{"id":1,"name":"Drinks","items":[]}],"time_slots":[],"modifiers":[]})"))));
     posWait(controller.loadMenu());
     answers << AdminModifierEditResult{"Size", false, 0, std::nullopt, {}};
     posWait(state.editAsync(std::nullopt));
-    QCOMPARE(state.view(), QStringLiteral("error"));
-    state.retry();
-    QTRY_COMPARE(state.view(), QStringLiteral("list"));
+    QCOMPARE(refusals, QStringList{QStringLiteral("Bad group")});
+    QCOMPARE(state.view(), QStringLiteral("list"));
     QCOMPARE(state.emptyKind(), QStringLiteral("none"));
 }
 
@@ -988,7 +1046,7 @@ void TestAdminMenuEditor::modifierSaveKeepsWhatChangedOnTheServer()
     PosAdminController controller(rig.api.get(), rig.controller.get());
     AdminModifiersState::Neighbours n;
     // The form stands open while an import changes the group on the server.
-    n.edit = [&](std::optional<AdminMenuModifier> group) -> QCoro::Task<std::optional<AdminModifierEditResult>> {
+    n.edit = [&](std::optional<AdminMenuModifier> group, AdminModifierEditForm::Submit submit) -> QCoro::Task<void> {
         rig.server.setReply("GET", p("/menu"), menuWith(currentGroup));
         AdminModifierEditResult result = untouched(*group);
         if (edit == u"price") {
@@ -1000,7 +1058,8 @@ void TestAdminMenuEditor::modifierSaveKeepsWhatChangedOnTheServer()
         } else if (edit == u"removed meanwhile") {
             result.options[2].priceAdjustment = -2;
         }
-        co_return result;
+        const QString refusal = co_await submit(result);
+        Q_UNUSED(refusal)
     };
     n.confirm = [](PosConfirmRequest) -> QCoro::Task<bool> { co_return false; };
     AdminModifiersState state(&controller, n);
@@ -1019,6 +1078,138 @@ void TestAdminMenuEditor::modifierSaveKeepsWhatChangedOnTheServer()
                              o.value("is_available").toBool()});
     }
     QCOMPARE(optionsText(read), options);
+}
+
+// A modifier saved while the server is down keeps its form and what was typed;
+// once the server answers, the same Save goes through.
+void TestAdminMenuEditor::modifierFormOutlivesAFailedSave()
+{
+    Rig rig;
+    rig.startSignedIn(manager);
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(menuJson())));
+    rig.server.setReply("PATCH", p("/menu-modifiers/5"), FakeReply::json(200, wrapped(QJsonObject{{"id", 5}})));
+    PosAdminController controller(rig.api.get(), rig.controller.get());
+    std::unique_ptr<AdminModifierEditForm> form;
+    AdminModifiersState::Neighbours n;
+    n.edit = [&form](std::optional<AdminMenuModifier> group, AdminModifierEditForm::Submit submit) -> QCoro::Task<void> {
+        form = std::make_unique<AdminModifierEditForm>(group, [](QString) {}, std::move(submit));
+        co_await qCoro(form.get(), &AdminModifierEditForm::saved);
+    };
+    AdminModifiersState state(&controller, n);
+    state.start();
+    QTRY_COMPARE(controller.modifiers().size(), 1);
+    state.edit(5);
+    QTRY_VERIFY(form);
+
+    const quint16 port = rig.server.port();
+    rig.server.close();
+    form->setName(QStringLiteral("Pizza size"));
+    form->setOptionPrice(1, QStringLiteral("2.25"));
+    QSignalSpy saved(form.get(), &AdminModifierEditForm::saved);
+    QVERIFY(!posWait(form->submitAsync()));
+    const QString unreachable = posUnreachableServerText();
+    QCOMPARE(form->saveError(), unreachable);
+    QVERIFY(!form->saving());
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(form->name(), QStringLiteral("Pizza size"));
+    QCOMPARE(form->drafts()[1].price, QStringLiteral("2.25"));
+    QCOMPARE(state.error(), QString()); // said in the form, not again on the page behind it
+
+    QVERIFY(rig.server.listen(port));
+    QVERIFY(posWait(form->submitAsync()));
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(form->saveError(), QString());
+    const QList<RecordedRequest> sent = rig.server.requestsTo("PATCH", p("/menu-modifiers/5"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].jsonBody().value("name").toString(), QStringLiteral("Pizza size"));
+    QCOMPARE(sent[0].jsonBody().value("options").toArray()[1].toObject().value("price_adjustment").toDouble(), 2.25);
+}
+
+// The item and category forms alike: a Save that fails keeps the form open
+// with what was typed and the reason; the same Save goes through once the
+// server is back.
+void TestAdminMenuEditor::menuFormsOutliveAFailedSave()
+{
+    Rig rig;
+    rig.startSignedIn({"access_pos", "view_menu", "manage_menu", "manage_menu_items"});
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(menuJson())));
+    rig.server.setReply("PATCH", p("/menu-items/10"), FakeReply::json(200, wrapped(QJsonObject{{"id", 10}})));
+    rig.server.setReply("POST", p("/menu-categories"), FakeReply::json(200, wrapped(QJsonObject{{"id", 9}})));
+    PosAdminController controller(rig.api.get(), rig.controller.get());
+    std::unique_ptr<AdminMenuEditForm> form;
+    AdminMenuScreenState::Neighbours n;
+    n.editItem = [&form](PosAdminController *ctl, AdminMenuItemEditRequest request,
+                         AdminMenuItemSubmit submit) -> QCoro::Task<std::optional<AdminMenuItemEditResult>> {
+        form = std::make_unique<AdminMenuEditForm>(ctl, request, AdminMenuPhotoNeighbours{});
+        form->setSubmit(std::move(submit));
+        co_await qCoro(form.get(), &AdminMenuEditForm::saved);
+        co_return form->itemResult();
+    };
+    n.editCategory = [&form](PosAdminController *ctl, bool slotsAllowed, std::optional<AdminMenuCategory> category,
+                             QList<AdminMenuTimeSlot> timeSlots,
+                             AdminMenuCategorySubmit submit) -> QCoro::Task<std::optional<AdminMenuCategoryEditResult>> {
+        form = std::make_unique<AdminMenuEditForm>(ctl, slotsAllowed, category, timeSlots, AdminMenuPhotoNeighbours{});
+        form->setSubmit(std::move(submit));
+        co_await qCoro(form.get(), &AdminMenuEditForm::saved);
+        co_return form->categoryResult();
+    };
+    AdminMenuScreenState state(&controller, n);
+    state.start();
+    QTRY_COMPARE(controller.categories().size(), 3);
+    const quint16 port = rig.server.port();
+
+    for (const bool item : {true, false}) {
+        form.reset();
+        if (item)
+            state.editItem(10, 1);
+        else
+            state.newCategory();
+        QTRY_VERIFY(form);
+        rig.server.close();
+        form->setName(QStringLiteral("Cutting chai"));
+        if (item)
+            form->setPrice(QStringLiteral("2.75"));
+        QVERIFY(!posWait(form->submitAsync()));
+        QCOMPARE(form->saveError(), posUnreachableServerText());
+        QVERIFY(!form->isSaved());
+        QCOMPARE(form->name(), QStringLiteral("Cutting chai"));
+        QCOMPARE(state.error(), QString());
+
+        QVERIFY(rig.server.listen(port));
+        QVERIFY(posWait(form->submitAsync()));
+        QCOMPARE(form->saveError(), QString());
+    }
+    const QList<RecordedRequest> patched = rig.server.requestsTo("PATCH", p("/menu-items/10"));
+    QCOMPARE(patched.size(), 1);
+    QCOMPARE(patched[0].jsonBody().value("price").toDouble(), 2.75);
+    QCOMPARE(rig.server.requestsTo("POST", p("/menu-categories")).size(), 1);
+}
+
+// The page's word that the server could not be reached goes once the server
+// answers; a refusal in the server's own words stays until it is closed.
+void TestAdminMenuEditor::unreachableBannerGoesWhenTheServerAnswers()
+{
+    Rig rig;
+    rig.startSignedIn(manager);
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(menuJson())));
+    PosAdminController controller(rig.api.get(), rig.controller.get());
+    posWait(controller.loadMenu());
+    QCOMPARE(controller.modifiers().size(), 1);
+
+    const quint16 port = rig.server.port();
+    rig.server.close();
+    posWait(controller.deleteModifier(5));
+    QCOMPARE(controller.errorText(), posUnreachableServerText());
+    posWait(controller.loadMenu()); // still down: the word stands
+    QCOMPARE(controller.errorText(), posUnreachableServerText());
+    QVERIFY(rig.server.listen(port));
+    posWait(controller.loadMenu());
+    QCOMPARE(controller.errorText(), QString());
+
+    rig.server.setReply("DELETE", p("/menu-modifiers/5"), FakeReply::json(422, QJsonObject{{"message", "Size is in use."}}));
+    posWait(controller.deleteModifier(5));
+    posWait(controller.loadMenu());
+    QCOMPARE(controller.errorText(), QStringLiteral("Size is in use."));
 }
 
 // A finished import reaches a Modifiers page that is already open, and the next one opened.

@@ -291,7 +291,7 @@ private slots:
         QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
         auto answered = std::make_shared<bool>(false);
         [](std::shared_ptr<bool> answered) -> QCoro::Task<void> {
-            co_await showAdminModifierEditDialog(std::nullopt);
+            co_await showAdminModifierEditDialog(std::nullopt, {});
             *answered = true;
         }(answered);
         QTRY_VERIFY(find("groupName"));
@@ -381,6 +381,47 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // A Save the server did not take leaves the modifier panel open with every
+    // field as typed and the reason above the buttons; the next Save closes it.
+    void modifierPanelStaysOpenWhenSaveFails()
+    {
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        auto refusals = std::make_shared<QStringList>(QStringList{QStringLiteral("Could not reach the server."), QString()});
+        auto sent = std::make_shared<QStringList>();
+        AdminModifierEditForm::Submit submit = [refusals, sent](AdminModifierEditResult result) -> QCoro::Task<QString> {
+            sent->append(result.name);
+            co_return refusals->takeFirst();
+        };
+        auto closed = std::make_shared<bool>(false);
+        [](AdminModifierEditForm::Submit submit, std::shared_ptr<bool> closed) -> QCoro::Task<void> {
+            co_await showAdminModifierEditDialog(std::nullopt, std::move(submit));
+            *closed = true;
+        }(submit, closed);
+        QTRY_VERIFY(find("groupName"));
+        QTRY_COMPARE(window->activeFocusItem(), find("groupName"));
+        for (char c : QByteArray("Sauce"))
+            QTest::keyClick(window, c);
+        find("optionName", find("optionRow0"))->forceActiveFocus();
+        for (char c : QByteArray("Aioli"))
+            QTest::keyClick(window, c);
+        QQuickItem *save = find("footerConfirm");
+        QTRY_VERIFY(save->mapToScene(QPointF(save->width(), 0)).x() <= window->width());
+        tap(save);
+        QTRY_COMPARE(sent->size(), 1);
+        QTRY_COMPARE(find("saveError")->property("text").toString(), QStringLiteral("Could not reach the server."));
+        QVERIFY(find("saveError")->isVisible());
+        QTest::qWait(300);
+        QVERIFY(!*closed);
+        QCOMPARE(find("groupName")->property("text").toString(), QStringLiteral("Sauce"));
+        QCOMPARE(find("optionName", find("optionRow0"))->property("text").toString(), QStringLiteral("Aioli"));
+
+        tap(find("footerConfirm"));
+        QTRY_VERIFY(*closed);
+        QCOMPARE(*sent, (QStringList{QStringLiteral("Sauce"), QStringLiteral("Sauce")}));
+        QTRY_VERIFY(!find("groupName"));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     // A price Save refused (an item's, an option's) is brought into view with
     // its word under it, wherever the form had been scrolled.
     void refusedPriceIsShownWhereTheEyeIs()
@@ -399,6 +440,8 @@ private slots:
             if (!QTest::qWaitFor([&] { return field->mapToItem(body, QPointF(0, 0)).y() > body->height(); }))
                 return QStringLiteral("the field was in view");
             QQuickItem *save = find("footerConfirm");
+            if (!save)
+                return QStringLiteral("no Save button");
             // The panel has slid in.
             if (!QTest::qWaitFor([&] { return save->mapToScene(QPointF(save->width(), 0)).x() <= window->width(); }))
                 return QStringLiteral("the panel never slid in");
@@ -424,10 +467,11 @@ private slots:
                  QStringLiteral("A price cannot be below 0"));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!find("priceField"));
+        QTRY_VERIFY(!find("footerConfirm")); // the panel is gone, not only its fields
 
         // The modifier form alike, for the option whose price ± it refused.
         [](PosAdminController *) -> QCoro::Task<void> {
-            co_await showAdminModifierEditDialog(std::nullopt);
+            co_await showAdminModifierEditDialog(std::nullopt, {});
         }(controller.get());
         QTRY_VERIFY(find("groupName"));
         QObject *modifier = find("adminModifierEditDialog")->property("form").value<QObject *>();

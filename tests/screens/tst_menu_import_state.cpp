@@ -18,6 +18,11 @@ namespace {
 const QByteArray importBase = "/api/v1/admin/menu-import";
 const QByteArray scopedPath = "/api/v1/auth/scoped-token";
 
+QJsonArray parseArray(const char *text)
+{
+    return QJsonDocument::fromJson(text).array();
+}
+
 QByteArray ip(const char *suffix = "")
 {
     return importBase + suffix;
@@ -649,9 +654,18 @@ void TestMenuImportState::exportedSheetReviewsAsItsRows()
                                                                   {"status", "completed"},
                                                                   {"result", QJsonObject{{"updated", 1},
                                                                                          {"updated_names", QJsonArray{"Margherita"}},
-                                                                                         {"created_names", QJsonArray{"Affogato", "Calzone"}}}}})));
+                                                                                         {"created_names", QJsonArray{"Affogato", "Calzone"}},
+                                                                                         {"failed_rows", parseArray(R"j([
+        {"row":6,"name":"Soup","reason":"the price is not an amount"},{"row":9,"reason":"the price is not an amount"}])j")},
+                                                                                         {"skipped_rows", parseArray(R"j([
+        {"row":2,"name":"Tea","reason":"unchanged"},{"row":3,"name":"Chai (Large)","reason":"size unknown"},
+        {"row":4,"name":"Lassi","reason":"unchanged"},{"row":5,"name":"Soda"}])j")}}}})));
     live.load();
-    QCOMPARE(live.state->resultChanges(), (QStringList{"Updated: Margherita", "Added: Affogato, Calzone"}));
+    // Every skip and failure is told with the server's reason, one line per reason.
+    QCOMPARE(live.state->resultChanges(),
+             (QStringList{"Updated: Margherita", "Added: Affogato, Calzone",
+                          "Not imported (the price is not an amount): Soup, row 9",
+                          "Skipped (unchanged): Tea, Lassi", "Skipped (size unknown): Chai (Large)", "Skipped: Soda"}));
 }
 
 void TestMenuImportState::progressCard()

@@ -136,6 +136,7 @@ private slots:
     void outletWalk();
     void outletFetch();
     void outletDeepPage();
+    void outletTricklingPage();
 };
 
 void TestMenuImportFormats::fileRule_data()
@@ -608,6 +609,32 @@ void TestMenuImportFormats::outletDeepPage()
     }
     hosts.maxPageBytes = 1 << 20;
     QCOMPARE(describe(posWait(fetchZomatoMenu(server.url() + "/big", hosts))), QStringLiteral("General / Tea / 12"));
+}
+
+// A page that keeps a trickle of bytes coming is still cut off at the limit.
+void TestMenuImportFormats::outletTricklingPage()
+{
+    FakePosServer server;
+    QVERIFY(server.listen());
+    ZomatoHosts hosts;
+    hosts.webDomain = QStringLiteral("127.0.0.1");
+    hosts.timeout = std::chrono::milliseconds(400);
+    const QByteArray page = R"({"menu_items":[{"name":"Tea","price":12}]})" + QByteArray(200, ' ');
+    FakeReply trickle = FakeReply::raw(200, page, "application/json");
+    trickle.streamed(8, 60); // about 1.5 s in all, never 60 ms without a byte
+    server.setReply("GET", "/slow", trickle);
+    server.setReply("GET", "/quick", FakeReply::raw(200, page, "application/json"));
+
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        posWait(fetchZomatoMenu(server.url() + "/slow", hosts));
+        QFAIL("a trickling page was read past the limit");
+    } catch (const ZomatoMenuException &error) {
+        QCOMPARE(error.message(), QStringLiteral("The Zomato menu could not be fetched. Check the link and try again."));
+    }
+    QVERIFY2(clock.elapsed() < 1200, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(describe(posWait(fetchZomatoMenu(server.url() + "/quick", hosts))), QStringLiteral("General / Tea / 12"));
 }
 
 QTEST_GUILESS_MAIN(TestMenuImportFormats)

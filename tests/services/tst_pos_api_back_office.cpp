@@ -1031,7 +1031,7 @@ void TestPosApiBackOffice::uploadContentType_data()
     QTest::newRow("webp") << "a.webp" << "" << QByteArray("image/webp");
     QTest::newRow("gif") << "a.gif" << "" << QByteArray("image/gif");
     QTest::newRow("other extension, declared type") << "scan.heic" << "image/heic" << QByteArray("image/heic");
-    QTest::newRow("no extension, nothing declared") << "menu" << "" << QByteArray("application/octet-stream");
+    QTest::newRow("no extension, nothing declared") << "menu" << "" << QByteArray();
 }
 
 void TestPosApiBackOffice::uploadContentType()
@@ -1053,12 +1053,12 @@ void TestPosApiBackOffice::uploadTimeLimit()
     const PosSession session = endpointContext(server).session;
     PosApi api;
 
-    // A file of a type outside the table and without its own goes as plain bytes.
+    // A file of a type outside the table and without its own goes with no content type.
     const PosMemoryFile scan{QByteArray(256 * 1024, 'x'), QStringLiteral("scan.heic"), QString()};
     QCOMPARE(posWait(api.menuImportUpload(session, scan)).value(QStringLiteral("import_id")).toInt(), 3);
     const QList<FormPart> parts = parseForm(server.lastRequest());
     QCOMPARE(findPart(parts, "ai_assist")->body, QByteArray("1"));
-    QCOMPARE(findPart(parts, "file")->contentType, std::optional<QByteArray>("application/octet-stream"));
+    QCOMPARE(findPart(parts, "file")->contentType, std::optional<QByteArray>());
     QCOMPARE(findPart(parts, "file")->body.size(), 256 * 1024);
 
     PosApi::setTimeScaleForTesting(0.002); // 120 s -> 240 ms

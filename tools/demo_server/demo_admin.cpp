@@ -470,6 +470,17 @@ QJsonArray DemoAdmin::groupsOf(const QJsonObject &item, const Branch &branch) co
 QJsonObject DemoAdmin::registerItem(QJsonObject item, const Branch &branch) const
 {
     item.insert("modifiers", groupsOf(item, branch));
+    // The register sells only the sizes that are on; with every size off the item is not sold at all.
+    if (item.contains("variants")) {
+        QJsonArray onSale;
+        for (const QJsonValue &variant : item.value("variants").toArray()) {
+            if (variant.toObject().value("is_available").toBool(true))
+                onSale.append(variant);
+        }
+        if (onSale.isEmpty() && !item.value("variants").toArray().isEmpty())
+            item.insert("is_available", false);
+        item.insert("variants", onSale);
+    }
     // The register's schedule is the item's time slots as the editor set them.
     if (item.value("time_slot_ids").isArray()) {
         const QJsonArray slotIds = item.value("time_slot_ids").toArray();
@@ -717,6 +728,18 @@ bool sameName(const QJsonValue &entry, const QString &name)
     return entry.toObject().value("name").toString().trimmed().compare(name, Qt::CaseInsensitive) == 0;
 }
 
+// An on/off cell: off for 0, false, no and off; nothing when the sheet leaves it empty.
+std::optional<bool> flagCell(const QJsonObject &row, const char *key)
+{
+    const QJsonValue value = row.value(QLatin1String(key));
+    if (value.isBool())
+        return value.toBool();
+    const QString text = cell(row, key).toLower();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text != u"0" && text != u"false" && text != u"no" && text != u"off";
+}
+
 // A price cell: a number of whole cents, not below zero unless it adjusts a price; or nothing.
 std::optional<double> priceCell(const QJsonObject &row, const char *key, bool signedAdjustment = false)
 {
@@ -762,6 +785,11 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
     int failed = 0;
     QStringList createdNames;
     QStringList updatedNames;
+    // Every row that changes nothing or cannot be applied says why.
+    QJsonArray skippedRows;
+    QJsonArray failedRows;
+    int rowNumber = 0;
+    const QString unchanged = QStringLiteral("already on the menu as in the file");
     const auto count = [&](bool isNew, bool changed, const QString &name) {
         if (isNew) {
             ++created;
@@ -771,6 +799,7 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
             updatedNames << name;
         } else {
             ++skipped;
+            skippedRows.append(QJsonObject{{"row", rowNumber}, {"name", name}, {"reason", unchanged}});
         }
     };
     // The n-th row of an item's name in a category is the n-th item of that name
@@ -801,6 +830,7 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
         return -1;
     };
     for (const QJsonValue &value : rows) {
+        ++rowNumber;
         const QJsonObject row = value.toObject();
         if (row.value("_delete").toBool() || row.value("deleted").toBool())
             continue;
@@ -903,6 +933,13 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
         const std::optional<double> variantPrice = variantName.isEmpty() ? price : priceCell(row, "variant_price");
         if (categoryName.isEmpty() || itemName.isEmpty() || !price || !variantPrice) {
             ++failed;
+            const QString label = variantName.isEmpty() ? itemName : itemName + QStringLiteral(" (") + variantName + u')';
+            failedRows.append(QJsonObject{
+                {"row", rowNumber},
+                {"name", label},
+                {"reason", categoryName.isEmpty() || itemName.isEmpty()
+                               ? QStringLiteral("a row needs a category and an item name")
+                               : QStringLiteral("the price is not an amount of 0 or more in whole cents")}});
             continue;
         }
         bool ok = false;
@@ -940,11 +977,9 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
             if (const QString description = cell(row, "item_description");
                 !description.isEmpty() && item.value("description").toString() != description)
                 item.insert("description", description);
-            if (const QString available = cell(row, "is_available"); !available.isEmpty()) {
-                const bool on = available != u"0" && available.compare(u"false", Qt::CaseInsensitive) != 0;
-                if (item.value("is_available").toBool(true) != on)
-                    item.insert("is_available", on);
-            }
+            if (const std::optional<bool> on = flagCell(row, "is_available");
+                on && item.value("is_available").toBool(true) != *on)
+                item.insert("is_available", *on);
         }
         bool newVariant = false;
         bool variantChanged = false;
@@ -956,6 +991,12 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
             variantChanged = newVariant || variant.value("price").toDouble() != *variantPrice;
             if (variantChanged)
                 variant.insert("price", *variantPrice);
+            // A size switched off is no longer sold; on again, it is.
+            if (const std::optional<bool> on = flagCell(row, "variant_is_available");
+                on && variant.value("is_available").toBool(true) != *on) {
+                variant.insert("is_available", *on);
+                variantChanged = true;
+            }
             if (newVariant)
                 variants.append(variant);
             else
@@ -990,7 +1031,9 @@ QJsonObject DemoAdmin::publishRows(qint64 branchId, const QJsonArray &rows)
                        {"skipped", skipped},
                        {"failed", failed},
                        {"created_names", QJsonArray::fromStringList(createdNames)},
-                       {"updated_names", QJsonArray::fromStringList(updatedNames)}};
+                       {"updated_names", QJsonArray::fromStringList(updatedNames)},
+                       {"skipped_rows", skippedRows},
+                       {"failed_rows", failedRows}};
 }
 
 FakeReply DemoAdmin::modifierWrite(const RecordedRequest &request, const Caller &, Branch &branch)

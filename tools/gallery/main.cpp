@@ -338,6 +338,7 @@ const Scene scenes[] = {
     {"MenuWebcamLive", 1024, 720},
     {"MenuModifiers", 1280, 800},
     {"MenuModifierForm", 1280, 900},
+    {"MenuModifierFormFailed", 1280, 900},
     {"MenuReorderWide", 1280, 800},
     {"MenuReorderNarrow", 390, 844},
     {"AdminOrders", 1280, 800},

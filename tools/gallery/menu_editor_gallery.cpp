@@ -100,6 +100,7 @@ struct GalleryMenu
     std::unique_ptr<AdminMenuEditForm> categoryForm;
     std::unique_ptr<AdminMenuEditForm> sameNameForm;
     std::unique_ptr<AdminModifierEditForm> modifierForm;
+    std::unique_ptr<AdminModifierEditForm> modifierFailedForm;
     std::unique_ptr<AdminPhotoCameraState> camera;
     std::unique_ptr<AdminPhotoCameraState> cameraLive;
 };
@@ -173,6 +174,13 @@ bool startGalleryMenuEditor(QQmlEngine &engine)
     gallery->sameNameForm->save();
     gallery->modifierForm = std::make_unique<AdminModifierEditForm>(payload.modifiers[0]);
     gallery->modifierForm->addOption();
+    // A Save the server did not take: the form stays with the reason above its buttons.
+    gallery->modifierFailedForm = std::make_unique<AdminModifierEditForm>(
+        payload.modifiers[1], [](QString) {}, [](AdminModifierEditResult) -> QCoro::Task<QString> {
+            co_return QStringLiteral("Could not reach the server. Check your connection and try again.");
+        });
+    gallery->modifierFailedForm->setName(QStringLiteral("Pizza add-ons"));
+    QCoro::Task<bool> failing = gallery->modifierFailedForm->submitAsync(); // answers at once
     gallery->camera = std::make_unique<AdminPhotoCameraState>();
     gallery->camera->begin();
     gallery->cameraLive = std::make_unique<AdminPhotoCameraState>(std::make_shared<TwoCameras>());
@@ -198,6 +206,7 @@ void prepareGalleryMenuEditor(QQmlEngine &engine, const QString &scene)
     expose("menuCategoryForm", gallery ? gallery->categoryForm.get() : nullptr);
     expose("menuSameNameForm", gallery ? gallery->sameNameForm.get() : nullptr);
     expose("menuModifierForm", gallery ? gallery->modifierForm.get() : nullptr);
+    expose("menuModifierFailedForm", gallery ? gallery->modifierFailedForm.get() : nullptr);
     expose("menuCamera", gallery ? gallery->camera.get() : nullptr);
     expose("menuCameraLive", gallery ? gallery->cameraLive.get() : nullptr);
 }
@@ -212,7 +221,8 @@ bool startGalleryMenuEditor(QQmlEngine &)
 void prepareGalleryMenuEditor(QQmlEngine &engine, const QString &)
 {
     for (const char *name : {"menuEditor", "menuEmpty", "menuModifiers", "menuReorder", "menuItemForm",
-                             "menuCategoryForm", "menuSameNameForm", "menuModifierForm", "menuCamera", "menuCameraLive"})
+                             "menuCategoryForm", "menuSameNameForm", "menuModifierForm", "menuModifierFailedForm",
+                             "menuCamera", "menuCameraLive"})
         engine.rootContext()->setContextProperty(QString::fromLatin1(name), nullptr);
 }
 

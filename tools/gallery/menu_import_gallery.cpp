@@ -63,7 +63,12 @@ QJsonObject importIn(const QString &scene)
         return QJsonObject{{"id", 44}, {"status", "completed"}, {"filename", "dinner-menu.pdf"},
                            {"result", QJsonObject{{"created", 1}, {"updated", 1}, {"skipped", 44}, {"failed", 0},
                                                   {"updated_names", QJsonArray{"Tiramisu"}},
-                                                  {"created_names", QJsonArray{"Affogato"}}}}};
+                                                  {"created_names", QJsonArray{"Affogato"}},
+                                                  {"skipped_rows", QJsonArray{
+                                                      QJsonObject{{"row", 2}, {"name", "Margherita (10 inch)"},
+                                                                  {"reason", "already on the menu as in the file"}},
+                                                      QJsonObject{{"row", 3}, {"name", "Espresso"},
+                                                                  {"reason", "already on the menu as in the file"}}}}}}};
     if (scene.contains(u"Failed"))
         return QJsonObject{{"id", 45}, {"status", "failed"}, {"filename", "menu-photo.jpg"}, {"error_count", 2}};
     return {};

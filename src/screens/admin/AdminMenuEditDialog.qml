@@ -18,6 +18,8 @@ AdminPanelFrame {
     Connections {
         target: root.form
         function onPriceRefused() { priceColumn.forceLayout(); shell.reveal(priceColumn) }
+        // Closes only once the server has it; a failed save keeps every field as typed.
+        function onSaved() { Overlays.closeFrom(root, true) }
     }
 
     PosDialogShell {
@@ -92,8 +94,19 @@ AdminPanelFrame {
                 width: parent.width
                 spacing: 4
                 PosText { text: L10n.posText("adminPrice", "Price", L10n.revision); font.pixelSize: 12; font.weight: 700; color: Theme.inkMuted }
+                // A sized item is sold at its sizes' prices: they are named here, with no field to type into.
+                PosText {
+                    objectName: "sizedPriceNote"
+                    visible: text.length > 0
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: Theme.ink
+                    text: root.form ? root.form.sizedNote : ""
+                }
                 TextField {
                     objectName: "priceField"
+                    visible: !root.form || root.form.sizedNote.length === 0
                     width: parent.width
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     text: root.form ? root.form.price : ""
@@ -187,14 +200,20 @@ AdminPanelFrame {
                     }
                 }
             }
+            PosFieldNote {
+                objectName: "saveError"
+                width: parent.width
+                text: root.form ? root.form.saveError : ""
+            }
             PosDialogActionFooter {
                 width: parent.width
+                confirmBusy: root.form ? root.form.saving : false
                 confirmLabel: root.form && root.form.sameNameWarning !== ""
                               ? (root.create ? L10n.posText("adminCreateAnyway", "Create anyway", L10n.revision)
                                              : L10n.posText("adminSaveAnyway", "Save anyway", L10n.revision))
                               : root.create ? L10n.posText("adminCreate", "Create", L10n.revision) : L10n.text("commonSave", L10n.revision)
                 onCancelled: Overlays.dismissFrom(root)
-                onConfirmed: if (root.form.save()) Overlays.closeFrom(root, true)
+                onConfirmed: root.form.submit()
             }
         }
     }

@@ -17,6 +17,8 @@ AdminPanelFrame {
     Connections {
         target: root.form
         function onPriceRefused(index) { formColumn.forceLayout(); shell.reveal(optionRows.itemAt(index)) }
+        // Closes only once the server has the group; a failed save keeps every field as typed.
+        function onSaved() { Overlays.closeFrom(root, true) }
     }
 
     PosDialogShell {
@@ -141,10 +143,20 @@ AdminPanelFrame {
             }
         }
 
-        footer: PosDialogActionFooter {
-            confirmLabel: root.create ? L10n.posText("adminCreate", "Create", L10n.revision) : L10n.text("commonSave", L10n.revision)
-            onCancelled: Overlays.dismissFrom(root)
-            onConfirmed: if (root.form.save()) Overlays.closeFrom(root, true)
+        footer: Column {
+            width: parent ? parent.width : implicitWidth
+            spacing: 8
+            PosFieldNote {
+                objectName: "saveError"
+                width: parent.width
+                text: root.form ? root.form.saveError : ""
+            }
+            PosDialogActionFooter {
+                confirmLabel: root.create ? L10n.posText("adminCreate", "Create", L10n.revision) : L10n.text("commonSave", L10n.revision)
+                confirmBusy: root.form ? root.form.saving : false
+                onCancelled: Overlays.dismissFrom(root)
+                onConfirmed: root.form.submit()
+            }
         }
     }
 }

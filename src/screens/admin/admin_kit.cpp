@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <QPointer>
 #include <QWindow>
 
 #include "l10n/app_localizations.h"
@@ -10,7 +11,9 @@
 #include "providers/pos_admin_controller.h"
 #include "providers/pos_controller.h"
 #include "screens/cart/pos_row_model.h"
+#include "services/pos_user_facing_error.h"
 #include "theme/pos_theme.h"
+#include "widgets/pos_toast_host.h"
 #include "utils/media_url.h"
 
 QString admin_kit::titleCase(const QString &text)
@@ -152,6 +155,67 @@ QString adminMediaUrl(const PosAdminController *controller, const std::optional<
 {
     const PosController *pos = controller ? controller->posController() : nullptr;
     return resolveMediaUrl(path, pos ? pos->serverUrl() : std::nullopt).value_or(QString());
+}
+
+QCoro::Task<bool> adminSubmitForm(QObject *form, AdminFormSave *save, std::function<QCoro::Task<QString>()> send)
+{
+    QPointer<QObject> self(form);
+    if (send) {
+        save->saving = true;
+        save->error.clear();
+        QMetaObject::invokeMethod(form, "changed");
+        QString refusal;
+        try {
+            refusal = co_await send();
+        } catch (...) {
+            refusal = posUserFacingError(std::current_exception());
+        }
+        if (!self)
+            co_return false;
+        save->saving = false;
+        save->error = refusal;
+        save->saved = refusal.isEmpty();
+        QMetaObject::invokeMethod(form, "changed");
+    } else {
+        save->saved = true;
+    }
+    if (save->saved)
+        QMetaObject::invokeMethod(form, "saved");
+    co_return save->saved;
+}
+
+namespace {
+
+QCoro::Task<void> dropAnswer(QCoro::Task<bool> submitting)
+{
+    const bool saved = co_await std::move(submitting);
+    Q_UNUSED(saved)
+}
+
+} // namespace
+
+void adminStartSubmit(QCoro::Task<bool> submitting)
+{
+    runPosTaskShowingErrors(dropAnswer(std::move(submitting)));
+}
+
+QString adminSaveRefusal(PosAdminController *controller, bool saved, const QString &fallback)
+{
+    if (saved)
+        return QString();
+    if (!controller)
+        return fallback;
+    const QString why = controller->errorText();
+    controller->clearError();
+    return why.isEmpty() ? fallback : why;
+}
+
+QString adminMenuCurrency(const PosAdminController *controller)
+{
+    const PosController *pos = controller ? controller->posController() : nullptr;
+    if (!pos || !pos->bootstrap() || pos->bootstrap()->restaurant.defaultCurrency.isEmpty())
+        return QStringLiteral("USD");
+    return pos->bootstrap()->restaurant.defaultCurrency;
 }
 
 void adminSetRows(PosRowModel &model, const QVariantList &values)

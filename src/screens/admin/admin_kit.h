@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include <QCoroTask>
+
 #include "widgets/pos_overlay_presenter.h"
 
 // What a back-office chip shows: its label and the status word whose
@@ -90,6 +92,29 @@ void adminSetRows(PosRowModel &model, const QVariantList &values);
 
 // A menu picture's full address, resolved against the server like the register's.
 QString adminMediaUrl(const PosAdminController *controller, const std::optional<QString> &path);
+
+// Where a back-office form stands with its submit step.
+struct AdminFormSave
+{
+    bool saving = false;
+    bool saved = false;
+    QString error; // why the last submit was not taken
+};
+
+// Runs a form's submit step (none: saved at once), keeping `save` up to date
+// and emitting the form's changed() as it moves and saved() once the server
+// has it; true when saved. Stops quietly when the form is gone meanwhile.
+QCoro::Task<bool> adminSubmitForm(QObject *form, AdminFormSave *save, std::function<QCoro::Task<QString>()> send);
+// A form's submit from QML: the answer is the form's own to show.
+void adminStartSubmit(QCoro::Task<bool> submitting);
+
+// After a save a form waited for: empty when it went through, else the
+// controller's word for it, taken off the page (the open form says it), or
+// the fallback when the controller gave none.
+QString adminSaveRefusal(PosAdminController *controller, bool saved, const QString &fallback);
+
+// The restaurant's currency for the menu's prices; "USD" before a bootstrap.
+QString adminMenuCurrency(const PosAdminController *controller);
 
 // The current window's width (0 without a window).
 qreal adminWindowWidth();

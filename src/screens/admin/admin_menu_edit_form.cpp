@@ -61,7 +61,9 @@ AdminMenuEditForm::AdminMenuEditForm(PosAdminController *controller, const Admin
         m_name = item.name;
         m_originalNameKey = admin_menu::nameKey(item.name);
         m_description = item.description.value_or(QString());
-        m_price = admin_menu::priceText(item.price);
+        m_sizedNote = admin_menu::sizedPriceNote(item, adminMenuCurrency(controller));
+        if (m_sizedNote.isEmpty())
+            m_price = admin_menu::priceText(item.price);
         m_slotIds = item.timeSlotIds;
         m_modifierIds = item.modifierIds;
         m_imageUrl = adminMediaUrl(controller, item.imageUrl);
@@ -292,7 +294,7 @@ bool AdminMenuEditForm::save()
         m_categoryResult = AdminMenuCategoryEditResult{name, m_description.trimmed(), m_slotIds, m_image};
         return true;
     }
-    m_priceNote = admin_menu::priceRefusal(m_price, false);
+    m_priceNote = m_sizedNote.isEmpty() ? admin_menu::priceRefusal(m_price, false) : QString();
     if (!m_priceNote.isEmpty()) {
         emit changed();
         emit priceRefused();
@@ -316,9 +318,28 @@ bool AdminMenuEditForm::save()
             return false;
         }
     }
-    m_itemResult = AdminMenuItemEditResult{name, *admin_menu::parsePrice(m_price), m_description.trimmed(), m_slotIds,
+    const std::optional<double> price = m_sizedNote.isEmpty() ? admin_menu::parsePrice(m_price) : std::nullopt;
+    m_itemResult = AdminMenuItemEditResult{name, price, m_description.trimmed(), m_slotIds,
                                            m_modifierIds, m_categoryId, m_image};
     return true;
+}
+
+QCoro::Task<bool> AdminMenuEditForm::submitAsync()
+{
+    if (m_save.saving || !m_open || !save())
+        co_return false;
+    std::function<QCoro::Task<QString>()> send;
+    if (m_item && m_submitItem)
+        send = [submit = m_submitItem, answer = *m_itemResult]() { return submit(answer); };
+    else if (!m_item && m_submitCategory)
+        send = [submit = m_submitCategory, answer = *m_categoryResult]() { return submit(answer); };
+    const bool done = co_await adminSubmitForm(this, &m_save, std::move(send));
+    co_return done;
+}
+
+void AdminMenuEditForm::submit()
+{
+    adminStartSubmit(submitAsync());
 }
 
 // ---------------------------------------------------------------- openers
@@ -342,21 +363,25 @@ QCoro::Task<void> showForm(AdminMenuEditForm *form, qreal width)
 
 QCoro::Task<std::optional<AdminMenuCategoryEditResult>> showAdminMenuCategoryEditDialog(
     PosAdminController *controller, bool slotsAllowed, std::optional<AdminMenuCategory> category,
-    QList<AdminMenuTimeSlot> timeSlots)
+    QList<AdminMenuTimeSlot> timeSlots, AdminMenuCategorySubmit submit)
 {
     auto *form = new AdminMenuEditForm(controller, slotsAllowed, std::move(category), std::move(timeSlots));
+    form->setSubmit(std::move(submit));
     co_await showForm(form, 480);
-    const std::optional<AdminMenuCategoryEditResult> result = form->categoryResult();
+    const std::optional<AdminMenuCategoryEditResult> result =
+        form->isSaved() ? form->categoryResult() : std::nullopt;
     form->deleteLater();
     co_return result;
 }
 
 QCoro::Task<std::optional<AdminMenuItemEditResult>> showAdminMenuItemEditDialog(PosAdminController *controller,
-                                                                                AdminMenuItemEditRequest request)
+                                                                                AdminMenuItemEditRequest request,
+                                                                                AdminMenuItemSubmit submit)
 {
     auto *form = new AdminMenuEditForm(controller, request);
+    form->setSubmit(std::move(submit));
     co_await showForm(form, 520);
-    const std::optional<AdminMenuItemEditResult> result = form->itemResult();
+    const std::optional<AdminMenuItemEditResult> result = form->isSaved() ? form->itemResult() : std::nullopt;
     form->deleteLater();
     co_return result;
 }

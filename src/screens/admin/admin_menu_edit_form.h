@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "screens/admin/admin_kit.h"
 #include "screens/admin/admin_menu_photos.h"
 #include "screens/admin/admin_menu_rules.h"
 
@@ -18,7 +19,8 @@ struct AdminMenuItemEditRequest;
 
 // The category and item forms of the menu editor: fields, choosers, the
 // photo section's pick, webcam and generation, and the checks of Save. The
-// form never saves: it ends with a result record.
+// form ends with a result record; given a submit step it stays open until the
+// server has taken it, so a failed save keeps everything typed and says why.
 class AdminMenuEditForm : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ class AdminMenuEditForm : public QObject
     Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY changed)
     Q_PROPERTY(QString price READ price WRITE setPrice NOTIFY changed)
     Q_PROPERTY(QString priceNote READ priceNote NOTIFY changed)
+    // A sized item is sold at its sizes' prices: the form says so and has no price field.
+    Q_PROPERTY(QString sizedNote READ sizedNote CONSTANT)
     Q_PROPERTY(int categoryId READ categoryIdOrNone WRITE setCategoryId NOTIFY changed)
     Q_PROPERTY(QVariantList categoryChoices READ categoryChoices CONSTANT)
     Q_PROPERTY(bool slotsAllowed READ slotsAllowed CONSTANT)
@@ -44,6 +48,8 @@ class AdminMenuEditForm : public QObject
     Q_PROPERTY(QVariantList styles READ styles CONSTANT)
     // Set when Save found another item of the name; the next Save keeps both.
     Q_PROPERTY(QString sameNameWarning READ sameNameWarning NOTIFY changed)
+    Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(QString saveError READ saveError NOTIFY changed)
 
 public:
     AdminMenuEditForm(PosAdminController *controller, bool slotsAllowed, std::optional<AdminMenuCategory> category,
@@ -51,6 +57,8 @@ public:
                       QObject *parent = nullptr);
     AdminMenuEditForm(PosAdminController *controller, const AdminMenuItemEditRequest &request,
                       AdminMenuPhotoNeighbours photos = AdminMenuPhotoNeighbours::standard(), QObject *parent = nullptr);
+    void setSubmit(AdminMenuCategorySubmit submit) { m_submitCategory = std::move(submit); }
+    void setSubmit(AdminMenuItemSubmit submit) { m_submitItem = std::move(submit); }
     ~AdminMenuEditForm() override;
 
     // The form has closed: work still running changes nothing.
@@ -66,6 +74,7 @@ public:
     QString price() const { return m_price; }
     // Why Save did not take the price, said under the field.
     QString priceNote() const { return m_priceNote; }
+    QString sizedNote() const { return m_sizedNote; }
     void setPrice(const QString &text);
     std::optional<qint64> categoryId() const { return m_categoryId; }
     int categoryIdOrNone() const { return m_categoryId ? int(*m_categoryId) : -1; }
@@ -95,6 +104,12 @@ public:
     Q_INVOKABLE void generate();
     // Checks the fields; true when the form may close with result().
     Q_INVOKABLE bool save();
+    // Save, then the submit step; true once saved and the form may close.
+    QCoro::Task<bool> submitAsync();
+    Q_INVOKABLE void submit();
+    bool saving() const { return m_save.saving; }
+    QString saveError() const { return m_save.error; }
+    bool isSaved() const { return m_save.saved; }
 
     QCoro::Task<void> pickImage(bool camera);
     QCoro::Task<void> generateImage();
@@ -105,6 +120,8 @@ signals:
     void changed();
     // Save refused the price; the field says why.
     void priceRefused();
+    // Saved: the panel closes.
+    void saved();
 
 private:
     void toast(const QString &message);
@@ -122,6 +139,7 @@ private:
     QString m_description;
     QString m_price;
     QString m_priceNote;
+    QString m_sizedNote;
     std::optional<qint64> m_categoryId;
     std::optional<QString> m_itemType;
     std::optional<qint64> m_itemId; // the item edited
@@ -135,11 +153,16 @@ private:
     bool m_busy = false;
     std::optional<AdminMenuCategoryEditResult> m_categoryResult;
     std::optional<AdminMenuItemEditResult> m_itemResult;
+    AdminMenuCategorySubmit m_submitCategory;
+    AdminMenuItemSubmit m_submitItem;
+    AdminFormSave m_save;
 };
 
-// The two forms in a back-office panel (480 and 520 wide); none when closed without saving.
+// The two forms in a back-office panel (480 and 520 wide), open until saved
+// through submit (when given) or closed; the answer saved, none when closed without.
 QCoro::Task<std::optional<AdminMenuCategoryEditResult>> showAdminMenuCategoryEditDialog(
     PosAdminController *controller, bool slotsAllowed, std::optional<AdminMenuCategory> category,
-    QList<AdminMenuTimeSlot> timeSlots);
+    QList<AdminMenuTimeSlot> timeSlots, AdminMenuCategorySubmit submit = {});
 QCoro::Task<std::optional<AdminMenuItemEditResult>> showAdminMenuItemEditDialog(PosAdminController *controller,
-                                                                                AdminMenuItemEditRequest request);
+                                                                                AdminMenuItemEditRequest request,
+                                                                                AdminMenuItemSubmit submit = {});

@@ -59,10 +59,7 @@ bool AdminMenuReorderState::hasCategories() const
 
 QString AdminMenuReorderState::currency() const
 {
-    PosController *pos = m_controller ? m_controller->posController() : nullptr;
-    if (!pos || !pos->bootstrap() || pos->bootstrap()->restaurant.defaultCurrency.isEmpty())
-        return QStringLiteral("USD");
-    return pos->bootstrap()->restaurant.defaultCurrency;
+    return adminMenuCurrency(m_controller);
 }
 
 QVariantList AdminMenuReorderState::categoryTiles() const

@@ -323,9 +323,10 @@ PosJsonBody itemBody(const AdminMenuItemEditResult &result, bool create, bool sl
     PosJsonBody body;
     if (create && result.chosenCategoryId)
         body.add(QStringLiteral("menu_category_id"), *result.chosenCategoryId);
-    body.add(QStringLiteral("name"), result.name)
-        .add(QStringLiteral("price"), result.price)
-        .add(QStringLiteral("description"), orNull(result.description));
+    body.add(QStringLiteral("name"), result.name);
+    if (result.price)
+        body.add(QStringLiteral("price"), *result.price);
+    body.add(QStringLiteral("description"), orNull(result.description));
     if (slotsAllowed)
         body.add(QStringLiteral("time_slot_ids"), idArray(result.chosenSlotIds));
     if (modifiersAllowed)
@@ -346,7 +347,8 @@ namespace {
 
 std::optional<double> readDecimal(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    // Read as every money field reads: no exponent, so "1e3" is refused rather than saved as 1000.
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
     QString trimmed = text.trimmed();
     if (!pattern.match(trimmed).hasMatch()) {
         // A pasted "1,250.50": the commas group thousands, as money is written.
@@ -513,11 +515,35 @@ AdminModifierEditResult onCurrentGroup(const AdminMenuModifier &opened, const Ad
 
 QString listPrice(const AdminMenuItem &item, const QString &currencyCode)
 {
-    if (item.variantPrices.isEmpty())
+    if (item.sizes.isEmpty())
         return formatMoney(currencyCode, item.price);
-    const double lowest = *std::min_element(item.variantPrices.cbegin(), item.variantPrices.cend());
+    // The cheapest size on sale; with every size off, the cheapest of them.
+    const bool anyOnSale = std::any_of(item.sizes.cbegin(), item.sizes.cend(),
+                                       [](const AdminMenuItemSize &size) { return size.isAvailable; });
+    std::optional<double> lowest;
+    for (const AdminMenuItemSize &size : item.sizes) {
+        if ((size.isAvailable || !anyOnSale) && (!lowest || size.price < *lowest))
+            lowest = size.price;
+    }
     return PosTranslationStore::text(QStringLiteral("adminPriceFrom"), QStringLiteral("From {price}"),
-                                     {{QStringLiteral("price"), formatMoney(currencyCode, lowest)}});
+                                     {{QStringLiteral("price"), formatMoney(currencyCode, *lowest)}});
+}
+
+QString sizedPriceNote(const AdminMenuItem &item, const QString &currencyCode)
+{
+    if (item.sizes.isEmpty())
+        return QString();
+    QStringList sizes;
+    for (const AdminMenuItemSize &size : item.sizes) {
+        QString entry = (size.name.isEmpty() ? QString() : size.name + u' ') + formatMoney(currencyCode, size.price);
+        if (!size.isAvailable)
+            entry += u' ' + t("adminSizeOff", "(off)");
+        sizes << entry;
+    }
+    return t("adminItemPricedBySize",
+             "Sold by size, each at its own price: {sizes}. The item has no price of its own; a menu import changes "
+             "the sizes.",
+             {{QStringLiteral("sizes"), sizes.join(QStringLiteral(" · "))}});
 }
 
 QString modifierSummary(const QList<AdminMenuModifier> &all, const QString &search)

@@ -7,7 +7,10 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+#include <QCoroTask>
 
 #include "models/admin_models.h"
 #include "services/pos_api.h"
@@ -58,13 +61,19 @@ struct AdminMenuCategoryEditResult
 struct AdminMenuItemEditResult
 {
     QString name;
-    double price = 0.0;
+    std::optional<double> price; // none for a sized item: its sizes carry the prices
+
     QString description;
     QList<qint64> chosenSlotIds;
     QList<qint64> chosenModifierIds;
     std::optional<qint64> chosenCategoryId;
     std::optional<PosMemoryFile> image;
 };
+
+// What a menu form's Save hands its answer to: empty text once the server has
+// taken it, else why not (the form then stays open with everything typed).
+using AdminMenuCategorySubmit = std::function<QCoro::Task<QString>(AdminMenuCategoryEditResult)>;
+using AdminMenuItemSubmit = std::function<QCoro::Task<QString>(AdminMenuItemEditResult)>;
 
 // The menu editor's rules that need no screen.
 namespace admin_menu {
@@ -98,8 +107,8 @@ std::optional<std::pair<AdminMenuItem, AdminMenuCategory>> sameNamedItem(const Q
                                                                          std::optional<qint64> exceptId);
 PosJsonBody categoryBody(const AdminMenuCategoryEditResult &result, bool slotsAllowed);
 
-// A finite decimal number ("12.5", "1e3", "1,250.50" with commas grouping
-// thousands); none for "12,5", "nan", "inf", "1e999".
+// A decimal number as money is written ("12.5", "1,250.50" with commas grouping
+// thousands); none for "12,5", "1e3", "nan", "inf".
 std::optional<double> parsePrice(const QString &text);
 // Signed decimal read as a price is; an empty field is 0; none when unreadable.
 std::optional<double> parseAdjustment(const QString &text);
@@ -111,6 +120,8 @@ std::optional<qint64> parseWhole(const QString &text);
 QString priceText(double price); // 7 -> "7.00"
 // An item's price in the lists as the register charges it: a sized item from its cheapest size.
 QString listPrice(const AdminMenuItem &item, const QString &currencyCode);
+// What the item form says in place of the price of a sized item; empty for an item without sizes.
+QString sizedPriceNote(const AdminMenuItem &item, const QString &currencyCode);
 QString adjustmentText(double value); // 0 -> "0", 2 -> "2.0", -0.75 -> "-0.75"
 
 // The modifier groups screen.

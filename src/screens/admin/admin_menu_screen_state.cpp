@@ -204,10 +204,7 @@ QString AdminMenuScreenState::error() const
 
 QString AdminMenuScreenState::currency() const
 {
-    PosController *pos = m_controller ? m_controller->posController() : nullptr;
-    if (!pos || !pos->bootstrap() || pos->bootstrap()->restaurant.defaultCurrency.isEmpty())
-        return QStringLiteral("USD");
-    return pos->bootstrap()->restaurant.defaultCurrency;
+    return adminMenuCurrency(m_controller);
 }
 
 template <typename Result, typename Make>
@@ -475,7 +472,6 @@ std::optional<AdminMenuItem> AdminMenuScreenState::findItem(qint64 id) const
 
 QCoro::Task<void> AdminMenuScreenState::editCategoryAsync(std::optional<qint64> categoryId)
 {
-    QPointer<AdminMenuScreenState> self(this);
     QPointer<PosAdminController> controller = m_controller;
     if (!controller || !m_neighbours.editCategory)
         co_return;
@@ -486,20 +482,33 @@ QCoro::Task<void> AdminMenuScreenState::editCategoryAsync(std::optional<qint64> 
             co_return;
     }
     const bool withSlots = slotsAllowed();
-    const std::optional<AdminMenuCategoryEditResult> result =
-        co_await m_neighbours.editCategory(controller, withSlots, category, controller->timeSlots());
-    if (!self || !controller || !result)
-        co_return;
-    const PosJsonBody body = admin_menu::categoryBody(*result, withSlots);
-    if (category)
-        co_await controller->updateMenuCategory(category->id, body, result->image);
+    const std::optional<qint64> id = category ? std::optional<qint64>(category->id) : std::nullopt;
+    AdminMenuCategorySubmit submit = [controller, id, withSlots](AdminMenuCategoryEditResult result) {
+        return submitCategory(controller, id, withSlots, std::move(result));
+    };
+    const std::optional<AdminMenuCategoryEditResult> saved =
+        co_await m_neighbours.editCategory(controller, withSlots, category, controller->timeSlots(), std::move(submit));
+    Q_UNUSED(saved)
+}
+
+QCoro::Task<QString> AdminMenuScreenState::submitCategory(QPointer<PosAdminController> controller,
+                                                          std::optional<qint64> id, bool withSlots,
+                                                          AdminMenuCategoryEditResult result)
+{
+    const QString notSaved = t("adminNotSaved", "Not saved. Try again.");
+    if (!controller)
+        co_return notSaved;
+    const PosJsonBody body = admin_menu::categoryBody(result, withSlots);
+    bool ok = false;
+    if (id)
+        ok = co_await controller->updateMenuCategory(*id, body, result.image);
     else
-        co_await controller->createMenuCategory(body, result->image);
+        ok = co_await controller->createMenuCategory(body, result.image);
+    co_return adminSaveRefusal(controller, ok, notSaved);
 }
 
 QCoro::Task<void> AdminMenuScreenState::editItemAsync(std::optional<qint64> itemId, std::optional<qint64> categoryId)
 {
-    QPointer<AdminMenuScreenState> self(this);
     QPointer<PosAdminController> controller = m_controller;
     if (!controller || !m_neighbours.editItem)
         co_return;
@@ -515,18 +524,30 @@ QCoro::Task<void> AdminMenuScreenState::editItemAsync(std::optional<qint64> item
     request.presetCategoryId = categoryId;
     request.modifiers = controller->modifiers();
     request.timeSlots = controller->timeSlots();
-    const std::optional<AdminMenuItemEditResult> result = co_await m_neighbours.editItem(controller, request);
-    if (!self || !controller || !result)
-        co_return;
-    const bool create = !request.item.has_value();
-    if (create && !result->chosenCategoryId)
-        co_return;
-    const PosJsonBody body =
-        admin_menu::itemBody(*result, create, request.slotsAllowed, request.modifiersAllowed);
-    if (create)
-        co_await controller->createMenuItem(body, result->image);
+    const std::optional<qint64> id = request.item ? std::optional<qint64>(request.item->id) : std::nullopt;
+    AdminMenuItemSubmit submit = [controller, id, withSlots = request.slotsAllowed,
+                                  withModifiers = request.modifiersAllowed](AdminMenuItemEditResult result) {
+        return submitItem(controller, id, withSlots, withModifiers, std::move(result));
+    };
+    const std::optional<AdminMenuItemEditResult> saved =
+        co_await m_neighbours.editItem(controller, request, std::move(submit));
+    Q_UNUSED(saved)
+}
+
+QCoro::Task<QString> AdminMenuScreenState::submitItem(QPointer<PosAdminController> controller,
+                                                      std::optional<qint64> id, bool slotsAllowed,
+                                                      bool modifiersAllowed, AdminMenuItemEditResult result)
+{
+    const QString notSaved = t("adminNotSaved", "Not saved. Try again.");
+    if (!controller || (!id && !result.chosenCategoryId))
+        co_return notSaved;
+    const PosJsonBody body = admin_menu::itemBody(result, !id, slotsAllowed, modifiersAllowed);
+    bool ok = false;
+    if (id)
+        ok = co_await controller->updateMenuItem(*id, body, result.image);
     else
-        co_await controller->updateMenuItem(request.item->id, body, result->image);
+        ok = co_await controller->createMenuItem(body, result.image);
+    co_return adminSaveRefusal(controller, ok, notSaved);
 }
 
 QCoro::Task<void> AdminMenuScreenState::deleteCategoryAsync(qint64 id)

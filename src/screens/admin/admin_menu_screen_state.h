@@ -65,10 +65,13 @@ class AdminMenuScreenState : public QObject
 public:
     struct Neighbours
     {
+        // Each shows its form until it is saved through the submit step, or closed.
         std::function<QCoro::Task<std::optional<AdminMenuCategoryEditResult>>(
-            PosAdminController *, bool slotsAllowed, std::optional<AdminMenuCategory>, QList<AdminMenuTimeSlot>)>
+            PosAdminController *, bool slotsAllowed, std::optional<AdminMenuCategory>, QList<AdminMenuTimeSlot>,
+            AdminMenuCategorySubmit)>
             editCategory;
-        std::function<QCoro::Task<std::optional<AdminMenuItemEditResult>>(PosAdminController *, AdminMenuItemEditRequest)>
+        std::function<QCoro::Task<std::optional<AdminMenuItemEditResult>>(PosAdminController *, AdminMenuItemEditRequest,
+                                                                          AdminMenuItemSubmit)>
             editItem;
         std::function<QCoro::Task<bool>(PosConfirmRequest)> confirm;
         std::function<QCoro::Task<void>(PosAdminController *)> openReorder;
@@ -151,6 +154,10 @@ signals:
 
 private:
     void run(QCoro::Task<void> task);
+    static QCoro::Task<QString> submitCategory(QPointer<PosAdminController> controller, std::optional<qint64> id,
+                                               bool withSlots, AdminMenuCategoryEditResult result);
+    static QCoro::Task<QString> submitItem(QPointer<PosAdminController> controller, std::optional<qint64> id,
+                                           bool slotsAllowed, bool modifiersAllowed, AdminMenuItemEditResult result);
     std::optional<AdminMenuCategory> findCategory(qint64 id) const;
     std::optional<AdminMenuItem> findItem(qint64 id) const;
     bool categoryBusy(qint64 id) const;

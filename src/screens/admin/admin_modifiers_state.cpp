@@ -26,8 +26,8 @@ QString t(const char *key, const char *english, const QMap<QString, QString> &pa
 // ---------------------------------------------------------------- form
 
 AdminModifierEditForm::AdminModifierEditForm(std::optional<AdminMenuModifier> group,
-                                             std::function<void(QString)> errorToast, QObject *parent)
-    : QObject(parent), m_create(!group.has_value()), m_toast(std::move(errorToast))
+                                             std::function<void(QString)> errorToast, Submit submit, QObject *parent)
+    : QObject(parent), m_create(!group.has_value()), m_toast(std::move(errorToast)), m_submit(std::move(submit))
 {
     if (!m_toast)
         m_toast = [](QString message) { showPosErrorSnackBar(message); };
@@ -172,9 +172,25 @@ bool AdminModifierEditForm::save()
     return true;
 }
 
-QCoro::Task<std::optional<AdminModifierEditResult>> showAdminModifierEditDialog(std::optional<AdminMenuModifier> group)
+QCoro::Task<bool> AdminModifierEditForm::submitAsync()
 {
-    auto *form = new AdminModifierEditForm(std::move(group));
+    if (m_save.saving || !m_open || !save())
+        co_return false;
+    std::function<QCoro::Task<QString>()> send;
+    if (m_submit)
+        send = [submit = m_submit, answer = *m_result]() { return submit(answer); };
+    const bool done = co_await adminSubmitForm(this, &m_save, std::move(send));
+    co_return done;
+}
+
+void AdminModifierEditForm::submit()
+{
+    adminStartSubmit(submitAsync());
+}
+
+QCoro::Task<void> showAdminModifierEditDialog(std::optional<AdminMenuModifier> group, AdminModifierEditForm::Submit submit)
+{
+    auto *form = new AdminModifierEditForm(std::move(group), {}, std::move(submit));
     QQmlEngine::setObjectOwnership(form, QQmlEngine::CppOwnership);
     const QVariantMap properties{{QStringLiteral("form"), QVariant::fromValue<QObject *>(form)}};
     std::function<void(std::function<void(bool)>)> start = [properties](std::function<void(bool)> deliver) {
@@ -182,9 +198,8 @@ QCoro::Task<std::optional<AdminModifierEditResult>> showAdminModifierEditDialog(
                        [deliver](const std::optional<QVariant> &) { deliver(true); });
     };
     co_await awaitSheetAnswer<bool>(std::move(start));
-    const std::optional<AdminModifierEditResult> result = form->result();
+    form->close();
     form->deleteLater();
-    co_return result;
 }
 
 // ---------------------------------------------------------------- screen
@@ -264,10 +279,7 @@ QString AdminModifiersState::summary() const
 
 QString AdminModifiersState::currency() const
 {
-    PosController *pos = m_controller ? m_controller->posController() : nullptr;
-    if (!pos || !pos->bootstrap() || pos->bootstrap()->restaurant.defaultCurrency.isEmpty())
-        return QStringLiteral("USD");
-    return pos->bootstrap()->restaurant.defaultCurrency;
+    return adminMenuCurrency(m_controller);
 }
 
 QVariantList AdminModifiersState::cards() const
@@ -396,20 +408,34 @@ QCoro::Task<void> AdminModifiersState::editAsync(std::optional<qint64> groupId)
         if (!group)
             co_return;
     }
-    const std::optional<AdminModifierEditResult> result = co_await m_neighbours.edit(group);
-    if (!self || !result || !m_controller)
-        co_return;
+    AdminModifierEditForm::Submit submit = [self, group](AdminModifierEditResult result) {
+        return submitEdit(self, group, std::move(result));
+    };
+    co_await m_neighbours.edit(group, std::move(submit));
+}
+
+QCoro::Task<QString> AdminModifiersState::submitEdit(QPointer<AdminModifiersState> self,
+                                                     std::optional<AdminMenuModifier> group,
+                                                     AdminModifierEditResult result)
+{
+    const QString notSaved = t("adminNotSaved", "Not saved. Try again.");
+    if (!self || !self->m_controller)
+        co_return notSaved;
+    QPointer<PosAdminController> controller = self->m_controller;
+    bool ok = false;
     if (group) {
         // The form may have stood open over an import or a save elsewhere: what the person left
         // alone goes out as the server holds it now, never as the form first showed it.
-        co_await m_controller->loadMenu();
-        if (!self || !m_controller)
-            co_return;
-        const std::optional<AdminMenuModifier> current = findGroup(group->id);
-        const AdminModifierEditResult sent = current ? admin_menu::onCurrentGroup(*group, *result, *current) : *result;
-        co_await m_controller->updateModifier(group->id, sent.toBody());
-    } else
-        co_await m_controller->createModifier(result->toBody());
+        co_await controller->loadMenu();
+        if (!self || !controller)
+            co_return notSaved;
+        const std::optional<AdminMenuModifier> current = self->findGroup(group->id);
+        const AdminModifierEditResult sent = current ? admin_menu::onCurrentGroup(*group, result, *current) : result;
+        ok = co_await controller->updateModifier(group->id, sent.toBody());
+    } else {
+        ok = co_await controller->createModifier(result.toBody());
+    }
+    co_return adminSaveRefusal(controller, ok, notSaved);
 }
 
 QCoro::Task<void> AdminModifiersState::removeAsync(qint64 groupId)

@@ -11,16 +11,21 @@
 #include <optional>
 
 #include "models/admin_models.h"
+#include "screens/admin/admin_kit.h"
 #include "screens/admin/admin_menu_rules.h"
 #include "widgets/pos_standard_dialogs.h"
 
 class PosAdminController;
 
-// The modifier form's fields; Save ends with an AdminModifierEditResult.
+// The modifier form's fields; Save ends with an AdminModifierEditResult. With
+// a submit step the form stays open until the server has taken the group, so
+// a failed save keeps everything typed and says why.
 class AdminModifierEditForm : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isCreate READ isCreate CONSTANT)
+    Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(QString saveError READ saveError NOTIFY changed)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
     Q_PROPERTY(bool required READ required WRITE setRequired NOTIFY changed)
     Q_PROPERTY(QString minText READ minText WRITE setMinText NOTIFY changed)
@@ -37,8 +42,12 @@ public:
         QString priceNote; // why Save did not take the price ±
     };
 
+    // Sends the answer; empty text when the server took it, else why not.
+    using Submit = std::function<QCoro::Task<QString>(AdminModifierEditResult)>;
+
     explicit AdminModifierEditForm(std::optional<AdminMenuModifier> group = std::nullopt,
-                                   std::function<void(QString)> errorToast = {}, QObject *parent = nullptr);
+                                   std::function<void(QString)> errorToast = {}, Submit submit = {},
+                                   QObject *parent = nullptr);
 
     bool isCreate() const { return m_create; }
     QString name() const { return m_name; }
@@ -59,9 +68,19 @@ public:
     Q_INVOKABLE void setOptionAvailable(int index, bool on);
     Q_INVOKABLE bool save();
     std::optional<AdminModifierEditResult> result() const { return m_result; }
+    // Save, then the submit step; true once the group is saved and the form may close.
+    QCoro::Task<bool> submitAsync();
+    Q_INVOKABLE void submit();
+    bool saving() const { return m_save.saving; }
+    QString saveError() const { return m_save.error; }
+    bool isSaved() const { return m_save.saved; }
+    // The panel has closed: a save still running changes nothing here.
+    void close() { m_open = false; }
 
 signals:
     void changed();
+    // The group is saved: the panel closes.
+    void saved();
     void optionsChanged();
     // Save refused option `index`'s price ±; its field says why.
     void priceRefused(int index);
@@ -74,7 +93,10 @@ private:
     QString m_max;
     QList<Draft> m_options;
     std::function<void(QString)> m_toast;
+    Submit m_submit;
     std::optional<AdminModifierEditResult> m_result;
+    AdminFormSave m_save;
+    bool m_open = true;
 };
 
 // The modifier groups page over the back office's controller.
@@ -95,7 +117,8 @@ class AdminModifiersState : public QObject
 public:
     struct Neighbours
     {
-        std::function<QCoro::Task<std::optional<AdminModifierEditResult>>(std::optional<AdminMenuModifier>)> edit;
+        // Shows the form until it is saved through the submit step or closed.
+        std::function<QCoro::Task<void>(std::optional<AdminMenuModifier>, AdminModifierEditForm::Submit)> edit;
         std::function<QCoro::Task<bool>(PosConfirmRequest)> confirm;
 
         static Neighbours standard();
@@ -135,6 +158,8 @@ signals:
 
 private:
     std::optional<AdminMenuModifier> findGroup(qint64 id) const;
+    static QCoro::Task<QString> submitEdit(QPointer<AdminModifiersState> self, std::optional<AdminMenuModifier> group,
+                                           AdminModifierEditResult result);
 
     QPointer<PosAdminController> m_controller;
     Neighbours m_neighbours;
@@ -143,4 +168,6 @@ private:
     bool m_disposed = false;
 };
 
-QCoro::Task<std::optional<AdminModifierEditResult>> showAdminModifierEditDialog(std::optional<AdminMenuModifier> group);
+// The form in a back-office panel, open until saved through submit or closed.
+QCoro::Task<void> showAdminModifierEditDialog(std::optional<AdminMenuModifier> group,
+                                              AdminModifierEditForm::Submit submit);

@@ -1,11 +1,13 @@
 #include "services/menu_import/zomato_menu.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <QCoroNetworkReply>
@@ -579,11 +581,18 @@ QCoro::Task<QList<ZomatoDish>> fetchZomatoMenu(QString text, ZomatoHosts hosts)
     auto network = std::make_unique<QNetworkAccessManager>();
     std::optional<QString> lastMessage;
     bool lastIsOurs = false;
+    // The limit holds for the whole exchange: a page that trickles in a few
+    // bytes at a time must not keep the import waiting past it.
+    const QDeadlineTimer deadline(hosts.timeout);
     for (const QUrl &address : target.uris) {
+        if (deadline.hasExpired()) {
+            lastMessage.reset();
+            lastIsOurs = false;
+            break;
+        }
         QNetworkRequest request(address);
         request.setRawHeader("Accept", "text/html,application/json");
         request.setRawHeader("User-Agent", browserAgent);
-        request.setTransferTimeout(int(hosts.timeout.count()));
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         std::unique_ptr<QNetworkReply> reply(network->get(request));
         // A page past the limit is a failed read, not a menu: stop receiving it.
@@ -595,9 +604,18 @@ QCoro::Task<QList<ZomatoDish>> fetchZomatoMenu(QString text, ZomatoHosts hosts)
                 raw->abort();
             }
         });
+        bool timedOut = false;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, raw, [raw, &timedOut] {
+            timedOut = true;
+            raw->abort();
+        });
+        limit.start(int(std::max<qint64>(0, deadline.remainingTime())));
         co_await qCoro(reply.get()).waitForFinished();
+        limit.stop();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (tooLarge || !status.isValid()) {
+        if (tooLarge || timedOut || !status.isValid()) {
             lastMessage.reset();
             lastIsOurs = false;
             continue;

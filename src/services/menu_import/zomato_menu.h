@@ -32,6 +32,7 @@ struct ZomatoHosts
     QString pageDataOrigin = QStringLiteral("https://www.zomato.com");
     QString webDomain = QStringLiteral("zomato.com");
     QString shortLinkDomain = QStringLiteral("zoma.to");
+    // For the whole fetch, however steadily the page arrives.
     std::chrono::milliseconds timeout{25000};
     // The largest page read; a bigger one fails as an unreadable page.
     qint64 maxPageBytes = 8 * 1024 * 1024;

@@ -507,6 +507,27 @@ QStringList AdminMenuImportScreenState::resultChanges() const
     };
     line("updated_names", k("Updated: "));
     line("created_names", k("Added: "));
+    // Rows the server left alone, one line per reason it gives, so a count of skips is never unexplained.
+    const auto why = [&](const char *key, const QString &label) {
+        QList<std::pair<QString, QStringList>> byReason;
+        for (const QJsonValue &entry : result.value(QLatin1String(key)).toArray()) {
+            const QJsonObject row = entry.toObject();
+            QString name = textOf(row.value(u"name")).trimmed();
+            if (name.isEmpty() && !json::isAbsent(row.value(u"row")))
+                name = k("row ") + textOf(row.value(u"row"));
+            const QString reason = textOf(row.value(u"reason")).trimmed();
+            auto group = std::find_if(byReason.begin(), byReason.end(), [&](const auto &g) { return g.first == reason; });
+            if (group == byReason.end())
+                group = byReason.insert(byReason.end(), {reason, {}});
+            if (!name.isEmpty())
+                group->second << name;
+        }
+        for (const auto &[reason, names] : std::as_const(byReason))
+            lines << label + (reason.isEmpty() ? QString() : k(" (") + reason + u')')
+                         + (names.isEmpty() ? QString() : k(": ") + names.join(k(", ")));
+    };
+    why("failed_rows", k("Not imported"));
+    why("skipped_rows", k("Skipped"));
     return lines;
 }
 

@@ -219,14 +219,19 @@ private slots:
         QCOMPARE(done.value("status").toString(), QStringLiteral("completed"));
         // New item and new size created, the burger's price updated, the
         // unchanged tiramisu skipped, the row without a name refused; the
-        // answer names what it created and updated.
+        // answer names what it created and updated, and why it skipped or refused a row.
         QCOMPARE(done.value("result").toObject(),
                  (QJsonObject{{"created", 2},
                               {"updated", 1},
                               {"skipped", 1},
                               {"failed", 1},
                               {"created_names", QJsonArray{"Berry Blast", "Espresso (Triple)"}},
-                              {"updated_names", QJsonArray{"Classic Burger"}}}));
+                              {"updated_names", QJsonArray{"Classic Burger"}},
+                              {"skipped_rows", QJsonArray{QJsonObject{{"row", 4}, {"name", "Tiramisu"},
+                                                                      {"reason", "already on the menu as in the file"}}}},
+                              {"failed_rows", QJsonArray{QJsonObject{
+                                                  {"row", 5}, {"name", ""},
+                                                  {"reason", "a row needs a category and an item name"}}}}}));
 
         posWait(m.actions->handleMoreAction(QStringLiteral("refresh")));
         const MenuCategory *smoothies = categoryNamed(c, QStringLiteral("Smoothies"));
