@@ -922,6 +922,11 @@ private slots:
         checkout.cashierCheckout = true;
         posWait(jobs->enqueueKot(12, QStringLiteral("A-12"), QStringLiteral("pos"), checkout));
         QTRY_VERIFY(jobs->isDone(QStringLiteral("kot:number:a-12")));
+        // The register that prints for the kitchen keeps the others' tickets too.
+        server->setReply("GET", "/api/v1/pos/orders/W-7/kot", kotSlips("KITCHEN w7"));
+        poll.keepWithoutPrinter = true;
+        posWait(jobs->enqueueKot(7, QStringLiteral("W-7"), QStringLiteral("online"), poll));
+        QTRY_VERIFY(jobs->isDone(QStringLiteral("kot:number:w-7")));
     }
 
     // An order's ticket printed before a restart does not print again when
