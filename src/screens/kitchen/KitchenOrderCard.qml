@@ -213,6 +213,16 @@ Item {
                                 KitchenCardMetaPill {
                                     view: root.v
                                     compact: root.compact
+                                    objectName: "paymentChip"
+                                    visible: (root.v.paymentLabel || "").length > 0
+                                    icon: root.v.paymentIcon || ""
+                                    label: root.v.paymentLabel || ""
+                                    fill: root.v.paymentFill || "transparent"
+                                    ink: root.v.paymentInk || Theme.ink
+                                }
+                                KitchenCardMetaPill {
+                                    view: root.v
+                                    compact: root.compact
                                     objectName: "priorityChip"
                                     visible: (root.v.priorityText || "").length > 0
                                     label: root.v.priorityText || ""
