@@ -184,6 +184,11 @@ KitchenBoardOrder KitchenBoardOrder::fromJson(const QJsonObject &json)
     order.kitchenName = text(json, "kitchen_name");
     order.createdAt = parseDate(json.value(key("created_at")));
     order.preparingStartedAt = parseDate(json.value(key("preparing_started_at")));
+    for (const char *name : {"payment_status", "amount_due", "total", "amount_paid"}) {
+        const QJsonValue value = json.contains(key(name)) ? json.value(key(name)) : nested.value(key(name));
+        if (!value.isUndefined() && !value.isNull())
+            order.payment.insert(key(name), value);
+    }
     return order;
 }
 

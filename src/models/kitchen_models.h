@@ -78,6 +78,9 @@ struct KitchenBoardOrder
     std::optional<QString> kitchenName;
     std::optional<QDateTime> createdAt;
     std::optional<QDateTime> preparingStartedAt;
+    // The order's payment as the server gave it ("payment_status",
+    // "amount_due", "total", "amount_paid"); empty when the board says none.
+    QJsonObject payment;
 
     // The kitchen ticket id when above 0, else the order id.
     qint64 ticketKey() const { return kitchenTicketId > 0 ? kitchenTicketId : id; }

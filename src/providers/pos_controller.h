@@ -1157,6 +1157,9 @@ private:
     bool shouldSuppressNewOrderCue(const QJsonObject &order, qint64 orderId) const;
     // Placed on this register, or a "pos" order of this device's terminal.
     bool isPlacedHere(const QJsonObject &order, qint64 orderId) const;
+    // How this device asks for a kitchen ticket it prints for the kitchen:
+    // a register keeps it while no printer is saved, a waiter phone does not.
+    KotEnqueueOptions kitchenTicketOptions() const;
     void onOfflineSaleSynced(qint64 serverOrderId, const QString &serverOrderNumber);
     void onOfflineSaleBookedOther(const QString &sale, double taken, double booked, const QString &method);
     bool isDuplicateNewOrderCue(const WaiterAlert &alert) const;

@@ -250,10 +250,10 @@ QCoro::Task<bool> PosController::takeNewOrders(PosSession session)
         // offline sale's ticket was printed from local data), and so did
         // the register that printed a queued sale's ticket itself. The
         // queue decides on the rest: the switch, unpaid register orders,
-        // and whether a printer is saved here.
+        // and, away from the register, whether a printer is saved here.
         const bool printedAtItsRegister = order.value(QStringLiteral("kot_printed")).toBool();
         if (m_printJobs && !seenByKitchen && !isPlacedHere(order, *id) && !printedAtItsRegister) {
-            KotEnqueueOptions options;
+            KotEnqueueOptions options = kitchenTicketOptions();
             options.order = order;
             // Its first round only: later ones come from the floor list.
             if (const QList<qint64> rounds = KitchenRoundWatch::roundsOf(order); !rounds.isEmpty())
@@ -378,7 +378,7 @@ QCoro::Task<void> PosController::lookAtSomeSalesAwaitingPayment(PosSession sessi
         if (!canAutomaticallyFulfillOrder(sale, QStringLiteral("pos")) || !m_printJobs
             || isSelfPlacedOrder(awaitedId) || sale.value(QStringLiteral("kot_printed")).toBool())
             continue;
-        KotEnqueueOptions options;
+        KotEnqueueOptions options = kitchenTicketOptions();
         options.order = sale;
         if (const QList<qint64> rounds = KitchenRoundWatch::roundsOf(sale); !rounds.isEmpty())
             options.kotRound = rounds.first();
@@ -389,6 +389,13 @@ QCoro::Task<void> PosController::lookAtSomeSalesAwaitingPayment(PosSession sessi
     if (m_workMode == PosWorkMode::register_)
         watch.store(session.branchId, m_lastNewOrderId, alertNow());
 }
+KotEnqueueOptions PosController::kitchenTicketOptions() const
+{
+    KotEnqueueOptions options;
+    options.keepWithoutPrinter = m_workMode == PosWorkMode::register_;
+    return options;
+}
+
 bool PosController::isPlacedHere(const QJsonObject &order, qint64 orderId) const
 {
     if (isSelfPlacedOrder(orderId))
@@ -803,7 +810,7 @@ QCoro::Task<void> PosController::refreshRegisterBillAlerts(bool silent)
         for (const KitchenRoundToPrint &round : rounds) {
             if (!m_printJobs || isPlacedHere(round.order, round.orderId))
                 continue;
-            KotEnqueueOptions options;
+            KotEnqueueOptions options = kitchenTicketOptions();
             options.order = round.order;
             options.kotRound = round.round;
             runQuietly(m_printJobs->enqueueKot(round.orderId,

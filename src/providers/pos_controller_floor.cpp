@@ -949,7 +949,7 @@ QCoro::Task<PlacedPosOrder> PosController::sendWaiterKot()
         noteSentFromHere(placed.id);
     if (m_printJobs) {
         // This round's own ticket: a later round must not be taken for the first.
-        KotEnqueueOptions kot;
+        KotEnqueueOptions kot = kitchenTicketOptions();
         kot.sentHere = true;
         kot.kotRound = std::max(placed.kotRound.value_or(0), roundAtLeast);
         logFailure(m_printJobs->enqueueKot(placed.id, placed.orderNumber, key("captain"), kot), "waiter KOT");

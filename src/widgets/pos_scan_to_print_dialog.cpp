@@ -1,5 +1,6 @@
 #include "widgets/pos_scan_to_print_dialog.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -51,10 +52,19 @@ void PosScanToPrintDialogState::setText(const QString &text)
 
 std::optional<QString> PosScanToPrintDialogState::submission(const QString &text)
 {
-    const QString trimmed = text.trimmed();
+    QString trimmed = text.trimmed();
     // Only the untouched prefix is refused; "ord-" is a code like any other.
     if (trimmed.isEmpty() || trimmed == prefix)
         return std::nullopt;
+    // A whole code typed or scanned after the prefix the field opens with
+    // ("ORD-ORD-1002", "ORD-https://…") is that code.
+    if (trimmed.startsWith(prefix)) {
+        const QString rest = trimmed.mid(prefix.size()).trimmed();
+        static const QRegularExpression wholeCode(QStringLiteral("^(ORD[-_]|[a-z][a-z0-9+.-]*://)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        if (wholeCode.match(rest).hasMatch())
+            trimmed = rest;
+    }
     return trimmed;
 }
 

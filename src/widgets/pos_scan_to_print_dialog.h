@@ -9,7 +9,8 @@
 #include <optional>
 
 // The scan-to-print dialog, opened with "ORD-" typed in: the trimmed text
-// the user submitted (never "" or exactly "ORD-"), or nothing when closed.
+// the user submitted (never "" or exactly "ORD-"; a whole code typed after
+// the prefix without it), or nothing when closed.
 QCoro::Task<std::optional<QString>> showPosScanToPrintDialog();
 
 // The scan-to-print dialog's field. A USB scanner types into it like a keyboard.
@@ -27,7 +28,8 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text);
     bool canSubmit() const { return submission(m_text).has_value(); }
-    // What a submit of this text answers: the trimmed text, none for "" or "ORD-".
+    // What a submit of this text answers: the trimmed text, none for "" or
+    // "ORD-"; a whole code after the opening prefix is that code alone.
     static std::optional<QString> submission(const QString &text);
     // The value the dialog closes with, or undefined when it may not submit.
     Q_INVOKABLE QVariant submitValue() const;

@@ -3,7 +3,8 @@
 // order that may go to the kitchen, an online order and a register's paid
 // sales (a card sale, an offline sale once synced, a sale paid after the poll
 // saw it) alike; where the register prints its own, its switch is the one
-// kept on, not this one.
+// kept on, not this one. A register keeps the tickets it prints for the
+// kitchen while it has no printer saved.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include "services/pos_api.h"
+#include "services/printing/printer_status_service.h"
 #include "services/printing/usb_printer_config.h"
 #include "support/demo_app_rig.h"
 #include "support/loopback_printer.h"
@@ -38,6 +40,23 @@ int ticketsOf(const LoopbackPrinter &printer, const QString &orderNumber)
     return int(std::count_if(printer.jobs().begin(), printer.jobs().end(), [&](const QByteArray &job) {
         return job.contains("KOT") && job.contains(mark);
     }));
+}
+
+// An order from the restaurant's website, as the demo places one: its
+// number, or empty (with a warning) when it could not be placed.
+QString placeOnlineOrder(DemoBranch &demo)
+{
+    QNetworkAccessManager net;
+    QNetworkRequest online(QUrl(demo.url() + QStringLiteral("/demo/new-order?source=online")));
+    online.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(net.post(online, QByteArray("{}")));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+        return QString();
+    const QJsonObject placed = QJsonDocument::fromJson(reply->readAll()).object();
+    const QString number = placed.value("data").toObject().value("order").toObject().value("order_number").toString();
+    if (number.isEmpty())
+        qWarning().noquote() << "online order not placed:" << reply->errorString();
+    return number;
 }
 
 // A takeaway of one line at the branch's first register.
@@ -105,14 +124,8 @@ private slots:
         sale.idempotencyKey = QStringLiteral("offline-sale-1");
         const PlacedPosOrder synced = posWait(api.createOrder(session, sale));
         // And an order from the restaurant's website.
-        QNetworkAccessManager net;
-        QNetworkRequest online(QUrl(app.demo.url() + QStringLiteral("/demo/new-order?source=online")));
-        online.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        std::unique_ptr<QNetworkReply> reply(net.post(online, QByteArray("{}")));
-        QTRY_VERIFY(reply->isFinished());
-        const QJsonObject placed = QJsonDocument::fromJson(reply->readAll()).object();
-        const QString onlineNumber = placed.value("data").toObject().value("order").toObject().value("order_number").toString();
-        QVERIFY2(!onlineNumber.isEmpty(), reply->errorString().toUtf8());
+        const QString onlineNumber = placeOnlineOrder(app.demo);
+        QVERIFY(!onlineNumber.isEmpty());
 
         posWait(c.refreshNewOrderAlerts());
         QTRY_COMPARE(ticketsOf(printer, onlineNumber), 1);
@@ -167,6 +180,60 @@ private slots:
         QCOMPARE(ticketsOf(printer, qr.orderNumber), 1);
         QCOMPARE(ticketsOf(printer, held.orderNumber), 1);
         QCOMPARE(ticketsOf(printer, dropped.orderNumber), 0);
+
+        const QStringList unscripted = app.stopAndListUnscripted();
+        QVERIFY2(unscripted.isEmpty(), qPrintable(unscripted.join(u'\n')));
+    }
+
+    // A register that prints for the kitchen with no printer saved yet: a
+    // waiter's order, a later round of it and an online order wait as kept
+    // tickets, each reported as waiting for a printer, and print once each
+    // when a printer is saved and answers.
+    void aRegisterWithoutAPrinterKeepsTheKitchensTickets()
+    {
+        QVERIFY(preferences.renew());
+        LoopbackPrinter printer; // saved only later
+        DemoAppRig app;
+        QVERIFY(app.start());
+        PosController &c = app.controller();
+        app.enterRegister();
+        QTRY_VERIFY(c.isOnline());
+        posWait(c.refreshNewOrderAlerts()); // the baseline
+        QTRY_VERIFY(c.lastNewOrderId().has_value());
+        posWait(c.refreshRegisterBillAlerts(true)); // the floor's rounds so far
+
+        const PosSession session = *c.session();
+        PosApi api;
+        PosOrderInput round;
+        round.items = oneLine(c);
+        round.orderType = QStringLiteral("dine_in");
+        round.tableId = 101;
+        round.idempotencyKey = QStringLiteral("waiter-round-1");
+        const PlacedPosOrder waiter = posWait(api.sendToKitchen(session, round));
+        const QString onlineNumber = placeOnlineOrder(app.demo);
+        QVERIFY(!onlineNumber.isEmpty());
+        posWait(c.refreshNewOrderAlerts());
+        posWait(c.refreshRegisterBillAlerts(true));
+        round.idempotencyKey = QStringLiteral("waiter-round-2");
+        posWait(api.appendToKitchen(session, waiter.id, round));
+        posWait(c.refreshRegisterBillAlerts(true));
+
+        PrintJobCoordinator *jobs = app.root->printJobs();
+        QTRY_COMPARE(jobs->pendingKotFailures().size(), 3);
+        for (const PrintJobFailure &failure : jobs->pendingKotFailures())
+            QVERIFY2(failure.isMissingPrinter(), qPrintable(failure.errorText()));
+        QCOMPARE(printer.jobs().size(), 0);
+
+        UsbPrinterStorage::save(loopbackPrinterConfig(printer.port()));
+        posWait(app.root->printerStatus()->refresh(false));
+        QTRY_COMPARE(ticketsOf(printer, onlineNumber), 1);
+        QTRY_COMPARE(ticketsOf(printer, waiter.orderNumber), 2);
+        QTRY_VERIFY(jobs->pendingKotFailures().isEmpty());
+        posWait(c.refreshNewOrderAlerts());
+        posWait(c.refreshRegisterBillAlerts(true));
+        QTest::qWait(300); // no ticket may print again: only time passes
+        QCOMPARE(ticketsOf(printer, onlineNumber), 1);
+        QCOMPARE(ticketsOf(printer, waiter.orderNumber), 2);
 
         const QStringList unscripted = app.stopAndListUnscripted();
         QVERIFY2(unscripted.isEmpty(), qPrintable(unscripted.join(u'\n')));

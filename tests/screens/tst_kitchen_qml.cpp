@@ -543,10 +543,11 @@ private slots:
     }
 
     // A short board (a 700 px window, or 768 under the update strip) with a
-    // three-line ticket with a note in each of four lanes: a lane's first card
-    // shows all its buttons inside the lane, and no card is taller than its
-    // lane, so scrolling reaches every button.
-    void shortLanesShowWholeButtons_data()
+    // six-line ticket with an allergy note in each of four lanes: the card
+    // takes its whole height, every line (once opened) and the whole note
+    // lie above its buttons, and scrolling the lane brings each button whole
+    // into view.
+    void shortLanesShowWholeTickets_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("banner");
@@ -554,14 +555,16 @@ private slots:
         QTest::newRow("1024x700 banner") << QSize(1024, 700) << true;
         QTest::newRow("1366x768 banner") << QSize(1366, 768) << true;
     }
-    void shortLanesShowWholeButtons()
+    void shortLanesShowWholeTickets()
     {
         QFETCH(QSize, size);
         QFETCH(bool, banner);
+        const QString allergy = QStringLiteral("No onions in the dosa, chutney on the side, pack the sambar apart. "
+                                               "Guest is allergic to peanuts and cashews: no nut garnish anywhere");
         const QStringList statuses{"pending", "confirmed", "preparing", "ready"};
         for (int i = 0; i < statuses.size(); ++i) {
-            QJsonObject ticket = ticketJson(11 + i, statuses.at(i), 3, 3);
-            ticket["notes"] = QStringLiteral("No onions in the dosa, chutney on the side, pack the sambar apart");
+            QJsonObject ticket = ticketJson(11 + i, statuses.at(i), 3, 6);
+            ticket["notes"] = allergy;
             routes->put(statuses.at(i), {ticket, ticketJson(21 + i, statuses.at(i), 2, 3)});
         }
         posWait(kitchen->refresh());
@@ -584,38 +587,75 @@ private slots:
             QTRY_VERIFY(find(QStringLiteral("optionalUpdateBanner")) && find(QStringLiteral("optionalUpdateBanner"))->height() > 0);
         QTRY_VERIFY(find(QStringLiteral("laneColumn_confirmed")));
         QVERIFY(atRest());
+        const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const auto descendants = [](QQuickItem *root) {
+            QList<QQuickItem *> all;
+            QList<QQuickItem *> queue{root};
+            while (!queue.isEmpty()) {
+                QQuickItem *next = queue.takeFirst();
+                all << next;
+                queue << next->childItems();
+            }
+            return all;
+        };
         int lanes = 0;
         for (const QString &key : QStringList{"new", "confirmed", "preparing", "ready"}) {
             QQuickItem *list = findIn(find(QStringLiteral("laneColumn_") + key), QStringLiteral("laneList"));
             QVERIFY2(list, qPrintable(key));
             ++lanes;
-            const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-            int cards = 0;
-            for (QQuickItem *card : list->property("contentItem").value<QQuickItem *>()->childItems()) {
-                if (card->objectName() != u"kitchenCard" || !card->isVisible())
-                    continue;
-                ++cards;
-                QVERIFY2(card->height() <= shown.height(),
-                         qPrintable(QStringLiteral("%1: card %2 px in a lane of %3 px").arg(key).arg(card->height()).arg(shown.height())));
-                if (card->mapToScene(QPointF()).y() > shown.top() + 20)
-                    continue;
-                for (const char *button : {"primaryAction", "bumpPriority", "moveToReady", "alternateAction"}) {
-                    QQuickItem *b = findIn(card, QString::fromLatin1(button));
-                    if (!b)
-                        continue;
-                    const QRectF at = b->mapRectToScene(QRectF(0, 0, b->width(), b->height()));
-                    // Its label whole ("Start co…" was all four lanes left of it).
-                    for (QQuickItem *text : b->findChildren<QQuickItem *>()) {
-                        QVERIFY2(!text->property("truncated").toBool(),
-                                 qPrintable(QStringLiteral("%1: %2 reads \"%3\" in %4 px").arg(key, button)
-                                                .arg(text->property("text").toString()).arg(b->width())));
-                    }
-                    QVERIFY2(shown.contains(at), qPrintable(QStringLiteral("%1: %2 at %3..%4, lane %5..%6")
-                                                                .arg(key, button).arg(at.top()).arg(at.bottom())
-                                                                .arg(shown.top()).arg(shown.bottom())));
+            QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+            QQuickItem *card = nullptr;
+            KitchenOrderCardState *state = nullptr;
+            QTRY_VERIFY2((state = cardOf(list, QStringLiteral("K-%1").arg(11 + lanes - 1), &card)), qPrintable(key));
+            // The short board's compact card names the lines it folds; opened, it shows them all.
+            QCOMPARE(state->view().value("moreText").toString(), QStringLiteral("+3 more"));
+            state->toggleExpanded();
+            QVERIFY(atRest());
+            // Every line and the whole note, above the buttons.
+            QQuickItem *lines = findIn(card, QStringLiteral("cardLines"));
+            QQuickItem *note = findIn(card, QStringLiteral("notesCallout"));
+            QQuickItem *primary = findIn(card, QStringLiteral("primaryAction"));
+            QVERIFY2(lines && note && primary, qPrintable(key));
+            const qreal buttonsTop = sceneRect(primary).top();
+            QVERIFY2(sceneRect(lines).bottom() <= buttonsTop && sceneRect(note).bottom() <= buttonsTop,
+                     qPrintable(QStringLiteral("%1: lines end at %2, note at %3, buttons start at %4")
+                                    .arg(key).arg(sceneRect(lines).bottom()).arg(sceneRect(note).bottom()).arg(buttonsTop)));
+            int rows = 0;
+            for (QQuickItem *row : descendants(lines)) {
+                if (row->objectName().startsWith(u"itemRow_") && row->isVisible()) {
+                    ++rows;
+                    QVERIFY2(sceneRect(lines).contains(sceneRect(row)), qPrintable(key));
                 }
             }
-            QVERIFY2(cards >= 1, qPrintable(key));
+            QCOMPARE(rows, 6);
+            QQuickItem *noteText = nullptr;
+            for (QQuickItem *text : descendants(note)) {
+                if (text->property("text").toString() == allergy)
+                    noteText = text;
+            }
+            QVERIFY2(noteText && !noteText->property("truncated").toBool(), qPrintable(key));
+            QVERIFY2(sceneRect(card).contains(sceneRect(noteText)), qPrintable(key));
+            // The lane scrolls to the card's end: each button whole, its label too.
+            const qreal cardBottom = card->y() + card->height();
+            const qreal shownHeight = list->height();
+            list->setProperty("contentY", std::max(list->property("originY").toReal() - list->property("topMargin").toReal(),
+                                                   cardBottom - shownHeight + 12));
+            QVERIFY(atRest());
+            const QRectF shown = sceneRect(list);
+            for (const char *button : {"primaryAction", "bumpPriority", "moveToReady", "alternateAction"}) {
+                QQuickItem *b = findIn(card, QString::fromLatin1(button));
+                if (!b)
+                    continue;
+                for (QQuickItem *text : descendants(b)) {
+                    QVERIFY2(!text->property("truncated").toBool(),
+                             qPrintable(QStringLiteral("%1: %2 reads \"%3\" in %4 px").arg(key, button)
+                                            .arg(text->property("text").toString()).arg(b->width())));
+                }
+                const QRectF at = sceneRect(b);
+                QVERIFY2(shown.contains(at), qPrintable(QStringLiteral("%1: %2 at %3..%4, lane %5..%6")
+                                                            .arg(key, button).arg(at.top()).arg(at.bottom())
+                                                            .arg(shown.top()).arg(shown.bottom())));
+            }
         }
         QCOMPARE(lanes, 4);
     }

@@ -595,6 +595,70 @@ private slots:
         QCOMPARE(dock.entries().size(), 1);
     }
 
+    // Delivered on an unpaid order asks the register's question first; a
+    // paid one, or one the board says nothing of, goes at once. Each card
+    // says paid or unpaid where the board tells.
+    void handingOverAnUnpaidOrderAsksFirst()
+    {
+        QJsonObject unpaid = ticketJson(7, "ready", "pos", "dine_in", 3);
+        unpaid["payment_status"] = "unpaid";
+        unpaid["total"] = 240;
+        unpaid["amount_due"] = "240.00";
+        QJsonObject paid = ticketJson(8, "ready", "online", "pickup", 3);
+        paid["payment_status"] = "paid";
+        paid["total"] = 99;
+        routes->put("ready", {unpaid, paid, ticketJson(9, "ready", "pos", "dine_in", 3)});
+        auto kitchen = started();
+        KitchenBoardState board;
+        board.setController(kitchen.get());
+        QList<PosConfirmRequest> asked;
+        bool answer = false;
+        board.setConfirm([&](PosConfirmRequest request) -> QCoro::Task<bool> {
+            asked << request;
+            co_return answer;
+        });
+        auto *ready = qobject_cast<KitchenEntryModel *>(board.lanes().last().toMap().value("model").value<QObject *>());
+        QVERIFY(ready);
+        QHash<QString, QVariantMap> entries;
+        for (const QVariant &entry : ready->entries())
+            entries.insert(KitchenCardHost::unwrap(entry.toMap().value("order"))->orderNumber, entry.toMap());
+        QCOMPARE(entries.size(), 3);
+        const QHash<QString, QString> chips{{"K-7", "Unpaid"}, {"K-8", "Paid"}, {"K-9", ""}};
+        for (auto it = chips.cbegin(); it != chips.cend(); ++it) {
+            KitchenOrderCardState card;
+            card.setEntry(entries.value(it.key()));
+            QCOMPARE(card.view().value("paymentLabel").toString(), it.value());
+        }
+        const auto handOvers = [this] {
+            int count = 0;
+            for (const RecordedRequest &r : server.requests())
+                count += r.method != "GET" && r.path.startsWith("/api/v1/kitchen/") && r.body.contains("delivered");
+            return count;
+        };
+        const auto deliver = [&](const QString &number) {
+            board.advance(entries.value(number).value("order"), QStringLiteral("ready"), QStringLiteral("delivered"));
+        };
+
+        deliver(QStringLiteral("K-7"));
+        QTRY_COMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().title, QStringLiteral("Hand over unpaid?"));
+        QCOMPARE(asked.first().message, QStringLiteral("K-7 is unpaid: $240.00 is still due. Done marks it delivered; "
+                                                       "it stays under Unpaid until Collect takes the payment."));
+        QCOMPARE(asked.first().confirmLabel.value_or(QString()), QStringLiteral("Deliver unpaid"));
+        QTest::qWait(50); // declined: nothing may be sent, only time passes
+        QCOMPARE(handOvers(), 0);
+
+        deliver(QStringLiteral("K-8"));
+        deliver(QStringLiteral("K-9"));
+        QTRY_COMPARE(handOvers(), 2);
+        QCOMPARE(asked.size(), 1);
+
+        answer = true;
+        deliver(QStringLiteral("K-7"));
+        QTRY_COMPARE(handOvers(), 3);
+        QCOMPARE(asked.size(), 2);
+    }
+
     void dockListsEveryLaneSortedAndExplainsEmptiness()
     {
         routes->put("pending", {ticketJson(1, "pending", "pos", "dine_in", 2)});

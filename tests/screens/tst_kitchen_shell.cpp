@@ -143,9 +143,14 @@ private slots:
         QCOMPARE(s->menuEntries().at(menu.indexOf("kot_reset")).toMap().value("label").toString(),
                  QStringLiteral("KOT flush · 4:00 AM"));
 
+        // "Live" from the first frame, before the board has started.
+        QVERIFY(!kitchen->isRunning());
+        QCOMPARE(s->connection(), QStringLiteral("live"));
+
         // The boot starts the board for the signed-in session, once.
         s->boot();
         QTRY_VERIFY(kitchen->isRunning());
+        QCOMPARE(s->connection(), QStringLiteral("live"));
         QCOMPARE(s->branchName(), QStringLiteral("MG Road"));
         QCOMPARE(s->activeText(), QStringLiteral("0 active"));
     }

@@ -182,6 +182,9 @@ QList<QJsonObject> DemoKitchen::ticketsFor(const QJsonObject &order)
                                             ? QJsonValue(sent.value(ticketId).toString(Qt::ISODateWithMs))
                                             : order.value("created_at")},
                          {"preparing_started_at", at.isValid() ? QJsonValue(at.toString(Qt::ISODate)) : QJsonValue()},
+                         {"payment_status", order.value("payment_status")},
+                         {"total", order.value("total")},
+                         {"amount_due", order.value("amount_due")},
                          {"order_items", lines.value(ticketId)}};
         json.insert("status", aggregateKitchenTicketStatus(KitchenBoardOrder::fromJson(json).items));
         tickets.append(json);

@@ -102,7 +102,9 @@ void fillBoard(FakeKitchenRoutes &r)
     r.stations = QJsonArray{QJsonObject{{"id", 3}, {"name", "Grill"}}, QJsonObject{{"id", 4}, {"name", "Tandoor"}}};
     r.put("pending", {
         ticket(1, "pending", 14, {{"token", "A12"}, {"table_name", "T4"}, {"type", "dine_in"}, {"source", "captain"},
-                                  {"notes", "Guest allergic to peanuts; no garnish on the dosa"}, {"kitchen_priority", 3}},
+                                  {"notes", "Guest allergic to peanuts; no garnish on the dosa, and the chutney and sambar packed apart "
+                                           "for table 4's second guest"},
+                                  {"kitchen_priority", 3}, {"payment_status", "unpaid"}, {"total", 640}},
                {line(11, "Masala Dosa", 2, {}, spice), line(12, "Filter Coffee", 2), line(13, "Medu Vada", 1),
                 line(14, "Idli", 3), line(15, "Kesari", 1), line(16, "Lassi", 2)}),
         ticket(2, "pending", 0, {{"type", "delivery"}, {"source", "zomato"}, {"customer_name", "Ravi Kumar"}},
@@ -120,7 +122,7 @@ void fillBoard(FakeKitchenRoutes &r)
                 line(43, "Dal Makhani", 1, "delivered"), line(44, "Jeera Rice", 1, "pending")}),
     });
     r.put("ready", {
-        ticket(5, "ready", 9, {{"token", "C21"}, {"type", "pickup"}, {"source", "online"}},
+        ticket(5, "ready", 9, {{"token", "C21"}, {"type", "pickup"}, {"source", "online"}, {"payment_status", "paid"}},
                {line(51, "Gobi Manchurian", 1, "ready"), line(52, "Fried Rice", 2, "ready")}),
     });
 }

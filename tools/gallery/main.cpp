@@ -239,6 +239,7 @@ const Scene scenes[] = {
     {"KitchenStationTip1366", 1366, 768},
     {"KitchenShell800", 800, 1280},
     {"KitchenShell1024", 1024, 700},
+    {"KitchenShell1024Update", 1024, 700},
     {"KitchenShell860", 860, 700},
     {"KitchenShellOffline1024", 1024, 700},
     {"KitchenMenu1024", 1024, 700},

@@ -99,8 +99,6 @@ Rectangle {
             enabled: !leaving
             opacity: leaving ? 0.45 : 1
             width: list.width - 20
-            // The list's own bottom margin: a held card may lend it more room.
-            maxHeight: list.height - list.topMargin - 12
             density: root.compact ? "panel" : "board"
             host: root.host
         }

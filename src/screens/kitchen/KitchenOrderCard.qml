@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Kovra.Kit
 import Kovra.Kitchen
 import "qrc:/widgets"
@@ -21,9 +20,6 @@ Item {
     // Narrow board columns (four lanes on a small wall screen) keep the
     // primary label whole: the print control shrinks to its icon.
     readonly property bool iconPrint: compact || width < 400
-    // The room its list gives it (0: no limit). A taller ticket scrolls its
-    // lines and notes inside the card, so its buttons stay in view.
-    property real maxHeight: 0
 
     implicitHeight: frame.height + 6
 
@@ -213,6 +209,16 @@ Item {
                                 KitchenCardMetaPill {
                                     view: root.v
                                     compact: root.compact
+                                    objectName: "paymentChip"
+                                    visible: (root.v.paymentLabel || "").length > 0
+                                    icon: root.v.paymentIcon || ""
+                                    label: root.v.paymentLabel || ""
+                                    fill: root.v.paymentFill || "transparent"
+                                    ink: root.v.paymentInk || Theme.ink
+                                }
+                                KitchenCardMetaPill {
+                                    view: root.v
+                                    compact: root.compact
                                     objectName: "priorityChip"
                                     visible: (root.v.priorityText || "").length > 0
                                     label: root.v.priorityText || ""
@@ -239,135 +245,104 @@ Item {
                 KitchenCardIconLine { compact: root.compact; icon: "kitchen"; text: root.v.kitchenName || "" }
             }
 
-            Item {
-                id: middle
+            // Lines and notes at their whole height: the lane scrolls, so the
+            // buttons never come over a dish or a note.
+            Column {
+                id: middleColumn
                 objectName: "cardLines"
-                readonly property real fixedHeight: headerBand.height + body.height + actionGap.height + actionBox.height
-                readonly property bool squeezed: root.maxHeight > 0 && middleColumn.height > root.maxHeight - 6 - fixedHeight
-                readonly property real room: Math.max(0, root.maxHeight - 6 - fixedHeight)
                 width: parent.width
-                height: squeezed ? wholeLinesWithin(room) : middleColumn.height
-                // Squeezed, it ends under the last line that shows whole: half a
-                // line reads as another dish. The rest scrolls into view.
-                function wholeLinesWithin(limit) {
-                    let shown = 0
-                    for (let i = 0; i < itemsColumn.children.length; ++i) {
-                        const line = itemsColumn.children[i]
-                        if (!line.visible || line.height <= 0)
-                            continue
-                        const bottom = items.y + itemsColumn.y + line.y + line.height
-                        if (bottom <= limit)
-                            shown = Math.max(shown, bottom)
-                    }
-                    return shown > 0 ? Math.min(limit, shown + 6) : limit
-                }
-                Flickable {
-                    id: middleFlick
-                    anchors.fill: parent
-                    clip: middle.squeezed
-                    interactive: middle.squeezed
-                    contentWidth: width
-                    contentHeight: middleColumn.height
-                    boundsBehavior: Flickable.StopAtBounds
-                    ScrollIndicator.vertical: ScrollIndicator { active: middle.squeezed }
+                // --- items -------------------------------------------------------
+                Rectangle {
+                    id: items
+                    visible: root.v.hasItems === true
+                    x: root.pad
+                    width: parent.width - 2 * root.pad
+                    height: visible ? itemsColumn.height + 12 : 0
+                    radius: 12
+                    color: Theme.surface
+                    border.width: 1
+                    border.color: Theme.border
                     Column {
-                        id: middleColumn
-                        width: middle.width
-                    // --- items -------------------------------------------------------
-                    Rectangle {
-                        id: items
-                        visible: root.v.hasItems === true
-                        x: root.pad
-                        width: parent.width - 2 * root.pad
-                        height: visible ? itemsColumn.height + 12 : 0
-                        radius: 12
-                        color: Theme.surface
-                        border.width: 1
-                        border.color: Theme.border
-                        Column {
-                            id: itemsColumn
-                            x: 10
-                            y: 6
-                            width: parent.width - 20
-                            Item {
-                                objectName: "itemsSummary"
-                                width: parent.width
-                                height: Math.max(32, summary.height + 8)
-                                PosText {
-                                    id: summary
-                                    width: parent.width - 28
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: root.v.summaryText || ""
-                                    color: Theme.inkMuted
-                                    font.pixelSize: root.compact ? 12 : 14
-                                    font.weight: Font.Bold
-                                    wrapMode: Text.Wrap
-                                    maximumLineCount: root.v.summaryLines || 2
-                                    elide: Text.ElideRight
-                                }
-                                PosIcon {
-                                    anchors.right: parent.right
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: 22; height: 22
-                                    name: root.v.expandIcon || "expand_more"
-                                    color: Theme.inkMuted
-                                }
-                                TapHandler { onTapped: card.toggleExpanded() }
-                            }
-                            Repeater {
-                                model: root.v.rows || []
-                                KitchenItemRow {
-                                    width: itemsColumn.width
-                                    compact: root.compact
-                                    onTapped: card.tapItem(modelData.itemId)
-                                    onServed: card.serveItem(modelData.itemId)
-                                }
-                            }
+                        id: itemsColumn
+                        x: 10
+                        y: 6
+                        width: parent.width - 20
+                        Item {
+                            objectName: "itemsSummary"
+                            width: parent.width
+                            height: Math.max(32, summary.height + 8)
                             PosText {
-                                objectName: "itemsMore"
-                                visible: text.length > 0
-                                topPadding: 4
-                                bottomPadding: 4
-                                text: root.v.moreText || ""
-                                color: Theme.inkFor(root.v.accent || Theme.primary, Theme.dark)
+                                id: summary
+                                width: parent.width - 28
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: root.v.summaryText || ""
+                                color: Theme.inkMuted
                                 font.pixelSize: root.compact ? 12 : 14
                                 font.weight: Font.Bold
-                            }
-                        }
-                    }
-
-                    // --- notes -------------------------------------------------------
-                    Item {
-                        width: parent.width
-                        height: notesBox.visible ? notesBox.height + 8 : 0
-                        Rectangle {
-                            id: notesBox
-                            objectName: "notesCallout"
-                            visible: (root.v.notes || "").length > 0
-                            x: root.pad
-                            y: 8
-                            width: parent.width - 2 * root.pad
-                            height: notesText.height + 16
-                            radius: 10
-                            color: root.v.calloutFill || "transparent"
-                            border.width: 1
-                            border.color: root.v.calloutBorder || "transparent"
-                            PosIcon { x: 8; y: 9; width: 18; height: 18; name: "notes"; color: root.v.calloutInk || Theme.ink }
-                            PosText {
-                                id: notesText
-                                x: 32
-                                y: 8
-                                width: parent.width - 40
-                                text: root.v.notes || ""
-                                color: root.v.calloutInk || Theme.ink
-                                font.pixelSize: root.compact ? 12 : 14
-                                font.weight: Font.DemiBold
                                 wrapMode: Text.Wrap
-                                maximumLineCount: root.v.notesLines || 2
+                                maximumLineCount: root.v.summaryLines || 2
                                 elide: Text.ElideRight
                             }
+                            PosIcon {
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 22; height: 22
+                                name: root.v.expandIcon || "expand_more"
+                                color: Theme.inkMuted
+                            }
+                            TapHandler { onTapped: card.toggleExpanded() }
+                        }
+                        Repeater {
+                            model: root.v.rows || []
+                            KitchenItemRow {
+                                width: itemsColumn.width
+                                compact: root.compact
+                                onTapped: card.tapItem(modelData.itemId)
+                                onServed: card.serveItem(modelData.itemId)
+                            }
+                        }
+                        PosText {
+                            objectName: "itemsMore"
+                            visible: text.length > 0
+                            topPadding: 4
+                            bottomPadding: 4
+                            text: root.v.moreText || ""
+                            color: Theme.inkFor(root.v.accent || Theme.primary, Theme.dark)
+                            font.pixelSize: root.compact ? 12 : 14
+                            font.weight: Font.Bold
                         }
                     }
+                }
+
+                // --- notes -------------------------------------------------------
+                Item {
+                    width: parent.width
+                    height: notesBox.visible ? notesBox.height + 8 : 0
+                    Rectangle {
+                        id: notesBox
+                        objectName: "notesCallout"
+                        visible: (root.v.notes || "").length > 0
+                        x: root.pad
+                        y: 8
+                        width: parent.width - 2 * root.pad
+                        height: notesText.height + 16
+                        radius: 10
+                        color: root.v.calloutFill || "transparent"
+                        border.width: 1
+                        border.color: root.v.calloutBorder || "transparent"
+                        PosIcon { x: 8; y: 9; width: 18; height: 18; name: "notes"; color: root.v.calloutInk || Theme.ink }
+                        PosText {
+                            id: notesText
+                            x: 32
+                            y: 8
+                            width: parent.width - 40
+                            text: root.v.notes || ""
+                            color: root.v.calloutInk || Theme.ink
+                            font.pixelSize: root.compact ? 12 : 14
+                            font.weight: Font.DemiBold
+                            // Whole, always: an allergy can be its last words.
+                            wrapMode: Text.Wrap
+                        }
                     }
                 }
             }

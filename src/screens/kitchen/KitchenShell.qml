@@ -90,9 +90,9 @@ Rectangle {
             Rectangle {
                 id: live
                 objectName: "kitchenLive"
-                // Green "Live" only while the board's requests are answered.
+                // Green "Live" unless the board's requests go unanswered.
                 readonly property bool offline: shellState.connection === "offline"
-                visible: !shellState.narrow && shellState.connection.length > 0
+                visible: !shellState.narrow
                 anchors.verticalCenter: parent.verticalCenter
                 readonly property var colours: Theme.statusColors(offline ? "failed" : "ready")
                 height: 32

@@ -6,6 +6,10 @@
 #include "providers/pos_controller.h"
 #include "screens/kitchen/kitchen_print.h"
 #include "screens/kitchen/kitchen_theme.h"
+#include "screens/pos_orders_sheet/hand_over_unpaid.h"
+#include "screens/pos_orders_sheet/pos_orders_sheet_state.h"
+#include "screens/register/catalog/outside_schedule.h"
+#include "utils/formatting.h"
 #include "services/pos_user_facing_error.h"
 #include "utils/kitchen_board.h"
 #include "widgets/pos_toast_host.h"
@@ -141,7 +145,30 @@ void KitchenCardHost::advance(const QVariant &order, const QString &laneKey, con
     const std::optional<KitchenLane> lane = laneForKey(laneKey);
     if (!m_controller || !ticket || !lane || status.isEmpty())
         return;
+    if (status == u"delivered" && orderStillOwed(ticket->payment)) {
+        runDetached(handOver(*ticket, *lane));
+        return;
+    }
     runDetached(m_controller->advanceOrder(*ticket, status, *lane));
+}
+
+// An unpaid order leaves the pass only on purpose, as at the register.
+QCoro::Task<void> KitchenCardHost::handOver(KitchenBoardOrder order, KitchenLane lane)
+{
+    const std::optional<double> owed = orderStillOwed(order.payment);
+    const QJsonObject named{{QStringLiteral("id"), order.id},
+                            {QStringLiteral("order_number"), order.orderNumber},
+                            {QStringLiteral("token"), order.token ? QJsonValue(*order.token) : QJsonValue()}};
+    const QString currency = m_pos && m_pos->bootstrap() ? m_pos->bootstrap()->restaurant.defaultCurrency
+                                                         : QStringLiteral("USD");
+    const PosConfirmRequest question =
+        handOverUnpaidQuestion(PosOrdersSheetState::orderLabelOf(named), formatMoney(currency, owed.value_or(0.0)));
+    QPointer<KitchenCardHost> self(this);
+    QCoro::Task<bool> asking = m_confirm ? m_confirm(question) : posConfirmWithDialog(question);
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !self || !self->m_controller)
+        co_return;
+    co_await self->m_controller->advanceOrder(order, QStringLiteral("delivered"), lane);
 }
 
 void KitchenCardHost::bump(const QVariant &order)

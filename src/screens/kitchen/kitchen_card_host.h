@@ -14,6 +14,7 @@
 
 #include "providers/pos_controller.h"
 #include "services/printing/print_job_coordinator.h"
+#include "widgets/pos_standard_dialogs.h"
 
 #include "providers/kitchen_controller.h"
 
@@ -56,6 +57,8 @@ public:
 
     // Unset: the saved printer through the register's session (tests put their own).
     void setPrintKot(PrintKot print) { m_printKot = std::move(print); }
+    // The question before an unpaid order is handed over; unset: the shared dialog.
+    void setConfirm(std::function<QCoro::Task<bool>(PosConfirmRequest)> confirm) { m_confirm = std::move(confirm); }
     QCoro::Task<void> printKot(KitchenBoardOrder order, std::function<bool()> alive);
 
     bool refreshing() const;
@@ -90,6 +93,7 @@ protected:
 
 private:
     void onControllerChanged();
+    QCoro::Task<void> handOver(KitchenBoardOrder order, KitchenLane lane);
 
     QPointer<KitchenController> m_controller;
     QPointer<PosController> m_pos;
@@ -98,4 +102,5 @@ private:
     QMetaObject::Connection m_refusedConnection;
     QTimer m_tick;
     PrintKot m_printKot;
+    std::function<QCoro::Task<bool>(PosConfirmRequest)> m_confirm;
 };

@@ -4,6 +4,7 @@
 #include "l10n/pos_translation_store.h"
 #include "screens/kitchen/kitchen_theme.h"
 #include "screens/kitchen/kitchen_card_host.h"
+#include "screens/pos_orders_sheet/hand_over_unpaid.h"
 #include "theme/pos_theme.h"
 #include "utils/kitchen_board.h"
 
@@ -270,6 +271,16 @@ void KitchenOrderCardState::recompute()
     v.insert(QStringLiteral("dangerFill"), rose.bg);
     v.insert(QStringLiteral("dangerBorder"), rose.border);
     v.insert(QStringLiteral("dangerInk"), rose.fg);
+    // Whether the order is paid, where the board says: the pass hands it over.
+    const bool paymentKnown = !order.payment.isEmpty();
+    const bool paid = paymentKnown && !orderStillOwed(order.payment);
+    const auto [paymentFill, paymentInk] = tintedPill(paid ? rgb(0xFF43A047) : rgb(0xFFD97706));
+    v.insert(QStringLiteral("paymentLabel"), !paymentKnown ? QString()
+                                             : paid        ? AppLocalizations::instance()->commonPaid()
+                                                           : kitchenText("ordersUnpaid", "Unpaid"));
+    v.insert(QStringLiteral("paymentIcon"), paid ? QStringLiteral("check") : QStringLiteral("payments"));
+    v.insert(QStringLiteral("paymentFill"), paymentFill);
+    v.insert(QStringLiteral("paymentInk"), paymentInk);
     v.insert(QStringLiteral("orderNumberLine"),
              order.orderNumber.isEmpty() ? QString() : QStringLiteral("#") + order.orderNumber);
 
@@ -299,7 +310,6 @@ void KitchenOrderCardState::recompute()
 
     const KitchenCalloutColors amber = kitchenCalloutColors(false);
     v.insert(QStringLiteral("notes"), trimmedOr(order.notes));
-    v.insert(QStringLiteral("notesLines"), m_expanded ? 6 : 2);
     v.insert(QStringLiteral("calloutFill"), amber.bg);
     v.insert(QStringLiteral("calloutBorder"), amber.border);
     v.insert(QStringLiteral("calloutInk"), amber.fg);

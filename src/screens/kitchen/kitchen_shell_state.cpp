@@ -203,16 +203,15 @@ QString KitchenShellState::activeText() const
 
 QString KitchenShellState::connection() const
 {
-    if (!m_kitchen)
-        return QString();
+    // "Live" from the first frame on; only a board known to be unreachable says otherwise.
+    if (!m_kitchen || m_kitchen->isLive())
+        return QStringLiteral("live");
     const bool started = m_kitchen->isRunning() || m_kitchen->lastRefreshedAt();
     if (started && m_connectivity && m_connectivity->isOffline())
         return QStringLiteral("offline");
-    if (m_kitchen->isLive())
-        return QStringLiteral("live");
     if (m_kitchen->error() || (m_kitchen->isRunning() && !m_kitchen->loading()))
         return QStringLiteral("offline");
-    return QString();
+    return QStringLiteral("live");
 }
 
 bool KitchenShellState::canLeave() const { return m_pos && (m_pos->canUseRegister() || m_pos->canUseCaptain()); }

@@ -94,9 +94,8 @@ public:
     bool narrow() const { return m_width < narrowBelow; }
     QString branchName() const;
     QString activeText() const;
-    // The header badge: "live" while the board's requests are answered,
-    // "offline" once one failed or the app finds the server unreachable,
-    // empty while the board starts.
+    // The header badge: "live", also while the board starts; "offline" once
+    // a board request failed or the app finds the server unreachable.
     QString connection() const;
     bool canLeave() const;
     bool languageOffered() const;

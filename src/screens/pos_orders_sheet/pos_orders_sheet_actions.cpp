@@ -6,6 +6,7 @@
 #include "providers/pos_controller.h"
 #include "screens/payment/cash_drawer.h"
 #include "screens/payment/paid_order_prints.h"
+#include "screens/pos_orders_sheet/hand_over_unpaid.h"
 #include "services/pos_api.h"
 #include "services/printing/pos_receipt_printer_io.h"
 #include "services/printing/print_job_coordinator.h"
@@ -57,30 +58,6 @@ std::optional<qint64> serverIdOf(const QJsonObject &order)
 QString localUuidOf(const QJsonObject &order)
 {
     return json::textFormOr(order.value(QStringLiteral("local_uuid")));
-}
-
-double amountOf(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return value.toDouble();
-    bool ok = false;
-    const double parsed = json::textFormOr(value).trimmed().toDouble(&ok);
-    return ok ? parsed : 0.0;
-}
-
-// What an order handed over now would leave owing, or none when it is paid.
-std::optional<double> stillOwed(const QJsonObject &order)
-{
-    const QString paymentStatus = json::textFormOr(order.value(QStringLiteral("payment_status"))).trimmed().toLower();
-    if (paymentStatus == u"paid" || paymentStatus == u"refunded")
-        return std::nullopt;
-    const QJsonValue due = order.value(QStringLiteral("amount_due"));
-    const double owed = json::isAbsent(due) ? amountOf(order.value(QStringLiteral("total")))
-                                                  - amountOf(order.value(QStringLiteral("amount_paid")))
-                                            : amountOf(due);
-    if (paymentStatus.isEmpty() && owed < 0.005)
-        return std::nullopt;
-    return std::max(0.0, owed);
 }
 
 bool isPaidRow(const QJsonObject &order)
@@ -209,7 +186,7 @@ QString PosOrdersSheetState::orderLabel(const QVariantMap &order) const
 
 QString PosOrdersSheetState::money(const QVariant &value) const
 {
-    return formatMoney(currency(), amountOf(QJsonValue::fromVariant(value)));
+    return formatMoney(currency(), orderAmountOf(QJsonValue::fromVariant(value)));
 }
 
 bool PosOrdersSheetState::isOnCart(const QVariantMap &variant, int) const
@@ -317,17 +294,9 @@ QCoro::Task<void> PosOrdersSheetState::setStatusTask(QJsonObject order, QString 
     QPointer<PosOrdersSheetState> self(this);
     // Done closes the order on every list but Unpaid: the cashier hands it
     // over unpaid only on purpose.
-    const std::optional<double> owed = status == u"delivered" ? stillOwed(order) : std::nullopt;
+    const std::optional<double> owed = status == u"delivered" ? orderStillOwed(order) : std::nullopt;
     if (owed) {
-        PosConfirmRequest request;
-        request.title = text("ordersDeliverUnpaidTitle", "Hand over unpaid?");
-        request.message = text("ordersDeliverUnpaidMessage",
-                               "{label} is unpaid: {amount} is still due. Done marks it delivered; it stays under "
-                               "Unpaid until Collect takes the payment.",
-                               {{QStringLiteral("label"), orderLabelOf(order)},
-                                {QStringLiteral("amount"), formatMoney(currency(), *owed)}});
-        request.confirmLabel = text("ordersDeliverUnpaidConfirm", "Deliver unpaid");
-        request.icon = QStringLiteral("warning");
+        const PosConfirmRequest request = handOverUnpaidQuestion(orderLabelOf(order), formatMoney(currency(), *owed));
         const bool confirmed = co_await m_neighbours.confirm(request);
         if (!confirmed || !self || !self->m_shown || !self->m_controller || !self->m_controller->session())
             co_return;
@@ -368,7 +337,7 @@ QCoro::Task<void> PosOrdersSheetState::confirmCancelTask(QJsonObject order)
     const bool paid = paymentStatus == u"paid" || paymentStatus == u"partial";
     std::optional<QString> amount;
     if (paid)
-        amount = formatMoney(currency(), amountOf(order.value(QStringLiteral("total"))));
+        amount = formatMoney(currency(), orderAmountOf(order.value(QStringLiteral("total"))));
     QPointer<PosOrdersSheetState> self(this);
     const std::optional<PosCancelOrderResult> result = co_await m_neighbours.cancelOrder(paid, amount);
     if (!result || !self || !self->m_shown)
@@ -459,7 +428,7 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     const QString detail = orderDetailOf(order).value_or(QString());
     const QJsonValue due = order.value(QStringLiteral("amount_due"));
     const double amountDue =
-        due.isDouble() ? due.toDouble() : amountOf(json::isAbsent(due) ? order.value(QStringLiteral("total")) : due);
+        due.isDouble() ? due.toDouble() : orderAmountOf(json::isAbsent(due) ? order.value(QStringLiteral("total")) : due);
     const std::optional<PosBootstrap> &bootstrap = m_controller->bootstrap();
     const TipSettings tips = bootstrap ? bootstrap->restaurant.tips : TipSettings{};
     const QList<PaymentGatewayOption> gateways = bootstrap ? bootstrap->paymentGateways : QList<PaymentGatewayOption>{};

@@ -291,8 +291,9 @@ QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber,
             throw PrintSkipped(error.message());
         throw;
     }
-    if (kotRound > 1 && parseJsonIntOrNull(answer.value(QStringLiteral("kot_round"))) != kotRound) {
-        // A server that ignores the round sends every round's lines.
+    if (kotRound > 0 && parseJsonIntOrNull(answer.value(QStringLiteral("kot_round"))) != kotRound) {
+        // A server that ignores the round sends every round's lines, the
+        // first round's ticket too once a later round was sent.
         if (orderId <= 0)
             throw PosStateError(QStringLiteral("The server's ticket for %1 is not cut to round %2.")
                                     .arg(orderNumber)

@@ -45,6 +45,10 @@ struct KotEnqueueOptions
     bool cashierCheckout = false;
     // This device sent the round to the kitchen (a waiter's send).
     bool sentHere = false;
+    // This device prints the kitchen's tickets (a register with its kitchen
+    // switch on): without a printer saved the ticket waits here, like a
+    // checkout's, until one is.
+    bool keepWithoutPrinter = false;
     // The order as the server sent it, found by a poll: printed when it may
     // go to the kitchen, and only on a device with a printer saved.
     std::optional<QJsonObject> order = std::nullopt;

@@ -231,8 +231,10 @@ QCoro::Task<void> QueuedPrintJobCoordinator::enqueueKot(qint64 orderId, QString 
     // Another device's order, or a waiter's round the server holds: without
     // a printer here the device with the kitchen printer prints it, and kept
     // here it would print again whenever a printer is saved. A checkout's
-    // ticket waits, and says so, as the register may have no one else.
-    if (!options.cashierCheckout && m_setup.printerSaved && !m_setup.printerSaved()) {
+    // ticket, and every ticket of the register that prints for the kitchen,
+    // waits and says so, as there may be no one else.
+    const bool keep = options.cashierCheckout || options.keepWithoutPrinter;
+    if (!keep && m_setup.printerSaved && !m_setup.printerSaved()) {
         qInfo().noquote() << "[PRINT] no printer here: kitchen ticket of" << orderNumber.trimmed()
                           << "left to the device with one";
         co_return;

@@ -872,9 +872,23 @@ private slots:
     }
 
     // A server that ignores the round sends every round's lines, and says
-    // no round: the round prints from the order's own lines of it.
+    // no round: the round prints from the order's own lines of it. The first
+    // round too, kept through an outage while a later round was sent.
+    void aRoundTheServerDoesNotCutPrintsItsOwnLines_data()
+    {
+        QTest::addColumn<qint64>("round");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("otherLine");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("later round") << qint64(2) << "1x Lemon Tart" << "Tomato Soup" << "kot:number:1001:round:2";
+        QTest::newRow("first round") << qint64(1) << "2x Tomato Soup" << "Lemon Tart" << "kot:number:1001";
+    }
     void aRoundTheServerDoesNotCutPrintsItsOwnLines()
     {
+        QFETCH(qint64, round);
+        QFETCH(QString, line);
+        QFETCH(QString, otherLine);
+        QFETCH(QString, key);
         server->setReply("GET", "/api/v1/pos/orders/1001/kot", kotSlips("SERVER KOT every line"));
         const QJsonObject order{{"id", 1},
                                 {"order_number", "1001"},
@@ -887,16 +901,15 @@ private slots:
         auto jobs = coordinator(fastSetup());
         KotEnqueueOptions options;
         options.sentHere = true;
-        options.kotRound = 2;
+        options.kotRound = round;
         posWait(jobs->enqueueKot(1, QStringLiteral("1001"), QStringLiteral("captain"), options));
         QTRY_COMPARE(printed().size(), 1);
         QTRY_VERIFY(!jobs->isDraining());
         const QString paper = paperLines(printed().first()).join(u'\n');
-        QVERIFY2(paper.contains(QStringLiteral("1x Lemon Tart")) && paper.contains(QStringLiteral("Round 2")),
-                 qPrintable(paper));
-        QVERIFY2(!paper.contains(QStringLiteral("Tomato Soup")) && !paper.contains(QStringLiteral("SERVER KOT")),
-                 qPrintable(paper));
-        QVERIFY(jobs->isDone(QStringLiteral("kot:number:1001:round:2")));
+        QVERIFY2(paper.contains(line), qPrintable(paper));
+        QVERIFY2(round == 1 || paper.contains(QStringLiteral("Round 2")), qPrintable(paper));
+        QVERIFY2(!paper.contains(otherLine) && !paper.contains(QStringLiteral("SERVER KOT")), qPrintable(paper));
+        QVERIFY(jobs->isDone(key));
     }
 
     // Without a printer here, another device's order and a waiter's round
@@ -922,6 +935,11 @@ private slots:
         checkout.cashierCheckout = true;
         posWait(jobs->enqueueKot(12, QStringLiteral("A-12"), QStringLiteral("pos"), checkout));
         QTRY_VERIFY(jobs->isDone(QStringLiteral("kot:number:a-12")));
+        // The register that prints for the kitchen keeps the others' tickets too.
+        server->setReply("GET", "/api/v1/pos/orders/W-7/kot", kotSlips("KITCHEN w7"));
+        poll.keepWithoutPrinter = true;
+        posWait(jobs->enqueueKot(7, QStringLiteral("W-7"), QStringLiteral("online"), poll));
+        QTRY_VERIFY(jobs->isDone(QStringLiteral("kot:number:w-7")));
     }
 
     // An order's ticket printed before a restart does not print again when

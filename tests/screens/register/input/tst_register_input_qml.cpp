@@ -569,6 +569,33 @@ private slots:
             posWait(std::move(*asked));
     }
 
+    // The field opens with "ORD-": what is typed or scanned after it, a bare
+    // number or the whole code as printed, answers that order's code once.
+    void scanToPrintFieldTakesTheCodeAsPrinted_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("number") << "1002" << "ORD-1002";
+        QTest::newRow("code as printed") << "ORD-1002" << "ORD-1002";
+        QTest::newRow("code in lower case") << "ord-1003" << "ord-1003";
+        QTest::newRow("link") << "https://kovra.test/order/1004" << "https://kovra.test/order/1004";
+        QTest::newRow("number with a hyphen") << "A-12" << "ORD-A-12";
+    }
+    void scanToPrintFieldTakesTheCodeAsPrinted()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, answer);
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        QCoro::Task<std::optional<QString>> asked = showPosScanToPrintDialog();
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = find(QStringLiteral("scanToPrintField"))) && field->hasActiveFocus());
+        QTRY_COMPARE(field->property("cursorPosition").toInt(), 4);
+        for (const QChar ch : typed)
+            QTest::keyClick(window, ch.toLatin1());
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(posWait(std::move(asked)), std::optional<QString>(answer));
+    }
+
     // Whatever holds the focus, a scan is read unless a text field has it:
     // a popup of the controls.
     void scansUnderWhatHoldsNoField()

@@ -1,0 +1,44 @@
+#include "screens/pos_orders_sheet/hand_over_unpaid.h"
+
+#include <algorithm>
+
+#include "l10n/pos_translation_store.h"
+#include "utils/json_utils.h"
+
+double orderAmountOf(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    bool ok = false;
+    const double parsed = json::textFormOr(value).trimmed().toDouble(&ok);
+    return ok ? parsed : 0.0;
+}
+
+std::optional<double> orderStillOwed(const QJsonObject &order)
+{
+    const QString paymentStatus = json::textFormOr(order.value(QStringLiteral("payment_status"))).trimmed().toLower();
+    if (paymentStatus == u"paid" || paymentStatus == u"refunded")
+        return std::nullopt;
+    const QJsonValue due = order.value(QStringLiteral("amount_due"));
+    const double owed = json::isAbsent(due) ? orderAmountOf(order.value(QStringLiteral("total")))
+                                                  - orderAmountOf(order.value(QStringLiteral("amount_paid")))
+                                            : orderAmountOf(due);
+    if (paymentStatus.isEmpty() && owed < 0.005)
+        return std::nullopt;
+    return std::max(0.0, owed);
+}
+
+PosConfirmRequest handOverUnpaidQuestion(const QString &orderLabel, const QString &amountDue)
+{
+    PosConfirmRequest request;
+    request.title = PosTranslationStore::text(QStringLiteral("ordersDeliverUnpaidTitle"), QStringLiteral("Hand over unpaid?"));
+    request.message = PosTranslationStore::text(
+        QStringLiteral("ordersDeliverUnpaidMessage"),
+        QStringLiteral("{label} is unpaid: {amount} is still due. Done marks it delivered; it stays under Unpaid "
+                       "until Collect takes the payment."),
+        {{QStringLiteral("label"), orderLabel}, {QStringLiteral("amount"), amountDue}});
+    request.confirmLabel =
+        PosTranslationStore::text(QStringLiteral("ordersDeliverUnpaidConfirm"), QStringLiteral("Deliver unpaid"));
+    request.icon = QStringLiteral("warning");
+    return request;
+}

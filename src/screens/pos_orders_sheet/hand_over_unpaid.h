@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+#include "widgets/pos_standard_dialogs.h"
+
+// An amount as the server sends it, a number or its text; 0 when neither.
+double orderAmountOf(const QJsonValue &value);
+
+// What an order handed over now would leave owing ("payment_status",
+// "amount_due", else "total" less "amount_paid"), or none when it is paid.
+std::optional<double> orderStillOwed(const QJsonObject &order);
+
+// The question asked before an unpaid order is marked delivered, wherever
+// it is handed over (the orders sheet, the kitchen display).
+PosConfirmRequest handOverUnpaidQuestion(const QString &orderLabel, const QString &amountDue);
