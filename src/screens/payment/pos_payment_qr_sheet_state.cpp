@@ -404,6 +404,14 @@ void PosPaymentQrSheetState::onPollTick()
             }
             self->releaseDisplay(QStringLiteral("success"));
             self->closeWith(PosPaymentQrClose{false, paidOrder});
+            // The sheet may have been left with a question on it: it goes,
+            // and the cashier hears why.
+            const QString number = paidOrder && !paidOrder->orderNumber.trimmed().isEmpty()
+                                       ? paidOrder->orderNumber
+                                       : request.order.orderNumber;
+            showPosSnackBar(PosTranslationStore::text(QStringLiteral("ordersPaymentReceived"),
+                                                      QStringLiteral("Payment received for {label}"),
+                                                      {{QStringLiteral("label"), number}}));
             co_return;
         }
         if (json::exactlyTrue(status.value(QStringLiteral("failed")))
@@ -450,6 +458,8 @@ void PosPaymentQrSheetState::closeWith(PosPaymentQrClose result)
     m_pollTimer.stop();
     m_countdownTimer.stop();
     m_checking = false;
+    // A question about a sheet that has ended asks about nothing.
+    delete m_cancelQuestion.data();
     m_result = std::move(result);
     emit changed();
     emit finished();
@@ -479,6 +489,10 @@ void PosPaymentQrSheetState::cancelPayment()
     if (m_closed)
         return;
     QPointer<PosPaymentQrSheetState> self(this);
+    // The question asked before has had its answer.
+    delete m_cancelQuestion.data();
+    QObject *question = new QObject(this);
+    m_cancelQuestion = question;
     const auto onAnswer = [self](bool confirmed) {
         if (!confirmed || !self || self->m_closed || self->m_ending)
             return;
@@ -498,7 +512,7 @@ void PosPaymentQrSheetState::cancelPayment()
         }(self);
     };
     if (m_services.confirmCancel) {
-        m_services.confirmCancel(gatewayName(), onAnswer);
+        m_services.confirmCancel(gatewayName(), question, onAnswer);
         return;
     }
     AppLocalizations *l = AppLocalizations::instance();
@@ -508,6 +522,7 @@ void PosPaymentQrSheetState::cancelPayment()
     request.confirmLabel = l->qrCancelConfirm();
     request.cancelLabel = l->qrKeepWaiting();
     request.destructive = true;
+    request.dismissWith = question;
     showPosConfirmDialog(request, onAnswer);
 }
 
@@ -573,6 +588,7 @@ void PosPaymentQrSheetState::printSlip()
 
 void PosPaymentQrSheetState::takeDown()
 {
+    delete m_cancelQuestion.data();
     m_pollTimer.stop();
     m_countdownTimer.stop();
     if (!m_displayReleased) {
