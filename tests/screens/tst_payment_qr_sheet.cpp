@@ -470,6 +470,22 @@ void TestPaymentQrSheet::paymentArrivingTakesTheCancelQuestionAway()
     QCOMPARE(toasts.messages(), QStringList{"Payment received for 1042"});
     QCOMPARE(sessions->sessionForOrder(31)->status, PaymentSessionStatus::paid);
     QCOMPARE(rig->displays.endings, QStringList{"success"});
+
+    // The register's watch hears of it first: the sheet asks at once, not at its next poll.
+    rig->server.setReply("GET", statusPath, FakeReply::json(200, statusReply({{"paid", false}})));
+    auto slow = make(info(), order(), 100000, 100000);
+    QSignalSpy slowFinished(slow.get(), &PosPaymentQrSheetState::finished);
+    slow->start();
+    QTRY_VERIFY(slow->paymentSessionId());
+    QTRY_COMPARE(sessions->sessionForOrder(31)->status, PaymentSessionStatus::waitingPayment);
+    slow->cancelPayment();
+    QTRY_COMPARE(overlays->topContent(), PosStandardDialogs::confirmDialogUrl.toString());
+    rig->server.setReply("GET", statusPath,
+                         FakeReply::json(200, statusReply({{"paid", true},
+                                                           {"order", QJsonObject{{"id", 31}, {"order_number", "1042"}}}})));
+    posWait(sessions->reconcileAuthoritative(*slow->paymentSessionId(), QStringLiteral("paid")));
+    QTRY_COMPARE_WITH_TIMEOUT(slowFinished.count(), 1, 3000);
+    QTRY_VERIFY(overlays->topContent().isEmpty());
 }
 
 void TestPaymentQrSheet::answersAfterTheCloseAreDropped()

@@ -36,6 +36,16 @@ PosPaymentQrSheetState::PosPaymentQrSheetState(PosPaymentQrRequest request, Serv
     m_pollTimer.setInterval(m_services.pollInterval);
     connect(&m_countdownTimer, &QTimer::timeout, this, &PosPaymentQrSheetState::onCountdownTick);
     connect(&m_pollTimer, &QTimer::timeout, this, &PosPaymentQrSheetState::onPollTick);
+    // The register's own watch may hear of the payment first: the sheet asks
+    // at once rather than stand open (and ask "Cancel payment?") until its
+    // next poll.
+    connect(m_services.sessions, &PaymentSessionManager::changed, this, [this] {
+        if (!m_paymentSessionId || !m_pollTimer.isActive())
+            return;
+        const std::optional<PaymentSession> session = m_services.sessions->sessionForOrder(m_request.order.id);
+        if (session && session->paymentSessionId == *m_paymentSessionId && session->status == PaymentSessionStatus::paid)
+            onPollTick();
+    });
 }
 
 PosPaymentQrSheetState::~PosPaymentQrSheetState()
