@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QSet>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +33,14 @@ QString CartLine::displayNameFor(const QString &languageCode) const
 QString CartLine::displayName() const
 {
     return displayNameFor(QStringLiteral("en"));
+}
+
+QString CartLine::optionNames() const
+{
+    QStringList names;
+    for (const ModifierOption &option : modifiers)
+        names << option.name;
+    return names.join(QStringLiteral(", "));
 }
 
 CartLine CartLine::copyWith(std::optional<qint64> newQuantity,

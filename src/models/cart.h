@@ -26,6 +26,8 @@ struct CartLine
 
     QString displayNameFor(const QString &languageCode) const;
     QString displayName() const;
+    // The chosen options' names, in order, joined by ", ".
+    QString optionNames() const;
 
     // Item, variant and options are always kept.
     CartLine copyWith(std::optional<qint64> quantity = std::nullopt,

@@ -38,6 +38,20 @@ struct PaymentSubmission
     bool operator==(const PaymentSubmission &) const = default;
 };
 
+// What the cashier had set on a payment sheet, so that a sheet opened anew
+// at another amount (a price moved) comes back as they left it.
+struct PaymentSheetChoice
+{
+    QString method;
+    std::optional<double> tipPercent; // a preset chip
+    std::optional<double> customTip;  // an amount typed
+    // Cash counted in by hand; none while it was the exact amount, which
+    // follows the new total.
+    std::optional<double> tendered;
+
+    bool operator==(const PaymentSheetChoice &) const = default;
+};
+
 // How the payment QR sheet ended when it closed itself.
 struct PosPaymentQrClose
 {

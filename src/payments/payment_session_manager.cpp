@@ -128,12 +128,26 @@ QList<PaymentSession> PaymentSessionManager::sessions() const
 
 QList<PaymentSession> PaymentSessionManager::activeSessions() const
 {
+    // A session past its time is over even before the expiry tick has marked
+    // it (the tick runs only while started): its QR is not to be shown again
+    // nor to hold the window open.
+    const QDateTime at = now();
     QList<PaymentSession> active;
     for (const PaymentSession &session : sessions()) {
-        if (!session.isFinal() && inScope(session))
+        if (!session.isFinal() && inScope(session) && at < session.expiresAt)
             active.append(session);
     }
     return active;
+}
+
+std::optional<PaymentSession> PaymentSessionManager::newestHeldQr() const
+{
+    std::optional<PaymentSession> candidate;
+    for (const PaymentSession &session : activeSessions()) {
+        if (session.heldForNewOrder && !session.qrData.trimmed().isEmpty())
+            candidate = session;
+    }
+    return candidate;
 }
 
 std::optional<PaymentSession> PaymentSessionManager::sessionForOrder(qint64 orderId) const

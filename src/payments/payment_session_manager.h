@@ -121,8 +121,12 @@ public:
 
     // Every session, oldest first by creation.
     QList<PaymentSession> sessions() const;
-    // The sessions of the current scope that are not final, oldest first.
+    // The sessions of the current scope that are neither final nor past
+    // their time, oldest first.
     QList<PaymentSession> activeSessions() const;
+    // The newest active session held for a new order whose QR can be shown
+    // again; none when there is none.
+    std::optional<PaymentSession> newestHeldQr() const;
     // The newest session of the order in the current scope, whatever its status.
     std::optional<PaymentSession> sessionForOrder(qint64 orderId) const;
 

@@ -242,7 +242,7 @@ QString wholeIdentityOf(const QJsonObject &line)
 QList<QJsonObject> PosController::withOrderLineNames(QList<QJsonObject> rows, const QJsonValue &orderItems)
 {
     // A server that gives back the lines as they were sent (no name, no
-    // price) has them on the order: each row takes those of the first order
+    // price, no size name) has them on the order: each row takes those of the first order
     // line not taken yet that is the same line, options and note included
     // (two lines of one item held at different prices must not swap them);
     // a row that finds none takes one of its item and size.
@@ -254,7 +254,9 @@ QList<QJsonObject> PosController::withOrderLineNames(QList<QJsonObject> rows, co
             QJsonObject &row = rows[r];
             const bool named = row.value(QStringLiteral("menu_item_name")).isString();
             const bool priced = !json::isAbsent(row.value(QStringLiteral("unit_price")));
-            if (done.at(r) || (named && priced))
+            const bool sized = json::isAbsent(row.value(QStringLiteral("variant_id")))
+                               || row.value(QStringLiteral("variant_name")).isString();
+            if (done.at(r) || (named && priced && sized))
                 continue;
             const QString wanted = identity(row);
             for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -268,6 +270,8 @@ QList<QJsonObject> PosController::withOrderLineNames(QList<QJsonObject> rows, co
                     lineName = line.value(QStringLiteral("name"));
                 if (!named && lineName.isString())
                     row.insert(QStringLiteral("menu_item_name"), lineName);
+                if (!row.contains(QStringLiteral("variant_name")) && line.value(QStringLiteral("variant_name")).isString())
+                    row.insert(QStringLiteral("variant_name"), line.value(QStringLiteral("variant_name")));
                 if (!priced && !json::isAbsent(line.value(QStringLiteral("unit_price"))))
                     row.insert(QStringLiteral("unit_price"), line.value(QStringLiteral("unit_price")));
                 break;
@@ -433,7 +437,9 @@ CartLine PosController::cartLineFromResumePayload(const QJsonObject &row) const
         } else {
             MenuVariant placeholder;
             placeholder.id = *variantId;
-            placeholder.name = QStringLiteral("Variant");
+            // A size keeps the name it was held with.
+            const QString heldName = json::textFormOr(row.value(QStringLiteral("variant_name"))).trimmed();
+            placeholder.name = heldName.isEmpty() ? QStringLiteral("Variant") : heldName;
             placeholder.price = unitPrice;
             variant = placeholder;
         }

@@ -27,6 +27,14 @@ QString shownName(const CartLine &line)
     return line.displayNameFor(code.isEmpty() ? QStringLiteral("en") : code);
 }
 
+// In the price notice two lines of one item must read apart: with their
+// size and options.
+QString noticeName(const CartLine &line)
+{
+    const QString options = line.optionNames();
+    return options.isEmpty() ? shownName(line) : shownName(line) + QStringLiteral(" · ") + options;
+}
+
 bool samePrice(double a, double b)
 {
     return std::abs(roundMoney(a) - roundMoney(b)) < 0.005;
@@ -133,7 +141,7 @@ QList<CartPriceChange> PosController::takeCartPriceChanges()
             if (line.cartIdentity != change.cartIdentity)
                 continue;
             CartPriceChange now = change;
-            now.name = shownName(line);
+            now.name = noticeName(line);
             now.quantity = line.quantity;
             told.append(now);
         }

@@ -171,6 +171,7 @@ Item {
 
             Item {
                 id: heldQr
+                objectName: "heldQrChip"
                 visible: root.heldQrEnabled
                 readonly property bool showLabel: root.wide && root.heldQrLabel.trim().length > 0
                 width: Math.min(148, qrRow.implicitWidth + 2 * root.chipPadding)

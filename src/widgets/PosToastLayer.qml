@@ -75,7 +75,8 @@ Item {
                 lineHeight: 1.3
                 color: Theme.ink
                 wrapMode: Text.Wrap
-                maximumLineCount: 3
+                // Room for a refusal that names two or three lines of a ticket.
+                maximumLineCount: 8
                 elide: Text.ElideRight
             }
             PosIconButton {

@@ -153,19 +153,25 @@ void PosOverlayPresenter::openOverlay(const QVariant &content, const QVariantMap
 }
 
 void PosOverlayPresenter::open(PosOverlayForm form, const QVariant &content, const QVariantMap &properties,
-                               qreal panelWidth, bool useSafeArea, Done done, PosOverlayBarrier barrier)
+                               qreal panelWidth, bool useSafeArea, Done done, PosOverlayBarrier barrier,
+                               QObject *dismissWith)
 {
-    QTimer::singleShot(0, this, [=, this, done = std::move(done), objects = objectsOf(properties)]() mutable {
+    QList<QPointer<QObject>> objects = objectsOf(properties);
+    if (dismissWith)
+        objects << dismissWith;
+    const QPointer<QObject> tie(dismissWith);
+    QTimer::singleShot(0, this, [=, this, done = std::move(done), objects = std::move(objects)]() mutable {
         if (anyGone(objects)) {
             runDone(done, std::nullopt);
             return;
         }
-        insertNow(form, content, properties, panelWidth, useSafeArea, std::move(done), barrier);
+        insertNow(form, content, properties, panelWidth, useSafeArea, std::move(done), barrier, tie.data());
     });
 }
 
 void PosOverlayPresenter::insertNow(PosOverlayForm form, const QVariant &content, const QVariantMap &properties,
-                                    qreal panelWidth, bool useSafeArea, Done done, PosOverlayBarrier barrier)
+                                    qreal panelWidth, bool useSafeArea, Done done, PosOverlayBarrier barrier,
+                                    QObject *dismissWith)
 {
     if (!m_host) {
         // Nowhere to open it: answer nothing.
@@ -183,6 +189,10 @@ void PosOverlayPresenter::insertNow(PosOverlayForm form, const QVariant &content
         barrier.opacity = form == PosOverlayForm::sidePanel ? 0.45 : 0.5;
     entry.barrier = barrier;
     entry.done = std::move(done);
+    if (dismissWith) {
+        const int id = entry.id;
+        entry.dismissWatch = connect(dismissWith, &QObject::destroyed, this, [this, id] { dismiss(id); });
+    }
     const int row = static_cast<int>(m_entries.size());
     beginInsertRows(QModelIndex(), row, row);
     m_entries.append(std::move(entry));
@@ -252,6 +262,7 @@ void PosOverlayPresenter::finish(int surfaceId, const std::optional<QVariant> &r
         return;
     Entry &entry = m_entries[row];
     entry.closing = true;
+    disconnect(entry.dismissWatch);
     // The properties may point at state that the answer handler releases.
     entry.properties.clear();
     Done done = std::move(entry.done);

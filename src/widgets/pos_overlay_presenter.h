@@ -67,8 +67,11 @@ public:
     // content: a QQmlComponent or the URL of a QML file.
     void openOverlay(const QVariant &content, const QVariantMap &properties, qreal panelWidth,
                      bool useSafeArea, Done done);
+    // dismissWith: the surface is dismissed (answers nothing) when this
+    // object goes, before or after it opened.
     void open(PosOverlayForm form, const QVariant &content, const QVariantMap &properties,
-              qreal panelWidth, bool useSafeArea, Done done, PosOverlayBarrier barrier = {});
+              qreal panelWidth, bool useSafeArea, Done done, PosOverlayBarrier barrier = {},
+              QObject *dismissWith = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -127,10 +130,12 @@ private:
         PosOverlayBarrier barrier;
         Done done;
         QPointer<QQuickItem> container;
+        QMetaObject::Connection dismissWatch;
     };
 
     void insertNow(PosOverlayForm form, const QVariant &content, const QVariantMap &properties,
-                   qreal panelWidth, bool useSafeArea, Done done, PosOverlayBarrier barrier);
+                   qreal panelWidth, bool useSafeArea, Done done, PosOverlayBarrier barrier,
+                   QObject *dismissWith = nullptr);
     void finish(int surfaceId, const std::optional<QVariant> &result);
     int rowOf(int surfaceId) const;
     int surfaceOf(QQuickItem *item) const;

@@ -85,7 +85,8 @@ void PosStandardDialogs::confirm(const PosConfirmRequest &request, std::function
                               return;
                           const bool confirmed = result && result->typeId() == QMetaType::Bool && result->toBool();
                           done(confirmed);
-                      });
+                      },
+                      {}, request.dismissWith.data());
 }
 
 void PosStandardDialogs::cancelOrder(bool paid, const std::optional<QString> &amountLabel,

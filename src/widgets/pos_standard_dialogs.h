@@ -25,6 +25,9 @@ struct PosConfirmRequest
     bool destructive = false;
     // The title names a file: cut in its middle, so that the extension shows.
     bool titleNamesFile = false;
+    // The question goes, answered "no", when this object does: the matter
+    // it asks about was settled meanwhile.
+    QPointer<QObject> dismissWith{};
 };
 
 // The dialogs that several screens share, opened through the overlay

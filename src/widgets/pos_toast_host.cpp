@@ -1,5 +1,7 @@
 #include "widgets/pos_toast_host.h"
 
+#include <algorithm>
+
 #include "services/pos_user_facing_error.h"
 
 #include <stdexcept>
@@ -42,6 +44,15 @@ void PosToastHost::show(const QString &message, int durationMs, bool error)
     m_duration = durationMs > 0 ? durationMs : defaultDurationMs;
     m_timer.start(m_duration);
     emit changed();
+}
+
+int PosToastHost::readingDurationFor(const QString &text)
+{
+    // About 15 characters a second, after a moment to look up.
+    constexpr int perCharacterMs = 65;
+    constexpr int longestMs = 20000;
+    return std::clamp(1500 + int(std::min<qsizetype>(text.size(), 1000)) * perCharacterMs, readingDurationMs,
+                      longestMs);
 }
 
 void PosToastHost::showError(const std::exception_ptr &error)

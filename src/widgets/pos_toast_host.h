@@ -29,6 +29,8 @@ public:
     static constexpr int defaultDurationMs = 2800;
     // A notice of a sentence or two that the staff member must read, not glance at.
     static constexpr int readingDurationMs = 4000;
+    // Long enough to read this text through, whatever its length (within reason).
+    static int readingDurationFor(const QString &text);
 
     explicit PosToastHost(QObject *parent = nullptr);
 

@@ -419,12 +419,18 @@ private slots:
         QVERIFY(!m.isMonitored(s.paymentSessionId));
         QCOMPARE(readStored().at(0)[QStringLiteral("status")].toString(), QStringLiteral("expired"));
 
-        // Stopped: no tick runs.
+        // Stopped: no tick runs, yet a session past its time no longer
+        // counts as active: its QR is not offered again as held nor keeps
+        // the window from closing.
         const PaymentSession later = createShown(m, 10, 1);
+        posWait(m.markHeldForNewOrder(later.paymentSessionId));
+        QCOMPARE(m.newestHeldQr()->paymentSessionId, later.paymentSessionId);
         m.stop();
         clockNow = later.expiresAt.addSecs(5);
         QTest::qWait(40); // no tick may run: only time passes
         QCOMPARE(statusOf(m, later.paymentSessionId), S::waitingPayment);
+        QVERIFY(m.activeSessions().isEmpty());
+        QVERIFY(!m.newestHeldQr());
     }
 
     // Real clock and the real 1 s tick.

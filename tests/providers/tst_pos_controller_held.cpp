@@ -279,6 +279,9 @@ void TestPosControllerHeld::resumeRowsRebuildLines()
                     {"modifiers", QJsonArray{QJsonObject{{"modifier_option_id", 5}, {"option_name", "Extra"}}}}},
         QJsonObject{{"menu_item_id", 78}},
         "not a row",
+        // Gone from the menu with its size: the size keeps its name.
+        QJsonObject{{"menu_item_id", 79}, {"menu_item_name", "Ice Cream Sundae"}, {"unit_price", 5}, {"variant_id", 4},
+                    {"variant_name", "Large"}},
     };
     const QJsonObject form{{"type", "takeaway"}, {"customer_name", "  Ravi "}, {"customer_id", "12"},
                            {"table_id", ""}, {"notes", "   "}};
@@ -287,7 +290,7 @@ void TestPosControllerHeld::resumeRowsRebuildLines()
     posWait(c.resumeHeldOrder(std::nullopt, 9));
 
     const QList<CartLine> &cart = c.cart();
-    QCOMPARE(cart.size(), 5);
+    QCOMPARE(cart.size(), 6);
     QCOMPARE(cart[0].item.name, QString("Lassi"));
     QCOMPARE(cart[0].quantity, qint64(2));
     QCOMPARE(cart[0].notes, std::optional<QString>("less sugar"));
@@ -307,6 +310,8 @@ void TestPosControllerHeld::resumeRowsRebuildLines()
     QCOMPARE(cart[3].modifiers[0].name, QString("Extra"));
     QCOMPARE(cart[4].item.name, QString("Item"));
     QVERIFY(cart[4].modifiers.isEmpty());
+    QCOMPARE(cart[5].displayName(), QString("Ice Cream Sundae (Large)"));
+    QCOMPARE(cart[5].unitPrice(), 5.0);
 
     QCOMPARE(c.orderType(), QString("takeaway"));
     QCOMPARE(c.customerName(), std::optional<QString>("Ravi"));
@@ -424,12 +429,16 @@ void TestPosControllerHeld::resumedAtOtherPricesNamesItsLines()
                                                  QJsonObject{{"menu_item_id", 77}, {"name", "Hummus & Pita"},
                                                              {"unit_price", 7}},
                                                  QJsonObject{{"menu_item_id", 12}, {"name", "Lassi"},
-                                                             {"unit_price", 4.5}}}}};
+                                                             {"unit_price", 4.5}},
+                                                 QJsonObject{{"menu_item_id", 79}, {"variant_id", 4},
+                                                             {"name", "Ice Cream Sundae"}, {"variant_name", "Large"},
+                                                             {"unit_price", 5}}}}};
     answerResume(rig, 9, order,
                  QJsonArray{QJsonObject{{"menu_item_id", 13}, {"quantity", 2}},
                             QJsonObject{{"menu_item_id", 77}, {"quantity", 1}},
                             QJsonObject{{"menu_item_id", 12}, {"quantity", 1},
-                                        {"modifiers", QJsonArray{QJsonObject{{"modifier_option_id", 31}}}}}});
+                                        {"modifiers", QJsonArray{QJsonObject{{"modifier_option_id", 31}}}}},
+                            QJsonObject{{"menu_item_id", 79}, {"variant_id", 4}, {"quantity", 1}}});
     posWait(c.resumeHeldOrder(std::nullopt, 9));
 
     QCOMPARE(repriced.size(), 1);
@@ -443,7 +452,9 @@ void TestPosControllerHeld::resumedAtOtherPricesNamesItsLines()
     QCOMPARE(told.first().before, 1.5);
     QCOMPARE(told.first().after, 2.0);
     QCOMPARE(c.cartLineRefusals(),
-             QStringList{"Hummus & Pita is no longer on the menu. Remove it from the ticket to take the payment."});
+             (QStringList{"Hummus & Pita is no longer on the menu. Remove it from the ticket to take the payment.",
+                          "Ice Cream Sundae (Large) is no longer on the menu. Remove it from the ticket to take the "
+                          "payment."}));
 
     // A ticket held on this device keeps the price of a line whose options
     // are gone with its item.
@@ -483,9 +494,11 @@ void TestPosControllerHeld::resumedLinesKeepTheirOwnHeldPrices()
                             QJsonObject{{"menu_item_id", 12}, {"quantity", 2}, {"modifiers", withOption(32)}}});
     posWait(c.resumeHeldOrder(std::nullopt, 9));
 
-    // Mint was 4.50 and still is; Honey went from 4.75 to 5.00.
+    // Mint was 4.50 and still is; Honey went from 4.75 to 5.00. The line
+    // is named with its option, or the cashier could not tell which Lassi.
     const QList<CartPriceChange> told = c.takeCartPriceChanges();
     QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().name, QString("Lassi · Honey"));
     QCOMPARE(told.first().quantity, qint64(2));
     QCOMPARE(told.first().before, 4.75);
     QCOMPARE(told.first().after, 5.0);

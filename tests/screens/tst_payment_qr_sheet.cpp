@@ -14,6 +14,8 @@
 #include "screens/payment/pos_qr_code_item.h"
 #include "support/qml_screen_harness.h"
 #include "support/toast_recorder.h"
+#include "widgets/pos_overlay_presenter.h"
+#include "widgets/pos_standard_dialogs.h"
 
 using namespace ctl_fixture;
 
@@ -100,6 +102,7 @@ private slots:
     void imageOnlyQrHasNoSessionAndNoDisplay();
     void holdLeavesTheSessionWaiting();
     void cancelAsksFirstAndEndsOnce();
+    void paymentArrivingTakesTheCancelQuestionAway();
     void answersAfterTheCloseAreDropped();
     void printSlipReportsItsOutcome();
     void printButtonSpinsWhilePrinting();
@@ -407,7 +410,7 @@ void TestPaymentQrSheet::cancelAsksFirstAndEndsOnce()
     PosPaymentQrSheetState::Services s = services(25, 100000);
     std::function<void(bool)> pending;
     QString askedAbout;
-    s.confirmCancel = [&](const QString &gateway, std::function<void(bool)> answer) {
+    s.confirmCancel = [&](const QString &gateway, QObject *, std::function<void(bool)> answer) {
         askedAbout = gateway;
         pending = std::move(answer);
     };
@@ -430,7 +433,7 @@ void TestPaymentQrSheet::cancelAsksFirstAndEndsOnce()
 
     // A confirmed cancel: session cancelled, display told once.
     PosPaymentQrSheetState::Services yes = services(100000, 100000);
-    yes.confirmCancel = [](const QString &, std::function<void(bool)> answer) { answer(true); };
+    yes.confirmCancel = [](const QString &, QObject *, std::function<void(bool)> answer) { answer(true); };
     auto second = std::make_unique<PosPaymentQrSheetState>(request, yes);
     QSignalSpy secondFinished(second.get(), &PosPaymentQrSheetState::finished);
     second->start();
@@ -441,6 +444,48 @@ void TestPaymentQrSheet::cancelAsksFirstAndEndsOnce()
     QCOMPARE(sessions->sessionForOrder(31)->status, PaymentSessionStatus::cancelled);
     second.reset();
     QCOMPARE(rig->displays.endings, (QStringList{"expired", "cancelled"}));
+}
+
+// The guest pays while "Cancel payment?" is up: the question goes with the
+// sheet, which says the guest paid; nothing is cancelled.
+void TestPaymentQrSheet::paymentArrivingTakesTheCancelQuestionAway()
+{
+    QVERIFY(load("PosOverlayHost { }", QSize(1024, 768)));
+    PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+    ToastRecorder toasts;
+    rig->server.setReply("GET", statusPath, FakeReply::json(200, statusReply({{"paid", false}})));
+    auto sheet = make(info(), order(), 100000, 40);
+    QSignalSpy finished(sheet.get(), &PosPaymentQrSheetState::finished);
+    sheet->start();
+    QTRY_VERIFY(sheet->paymentSessionId());
+    sheet->cancelPayment();
+    QTRY_COMPARE(overlays->topContent(), PosStandardDialogs::confirmDialogUrl.toString());
+
+    rig->server.setReply("GET", statusPath,
+                         FakeReply::json(200, statusReply({{"paid", true},
+                                                           {"order", QJsonObject{{"id", 31}, {"order_number", "1042"}}}})));
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(sheet->result() && sheet->result()->order);
+    QTRY_VERIFY(overlays->topContent().isEmpty());
+    QCOMPARE(toasts.messages(), QStringList{"Payment received for 1042"});
+    QCOMPARE(sessions->sessionForOrder(31)->status, PaymentSessionStatus::paid);
+    QCOMPARE(rig->displays.endings, QStringList{"success"});
+
+    // The register's watch hears of it first: the sheet asks at once, not at its next poll.
+    rig->server.setReply("GET", statusPath, FakeReply::json(200, statusReply({{"paid", false}})));
+    auto slow = make(info(), order(), 100000, 100000);
+    QSignalSpy slowFinished(slow.get(), &PosPaymentQrSheetState::finished);
+    slow->start();
+    QTRY_VERIFY(slow->paymentSessionId());
+    QTRY_COMPARE(sessions->sessionForOrder(31)->status, PaymentSessionStatus::waitingPayment);
+    slow->cancelPayment();
+    QTRY_COMPARE(overlays->topContent(), PosStandardDialogs::confirmDialogUrl.toString());
+    rig->server.setReply("GET", statusPath,
+                         FakeReply::json(200, statusReply({{"paid", true},
+                                                           {"order", QJsonObject{{"id", 31}, {"order_number", "1042"}}}})));
+    posWait(sessions->reconcileAuthoritative(*slow->paymentSessionId(), QStringLiteral("paid")));
+    QTRY_COMPARE_WITH_TIMEOUT(slowFinished.count(), 1, 3000);
+    QTRY_VERIFY(overlays->topContent().isEmpty());
 }
 
 void TestPaymentQrSheet::answersAfterTheCloseAreDropped()

@@ -24,6 +24,7 @@
 #include "widgets/pos_toast_host.h"
 #include "support/loopback_printer.h"
 #include "support/qml_screen_harness.h"
+#include "support/toast_recorder.h"
 
 using namespace ctl_fixture;
 
@@ -77,6 +78,8 @@ private slots:
     void quickAddsPerCurrency();
     void offeredMethodsAndSubmission();
     void tenderFollowsTheTotal();
+    void sheetComesBackAsTheCashierLeftIt_data();
+    void sheetComesBackAsTheCashierLeftIt();
 
     void defaultMode_data();
     void defaultMode();
@@ -321,6 +324,63 @@ void TestPaymentSheets::subtitle()
     QCOMPARE(state.fullAmountDue(), due);
 }
 
+// A sheet closed with a payment and opened anew at another amount (a price
+// moved) keeps the method and the tip; cash counted in by hand stays while it
+// still covers the new total, else the field starts again from the exact one.
+void TestPaymentSheets::sheetComesBackAsTheCashierLeftIt_data()
+{
+    QTest::addColumn<double>("before");
+    QTest::addColumn<double>("after");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("preset"); // -1: none, -2: custom 1.50
+    QTest::addColumn<QString>("tendered"); // typed; empty: left as filled in
+    QTest::addColumn<double>("tip");
+    QTest::addColumn<QString>("tenderedAfter");
+    QTest::newRow("card with 10 percent") << 5.93 << 9.48 << "card" << 0 << "" << 0.95 << "10.43";
+    QTest::newRow("wallet with a custom tip") << 5.93 << 9.48 << "wallet" << -2 << "" << 1.5 << "10.98";
+    QTest::newRow("cash exact follows the total") << 5.93 << 9.48 << "cash" << -1 << "" << 0.0 << "9.48";
+    QTest::newRow("cash handed over still covers") << 5.93 << 9.48 << "cash" << -1 << "20" << 0.0 << "20.00";
+    QTest::newRow("cash handed over falls short") << 8.01 << 10.5 << "cash" << -1 << "10" << 0.0 << "10.50";
+}
+
+void TestPaymentSheets::sheetComesBackAsTheCashierLeftIt()
+{
+    QFETCH(double, before);
+    QFETCH(double, after);
+    QFETCH(QString, method);
+    QFETCH(int, preset);
+    QFETCH(QString, tendered);
+    QFETCH(double, tip);
+    QFETCH(QString, tenderedAfter);
+    PosController &c = signedIn();
+    std::optional<PaymentSheetChoice> chosen;
+    CollectPaymentSheetState::Config config;
+    config.amountDue = before;
+    config.tipSettings.enabled = true;
+    config.tipSettings.presets = {10, 15};
+    config.chosen = [&chosen](PaymentSheetChoice choice) { chosen = choice; };
+    CollectPaymentSheetState first(config, &c);
+    CashRegisterSheetState &cash = *first.cashState();
+    cash.selectMethod(method);
+    if (preset >= 0)
+        cash.chooseTipPreset(preset);
+    if (preset == -2)
+        cash.setCustomTipText("1.50");
+    if (!tendered.isEmpty())
+        cash.setTenderedText(tendered);
+    QVERIFY(std::holds_alternative<PaymentSubmission>(first.resultFor("full")));
+    QVERIFY(chosen);
+
+    config.amountDue = after;
+    config.choice = chosen;
+    config.chosen = {};
+    CollectPaymentSheetState again(config, &c);
+    const CashRegisterSheetState &shown = *again.cashState();
+    QCOMPARE(shown.shownMethodId(), method);
+    QCOMPARE(shown.tipAmount(), tip);
+    QCOMPARE(shown.tenderedText(), tenderedAfter);
+}
+
 void TestPaymentSheets::cartSplitCreatesTheOrderOnce()
 {
     PosController &c = signedIn();
@@ -364,6 +424,18 @@ void TestPaymentSheets::cartSplitFailureFallsBackToFull()
     state.setMode("split");
     QTRY_VERIFY(!state.busy());
     QCOMPARE(*calls, 2);
+
+    // The cashier went back to the ticket: the sheet closes without a word.
+    CollectPaymentSheetState::Config back = config;
+    back.createOrder = []() -> QCoro::Task<QJsonObject> { throw CollectPaymentWithdrawn(); co_return QJsonObject(); };
+    CollectPaymentSheetState withdrawing(back, &c);
+    QSignalSpy withdrawn(&withdrawing, &CollectPaymentSheetState::withdrawn);
+    ToastRecorder toasts;
+    withdrawing.setMode("split");
+    QTRY_COMPARE(withdrawn.count(), 1);
+    QCOMPARE(withdrawing.modeName(), QStringLiteral("full"));
+    QVERIFY(!withdrawing.busy());
+    QVERIFY(toasts.toasts.isEmpty());
 
     // Closed while the callback runs: its answer changes nothing.
     auto late = std::make_unique<CollectPaymentSheetState>(config, &c);

@@ -462,10 +462,11 @@ void TestQmlLoad::toastLayerShowsOnlyTheLatestToast()
     QQuickItem *toast = find(QStringLiteral("toast"));
     QTRY_VERIFY(toast->isVisible());
     QTRY_COMPARE(toast->opacity(), 1.0);
-    // A 6-line message is cut to 3 lines.
-    PosToastHost::instance()->show(QStringLiteral("line\n").repeated(6), 600000);
+    // A 10-line message is cut to 8 lines: room for a refusal naming a few
+    // ticket lines, never a toast over half the window.
+    PosToastHost::instance()->show(QStringLiteral("line\n").repeated(10), 600000);
     QTRY_VERIFY(message->property("truncated").toBool());
-    QCOMPARE(message->property("lineCount").toInt(), 3);
+    QCOMPARE(message->property("lineCount").toInt(), 8);
     PosToastHost::instance()->dismiss(PosToastHost::instance()->serial());
     QTRY_VERIFY(!toast->isVisible());
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));

@@ -73,6 +73,7 @@ const Scene scenes[] = {
     {"side-panel", 1280, 800},
     {"toast", 1024, 360},
     {"toast-error", 1024, 360},
+    {"toast-refusal", 1024, 360},
     {"auth-wide", 1280, 800},
     {"auth-narrow", 900, 800},
     {"shell-startup", 1280, 800},

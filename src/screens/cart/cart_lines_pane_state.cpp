@@ -119,16 +119,13 @@ void CartLinesPaneState::redraw()
     m_seenLanguage = language;
     for (int i = 0; i < lines.size(); ++i) {
         const CartLine &line = lines.at(i);
-        QStringList options;
-        for (const ModifierOption &option : line.modifiers)
-            options << option.name;
         const double unit = line.unitPrice();
         rows << QVariantMap{
             {QStringLiteral("key"), rowKey(i, line.item.id, line.variant ? std::optional<qint64>(line.variant->id)
                                                                          : std::nullopt)},
             {QStringLiteral("name"), line.displayNameFor(language.isEmpty() ? QStringLiteral("en") : language)},
             {QStringLiteral("itemType"), line.item.itemType.value_or(QString())},
-            {QStringLiteral("options"), options.join(QStringLiteral(", "))},
+            {QStringLiteral("options"), line.optionNames()},
             {QStringLiteral("note"), line.notes.value_or(QString()).trimmed()},
             {QStringLiteral("rawNote"), line.notes.value_or(QString())},
             {QStringLiteral("quantity"), line.quantity},

@@ -9,6 +9,11 @@ PaymentSheetFrame {
     maxCardWidth: 940
     maxCardHeight: 780
 
+    Connections {
+        target: root.state
+        function onWithdrawn() { Overlays.dismissFrom(root) }
+    }
+
     Column {
         id: top
         width: parent.width

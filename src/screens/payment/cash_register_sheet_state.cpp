@@ -21,6 +21,27 @@ CashRegisterSheetState::CashRegisterSheetState(Config config, QObject *parent)
     , m_config(std::move(config))
 {
     m_tendered.set(PosMoneyInput::twoDecimals(m_config.amountDue));
+    if (m_config.choice)
+        restore(*m_config.choice);
+}
+
+void CashRegisterSheetState::restore(const PaymentSheetChoice &choice)
+{
+    for (const Method &m : offeredMethods()) {
+        if (m.id == choice.method)
+            m_selectedId = m.id;
+    }
+    if (choice.tipPercent && m_config.tipSettings.presets.contains(*choice.tipPercent)) {
+        m_tipMode = QStringLiteral("percent");
+        m_tipPercent = choice.tipPercent;
+    } else if (choice.customTip) {
+        m_tipMode = QStringLiteral("custom");
+        m_customTip.setAmount(*choice.customTip);
+    }
+    // Cash that no longer covers the total is not what the guest owes: the
+    // field starts again from the exact amount.
+    const bool covers = choice.tendered && *choice.tendered + 0.0001 >= grandTotal();
+    m_tendered.set(PosMoneyInput::twoDecimals(covers ? *choice.tendered : grandTotal()));
 }
 
 QList<CashRegisterSheetState::Method> CashRegisterSheetState::offeredMethods() const
@@ -328,6 +349,19 @@ void CashRegisterSheetState::setTenderedText(const QString &text)
 {
     m_tendered.edit(text);
     emit changed();
+}
+
+PaymentSheetChoice CashRegisterSheetState::choice() const
+{
+    PaymentSheetChoice c;
+    c.method = shownMethodId();
+    if (m_tipMode == u"percent")
+        c.tipPercent = m_tipPercent;
+    else if (m_tipMode == u"custom" && m_customTip.amount())
+        c.customTip = m_customTip.value();
+    if (c.method == u"cash" && m_tendered.amount() && std::abs(tendered() - grandTotal()) >= 0.005)
+        c.tendered = roundMoney(tendered());
+    return c;
 }
 
 std::optional<PaymentSubmission> CashRegisterSheetState::submit() const

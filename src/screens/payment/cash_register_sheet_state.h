@@ -57,6 +57,9 @@ public:
         QString summary;
         bool embedded = false;
         bool payLaterAllowed = false;
+        // Set again from an earlier sheet: method, tip, and the cash
+        // tendered while it still covers the total.
+        std::optional<PaymentSheetChoice> choice;
     };
 
     explicit CashRegisterSheetState(Config config, QObject *parent = nullptr);
@@ -120,12 +123,15 @@ public:
 
     // None while cash is short or a field holds no amount.
     std::optional<PaymentSubmission> submit() const;
+    // What the cashier has set, for a sheet opened anew.
+    PaymentSheetChoice choice() const;
 
 signals:
     void changed();
 
 private:
     void syncCash();
+    void restore(const PaymentSheetChoice &choice);
     QString labelAndSummary() const;
 
     Config m_config;

@@ -38,6 +38,8 @@ void CollectPaymentSheet::openForCart(PosController *controller, CollectPaymentC
     config.initialMode = CollectPaymentMode::full;
     config.offline = request.offline;
     config.splitAllowed = !request.offline;
+    config.choice = request.choice;
+    config.chosen = std::move(request.chosen);
     present(new CollectPaymentSheetState(std::move(config), controller), std::move(done));
 }
 

@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+#include <exception>
+
 #include <functional>
 #include <optional>
 #include <variant>
@@ -23,8 +25,15 @@ enum class CollectPaymentMode { full, split };
 using CollectPaymentResult = std::variant<std::monostate, PaymentSubmission, bool>;
 
 // Creates (or brings up to date) the cart's server order for split payments;
-// answers that order with at least "id" and "order_number".
+// answers that order with at least "id" and "order_number". Throwing
+// CollectPaymentWithdrawn closes the sheet without a word: the cashier went
+// back to the ticket.
 using CollectPaymentCreateOrder = std::function<QCoro::Task<QJsonObject>()>;
+
+struct CollectPaymentWithdrawn : std::exception
+{
+    const char *what() const noexcept override { return "The cashier went back to the ticket."; }
+};
 
 struct CollectPaymentCartRequest
 {
@@ -36,6 +45,10 @@ struct CollectPaymentCartRequest
     double amountDue = 0;
     QList<PaymentGatewayOption> gateways;
     TipSettings tipSettings;
+    // Set again on the full-amount view (a sheet opened anew after a price moved).
+    std::optional<PaymentSheetChoice> choice;
+    // Hears what the cashier had set when the sheet closes with a full payment.
+    std::function<void(PaymentSheetChoice)> chosen;
 };
 
 struct CollectPaymentOrderRequest

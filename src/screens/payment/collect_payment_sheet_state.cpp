@@ -84,6 +84,7 @@ void CollectPaymentSheetState::rebuildViews()
         cash.offline = m_config.offline;
         cash.embedded = true;
         cash.payLaterAllowed = !m_config.order && !m_createdOrder;
+        cash.choice = m_config.choice;
         if (m_cash)
             m_cash->deleteLater();
         m_cash = new CashRegisterSheetState(cash, this);
@@ -129,6 +130,13 @@ void CollectPaymentSheetState::changeMode(CollectPaymentMode mode)
             self->m_busy = false;
             self->rebuildViews();
             emit self->changed();
+        } catch (const CollectPaymentWithdrawn &) {
+            if (!self)
+                co_return;
+            self->m_busy = false;
+            self->m_mode = CollectPaymentMode::full;
+            emit self->changed();
+            emit self->withdrawn();
         } catch (...) {
             if (!self)
                 co_return;
@@ -144,8 +152,11 @@ CollectPaymentResult CollectPaymentSheetState::resultFor(const QVariant &answer)
 {
     const QString kind = answer.toString();
     if (kind == u"full" && m_cash) {
-        if (const std::optional<PaymentSubmission> s = m_cash->submit())
+        if (const std::optional<PaymentSubmission> s = m_cash->submit()) {
+            if (m_config.chosen)
+                m_config.chosen(m_cash->choice());
             return *s;
+        }
         return std::monostate{};
     }
     if (kind == u"paid")

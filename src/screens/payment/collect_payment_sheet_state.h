@@ -42,6 +42,8 @@ public:
         std::optional<CollectPaymentMode> initialMode;
         bool offline = false;
         bool splitAllowed = true;
+        std::optional<PaymentSheetChoice> choice;
+        std::function<void(PaymentSheetChoice)> chosen;
     };
 
     CollectPaymentSheetState(Config config, PosController *controller, QObject *parent = nullptr);
@@ -71,6 +73,8 @@ public:
 
 signals:
     void changed();
+    // The sheet is to close with no answer.
+    void withdrawn();
 
 private:
     void rebuildViews();

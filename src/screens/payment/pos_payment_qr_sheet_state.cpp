@@ -36,6 +36,16 @@ PosPaymentQrSheetState::PosPaymentQrSheetState(PosPaymentQrRequest request, Serv
     m_pollTimer.setInterval(m_services.pollInterval);
     connect(&m_countdownTimer, &QTimer::timeout, this, &PosPaymentQrSheetState::onCountdownTick);
     connect(&m_pollTimer, &QTimer::timeout, this, &PosPaymentQrSheetState::onPollTick);
+    // The register's own watch may hear of the payment first: the sheet asks
+    // at once rather than stand open (and ask "Cancel payment?") until its
+    // next poll.
+    connect(m_services.sessions, &PaymentSessionManager::changed, this, [this] {
+        if (!m_paymentSessionId || !m_pollTimer.isActive())
+            return;
+        const std::optional<PaymentSession> session = m_services.sessions->sessionForOrder(m_request.order.id);
+        if (session && session->paymentSessionId == *m_paymentSessionId && session->status == PaymentSessionStatus::paid)
+            onPollTick();
+    });
 }
 
 PosPaymentQrSheetState::~PosPaymentQrSheetState()
@@ -404,6 +414,14 @@ void PosPaymentQrSheetState::onPollTick()
             }
             self->releaseDisplay(QStringLiteral("success"));
             self->closeWith(PosPaymentQrClose{false, paidOrder});
+            // The sheet may have been left with a question on it: it goes,
+            // and the cashier hears why.
+            const QString number = paidOrder && !paidOrder->orderNumber.trimmed().isEmpty()
+                                       ? paidOrder->orderNumber
+                                       : request.order.orderNumber;
+            showPosSnackBar(PosTranslationStore::text(QStringLiteral("ordersPaymentReceived"),
+                                                      QStringLiteral("Payment received for {label}"),
+                                                      {{QStringLiteral("label"), number}}));
             co_return;
         }
         if (json::exactlyTrue(status.value(QStringLiteral("failed")))
@@ -450,6 +468,8 @@ void PosPaymentQrSheetState::closeWith(PosPaymentQrClose result)
     m_pollTimer.stop();
     m_countdownTimer.stop();
     m_checking = false;
+    // A question about a sheet that has ended asks about nothing.
+    delete m_cancelQuestion.data();
     m_result = std::move(result);
     emit changed();
     emit finished();
@@ -479,6 +499,10 @@ void PosPaymentQrSheetState::cancelPayment()
     if (m_closed)
         return;
     QPointer<PosPaymentQrSheetState> self(this);
+    // The question asked before has had its answer.
+    delete m_cancelQuestion.data();
+    QObject *question = new QObject(this);
+    m_cancelQuestion = question;
     const auto onAnswer = [self](bool confirmed) {
         if (!confirmed || !self || self->m_closed || self->m_ending)
             return;
@@ -498,7 +522,7 @@ void PosPaymentQrSheetState::cancelPayment()
         }(self);
     };
     if (m_services.confirmCancel) {
-        m_services.confirmCancel(gatewayName(), onAnswer);
+        m_services.confirmCancel(gatewayName(), question, onAnswer);
         return;
     }
     AppLocalizations *l = AppLocalizations::instance();
@@ -508,6 +532,7 @@ void PosPaymentQrSheetState::cancelPayment()
     request.confirmLabel = l->qrCancelConfirm();
     request.cancelLabel = l->qrKeepWaiting();
     request.destructive = true;
+    request.dismissWith = question;
     showPosConfirmDialog(request, onAnswer);
 }
 
@@ -573,6 +598,7 @@ void PosPaymentQrSheetState::printSlip()
 
 void PosPaymentQrSheetState::takeDown()
 {
+    delete m_cancelQuestion.data();
     m_pollTimer.stop();
     m_countdownTimer.stop();
     if (!m_displayReleased) {

@@ -56,8 +56,10 @@ public:
         std::chrono::milliseconds pollInterval{5000};
         // The slip printer; default: the receipt printer of this build.
         std::function<QCoro::Task<void>(qint64 orderId, QString serverUrl, PosSession session)> printSlip;
-        // Asks before cancelling; answers true when confirmed.
-        std::function<void(const QString &gatewayName, std::function<void(bool)> answer)> confirmCancel;
+        // Asks before cancelling; answers true when confirmed. The question
+        // goes, unanswered, when the object `question` does (the sheet ended).
+        std::function<void(const QString &gatewayName, QObject *question, std::function<void(bool)> answer)>
+            confirmCancel;
     };
 
     PosPaymentQrSheetState(PosPaymentQrRequest request, Services services, QObject *parent = nullptr);
@@ -148,6 +150,8 @@ private:
     QTimer m_countdownTimer;
     bool m_closed = false;
     bool m_ending = false; // an ending is under way; no other may start
+    // The open "Cancel payment?" question lives as long as this object.
+    QPointer<QObject> m_cancelQuestion;
     std::optional<PosPaymentQrClose> m_result;
 
 signals:

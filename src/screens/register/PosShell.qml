@@ -318,6 +318,7 @@ Item {
                 ignoreUnknownSignals: true
                 function onSearchSubmitted(text) { registerInput.submitSearch(text, desktopCatalog.item) }
                 function onScanRequested() { registerInput.openScanToPrint() }
+                function onReopenHeldQrRequested() { shellState.reopenHeldQr() }
             }
             PosKitchenDockColumn {
                 visible: shellState.kitchenDockWidth > 0
@@ -388,6 +389,7 @@ Item {
                 ignoreUnknownSignals: true
                 function onSearchSubmitted(text) { registerInput.submitSearch(text, phoneCatalog.item) }
                 function onScanRequested() { registerInput.openScanToPrint() }
+                function onReopenHeldQrRequested() { shellState.reopenHeldQr() }
             }
         }
     }

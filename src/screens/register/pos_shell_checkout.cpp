@@ -66,9 +66,13 @@ struct PosShellState::PayRequest
 {
     double cartTotal = 0;
     double amountPaid = 0;
+    // What the sheet showed as due.
+    double amountDue = 0;
     std::optional<qint64> openOrderId;
     // Made at most once, by the create-order callback.
     std::optional<QJsonObject> splitTicket;
+    // What the cashier had set when the sheet gave its payment back.
+    std::optional<PaymentSheetChoice> choice;
 };
 
 QString PosShellState::text(const char *key, const char *english, const QMap<QString, QString> &params)
@@ -111,6 +115,11 @@ void PosShellState::park()
     runDetached(onPark());
 }
 
+void PosShellState::reopenHeldQr()
+{
+    runDetached(reopenNewestHeldQr());
+}
+
 QCoro::Task<void> PosShellState::onPay(QString method)
 {
     if (!m_controller || m_controller->cart().isEmpty() || m_controller->busy())
@@ -127,7 +136,15 @@ QCoro::Task<void> PosShellState::onPay(QString method)
         co_await payCartDirect(method);
         co_return;
     }
+    co_await openPaySheet(std::nullopt);
+}
 
+QCoro::Task<void> PosShellState::openPaySheet(std::optional<PaymentSheetChoice> carried)
+{
+    PosController *controller = m_controller;
+    if (!controller || controller->cart().isEmpty() || controller->busy())
+        co_return;
+    QPointer<PosShellState> self(this);
     const std::optional<PosBootstrap> &bootstrap = controller->bootstrap();
     const QString currency = currencyCode();
     auto request = std::make_shared<PayRequest>();
@@ -135,6 +152,7 @@ QCoro::Task<void> PosShellState::onPay(QString method)
     request->amountPaid = controller->amountPaid();
     request->openOrderId = controller->openOrderId();
     const double amountDue = controller->cartAmountDue();
+    request->amountDue = amountDue;
 
     QString summary;
     if (request->amountPaid > 0.001) {
@@ -159,6 +177,8 @@ QCoro::Task<void> PosShellState::onPay(QString method)
         sheet.gateways = bootstrap->paymentGateways;
         sheet.tipSettings = bootstrap->restaurant.tips;
     }
+    sheet.choice = std::move(carried);
+    sheet.chosen = [request](PaymentSheetChoice choice) { request->choice = std::move(choice); };
     CollectPaymentResult result = co_await m_neighbours.collectPayment(controller, std::move(sheet));
     if (!self || !self->isMounted())
         co_return;
@@ -180,7 +200,10 @@ QCoro::Task<void> PosShellState::onPay(QString method)
         co_return;
     }
     if (const PaymentSubmission *submission = std::get_if<PaymentSubmission>(&result)) {
-        co_await self->submitCartPayment(*submission, request->splitTicket, true);
+        PaySheetShown shown;
+        shown.amountDue = request->amountDue;
+        shown.choice = request->choice;
+        co_await self->submitCartPayment(*submission, request->splitTicket, shown);
         co_return;
     }
     // Closed without paying everything: a ticket the callback made stays open on the server.
@@ -212,6 +235,20 @@ QCoro::Task<QJsonObject> PosShellState::createSplitTicket(std::shared_ptr<PayReq
         co_return kept;
     }
     QPointer<PosController> controller = m_controller;
+    QPointer<PosShellState> self(this);
+    // Split payments put the ticket on the server at the prices of the
+    // moment: the cashier hears first of any that moved since the sheet
+    // opened, as on every other road to the money.
+    const bool pricesHold = co_await ticketPricesHold();
+    if (!self || !controller)
+        throw PosStateError(QStringLiteral("The register is closed."));
+    if (!pricesHold)
+        throw CollectPaymentWithdrawn();
+    if (request->splitTicket) {
+        QJsonObject kept = *request->splitTicket;
+        co_return kept;
+    }
+    request->cartTotal = controller->cartTotal();
     QJsonObject ticket;
     if (request->openOrderId && !controller->localHeldUuid()) {
         co_await controller->syncParkedOpenOrder();
@@ -268,21 +305,21 @@ QCoro::Task<void> PosShellState::payCartDirect(QString method)
 }
 
 QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission, std::optional<QJsonObject> splitTicket,
-                                                  bool recheckPrices)
+                                                  std::optional<PaySheetShown> sheet)
 {
     QPointer<PosController> controller = m_controller;
     if (!controller)
         co_return;
-    if (recheckPrices && !splitTicket) {
+    if (sheet && !splitTicket) {
         // The sheet may have stood open through a menu change: its tender and
-        // change were worked out from the old total, so it opens again.
-        const double dueShown = controller->cartAmountDue();
+        // change were worked out from the old total, so it opens again, as
+        // the cashier left it.
         QPointer<PosShellState> self(this);
         const bool pricesHold = co_await ticketPricesHold();
         if (!self || !controller || !pricesHold)
             co_return;
-        if (std::abs(controller->cartAmountDue() - dueShown) >= 0.005) {
-            co_await self->onPay(QStringLiteral("more"));
+        if (std::abs(controller->cartAmountDue() - sheet->amountDue) >= 0.005) {
+            co_await self->openPaySheet(sheet->choice);
             co_return;
         }
     }
@@ -508,6 +545,18 @@ QCoro::Task<void> PosShellState::reopenHeldPaymentQr(PaymentSession session)
     } else {
         self->closeCart();
     }
+}
+
+QCoro::Task<void> PosShellState::reopenNewestHeldQr()
+{
+    // Read at the tap, not when the chip was drawn: the QR may have been paid
+    // or have run out since.
+    const std::optional<PaymentSession> held = PaymentSessionManager::instance().newestHeldQr();
+    if (!held) {
+        showPosErrorSnackBar(text("qrPendingInactive", "This payment QR is no longer active."));
+        co_return;
+    }
+    co_await reopenHeldPaymentQr(*held);
 }
 
 QCoro::Task<void> PosShellState::onPark()

@@ -35,7 +35,9 @@ QCoro::Task<bool> PosShellState::ticketPricesHold()
     if (!self || !self->isMounted() || !controller || controller->cart().isEmpty())
         co_return false;
     if (!review.refusals.isEmpty()) {
-        showPosErrorSnackBar(review.refusals.join(u'\n'));
+        // It names what to remove: it stays until it can be read through.
+        const QString refused = review.refusals.join(u'\n');
+        showPosSnackBar(refused, PosToastHost::readingDurationFor(refused), true);
         co_return false;
     }
     if (review.changes.isEmpty())

@@ -150,6 +150,8 @@ public:
     Q_INVOKABLE void closeCart();
     Q_INVOKABLE void pay(const QString &method);
     Q_INVOKABLE void park();
+    // The held-QR chip beside Scan: the newest held QR payment is shown again.
+    Q_INVOKABLE void reopenHeldQr();
     Q_INVOKABLE void openOrders();
     Q_INVOKABLE void openPartnerOrders(const QString &platform);
     Q_INVOKABLE void openDeliveryOrders();
@@ -173,12 +175,21 @@ public:
 
     QCoro::Task<void> onPay(QString method);
     QCoro::Task<void> payCartDirect(QString method);
-    // recheckPrices: the payment comes from a sheet that may have stood open through a menu change.
+    // The payment sheet at the cart's amount due, set as the cashier left an earlier one.
+    QCoro::Task<void> openPaySheet(std::optional<PaymentSheetChoice> carried);
+    // What a payment sheet showed when it gave its payment back.
+    struct PaySheetShown
+    {
+        double amountDue = 0;
+        std::optional<PaymentSheetChoice> choice;
+    };
+    // sheet: the payment comes from a sheet that may have stood open through a menu change.
     QCoro::Task<void> submitCartPayment(PaymentSubmission submission,
                                         std::optional<QJsonObject> splitTicket = std::nullopt,
-                                        bool recheckPrices = false);
+                                        std::optional<PaySheetShown> sheet = std::nullopt);
     QCoro::Task<void> settleOpenTicketPayment(qint64 orderId, QString label, PaymentSubmission submission);
     QCoro::Task<void> reopenHeldPaymentQr(PaymentSession session);
+    QCoro::Task<void> reopenNewestHeldQr();
     QCoro::Task<void> onPark();
     // Reads the menu afresh and reprices the ticket; false when a line cannot
     // be sold or the cashier, told which prices moved, goes back to the ticket.

@@ -226,7 +226,7 @@ private slots:
 
     // A payment sheet that stood open through the change: its tender and
     // change were worked out from the old total, so nothing is charged and
-    // the sheet opens again at the new one.
+    // the sheet opens again at the new one, set as the cashier left it.
     void sheetOpenThroughAPriceChangeOpensAgain()
     {
         ShellRig s;
@@ -234,10 +234,14 @@ private slots:
         PosShellState &shell = s.makeShell();
         threeNaan(s);
         s.n->confirmAnswer = true;
-        s.n->collect = [&s](CollectPaymentCartRequest) -> QCoro::Task<CollectPaymentResult> {
+        PaymentSheetChoice left;
+        left.method = QStringLiteral("card");
+        left.tipPercent = 10;
+        s.n->collect = [&s, left](CollectPaymentCartRequest request) -> QCoro::Task<CollectPaymentResult> {
             if (s.n->collects.size() == 1) {
                 raiseNaanOnTheServer(s);
-                co_return CollectPaymentResult(PaymentSubmission::make("cash", 10.0));
+                request.chosen(left);
+                co_return CollectPaymentResult(PaymentSubmission::make("card", std::nullopt, 0.6));
             }
             co_return CollectPaymentResult(std::monostate{});
         };
@@ -245,10 +249,62 @@ private slots:
         posWait(shell.onPay("more"));
         QCOMPARE(s.n->collects.size(), 2);
         QCOMPARE(s.n->collects.at(0).amountDue, 6.0);
+        QVERIFY(!s.n->collects.at(0).choice);
         QCOMPARE(s.n->collects.at(1).amountDue, 9.0);
+        QVERIFY(s.n->collects.at(1).choice == left);
         QCOMPARE(s.n->confirms.size(), 1);
         QCOMPARE(s.rig.requestsTo("POST", ordersPath), 0);
         QCOMPARE(s.c().cartTotal(), 9.0);
+    }
+
+    // Split payments put the ticket on the server: a price that moved while
+    // the sheet stood open is told first, as on every road to the money.
+    // Going on places the ticket at the new amount; going back places
+    // nothing and closes the sheet.
+    void splitAfterAPriceChangeIsToldFirst_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("go on") << true;
+        QTest::newRow("back to the ticket") << false;
+    }
+
+    void splitAfterAPriceChangeIsToldFirst()
+    {
+        QFETCH(bool, goOn);
+        ShellRig s;
+        signInWithQuietPoll(s);
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        answerOrder(s, serverOrder(20, "A-20", {{"total", 9}, {"amount_due", 9}}));
+        s.n->confirmAnswer = goOn;
+        auto ticket = std::make_shared<std::optional<QJsonObject>>();
+        auto withdrawn = std::make_shared<bool>(false);
+        s.n->collect = [&s, ticket, withdrawn](CollectPaymentCartRequest request) -> QCoro::Task<CollectPaymentResult> {
+            raiseNaanOnTheServer(s);
+            try {
+                QJsonObject made = co_await request.createOrder();
+                *ticket = made;
+            } catch (const CollectPaymentWithdrawn &) {
+                *withdrawn = true;
+            }
+            co_return CollectPaymentResult(std::monostate{});
+        };
+
+        posWait(shell.onPay("more"));
+        QCOMPARE(s.n->collects.size(), 1);
+        QCOMPARE(s.n->collects.first().amountDue, 6.0);
+        QCOMPARE(s.n->confirms.size(), 1);
+        const QString told = s.n->confirms.first().message;
+        QVERIFY2(told.contains(QStringLiteral("3× Naan: $2.00 → $3.00 each")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("Total now: $9.00")), qPrintable(told));
+        QCOMPARE(*withdrawn, !goOn);
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), goOn ? 1 : 0);
+        if (goOn) {
+            QVERIFY(ticket->has_value());
+            QCOMPARE(ticket->value().value("total").toDouble(), 9.0);
+        } else {
+            QCOMPARE(s.c().cartTotal(), 9.0);
+        }
     }
 
     // The server charged another amount than the one shown (a price moved in
@@ -317,6 +373,8 @@ private slots:
         QCOMPARE(s.rig.requestsTo("POST", orderPath(9, "/pay")), 0);
         QCOMPARE(s.toasts.errors(),
                  QStringList{"Hummus & Pita is no longer on the menu. Remove it from the ticket to take the payment."});
+        // Long enough to read through, not the glance of a short toast.
+        QVERIFY2(s.toasts.toasts.last().duration >= 7000, qPrintable(QString::number(s.toasts.toasts.last().duration)));
         QCOMPARE(s.c().cart().size(), 2);
     }
 

@@ -6,6 +6,7 @@
 #include <QQmlContext>
 
 #include "app/brevano_pos_app.h"
+#include "payments/payment_session_manager.h"
 #include "providers/cart_quick_pay_settings.h"
 #include "providers/pos_catalog_layout_settings.h"
 #include "providers/pos_category_bar_settings.h"
@@ -202,6 +203,26 @@ private slots:
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 
+    // A refusal that names two lines of a ticket reads whole in the toast.
+    void refusalToastReadsWhole()
+    {
+        QVERIFY(load("import \"qrc:/screens/register\"\n"
+                     "Item { PosShell { anchors.fill: parent }\n  PosOverlayHost {} }",
+                     QSize(1366, 768)));
+        QVERIFY(atRest());
+        const QString refused =
+            QStringLiteral("Ice Cream Sundae (Large) is no longer on the menu. Remove it from the ticket to take the "
+                           "payment.\nChocolate Lava Cake · Extra scoop, Nuts: Nuts is no longer offered. Remove the "
+                           "line to take the payment.");
+        PosToastHost::instance()->show(refused, 600000, true); // stays while it is measured; dismissed below
+        QQuickItem *message = nullptr;
+        QTRY_VERIFY((message = find(QStringLiteral("toastMessage"))));
+        QTRY_VERIFY(message->property("lineCount").toInt() > 3);
+        QVERIFY2(!message->property("truncated").toBool(), qPrintable(message->property("text").toString()));
+        PosToastHost::instance()->dismiss(PosToastHost::instance()->serial());
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
     // On the phone layout the pill opens the cart sheet once; closing the
     // cart takes the sheet down and brings the pill back.
     void phoneCartSheetOpensAndCloses()
@@ -310,6 +331,51 @@ private slots:
         QTRY_VERIFY((notice = find(QStringLiteral("orderPlacedNoticeText"))) != nullptr);
         QCOMPARE(notice->property("text").toString(), QStringLiteral("Order A-8 placed"));
         QCOMPARE(rig->requestsTo("GET", "/evil.png"), 0);
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    // The held-QR chip beside Scan shows the newest held QR again; with no
+    // held QR left the chip goes.
+    void heldQrChipShowsTheHeldQrAgain()
+    {
+        PaymentSessionManager &sessions = PaymentSessionManager::instance();
+        const auto hold = [&](qint64 orderId, const QString &number, double amount) {
+            const PaymentSession s = sessions.createPersisted(
+                orderId, number, QJsonObject{{"id", orderId}, {"order_number", number}},
+                QStringLiteral("upi://pay?pa=spice@upi&am=%1").arg(amount), 300, amount);
+            posWait(sessions.transition(s.paymentSessionId, PaymentSessionStatus::displayingQr));
+            posWait(sessions.markHeldForNewOrder(s.paymentSessionId));
+            return s.paymentSessionId;
+        };
+        const QString older = hold(30, QStringLiteral("1041"), 120);
+        QTest::qWait(5); // the newer one is created later
+        const QString newer = hold(31, QStringLiteral("1042"), 250);
+        const auto endBoth = qScopeGuard([&] {
+            for (const QString &id : {older, newer})
+                posWait(sessions.transition(id, PaymentSessionStatus::cancelled));
+        });
+
+        QVERIFY(load("import \"qrc:/screens/register\"\n"
+                     "Item { PosShell { anchors.fill: parent }\n  PosOverlayHost { anchors.fill: parent } }",
+                     QSize(1366, 768)));
+        QVERIFY(atRest());
+        QQuickItem *chip = nullptr;
+        QTRY_VERIFY((chip = find(QStringLiteral("heldQrChip"))) != nullptr && chip->isVisible());
+        tap(chip);
+        QTRY_COMPARE(PosOverlayPresenter::instance()->topContent(),
+                     QStringLiteral("qrc:/screens/payment/PosPaymentQrSheet.qml"));
+        QQuickItem *amount = nullptr;
+        QTRY_VERIFY((amount = find(QStringLiteral("qrAmount"))) != nullptr);
+        QVERIFY2(amount->property("text").toString().contains(QStringLiteral("250.00")),
+                 qPrintable(amount->property("text").toString()));
+        tap(find(QStringLiteral("qrHold")));
+        QTRY_VERIFY(PosOverlayPresenter::instance()->topContent().isEmpty());
+        QTRY_COMPARE(PosToastHost::instance()->message(),
+                     QStringLiteral("Payment pending. Customer QR is cleared — reopen it beside Scan."));
+
+        posWait(sessions.transition(newer, PaymentSessionStatus::cancelled));
+        posWait(sessions.transition(older, PaymentSessionStatus::cancelled));
+        QTRY_VERIFY(!chip->isVisible());
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 

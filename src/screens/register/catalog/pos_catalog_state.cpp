@@ -34,20 +34,6 @@ std::optional<QString> serverAddressOf(const PosController &controller)
     return std::nullopt;
 }
 
-// The newest session held for a new order whose QR is still up.
-std::optional<PaymentSession> pendingHeldQr(const QList<PaymentSession> &active)
-{
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    std::optional<PaymentSession> candidate;
-    for (const PaymentSession &session : active) {
-        if (!session.heldForNewOrder || session.expiresAt <= now)
-            continue;
-        if (!session.qrData.trimmed().isEmpty())
-            candidate = session;
-    }
-    return candidate;
-}
-
 } // namespace
 
 PosCatalogState::PosCatalogState(QObject *parent)
@@ -150,7 +136,7 @@ void PosCatalogState::follow()
 
 void PosCatalogState::followSessions()
 {
-    const std::optional<PaymentSession> held = pendingHeldQr(PaymentSessionManager::instance().activeSessions());
+    const std::optional<PaymentSession> held = PaymentSessionManager::instance().newestHeldQr();
     const bool was = m_heldQr.has_value();
     m_heldQr = held;
     if (was != held.has_value() || held)
