@@ -349,9 +349,6 @@ QCoro::Task<void> QueuedPrintJobCoordinator::queue(PrintJob job, bool append)
     const QString key = job.key();
     if (m_done.contains(key) || m_queuedKeys.contains(key) || m_failed.contains(key))
         co_return;
-    // A new job has no copy in a print queue; one left under its key is stale.
-    if (!append)
-        withdrawHeldCopyQuietly(key);
     m_queuedKeys.insert(key);
     if (job.kind == PrintJobKind::kot && !append) {
         // Ahead of the waiting receipts, behind the tickets queued before it.
