@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "l10n/app_localizations.h"
+#include "services/printing/windows_printer_queue.h"
 #include "widgets/pos_toast_host.h"
 
 #include <algorithm>
@@ -14,6 +15,43 @@ QString failureForm(const PrintJobFailure &failure)
     if (failure.paperOut)
         return QStringLiteral("paperOut");
     return failure.isMissingPrinter() ? QStringLiteral("missingPrinter") : QStringLiteral("failed");
+}
+
+struct PrintFailureCause
+{
+    QString why;
+    QString fix;
+};
+
+// A print queue says why it kept the job from the paper; anything else is
+// a printer that did not answer.
+PrintFailureCause printFailureCause(const PrintJobFailure &failure)
+{
+    const std::optional<PrintQueueRefusal> refusal = printQueueRefusalOf(failure.error);
+    switch (refusal.value_or(PrintQueueRefusal::refused)) {
+    case PrintQueueRefusal::rejecting:
+        return {QStringLiteral("The printer's queue is not accepting jobs."),
+                QStringLiteral("Let the queue accept jobs in the system's printer settings")};
+    case PrintQueueRefusal::paused:
+        return {QStringLiteral("The printer's queue is paused."),
+                QStringLiteral("Resume the queue in the system's printer settings")};
+    case PrintQueueRefusal::missing:
+        return {QStringLiteral("The printer's queue is no longer in the print system."),
+                QStringLiteral("Add the printer again in the system's printer settings, or choose another in "
+                               "Printer setup")};
+    case PrintQueueRefusal::unreachable:
+        return {QStringLiteral("The print service of this computer is not running."),
+                QStringLiteral("Start the print service or restart the computer")};
+    case PrintQueueRefusal::held:
+        return {QStringLiteral("The printer is not taking jobs: its queue holds them."),
+                QStringLiteral("Check the printer's power, paper and cable")};
+    case PrintQueueRefusal::refused:
+        if (refusal)
+            return {QStringLiteral("The printer's queue dropped the job."),
+                    QStringLiteral("Check the printer in the system's printer settings")};
+        break;
+    }
+    return {QStringLiteral("The printer is disconnected or not responding."), QStringLiteral("Reconnect the printer")};
 }
 
 void runQuietly(QCoro::Task<void> task, const char *what)
@@ -87,9 +125,9 @@ QString KotPrintFailureDialogState::message() const
     if (f == u"missingPrinter")
         return QStringLiteral("Select a receipt printer in Printer setup.\n\nOrder ") + number
             + QStringLiteral(" is saved. ") + slip + QStringLiteral(" prints automatically once a printer is ready.");
-    return QStringLiteral("The printer is disconnected or not responding.\n\nOrder ") + number
-        + QString::fromUtf8(" is saved. Reconnect the printer \u2014 ")
-        + (m_failure.kind == PrintJobKind::receipt ? QStringLiteral("the receipt") : slip)
+    const PrintFailureCause cause = printFailureCause(m_failure);
+    return cause.why + QStringLiteral("\n\nOrder ") + number + QStringLiteral(" is saved. ") + cause.fix
+        + QString::fromUtf8(" \u2014 ") + (m_failure.kind == PrintJobKind::receipt ? QStringLiteral("the receipt") : slip)
         + QStringLiteral(" prints automatically.");
 }
 

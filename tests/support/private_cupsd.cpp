@@ -35,6 +35,26 @@ const QByteArray backendScript = "#!/bin/sh\n"
                                  "out=\"${DEVICE_URI#kovra:}\"\n"
                                  "if [ -n \"$6\" ]; then cat \"$6\" >> \"$out\"; else cat >> \"$out\"; fi\n";
 
+// A raw TCP printer as the system's socket backend drives one: it waits for
+// the printer to answer, then sends the job and hangs up. A port nobody
+// accepts on is a printer that does not answer; the job stays "processing"
+// until the printer is back or the job is cancelled.
+const QByteArray socketBackendScript =
+    "#!/bin/bash\n"
+    "target=\"${DEVICE_URI#socket://}\"; target=\"${target%%/*}\"\n"
+    "host=\"${target%:*}\"; port=\"${target##*:}\"\n"
+    "job=\"$6\"\n"
+    "if [ -z \"$job\" ]; then job=\"$(mktemp)\"; cat > \"$job\"; fi\n"
+    "until { exec 3<>\"/dev/tcp/$host/$port\"; } 2>/dev/null; do\n"
+    "  echo \"STATE: +connecting-to-device\" >&2\n"
+    "  echo \"INFO: The printer does not answer.\" >&2\n"
+    "  sleep 0.5\n"
+    "done\n"
+    "echo \"STATE: -connecting-to-device\" >&2\n"
+    "cat \"$job\" >&3\n"
+    "exec 3>&-\n"
+    "exit 0\n";
+
 } // namespace
 
 PrivateCupsd::~PrivateCupsd()
@@ -86,7 +106,8 @@ QString PrivateCupsd::start()
     const auto privateFile = QFile::ReadOwner | QFile::WriteOwner;
     if (!writeFile(root + QStringLiteral("/cupsd.conf"), conf, privateFile | QFile::ReadGroup | QFile::ReadOther)
         || !writeFile(root + QStringLiteral("/cups-files.conf"), files, privateFile | QFile::ReadGroup | QFile::ReadOther)
-        || !writeFile(root + QStringLiteral("/bin/backend/kovra"), backendScript, privateFile | QFile::ExeOwner))
+        || !writeFile(root + QStringLiteral("/bin/backend/kovra"), backendScript, privateFile | QFile::ExeOwner)
+        || !writeFile(root + QStringLiteral("/bin/backend/socket"), socketBackendScript, privateFile | QFile::ExeOwner))
         return QStringLiteral("could not write the scheduler's configuration");
 
     cupsd.setProgram(binary);
@@ -142,6 +163,12 @@ bool PrivateCupsd::addRawQueue(const QString &queue)
 {
     return runTool(lpadmin, {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
                              QStringLiteral("kovra:") + outputFile(queue)});
+}
+
+bool PrivateCupsd::addSocketQueue(const QString &queue, quint16 port)
+{
+    return runTool(lpadmin, {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
+                             QStringLiteral("socket://127.0.0.1:%1").arg(port)});
 }
 
 bool PrivateCupsd::disableQueue(const QString &queue)

@@ -26,6 +26,9 @@ public:
 
     // A raw queue whose jobs are appended to outputFile(queue).
     bool addRawQueue(const QString &queue);
+    // A raw queue of a TCP printer on 127.0.0.1 at that port; while nobody
+    // accepts there, the printer does not answer and its jobs stay held.
+    bool addSocketQueue(const QString &queue, quint16 port);
     bool deleteQueue(const QString &queue);
     // Stopped: the queue takes jobs and holds them.
     bool disableQueue(const QString &queue);

@@ -167,6 +167,58 @@ private slots:
         QCOMPARE(jobs->failedKeys(), QStringList{dialog()->failure().jobKey});
     }
 
+    // A print queue that kept the ticket from the paper says why; the dialog
+    // names that cause and its remedy, also for a failure restored as text.
+    void theDialogNamesWhyTheQueueKeptTheTicket_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("fix");
+        QTest::newRow("refusing") << QString::fromUtf8("Printer queue \"Kitchen\" is not accepting jobs \u2014 let it "
+                                                       "accept jobs in system printer settings.")
+                                  << "The printer's queue is not accepting jobs."
+                                  << "Let the queue accept jobs in the system's printer settings";
+        QTest::newRow("paused") << QString::fromUtf8("Printer queue \"Kitchen\" is paused \u2014 resume it in system "
+                                                     "printer settings.")
+                                << "The printer's queue is paused." << "Resume the queue in the system's printer settings";
+        QTest::newRow("deleted") << "Printer queue \"Kitchen\" was not found in the print system."
+                                 << "The printer's queue is no longer in the print system."
+                                 << "Add the printer again in the system's printer settings, or choose another in "
+                                    "Printer setup";
+        QTest::newRow("print service stopped")
+            << "Could not connect to printer \"Kitchen\": the print system (CUPS at /run/cups/cups.sock) is not "
+               "running or not reachable."
+            << "The print service of this computer is not running." << "Start the print service or restart the computer";
+        QTest::newRow("held") << QString::fromUtf8("Printer queue \"Kitchen\" holds the job \u2014 the printer did not "
+                                                   "take it (processing).")
+                              << "The printer is not taking jobs: its queue holds them."
+                              << "Check the printer's power, paper and cable";
+        QTest::newRow("dropped") << "Printer queue \"Kitchen\" dropped the job (aborted)."
+                                 << "The printer's queue dropped the job."
+                                 << "Check the printer in the system's printer settings";
+    }
+    void theDialogNamesWhyTheQueueKeptTheTicket()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, why);
+        QFETCH(QString, fix);
+        startQueue();
+        startHost();
+        failKot(QStringLiteral("A-5"), failure);
+        QTRY_VERIFY(dialog());
+        QCOMPARE(dialog()->form(), QStringLiteral("failed"));
+        const QString expected = why + QStringLiteral("\n\nOrder A-5 is saved. ") + fix
+            + QString::fromUtf8(" \u2014 KOT prints automatically.");
+        QCOMPARE(dialog()->message(), expected);
+        // The same after a restart, where only the stored text is left.
+        host.reset();
+        jobs->dispose();
+        startQueue();
+        startHost();
+        QTRY_VERIFY(dialog());
+        QCOMPARE(dialog()->message(), expected);
+    }
+
     void restoredFailureShowsOnceTheViewIsUp()
     {
         PrintJob stored;

@@ -110,7 +110,18 @@ void prepareGalleryPrintingHealth(QQmlEngine &engine, const QString &scene)
     context->setContextProperty(QStringLiteral("PrintJobCoordinator"), tickets);
 
     const PrinterHealth missing = healthOf(PrinterHealthState::missing, {"offline", "missing"});
-    if (scene.contains(QLatin1String("PaperOut"))) {
+    if (scene.contains(QLatin1String("Held"))) {
+        PrinterHealth held = healthOf(PrinterHealthState::attention, {"held"},
+                                      PrinterHealth::messageForIssues({QStringLiteral("held")}));
+        held.config->connection = PosPrinterConnection::usb;
+        held.config->name = QStringLiteral("Kitchen_TM_T82");
+        status->show(held);
+        if (scene.contains(QLatin1String("Failure")))
+            tickets->failures << failureOf(QStringLiteral("A-1045"),
+                                           QString::fromUtf8("Printer queue \"Kitchen_TM_T82\" holds the job \u2014 the "
+                                                             "printer did not take it (processing)."),
+                                           false);
+    } else if (scene.contains(QLatin1String("PaperOut"))) {
         status->show(healthOf(PrinterHealthState::attention, {"paper_out"}, QStringLiteral("Paper out")));
         tickets->failures << failureOf(QStringLiteral("A-1042"), QStringLiteral("Printer paper out."), true);
     } else if (scene.contains(QLatin1String("NoPrinter"))) {

@@ -7,6 +7,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -132,6 +133,112 @@ CupsOutcome printRaw(const QString &queue, const QByteArray &bytes)
     return outcome;
 }
 
+const char *jobStateName(int state)
+{
+    switch (state) {
+    case IPP_JSTATE_PENDING:
+        return "pending";
+    case IPP_JSTATE_HELD:
+        return "held";
+    case IPP_JSTATE_PROCESSING:
+        return "processing";
+    case IPP_JSTATE_STOPPED:
+        return "stopped";
+    case IPP_JSTATE_CANCELED:
+        return "canceled";
+    case IPP_JSTATE_ABORTED:
+        return "aborted";
+    case IPP_JSTATE_COMPLETED:
+        return "completed";
+    }
+    return "unknown";
+}
+
+// "missing" when the scheduler no longer knows the job (its queue was
+// deleted): it never printed.
+QVariantMap readJobState(http_t *http, int jobId)
+{
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    static const char *const wanted[] = {"job-state", "job-printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    ipp_t *response = cupsDoRequest(http, request, "/");
+    QVariantMap answer{{QStringLiteral("state"), QStringLiteral("missing")}};
+    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        if (ipp_attribute_t *state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+            answer.insert(QStringLiteral("state"), QString::fromLatin1(jobStateName(ippGetInteger(state, 0))));
+        if (ipp_attribute_t *message = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT))
+            answer.insert(QStringLiteral("message"), QString::fromUtf8(ippGetString(message, 0, nullptr)));
+    } else if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+        answer.insert(QStringLiteral("state"), QStringLiteral("unknown"));
+        answer.insert(QStringLiteral("message"), lastCupsError());
+    }
+    ippDelete(response);
+    return answer;
+}
+
+CupsOutcome jobState(const QString &queue, int jobId)
+{
+    CupsOutcome outcome;
+    const HttpConnection http = connectScheduler(outcome, queue);
+    if (http)
+        outcome.value = readJobState(http.get(), jobId);
+    return outcome;
+}
+
+// Takes a job back from the scheduler: "completed" when it printed first,
+// else "canceled" (also a job already dropped or gone).
+CupsOutcome withdrawJob(const QString &queue, int jobId)
+{
+    CupsOutcome outcome;
+    const HttpConnection http = connectScheduler(outcome, queue);
+    if (!http)
+        return outcome;
+    const QString before = readJobState(http.get(), jobId).value(QStringLiteral("state")).toString();
+    if (before == u"completed" || before == u"canceled" || before == u"aborted" || before == u"missing") {
+        outcome.value = before == u"completed" ? before : QStringLiteral("canceled");
+        return outcome;
+    }
+    const QByteArray name = queue.toUtf8();
+    const bool cancelled = cupsCancelJob2(http.get(), name.constData(), jobId, 0) == IPP_STATUS_OK;
+    // It may have finished meanwhile; what the scheduler says now decides.
+    const QString after = readJobState(http.get(), jobId).value(QStringLiteral("state")).toString();
+    if (after == u"completed") {
+        outcome.value = after;
+    } else if (cancelled || after == u"canceled" || after == u"aborted" || after == u"missing") {
+        outcome.value = QStringLiteral("canceled");
+    } else {
+        outcome.errorCode = QStringLiteral("PRINT_FAILED");
+        outcome.errorMessage = QStringLiteral("job %1 of queue \"%2\" could not be cancelled: %3")
+                                   .arg(QString::number(jobId), queue, lastCupsError());
+    }
+    return outcome;
+}
+
+// Jobs the queue keeps from the paper: held or stopped, or waiting or
+// printing for longer than a ticket takes.
+int heldJobs(http_t *http, const QByteArray &queue, qint64 stuckAfterMs)
+{
+    cups_job_t *jobs = nullptr;
+    const int count = cupsGetJobs2(http, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    const time_t now = time(nullptr);
+    // The scheduler counts whole seconds: a job that waited the full limit
+    // may read up to a second younger.
+    const qint64 stuckAfterS = std::max<qint64>(1, (stuckAfterMs - 1000 + 999) / 1000);
+    int held = 0;
+    for (int i = 0; i < count; ++i) {
+        const cups_job_t &job = jobs[i];
+        const bool stuck = job.state == IPP_JSTATE_HELD || job.state == IPP_JSTATE_STOPPED
+            || qint64(now - job.creation_time) >= stuckAfterS;
+        held += stuck ? 1 : 0;
+    }
+    cupsFreeJobs(count, jobs);
+    return held;
+}
+
 CupsOutcome listQueues()
 {
     CupsOutcome outcome;
@@ -167,7 +274,7 @@ QCoro::Task<QVariant> onWorkerThread(std::function<CupsOutcome()> work)
     co_return outcome.value;
 }
 
-CupsOutcome readStatus(const QString &queue)
+CupsOutcome readStatus(const QString &queue, qint64 stuckAfterMs)
 {
     CupsOutcome outcome;
     const HttpConnection http = connectScheduler(outcome, queue);
@@ -189,6 +296,7 @@ CupsOutcome readStatus(const QString &queue)
         status.insert(QStringLiteral("paused"), intake.paused);
         status.insert(QStringLiteral("rejecting"), intake.rejecting);
         cupsFreeDests(1, dest);
+        status.insert(QStringLiteral("heldJobs"), heldJobs(http.get(), name, stuckAfterMs));
     }
     outcome.value = status;
     return outcome;
@@ -211,12 +319,20 @@ QCoro::Task<QVariant> CupsPrintQueueChannel::invokeMethod(QString method, QVaria
     const QVariantMap arguments = argument.toMap();
     const QString queue = arguments.value(QStringLiteral("name")).toString();
     const QByteArray bytes = arguments.value(QStringLiteral("bytes")).toByteArray();
-    if (method != u"printRaw" && method != u"getStatus")
+    const int jobId = arguments.value(QStringLiteral("job")).toInt();
+    // A job waiting or printing this long counts as held; a minute by default.
+    const qint64 stuckAfterMs = arguments.value(QStringLiteral("stuckAfterMs"), 60000).toLongLong();
+    std::function<CupsOutcome()> work;
+    if (method == u"printRaw")
+        work = [queue, bytes]() { return printRaw(queue, bytes); };
+    else if (method == u"getStatus")
+        work = [queue, stuckAfterMs]() { return readStatus(queue, stuckAfterMs); };
+    else if (method == u"jobState")
+        work = [queue, jobId]() { return jobState(queue, jobId); };
+    else if (method == u"withdrawJob")
+        work = [queue, jobId]() { return withdrawJob(queue, jobId); };
+    else
         throw HostChannelMissingError(QStringLiteral("No host handler for method %1 on channel %2").arg(method, name()));
-    const bool print = method == u"printRaw";
-    std::function<CupsOutcome()> work = [print, queue, bytes]() {
-        return print ? printRaw(queue, bytes) : readStatus(queue);
-    };
     const QVariant answer = co_await onWorkerThread(std::move(work));
     co_return answer;
 }

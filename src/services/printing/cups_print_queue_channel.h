@@ -6,8 +6,12 @@
 #include "services/speech/host_method_channel.h"
 
 // The print-queue end of "pos_main/windows_printer" on Linux, in-process on
-// libcups: "printRaw" sends a raw job and answers its id, "getStatus" reads a
-// destination (also "paused" and "rejecting"). Fails with the code
+// libcups: "printRaw" sends a raw job and answers its id, "jobState" answers
+// where that job stands ({"state": "pending" | "held" | "processing" |
+// "stopped" | "canceled" | "aborted" | "completed" | "missing"}),
+// "withdrawJob" cancels it unless it printed ("completed" or "canceled"),
+// "getStatus" reads a destination (also "paused", "rejecting" and
+// "heldJobs": jobs held, stopped, or older than "stuckAfterMs"). Fails with the code
 // "PRINTER_CONNECT" when no scheduler answers, and "PRINTER_REFUSED" when
 // the queue is gone, stopped or refusing, or dropped the job: nothing printed.
 // The blocking libcups calls run on a thread of their own.

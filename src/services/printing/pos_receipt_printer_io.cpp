@@ -57,7 +57,7 @@ QCoro::Task<QByteArray> receiptBytes(QJsonObject answer)
 }
 
 // The queue's receipt, by id when there is one, else by number.
-QCoro::Task<void> printQueuedReceipt(qint64 orderId, QString orderNumber, PosSession session)
+QCoro::Task<void> printQueuedReceipt(qint64 orderId, QString orderNumber, PosSession session, PrintQueueCopy copy)
 {
     const UsbPrinterConfig config = requireSavedPrinter();
     QElapsedTimer stopwatch;
@@ -79,7 +79,7 @@ QCoro::Task<void> printQueuedReceipt(qint64 orderId, QString orderNumber, PosSes
     const qint64 prepareMs = stopwatch.elapsed();
     if (bytes.isEmpty())
         throw PrintSkipped(QStringLiteral("Receipt has no printable content."));
-    co_await PosReceiptPrinterIo::dispatchPrintBytes(bytes, config);
+    co_await PosReceiptPrinterIo::dispatchPrintBytes(bytes, config, copy);
     qInfo().noquote() << QStringLiteral("[PRINT] receipt %1: prepare=%2ms, delivery=%3ms, bytes=%4, connection=%5")
                              .arg(orderId > 0 ? QString::number(orderId) : orderNumber)
                              .arg(prepareMs)
@@ -187,6 +187,9 @@ QCoro::Task<PrinterHealth> probeDevice(UsbPrinterConfig config, bool allowBlueto
         issues.append(QStringLiteral("rejecting"));
     if (status.present && status.paused)
         issues.append(QStringLiteral("paused"));
+    // Taken by the queue but not printed: the printer is not taking jobs.
+    if (status.present && status.heldJobs > 0)
+        issues.append(QStringLiteral("held"));
     const PrinterHealthState state = (!status.present || status.offline) ? PrinterHealthState::missing
         : !issues.isEmpty()                                              ? PrinterHealthState::attention
                                                                          : PrinterHealthState::ready;
@@ -218,11 +221,12 @@ PrinterHealth PosReceiptPrinterIo::bluetoothDisconnectedHealth(const UsbPrinterC
                      {QStringLiteral("offline"), QStringLiteral("missing")}, QDateTime::currentDateTimeUtc());
 }
 
-QCoro::Task<void> PosReceiptPrinterIo::dispatchPrintBytes(QByteArray bytes, UsbPrinterConfig config)
+QCoro::Task<void> PosReceiptPrinterIo::dispatchPrintBytes(QByteArray bytes, UsbPrinterConfig config,
+                                                          PrintQueueCopy copy)
 {
     switch (config.connection) {
     case PosPrinterConnection::usb:
-        co_await WindowsPrinterQueue::send(config.name, bytes);
+        co_await WindowsPrinterQueue::send(config.name, bytes, copy);
         co_return;
     case PosPrinterConnection::network: {
         const QString host = config.trimmedHost();
@@ -240,31 +244,35 @@ QCoro::Task<void> PosReceiptPrinterIo::dispatchPrintBytes(QByteArray bytes, UsbP
     throw PosStateError(smartposMessage);
 }
 
-QCoro::Task<void> PosReceiptPrinterIo::dispatchOfflineBytes(QByteArray bytes, UsbPrinterConfig config)
+QCoro::Task<void> PosReceiptPrinterIo::dispatchOfflineBytes(QByteArray bytes, UsbPrinterConfig config,
+                                                            PrintQueueCopy copy)
 {
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
         try {
-            co_await dispatchPrintBytes(bytes, config);
+            co_await dispatchPrintBytes(bytes, config, copy);
             co_return;
         } catch (...) {
             failure = std::current_exception();
         }
         const QString lower = printingFailureText(failure).toLower();
-        if (attempt >= 3 || lower.contains(u"paper") || lower.contains(u"cover"))
+        // A queue that held the job may still print the copy it kept.
+        const bool queueAnswered = printQueueRefusalOf(failure).has_value();
+        if (attempt >= 3 || queueAnswered || lower.contains(u"paper") || lower.contains(u"cover"))
             std::rethrow_exception(failure);
         co_await QCoro::sleepFor(milliseconds(attempt == 1 ? 350 : 700));
     }
 }
 
-QCoro::Task<void> PosReceiptPrinterIo::printReceipt(qint64 orderId, PosSession session)
+QCoro::Task<void> PosReceiptPrinterIo::printReceipt(qint64 orderId, PosSession session, PrintQueueCopy copy)
 {
-    co_await printQueuedReceipt(orderId, QString(), std::move(session));
+    co_await printQueuedReceipt(orderId, QString(), std::move(session), copy);
 }
 
-QCoro::Task<void> PosReceiptPrinterIo::printReceiptByNumber(QString orderNumber, PosSession session)
+QCoro::Task<void> PosReceiptPrinterIo::printReceiptByNumber(QString orderNumber, PosSession session,
+                                                            PrintQueueCopy copy)
 {
-    co_await printQueuedReceipt(0, std::move(orderNumber), std::move(session));
+    co_await printQueuedReceipt(0, std::move(orderNumber), std::move(session), copy);
 }
 
 QCoro::Task<void> PosReceiptPrinterIo::printOrderByNumber(QString orderNumber, PosSession session, bool handoff)
@@ -279,7 +287,7 @@ QCoro::Task<void> PosReceiptPrinterIo::printOrderByNumber(QString orderNumber, P
 }
 
 QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber, PosSession session, qint64 kotRound,
-                                                             qint64 orderId)
+                                                             qint64 orderId, PrintQueueCopy copy)
 {
     const UsbPrinterConfig config = requireSavedPrinter();
     QJsonObject answer;
@@ -303,7 +311,7 @@ QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber,
         std::optional<CachedBootstrapRecords> cached = co_await BootstrapCache::loadBootstrap(session.branchId);
         const QByteArray bytes =
             OfflineKotBuilder::buildRoundBytes(cached ? cached->bootstrap : PosBootstrap(), order, kotRound);
-        co_await dispatchPrintBytes(bytes, config);
+        co_await dispatchPrintBytes(bytes, config, copy);
         co_return 1;
     }
     const QJsonValue slips = answer.value(QStringLiteral("slips"));
@@ -322,7 +330,7 @@ QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber,
         const QByteArray bytes = co_await bytesOfPrintObject(*filtered);
         if (bytes.isEmpty())
             continue;
-        co_await dispatchPrintBytes(bytes, config);
+        co_await dispatchPrintBytes(bytes, config, copy);
         ++sent;
     }
     if (sent == 0)
@@ -339,13 +347,14 @@ QCoro::Task<void> PosReceiptPrinterIo::openCashDrawer()
     co_await dispatchPrintBytes(builder.build(), config);
 }
 
-QCoro::Task<void> PosReceiptPrinterIo::printOfflineReceipt(PosBootstrap bootstrap, PendingOrder order)
+QCoro::Task<void> PosReceiptPrinterIo::printOfflineReceipt(PosBootstrap bootstrap, PendingOrder order,
+                                                           PrintQueueCopy copy)
 {
     const UsbPrinterConfig config = requireSavedPrinter();
     const QByteArray bytes = co_await buildPosReceiptBytesLocally(bootstrap, order);
     if (bytes.isEmpty())
         throw PosStateError(QStringLiteral("Offline receipt has no printable content."));
-    co_await dispatchOfflineBytes(bytes, config);
+    co_await dispatchOfflineBytes(bytes, config, copy);
 }
 
 QCoro::Task<PrinterHealth> PosReceiptPrinterIo::probe(bool allowBluetoothScan)

@@ -12,13 +12,16 @@
 #include "services/printing/printer_health.h"
 #include "services/printing/thermal_printer_platform.h"
 #include "services/printing/usb_printer_config.h"
+#include "services/printing/windows_printer_queue.h"
 
 #include "models/bootstrap.h"
 #include "services/offline/pending_order.h"
 
 // The operations on the saved receipt printer. Each loads the saved printer
 // afresh, so a change in printer setup applies to the next job, and every
-// byte stream leaves through dispatchPrintBytes.
+// byte stream leaves through dispatchPrintBytes. `copy` says what becomes of
+// a print queue's copy of a job it held (see PrintQueueCopy): only a keeper
+// that takes it back before sending again leaves it there.
 class PosReceiptPrinterIo
 {
 public:
@@ -26,10 +29,12 @@ public:
         QStringLiteral("Built-in printer is only available on Android SmartPOS / iMin terminals.");
 
     // The customer receipt as the server lays it out.
-    static QCoro::Task<void> printReceipt(qint64 orderId, PosSession session);
+    static QCoro::Task<void> printReceipt(qint64 orderId, PosSession session,
+                                         PrintQueueCopy copy = PrintQueueCopy::cancel);
     // The queue's receipt of an order known only by number: printReceipt's
     // rules, the receipt fetched by number without the kitchen hand-off.
-    static QCoro::Task<void> printReceiptByNumber(QString orderNumber, PosSession session);
+    static QCoro::Task<void> printReceiptByNumber(QString orderNumber, PosSession session,
+                                                 PrintQueueCopy copy = PrintQueueCopy::cancel);
     // The same receipt fetched by order number (reprints, scan-to-print).
     static QCoro::Task<void> printOrderByNumber(QString orderNumber, PosSession session, bool handoff = false);
     // Answers the number of kitchen slips sent. With a round above 0, only
@@ -38,12 +43,14 @@ public:
     // it cut to that round prints from the order's own lines of the round
     // (the order is read by orderId), never with the lines of earlier rounds.
     static QCoro::Task<int> printKotByOrderNumber(QString orderNumber, PosSession session, qint64 kotRound = 0,
-                                                  qint64 orderId = 0);
+                                                  qint64 orderId = 0, PrintQueueCopy copy = PrintQueueCopy::cancel);
     static QCoro::Task<void> openCashDrawer();
     // The receipt of an offline sale, rendered from local templates.
-    static QCoro::Task<void> printOfflineReceipt(PosBootstrap bootstrap, PendingOrder order);
+    static QCoro::Task<void> printOfflineReceipt(PosBootstrap bootstrap, PendingOrder order,
+                                                PrintQueueCopy copy = PrintQueueCopy::cancel);
     // The kitchen ticket of an offline sale, from its cart snapshot.
-    static QCoro::Task<void> printOfflineKot(PosBootstrap bootstrap, PendingOrder order);
+    static QCoro::Task<void> printOfflineKot(PosBootstrap bootstrap, PendingOrder order,
+                                            PrintQueueCopy copy = PrintQueueCopy::cancel);
     // The server's day-end report slip of that type for dateFrom..dateTo
     // ("yyyy-MM-dd", each left out when empty). The request carries only the
     // bearer and the restaurant and branch headers and stays outside the
@@ -60,9 +67,12 @@ public:
     static QCoro::Task<QList<ThermalPrinterDescriptor>> fetchPrinters(ThermalPrinterDescriptor::Type type,
                                                                       std::chrono::milliseconds timeout = std::chrono::seconds(4));
 
-    static QCoro::Task<void> dispatchPrintBytes(QByteArray bytes, UsbPrinterConfig config);
-    // Up to three tries, 350 ms and 700 ms apart, none after a paper or cover failure.
-    static QCoro::Task<void> dispatchOfflineBytes(QByteArray bytes, UsbPrinterConfig config);
+    static QCoro::Task<void> dispatchPrintBytes(QByteArray bytes, UsbPrinterConfig config,
+                                                PrintQueueCopy copy = PrintQueueCopy::cancel);
+    // Up to three tries, 350 ms and 700 ms apart, none after a paper or cover
+    // failure nor after a print queue's answer (it took or refused the job).
+    static QCoro::Task<void> dispatchOfflineBytes(QByteArray bytes, UsbPrinterConfig config,
+                                                  PrintQueueCopy copy = PrintQueueCopy::cancel);
 
     // Printer setup (printer_discovery.cpp): nearby Bluetooth LE printers, the
     // scan ending 3 s after the first one is seen, else at the limit; and

@@ -85,13 +85,14 @@ QCoro::Task<QByteArray> reportBytesFromServer(QString dateFrom, QString dateTo, 
 
 } // namespace
 
-QCoro::Task<void> PosReceiptPrinterIo::printOfflineKot(PosBootstrap bootstrap, PendingOrder order)
+QCoro::Task<void> PosReceiptPrinterIo::printOfflineKot(PosBootstrap bootstrap, PendingOrder order,
+                                                       PrintQueueCopy copy)
 {
     const UsbPrinterConfig config = savedPrinterOrThrow();
     const QByteArray bytes = OfflineKotBuilder::buildBytes(bootstrap, order);
     if (bytes.isEmpty())
         throw PosStateError(QString::fromLatin1(OfflineKotBuilder::noItemsMessage));
-    co_await dispatchOfflineBytes(bytes, config);
+    co_await dispatchOfflineBytes(bytes, config, copy);
 }
 
 QCoro::Task<void> PosReceiptPrinterIo::printThermalReport(QString dateFrom, QString dateTo, QString serverUrl,

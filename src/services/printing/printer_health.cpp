@@ -21,9 +21,9 @@ bool containsAny(const QString &lower, std::initializer_list<const char16_t *> n
 
 bool PrinterHealth::holdsBlockingIssue(const QStringList &issues)
 {
-    // A paused or refusing queue takes no paper either: a job sent to it
-    // would fail, or wait there unseen.
-    for (const char *word : {"paper_out", "offline", "missing", "paused", "stopped", "rejecting"}) {
+    // A paused, refusing or holding queue takes no paper either: a job sent
+    // to it would fail, or wait there unseen.
+    for (const char *word : {"paper_out", "offline", "missing", "paused", "stopped", "rejecting", "held"}) {
         if (issues.contains(QLatin1String(word)))
             return true;
     }
@@ -102,6 +102,7 @@ QString PrinterHealth::issueLabel(const QString &issue)
         {QStringLiteral("paused"), QStringLiteral("Paused")},
         {QStringLiteral("stopped"), QStringLiteral("Paused")},
         {QStringLiteral("rejecting"), QStringLiteral("Not accepting jobs")},
+        {QStringLiteral("held"), QStringLiteral("Jobs held")},
         {QStringLiteral("supply"), QStringLiteral("Supply low")},
         {QStringLiteral("missing"), QStringLiteral("Not found")},
     };
@@ -132,6 +133,8 @@ QStringList PrinterHealth::issuesFromErrorMessage(const QString &message)
         add("paused");
     if (containsAny(lower, {u"not accepting jobs", u"rejecting jobs"}))
         add("rejecting");
+    if (containsAny(lower, {u"holds the job", u"jobs held"}))
+        add("held");
     if (issues.isEmpty())
         add("attention");
     return issues;
@@ -155,6 +158,9 @@ QString PrinterHealth::messageForIssues(const QStringList &issues, const std::op
                                  "settings.");
     if (has("paused") || has("stopped"))
         return QString::fromUtf8("Printer queue is paused \u2014 resume it in system printer settings.");
+    if (has("held"))
+        return QString::fromUtf8("Print jobs are held \u2014 the printer is not taking them. Check its power and "
+                                 "cable.");
     if (has("supply"))
         return QStringLiteral("Printer supply is low or empty.");
     return fallback.value_or(QStringLiteral("Printer needs attention."));

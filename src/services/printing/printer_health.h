@@ -21,15 +21,16 @@ struct PrinterHealth
     std::optional<UsbPrinterDevice> device;
     std::optional<QString> message;
     // "paper_out", "paper_low", "cover_open", "jam", "offline", "paused",
-    // "stopped", "rejecting" (the print queue refuses jobs), "supply",
+    // "stopped", "rejecting" (the print queue refuses jobs), "held" (the print
+    // queue holds jobs the printer does not take), "supply",
     // "missing", "attention".
     QStringList issues;
     std::optional<QDateTime> checkedAt;
     // Set only on the health answered after a test print from printer setup.
     bool testPrint = false;
 
-    // Paper out, offline, missing and a print queue that holds or refuses
-    // jobs always block; otherwise the state decides.
+    // Paper out, offline, missing and a print queue that is paused, refuses
+    // jobs or holds them always block; otherwise the state decides.
     bool blocksPrinting() const;
     bool hasIssue() const { return state != PrinterHealthState::ready; }
     // Ready, or a warning that does not stop the paper: what a failed job

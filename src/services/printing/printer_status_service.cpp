@@ -184,7 +184,7 @@ void PrinterStatusService::markUnreachable(const std::exception_ptr &error)
 {
     ++m_generation;
     const QString text = printingFailureText(error);
-    // A print queue that holds or refuses jobs is there, not disconnected:
+    // A print queue that is paused, refuses jobs or holds them is there, not disconnected:
     // it says so until the next check, and blocks like a lost printer.
     QStringList queueIssues;
     if (error) {
@@ -195,6 +195,8 @@ void PrinterStatusService::markUnreachable(const std::exception_ptr &error)
                 queueIssues = {QStringLiteral("paused")};
             else if (refused.refusal() == PrintQueueRefusal::rejecting)
                 queueIssues = {QStringLiteral("rejecting")};
+            else if (refused.refusal() == PrintQueueRefusal::held)
+                queueIssues = {QStringLiteral("held")};
         } catch (...) {
         }
     }

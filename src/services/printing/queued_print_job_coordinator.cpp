@@ -27,6 +27,31 @@ const QString disconnectedMessage = QStringLiteral("The printer is disconnected 
 // An order's ticket printed before a restart must not print again when the
 // order is later resumed, reopened or paid here.
 const QString doneKeysPreference = QStringLiteral("pos_print_jobs_done_keys");
+// The print queue's copies of kept jobs: "job key<TAB>queue<TAB>job number".
+const QString heldCopiesPreference = QStringLiteral("pos_print_jobs_held_copies");
+
+QHash<QString, PrintQueueJob> heldCopiesFromPreference()
+{
+    QHash<QString, PrintQueueJob> copies;
+    const QStringList entries = PosStorage::openPreferences()->value(heldCopiesPreference).toStringList();
+    for (const QString &entry : entries) {
+        const QStringList parts = entry.split(u'\t');
+        bool ok = false;
+        const qint64 id = parts.size() == 3 ? parts.at(2).toLongLong(&ok) : 0;
+        if (ok && id > 0 && !parts.at(0).isEmpty())
+            copies.insert(parts.at(0), PrintQueueJob{parts.at(1), id});
+    }
+    return copies;
+}
+
+void saveHeldCopiesToPreference(const QHash<QString, PrintQueueJob> &copies)
+{
+    QStringList entries;
+    for (auto it = copies.cbegin(); it != copies.cend(); ++it)
+        entries << it.key() + u'\t' + it->queue + u'\t' + QString::number(it->id);
+    entries.sort();
+    PosStorage::openPreferences()->setValue(heldCopiesPreference, entries);
+}
 
 bool isRateLimit(const std::exception_ptr &error, const QString &lowerText)
 {
@@ -103,19 +128,23 @@ PrintJobQueueSetup PrintJobQueueSetup::standard()
 {
     PrintJobQueueSetup setup;
     setup.printKot = [](QString orderNumber, qint64 kotRound, qint64 orderId, PosSession session) -> QCoro::Task<void> {
-        co_await PosReceiptPrinterIo::printKotByOrderNumber(orderNumber, session, kotRound, orderId);
+        co_await PosReceiptPrinterIo::printKotByOrderNumber(orderNumber, session, kotRound, orderId,
+                                                            PrintQueueCopy::keep);
     };
-    setup.printReceipt = [](qint64 orderId, PosSession session) { return PosReceiptPrinterIo::printReceipt(orderId, session); };
+    // The queue keeps what a print queue held, and takes it back before it sends the job again.
+    setup.printReceipt = [](qint64 orderId, PosSession session) {
+        return PosReceiptPrinterIo::printReceipt(orderId, session, PrintQueueCopy::keep);
+    };
     setup.printReceiptByNumber = [](QString orderNumber, PosSession session) {
-        return PosReceiptPrinterIo::printReceiptByNumber(orderNumber, session);
+        return PosReceiptPrinterIo::printReceiptByNumber(orderNumber, session, PrintQueueCopy::keep);
     };
     setup.printOfflineKot = [](QString localUuid, PosSession session) -> QCoro::Task<void> {
         const OfflineSaleToPrint sale = co_await loadOfflineSale(localUuid, session);
-        co_await PosReceiptPrinterIo::printOfflineKot(sale.bootstrap, sale.sale);
+        co_await PosReceiptPrinterIo::printOfflineKot(sale.bootstrap, sale.sale, PrintQueueCopy::keep);
     };
     setup.printOfflineReceipt = [](QString localUuid, PosSession session) -> QCoro::Task<void> {
         const OfflineSaleToPrint sale = co_await loadOfflineSale(localUuid, session);
-        co_await PosReceiptPrinterIo::printOfflineReceipt(sale.bootstrap, sale.sale);
+        co_await PosReceiptPrinterIo::printOfflineReceipt(sale.bootstrap, sale.sale, PrintQueueCopy::keep);
         co_await PendingOrderStore::markPrinted(localUuid);
         if (!isCashSale(sale.sale))
             co_return;
@@ -127,6 +156,9 @@ PrintJobQueueSetup PrintJobQueueSetup::standard()
         }
     };
     setup.openDrawer = [] { return PosReceiptPrinterIo::openCashDrawer(); };
+    setup.withdrawHeldCopy = [](PrintQueueJob copy) { return WindowsPrinterQueue::withdraw(std::move(copy)); };
+    setup.loadHeldCopies = [] { return heldCopiesFromPreference(); };
+    setup.saveHeldCopies = [](const QHash<QString, PrintQueueJob> &copies) { saveHeldCopiesToPreference(copies); };
     setup.warmUp = [] { return PosReceiptPrinterIo::warmUp(); };
     setup.printerSaved = [] { return UsbPrinterStorage::load().has_value(); };
     setup.loadDoneKeys = [] { return PosStorage::openPreferences()->value(doneKeysPreference).toStringList(); };
@@ -182,6 +214,12 @@ QCoro::Task<void> QueuedPrintJobCoordinator::restore()
         for (const QString &key : before)
             m_done.remember(key);
     }
+    if (m_setup.loadHeldCopies) {
+        const QHash<QString, PrintQueueJob> kept = m_setup.loadHeldCopies();
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            if (!m_heldCopies.contains(it.key()))
+                m_heldCopies.insert(it.key(), *it);
+    }
     QPointer<QueuedPrintJobCoordinator> self(this);
     const QList<PendingPrintJob> rows = co_await PendingPrintJobStore::loadOpen();
     if (!self || m_disposed)
@@ -209,6 +247,11 @@ QCoro::Task<void> QueuedPrintJobCoordinator::restore()
         failure.jobKey = key;
         offerFailure(failure);
     }
+    // A copy whose job is no longer open must not print by itself.
+    const QStringList copied = m_heldCopies.keys();
+    for (const QString &key : copied)
+        if (!m_failed.contains(key) && !m_queuedKeys.contains(key))
+            withdrawHeldCopyQuietly(key);
     if (!m_failed.isEmpty()) {
         m_healthWatch.start();
         emit changed();
@@ -337,13 +380,15 @@ QCoro::Task<void> QueuedPrintJobCoordinator::drain()
 {
     QPointer<QueuedPrintJobCoordinator> self(this);
     m_draining = true;
+    QSet<QString> pulledAhead;
     try {
         while (!m_queue.empty() && !m_disposed) {
-            const std::optional<std::chrono::milliseconds> rest = m_setup.rateLimitRemaining();
-            if (rest && rest->count() > 0) {
+            if (restingFromServer()) {
                 startCoolDown();
                 break;
             }
+            if (requeueKeptAheadOfNext(pulledAhead))
+                continue;
             const PrintJob job = m_queue.front();
             m_queue.pop_front();
             const QString key = job.key();
@@ -356,6 +401,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::drain()
             if (!self)
                 co_return;
             if (!failure) {
+                forgetHeldCopy(key);
                 rememberDone(key);
                 dropFailed(key);
                 m_pendingKotFailures.removeIf([&](const PrintJobFailure &f) { return f.jobKey == key; });
@@ -404,12 +450,16 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printJob(PrintJob job)
     if (!session || (!serverUrl && job.localUuid.isEmpty()))
         throw PosStateError(notSignedIn);
     checkHealthGate(job);
-    if (!job.localUuid.isEmpty())
-        co_await m_setup.printOfflineReceipt(job.localUuid, *session);
-    else if (job.orderId > 0)
-        co_await m_setup.printReceipt(job.orderId, *session);
-    else
-        co_await m_setup.printReceiptByNumber(job.orderNumber, *session);
+    // The print queue got the held copy out first: only the drawer is left.
+    const bool printedAlready = co_await printedByPrintQueue(job);
+    if (!printedAlready) {
+        if (!job.localUuid.isEmpty())
+            co_await m_setup.printOfflineReceipt(job.localUuid, *session);
+        else if (job.orderId > 0)
+            co_await m_setup.printReceipt(job.orderId, *session);
+        else
+            co_await m_setup.printReceiptByNumber(job.orderNumber, *session);
+    }
     if (!job.localUuid.isEmpty() || !job.cashier || !m_setup.openDrawer)
         co_return;
     // The receipt is out: a drawer that does not open must not print it again.
@@ -426,6 +476,9 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
     if (!session)
         throw PosStateError(notSignedIn);
     checkHealthGate(job);
+    const bool printedAlready = co_await printedByPrintQueue(job);
+    if (printedAlready)
+        co_return;
     if (!job.localUuid.isEmpty()) {
         // From local data: nothing on the server to wait for.
         co_await m_setup.printOfflineKot(job.localUuid, *session);
@@ -462,9 +515,15 @@ void QueuedPrintJobCoordinator::checkHealthGate(const PrintJob &job) const
     const PrinterHealth health = m_status->health();
     if (health.state == PrinterHealthState::unsupported)
         throw PrintSkipped(notSupported);
+    // A print queue takes jobs whatever its printer does, and says at once
+    // when it will not; one that holds jobs would hold this one too.
     const bool usb = health.config && health.config->connection == PosPrinterConnection::usb;
-    if (!health.blocksPrinting() || usb)
+    const bool queueHolds = health.issues.contains(QStringLiteral("held"));
+    if (!health.blocksPrinting() || (usb && !queueHolds))
         return;
+    if (queueHolds)
+        throw PrintQueueRefusedError(health.message.value_or(PrinterHealth::messageForIssues(health.issues)),
+                                     PrintQueueRefusal::held);
     if (health.issues.contains(QStringLiteral("paper_out")))
         throw PosStateError(health.message.value_or(paperOutMessage));
     if (health.state == PrinterHealthState::none)
@@ -474,10 +533,124 @@ void QueuedPrintJobCoordinator::checkHealthGate(const PrintJob &job) const
     throw PosStateError(health.message.value_or(disconnectedMessage));
 }
 
+bool QueuedPrintJobCoordinator::passesHealthGate(const PrintJob &job) const
+{
+    try {
+        checkHealthGate(job);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<bool> QueuedPrintJobCoordinator::printedByPrintQueue(PrintJob job)
+{
+    const QString key = job.key();
+    if (!m_heldCopies.contains(key))
+        co_return false;
+    const PrintQueueJob copy = m_heldCopies.value(key);
+    QPointer<QueuedPrintJobCoordinator> self(this);
+    PrintQueueWithdrawal outcome = PrintQueueWithdrawal::withdrawn;
+    // A failure leaves the copy kept: the job fails again and waits.
+    if (m_setup.withdrawHeldCopy)
+        outcome = co_await m_setup.withdrawHeldCopy(copy);
+    if (!self)
+        co_return false;
+    forgetHeldCopy(key);
+    if (outcome == PrintQueueWithdrawal::printed)
+        qInfo().noquote() << "[PRINT] " + printJobKindName(job.kind) + u' ' + job.orderNumber
+                                 + " printed by the print queue from its held copy";
+    co_return outcome == PrintQueueWithdrawal::printed;
+}
+
+void QueuedPrintJobCoordinator::keepHeldCopy(const QString &key, const PrintQueueJob &copy)
+{
+    if (m_heldCopies.value(key) == copy && m_heldCopies.contains(key))
+        return;
+    m_heldCopies.insert(key, copy);
+    if (m_setup.saveHeldCopies)
+        m_setup.saveHeldCopies(m_heldCopies);
+}
+
+void QueuedPrintJobCoordinator::forgetHeldCopy(const QString &key)
+{
+    if (m_heldCopies.remove(key) > 0 && m_setup.saveHeldCopies)
+        m_setup.saveHeldCopies(m_heldCopies);
+}
+
+void QueuedPrintJobCoordinator::withdrawHeldCopyQuietly(const QString &key)
+{
+    if (!m_heldCopies.contains(key))
+        return;
+    const PrintQueueJob copy = m_heldCopies.value(key);
+    forgetHeldCopy(key);
+    if (!m_setup.withdrawHeldCopy)
+        return;
+    [](std::function<QCoro::Task<PrintQueueWithdrawal>(PrintQueueJob)> withdraw,
+       PrintQueueJob held) -> QCoro::Task<void> {
+        try {
+            co_await withdraw(held);
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "[PRINT] held copy" << held.id << "of" << held.queue
+                                 << "not taken back:" << error.what();
+        } catch (...) {
+        }
+    }(m_setup.withdrawHeldCopy, copy);
+}
+
+QList<PrintJob> QueuedPrintJobCoordinator::keptToRetry() const
+{
+    QList<PrintJob> kept;
+    for (const QString &key : m_failedOrder) {
+        const PrintJob &job = m_failed[key];
+        if (!job.writeFailure && !m_done.contains(key) && !m_queuedKeys.contains(key) && !billOvertaken(job))
+            kept << job;
+    }
+    return printJobsInRetryOrder(kept);
+}
+
+bool QueuedPrintJobCoordinator::restingFromServer() const
+{
+    const std::optional<std::chrono::milliseconds> rest = m_setup.rateLimitRemaining();
+    return rest && rest->count() > 0;
+}
+
+bool QueuedPrintJobCoordinator::requeueKeptAheadOfNext(QSet<QString> &pulledAhead)
+{
+    // Kept jobs go before a newer one that is about to print, once for it:
+    // the kitchen gets its orders in the order they came.
+    const PrintJob &next = m_queue.front();
+    if (next.skipHealthGate || pulledAhead.contains(next.key()) || !passesHealthGate(next))
+        return false;
+    pulledAhead.insert(next.key());
+    return requeueKeptAhead();
+}
+
+bool QueuedPrintJobCoordinator::requeueKeptAhead()
+{
+    if (restingFromServer())
+        return false;
+    const QList<PrintJob> kept = keptToRetry();
+    for (auto it = kept.crbegin(); it != kept.crend(); ++it) {
+        PrintJob job = *it;
+        const QString key = job.key();
+        dropFailed(key);
+        job.skipHealthGate = true;
+        m_queuedKeys.insert(key);
+        m_queue.push_front(job);
+        QCoro::Task<void> storing = PendingPrintJobStore::upsert(job.toPending(QStringLiteral("pending")));
+        Q_UNUSED(storing);
+    }
+    return !kept.isEmpty();
+}
+
 QCoro::Task<void> QueuedPrintJobCoordinator::handleFailure(PrintJob job, std::exception_ptr error)
 {
     QPointer<QueuedPrintJobCoordinator> self(this);
     const QString key = job.key();
+    const std::optional<PrintQueueJob> copy = heldPrintQueueCopy(error);
+    if (copy)
+        keepHeldCopy(key, *copy);
     const QString text = printingFailureText(error);
     const QString lower = text.toLower();
     if (isRateLimit(error, lower)) {
@@ -493,6 +666,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::handleFailure(PrintJob job, std::ex
         co_return;
     }
     if (isPrintingDisabled(error)) {
+        withdrawHeldCopyQuietly(key);
         rememberDone(key);
         dropFailed(key);
         qInfo().noquote() << "[PRINT] skipped " + printJobKindName(job.kind) + u' ' + job.orderNumber + u' ' + text;
@@ -504,6 +678,8 @@ QCoro::Task<void> QueuedPrintJobCoordinator::handleFailure(PrintJob job, std::ex
         co_return;
     }
     if (m_done.contains(key)) {
+        // Printed by hand meanwhile: the print queue's copy must not follow.
+        withdrawHeldCopyQuietly(key);
         dropFailed(key);
         co_await PendingPrintJobStore::markDone(key);
         if (self)
@@ -718,6 +894,9 @@ void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString o
 
 void QueuedPrintJobCoordinator::settleUnprinted(const QString &key)
 {
+    // Printed by hand or no longer wanted: a copy the print queue holds
+    // would come out later as a second slip.
+    withdrawHeldCopyQuietly(key);
     dropFailed(key);
     // The key stays out of the queue for the rest of the run through the done keys.
     m_queuedKeys.remove(key);

@@ -18,6 +18,7 @@
 #include "services/pos_time_limit.h"
 #include "services/printing/print_job.h"
 #include "services/printing/print_job_coordinator.h"
+#include "services/printing/windows_printer_queue.h"
 
 // The printer calls and timings the queue uses; tests shorten the timings.
 struct PrintJobQueueSetup
@@ -34,6 +35,13 @@ struct PrintJobQueueSetup
     std::function<QCoro::Task<void>(QString localUuid, PosSession session)> printOfflineReceipt;
     // The cash drawer kick after a receipt that a shut drawer waited for.
     std::function<QCoro::Task<void>()> openDrawer;
+    // Takes back the copy of a job that a print queue held (the printer did
+    // not take it) before the job goes again; fails when the print system
+    // does not answer. Unset: every copy counts as withdrawn.
+    std::function<QCoro::Task<PrintQueueWithdrawal>(PrintQueueJob copy)> withdrawHeldCopy;
+    // Those copies by job key, kept across a restart; unset keeps them for the run only.
+    std::function<QHash<QString, PrintQueueJob>()> loadHeldCopies;
+    std::function<void(const QHash<QString, PrintQueueJob> &copies)> saveHeldCopies;
     std::function<QCoro::Task<void>()> warmUp;
     // A printer is saved on this device; unset counts as saved.
     std::function<bool()> printerSaved;
@@ -104,6 +112,11 @@ public:
     bool isDraining() const { return m_draining; }
     bool isHealthWatchRunning() const { return m_healthWatch.isActive(); }
     bool isCoolingDown() const { return m_coolDown.isActive(); }
+    // The print queue's copy of a kept job, which it may still print.
+    std::optional<PrintQueueJob> heldCopy(const QString &jobKey) const
+    {
+        return m_heldCopies.contains(jobKey) ? std::optional<PrintQueueJob>(m_heldCopies.value(jobKey)) : std::nullopt;
+    }
 
 private:
     QCoro::Task<void> queue(PrintJob job, bool append = false);
@@ -113,6 +126,17 @@ private:
     QCoro::Task<void> printJob(PrintJob job);
     QCoro::Task<void> printKot(PrintJob job);
     void checkHealthGate(const PrintJob &job) const;
+    bool passesHealthGate(const PrintJob &job) const;
+    // The print queue printed the held copy of the job first: nothing to send.
+    QCoro::Task<bool> printedByPrintQueue(PrintJob job);
+    void keepHeldCopy(const QString &key, const PrintQueueJob &copy);
+    void forgetHeldCopy(const QString &key);
+    void withdrawHeldCopyQuietly(const QString &key);
+    // Kept jobs that may go again, oldest first, put ahead of the queue.
+    bool requeueKeptAhead();
+    bool requeueKeptAheadOfNext(QSet<QString> &pulledAhead);
+    bool restingFromServer() const;
+    QList<PrintJob> keptToRetry() const;
     QCoro::Task<void> handleFailure(PrintJob job, std::exception_ptr error);
     QCoro::Task<void> keepFailedOfflineJob(PrintJobKind kind, QString localUuid, QString localNumber,
                                            std::exception_ptr error);
@@ -140,6 +164,7 @@ private:
     QHash<QString, PrintJob> m_failed;
     QStringList m_failedOrder;
     QList<PrintJobFailure> m_pendingKotFailures;
+    QHash<QString, PrintQueueJob> m_heldCopies;
     bool m_draining = false;
     std::shared_ptr<PosTimeLimitSignal> m_retry; // the retry pass in flight
     QTimer m_healthWatch;

@@ -1,6 +1,11 @@
 #include "services/printing/windows_printer_queue.h"
 
+#include <QDeadlineTimer>
 #include <QVariantMap>
+
+#include <QCoroTimer>
+
+#include <algorithm>
 
 #include "services/printing/cups_print_queue_channel.h"
 #include "services/printing/print_serial_chain.h"
@@ -40,7 +45,13 @@ PrintQueueRefusal refusalOf(const HostChannelCallError &error)
     return PrintQueueRefusal::refused;
 }
 
-QCoro::Task<void> printRaw(std::shared_ptr<HostMethodChannel> channel, QString queueName, QByteArray bytes)
+WindowsPrinterQueue::FollowTimings &timingsSlot()
+{
+    static WindowsPrinterQueue::FollowTimings timings;
+    return timings;
+}
+
+QCoro::Task<qlonglong> printRaw(std::shared_ptr<HostMethodChannel> channel, QString queueName, QByteArray bytes)
 {
     QVariant answer;
     try {
@@ -58,6 +69,96 @@ QCoro::Task<void> printRaw(std::shared_ptr<HostMethodChannel> channel, QString q
     const qlonglong jobId = answer.toLongLong(&isNumber);
     if (!answer.isValid() || answer.isNull() || !isNumber || jobId < 1)
         throw PosStateError(QStringLiteral("printer write failed: Windows returned no print job."));
+    co_return jobId;
+}
+
+QVariantMap jobArguments(const PrintQueueJob &job)
+{
+    return {{QStringLiteral("name"), job.queue}, {QStringLiteral("job"), job.id}};
+}
+
+QCoro::Task<PrintQueueWithdrawal> withdrawOn(std::shared_ptr<HostMethodChannel> channel, PrintQueueJob job)
+{
+    const QString method = QStringLiteral("withdrawJob");
+    const QVariantMap arguments = jobArguments(job);
+    QVariant answer;
+    try {
+        answer = co_await channel->invokeMethod(method, arguments);
+    } catch (const HostChannelCallError &error) {
+        if (error.code() == u"PRINTER_CONNECT")
+            throw PrintQueueRefusedError(codeOrMessage(error), PrintQueueRefusal::unreachable, job);
+        throw PosStateError(codeOrMessage(error));
+    }
+    co_return answer.toString() == u"completed" ? PrintQueueWithdrawal::printed : PrintQueueWithdrawal::withdrawn;
+}
+
+QString heldMessage(const PrintQueueJob &job, const QString &state, const QString &printerMessage)
+{
+    QString message = QString::fromUtf8("Printer queue \"%1\" holds the job \u2014 the printer did not take it (%2")
+                          .arg(job.queue, state);
+    if (!printerMessage.trimmed().isEmpty())
+        message += QStringLiteral(": ") + printerMessage.trimmed();
+    return message + QStringLiteral(").");
+}
+
+// Until the print system says the job printed. A job it holds is taken back
+// or left to the caller's keeping, as `copy` says.
+QCoro::Task<void> follow(std::shared_ptr<HostMethodChannel> channel, PrintQueueJob job, PrintQueueCopy copy)
+{
+    const WindowsPrinterQueue::FollowTimings timings = timingsSlot();
+    const QDeadlineTimer deadline(timings.limit);
+    const QString method = QStringLiteral("jobState");
+    const QVariantMap arguments = jobArguments(job);
+    QString state;
+    QString printerMessage;
+    std::chrono::milliseconds wait{20};
+    for (;;) {
+        QVariant reply;
+        bool cannotTell = false;
+        std::optional<QString> gone;
+        try {
+            reply = co_await channel->invokeMethod(method, arguments);
+        } catch (const HostChannelMissingError &) {
+            cannotTell = true;
+        } catch (const HostChannelCallError &error) {
+            gone = codeOrMessage(error);
+        }
+        // The print system went away with the job in it: it may still print it.
+        if (gone)
+            throw PrintQueueRefusedError(*gone, PrintQueueRefusal::unreachable, job);
+        if (cannotTell)
+            co_return; // a host that cannot tell: taken is printed
+        const QVariantMap answer = reply.toMap();
+        state = answer.value(QStringLiteral("state")).toString();
+        printerMessage = answer.value(QStringLiteral("message")).toString();
+        if (state == u"completed" || !answer.contains(QStringLiteral("state")))
+            co_return; // printed, or a host that cannot tell
+        if (state == u"canceled" || state == u"aborted" || state == u"missing") {
+            throw PrintQueueRefusedError(
+                QStringLiteral("Printer queue \"%1\" dropped the job (%2).").arg(job.queue, state),
+                PrintQueueRefusal::refused);
+        }
+        if (state == u"held" || state == u"stopped" || deadline.hasExpired())
+            break;
+        // A ticket prints in a moment: asked again soon at first, then at the poll.
+        co_await QCoro::sleepFor(std::min(wait, timings.poll));
+        wait *= 2;
+    }
+    const QString message = heldMessage(job, state, printerMessage);
+    if (copy == PrintQueueCopy::keep)
+        throw PrintQueueRefusedError(message, PrintQueueRefusal::held, job);
+    const PrintQueueWithdrawal withdrawn = co_await withdrawOn(channel, job);
+    if (withdrawn == PrintQueueWithdrawal::printed)
+        co_return;
+    throw PrintQueueRefusedError(message, PrintQueueRefusal::held);
+}
+
+QCoro::Task<void> printAndFollow(std::shared_ptr<HostMethodChannel> channel, QString queueName, QByteArray bytes,
+                                 PrintQueueCopy copy)
+{
+    const qlonglong id = co_await printRaw(channel, queueName, bytes);
+    const PrintQueueJob taken{queueName, id};
+    co_await follow(channel, taken, copy);
 }
 
 } // namespace
@@ -75,17 +176,88 @@ void WindowsPrinterQueue::setChannel(std::shared_ptr<HostMethodChannel> channel)
     channelSlot() = std::move(channel);
 }
 
-QCoro::Task<void> WindowsPrinterQueue::send(QString queueName, QByteArray bytes)
+QCoro::Task<void> WindowsPrinterQueue::send(QString queueName, QByteArray bytes, PrintQueueCopy copy)
 {
     const std::shared_ptr<HostMethodChannel> host = channel();
-    std::function<QCoro::Task<void>()> job = [host, queueName, bytes]() { return printRaw(host, queueName, bytes); };
+    // Followed inside the chain: the next job goes once this one printed or failed.
+    std::function<QCoro::Task<void>()> job = [host, queueName, bytes, copy]() {
+        return printAndFollow(host, queueName, bytes, copy);
+    };
     co_await printChain().run<void>(std::move(job));
+}
+
+QCoro::Task<PrintQueueWithdrawal> WindowsPrinterQueue::withdraw(PrintQueueJob job)
+{
+    const PrintQueueWithdrawal withdrawn = co_await withdrawOn(channel(), std::move(job));
+    co_return withdrawn;
+}
+
+WindowsPrinterQueue::FollowTimings WindowsPrinterQueue::followTimings()
+{
+    return timingsSlot();
+}
+
+void WindowsPrinterQueue::setFollowTimings(FollowTimings timings)
+{
+    timingsSlot() = timings;
+}
+
+std::optional<PrintQueueJob> heldPrintQueueCopy(const std::exception_ptr &error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PrintQueueRefusedError &refused) {
+        return refused.heldCopy();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+std::optional<PrintQueueRefusal> printQueueRefusalOfText(const QString &text)
+{
+    // The words of this file's and the print system channel's own failures.
+    const QString lower = text.toLower();
+    if (!lower.contains(u"printer queue \"") && !lower.contains(u"the print system"))
+        return std::nullopt;
+    if (lower.contains(u"holds the job"))
+        return PrintQueueRefusal::held;
+    if (lower.contains(u"is not accepting jobs"))
+        return PrintQueueRefusal::rejecting;
+    if (lower.contains(u"is paused"))
+        return PrintQueueRefusal::paused;
+    if (lower.contains(u"was not found in the print system"))
+        return PrintQueueRefusal::missing;
+    if (lower.contains(u"is not running or not reachable"))
+        return PrintQueueRefusal::unreachable;
+    if (lower.contains(u"refused the job") || lower.contains(u"dropped the job"))
+        return PrintQueueRefusal::refused;
+    return std::nullopt;
+}
+
+std::optional<PrintQueueRefusal> printQueueRefusalOf(const std::exception_ptr &error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PrintQueueRefusedError &refused) {
+        return refused.refusal();
+    } catch (const PosError &failure) {
+        return printQueueRefusalOfText(failure.message());
+    } catch (const std::exception &failure) {
+        return printQueueRefusalOfText(QString::fromUtf8(failure.what()));
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<WindowsPrinterQueue::Status> WindowsPrinterQueue::lookup(QString queueName)
 {
     const std::shared_ptr<HostMethodChannel> host = channel();
-    const QVariantMap arguments{{QStringLiteral("name"), queueName}};
+    const QVariantMap arguments{{QStringLiteral("name"), queueName},
+                                {QStringLiteral("stuckAfterMs"), qint64(timingsSlot().limit.count())}};
     const QString method = QStringLiteral("getStatus");
     const QVariant answer = co_await host->invokeMethod(method, arguments);
     const QVariantMap map = answer.toMap();
@@ -100,6 +272,7 @@ QCoro::Task<WindowsPrinterQueue::Status> WindowsPrinterQueue::lookup(QString que
     status.paperOut = map.value(QStringLiteral("paperOut")).toBool();
     status.paused = isBool("paused") && map.value(QStringLiteral("paused")).toBool();
     status.rejecting = isBool("rejecting") && map.value(QStringLiteral("rejecting")).toBool();
+    status.heldJobs = std::max(0, map.value(QStringLiteral("heldJobs")).toInt());
     const QVariant checked = map.value(QStringLiteral("physicalUsbChecked"));
     if (status.present && !(checked.metaType().id() == QMetaType::Bool && checked.toBool())) {
         throw PosStateError(QStringLiteral("Printer connection is not verified. Fully close and restart the POS to "

@@ -515,6 +515,30 @@ private slots:
         jobs->dispose();
     }
 
+    // A ticket kept after a failure prints before a newer one once the
+    // printer takes jobs, also before the health watch has noticed: the
+    // kitchen gets its orders in the order they came.
+    void keptTicketsPrintBeforeNewerOnes()
+    {
+        QStringList paper;
+        bool down = true;
+        QueuedPrintJobCoordinator jobs(scriptedPrintQueue([&](const QString &what) {
+            if (down)
+                throw PosStateError(QStringLiteral("Printer not responding"));
+            paper << what;
+        }));
+        attachSignedIn(jobs, nullptr);
+        posWait(jobs.enqueueKot(1, QStringLiteral("A-1"), QStringLiteral("online")));
+        posWait(jobs.enqueueKot(2, QStringLiteral("A-2"), QStringLiteral("online")));
+        QTRY_COMPARE(jobs.failedKeys().size(), 2);
+
+        down = false;
+        posWait(jobs.enqueueKot(3, QStringLiteral("A-3"), QStringLiteral("online")));
+        QTRY_VERIFY(!jobs.isDraining() && jobs.failedKeys().isEmpty());
+        QCOMPARE(paper, (QStringList{"A-1", "A-2", "A-3"}));
+        jobs.dispose();
+    }
+
     // The server or the session failed, not the printer: the job fails, the
     // printer's health stays as it was (and the watch keeps retrying).
     void serverFailureLeavesThePrinterHealthAlone_data()

@@ -28,6 +28,7 @@ class TestPrintJobRestore : public QObject
     QTemporaryDir dir;
     std::unique_ptr<PosDatabase> db;
     int printed = 0;
+    QStringList slips; // what printed, in order
 
     void insert(const QString &columns, const QString &values)
     {
@@ -40,7 +41,12 @@ class TestPrintJobRestore : public QObject
     {
         return std::make_unique<QueuedPrintJobCoordinator>(
             // Slips only: a restored cash receipt also kicks the drawer after it.
-            scriptedPrintQueue([this](const QString &what) { printed += what != u"drawer"; }, 20ms));
+            scriptedPrintQueue(
+                [this](const QString &what) {
+                    printed += what != u"drawer";
+                    slips << what;
+                },
+                20ms));
     }
 
     static void attach(QueuedPrintJobCoordinator &jobs) { attachSignedIn(jobs, nullptr); }
@@ -56,6 +62,7 @@ private slots:
                                   QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'))));
         PosDatabase::setInstance(db.get());
         printed = 0;
+        slips.clear();
     }
 
     void cleanup()
@@ -172,7 +179,7 @@ private slots:
     }
 
     // Oldest first, once per coordinator; a job this run already queued is
-    // not taken from the table again.
+    // not taken from the table again, and prints after the kept ones.
     void restoreRunsOnceInRowOrder()
     {
         insert(allColumns, "'kot:number:b-2', 'kot', 0, 'B-2', '', 0, 'failed', 'Printer offline', 0, 2000, 1");
@@ -186,19 +193,19 @@ private slots:
         QCoro::Task<void> queued = jobs->enqueueKot(0, QStringLiteral("B-3"), QStringLiteral("online"));
         posWait(std::move(queued));
         QTRY_COMPARE(offered.size(), 2);
-        QTRY_COMPARE(printed, 1);
         QStringList order;
-        for (const PrintJobFailure &f : jobs->pendingKotFailures())
-            order << f.orderNumber;
+        for (const QList<QVariant> &signal : std::as_const(offered))
+            order << signal.first().value<PrintJobFailure>().orderNumber;
         QCOMPARE(order, (QStringList{"B-1", "B-2"}));
+        QTRY_COMPARE(slips, (QStringList{"B-1", "B-2", "B-3"}));
+        QVERIFY(jobs->pendingKotFailures().isEmpty());
 
         posWait(jobs->restore());
         attach(*jobs);
-        QTRY_COMPARE(offered.size(), 2);
-        QCOMPARE(jobs->pendingKotFailures().size(), 2);
-
-        jobs->ackFailure(QStringLiteral("kot:number:b-1"));
-        QCOMPARE(jobs->pendingKotFailures().first().orderNumber, QStringLiteral("B-2"));
+        QTest::qWait(30); // nothing is restored again: only time passes
+        QCOMPARE(offered.size(), 2);
+        QCOMPARE(printed, 3);
+        QVERIFY(jobs->failedKeys().isEmpty());
         jobs->dispose();
     }
 

@@ -11,6 +11,7 @@
 #include "services/printing/thermal_printer_platform.h"
 #include "services/printing/windows_printer_queue.h"
 #include "golden_bytes.h"
+#include "support/loopback_printer.h"
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
 #include "support/private_cupsd.h"
@@ -23,22 +24,87 @@ namespace {
 
 enum class QueueFault { refusing, paused, deleted };
 
+// What happens while a printer that does not answer holds a sale's ticket.
+enum class WhileHeld { nothing, retryNow, restart, printedByHand };
+
 // The saved printer's queue: a ticket and a receipt as short texts, the
-// drawer as the register kicks it.
+// drawer as the register kicks it; what a queue holds is kept and taken
+// back as the register's own queue does.
 PrintJobQueueSetup queueOfTheSavedPrinter()
 {
     PrintJobQueueSetup setup = scriptedPrintQueue([](const QString &) {}, 100ms);
     const auto send = [](QByteArray bytes) -> QCoro::Task<void> {
         const std::optional<UsbPrinterConfig> saved = UsbPrinterStorage::load();
-        co_await PosReceiptPrinterIo::dispatchPrintBytes(bytes, *saved);
+        co_await PosReceiptPrinterIo::dispatchPrintBytes(bytes, *saved, PrintQueueCopy::keep);
     };
     setup.printKot = [send](QString number, qint64, qint64, PosSession) { return send("KOT " + number.toUtf8() + '\n'); };
     setup.printReceipt = [send](qint64 orderId, PosSession) {
         return send("RECEIPT " + QByteArray::number(orderId) + '\n');
     };
     setup.openDrawer = [] { return PosReceiptPrinterIo::openCashDrawer(); };
+    const PrintJobQueueSetup standard = PrintJobQueueSetup::standard();
+    setup.withdrawHeldCopy = standard.withdrawHeldCopy;
+    setup.loadHeldCopies = standard.loadHeldCopies;
+    setup.saveHeldCopies = standard.saveHeldCopies;
     return setup;
 }
+
+// The register on the saved printer's queue: its database, a branch that
+// prints customer receipts, the printer status, and the print queue with its
+// failure dialogs.
+struct RegisterOnQueue
+{
+    QTemporaryDir dir;
+    PosDatabase database{dir.filePath(QStringLiteral("pos.db"))};
+    PrinterStatusService status;
+    std::unique_ptr<QueuedPrintJobCoordinator> jobs;
+    std::unique_ptr<KotPrintFailureHostState> host;
+
+    RegisterOnQueue()
+    {
+        PosDatabase::setInstance(&database);
+        PosChannelPrintPolicy::setResolver([] {
+            PosChannelPrintPolicy policy;
+            policy.customerReceipts = true;
+            return std::optional<PosChannelPrintPolicy>(policy);
+        });
+    }
+    ~RegisterOnQueue()
+    {
+        host.reset();
+        if (jobs)
+            jobs->dispose();
+        jobs.reset();
+        PosDatabase::setInstance(nullptr);
+        PosChannelPrintPolicy::setResolver(nullptr);
+    }
+
+    // As at a start of the register.
+    void start()
+    {
+        host.reset();
+        if (jobs)
+            jobs->dispose();
+        jobs = std::make_unique<QueuedPrintJobCoordinator>(queueOfTheSavedPrinter());
+        attachSignedIn(*jobs, &status);
+        host = std::make_unique<KotPrintFailureHostState>();
+        host->setPrinterStatus(&status);
+        host->setCoordinator(jobs.get());
+        host->setViewReady(true);
+    }
+
+    // A cash sale's checkout: the drawer first, then the ticket and the
+    // receipt that is to open it. Answers whether the drawer opened.
+    bool checkout(qint64 orderId, const QString &number)
+    {
+        const bool opened = posWait(PosCashDrawer::openQuietly(nullptr));
+        KotEnqueueOptions cashier;
+        cashier.cashierCheckout = true;
+        posWait(jobs->enqueueKot(orderId, number, QStringLiteral("pos"), cashier));
+        posWait(jobs->enqueueReceiptOpeningDrawer(orderId, number));
+        return opened;
+    }
+};
 
 QByteArray drawerKick()
 {
@@ -175,47 +241,16 @@ private slots:
         const QString name = QStringLiteral("kovra_fault_%1").arg(++made);
         QVERIFY(cupsd.addRawQueue(name));
         UsbPrinterStorage::save(queueConfig(name));
-        QTemporaryDir dir;
-        PosDatabase database(dir.filePath(QStringLiteral("pos.db")));
-        PosDatabase::setInstance(&database);
-        PosChannelPrintPolicy::setResolver([] {
-            PosChannelPrintPolicy policy;
-            policy.customerReceipts = true;
-            return std::optional<PosChannelPrintPolicy>(policy);
-        });
-        const auto unset = qScopeGuard([] {
-            PosDatabase::setInstance(nullptr);
-            PosChannelPrintPolicy::setResolver(nullptr);
-        });
+        RegisterOnQueue shop;
+        PrinterStatusService &status = shop.status;
+        std::unique_ptr<QueuedPrintJobCoordinator> &jobs = shop.jobs;
+        std::unique_ptr<KotPrintFailureHostState> &host = shop.host;
 
         QVERIFY(setFault(name, QueueFault(fault), true));
-        PrinterStatusService status;
         posWait(status.refresh());
         QCOMPARE(status.health().statusLabel(), label);
-
-        std::unique_ptr<QueuedPrintJobCoordinator> jobs;
-        std::unique_ptr<KotPrintFailureHostState> host;
-        // The register's print queue and its failure dialogs, as at a start.
-        const auto startRegister = [&] {
-            host.reset();
-            if (jobs)
-                jobs->dispose();
-            jobs = std::make_unique<QueuedPrintJobCoordinator>(queueOfTheSavedPrinter());
-            attachSignedIn(*jobs, &status);
-            host = std::make_unique<KotPrintFailureHostState>();
-            host->setPrinterStatus(&status);
-            host->setCoordinator(jobs.get());
-            host->setViewReady(true);
-        };
-        startRegister();
-
-        // The checkout: the drawer first, then the ticket and the receipt
-        // that is to open it.
-        QVERIFY(!posWait(PosCashDrawer::openQuietly(nullptr)));
-        KotEnqueueOptions checkout;
-        checkout.cashierCheckout = true;
-        posWait(jobs->enqueueKot(8, QStringLiteral("1008"), QStringLiteral("pos"), checkout));
-        posWait(jobs->enqueueReceiptOpeningDrawer(8, QStringLiteral("1008")));
+        shop.start();
+        QVERIFY(!shop.checkout(8, QStringLiteral("1008")));
         QTRY_COMPARE(jobs->failedKeys(), (QStringList{"kot:number:1008", "receipt:number:1008"}));
         QTRY_VERIFY(host->dialog());
         QCOMPARE(host->dialog()->title(), QStringLiteral("KOT printing failed"));
@@ -224,7 +259,7 @@ private slots:
             QCOMPARE(cupsd.activeJobs(name), 0);
 
         if (restart) {
-            startRegister();
+            shop.start();
             QTRY_COMPARE(jobs->failedKeys().size(), 2);
             QTRY_VERIFY(host->dialog());
         }
@@ -240,8 +275,100 @@ private slots:
         QCOMPARE(cupsd.waitForOutput(name, expected.size()), expected);
         QVERIFY(posWait(PendingPrintJobStore::loadOpen()).isEmpty());
         QCOMPARE(status.health().statusLabel(), QStringLiteral("Ready"));
-        host.reset();
-        jobs->dispose();
+    }
+
+    // A queue whose printer does not answer takes the jobs and holds them. A
+    // cash sale's ticket and receipt are kept, the dialog and the printer's
+    // state say the jobs are held, the drawer kick is taken back (it must not
+    // open the drawer by itself later), and when the printer answers each
+    // slip comes out once: the queue's own copy is taken back whenever the
+    // register sends the job again or it was printed by hand.
+    void heldJobsPrintOnceWhenThePrinterAnswers_data()
+    {
+        QTest::addColumn<int>("whileHeld");
+        QTest::newRow("the printer answers") << int(WhileHeld::nothing);
+        QTest::newRow("retry now first") << int(WhileHeld::retryNow);
+        QTest::newRow("restarted first") << int(WhileHeld::restart);
+        QTest::newRow("ticket printed by hand first") << int(WhileHeld::printedByHand);
+    }
+    void heldJobsPrintOnceWhenThePrinterAnswers()
+    {
+        QFETCH(int, whileHeld);
+        static int made = 0;
+        const QString name = QStringLiteral("kovra_silent_%1").arg(++made);
+        const quint16 port = LoopbackPrinter::closedPort();
+        QVERIFY(port != 0);
+        QVERIFY(cupsd.addSocketQueue(name, port));
+        UsbPrinterStorage::save(queueConfig(name));
+        WindowsPrinterQueue::setFollowTimings({50ms, 2000ms});
+        const auto restore = qScopeGuard([] { WindowsPrinterQueue::setFollowTimings({}); });
+        RegisterOnQueue shop;
+        PrinterStatusService &status = shop.status;
+        std::unique_ptr<QueuedPrintJobCoordinator> &jobs = shop.jobs;
+        std::unique_ptr<KotPrintFailureHostState> &host = shop.host;
+        posWait(status.refresh());
+        QCOMPARE(status.health().statusLabel(), QStringLiteral("Ready"));
+        shop.start();
+
+        QVERIFY(!shop.checkout(23, QStringLiteral("1023")));
+        const QString ticket = QStringLiteral("kot:number:1023");
+        QTRY_COMPARE_WITH_TIMEOUT(jobs->failedKeys(), (QStringList{ticket, "receipt:number:1023"}), 10000);
+        QTRY_VERIFY(host->dialog());
+        QCOMPARE(host->dialog()->title(), QStringLiteral("KOT printing failed"));
+        QCOMPARE(host->dialog()->message(),
+                 QString::fromUtf8("The printer is not taking jobs: its queue holds them.\n\nOrder 1023 is saved. "
+                                   "Check the printer's power, paper and cable \u2014 KOT prints automatically."));
+        QCOMPARE(status.health().statusLabel(), QStringLiteral("Jobs held"));
+        const std::optional<PrintQueueJob> held = jobs->heldCopy(ticket);
+        QVERIFY(held);
+        QCOMPARE(held->queue, name);
+        QCOMPARE(cupsd.activeJobs(name), 1); // the ticket's copy; the drawer kick was taken back
+
+        // The queue keeps holding it: nothing is resent, nothing said to print.
+        QTest::qWait(2500);
+        QCOMPARE(status.health().statusLabel(), QStringLiteral("Jobs held"));
+        QVERIFY(!host->dialog()->resumed());
+        QVERIFY(jobs->heldCopy(ticket) == held);
+        QCOMPARE(jobs->failedKeys().size(), 2);
+
+        QByteArray expected = "KOT 1023\nRECEIPT 23\n" + drawerKick();
+        switch (WhileHeld(whileHeld)) {
+        case WhileHeld::nothing:
+            break;
+        case WhileHeld::retryNow:
+            // Sent again: the queue's first copy goes, a new one is held.
+            host->dialog()->retryNow();
+            QTRY_VERIFY_WITH_TIMEOUT(jobs->heldCopy(ticket) && jobs->heldCopy(ticket) != held, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!jobs->isDraining(), 10000);
+            QCOMPARE(cupsd.activeJobs(name), 2); // the ticket's and the receipt's
+            break;
+        case WhileHeld::restart:
+            shop.start();
+            QTRY_COMPARE(jobs->failedKeys().size(), 2);
+            QVERIFY(jobs->heldCopy(ticket) == held);
+            QTRY_VERIFY(host->dialog());
+            break;
+        case WhileHeld::printedByHand:
+            jobs->completeHandPrinted(PrintJobKind::kot, QStringLiteral("1023"));
+            QTRY_COMPARE(cupsd.activeJobs(name), 0);
+            expected = "RECEIPT 23\n" + drawerKick();
+            break;
+        }
+
+        LoopbackPrinter printer(port, nullptr);
+        QVERIFY(printer.isListening());
+        if (WhileHeld(whileHeld) != WhileHeld::printedByHand) {
+            QTRY_VERIFY_WITH_TIMEOUT(host->dialog() && host->dialog()->resumed(), 20000);
+            QVERIFY(printer.jobs().join().startsWith("KOT 1023\n")); // on paper before it says so
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(jobs->failedKeys().isEmpty() && !jobs->isDraining(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(cupsd.activeJobs(name), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(printer.jobs().join(), expected, 5000);
+        QTest::qWait(1000); // nothing more may come out: only time passes
+        QCOMPARE(printer.jobs().join(), expected);
+        QVERIFY(posWait(PendingPrintJobStore::loadOpen()).isEmpty());
+        QVERIFY(!jobs->heldCopy(ticket));
+        QTRY_COMPARE(status.health().statusLabel(), QStringLiteral("Ready"));
     }
 
     void queuesAreOfferedAsPrinters()

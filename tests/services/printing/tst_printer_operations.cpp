@@ -260,6 +260,25 @@ private slots:
         usb.name = QStringLiteral("Q");
         QCOMPARE(posWait(errorOf(PosReceiptPrinterIo::dispatchOfflineBytes("x", usb))), QStringLiteral("PAPER out"));
         QCOMPARE(paper->calls, 1);
+
+        // Nor a job a print queue held: it is sent once, and taken back.
+        struct HoldingChannel : StatusChannel
+        {
+            QStringList calls;
+            QCoro::Task<QVariant> invokeMethod(QString method, QVariant) override
+            {
+                calls << method;
+                if (method == u"printRaw")
+                    co_return QVariant(4);
+                if (method == u"withdrawJob")
+                    co_return QVariant(QStringLiteral("canceled"));
+                co_return QVariant(QVariantMap{{QStringLiteral("state"), QStringLiteral("held")}});
+            }
+        };
+        auto holding = std::make_shared<HoldingChannel>();
+        WindowsPrinterQueue::setChannel(holding);
+        QVERIFY(posWait(errorOf(PosReceiptPrinterIo::dispatchOfflineBytes("x", usb))).contains(u"holds the job"));
+        QCOMPARE(holding->calls, (QStringList{"printRaw", "jobState", "withdrawJob"}));
     }
 };
 

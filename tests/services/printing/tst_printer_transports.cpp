@@ -265,7 +265,9 @@ private slots:
         QFETCH(QVariant, answer);
         QFETCH(QString, error);
         auto channel = std::make_shared<ScriptedQueueChannel>();
-        channel->answer = [answer](QString, QVariantMap) -> QCoro::Task<QVariant> {
+        channel->answer = [answer](QString method, QVariantMap) -> QCoro::Task<QVariant> {
+            if (method == u"jobState")
+                return immediately(QVariantMap{{QStringLiteral("state"), QStringLiteral("completed")}});
             if (answer.typeId() == QMetaType::QString) {
                 const QStringList parts = answer.toString().split(u'|');
                 throw HostChannelCallError(parts.at(0), parts.at(1));
@@ -274,7 +276,87 @@ private slots:
         };
         WindowsPrinterQueue::setChannel(channel);
         QCOMPARE(posWait(errorOf(WindowsPrinterQueue::send(QStringLiteral("Kitchen"), "abc"))), error);
-        QCOMPARE(channel->calls, QStringList{QStringLiteral("printRaw:Kitchen")});
+        QCOMPARE(channel->calls.first(), QStringLiteral("printRaw:Kitchen"));
+    }
+
+    // A job the queue took is followed until it printed. Held, stopped or
+    // not done in time it failed: its copy is taken back, or left to a
+    // keeper, named in the failure; dropped, it never printed.
+    void printQueueJobsAreFollowed_data()
+    {
+        QTest::addColumn<QStringList>("states"); // jobState answers in turn; the last repeats
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QString>("withdrawn");  // withdrawJob's answer
+        QTest::addColumn<QString>("outcome");    // "" printed, else "refusal copy"
+        QTest::addColumn<QStringList>("calls");
+        const QStringList followed{"printRaw", "jobState", "jobState"};
+        QTest::newRow("printed") << QStringList{"pending", "completed"} << true << "" << "" << followed;
+        QTest::newRow("host cannot tell") << QStringList{""} << true << "" << "" << QStringList{"printRaw", "jobState"};
+        QTest::newRow("held, kept") << QStringList{"processing", "held"} << true << "" << "held 7" << followed;
+        QTest::newRow("stopped, taken back")
+            << QStringList{"stopped"} << false << "canceled" << "held -" << QStringList{"printRaw", "jobState", "withdrawJob"};
+        QTest::newRow("held, printed before it was taken back")
+            << QStringList{"held"} << false << "completed" << "" << QStringList{"printRaw", "jobState", "withdrawJob"};
+        QTest::newRow("not done in time, kept") << QStringList{"processing"} << true << "" << "held 7" << QStringList{};
+        QTest::newRow("aborted") << QStringList{"aborted"} << true << "" << "refused -" << QStringList{"printRaw", "jobState"};
+        QTest::newRow("print system gone") << QStringList{"!"} << false << "" << "unreachable 7"
+                                           << QStringList{"printRaw", "jobState"};
+    }
+    void printQueueJobsAreFollowed()
+    {
+        QFETCH(QStringList, states);
+        QFETCH(bool, keep);
+        QFETCH(QString, withdrawn);
+        QFETCH(QString, outcome);
+        QFETCH(QStringList, calls);
+        WindowsPrinterQueue::setFollowTimings({5ms, 150ms});
+        const auto restore = qScopeGuard([] { WindowsPrinterQueue::setFollowTimings({}); });
+        auto channel = std::make_shared<ScriptedQueueChannel>();
+        auto asked = std::make_shared<int>(0);
+        channel->answer = [states, withdrawn, asked](QString method, QVariantMap arguments) -> QCoro::Task<QVariant> {
+            if (method == u"printRaw")
+                return immediately(7);
+            if (method == u"withdrawJob") {
+                if (arguments.value(QStringLiteral("job")).toInt() != 7)
+                    throw PosStateError(QStringLiteral("wrong job"));
+                return immediately(withdrawn);
+            }
+            const QString state = states.at(std::min<qsizetype>((*asked)++, states.size() - 1));
+            if (state == u"!")
+                throw HostChannelCallError(QStringLiteral("PRINTER_CONNECT"), QStringLiteral("no scheduler"));
+            return immediately(state.isEmpty() ? QVariantMap() : QVariantMap{{QStringLiteral("state"), state}});
+        };
+        WindowsPrinterQueue::setChannel(channel);
+        std::optional<PrintQueueRefusedError> caught;
+        auto sending = [&caught, keep]() -> QCoro::Task<void> {
+            try {
+                co_await WindowsPrinterQueue::send(QStringLiteral("Kitchen"), "abc",
+                                                   keep ? PrintQueueCopy::keep : PrintQueueCopy::cancel);
+            } catch (const PrintQueueRefusedError &error) {
+                caught = error;
+            }
+        };
+        posWait(sending());
+        QString read;
+        if (caught) {
+            static const char *const names[] = {"unreachable", "missing", "paused", "rejecting", "refused", "held"};
+            const std::optional<PrintQueueJob> copy = caught->heldCopy();
+            read = QString::fromLatin1(names[int(caught->refusal())]) + u' '
+                + (copy ? QString::number(copy->id) : QStringLiteral("-"));
+            if (copy)
+                QCOMPARE(copy->queue, QStringLiteral("Kitchen"));
+            if (caught->refusal() != PrintQueueRefusal::unreachable) // the channel's own words there
+                QVERIFY(printQueueRefusalOfText(caught->message()) == caught->refusal()); // a stored failure says the same
+        }
+        QCOMPARE(read, outcome);
+        if (calls.isEmpty()) {
+            QVERIFY(*asked > 5); // followed until the limit
+            return;
+        }
+        QStringList methods;
+        for (const QString &call : std::as_const(channel->calls))
+            methods << call.section(u':', 0, 0);
+        QCOMPARE(methods, calls);
     }
 
     void printQueueRefusalsCarryTheirState_data()
@@ -316,7 +398,9 @@ private slots:
     {
         auto channel = std::make_shared<ScriptedQueueChannel>();
         QStringList log;
-        channel->answer = [&log](QString, QVariantMap arguments) -> QCoro::Task<QVariant> {
+        channel->answer = [&log](QString method, QVariantMap arguments) -> QCoro::Task<QVariant> {
+            if (method == u"jobState")
+                co_return QVariantMap{{QStringLiteral("state"), QStringLiteral("completed")}};
             const QString name = arguments.value(QStringLiteral("name")).toString();
             log.append(QStringLiteral("start ") + name);
             QTimer timer;
@@ -398,7 +482,7 @@ private slots:
         UsbPrinterConfig usb;
         usb.name = QStringLiteral("EPSON TM-T20");
         posWait(PosReceiptPrinterIo::dispatchPrintBytes("x", usb));
-        QCOMPARE(channel->calls, QStringList{QStringLiteral("printRaw:EPSON TM-T20")});
+        QCOMPARE(channel->calls.first(), QStringLiteral("printRaw:EPSON TM-T20"));
     }
 
     // The machine's own print system, with no scheduler behind the socket: a
