@@ -277,6 +277,8 @@ const Scene scenes[] = {
     {"OrderBoardOffline", 1280, 800},
     {"OrderBoardSetup", 1280, 800},
     {"OrderBoardSetupRefused", 1280, 800},
+    {"OrderBoardSetupPin", 1280, 800},
+    {"OrderBoardSetupPinCompact", 600, 900},
     {"CartMirror", 1280, 860},
     {"CartMirrorCompact", 759, 900},
     {"CartMirrorEmptyError", 1024, 760},
