@@ -318,8 +318,8 @@ Item {
                 icon: "lock_open"
                 busy: root.state !== null && root.state.checkingPin
                 busyKeepsLabel: true
-                enabled: pinField.text.length >= 4
-                action: function() { root.state.submitPin(pinField.text) }
+                // Four digits at least, as the lock screen takes them.
+                action: pinField.text.length >= 4 ? function() { root.state.submitPin(pinField.text) } : null
             }
         }
     }
