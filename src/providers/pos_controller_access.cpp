@@ -330,6 +330,8 @@ QCoro::Task<void> PosController::clearWorkModeAndPick()
         co_return;
     PosWorkModeStorage::clear(m_session->branchId);
     m_modeChangedFrom = m_phase == PosAppPhase::ready ? m_workMode : std::nullopt;
+    if (m_modeChangedFrom)
+        offerReturnFrom(PosAppPhase::modePicker, m_modeChangedFrom, *m_session);
     m_workMode.reset();
     m_registerEnteredFrom.reset();
     stopSessionPollers();
@@ -375,7 +377,9 @@ QCoro::Task<void> PosController::returnFromPicker()
         co_return;
     }
     const Guard g = guard();
-    if (back.mode && m_workMode != back.mode)
+    if (back.picker == PosAppPhase::modePicker)
+        co_await selectWorkMode(*back.mode); // the mode left, as if picked again
+    else if (back.mode && m_workMode != back.mode)
         co_await switchWorkMode(*back.mode);
     else
         co_await applyResolvedPhase(PosAppPhase::ready, true);

@@ -833,6 +833,8 @@ private slots:
                                                                 << PosAppPhase::terminalPicker;
         QTest::newRow("Change work mode, then the register, from the waiter app")
             << "waiter" << "changeMode" << PosAppPhase::terminalPicker;
+        QTest::newRow("Change work mode in the waiter app") << "waiter" << "modePicker" << PosAppPhase::modePicker;
+        QTest::newRow("Change work mode at the register") << "register" << "modePicker" << PosAppPhase::modePicker;
     }
 
     void pickersOpenedInsideTheAppLeadBack()
@@ -863,6 +865,8 @@ private slots:
             posWait(controller.openLocationPicker());
         else if (opened == u"terminal")
             posWait(controller.changeTerminal());
+        else if (opened == u"modePicker")
+            posWait(controller.clearWorkModeAndPick());
         else if (opened == u"changeMode") {
             posWait(controller.clearWorkModeAndPick());
             posWait(controller.selectWorkMode(PosWorkMode::register_));
@@ -881,7 +885,9 @@ private slots:
         QCOMPARE(PosTerminalStorage::readTerminalCode(9), terminal.isEmpty() ? std::nullopt : std::optional(terminal));
         QCOMPARE(controller.session()->branchId, qint64(9));
         QCOMPARE(controller.bootstrap()->branch.id, qint64(9));
-        QCOMPARE(rig.requestsTo("GET", bootstrapPath), bootstraps);
+        // Entering the register from the mode picker reads its shift afresh.
+        const bool reentered = opened == u"modePicker" && from == PosWorkMode::register_;
+        QCOMPARE(rig.requestsTo("GET", bootstrapPath), bootstraps + (reentered ? 1 : 0));
         QCOMPARE(rig.requestsTo("POST", switchBranchPath), 0);
         QVERIFY(controller.isRevisionPolling());
         QVERIFY(!controller.hasErrorMessage());

@@ -102,6 +102,8 @@ const Scene scenes[] = {
     {"picker-mode-wide", 1280, 800},
     {"picker-mode-medium", 1024, 700},
     {"picker-mode-phone", 390, 844},
+    {"picker-mode-back", 1366, 768},
+    {"picker-mode-back-phone", 390, 844},
     {"picker-terminal-wide", 1280, 800},
     {"picker-terminal-medium", 1024, 700},
     {"picker-terminal-phone", 390, 844},
