@@ -32,6 +32,7 @@
 #include "providers/pos_theme_controller.h"
 #include "screens/admin/admin_qml_types.h"
 #include "screens/auto_lock_picker_state.h"
+#include "screens/customer_display/customer_display_pages.h"
 #include "screens/cart/ticket_qml_types.h"
 #include "screens/pos_idle_lock_scope.h"
 #include "screens/pos_orders_sheet/order_card_qml_types.h"
@@ -293,7 +294,8 @@ void BrevanoPosApp::publishShell(QQmlEngine &engine, PosRootRouter *router)
     registerAdminQmlTypes();
     registerShiftAndReportsQmlTypes();
     // On every screen (the waiter's shift dialog too), a scan never lands in a money field.
-    PosMoneyScanGuard::instance();
+    QPointer<PosRootRouter> lockRouter(router);
+    PosMoneyScanGuard::instance()->setLockedCheck([lockRouter] { return lockRouter && lockRouter->locked(); });
     // Item and category photos: a plain network access with a disk cache, no session headers.
     PosImageNetworkFactory::install(engine);
     QQmlContext *context = engine.rootContext();
@@ -326,6 +328,7 @@ void BrevanoPosApp::dispose()
         return;
 
     disconnect(m_lifecycleConnection);
+    disconnect(m_unlockConnection);
     if (m_themeController)
         disconnect(m_themeController, nullptr, this, nullptr);
     release(m_localeSync);
@@ -389,6 +392,14 @@ void BrevanoPosApp::confirmWindowClose(std::function<void(bool)> answer)
 {
     if (m_disposed || !PosOverlayPresenter::instance()->hostAttached()) {
         answer(false);
+        return;
+    }
+    if (m_posController && m_posController->guestPageOpen() && m_posController->hasPosPin()) {
+        closeGuestPages();
+        m_posController->lockSession();
+    }
+    if (m_posController && m_posController->isLocked()) {
+        askAfterUnlock(std::move(answer));
         return;
     }
     try {
@@ -466,4 +477,20 @@ bool BrevanoPosApp::drainDatabase(std::chrono::milliseconds limit)
         loop.exec();
     }
     return finished->load();
+}
+
+void BrevanoPosApp::askAfterUnlock(std::function<void(bool)> answer)
+{
+    disconnect(m_unlockConnection);
+    auto pending = std::make_shared<std::function<void(bool)>>(std::move(answer));
+    m_unlockConnection = connect(m_posController, &PosController::changed, this, [this, pending]() {
+        if (!m_posController || m_posController->isLocked() || !*pending)
+            return;
+        disconnect(m_unlockConnection);
+        const std::function<void(bool)> answer = std::exchange(*pending, {});
+        if (m_posController->phase() == PosAppPhase::ready)
+            confirmWindowClose(answer);
+        else
+            answer(false);
+    });
 }

@@ -94,6 +94,9 @@ public:
     // The close question for the register's current state.
     PosConfirmRequest closeConfirmation() const;
     // False at once without a dialog host or after release; otherwise the answer.
+    // A guest page with a PIN set, or the lock screen, asks for the PIN first:
+    // the guest page leaves, the register locks, and the question follows the
+    // unlock (a sign-out instead answers no).
     void confirmWindowClose(std::function<void(bool)> answer);
 
     // The application came back (active) or went to the background (hidden,
@@ -112,6 +115,7 @@ public:
 
 private:
     void onPrinterHealth();
+    void askAfterUnlock(std::function<void(bool)> answer);
     // The theme controller's mode becomes the brightness every screen draws with.
     void applyThemeMode();
 
@@ -141,5 +145,6 @@ private:
 
     QMetaObject::Connection m_lifecycleConnection;
     QMetaObject::Connection m_printerHealthConnection;
+    QMetaObject::Connection m_unlockConnection;
     std::function<bool()> m_openTicketSource;
 };

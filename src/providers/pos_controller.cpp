@@ -582,8 +582,9 @@ PosAppPhase PosController::resolveWorkModePhase()
 
 QCoro::Task<void> PosController::applyResolvedPhase(PosAppPhase phase, bool fromResume)
 {
-    // A register locked when the app stopped opens locked; the unlock enters ready.
-    if (phase == PosAppPhase::ready && m_storage.getRegisterLocked()) {
+    // A register locked when the app stopped opens locked; the unlock enters
+    // ready. A guest page open now has stored the lock for the next start.
+    if (phase == PosAppPhase::ready && m_guestPages == 0 && m_storage.getRegisterLocked()) {
         setPhase(PosAppPhase::locked);
         co_return;
     }
@@ -717,6 +718,7 @@ QCoro::Task<void> PosController::logout()
     ++m_bootstrapGeneration;
     m_workMode.reset();
     m_registerEnteredFrom.reset();
+    m_modeChangedFrom.reset();
     m_awaitingWorkspaceChoice = false;
     m_kitchenApiToken.reset();
     clearError();

@@ -190,6 +190,16 @@ public:
     QCoro::Task<bool> savePosPin(QString currentPassword, QString pin);
     Q_INVOKABLE void lockSession();
     QCoro::Task<bool> unlockWithPin(QString pin);
+    // Whether `pin` is the signed-in user's POS PIN, checked as the unlock
+    // checks it; nothing is unlocked and no message is left. Empty when it
+    // is, else why not.
+    QCoro::Task<QString> checkPosPin(QString pin);
+    // A page for guests (the order board, the cart display) over the register
+    // counts as locked: with a PIN set, a start after it opens the lock
+    // screen, no idle lock runs under it, and leaving it locks the register.
+    void openGuestPage();
+    void closeGuestPage();
+    bool guestPageOpen() const { return m_guestPages > 0; }
     Q_INVOKABLE void clearSetPosPinPrompt();
     Q_INVOKABLE bool claimPrinterSetupForSession();
 
@@ -358,6 +368,9 @@ private:
     };
     std::optional<PickerReturn> m_pickerReturn;
     std::optional<PosWorkMode> m_registerEnteredFrom;
+    // The mode a person left through the mode picker ("Change work mode"):
+    // the register picked there leads back to it, as a switch does.
+    std::optional<PosWorkMode> m_modeChangedFrom;
     void bindDeviceTo(const PosTerminalInfo &terminal);
     void offerReturnFrom(PosAppPhase picker, std::optional<PosWorkMode> mode, const PosSession &at);
     bool m_isRefreshingWorkspace = false;
@@ -546,6 +559,9 @@ private:
     QCoro::Task<void> pollPairingOnce();
     QCoro::Task<void> finishOnlinePinUnlock(PosSession session, QString pin, std::optional<qint64> userId);
     QCoro::Task<bool> unlockWithLocalPin(QString pin, std::optional<qint64> userId);
+    // Why the device's copy does not open for `pin`; none when it does.
+    QCoro::Task<std::optional<QString>> localPinRefusal(QString pin, std::optional<qint64> userId);
+    std::optional<qint64> pinUserId() const;
 
     template <typename T>
     static QCoro::Task<void> runGuarded(QPointer<PosController> self, QCoro::Task<T> task);
@@ -592,6 +608,7 @@ private:
     // --- PIN and printer offers ---
     bool m_promptSetPosPin = false;
     bool m_printerSetupClaimed = false;
+    int m_guestPages = 0;
 
     // --- catalog, cart, totals and customer-display sync (cart) ---
 public:

@@ -229,8 +229,13 @@ QCoro::Task<void> PosController::selectWorkMode(PosWorkMode mode)
     if (!m_session || !isWorkModeAllowed(mode))
         co_return;
     clearError();
+    // Picked again after "Change work mode": the register leads back to the
+    // mode left, and nothing of a fresh sign-in (the printer offer) repeats.
+    const std::optional<PosWorkMode> changedFrom = std::exchange(m_modeChangedFrom, std::nullopt);
     m_workMode = mode;
-    m_registerEnteredFrom.reset();
+    m_registerEnteredFrom = changedFrom != mode ? changedFrom : std::nullopt;
+    if (changedFrom)
+        m_printerSetupClaimed = true;
 
     if (m_awaitingWorkspaceChoice) {
         m_awaitingWorkspaceChoice = false;
@@ -263,6 +268,8 @@ QCoro::Task<void> PosController::selectWorkMode(PosWorkMode mode)
         const PosAppPhase next = resolveTerminalPhase();
         if (!g.valid())
             co_return;
+        if (next == PosAppPhase::terminalPicker && m_registerEnteredFrom)
+            offerReturnFrom(next, m_registerEnteredFrom, *m_session);
         co_await applyResolvedPhase(next, false);
         if (!g.valid())
             co_return;
@@ -322,6 +329,9 @@ QCoro::Task<void> PosController::clearWorkModeAndPick()
     if (!m_session || allowedWorkModeCount() <= 1)
         co_return;
     PosWorkModeStorage::clear(m_session->branchId);
+    m_modeChangedFrom = m_phase == PosAppPhase::ready ? m_workMode : std::nullopt;
+    if (m_modeChangedFrom)
+        offerReturnFrom(PosAppPhase::modePicker, m_modeChangedFrom, *m_session);
     m_workMode.reset();
     m_registerEnteredFrom.reset();
     stopSessionPollers();
@@ -367,7 +377,9 @@ QCoro::Task<void> PosController::returnFromPicker()
         co_return;
     }
     const Guard g = guard();
-    if (back.mode && m_workMode != back.mode)
+    if (back.picker == PosAppPhase::modePicker)
+        co_await selectWorkMode(*back.mode); // the mode left, as if picked again
+    else if (back.mode && m_workMode != back.mode)
         co_await switchWorkMode(*back.mode);
     else
         co_await applyResolvedPhase(PosAppPhase::ready, true);

@@ -35,6 +35,25 @@ bool looksLikeNetworkFailure(const std::exception_ptr &failure)
     return false;
 }
 
+// The server's answer to a PIN: no failure when it took the PIN, else why not.
+struct PinVerdict
+{
+    std::exception_ptr failure;
+};
+
+QCoro::Task<PinVerdict> serverPinVerdict(QCoro::Task<void> verifying, std::chrono::milliseconds limit)
+{
+    PinVerdict verdict;
+    try {
+        QCoro::Task<void> limited =
+            posWithTimeLimit(std::move(verifying), limit, QStringLiteral("The server did not answer in time."));
+        co_await std::move(limited);
+    } catch (...) {
+        verdict.failure = std::current_exception();
+    }
+    co_return verdict;
+}
+
 bool hasAnyWorkModeKey(const QStringList &permissions)
 {
     return permissions.contains(QStringLiteral("access_pos")) || permissions.contains(QStringLiteral("access_pos_captain"))
@@ -471,6 +490,58 @@ void PosController::lockSession()
     notify();
 }
 
+void PosController::openGuestPage()
+{
+    ++m_guestPages;
+    // Stored at once: a run killed under the page starts on the lock screen.
+    if (hasPosPin())
+        m_storage.saveRegisterLocked(true);
+    notify();
+}
+
+void PosController::closeGuestPage()
+{
+    if (m_guestPages == 0)
+        return;
+    if (--m_guestPages == 0)
+        lockSession();
+    notify();
+}
+
+std::optional<qint64> PosController::pinUserId() const
+{
+    std::optional<qint64> userId = m_session ? m_session->userId : std::nullopt;
+    if (!userId && m_staffProfile)
+        userId = m_staffProfile->user.id;
+    return userId;
+}
+
+QCoro::Task<QString> PosController::checkPosPin(QString pin)
+{
+    const QString incorrect = PosTranslationStore::text(QStringLiteral("pinIncorrect"), QStringLiteral("Incorrect PIN"));
+    if (!m_session || m_disposed)
+        co_return incorrect;
+    const PosSession session = *m_session;
+    const std::optional<qint64> userId = pinUserId();
+    const Guard g = guard();
+    if (isOnline()) {
+        QCoro::Task<PinVerdict> asking = serverPinVerdict(api().verifyPosPin(session, pin), m_timings.pinVerifyLimit);
+        const PinVerdict verdict = co_await std::move(asking);
+        const std::exception_ptr failure = verdict.failure;
+        if (!g.valid())
+            co_return incorrect;
+        if (!failure)
+            co_return QString();
+        if (!looksLikeNetworkFailure(failure))
+            co_return posUserFacingError(failure);
+    }
+    QCoro::Task<std::optional<QString>> checking = localPinRefusal(pin, userId);
+    const std::optional<QString> refusal = co_await std::move(checking);
+    if (!g.valid())
+        co_return incorrect;
+    co_return refusal.value_or(QString());
+}
+
 QCoro::Task<bool> PosController::unlockWithPin(QString pin)
 {
     if (!m_session || m_disposed)
@@ -479,22 +550,15 @@ QCoro::Task<bool> PosController::unlockWithPin(QString pin)
     notify();
 
     const PosSession session = *m_session;
-    std::optional<qint64> userId = session.userId;
-    if (!userId && m_staffProfile)
-        userId = m_staffProfile->user.id;
+    const std::optional<qint64> userId = pinUserId();
 
     if (!isOnline())
         co_return co_await unlockWithLocalPin(pin, userId);
 
     const Guard g = guard();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> verifying = posWithTimeLimit(api().verifyPosPin(session, pin), m_timings.pinVerifyLimit,
-                                                       QStringLiteral("The server did not answer in time."));
-        co_await std::move(verifying);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<PinVerdict> asking = serverPinVerdict(api().verifyPosPin(session, pin), m_timings.pinVerifyLimit);
+    const PinVerdict verdict = co_await std::move(asking);
+    const std::exception_ptr failure = verdict.failure;
     if (!g.valid())
         co_return false;
     if (!failure) {
@@ -550,30 +614,35 @@ QCoro::Task<void> PosController::finishOnlinePinUnlock(PosSession session, QStri
     co_await onEnteredReady(true);
 }
 
-QCoro::Task<bool> PosController::unlockWithLocalPin(QString pin, std::optional<qint64> userId)
+QCoro::Task<std::optional<QString>> PosController::localPinRefusal(QString pin, std::optional<qint64> userId)
 {
-    const Guard g = guard();
     const QString serverUrl = m_session ? m_session->serverUrl : m_serverUrl.value_or(QString());
     bool kept = false;
     if (userId && *userId > 0) {
         QCoro::Task<bool> looking = PosLocalPinStorage::hasPin(*userId, serverUrl);
         kept = co_await std::move(looking);
-        if (!g.valid())
-            co_return false;
     }
     if (!kept) {
-        setError(PosTranslationStore::text(
+        co_return PosTranslationStore::text(
             QStringLiteral("offlinePinNeedsNetwork"),
-            QStringLiteral("Unlock once while online to enable offline PIN unlock on this device.")));
-        notify();
-        co_return false;
+            QStringLiteral("Unlock once while online to enable offline PIN unlock on this device."));
     }
     QCoro::Task<bool> checking = PosLocalPinStorage::verifyPin(pin, *userId, serverUrl);
     const bool matches = co_await std::move(checking);
+    if (!matches)
+        co_return PosTranslationStore::text(QStringLiteral("pinIncorrect"), QStringLiteral("Incorrect PIN"));
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> PosController::unlockWithLocalPin(QString pin, std::optional<qint64> userId)
+{
+    const Guard g = guard();
+    QCoro::Task<std::optional<QString>> checking = localPinRefusal(pin, userId);
+    const std::optional<QString> refusal = co_await std::move(checking);
     if (!g.valid())
         co_return false;
-    if (!matches) {
-        setError(PosTranslationStore::text(QStringLiteral("pinIncorrect"), QStringLiteral("Incorrect PIN")));
+    if (refusal) {
+        setError(*refusal);
         notify();
         co_return false;
     }

@@ -54,6 +54,13 @@ PosAuthScaffold {
     sidePanelAllowed: true
     heroPanel: Component { PosAuthHeroPanel {} }
 
+    // A dialog on top takes its own Escape.
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.visible && picker.canGoBack === true && Overlays.count === 0
+        onActivated: picker.goBack()
+    }
+
     PosSlideFade {
         PosSurfaceCard {
             width: parent.width
@@ -63,6 +70,16 @@ PosAuthScaffold {
                 width: parent.width
                 spacing: 12
 
+                // Reached through "Change work mode": back to the mode in use.
+                PosDialogButton {
+                    objectName: "backButton"
+                    visible: picker.canGoBack === true
+                    kind: "text"
+                    icon: "arrow_back"
+                    x: -sidePadding
+                    text: L10n.text("commonBack", L10n.revision)
+                    onClicked: picker.goBack()
+                }
                 PosText {
                     width: parent.width
                     text: "Choose your workspace"

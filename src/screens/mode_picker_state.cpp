@@ -57,6 +57,11 @@ ModePickerState::Backend ModePickerState::forController(PosController *controlle
         if (c)
             c->requestLogout();
     };
+    b.canReturnFromPicker = [c] { return c && c->canReturnFromPicker(); };
+    b.returnFromPicker = [c]() -> QCoro::Task<void> {
+        if (c)
+            co_await c->returnFromPicker();
+    };
     return b;
 }
 
@@ -164,4 +169,10 @@ void ModePickerState::signOut()
 {
     if (m_backend.logout)
         m_backend.logout();
+}
+
+void ModePickerState::goBack()
+{
+    if (canGoBack() && m_backend.returnFromPicker)
+        runQuietly(m_backend.returnFromPicker);
 }

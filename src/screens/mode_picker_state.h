@@ -35,6 +35,8 @@ class ModePickerState : public QObject
     Q_PROPERTY(QString heroSubtitle READ heroSubtitle NOTIFY changed)
     Q_PROPERTY(QString signedInName READ signedInName NOTIFY changed)
     Q_PROPERTY(QString statusLetter READ statusLetter NOTIFY changed)
+    // Reached through "Change work mode": back to the mode left.
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
 
 public:
     static constexpr int refreshIntervalMs = 15000;
@@ -53,6 +55,8 @@ public:
         std::function<QCoro::Task<void>()> refreshPermissions;
         std::function<QCoro::Task<void>(PosWorkMode)> selectWorkMode;
         std::function<void()> logout;
+        std::function<bool()> canReturnFromPicker;
+        std::function<QCoro::Task<void>()> returnFromPicker;
     };
 
     explicit ModePickerState(QObject *parent = nullptr);
@@ -87,6 +91,8 @@ public:
     Q_INVOKABLE void selectMode(const QString &mode);
     Q_INVOKABLE void refreshAccess();
     Q_INVOKABLE void signOut();
+    bool canGoBack() const { return call(m_backend.canReturnFromPicker); }
+    Q_INVOKABLE void goBack();
     Q_INVOKABLE void openManage() { emit manageRequested(); }
     Q_INVOKABLE void openReports() { emit reportsRequested(reportDay(QDate::currentDate())); }
 

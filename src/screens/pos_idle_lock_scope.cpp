@@ -44,8 +44,9 @@ void PosIdleLockScope::attach(PosController *pos, PosIdleLockController *idleLoc
 
 bool PosIdleLockScope::canAutoLock() const
 {
+    // A guest page counts as locked already; locking under it would hide the board.
     return m_pos && m_idleLock && m_idleLock->enabled() && m_pos->phase() == PosAppPhase::ready
-        && m_pos->session() && m_pos->session()->hasPosPin;
+        && m_pos->session() && m_pos->session()->hasPosPin && !m_pos->guestPageOpen();
 }
 
 // The register controller also notifies for background polls and sync;

@@ -101,7 +101,6 @@ void ScannerConnectionService::markInput()
 {
     if (m_disposed)
         return;
-    m_scanned = true;
     emit inputMarked();
     emit changed();
 }

@@ -51,9 +51,9 @@ public:
     ~ScannerConnectionService() override;
 
     const ScannerConnectionStatus &status() const { return m_status; }
-    // A scanner that has typed a code in this run is there, whatever the host
-    // makes of its name (a keyboard-like device it does not recognise).
-    bool connected() const { return m_status.connected || m_scanned; }
+    // The host's last answer: a code typed earlier says nothing of a scanner
+    // unplugged since.
+    bool connected() const { return m_status.connected; }
     int deviceCount() const { return m_status.deviceCount; }
     bool hasHardwareKeyboard() const { return m_status.hasHardwareKeyboard; }
     QString message() const { return m_status.message; }
@@ -68,7 +68,7 @@ public:
     QCoro::Task<void> refresh();
     // Starts a refresh whose failures are logged (timers, lifecycle, views).
     Q_INVOKABLE void requestRefresh();
-    // Scanner input arrived.
+    // Scanner input arrived: observers hear of it; the record stays the host's.
     Q_INVOKABLE void markInput();
     void onApplicationStateChanged(Qt::ApplicationState state);
     void dispose();
@@ -84,7 +84,6 @@ signals:
 private:
     Channels m_channels;
     ScannerConnectionStatus m_status;
-    bool m_scanned = false;
     QTimer m_poll;
     bool m_started = false;
     bool m_disposed = false;

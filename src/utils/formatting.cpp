@@ -179,3 +179,15 @@ QString formatReceiptDatetimeRaw(const QString &text)
     const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
     return parsed.isValid() ? formatReceiptDatetime(parsed) : text;
 }
+
+QString keepPathsWhole(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        kept.append(text.at(i));
+        if (text.at(i) == u'/' && i + 1 < text.size() && !text.at(i + 1).isSpace() && text.at(i + 1) != QChar(0x2060))
+            kept.append(QChar(0x2060));
+    }
+    return kept;
+}

@@ -26,6 +26,11 @@ QString formatOrderType(const QString &orderType);
 QString formatPaymentMethod(const QString &method);
 QString formatPaymentStatus(const QString &status);
 
+// A message for a wrapping label with every path in it ("/dev/pts/3") kept
+// on one line: a word joiner follows each "/" inside a word, so the label
+// wraps before or after the path, never at one of its slashes.
+QString keepPathsWhole(const QString &text);
+
 // Local time as "05 Mar 2025 02:07 PM".
 QString formatReceiptDatetime(const QDateTime &dateTime);
 // An ISO 8601 text as formatReceiptDatetime; blank gives the empty text and

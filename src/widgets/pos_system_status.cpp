@@ -13,6 +13,7 @@
 #include "services/scanner_connection_service.h"
 #include "widgets/pos_offline_status.h"
 #include "widgets/pos_overlay_await.h"
+#include "utils/formatting.h"
 
 bool qrDisplayIsConnected(int lanDevices, const std::optional<CustomerDisplayStatus> &status)
 {
@@ -198,7 +199,7 @@ QVariantMap statusRow(const QString &icon, const QString &label, bool ok, const 
     QString pill = ok ? (label == u"Printer" ? QStringLiteral("Ready") : QStringLiteral("Connected"))
                       : QStringLiteral("Not Connected");
     return {{QStringLiteral("icon"), icon},     {QStringLiteral("label"), label},
-            {QStringLiteral("ok"), ok},         {QStringLiteral("detail"), detail},
+            {QStringLiteral("ok"), ok},         {QStringLiteral("detail"), keepPathsWhole(detail)},
             {QStringLiteral("pill"), pill},     {QStringLiteral("tappable"), tappable}};
 }
 

@@ -9,6 +9,7 @@
 #include "support/preference_sandbox.h"
 #include "support/pty_display.h"
 #include "theme/pos_qml_setup.h"
+#include "utils/formatting.h"
 
 class TestCustomerDisplayDemoRoad : public QObject
 {
@@ -55,7 +56,9 @@ private slots:
         const QVariantMap dialog = opened.first();
         QCOMPARE(dialog.value("connected").toBool(), true);
         QCOMPARE(dialog.value("statusText").toString(), QStringLiteral("Connected"));
-        QCOMPARE(dialog.value("message").toString(), "DQR-222 customer display connected on " + display.port() + ".");
+        // The port kept whole where the dialog wraps its message.
+        QCOMPARE(dialog.value("message").toString(),
+                 keepPathsWhole("DQR-222 customer display connected on " + display.port() + "."));
         QCOMPARE(dialog.value("port").toString(), display.port());
         QCOMPARE(dialog.value("device").toString(), QStringLiteral("DQR222"));
 

@@ -14,6 +14,7 @@
 #include "app/brevano_pos_app.h"
 #include "app/window_close_guard.h"
 #include "demo_server/demo_branch.h"
+#include "screens/customer_display/customer_display_pages.h"
 #include "services/offline/pos_database.h"
 #include "services/pos_storage.h"
 #include "services/pos_terminal_storage.h"
@@ -137,6 +138,69 @@ private slots:
         startRun();
         QTRY_COMPARE_WITH_TIMEOUT(c().phase(), PosAppPhase::ready, longWait);
         QCOMPARE(c().terminalCode(), std::optional<QString>(bar.code));
+    }
+
+    // With a PIN set, a page for guests counts as locked: its setup needs the
+    // PIN, closing the window from it asks for the PIN before the question,
+    // and a run that ends under it starts on the lock screen.
+    void aGuestPageCountsAsLocked()
+    {
+        startRun();
+        QTRY_COMPARE_WITH_TIMEOUT(c().phase(), PosAppPhase::login, longWait);
+        posWait(c().login(QStringLiteral("cashier@kovra-demo.test"), QStringLiteral("demo1234")));
+        posWait(c().selectWorkMode(PosWorkMode::register_));
+        QTRY_COMPARE_WITH_TIMEOUT(c().phase(), PosAppPhase::terminalPicker, longWait);
+        posWait(c().selectTerminal(c().bootstrap()->posTerminals.first()));
+        QTRY_COMPARE_WITH_TIMEOUT(c().phase(), PosAppPhase::ready, longWait);
+        QVERIFY(c().hasPosPin());
+
+        QCoro::Task<void> board = CustomerDisplayPage::open(&c());
+        QQuickItem *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = findVisibleItem(view->contentItem(), QStringLiteral("customerDisplayPage"))),
+                                 longWait);
+        QVERIFY(PosStorage().getRegisterLocked()); // a run killed now starts locked
+
+        // Display setup asks for the PIN; a wrong one keeps the sheet shut.
+        QMetaObject::invokeMethod(page, "openSetup");
+        const auto enterPin = [this](const QString &pin) {
+            QQuickItem *field = nullptr;
+            QTRY_VERIFY((field = findVisibleItem(view->contentItem(), QStringLiteral("setupPinField"))));
+            field->setProperty("text", pin);
+            tap("setupPinContinue");
+        };
+        enterPin(QStringLiteral("111111"));
+        QQuickItem *refusal = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((refusal = findVisibleItem(view->contentItem(), QStringLiteral("setupPinError"))),
+                                 longWait);
+        QVERIFY(!refusal->property("text").toString().isEmpty());
+        QVERIFY(!findVisibleItem(view->contentItem(), QStringLiteral("slugField")));
+        enterPin(QStringLiteral("246802"));
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(view->contentItem(), QStringLiteral("slugField")), longWait);
+
+        // The window's close: the board leaves, the lock screen shows, no question yet.
+        QVERIFY(!view->close());
+        posWait(std::move(board));
+        QCOMPARE(c().phase(), PosAppPhase::locked);
+        QTest::qWait(300); // a question may not come: only time passes
+        QVERIFY(!findVisibleItem(view->contentItem(), QStringLiteral("footerConfirm")));
+        QVERIFY(!exited);
+        QVERIFY(posWait(c().unlockWithPin(QStringLiteral("246802"))));
+        tap("footerConfirm");
+        QTRY_VERIFY_WITH_TIMEOUT(exited, longWait);
+        endRun();
+
+        // Unlocked when it ended: the next run opens the register; one that
+        // ends under the cart display opens locked.
+        startRun();
+        QTRY_COMPARE_WITH_TIMEOUT(c().phase(), PosAppPhase::ready, longWait);
+        QCoro::Task<void> cart = CustomerCartDisplayPage::open(&c(), c().session()->branchId, c().terminalCode());
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(view->contentItem(), QStringLiteral("customerCartDisplayPage")),
+                                 longWait);
+        QCOMPARE(c().phase(), PosAppPhase::ready);
+        QVERIFY(PosStorage().getRegisterLocked());
+        endRun();
+        startRun();
+        QTRY_COMPARE_WITH_TIMEOUT(c().phase(), PosAppPhase::locked, longWait);
     }
 };
 

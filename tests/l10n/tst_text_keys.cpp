@@ -45,7 +45,7 @@ const FamilyCount kFamilies[] = {
     {"cancel", 11, 0, 11},
     {"kot", 10, 0, 10},
     {"modifier", 10, 9, 1},
-    {"lock", 8, 8, 0},
+    {"lock", 9, 8, 1},
     {"terminal", 8, 8, 0},
     {"context", 8, 6, 2},
     {"new", 7, 7, 0},
@@ -328,8 +328,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1241));
-    QCOMPARE(kPosTextKeyCount, 1241);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1242));
+    QCOMPARE(kPosTextKeyCount, 1242);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -345,7 +345,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 542);
+    QCOMPARE(int(keys.size()) - getters, 543);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",

@@ -831,6 +831,10 @@ private slots:
                                                                    << PosAppPhase::terminalPicker;
         QTest::newRow("switch to the register from the kitchen") << "kitchen" << "switch"
                                                                 << PosAppPhase::terminalPicker;
+        QTest::newRow("Change work mode, then the register, from the waiter app")
+            << "waiter" << "changeMode" << PosAppPhase::terminalPicker;
+        QTest::newRow("Change work mode in the waiter app") << "waiter" << "modePicker" << PosAppPhase::modePicker;
+        QTest::newRow("Change work mode at the register") << "register" << "modePicker" << PosAppPhase::modePicker;
     }
 
     void pickersOpenedInsideTheAppLeadBack()
@@ -861,7 +865,12 @@ private slots:
             posWait(controller.openLocationPicker());
         else if (opened == u"terminal")
             posWait(controller.changeTerminal());
-        else
+        else if (opened == u"modePicker")
+            posWait(controller.clearWorkModeAndPick());
+        else if (opened == u"changeMode") {
+            posWait(controller.clearWorkModeAndPick());
+            posWait(controller.selectWorkMode(PosWorkMode::register_));
+        } else
             posWait(controller.switchWorkMode(PosWorkMode::register_));
         QCOMPARE(controller.phase(), picker);
         QVERIFY(controller.canReturnFromPicker());
@@ -876,13 +885,46 @@ private slots:
         QCOMPARE(PosTerminalStorage::readTerminalCode(9), terminal.isEmpty() ? std::nullopt : std::optional(terminal));
         QCOMPARE(controller.session()->branchId, qint64(9));
         QCOMPARE(controller.bootstrap()->branch.id, qint64(9));
-        QCOMPARE(rig.requestsTo("GET", bootstrapPath), bootstraps);
+        // Entering the register from the mode picker reads its shift afresh.
+        const bool reentered = opened == u"modePicker" && from == PosWorkMode::register_;
+        QCOMPARE(rig.requestsTo("GET", bootstrapPath), bootstraps + (reentered ? 1 : 0));
         QCOMPARE(rig.requestsTo("POST", switchBranchPath), 0);
         QVERIFY(controller.isRevisionPolling());
         QVERIFY(!controller.hasErrorMessage());
         QVERIFY(!controller.canReturnFromPicker());
         posWait(controller.returnFromPicker()); // nothing to go back to
         QCOMPARE(controller.phase(), PosAppPhase::ready);
+    }
+
+    // The register picked on the mode picker after "Change work mode" is a
+    // switch: its shift card leads back to the mode left, and the printer
+    // offer of a fresh sign-in is not made again.
+    void theRegisterPickedAfterChangeWorkModeLeadsBack()
+    {
+        const QStringList keys{"access_pos", "access_pos_captain"};
+        Rig rig;
+        signInFresh(rig, keys);
+        PosController &controller = *rig.controller;
+        rig.answerBootstrap(bootstrapJson(keys));
+        posWait(controller.selectWorkMode(PosWorkMode::waiter));
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(controller.registerEnteredFrom(), std::nullopt);
+
+        posWait(controller.clearWorkModeAndPick());
+        posWait(controller.selectWorkMode(PosWorkMode::register_));
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(controller.registerEnteredFrom(), std::optional(PosWorkMode::waiter));
+        QVERIFY(!controller.claimPrinterSetupForSession());
+        posWait(controller.returnFromRegister());
+        QCOMPARE(controller.workMode(), PosWorkMode::waiter);
+
+        // The first pick after a sign-in is no switch: nothing to lead back to.
+        posWait(controller.logout());
+        signInFresh(rig, keys);
+        posWait(controller.selectWorkMode(PosWorkMode::register_));
+        QCOMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(controller.registerEnteredFrom(), std::nullopt);
+        QVERIFY(controller.claimPrinterSetupForSession());
     }
 
     // The location asked for after the workspace choice leads back to the

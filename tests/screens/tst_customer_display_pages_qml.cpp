@@ -362,6 +362,45 @@ private slots:
         PosStorage::resetProcessCache();
     }
 
+    // With a PIN set the sheet opens only after the right PIN, and no save
+    // goes through a sheet that was not opened with it.
+    void theSetupWaitsForTheStaffPin()
+    {
+        server.setReply("GET", boardPath, FakeReply::json(200, QJsonObject{}));
+        auto state = board();
+        QStringList checked;
+        state->setPinCheck([&checked](QString pin) -> QCoro::Task<QString> {
+            checked << pin;
+            co_return pin == u"246802" ? QString() : QStringLiteral("Incorrect PIN");
+        });
+        engine->rootContext()->setContextProperty(QStringLiteral("boardState"), state.get());
+        QQuickItem *page = load("import \"qrc:/screens/customer_display\"\nCustomerDisplayPage { state: boardState }",
+                                QSize(1280, 800));
+        QVERIFY(page);
+        state->start();
+        QTRY_VERIFY(!state->controller().state().isLoading);
+        QSignalSpy opened(state.get(), &OrderBoardPageState::setupOpenRequested);
+        QSignalSpy asked(state.get(), &OrderBoardPageState::pinRequested);
+
+        posWait(state->saveSetupNow(QStringLiteral("spice-route"), QStringLiteral("5")));
+        QMetaObject::invokeMethod(page, "openSetup");
+        QCOMPARE(asked.count(), 1);
+        QTRY_VERIFY(find(QStringLiteral("setupPinField")));
+        posWait(state->submitPinNow(QStringLiteral("1234")));
+        QCOMPARE(state->pinError(), QStringLiteral("Incorrect PIN"));
+        posWait(state->saveSetupNow(QStringLiteral("spice-route"), QStringLiteral("5")));
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(!find(QStringLiteral("slugField")));
+        QVERIFY(!PosStorage::openPreferences()->contains(CustomerDisplayRepository::slugKey));
+
+        posWait(state->submitPinNow(QStringLiteral("246802")));
+        QCOMPARE(opened.count(), 1);
+        QVERIFY(state->pinError().isEmpty());
+        QTRY_VERIFY(find(QStringLiteral("slugField")));
+        QCOMPARE(checked, (QStringList{"1234", "246802"}));
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     // A setup the controller itself refuses (no terminal) still shows on the board.
     void aRejectedSetupShowsTheErrorBand()
     {

@@ -113,6 +113,22 @@ private slots:
         QCOMPARE(reg.rig.controller->phase(), PosAppPhase::ready);
     }
 
+    // A guest page (the order board) counts as locked already: no idle lock
+    // runs under it, and leaving it locks at once.
+    void aGuestPageHoldsTheIdleLock()
+    {
+        Register reg;
+        reg.start(true, 60ms);
+        QVERIFY(reg.scope->timerActive());
+        reg.rig.controller->openGuestPage();
+        QVERIFY(!reg.scope->timerActive());
+        reg.tapAt(2000000);
+        QTest::qWait(120); // nothing may lock: only time passes
+        QCOMPARE(reg.rig.controller->phase(), PosAppPhase::ready);
+        reg.rig.controller->closeGuestPage();
+        QCOMPARE(reg.rig.controller->phase(), PosAppPhase::locked);
+    }
+
     void switchingFollowsTheSetting()
     {
         Register reg;

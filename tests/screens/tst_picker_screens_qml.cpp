@@ -17,6 +17,7 @@
 #include "screens/auth_hero_model.h"
 #include "screens/picker_qml_types.h"
 #include "services/pos_terminal_storage.h"
+#include "services/pos_work_mode_storage.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
 
@@ -418,6 +419,27 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
     }
 
+    // Change work mode leads back to the mode in use, by Back or by Escape.
+    void modePickerLeadsBackToTheModeInUse()
+    {
+        Rig rig;
+        PosWorkModeStorage::write(9, PosWorkMode::waiter);
+        rig.startSignedIn({"access_pos", "access_pos_captain"});
+        PosController &controller = *rig.controller;
+        QCOMPARE(controller.workMode(), PosWorkMode::waiter);
+        window->resize(1280, 800);
+
+        for (const bool byKey : {false, true}) {
+            posWait(controller.clearWorkModeAndPick());
+            QCOMPARE(controller.phase(), PosAppPhase::modePicker);
+            goBack(QStringLiteral("ModePickerScreen"), controller, QStringLiteral("Back"), byKey);
+            QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
+            QCOMPARE(controller.workMode(), PosWorkMode::waiter);
+            QCOMPARE(PosWorkModeStorage::read(9), PosWorkMode::waiter);
+        }
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+    }
+
     void continueWithoutTerminalLeavesThePicker()
     {
         Rig rig;
@@ -445,6 +467,7 @@ private:
     // button or by Escape; the screen is gone again on return.
     void goBack(const QString &screen, PosController &controller, const QString &label, bool byKey)
     {
+        const PosAppPhase leaving = controller.phase();
         std::unique_ptr<QQuickItem> item(load(screen, &controller));
         QVERIFY(item);
         QQuickItem *back = find(item.get(), QStringLiteral("backButton"));
@@ -456,8 +479,7 @@ private:
             QTest::keyClick(window, Qt::Key_Escape);
         else
             tap(back);
-        QTRY_VERIFY(controller.phase() != PosAppPhase::contextPicker
-                    && controller.phase() != PosAppPhase::terminalPicker);
+        QTRY_VERIFY(controller.phase() != leaving);
     }
 
     QQuickItem *load(const QString &screen, PosController *controller)

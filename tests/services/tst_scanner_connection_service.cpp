@@ -167,15 +167,18 @@ private slots:
         QCOMPARE(changed.size(), 1);
         QCOMPARE(service.detail(), QStringLiteral("Scanner is not connected."));
 
-        // A code typed by a scanner the host does not recognise: it is there,
-        // and stays so through the host's next answers.
-        service.markInput();
-        QCOMPARE(changed.size(), 2);
-        QVERIFY(service.connected());
-        QCOMPARE(service.detail(), QStringLiteral("Scanner connected."));
+        // A scanned code tells the observers; whether a scanner is there is
+        // still the host's word, so one unplugged after a scan reads as gone.
         first->answer = ScriptedChannel::Answer::map;
+        first->reply = QVariantMap{{"connected", true}, {"deviceCount", 1}};
         posWait(service.refresh());
-        QVERIFY(service.connected());
+        QCOMPARE(service.detail(), QStringLiteral("Scanner connected."));
+        service.markInput();
+        QCOMPARE(changed.size(), 3);
+        first->reply = QVariantMap{{"connected", false}, {"deviceCount", 0}};
+        posWait(service.refresh());
+        QVERIFY(!service.connected());
+        QCOMPARE(service.detail(), QStringLiteral("Scanner is not connected."));
     }
 
     void startPollsOnceAndForegroundRefreshes()

@@ -3,6 +3,8 @@
 // printer row's hand-over to printer setup, and both views loaded in QML.
 #include <QCoroSignal>
 #include <QSignalSpy>
+#include <QFontMetricsF>
+#include <QTextLayout>
 #include <QtTest>
 
 #include "services/speech/host_method_channel.h"
@@ -197,6 +199,45 @@ private slots:
             QVERIFY2(s.allReady == c.all && s.hasError == c.error, qPrintable(QString::number(i)));
             ++i;
         }
+    }
+
+    // A display's port in a row's detail wraps as one piece: the detail's
+    // label breaks before the path or after it, never at a slash inside it.
+    void aPortPathWrapsWhole()
+    {
+        Rig rig;
+        const QString path = QStringLiteral("/dev/pts/3");
+        const QString message = QStringLiteral("DQR-222 customer display connected on ") + path + u'.';
+        rig.nextDisplay = serial(true, QStringLiteral("dqr222"), message);
+        PosSystemStatusDialogState state;
+        rig.wire(state);
+        state.start();
+        QTRY_VERIFY(!state.busy());
+        const QString detail = details(state.rows())[2];
+        QCOMPARE(QString(detail).remove(QChar(0x2060)), message);
+
+        QFont font;
+        font.setPixelSize(13);
+        const QFontMetricsF metrics(font);
+        const qsizetype pathStart = detail.indexOf(u'/');
+        const qsizetype pathEnd = detail.lastIndexOf(u'3') + 1;
+        int checked = 0;
+        for (qreal width = metrics.horizontalAdvance(path) + 4; width < metrics.horizontalAdvance(message) + 4; width += 3) {
+            QTextLayout layout(detail, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                const qsizetype end = line.textStart() + line.textLength();
+                QVERIFY2(end <= pathStart || end >= pathEnd,
+                         qPrintable(QStringLiteral("broken at %1 in a width of %2").arg(end).arg(width)));
+            }
+            layout.endLayout();
+            ++checked;
+        }
+        QVERIFY(checked > 10);
     }
 
     void dialogRowsAfterAFullPass()

@@ -45,6 +45,9 @@ QObject *boardState(const QString &scene)
         shown.ready.clear();
     }
     state->controller().showStateForTesting(shown);
+    if (scene.contains(u"Pin")) {
+        state->setPinCheck([](QString) -> QCoro::Task<QString> { co_return QStringLiteral("Incorrect PIN"); });
+    }
     return state;
 }
 

@@ -188,6 +188,8 @@ bool startGalleryWaiter(QQmlEngine &)
     finish(w.connectivity->checkConnectivity());
     finish(w.controller->initialize());
     w.controller->claimPrinterSetupForSession();
+    if (!w.controller->bootstrap())
+        return false;
     // P3's round was held on this device while the server could not be reached.
     QList<CartLine> held;
     for (const MenuCategory &category : w.controller->bootstrap()->categories) {

@@ -18,7 +18,15 @@ Item {
     readonly property color backdrop: "#08080A"
 
     function closePage() { if (state) state.close(); Overlays.dismissFrom(root) }
-    function openSetup() { setupSheet.open() }
+    // The staff PIN first when one is set: a guest may be the one tapping.
+    function openSetup() { if (state) state.requestSetup() }
+
+    Connections {
+        target: root.state
+        function onPinRequested() { pinPrompt.open() }
+        function onSetupOpenRequested() { pinPrompt.close(); setupSheet.open() }
+        function onCloseRequested() { root.closePage() }
+    }
 
     MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: function(wheel) { wheel.accepted = true } }
     HoverHandler { id: hover }
@@ -251,6 +259,67 @@ Item {
                 accent: root.amber; icon: "bakery_dining"; readyColumn: false
                 emptyTitle: "No preparing tokens"; emptyText: "Preparing orders will appear here."
                 orders: root.state ? root.state.preparing : []
+            }
+        }
+    }
+
+    // --- Staff PIN before the setup sheet
+    Popup {
+        id: pinPrompt
+        objectName: "setupPinPrompt"
+        modal: true
+        Overlay.modal: PosModalDim {}
+        parent: root
+        width: Math.min(400, root.width - 32)
+        x: (root.width - width) / 2
+        y: Math.max(16, (root.height - height) / 2 - Math.max(0, Qt.inputMethod.keyboardRectangle.height) / 2)
+        padding: 20
+        onAboutToShow: pinField.text = ""
+        onOpened: pinField.forceActiveFocus()
+        background: Rectangle { radius: 18; color: Theme.surface }
+        contentItem: Column {
+            spacing: 14
+            Row {
+                width: parent.width
+                spacing: 10
+                PosIcon { width: 22; height: 22; name: "lock"; color: Theme.ink; anchors.verticalCenter: parent.verticalCenter }
+                PosText { text: "Staff only"; font.pixelSize: 18; font.weight: Font.Bold; width: parent.width - 80; anchors.verticalCenter: parent.verticalCenter }
+                PosIconButton { icon: "close"; tooltip: "Close"; onClicked: pinPrompt.close() }
+            }
+            PosText { width: parent.width; wrapMode: Text.Wrap; color: Theme.inkMuted; font.pixelSize: 14; text: "Enter your POS PIN to change the display setup." }
+            TextField {
+                id: pinField
+                objectName: "setupPinField"
+                width: parent.width
+                color: Theme.ink
+                placeholderTextColor: Theme.inkFaint
+                placeholderText: "POS PIN"
+                echoMode: TextInput.Password
+                maximumLength: 6
+                validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
+                inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                enabled: !(root.state && root.state.checkingPin)
+                onAccepted: if (text.length >= 4) root.state.submitPin(text)
+            }
+            PosText {
+                objectName: "setupPinError"
+                visible: text.length > 0
+                width: parent.width
+                text: root.state ? root.state.pinError : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.inkFor("#DC2626", Theme.dark)
+                font.pixelSize: 13
+            }
+            PosPrimaryButton {
+                objectName: "setupPinContinue"
+                width: parent.width
+                text: root.state && root.state.checkingPin ? "Checking PIN" : "Continue"
+                icon: "lock_open"
+                busy: root.state !== null && root.state.checkingPin
+                busyKeepsLabel: true
+                // Four digits at least, as the lock screen takes them.
+                action: pinField.text.length >= 4 ? function() { root.state.submitPin(pinField.text) } : null
             }
         }
     }

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <vector>
+
 #include "providers/pos_controller.h"
 #include "screens/customer_display/cart_mirror_page_state.h"
 #include "screens/customer_display/dqr222_advertisement_page_state.h"
@@ -33,15 +35,47 @@ QCoro::Task<void> showPage(State *state, const QString &page, std::function<void
     co_await awaitSheetAnswer<bool>(std::move(start));
 }
 
-// A guest may be the one in front of the screen when a customer page closes: with a PIN set, the
-// register behind it opens only through the lock screen.
-void lockAfterGuestPage(const QPointer<PosController> &controller)
+// The guest pages on screen now, each with its state's way to leave.
+std::vector<QPointer<QObject>> &openGuestStates()
 {
-    if (controller)
-        controller->lockSession();
+    static std::vector<QPointer<QObject>> states;
+    return states;
+}
+
+// A guest may be the one in front of the screen while a customer page shows: with a PIN set the
+// page counts as locked, and the register behind it opens only through the lock screen.
+template <typename State>
+QCoro::Task<void> showGuestPage(PosController *controller, State *state, const QString &page)
+{
+    QPointer<PosController> register_(controller);
+    if (register_)
+        register_->openGuestPage();
+    openGuestStates().push_back(QPointer<QObject>(state));
+    co_await showPage(state, page, [state]() { state->start(); });
+    std::erase_if(openGuestStates(), [](const QPointer<QObject> &open) { return open.isNull(); });
+    if (register_)
+        register_->closeGuestPage();
+}
+
+// Its own frame holds what it needs: the page may go while the check runs.
+QCoro::Task<QString> checkStaffPin(QPointer<PosController> controller, QString pin)
+{
+    if (!controller)
+        co_return QStringLiteral("Sign in again to change the display setup.");
+    QCoro::Task<QString> checking = controller->checkPosPin(std::move(pin));
+    const QString refusal = co_await std::move(checking);
+    co_return refusal;
 }
 
 } // namespace
+
+void closeGuestPages()
+{
+    for (const QPointer<QObject> &state : openGuestStates()) {
+        if (state)
+            QMetaObject::invokeMethod(state, "closeRequested");
+    }
+}
 
 CustomerDisplayController::Inputs customerDisplayInputs(const PosController *controller)
 {
@@ -78,9 +112,11 @@ QCoro::Task<void> CustomerDisplayPage::open(PosController *controller)
         }
         state->setKnownBranches(branches);
     }
-    QPointer<PosController> register_(controller);
-    co_await showPage(state, QStringLiteral("CustomerDisplayPage"), [state]() { state->start(); });
-    lockAfterGuestPage(register_);
+    if (controller && controller->hasPosPin()) {
+        QPointer<PosController> register_(controller);
+        state->setPinCheck([register_](QString pin) { return checkStaffPin(register_, std::move(pin)); });
+    }
+    co_await showGuestPage(controller, state, QStringLiteral("CustomerDisplayPage"));
 }
 
 QCoro::Task<void> CustomerCartDisplayPage::open(PosController *controller, std::optional<qint64> branchId,
@@ -88,9 +124,7 @@ QCoro::Task<void> CustomerCartDisplayPage::open(PosController *controller, std::
 {
     auto *state = new CartMirrorPageState(customerDisplayInputs(controller), &CustomerVoiceService::instance(),
                                           branchId, terminalCode);
-    QPointer<PosController> register_(controller);
-    co_await showPage(state, QStringLiteral("CustomerCartDisplayPage"), [state]() { state->start(); });
-    lockAfterGuestPage(register_);
+    co_await showGuestPage(controller, state, QStringLiteral("CustomerCartDisplayPage"));
 }
 
 QCoro::Task<void> Dqr222AdvertisementPage::open()

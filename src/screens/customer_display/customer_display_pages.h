@@ -13,8 +13,13 @@ class PosController;
 // The register's inputs for a page's own board controller, read once.
 CustomerDisplayController::Inputs customerDisplayInputs(const PosController *controller);
 
+// The guest pages below count as locked while they show (see
+// PosController::openGuestPage); this asks every one on screen to leave.
+void closeGuestPages();
+
 // The order board over the whole window; completes when it is left, and then
-// locks the register when a PIN is set (a guest may be the one leaving).
+// locks the register when a PIN is set (a guest may be the one leaving). Its
+// setup sheet asks for the staff PIN first.
 class CustomerDisplayPage
 {
 public:

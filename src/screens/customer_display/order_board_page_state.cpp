@@ -235,8 +235,55 @@ void OrderBoardPageState::clearSetupError()
     emit changed();
 }
 
+void OrderBoardPageState::requestSetup()
+{
+    m_setupUnlocked = !m_pinCheck;
+    if (m_setupUnlocked) {
+        emit setupOpenRequested();
+        return;
+    }
+    if (!m_pinError.isEmpty()) {
+        m_pinError.clear();
+        emit changed();
+    }
+    emit pinRequested();
+}
+
+QCoro::Task<void> OrderBoardPageState::submitPinNow(QString pin)
+{
+    if (m_checkingPin || !m_pinCheck)
+        co_return;
+    QPointer<OrderBoardPageState> self(this);
+    m_checkingPin = true;
+    m_pinError.clear();
+    emit changed();
+    QString refusal;
+    try {
+        QCoro::Task<QString> checking = m_pinCheck(pin.trimmed());
+        refusal = co_await std::move(checking);
+    } catch (const std::exception &error) {
+        refusal = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    self->m_checkingPin = false;
+    self->m_pinError = refusal;
+    self->m_setupUnlocked = refusal.isEmpty();
+    emit self->changed();
+    if (self->m_setupUnlocked)
+        emit self->setupOpenRequested();
+}
+
+void OrderBoardPageState::submitPin(const QString &pin)
+{
+    display_tasks::detach(submitPinNow(pin));
+}
+
 QCoro::Task<void> OrderBoardPageState::saveSetupNow(QString slug, QString branchText)
 {
+    // Only a sheet opened with the staff PIN saves.
+    if (!m_setupUnlocked && m_pinCheck)
+        co_return;
     QPointer<OrderBoardPageState> self(this);
     bool ok = false;
     const qint64 branch = branchText.trimmed().toLongLong(&ok);

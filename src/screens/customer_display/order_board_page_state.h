@@ -41,6 +41,9 @@ class OrderBoardPageState : public QObject
     Q_PROPERTY(QString setupBranchText READ setupBranchText NOTIFY changed)
     // Why the sheet's fields were refused; empty when they were not.
     Q_PROPERTY(QString setupError READ setupError NOTIFY changed)
+    // The staff PIN asked before the setup sheet opens (a guest is in front of the board).
+    Q_PROPERTY(bool checkingPin READ checkingPin NOTIFY changed)
+    Q_PROPERTY(QString pinError READ pinError NOTIFY changed)
 
 public:
     static constexpr qreal compactBelow = 900;
@@ -72,6 +75,12 @@ public:
     QString setupBranchText() const;
     QString setupError() const { return m_setupError; }
     Q_INVOKABLE void clearSetupError();
+    bool checkingPin() const { return m_checkingPin; }
+    QString pinError() const { return m_pinError; }
+    // Checks a staff PIN: empty when it is right, else why not. Without one
+    // (no PIN set) the setup sheet opens at once.
+    using PinCheck = std::function<QCoro::Task<QString>(QString)>;
+    void setPinCheck(PinCheck check) { m_pinCheck = std::move(check); }
     // The restaurant's branches the signed-in staff may work in.
     void setKnownBranches(const QList<qint64> &ids) { m_knownBranches = ids; }
 
@@ -90,6 +99,11 @@ public:
     Q_INVOKABLE void retry();
     Q_INVOKABLE void toggleVoice();
     Q_INVOKABLE void toggleFullScreen();
+    // "Display setup": the sheet opens (setupOpenRequested) once the staff
+    // PIN is given (pinRequested asks for it), or at once without a PIN.
+    Q_INVOKABLE void requestSetup();
+    Q_INVOKABLE void submitPin(const QString &pin);
+    QCoro::Task<void> submitPinNow(QString pin);
     // The sheet's save. Fields the board could never poll with (a branch that
     // is no number, or none of the restaurant's branches) are refused in the
     // sheet, which stays open; otherwise setupSaved() follows the save.
@@ -109,6 +123,10 @@ signals:
     void clockChanged();
     void tokensChanged();
     void setupSaved();
+    void pinRequested();
+    void setupOpenRequested();
+    // Someone outside the page asks it to leave (the window is closing).
+    void closeRequested();
 
 private:
     QVariantList tiles(const QList<CustomerDisplayOrder> &orders, QSet<QString> &shown) const;
@@ -130,5 +148,9 @@ private:
     bool m_fullScreen = true;
     bool m_closed = false;
     QString m_setupError;
+    PinCheck m_pinCheck;
+    bool m_setupUnlocked = false;
+    bool m_checkingPin = false;
+    QString m_pinError;
     QList<qint64> m_knownBranches; // empty: not known, any number goes
 };

@@ -173,7 +173,7 @@ QCoro::Task<void> Dq11Driver::sendFrame(QString port, QByteArray frame)
 {
     auto serial = std::make_shared<QSerialPort>(port);
     if (!serial->open(QIODevice::ReadWrite))
-        throw PosStateError(QStringLiteral("Could not open ") + port + QStringLiteral(": ") + serial->errorString());
+        throw PosStateError(serial_port_rule::openFailure(port, *serial));
     QPointer<Dq11Driver> self(this);
     m_heldPort = port;
     const auto release = [&serial, &self] {

@@ -57,7 +57,7 @@ void open(Line &line, const QString &port)
         throw PosArgumentError(QStringLiteral("Invalid serial port or command."));
     line.serial.setPortName(port);
     if (!line.serial.open(QIODevice::ReadWrite))
-        throw PosStateError(QStringLiteral("Could not open ") + port + QStringLiteral(": ") + line.serial.errorString());
+        throw PosStateError(serial_port_rule::openFailure(port, line.serial));
     line.serial.setBaudRate(dqr222_media::mediaBaudRate);
     line.serial.setDataBits(QSerialPort::Data8);
     line.serial.setParity(QSerialPort::NoParity);

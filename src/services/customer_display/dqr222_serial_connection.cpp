@@ -172,7 +172,7 @@ QCoro::Task<void> Dqr222SerialConnection::openPort(std::shared_ptr<Link> link)
         const auto error = serial.error();
         const bool transient = error == QSerialPort::PermissionError || error == QSerialPort::ResourceError;
         if (!transient || attempt >= link->timing.openRetries)
-            throw PosStateError(QStringLiteral("Could not open ") + link->port + QStringLiteral(": ") + serial.errorString());
+            throw PosStateError(serial_port_rule::openFailure(link->port, serial));
         co_await pause(link, link->timing.openRetry);
     }
     serial.setBaudRate(baudRate);

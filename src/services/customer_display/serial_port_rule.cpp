@@ -1,12 +1,17 @@
 #include "services/customer_display/serial_port_rule.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <QSerialPort>
 #include <QSerialPortInfo>
 
 #include <sys/stat.h>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 QString SerialPortRecord::hardwareFolder() const
 {
@@ -84,6 +89,24 @@ QList<SerialPortRecord> listPorts()
         QTimer::singleShot(0, app, [] { thisTurn.reset(); });
     }
     return *thisTurn;
+}
+
+QString openFailure(const QString &port, const QSerialPort &serial)
+{
+    const QString prefix = QStringLiteral("Could not open ") + port + QStringLiteral(": ");
+    if (serial.error() == QSerialPort::PermissionError) {
+#ifdef Q_OS_WIN
+        // Windows refuses a COM port that another program has open with "access denied".
+        const bool mayUse = true;
+#else
+        const QByteArray path = QFile::encodeName(port);
+        const bool mayUse = ::access(path.constData(), R_OK | W_OK) == 0;
+#endif
+        if (mayUse)
+            return prefix + QStringLiteral("another program is using this port. Close that program, then try again.");
+        return prefix + QStringLiteral("this user may not use the port (permission denied).");
+    }
+    return prefix + serial.errorString();
 }
 
 } // namespace serial_port_rule

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QSerialPort;
+
 // One serial port as the system lists it.
 struct SerialPortRecord
 {
@@ -32,5 +34,10 @@ QString normalized(const QString &port);
 
 // The system's serial ports.
 QList<SerialPortRecord> listPorts();
+
+// Why `serial` could not open `port`, for people, naming the port. A port
+// this user may read and write but could not have is held by another program
+// (the serial layer calls both that and a real refusal a permission error).
+QString openFailure(const QString &port, const QSerialPort &serial);
 
 } // namespace serial_port_rule

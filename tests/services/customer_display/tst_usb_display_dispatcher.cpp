@@ -206,8 +206,8 @@ private slots:
         posWait(dqr222->waitForDisplayWrites()); // the home screen the status retried
         QVERIFY(!status.connected);
         QCOMPARE(status.port, port);
-        const QString why = name + " on " + port + " is not answering: Could not open " + port + ": ";
-        QVERIFY2(status.message.startsWith(why) && status.message.size() > why.size(), qPrintable(status.message));
+        QCOMPARE(status.message, name + " on " + port + " is not answering: Could not open " + port
+                                     + ": another program is using this port. Close that program, then try again.");
         // System Status names the port and the cause, as the log does.
         QCOMPARE(posQrDisplayDetail(0, status), status.message);
         QCOMPARE(dq11Display->frames().size() + dqr222Display->commands().size(), 0);

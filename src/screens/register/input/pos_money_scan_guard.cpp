@@ -218,6 +218,12 @@ void PosMoneyScanGuard::replay()
 
 void PosMoneyScanGuard::refuse()
 {
+    if (m_locked && m_locked()) {
+        showPosSnackBar(PosTranslationStore::text(
+            QStringLiteral("lockScanPaused"),
+            QStringLiteral("The register is locked. Unlock it with your POS PIN, then scan again.")));
+        return;
+    }
     showPosSnackBar(PosTranslationStore::text(QStringLiteral("menuScanPausedInDialog"),
                                               QStringLiteral("Scanning is paused while this dialog is open. "
                                                              "Close it, then scan again.")));

@@ -43,6 +43,9 @@ public:
     int addCard(std::function<bool()> shown, bool fieldsKeepKeys = false);
     void removeCard(int id);
     bool active(bool textFieldFocused = false) const;
+    // Whether the lock screen covers everything: a refused scan then speaks
+    // of the lock, as no dialog can be seen to close.
+    void setLockedCheck(std::function<bool()> locked) { m_locked = std::move(locked); }
 
     // True when the key is held back or dropped.
     bool handleKey(const PosKeyPress &press, bool textFieldFocused = false);
@@ -67,6 +70,7 @@ private:
         bool fieldsKeepKeys = false;
     };
     std::vector<Card> m_cards;
+    std::function<bool()> m_locked;
     int m_nextCard = 1;
     QList<PosKeyPress> m_pending;
     qint64 m_lastAt = 0;

@@ -31,6 +31,7 @@
 #include "widgets/pos_system_status.h"
 #include "widgets/pos_toast_host.h"
 #include "widgets/pos_update_dialogs.h"
+#include "utils/formatting.h"
 
 namespace {
 
@@ -625,7 +626,7 @@ QVariantMap PosRegisterActions::customerDisplayDialogProperties(const std::optio
         {QStringLiteral("connected"), connected},
         {QStringLiteral("statusText"), connected ? text("shellCustomerDisplayConnected", "Connected")
                                                  : text("shellCustomerDisplayDisconnected", "Not connected")},
-        {QStringLiteral("message"), message},
+        {QStringLiteral("message"), keepPathsWhole(message)},
         {QStringLiteral("port"), port},
         {QStringLiteral("device"), device},
     };

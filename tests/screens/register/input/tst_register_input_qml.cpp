@@ -690,6 +690,29 @@ private slots:
             posWait(std::move(*closing));
     }
 
+    // The register locked over a money dialog: the dialog cannot be seen to
+    // be closed, so the refused scan speaks of the lock.
+    void aScanOnTheLockScreenSpeaksOfTheLock()
+    {
+        loadShell();
+        addNaan();
+        QVERIFY(load("import QtQuick\nPosOverlayHost { }", QSize(1280, 800)));
+        DiscountDialog::show(QStringLiteral("USD"), std::nullopt, 40, {});
+        QTRY_VERIFY(find(QStringLiteral("discountValue")));
+        router->attach(&c(), nullptr);
+        c().lockSession();
+        QVERIFY(router->locked());
+        toasts->toasts.clear();
+        typeAtPace(QStringLiteral("4006381333931"), 2, true);
+        QTest::qWait(int(OrderBarcodeScan::idleFlush.count()) + 100); // nothing may come of the flush: only time passes
+        QCOMPARE(toasts->messages(),
+                 QStringList{QStringLiteral("The register is locked. Unlock it with your POS PIN, then scan again.")});
+        QCOMPARE(c().cart().first().quantity, 1);
+        router->attach(nullptr, nullptr);
+        router->setInput({});
+        closeOverlays();
+    }
+
     // Tab and Shift+Tab go round the item's options, never to the header
     // behind them (where Return would then open System Status).
     void itemOptionsKeepTheTab()
