@@ -154,13 +154,16 @@ QString adminMediaUrl(const PosAdminController *controller, const std::optional<
     return resolveMediaUrl(path, pos ? pos->serverUrl() : std::nullopt).value_or(QString());
 }
 
-void adminSetRows(PosRowModel &model, const QVariantList &values)
+void adminSetRows(PosRowModel &model, const QVariantList &values, bool anotherList)
 {
     QList<QVariantMap> rows;
     rows.reserve(values.size());
     for (const QVariant &value : values)
         rows.append({{QStringLiteral("row"), value}});
-    model.setRows(rows);
+    if (anotherList)
+        model.replaceRows(rows);
+    else
+        model.setRows(rows);
 }
 
 void adminRedrawOn(QObject *owner, PosAdminController *controller, PosController *posController,

@@ -89,7 +89,13 @@ AdminOrdersState::AdminOrdersState(PosAdminController *controller, PosController
     });
     m_autoRefresh.setInterval(timings.refresh);
     connect(&m_autoRefresh, &QTimer::timeout, this, &AdminOrdersState::autoRefreshTick);
-    connect(this, &AdminOrdersState::changed, this, [this] { adminSetRows(m_cardModel, cards()); });
+    connect(this, &AdminOrdersState::changed, this, [this] {
+        // The answer to the list asked for has come (or it failed).
+        const bool another = !loading() && m_askedList != m_shownList;
+        if (another)
+            m_shownList = m_askedList;
+        adminSetRows(m_cardModel, cards(), another);
+    });
     adminRedrawOn(this, controller, posController, [this] {
         if (!m_disposed)
             emit changed();
@@ -369,6 +375,11 @@ QCoro::Task<void> AdminOrdersState::reload(int page, bool silent)
         }
         if (!listed)
             m_partner.reset();
+    }
+    if (!silent) {
+        m_askedList = QStringList{m_period, m_payment, m_status.value_or(QString()), m_searchText,
+                                  m_partner.value_or(QString()), QString::number(page)}
+                          .join(QChar(0x1f));
     }
     if (m_controller) {
         PosAdminController::OrdersQuery query;
