@@ -122,27 +122,6 @@ class TestOrdersSheetQml : public QObject, public QmlScreenHarness
         return card;
     }
 
-    // Turns the mouse wheel over the list a notch at a time until it rests
-    // at its end, as a person scrolls.
-    qint64 wheelTime = 1000;
-    bool wheelToEnd(QQuickItem *list)
-    {
-        const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
-        for (int turn = 0; turn < 60 && !list->property("atYEnd").toBool(); ++turn) {
-            const qreal lastY = list->property("contentY").toReal();
-            QWheelEvent notch(over, window->mapToGlobal(over), QPoint(), QPoint(0, -360), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            notch.setTimestamp(ulong(wheelTime += 500));
-            QCoreApplication::sendEvent(window, &notch);
-            // Each notch moves the list until it stops at its end.
-            if (!QTest::qWaitFor([&] {
-                    return list->property("contentY").toReal() != lastY || list->property("atYEnd").toBool();
-                }) || !QTest::qWaitFor([&] { return !list->property("moving").toBool(); }))
-                return false;
-        }
-        return list->property("atYEnd").toBool();
-    }
-
     // The tallest stretch of the list's view that no card covers, leaving out
     // the room under the last card (its bottom margin).
     qreal blankBand(QQuickItem *list) const
