@@ -548,6 +548,9 @@ void PosRowHold::toBeginning()
 {
     if (!m_view)
         return;
+    // A flick or a return to the bounds still running would carry the view off again.
+    if (m_view->metaObject()->indexOfMethod("cancelFlick()") >= 0)
+        QMetaObject::invokeMethod(m_view, "cancelFlick");
     if (m_view->metaObject()->indexOfMethod("positionViewAtBeginning()") >= 0)
         QMetaObject::invokeMethod(m_view, "positionViewAtBeginning");
     else

@@ -90,8 +90,8 @@ AdminOrdersState::AdminOrdersState(PosAdminController *controller, PosController
     m_autoRefresh.setInterval(timings.refresh);
     connect(&m_autoRefresh, &QTimer::timeout, this, &AdminOrdersState::autoRefreshTick);
     connect(this, &AdminOrdersState::changed, this, [this] {
-        // The answer to the list asked for has come (or it failed).
-        const bool another = !loading() && m_askedList != m_shownList;
+        // The answer to the list asked for has come; a failed one leaves the cards as they were.
+        const bool another = !loading() && !(m_controller && m_controller->error()) && m_askedList != m_shownList;
         if (another)
             m_shownList = m_askedList;
         adminSetRows(m_cardModel, cards(), another);
@@ -376,6 +376,7 @@ QCoro::Task<void> AdminOrdersState::reload(int page, bool silent)
         if (!listed)
             m_partner.reset();
     }
+    const int ask = silent ? m_asks : ++m_asks;
     if (!silent) {
         m_askedList = QStringList{m_period, m_payment, m_status.value_or(QString()), m_searchText,
                                   m_partner.value_or(QString()), QString::number(page)}
@@ -394,6 +395,9 @@ QCoro::Task<void> AdminOrdersState::reload(int page, bool silent)
     }
     if (!self || m_disposed)
         co_return;
+    // Not delivered: the cards still show the list before, and asking again is another list.
+    if (!silent && ask == m_asks && m_controller && m_controller->error())
+        m_askedList = m_shownList;
     m_lastRefreshed = m_neighbours.now ? m_neighbours.now() : QDateTime::currentDateTime();
     emit changed();
 }

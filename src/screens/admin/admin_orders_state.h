@@ -145,6 +145,7 @@ private:
     // another list starts over rather than updating in place.
     QString m_askedList;
     QString m_shownList;
+    int m_asks = 0;
     std::optional<QDateTime> m_lastRefreshed;
     bool m_disposed = false;
     PosRowModel m_cardModel{{QStringLiteral("row")}, [](const QVariantMap &row) {
