@@ -263,11 +263,15 @@ private slots:
     }
 
     // The next page, asked for right after scrolling the first to its end on
-    // a phone, opens at its first card with every order and no pill.
+    // a phone (the first time the server fails), opens at its first card with
+    // every order and no pill.
     void nextPageOpensAtItsFirstCard()
     {
-        rig->server.setHandler("GET", admin + "/orders", [](const RecordedRequest &request) {
+        auto failOnce = std::make_shared<bool>(true);
+        rig->server.setHandler("GET", admin + "/orders", [failOnce](const RecordedRequest &request) {
             const int at = std::max(1, request.queryValue("page").toInt());
+            if (at == 2 && std::exchange(*failOnce, false))
+                return FakeReply::json(500, QJsonObject{{"message", "Server error"}});
             QJsonArray rows;
             for (int i = 0; i < 10; ++i) {
                 const int id = at * 100 + i;
@@ -288,6 +292,10 @@ private slots:
         QVERIFY(atRest());
         QTRY_VERIFY(list->canNext()); // the screen's own first load has ended
         // Scrolled to its end and the next page asked for at once.
+        QVERIFY(wheelToEnd(view));
+        tap(find("nextPage"));
+        QTRY_VERIFY(!list->error().isEmpty());
+        QTRY_VERIFY(list->canNext());
         QVERIFY(wheelToEnd(view));
         tap(find("nextPage"));
         QTRY_VERIFY(find("orderCard_200"));

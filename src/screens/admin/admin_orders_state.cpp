@@ -90,10 +90,15 @@ AdminOrdersState::AdminOrdersState(PosAdminController *controller, PosController
     m_autoRefresh.setInterval(timings.refresh);
     connect(&m_autoRefresh, &QTimer::timeout, this, &AdminOrdersState::autoRefreshTick);
     connect(this, &AdminOrdersState::changed, this, [this] {
-        // The answer to the list asked for has come; a failed one leaves the cards as they were.
-        const bool another = !loading() && !(m_controller && m_controller->error()) && m_askedList != m_shownList;
-        if (another)
-            m_shownList = m_askedList;
+        // The page held answers other filters or another page number: a list of its own.
+        QString list;
+        if (const auto &query = m_controller ? m_controller->ordersPageQuery() : std::nullopt) {
+            list = QStringList{query->period, query->payment, query->status.value_or(QString()), query->q,
+                               query->source.value_or(QString()), QString::number(query->page)}
+                       .join(QChar(0x1f));
+        }
+        const bool another = list != m_shownList;
+        m_shownList = list;
         adminSetRows(m_cardModel, cards(), another);
     });
     adminRedrawOn(this, controller, posController, [this] {
@@ -376,12 +381,6 @@ QCoro::Task<void> AdminOrdersState::reload(int page, bool silent)
         if (!listed)
             m_partner.reset();
     }
-    const int ask = silent ? m_asks : ++m_asks;
-    if (!silent) {
-        m_askedList = QStringList{m_period, m_payment, m_status.value_or(QString()), m_searchText,
-                                  m_partner.value_or(QString()), QString::number(page)}
-                          .join(QChar(0x1f));
-    }
     if (m_controller) {
         PosAdminController::OrdersQuery query;
         query.page = page;
@@ -395,9 +394,6 @@ QCoro::Task<void> AdminOrdersState::reload(int page, bool silent)
     }
     if (!self || m_disposed)
         co_return;
-    // Not delivered: the cards still show the list before, and asking again is another list.
-    if (!silent && ask == m_asks && m_controller && m_controller->error())
-        m_askedList = m_shownList;
     m_lastRefreshed = m_neighbours.now ? m_neighbours.now() : QDateTime::currentDateTime();
     emit changed();
 }

@@ -141,11 +141,9 @@ private:
     QTimer m_debounce;
     QTimer m_autoRefresh;
     bool m_detailOpen = false;
-    // The list last asked for (filters and page) and the one the cards show:
-    // another list starts over rather than updating in place.
-    QString m_askedList;
+    // The filters and page the cards show: another list starts over rather
+    // than updating in place.
     QString m_shownList;
-    int m_asks = 0;
     std::optional<QDateTime> m_lastRefreshed;
     bool m_disposed = false;
     PosRowModel m_cardModel{{QStringLiteral("row")}, [](const QVariantMap &row) {
