@@ -122,6 +122,8 @@ public:
         std::optional<QString> status;
     };
     QCoro::Task<void> loadOrders(OrdersQuery query);
+    // What was asked for the page held (its filters and page number).
+    const std::optional<OrdersQuery> &ordersPageQuery() const { return m_ordersPageQuery; }
     QCoro::Task<std::optional<QJsonObject>> loadOrder(QString orderKey);
     QCoro::Task<std::optional<AdminPaymentCheckResult>> checkOrderPayment(QString orderKey);
     QCoro::Task<bool> updateOrderPaymentStatus(QString orderKey, QString paymentStatus,
@@ -200,6 +202,7 @@ private:
     QList<AdminMenuTimeSlot> m_timeSlots;
     std::optional<AdminTablesPayload> m_tablesPayload;
     std::optional<AdminOrdersPage> m_ordersPage;
+    std::optional<OrdersQuery> m_ordersPageQuery;
     std::optional<QJsonObject> m_orderDetail;
     bool m_loadingMenu = false;
     bool m_loadingTables = false;

@@ -53,8 +53,10 @@ QCoro::Task<void> PosAdminController::loadOrders(OrdersQuery query)
     if (!self)
         co_return;
     if (generation == m_ordersGeneration) {
-        if (page)
+        if (page) {
             m_ordersPage = std::move(page);
+            m_ordersPageQuery = query;
+        }
         else
             m_error = posUserFacingError(failure);
     }

@@ -51,14 +51,22 @@ void PosRowHold::setRows(QObject *rows)
                         m_anchorRow -= last - first + 1;
                 });
         connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, before);
-        connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-            const int count = last - first + 1;
-            const bool above = m_anchor && m_anchorRow >= 0 && first <= m_anchorRow;
-            if (above)
-                m_anchorRow += count;
-            keepAnchor(above ? count : 0);
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this, model](const QModelIndex &, int first, int last) {
+                    if (m_anchor && m_anchorRow >= 0 && first <= m_anchorRow)
+                        m_anchorRow += last - first + 1;
+                    // Rows that fill a list not yet shown are not news.
+                    if (m_hasShown) {
+                        for (int row = first; row <= last; ++row)
+                            m_newRows << QPersistentModelIndex(model->index(row, 0));
+                    }
+                    keepAnchor();
+                    recountNewAbove();
+                });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+            keepAnchor();
+            recountNewAbove();
         });
-        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { keepAnchor(0); });
         connect(model, &QAbstractItemModel::rowsMoved, this,
                 [this](const QModelIndex &, int first, int last, const QModelIndex &, int to) {
                     const int count = last - first + 1;
@@ -68,13 +76,38 @@ void PosRowHold::setRows(QObject *rows)
                         m_anchorRow -= count;
                     else if (first > m_anchorRow && to <= m_anchorRow)
                         m_anchorRow += count;
-                    keepAnchor(0);
+                    // A re-sort comes as many moves: the view lays them out
+                    // together, and the card is put back once, after the last.
+                    if (m_movesPending)
+                        return;
+                    m_movesPending = true;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            m_movesPending = false;
+                            keepAnchor();
+                            recountNewAbove();
+                        },
+                        Qt::QueuedConnection);
                 });
         connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
             releaseAnchor();
+            m_newRows.clear();
             setNewAbove(0);
+            lendRoom(0);
+        });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            m_hasShown = false;
+            startOver();
+            toBeginning();
         });
     }
+    // Rows that wait for the list to rest are not where they will stay.
+    if (rows && rows->metaObject()->indexOfSignal("heldChanged()") >= 0)
+        connect(rows, SIGNAL(heldChanged()), this, SLOT(recountNewAbove()));
+    m_newRows.clear();
+    m_hasShown = false;
+    setNewAbove(0);
     update();
     emit changed();
 }
@@ -90,6 +123,9 @@ void PosRowHold::setView(QQuickItem *view)
     }
     m_lentRoom = 0;
     m_view = view;
+    m_newRows.clear();
+    m_hasShown = false;
+    setNewAbove(0);
     if (view) {
         connect(view, &QQuickItem::windowChanged, this, &PosRowHold::watchWindow);
         if (view->metaObject()->indexOfSignal("movingChanged()") >= 0)
@@ -210,6 +246,11 @@ void PosRowHold::sample()
         m_fresh = false;
         m_settlingUntil = now + m_stillMs;
     }
+    if (const auto *model = qobject_cast<QAbstractItemModel *>(m_rows.data()); model && model->rowCount() > 0)
+        m_hasShown = m_hasShown || !m_seen.isEmpty();
+    // Cards settle into their places as the frames are laid out.
+    if (!m_newRows.isEmpty())
+        recountNewAbove();
 }
 
 std::optional<qint64> PosRowHold::rebuiltInPlace(const QQuickItem *item, const QPointF &at) const
@@ -353,8 +394,10 @@ void PosRowHold::holdAnchor()
         if (!self || self->m_anchorGeneration != generation)
             return;
         self->m_anchorTimeUp = true;
-        if (self->m_anchorFrames == 0 || !self->m_view || !self->m_view->isVisible())
+        if (self->m_anchorFrames == 0 || !self->m_view || !self->m_view->isVisible()) {
             self->releaseAnchor();
+            self->recountNewAbove();
+        }
     });
 }
 
@@ -411,7 +454,7 @@ void PosRowHold::repayRoom()
         lendRoom(qMax<qreal>(0, used));
 }
 
-void PosRowHold::keepAnchor(int insertedAbove)
+void PosRowHold::keepAnchor()
 {
     if (!m_anchor || !m_view)
         return;
@@ -433,30 +476,93 @@ void PosRowHold::keepAnchor(int insertedAbove)
         for (QQuickItem *item = m_anchor; item && item != content && item != m_view; item = item->parentItem())
             m_anchorWatch << connect(item, &QQuickItem::yChanged, this, &PosRowHold::correctAnchor);
     }
-    if (insertedAbove > 0)
-        setNewAbove(m_newAbove + insertedAbove);
 }
 
 void PosRowHold::onContentMoved()
 {
     repayRoom();
-    if (!m_view || m_newAbove == 0)
-        return;
-    // Back at the top: the new rows are in sight.
-    if (m_view->property("contentY").toReal() <= m_view->property("originY").toReal() + 0.5)
+    if (!m_newRows.isEmpty())
+        recountNewAbove();
+}
+
+QQuickItem *PosRowHold::cardAt(QQuickItem *host, int row) const
+{
+    QQuickItem *card = nullptr;
+    if (host)
+        QMetaObject::invokeMethod(host, host == m_view ? "itemAtIndex" : "itemAt", Q_RETURN_ARG(QQuickItem *, card),
+                                  Q_ARG(int, row));
+    return card;
+}
+
+int PosRowHold::firstShownRow(QQuickItem *host) const
+{
+    const auto *model = qobject_cast<QAbstractItemModel *>(m_rows);
+    const int rows = model ? model->rowCount() : 0;
+    for (int row = 0; row < rows; ++row) {
+        const QQuickItem *card = cardAt(host, row);
+        if (card && card->isVisible() && card->mapToItem(m_view, QPointF(0, card->height())).y() > 0)
+            return row;
+    }
+    return rows;
+}
+
+void PosRowHold::recountNewAbove()
+{
+    m_newRows.removeIf([](const QPersistentModelIndex &row) { return !row.isValid(); });
+    QQuickItem *host = rowHost();
+    if (m_newRows.isEmpty() || !host) {
         setNewAbove(0);
+        return;
+    }
+    // A card held in place, or rows that wait for the list to rest, may show
+    // a new card where it will not stay: it is seen only where the cards rest.
+    const bool resting = !m_anchor && !(m_rows && m_rows->property("held").toBool());
+    std::optional<int> firstShown;
+    int above = 0;
+    for (auto it = m_newRows.begin(); it != m_newRows.end();) {
+        const int row = it->row();
+        const QQuickItem *card = cardAt(host, row);
+        bool isAbove = false;
+        bool inView = false;
+        if (card && card->isVisible()) {
+            const qreal middle = card->mapToItem(m_view, QPointF(0, card->height() / 2)).y();
+            isAbove = middle < 0;
+            inView = !isAbove && middle <= m_view->height();
+        } else {
+            // Not laid out: far above the cards shown, or far below them.
+            if (!firstShown)
+                firstShown = firstShownRow(host);
+            isAbove = row < *firstShown;
+        }
+        if (inView && resting && m_view->isVisible()) {
+            it = m_newRows.erase(it);
+            continue;
+        }
+        above += isAbove ? 1 : 0;
+        ++it;
+    }
+    setNewAbove(above);
+}
+
+void PosRowHold::toBeginning()
+{
+    if (!m_view)
+        return;
+    // A flick or a return to the bounds still running would carry the view off again.
+    if (m_view->metaObject()->indexOfMethod("cancelFlick()") >= 0)
+        QMetaObject::invokeMethod(m_view, "cancelFlick");
+    if (m_view->metaObject()->indexOfMethod("positionViewAtBeginning()") >= 0)
+        QMetaObject::invokeMethod(m_view, "positionViewAtBeginning");
+    else
+        m_view->setProperty("contentY", m_view->property("originY"));
 }
 
 void PosRowHold::showNewAbove()
 {
     // Asked for the top: a card still laid out must not pull the list back.
     releaseAnchor();
-    if (!m_view)
-        return;
-    if (m_view->metaObject()->indexOfMethod("positionViewAtBeginning()") >= 0)
-        QMetaObject::invokeMethod(m_view, "positionViewAtBeginning");
-    else
-        m_view->setProperty("contentY", m_view->property("originY"));
+    toBeginning();
+    m_newRows.clear();
     setNewAbove(0);
 }
 

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointF>
 #include <QPointer>
 #include <QQuickItem>
@@ -19,7 +20,9 @@
 // screen within stillMs (a re-sort, an order gone above it, a scroll) does
 // nothing, so a tap meant for the card that was there never reaches the one
 // that came. Rows that arrive above the cards shown do not push them down:
-// the list keeps what it shows in place and counts them in newAbove.
+// the list keeps what it shows in place and counts them in newAbove. Another
+// list altogether (the model reset: a page, filter or search of its own)
+// starts at its first card with nothing counted.
 class PosRowHold : public QObject
 {
     Q_OBJECT
@@ -30,7 +33,8 @@ class PosRowHold : public QObject
     // delegates, more where a Flickable holds sections of cards.
     Q_PROPERTY(int cardDepth READ cardDepth WRITE setCardDepth NOTIFY changed)
     Q_PROPERTY(int stillMs READ stillMs WRITE setStillMs NOTIFY changed)
-    // Rows that came above the cards shown since the list was last at its top.
+    // Rows that came since the list showed whose cards lie above the view and
+    // have not been in it since.
     Q_PROPERTY(int newAbove READ newAbove NOTIFY newAboveChanged)
 
 public:
@@ -66,6 +70,7 @@ protected:
 private slots:
     void update();
     void onContentMoved();
+    void recountNewAbove();
 
 private:
     struct Seen
@@ -83,8 +88,12 @@ private:
     bool reachesCards(const QPointF &scenePoint) const;
     // What makes the row's cards: the ListView, or a Repeater inside the view.
     QQuickItem *rowHost() const;
+    QQuickItem *cardAt(QQuickItem *host, int row) const;
+    // The first row whose card shows in the view, or the row count.
+    int firstShownRow(QQuickItem *host) const;
+    void toBeginning();
     void holdAnchor();
-    void keepAnchor(int insertedAbove);
+    void keepAnchor();
     void correctAnchor();
     void releaseAnchor();
     // The furthest the view scrolls down (its contentY), room lent included.
@@ -109,10 +118,15 @@ private:
     int m_anchorFrames = 0;
     int m_anchorGeneration = 0;
     bool m_anchorTimeUp = false;
+    bool m_movesPending = false;
     QList<QMetaObject::Connection> m_anchorWatch;
     int m_cardDepth = 1;
     int m_stillMs = defaultStillMs;
     int m_newAbove = 0;
+    // Rows that came while the list showed cards, not yet seen in the view.
+    QList<QPersistentModelIndex> m_newRows;
+    // The list has shown cards since its rows were (re)set.
+    bool m_hasShown = false;
     bool m_pressed = false;
     // No frame has shown the cards since the list (re)appeared.
     bool m_fresh = true;

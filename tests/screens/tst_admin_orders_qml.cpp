@@ -262,6 +262,57 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // The next page, asked for right after scrolling the first to its end on
+    // a phone (the first time the server fails), opens at its first card with
+    // every order and no pill.
+    void nextPageOpensAtItsFirstCard()
+    {
+        auto failOnce = std::make_shared<bool>(true);
+        rig->server.setHandler("GET", admin + "/orders", [failOnce](const RecordedRequest &request) {
+            const int at = std::max(1, request.queryValue("page").toInt());
+            if (at == 2 && std::exchange(*failOnce, false))
+                return FakeReply::json(500, QJsonObject{{"message", "Server error"}});
+            QJsonArray rows;
+            for (int i = 0; i < 10; ++i) {
+                const int id = at * 100 + i;
+                rows.append(QJsonObject{{"id", id}, {"order_number", QString::number(1000 + id)}, {"status", "pending"},
+                                        {"payment_status", "pending"}, {"source", "pos"}, {"type", "dine_in"},
+                                        {"total", 5}});
+            }
+            return FakeReply::json(200, wrapped(QJsonObject{
+                {"data", rows}, {"meta", QJsonObject{{"current_page", at}, {"last_page", 2}, {"total", 20}}}}));
+        });
+        posWait(list->reload());
+        QVERIFY(load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminOrdersScreen { state: ordersState }",
+                     QSize(390, 760)));
+        QTRY_VERIFY(find("orderCard_100"));
+        QTRY_VERIFY(!list->loading());
+        auto *view = find("orderCards");
+        QVERIFY(view);
+        QVERIFY(atRest());
+        QTRY_VERIFY(list->canNext()); // the screen's own first load has ended
+        // Scrolled to its end and the next page asked for at once.
+        QVERIFY(wheelToEnd(view));
+        tap(find("nextPage"));
+        QTRY_VERIFY(!list->error().isEmpty());
+        QTRY_VERIFY(list->canNext());
+        QVERIFY(wheelToEnd(view));
+        tap(find("nextPage"));
+        QTRY_VERIFY(find("orderCard_200"));
+        QTRY_VERIFY(!list->loading());
+        QVERIFY(atRest());
+        auto *cards = qobject_cast<QAbstractItemModel *>(list->cardModel());
+        QCOMPARE(cards->rowCount(), 10);
+        QCOMPARE(view->property("contentY").toReal(), view->property("originY").toReal());
+        QQuickItem *first = find("orderCard_200");
+        QCOMPARE(first->mapToItem(view, QPointF()).y(), 0.0);
+        QQuickItem *pill = find("newAbove");
+        QVERIFY(!pill);
+        rig->server.setReply("GET", admin + "/orders", FakeReply::json(200, wrapped(parse(listJson))));
+        posWait(list->reload());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     // The payment drop-down shows the order's status again when the method
     // question or the refund is not confirmed, or the server refuses the change.
     void paymentDropDownFollowsTheOrder_data()

@@ -77,6 +77,7 @@ private slots:
     void pickerStartsFromTheCacheAndRefreshes();
 
     void quickPayLayoutRows();
+    void quickPayRowFollowsTheDrag();
 
     void dialogsLoadClean_data();
     void dialogsLoadClean();
@@ -473,6 +474,39 @@ void TestItemDialogs::quickPayLayoutRows()
     QCOMPARE(CartQuickPayLayoutDialogState::descriptionFor("more"), QStringLiteral("Wallet, voucher, pay later"));
 }
 
+// The row dragged by its handle follows the pointer, the row it passes makes
+// room, and the drop takes the order shown.
+void TestItemDialogs::quickPayRowFollowsTheDrag()
+{
+    CartQuickPaySettings settings;
+    CartQuickPayLayoutDialogState layout(&settings);
+    engine->rootContext()->setContextProperty("layoutState", &layout);
+    QVERIFY(load("import \"qrc:/screens/cart\"\nCartQuickPayLayoutDialog { state: layoutState }", QSize(1280, 800)));
+    QQuickItem *cash = find("layoutRow_cash");
+    QQuickItem *upi = find("layoutRow_upi");
+    QQuickItem *card = find("layoutRow_card");
+    QVERIFY(cash && upi && card);
+    QQuickItem *handle = find("handle_cash", cash);
+    QVERIFY(handle);
+    const qreal cashY = cash->y();
+    const qreal cardY = card->y();
+    const qreal step = upi->y() - cashY;
+    const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    // A third of the way into the row after next: over upi, short of card.
+    const int moved = int(step * 1.3);
+    for (int dy = 8; dy < moved; dy += 8)
+        QTest::mouseMove(window, start + QPoint(0, dy));
+    QTest::mouseMove(window, start + QPoint(0, moved));
+    QTRY_COMPARE(cash->y(), cashY + moved);
+    QTRY_COMPARE(upi->y(), cashY);
+    QCOMPARE(card->y(), cardY);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, moved));
+    QCOMPARE(settings.orderedKeys(), (QStringList{"upi", "cash", "card", "more"}));
+    QVERIFY(atRest());
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
 void TestItemDialogs::dialogsLoadClean_data()
 {
     QTest::addColumn<QSize>("size");
@@ -566,10 +600,12 @@ void TestItemDialogs::switchedOffOptionIsShownNotTaken()
 
     engine->rootContext()->setContextProperty("modifierState", &modifier);
     QVERIFY(load("import \"qrc:/screens/cart\"\nModifierSheet { state: modifierState }", QSize(1024, 1600)));
+    QVERIFY(atRest());
     tap(find("card_101"));
     modifier.toggleOption(10, 101);
     QVERIFY(modifier.selectedFor(10).isEmpty());
     tap(find("card_102"));
+    QVERIFY(atRest());
     tap(find("card_201"));
     QVERIFY(modifier.addToCart());
     QCOMPARE(c.cartLineCount(), 1);

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QJSValue>
+
 #include "orders_sheet_fixture.h"
 #include "screens/cart/pos_row_model.h"
 #include "services/offline/local_held_order_store.h"
@@ -72,6 +74,140 @@ class TestOrdersSheetQml : public QObject, public QmlScreenHarness
         return pressed;
     }
 
+    // The branch's orders, newest first, served as the server pages them:
+    // ten a page; "floor" keeps the orders at a table.
+    struct OrderBook
+    {
+        QList<QJsonObject> orders;
+        FakeReply serve(const RecordedRequest &request) const
+        {
+            QList<QJsonObject> matching = orders;
+            if (request.queryValue("filter") == u"floor")
+                matching.removeIf([](const QJsonObject &o) { return !o.contains("table_id"); });
+            const int perPage = std::max(1, request.queryValue("per_page").toInt());
+            const int total = int(matching.size());
+            const int last = std::max(1, (total + perPage - 1) / perPage);
+            const int at = std::clamp(request.queryValue("page").toInt(), 1, last);
+            QJsonArray rows;
+            for (const QJsonObject &o : matching.mid((at - 1) * perPage, perPage))
+                rows.append(o);
+            return FakeReply::json(200, page(rows, QJsonObject{{"current_page", at}, {"last_page", last},
+                                                               {"per_page", perPage}, {"total", total}}));
+        }
+    };
+    std::shared_ptr<OrderBook> serveBook(int count)
+    {
+        auto book = std::make_shared<OrderBook>();
+        for (int id = count; id >= 1; --id)
+            book->orders << order(id, "pending", id % 3 == 0 ? QJsonObject{{"table_id", id}} : QJsonObject{});
+        sheet->rig.server.setHandler("GET", recentPath, [book](const RecordedRequest &request) {
+            return SheetRig::isRegisterCounter(request) ? FakeReply::json(200, page({})) : book->serve(request);
+        });
+        return book;
+    }
+
+    // The order a card shows (QML may hold it as a JavaScript object).
+    static qint64 orderIdOf(QQuickItem *card)
+    {
+        QVariant order = card->property("order");
+        if (order.metaType() == QMetaType::fromType<QJSValue>())
+            order = order.value<QJSValue>().toVariant();
+        return order.toMap().value("id").toLongLong();
+    }
+
+    QQuickItem *cardAt(QQuickItem *list, int row) const
+    {
+        QQuickItem *card = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, card), Q_ARG(int, row));
+        return card;
+    }
+
+    // The tallest stretch of the list's view that no card covers, leaving out
+    // the room under the last card (its bottom margin).
+    qreal blankBand(QQuickItem *list) const
+    {
+        QList<std::pair<qreal, qreal>> spans;
+        const int rows = list->property("count").toInt();
+        qreal end = list->height();
+        for (int row = 0; row < rows; ++row) {
+            QQuickItem *card = cardAt(list, row);
+            if (!card || !card->isVisible())
+                continue;
+            const qreal top = card->mapToItem(list, QPointF()).y();
+            spans << std::pair{top, top + card->height()};
+            if (row == rows - 1)
+                end = std::min(end, top + card->height());
+        }
+        std::sort(spans.begin(), spans.end());
+        qreal blank = 0;
+        qreal reached = 0;
+        for (const auto &[top, bottom] : std::as_const(spans)) {
+            blank = std::max(blank, std::min(top, end) - reached);
+            reached = std::max(reached, bottom);
+        }
+        return std::max(blank, end - reached);
+    }
+
+    // The orders whose cards show, scrolling the list from its top to its
+    // end; a stretch of the list that shows no card at all counts as -1.
+    QList<qint64> cardsThroughTheList(QQuickItem *list)
+    {
+        QList<qint64> seen;
+        const qreal top = list->property("originY").toReal();
+        const qreal end = top + list->property("contentHeight").toReal() + list->property("bottomMargin").toReal()
+                        - list->height();
+        const int rows = list->property("count").toInt();
+        for (qreal y = top;; y = std::min(end, y + list->height() / 2)) {
+            list->setProperty("contentY", y);
+            nextFrame();
+            bool any = false;
+            for (int row = 0; row < rows; ++row) {
+                QQuickItem *card = cardAt(list, row);
+                if (!card || !card->isVisible())
+                    continue;
+                const qreal cardTop = card->mapToItem(list, QPointF()).y();
+                if (cardTop + card->height() <= 0 || cardTop >= list->height())
+                    continue;
+                any = true;
+                const qint64 id = orderIdOf(card);
+                if (!seen.contains(id))
+                    seen << id;
+            }
+            if (!any)
+                seen << -1;
+            if (y >= end)
+                break;
+        }
+        list->setProperty("contentY", top);
+        return seen;
+    }
+
+    // The list opens at its first card with no pill, and every order of the
+    // page has its card, in order.
+    void opensAtItsFirstCard(QQuickItem *list, const QList<qint64> &ids)
+    {
+        PosOrdersSheetState &state = *sheet->state;
+        QCOMPARE(sheet->shownIds(), ids);
+        auto *rows = qobject_cast<PosRowModel *>(state.rowModel());
+        QCOMPARE(rows->count(), ids.size()); // no card of the page before
+        QVERIFY(atRest());
+        QCOMPARE(list->property("contentY").toReal(), list->property("originY").toReal());
+        QQuickItem *first = cardAt(list, 0);
+        QVERIFY(first);
+        QCOMPARE(first->mapToItem(list, QPointF()).y(), 0.0);
+        QVERIFY(blankBand(list) <= list->property("spacing").toReal());
+        QVERIFY(!find("ordersNewAbove"));
+        QCOMPARE(cardsThroughTheList(list), ids);
+    }
+
+    static QString pillText(QQuickItem *pill)
+    {
+        for (QQuickItem *item : pill->findChildren<QQuickItem *>())
+            if (item->property("text").toString().contains("above"))
+                return item->property("text").toString();
+        return {};
+    }
+
 private slots:
     void initTestCase()
     {
@@ -106,6 +242,11 @@ private slots:
     void lastHeldCardScrollsClearOfThePanelEdge();
     void aCardThatJustMovedTakesNoPress();
     void newOrdersAboveKeepTheCardsInPlace();
+    void aPageOrFilterOpensAtItsFirstCard();
+    void thePillCountsTheOrdersAbove_data();
+    void thePillCountsTheOrdersAbove();
+    void aReSortKeepsEveryCard_data();
+    void aReSortKeepsEveryCard();
     void aTicketHeldOfflineListsEachLineAtItsPrice();
 };
 
@@ -442,6 +583,154 @@ void TestOrdersSheetQml::newOrdersAboveKeepTheCardsInPlace()
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 
+// 21 orders over three pages: each page, and another filter, opened after
+// scrolling the one before to its end, shows from its first card and has a
+// card for every order, with no pill of the list before.
+void TestOrdersSheetQml::aPageOrFilterOpensAtItsFirstCard()
+{
+    serveBook(21);
+    PosOrdersSheetState &state = openSheet("orders");
+    QVERIFY(load("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 900)));
+    QQuickItem *list = find("ordersList");
+    QTRY_COMPARE(list->property("count").toInt(), 10);
+    const auto ids = [](qint64 from, qint64 to) {
+        QList<qint64> out;
+        for (qint64 id = from; id >= to; --id)
+            out << id;
+        return out;
+    };
+    opensAtItsFirstCard(list, ids(21, 12));
+    QCOMPARE(find("ordersRange")->property("text").toString(), QStringLiteral("1–10 of 21"));
+
+    QVERIFY(wheelToEnd(list));
+    tap(find("ordersNext"));
+    sheet->settle();
+    opensAtItsFirstCard(list, ids(11, 2));
+    QCOMPARE(find("ordersRange")->property("text").toString(), QStringLiteral("11–20 of 21"));
+
+    QVERIFY(wheelToEnd(list));
+    tap(find("ordersNext"));
+    sheet->settle();
+    opensAtItsFirstCard(list, {1});
+    QCOMPARE(find("ordersRange")->property("text").toString(), QStringLiteral("21–21 of 21"));
+
+    tap(find("ordersPrevious"));
+    sheet->settle();
+    opensAtItsFirstCard(list, ids(11, 2));
+    QVERIFY(wheelToEnd(list));
+    tap(find("pill_floor"));
+    sheet->settle();
+    opensAtItsFirstCard(list, {21, 18, 15, 12, 9, 6, 3});
+    QCOMPARE(state.selectedPill(), QStringLiteral("floor"));
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// Six orders arrive above a list at its top, also while a finger is down on
+// it: the cards shown stay, the pill counts the six, its count falls as they
+// come into view and it goes once they all have.
+void TestOrdersSheetQml::thePillCountsTheOrdersAbove_data()
+{
+    QTest::addColumn<bool>("pressed");
+    QTest::newRow("at rest") << false;
+    QTest::newRow("pressed while they arrive") << true;
+}
+
+void TestOrdersSheetQml::thePillCountsTheOrdersAbove()
+{
+    QFETCH(bool, pressed);
+    std::shared_ptr<OrderBook> book = serveBook(10);
+    PosOrdersSheetState &state = openSheet("orders");
+    auto *rows = qobject_cast<PosRowModel *>(state.rowModel());
+    rows->setQuietTime(std::chrono::milliseconds(200));
+    QVERIFY(load("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 900)));
+    QQuickItem *list = find("ordersList");
+    QTRY_COMPARE(list->property("count").toInt(), 10);
+    QVERIFY(atRest());
+    QQuickItem *first = cardAt(list, 0);
+    QVERIFY(first);
+    // In the gap under the first card, where no button takes the press.
+    const QPoint gap = first->mapToScene(QPointF(first->width() / 2, first->height() + 5)).toPoint();
+    if (pressed) {
+        QTest::mousePress(window, Qt::LeftButton, {}, gap);
+        QTRY_VERIFY(rows->touched());
+    }
+    for (qint64 id = 11; id <= 16; ++id)
+        book->orders.prepend(order(id));
+    posWait(state.load(std::nullopt, true));
+    if (pressed) {
+        QTest::qWait(300);
+        QCOMPARE(first->mapToItem(list, QPointF()).y(), 0.0);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, gap);
+    }
+    QTRY_VERIFY(!rows->held());
+    QVERIFY(atRest());
+    QCOMPARE(sheet->shownIds(), (QList<qint64>{16, 15, 14, 13, 12, 11, 10, 9, 8, 7}));
+    QCOMPARE(rows->count(), 10);
+    QCOMPARE(first->mapToItem(list, QPointF()).y(), 0.0); // the card that was first stays put
+    QCOMPARE(orderIdOf(first), 10);
+    QQuickItem *pill = find("ordersNewAbove");
+    QVERIFY(pill);
+    QCOMPARE(pillText(pill), QStringLiteral("6 new orders above"));
+
+    // Three of them scrolled into view: three are still above.
+    const qreal step = first->height() + list->property("spacing").toReal();
+    list->setProperty("contentY", list->property("contentY").toReal() - 3 * step);
+    QVERIFY(atRest());
+    QCOMPARE(cardAt(list, 3)->mapToItem(list, QPointF()).y(), 0.0);
+    QTRY_COMPARE(pillText(pill), QStringLiteral("3 new orders above"));
+    list->setProperty("contentY", list->property("originY"));
+    QTRY_VERIFY(!find("ordersNewAbove"));
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
+// The list scrolled part way, or to its end, when the server sorts the
+// page anew: every order still has its card, in the new order.
+void TestOrdersSheetQml::aReSortKeepsEveryCard_data()
+{
+    QTest::addColumn<bool>("toTheEnd");
+    QTest::addColumn<QList<qint64>>("sorted");
+    const QList<qint64> reversed{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const QList<qint64> lastFirst{1, 10, 9, 8, 7, 6, 5, 4, 3, 2};
+    const QList<qint64> firstLast{9, 8, 7, 6, 5, 4, 3, 2, 1, 10};
+    QTest::newRow("part way, reversed") << false << reversed;
+    QTest::newRow("part way, the last comes first") << false << lastFirst;
+    QTest::newRow("at the end, reversed") << true << reversed;
+    QTest::newRow("at the end, the first goes last") << true << firstLast;
+}
+
+void TestOrdersSheetQml::aReSortKeepsEveryCard()
+{
+    QFETCH(bool, toTheEnd);
+    QFETCH(QList<qint64>, sorted);
+    std::shared_ptr<OrderBook> book = serveBook(10);
+    PosOrdersSheetState &state = openSheet("orders");
+    auto *rows = qobject_cast<PosRowModel *>(state.rowModel());
+    rows->setQuietTime(std::chrono::milliseconds(200));
+    QVERIFY(load("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 900)));
+    QQuickItem *list = find("ordersList");
+    QTRY_COMPARE(list->property("count").toInt(), 10);
+    QVERIFY(atRest());
+    if (toTheEnd) {
+        QVERIFY(wheelToEnd(list));
+    } else {
+        list->setProperty("contentY", cardAt(list, 2)->y() + 40);
+    }
+    QTRY_VERIFY(!rows->held());
+    QVERIFY(atRest());
+
+    QList<QJsonObject> resorted;
+    for (qint64 id : sorted)
+        resorted << order(id);
+    book->orders = resorted;
+    posWait(state.load(std::nullopt, true));
+    QTRY_VERIFY(!rows->held());
+    QVERIFY(atRest());
+    QCOMPARE(sheet->shownIds(), sorted);
+    QVERIFY2(blankBand(list) <= list->property("spacing").toReal(), qPrintable(QString::number(blankBand(list))));
+    QCOMPARE(cardsThroughTheList(list), sorted);
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+}
+
 void TestOrdersSheetQml::lastHeldCardScrollsClearOfThePanelEdge()
 {
     // Enough held tickets to overflow a 1024x700 window, each with an option line.
@@ -465,18 +754,7 @@ void TestOrdersSheetQml::lastHeldCardScrollsClearOfThePanelEdge()
     QTRY_COMPARE(list->property("count").toInt(), 8);
     QVERIFY(atRest()); // the panel's entrance
 
-    // Turn the mouse wheel over the list until it stops moving, as a person does.
-    const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
-    for (int turn = 0; turn < 60 && !list->property("atYEnd").toBool(); ++turn) {
-        const qreal lastY = list->property("contentY").toReal();
-        QWheelEvent notch(over, window->mapToGlobal(over), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        notch.setTimestamp(ulong(1000 + 500 * turn));
-        QCoreApplication::sendEvent(window, &notch);
-        // Each notch moves the list until it stops at its end.
-        QTRY_VERIFY(list->property("contentY").toReal() != lastY || list->property("atYEnd").toBool());
-        QTRY_VERIFY(!list->property("moving").toBool());
-    }
+    wheelToEnd(list);
     QVERIFY2(list->property("atYEnd").toBool(), qPrintable(QStringLiteral("contentY %1 of %2, height %3").arg(
         list->property("contentY").toReal()).arg(list->property("contentHeight").toReal()).arg(list->height())));
 

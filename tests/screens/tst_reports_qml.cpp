@@ -74,6 +74,8 @@ private slots:
     void init() { resetScreens(); PosViewReportsPageState::clearCache(); }
     void loadsCleanly_data();
     void loadsCleanly();
+    void kindChipsShowWhole_data();
+    void kindChipsShowWhole();
     void insightsCardOutlivesNewFigures();
     void statusLegendAndInsightsLook();
     void shiftDialogBarrierNeverCloses();
@@ -179,6 +181,35 @@ void TestReportsQml::loadsCleanly()
         QVERIFY(find("statusRing") && find("statusRing")->isVisible());
         QVERIFY(find("shareDonut"));
     }
+}
+
+// Every report's chip shows its label whole, clear of the range button, on
+// a wide page and a narrow one (the chips go on to a second line).
+void TestReportsQml::kindChipsShowWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 900;
+    QTest::newRow("narrow") << 600;
+}
+
+void TestReportsQml::kindChipsShowWhole()
+{
+    QFETCH(int, width);
+    preparePage(PosViewReportsPageState::overview);
+    QVERIFY(load("import \"qrc:/screens/reports\"\nPosViewReportsPage { anchors.fill: parent; pageState: preparedPage }",
+                 QSize(width, 1400)));
+    QVERIFY(atRest());
+    QQuickItem *range = find("rangeButton");
+    QVERIFY(range);
+    const qreal rangeLeft = range->mapToScene(QPointF()).x();
+    for (int chipIndex = 0; chipIndex < prepared->kindLabels().size(); ++chipIndex) {
+        QQuickItem *chip = find("kindChip" + QString::number(chipIndex));
+        QVERIFY(chip && chip->isVisible());
+        const QRectF shown = chip->mapRectToScene(QRectF(0, 0, chip->width(), chip->height()));
+        QVERIFY2(shown.left() >= 0 && shown.right() <= rangeLeft, qPrintable(prepared->kindLabels().at(chipIndex) + QStringLiteral(" %1..%2 of %3").arg(shown.left()).arg(shown.right()).arg(rangeLeft)));
+        QVERIFY(!chip->childItems().first()->property("truncated").toBool());
+    }
+    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 
 // New series, another Mix tab and a Refresh leave the insights card (and

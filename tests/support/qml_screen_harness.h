@@ -167,6 +167,27 @@ protected:
         return std::all_of(holds.begin(), holds.end(), [&](PosRowHold *hold) { return hold->standsStill(at); });
     }
 
+    // Turns the mouse wheel over the list a notch at a time until it rests
+    // at its end, as a person scrolls.
+    bool wheelToEnd(QQuickItem *list)
+    {
+        static qint64 wheelTime = 1000;
+        const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        for (int turn = 0; turn < 60 && !list->property("atYEnd").toBool(); ++turn) {
+            const qreal lastY = list->property("contentY").toReal();
+            QWheelEvent notch(over, window->mapToGlobal(over), QPoint(), QPoint(0, -360), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            notch.setTimestamp(ulong(wheelTime += 500));
+            QCoreApplication::sendEvent(window, &notch);
+            // Each notch moves the list until it stops at its end.
+            if (!QTest::qWaitFor([&] {
+                    return list->property("contentY").toReal() != lastY || list->property("atYEnd").toBool();
+                }) || !QTest::qWaitFor([&] { return !list->property("moving").toBool(); }))
+                return false;
+        }
+        return list->property("atYEnd").toBool();
+    }
+
     void tap(QQuickItem *item)
     {
         QVERIFY(item);

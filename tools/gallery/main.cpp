@@ -219,6 +219,7 @@ const Scene scenes[] = {
     {"ReportsDayEndList", 1280, 800},
     {"ReportsMobileTab", 420, 860},
     {"ReportsOverview", 900, 1900},
+    {"ReportsOverviewNarrow", 600, 1900},
     {"ReportsSales", 900, 1500},
     {"ReportsInsights", 520, 900},
     {"NotificationsFull", 1280, 800},

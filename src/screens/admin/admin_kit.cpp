@@ -218,13 +218,16 @@ QString adminMenuCurrency(const PosAdminController *controller)
     return pos->bootstrap()->restaurant.defaultCurrency;
 }
 
-void adminSetRows(PosRowModel &model, const QVariantList &values)
+void adminSetRows(PosRowModel &model, const QVariantList &values, bool anotherList)
 {
     QList<QVariantMap> rows;
     rows.reserve(values.size());
     for (const QVariant &value : values)
         rows.append({{QStringLiteral("row"), value}});
-    model.setRows(rows);
+    if (anotherList)
+        model.replaceRows(rows);
+    else
+        model.setRows(rows);
 }
 
 void adminRedrawOn(QObject *owner, PosAdminController *controller, PosController *posController,

@@ -87,8 +87,9 @@ void adminRedrawOn(QObject *owner, PosAdminController *controller, PosController
                    std::function<void()> redraw);
 
 // Puts each value as the one role of a row, updating rows in place so a
-// view keeps its delegates and scroll position over a refresh.
-void adminSetRows(PosRowModel &model, const QVariantList &values);
+// view keeps its delegates and scroll position over a refresh; another list
+// (a page or filter of its own) replaces them and starts at its top.
+void adminSetRows(PosRowModel &model, const QVariantList &values, bool anotherList = false);
 
 // A menu picture's full address, resolved against the server like the register's.
 QString adminMediaUrl(const PosAdminController *controller, const std::optional<QString> &path);

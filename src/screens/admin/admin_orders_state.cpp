@@ -89,7 +89,18 @@ AdminOrdersState::AdminOrdersState(PosAdminController *controller, PosController
     });
     m_autoRefresh.setInterval(timings.refresh);
     connect(&m_autoRefresh, &QTimer::timeout, this, &AdminOrdersState::autoRefreshTick);
-    connect(this, &AdminOrdersState::changed, this, [this] { adminSetRows(m_cardModel, cards()); });
+    connect(this, &AdminOrdersState::changed, this, [this] {
+        // The page held answers other filters or another page number: a list of its own.
+        QString list;
+        if (const auto &query = m_controller ? m_controller->ordersPageQuery() : std::nullopt) {
+            list = QStringList{query->period, query->payment, query->status.value_or(QString()), query->q,
+                               query->source.value_or(QString()), QString::number(query->page)}
+                       .join(QChar(0x1f));
+        }
+        const bool another = list != m_shownList;
+        m_shownList = list;
+        adminSetRows(m_cardModel, cards(), another);
+    });
     adminRedrawOn(this, controller, posController, [this] {
         if (!m_disposed)
             emit changed();

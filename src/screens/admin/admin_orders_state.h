@@ -141,6 +141,9 @@ private:
     QTimer m_debounce;
     QTimer m_autoRefresh;
     bool m_detailOpen = false;
+    // The filters and page the cards show: another list starts over rather
+    // than updating in place.
+    QString m_shownList;
     std::optional<QDateTime> m_lastRefreshed;
     bool m_disposed = false;
     PosRowModel m_cardModel{{QStringLiteral("row")}, [](const QVariantMap &row) {

@@ -21,7 +21,11 @@ PosDialogShell {
         width: parent.width
         height: 380
         readonly property real rowHeight: 64
+        readonly property real step: rowHeight + 8
         readonly property int count: root.state ? root.state.rows.length : 0
+        // The row under the pointer's handle and where it would drop now.
+        property int dragFrom: -1
+        property int dragOnto: -1
 
         Repeater {
             model: root.state ? root.state.rows : []
@@ -29,18 +33,25 @@ PosDialogShell {
                 id: entry
                 required property var modelData
                 required property int index
+                readonly property bool dragged: list.dragFrom === index
                 objectName: "layoutRow_" + modelData.key
                 width: list.width
                 height: list.rowHeight
-                y: index * (list.rowHeight + 8) + (dragArea.drag.active ? dragOffset : 0)
-                z: dragArea.pressed ? 2 : 1
+                // The dragged row follows the pointer; the others make room where it would drop.
+                y: dragged ? index * list.step + dragOffset
+                           : root.state.shownRow(index, list.dragFrom, list.dragOnto) * list.step
+                Behavior on y {
+                    enabled: !entry.dragged && list.dragFrom >= 0
+                    NumberAnimation { duration: 120; easing.type: Easing.OutCubic }
+                }
+                z: dragged ? 2 : 1
                 property real dragOffset: 0
                 readonly property color ink: modelData.visible ? Theme.ink : Theme.inkFaint
 
                 Rectangle {
                     anchors.fill: parent
                     radius: 14
-                    color: dragArea.pressed ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
+                    color: entry.dragged ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
                     border.color: Theme.border
                 }
                 Rectangle {
@@ -79,15 +90,30 @@ PosDialogShell {
                         id: dragArea
                         anchors.fill: parent
                         cursorShape: Qt.SizeVerCursor
+                        preventStealing: true
                         property real startY: 0
-                        drag.target: null
-                        onPressed: function(mouse) { startY = mapToItem(list, mouse.x, mouse.y).y; entry.dragOffset = 0 }
-                        onPositionChanged: function(mouse) { entry.dragOffset = mapToItem(list, mouse.x, mouse.y).y - startY }
-                        onReleased: {
-                            const step = list.rowHeight + 8
-                            const onto = Math.max(0, Math.min(list.count - 1, Math.round(entry.index + entry.dragOffset / step)))
+                        onPressed: function(mouse) {
+                            startY = mapToItem(null, mouse.x, mouse.y).y
                             entry.dragOffset = 0
-                            root.state.moveRow(entry.index, onto)
+                            list.dragOnto = entry.index
+                            list.dragFrom = entry.index
+                        }
+                        onPositionChanged: function(mouse) {
+                            entry.dragOffset = mapToItem(null, mouse.x, mouse.y).y - startY
+                            list.dragOnto = root.state.dropRow(entry.index, entry.dragOffset / list.step)
+                        }
+                        onReleased: {
+                            const from = entry.index
+                            const onto = list.dragOnto
+                            list.dragFrom = -1
+                            list.dragOnto = -1
+                            entry.dragOffset = 0
+                            root.state.moveRow(from, onto)
+                        }
+                        onCanceled: {
+                            list.dragFrom = -1
+                            list.dragOnto = -1
+                            entry.dragOffset = 0
                         }
                     }
                 }

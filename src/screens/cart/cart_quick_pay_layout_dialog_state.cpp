@@ -6,6 +6,9 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 CartQuickPayLayoutDialogState::CartQuickPayLayoutDialogState(CartQuickPaySettings *settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
@@ -56,6 +59,23 @@ QVariantList CartQuickPayLayoutDialogState::rows() const
                            {QStringLiteral("switchEnabled"), !visible || m_settings->canHide(key)}};
     }
     return out;
+}
+
+int CartQuickPayLayoutDialogState::dropRow(int from, double rows) const
+{
+    const int last = m_settings ? int(m_settings->orderedKeys().size()) - 1 : 0;
+    return std::clamp(int(std::lround(from + rows)), 0, std::max(0, last));
+}
+
+int CartQuickPayLayoutDialogState::shownRow(int index, int from, int onto)
+{
+    if (from < 0 || index == from)
+        return index;
+    if (from < onto && index > from && index <= onto)
+        return index - 1;
+    if (onto < from && index >= onto && index < from)
+        return index + 1;
+    return index;
 }
 
 void CartQuickPayLayoutDialogState::setVisible(const QString &key, bool visible)

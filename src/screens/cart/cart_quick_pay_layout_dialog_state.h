@@ -23,6 +23,11 @@ public:
     // A drag of the row at `from` dropped on the row at `onto`: the settings
     // get the drop position counted before the removal.
     static int dropPosition(int from, int onto) { return onto > from ? onto + 1 : onto; }
+    // The row a drag from `from`, moved by `rows` row heights, drops on.
+    Q_INVOKABLE int dropRow(int from, double rows) const;
+    // Where the row at `index` shows while the row at `from` is dragged over
+    // `onto`: the rows between move one place to make room (from -1: no drag).
+    Q_INVOKABLE static int shownRow(int index, int from, int onto);
 
     Q_INVOKABLE void setVisible(const QString &key, bool visible);
     Q_INVOKABLE void moveRow(int from, int onto);

@@ -26,6 +26,7 @@ PosRowModel::PosRowModel(const QStringList &roles, KeyOf keyOf, QObject *parent)
         if (m_touched)
             return;
         apply(m_latest);
+        emit heldChanged();
         emit settled();
     });
 }
@@ -36,16 +37,34 @@ void PosRowModel::setRows(const QList<QVariantMap> &rows)
     apply(held() ? keepPlaces(m_rows, rows, m_key) : rows);
 }
 
+void PosRowModel::replaceRows(const QList<QVariantMap> &rows)
+{
+    const bool wasHeld = held();
+    m_quiet.stop();
+    m_latest = rows;
+    const int before = count();
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+    if (count() != before)
+        emit countChanged();
+    if (wasHeld != held())
+        emit heldChanged();
+}
+
 void PosRowModel::setTouched(bool touched)
 {
     if (m_touched == touched)
         return;
+    const bool wasHeld = held();
     m_touched = touched;
     if (touched)
         m_quiet.stop();
     else if (m_key)
         m_quiet.start();
     emit touchedChanged();
+    if (held() != wasHeld)
+        emit heldChanged();
 }
 
 QList<QVariantMap> PosRowModel::keepPlaces(const QList<QVariantMap> &shown, const QList<QVariantMap> &fresh,

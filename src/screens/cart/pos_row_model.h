@@ -25,8 +25,10 @@ class PosRowModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-    // Set by the view (PosRowHold.qml): pressed or moving.
+    // Set by the view (PosRowHold): pressed or moving.
     Q_PROPERTY(bool touched READ touched WRITE setTouched NOTIFY touchedChanged)
+    // Rows keep their places (touched or just after): what is shown may not be final.
+    Q_PROPERTY(bool held READ held NOTIFY heldChanged)
 
 public:
     using KeyOf = std::function<QString(const QVariantMap &row)>;
@@ -41,6 +43,10 @@ public:
     }
 
     void setRows(const QList<QVariantMap> &rows);
+    // Another list (a page, filter or search of its own) rather than a change
+    // of the one shown: nothing is kept in place and the views start over at
+    // its first row, also while the list is held.
+    void replaceRows(const QList<QVariantMap> &rows);
     // What is shown; while held it can differ from what was last set.
     const QList<QVariantMap> &rows() const { return m_rows; }
     int count() const { return int(m_rows.size()); }
@@ -65,6 +71,7 @@ public:
 signals:
     void countChanged();
     void touchedChanged();
+    void heldChanged();
     // The held list came to rest and shows the latest rows.
     void settled();
 

@@ -87,7 +87,12 @@ PosOrdersSheetState::PosOrdersSheetState(PosController *controller, PrintJobCoor
         QList<QVariantMap> rows;
         for (const QJsonObject &row : m_rows)
             rows.append({{QStringLiteral("order"), row.toVariantMap()}, {QStringLiteral("key"), actionKey({}, row)}});
-        m_rowModel.setRows(rows);
+        if (m_rowsList != m_shownList) {
+            m_shownList = m_rowsList;
+            m_rowModel.replaceRows(rows);
+        } else {
+            m_rowModel.setRows(rows);
+        }
     });
 }
 
@@ -126,9 +131,10 @@ void PosOrdersSheetState::showSnapshot(const QList<QJsonObject> &rows, const QJs
 {
     applyOptions();
     m_meta = meta.isEmpty() ? startMeta() : meta;
-    if (isHeldTab())
+    if (isHeldTab()) {
         m_rows = rows;
-    else
+        m_rowsList = heldTabId;
+    } else
         takeServerPage(rows, std::max(1, metaNumber(m_meta, "current_page").value_or(m_page)));
     if (isHeldTab())
         m_heldCount = int(m_rows.size());
@@ -164,6 +170,7 @@ bool PosOrdersSheetState::applyOptions()
         m_heldCount = m_controller->heldOrderCount();
         if (const auto cached = m_controller->heldRowsCache(); cached && isHeldTab()) {
             m_rows = *cached;
+            m_rowsList = heldTabId;
             m_heldCount = int(cached->size());
             m_loading = false;
             showedCache = true;
@@ -246,6 +253,7 @@ QCoro::Task<void> PosOrdersSheetState::load(std::optional<int> page, bool silent
                 const QList<QJsonObject> local = co_await controller->fetchLocalHeldOrders();
                 if (self && self->isCurrent(generation) && !local.isEmpty()) {
                     self->m_rows = local;
+                    self->m_rowsList = heldTabId;
                     self->m_loading = false;
                     emit self->changed();
                 }
@@ -256,6 +264,7 @@ QCoro::Task<void> PosOrdersSheetState::load(std::optional<int> page, bool silent
             if (self && controller && self->isCurrent(generation)) {
                 self->m_error.reset();
                 self->m_rows = held;
+                self->m_rowsList = heldTabId;
                 self->m_heldCount = int(held.size());
                 self->m_meta = startMeta();
                 self->m_loading = false;
@@ -345,6 +354,7 @@ void PosOrdersSheetState::takeServerPage(QList<QJsonObject> rows, int page)
     }
     const qsizetype delivered = rows.size();
     m_rows = clientFiltered(std::move(rows));
+    m_rowsList = query + QChar(0x1f) + QString::number(page);
     m_hiddenOnPage.insert(page, int(delivered - m_rows.size()));
 }
 

@@ -290,6 +290,10 @@ private:
     // the range counts what the list shows.
     QMap<int, int> m_hiddenOnPage;
     QString m_hiddenQuery;
+    // Which list m_rows is (the held tickets, or a query's page) and which the
+    // row model shows: another list starts over rather than updating in place.
+    QString m_rowsList;
+    QString m_shownList;
     std::optional<QString> m_resumingKey;
     int m_heldCount = 0;
     std::optional<Qt::ApplicationState> m_appState;

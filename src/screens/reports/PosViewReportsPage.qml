@@ -36,41 +36,45 @@ Item {
             spacing: 0
 
             // Top bar: kind chips, range menu, refresh.
+            // The chips go on over as many lines as they need, so every label shows whole.
             Item {
                 width: parent.width
-                height: 36
-                ListView {
+                height: Math.max(36, chips.implicitHeight)
+                Flow {
                     id: chips
+                    objectName: "kindChips"
                     anchors.left: parent.left
                     anchors.right: rangeButton.left
                     anchors.rightMargin: 8
-                    height: 36
-                    orientation: ListView.Horizontal
+                    topPadding: 2
+                    bottomPadding: 2
                     spacing: 6
-                    clip: true
-                    model: root.pageState.kindLabels
-                    delegate: Rectangle {
-                        required property int index
-                        required property string modelData
-                        readonly property bool selected: root.pageState.kind === index
-                        objectName: "kindChip" + index
-                        y: 2
-                        height: 32
-                        width: chipText.implicitWidth + 24
-                        radius: 16
-                        color: selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
-                        border.color: selected ? Theme.alpha(Theme.primary, 0.35) : Theme.border
-                        PosText {
-                            id: chipText
-                            anchors.centerIn: parent
-                            text: modelData
-                            font.pixelSize: 13
-                            font.weight: Font.Bold
-                            color: parent.selected ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.inkMuted
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: root.pageState.selectKind(index)
+                    Repeater {
+                        model: root.pageState.kindLabels
+                        delegate: Rectangle {
+                            required property int index
+                            required property string modelData
+                            readonly property bool selected: root.pageState.kind === index
+                            objectName: "kindChip" + index
+                            height: 32
+                            width: Math.min(chipText.implicitWidth + 24, chips.width)
+                            radius: 16
+                            color: selected ? Theme.softBackground(Theme.primary, Theme.dark) : Theme.surfaceMuted
+                            border.color: selected ? Theme.alpha(Theme.primary, 0.35) : Theme.border
+                            PosText {
+                                id: chipText
+                                anchors.centerIn: parent
+                                width: Math.min(implicitWidth, parent.width - 24)
+                                elide: Text.ElideRight
+                                text: modelData
+                                font.pixelSize: 13
+                                font.weight: Font.Bold
+                                color: parent.selected ? Theme.softForeground(Theme.primary, Theme.dark) : Theme.inkMuted
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: root.pageState.selectKind(index)
+                            }
                         }
                     }
                 }
@@ -124,7 +128,7 @@ Item {
                     id: refreshButton
                     objectName: "reportsRefresh"
                     anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.verticalCenter: rangeButton.verticalCenter
                     icon: "refresh"
                     color: Theme.inkMuted
                     tooltip: "Refresh"
