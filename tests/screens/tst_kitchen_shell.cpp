@@ -155,6 +155,25 @@ private slots:
         QCOMPARE(s->activeText(), QStringLiteral("0 active"));
     }
 
+    // The board's last poll answered, but the app since found the server
+    // unreachable: the badge follows the app, and comes back with it.
+    void aKnownOutageReadsOfflineThoughTheBoardLastAnswered()
+    {
+        signIn(kitchenOnly);
+        auto s = shell(1280);
+        s->setConnectivityObject(rig->connectivity.get());
+        s->boot();
+        QTRY_VERIFY(kitchen->isLive());
+        QCOMPARE(s->connection(), QStringLiteral("live"));
+        QSignalSpy changed(s.get(), &KitchenShellState::changed);
+        rig->goOffline();
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(kitchen->isLive());
+        QCOMPARE(s->connection(), QStringLiteral("offline"));
+        rig->goOnline();
+        QCOMPARE(s->connection(), QStringLiteral("live"));
+    }
+
     void backGoesToTheRegisterFirstAndRightsAreCheckedAtSelection()
     {
         signIn(allRights);

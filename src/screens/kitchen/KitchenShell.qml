@@ -90,7 +90,7 @@ Rectangle {
             Rectangle {
                 id: live
                 objectName: "kitchenLive"
-                // Green "Live" unless the board's requests go unanswered.
+                // Green "Live" unless the server is known to be unreachable.
                 readonly property bool offline: shellState.connection === "offline"
                 visible: !shellState.narrow
                 anchors.verticalCenter: parent.verticalCenter

@@ -203,12 +203,12 @@ QString KitchenShellState::activeText() const
 
 QString KitchenShellState::connection() const
 {
+    // A known outage outranks the board's last answer, which may be minutes old.
+    if (m_connectivity && m_connectivity->isOffline())
+        return QStringLiteral("offline");
     // "Live" from the first frame on; only a board known to be unreachable says otherwise.
     if (!m_kitchen || m_kitchen->isLive())
         return QStringLiteral("live");
-    const bool started = m_kitchen->isRunning() || m_kitchen->lastRefreshedAt();
-    if (started && m_connectivity && m_connectivity->isOffline())
-        return QStringLiteral("offline");
     if (m_kitchen->error() || (m_kitchen->isRunning() && !m_kitchen->loading()))
         return QStringLiteral("offline");
     return QStringLiteral("live");

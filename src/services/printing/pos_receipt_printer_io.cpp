@@ -14,6 +14,7 @@
 #include "services/pos_time_limit.h"
 #include "services/printing/bluetooth_print_transport.h"
 #include "services/printing/esc_pos_builder.h"
+#include "services/printing/kitchen_round_watch.h"
 #include "services/printing/network_printer.h"
 #include "services/printing/pos_channel_print_policy.h"
 #include "services/printing/pos_local_print_builder.h"
@@ -299,20 +300,33 @@ QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber,
             throw PrintSkipped(error.message());
         throw;
     }
-    if (kotRound > 0 && parseJsonIntOrNull(answer.value(QStringLiteral("kot_round"))) != kotRound) {
-        // A server that ignores the round sends every round's lines, the
-        // first round's ticket too once a later round was sent.
-        if (orderId <= 0)
+    const std::optional<qint64> cutTo = parseJsonIntOrNull(answer.value(QStringLiteral("kot_round")));
+    if (kotRound > 0 && cutTo != kotRound) {
+        // A server that ignores the round sends every round's lines. A first
+        // round's ticket holds only its own while the order has no later
+        // round, so the server's slips (counter tokens, station slips) print
+        // as they are; without the order they are all there is.
+        if (kotRound > 1 && orderId <= 0)
             throw PosStateError(QStringLiteral("The server's ticket for %1 is not cut to round %2.")
                                     .arg(orderNumber)
                                     .arg(kotRound));
-        PosApi api;
-        const QJsonObject order = co_await api.fetchOrderForView(session, orderId);
-        std::optional<CachedBootstrapRecords> cached = co_await BootstrapCache::loadBootstrap(session.branchId);
-        const QByteArray bytes =
-            OfflineKotBuilder::buildRoundBytes(cached ? cached->bootstrap : PosBootstrap(), order, kotRound);
-        co_await dispatchPrintBytes(bytes, config, copy);
-        co_return 1;
+        std::optional<QJsonObject> order;
+        if (orderId > 0) {
+            PosApi api;
+            order = co_await api.fetchOrderForView(session, orderId);
+        }
+        bool rebuild = kotRound > 1;
+        if (!rebuild && order) {
+            const QList<qint64> rounds = KitchenRoundWatch::roundsOf(*order);
+            rebuild = cutTo.has_value() || (!rounds.isEmpty() && rounds.last() > 1);
+        }
+        if (rebuild) {
+            std::optional<CachedBootstrapRecords> cached = co_await BootstrapCache::loadBootstrap(session.branchId);
+            const QByteArray bytes =
+                OfflineKotBuilder::buildRoundBytes(cached ? cached->bootstrap : PosBootstrap(), *order, kotRound);
+            co_await dispatchPrintBytes(bytes, config, copy);
+            co_return 1;
+        }
     }
     const QJsonValue slips = answer.value(QStringLiteral("slips"));
     if (!slips.isArray() || slips.toArray().isEmpty())

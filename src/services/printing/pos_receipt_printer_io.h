@@ -42,6 +42,9 @@ public:
     // A later round (kotRound 2 and up) whose ticket the server does not say
     // it cut to that round prints from the order's own lines of the round
     // (the order is read by orderId), never with the lines of earlier rounds.
+    // So does round 1 when the server names another round, or says none while
+    // the order (read by orderId) has later rounds; else the server's slips
+    // print as they are, also when there is no orderId.
     static QCoro::Task<int> printKotByOrderNumber(QString orderNumber, PosSession session, qint64 kotRound = 0,
                                                   qint64 orderId = 0, PrintQueueCopy copy = PrintQueueCopy::cancel);
     static QCoro::Task<void> openCashDrawer();

@@ -897,43 +897,58 @@ private slots:
 
     // A server that ignores the round sends every round's lines, and says
     // no round: the round prints from the order's own lines of it. The first
-    // round too, kept through an outage while a later round was sent.
+    // round too, kept through an outage while a later round was sent; while
+    // the order has no later round, or is known only by number, the server's
+    // slips print as they are.
     void aRoundTheServerDoesNotCutPrintsItsOwnLines_data()
     {
         QTest::addColumn<qint64>("round");
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("otherLine");
-        QTest::addColumn<QString>("key");
-        QTest::newRow("later round") << qint64(2) << "1x Lemon Tart" << "Tomato Soup" << "kot:number:1001:round:2";
-        QTest::newRow("first round") << qint64(1) << "2x Tomato Soup" << "Lemon Tart" << "kot:number:1001";
+        QTest::addColumn<qint64>("orderId");
+        QTest::addColumn<bool>("laterRound");
+        QTest::addColumn<QStringList>("papers"); // what each printed ticket holds
+        QTest::addColumn<QStringList>("absent");
+        const QStringList serverSlips{"SERVER KOT kitchen", "SERVER KOT bar"};
+        QTest::newRow("later round") << qint64(2) << qint64(1) << true << QStringList{"1x Lemon Tart"}
+                                     << QStringList{"Tomato Soup", "SERVER KOT"};
+        QTest::newRow("first round, a later one sent") << qint64(1) << qint64(1) << true
+                                                       << QStringList{"2x Tomato Soup"}
+                                                       << QStringList{"Lemon Tart", "SERVER KOT"};
+        QTest::newRow("first round alone") << qint64(1) << qint64(1) << false << serverSlips << QStringList();
+        QTest::newRow("first round, number only") << qint64(1) << qint64(0) << true << serverSlips << QStringList();
     }
     void aRoundTheServerDoesNotCutPrintsItsOwnLines()
     {
         QFETCH(qint64, round);
-        QFETCH(QString, line);
-        QFETCH(QString, otherLine);
-        QFETCH(QString, key);
-        server->setReply("GET", "/api/v1/pos/orders/1001/kot", kotSlips("SERVER KOT every line"));
-        const QJsonObject order{{"id", 1},
-                                {"order_number", "1001"},
-                                {"type", "dine_in"},
-                                {"table_name", "T1"},
-                                {"items", QJsonArray{QJsonObject{{"name", "Tomato Soup"}, {"quantity", 2}, {"kot_round", 1}},
-                                                     QJsonObject{{"name", "Lemon Tart"}, {"quantity", 1}, {"kot_round", 2},
-                                                                 {"sent_at", "2026-12-16T13:18:47Z"}}}}};
+        QFETCH(qint64, orderId);
+        QFETCH(bool, laterRound);
+        QFETCH(QStringList, papers);
+        QFETCH(QStringList, absent);
+        server->setReply("GET", "/api/v1/pos/orders/1001/kot",
+                         FakeReply::json(200, QJsonObject{{"slips", QJsonArray{textPrintObject("kot", "SERVER KOT kitchen"),
+                                                                               textPrintObject("kot", "SERVER KOT bar")}}}));
+        QJsonArray items{QJsonObject{{"name", "Tomato Soup"}, {"quantity", 2}, {"kot_round", 1}}};
+        if (laterRound)
+            items.append(QJsonObject{
+                {"name", "Lemon Tart"}, {"quantity", 1}, {"kot_round", 2}, {"sent_at", "2026-12-16T13:18:47Z"}});
+        const QJsonObject order{
+            {"id", 1}, {"order_number", "1001"}, {"type", "dine_in"}, {"table_name", "T1"}, {"items", items}};
         server->setReply("GET", "/api/v1/pos/orders/1", FakeReply::json(200, QJsonObject{{"order", order}}));
         auto jobs = coordinator(fastSetup());
         KotEnqueueOptions options;
         options.sentHere = true;
         options.kotRound = round;
-        posWait(jobs->enqueueKot(1, QStringLiteral("1001"), QStringLiteral("captain"), options));
-        QTRY_COMPARE(printed().size(), 1);
+        posWait(jobs->enqueueKot(orderId, QStringLiteral("1001"), QStringLiteral("captain"), options));
+        QTRY_VERIFY(jobs->isDone(round > 1 ? QStringLiteral("kot:number:1001:round:2")
+                                           : QStringLiteral("kot:number:1001")));
         QTRY_VERIFY(!jobs->isDraining());
-        const QString paper = paperLines(printed().first()).join(u'\n');
-        QVERIFY2(paper.contains(line), qPrintable(paper));
-        QVERIFY2(round == 1 || paper.contains(QStringLiteral("Round 2")), qPrintable(paper));
-        QVERIFY2(!paper.contains(otherLine) && !paper.contains(QStringLiteral("SERVER KOT")), qPrintable(paper));
-        QVERIFY(jobs->isDone(key));
+        QTRY_COMPARE(printed().size(), papers.size());
+        for (qsizetype i = 0; i < papers.size(); ++i) {
+            const QString paper = paperLines(printed().at(i)).join(u'\n');
+            QVERIFY2(paper.contains(papers.at(i)), qPrintable(paper));
+            QVERIFY2(round == 1 || paper.contains(QStringLiteral("Round 2")), qPrintable(paper));
+            for (const QString &line : absent)
+                QVERIFY2(!paper.contains(line), qPrintable(paper));
+        }
     }
 
     // Without a printer here, another device's order and a waiter's round
