@@ -1025,9 +1025,10 @@ public:
 
     // The toast the register screen shows next, if any.
     const std::optional<QString> &paymentSessionNotice() const { return m_paymentSessionNotice; }
-    // What the register must tell the cashier of a queued sale the server
-    // booked at another total; a reading-length toast.
-    const std::optional<QString> &syncNotice() const { return m_syncNotice; }
+    // What the register must tell the cashier of the queued sales the server
+    // booked at another total: one notice naming them all, held until the
+    // sync run ends so that a run booking several does not show only the last.
+    std::optional<QString> syncNotice() const;
     std::optional<QString> takeSyncNotice();
     bool hasPaymentSessionNotice() const { return m_paymentSessionNotice.has_value(); }
 
@@ -1060,7 +1061,15 @@ private:
     int m_todayOrderCount = 0;
     QHash<QString, int> m_marketplaceOpenCounts;
     std::optional<QString> m_paymentSessionNotice;
-    std::optional<QString> m_syncNotice;
+    struct BookedOtherSale
+    {
+        QString sale;
+        double taken = 0;
+        double booked = 0;
+        bool cash = false;
+    };
+    QList<BookedOtherSale> m_bookedOtherSales; // not yet told
+    bool m_relayedSyncing = false;
     QMetaObject::Connection m_paymentSessionsConnection; // false while not listening
     // "<session id>:<status name>" of every state reacted to in this run.
     QSet<QString> m_seenPaymentSessionStates;
