@@ -773,7 +773,12 @@ private:
     double cartTotalShown() const;
     double cartAmountDueShown() const;
     void dropItemsViewCache() const;
-    OrderTotalsPreview totalsPreviewFor(double subtotal, double discount) const;
+    // The totals of these lines sold with this order type and discount: the
+    // cart, the ticket and an offline sale's sold total all come from here,
+    // so a total kept with a queued sale matches what the screen showed.
+    OrderTotalsPreview linesTotalsPreview(const QList<CartLine> &lines, const QString &orderType,
+                                          const std::optional<CartDiscount> &discount) const;
+    static double subtotalOf(const QList<CartLine> &lines);
     OrderTotalsPreview totalsPreviewFor(const QList<CartLine> &lines, const QString &orderType, double subtotal,
                                         double discount) const;
 
