@@ -91,7 +91,11 @@ PosController::PosController(PosApi *api, ConnectivityService *connectivity, Boo
         // included): the header's badge follows them.
         connect(m_syncService, &OrderSyncService::changed, this, [this] {
             const std::pair<qint64, qint64> counts{m_syncService->pendingCount(), m_syncService->failedCount()};
-            if (std::exchange(m_relayedSyncCounts, counts) != counts)
+            const bool countsMoved = std::exchange(m_relayedSyncCounts, counts) != counts;
+            // The end of a run releases the notice of the sales it booked otherwise.
+            const bool runEnded = std::exchange(m_relayedSyncing, m_syncService->isSyncing())
+                                  && !m_relayedSyncing && !m_bookedOtherSales.isEmpty();
+            if (countsMoved || runEnded)
                 emit changed();
         });
         connect(m_syncService, &OrderSyncService::orderSynced, this,
@@ -107,26 +111,63 @@ PosController::PosController(PosApi *api, ConnectivityService *connectivity, Boo
 
 void PosController::onOfflineSaleBookedOther(const QString &sale, double taken, double booked, const QString &method)
 {
-    const QString currency = m_bootstrap ? m_bootstrap->restaurant.defaultCurrency : QStringLiteral("USD");
-    const QMap<QString, QString> values{{QStringLiteral("sale"), sale},
-                                        {QStringLiteral("booked"), formatMoney(currency, booked)},
-                                        {QStringLiteral("taken"), formatMoney(currency, taken)}};
-    m_syncNotice = method == u"cash"
-                       ? PosTranslationStore::text(QStringLiteral("offlineSyncBookedOtherCash"),
-                                                   QStringLiteral("The server booked offline sale {sale} at {booked}, "
-                                                                  "not the {taken} taken in cash. The close card counts "
-                                                                  "the {taken} in the drawer."),
-                                                   values)
-                       : PosTranslationStore::text(QStringLiteral("offlineSyncBookedOther"),
-                                                   QStringLiteral("The server booked offline sale {sale} at {booked}, "
-                                                                  "not the {taken} taken. Check the order in Orders."),
-                                                   values);
+    m_bookedOtherSales.append({sale, taken, booked, method == u"cash"});
     notify();
+}
+
+std::optional<QString> PosController::syncNotice() const
+{
+    if (m_bookedOtherSales.isEmpty() || (m_syncService && m_syncService->isSyncing()))
+        return std::nullopt;
+    const QString currency = m_bootstrap ? m_bootstrap->restaurant.defaultCurrency : QStringLiteral("USD");
+    const auto valuesOf = [&currency](const BookedOtherSale &entry) {
+        return QMap<QString, QString>{{QStringLiteral("sale"), entry.sale},
+                                      {QStringLiteral("booked"), formatMoney(currency, entry.booked)},
+                                      {QStringLiteral("taken"), formatMoney(currency, entry.taken)}};
+    };
+    if (m_bookedOtherSales.size() == 1) {
+        const BookedOtherSale &only = m_bookedOtherSales.constFirst();
+        if (only.cash)
+            return PosTranslationStore::text(QStringLiteral("offlineSyncBookedOtherCash"),
+                                             QStringLiteral("The server booked offline sale {sale} at {booked}, not "
+                                                            "the {taken} taken in cash. The close card counts the "
+                                                            "{taken} in the drawer."),
+                                             valuesOf(only));
+        return PosTranslationStore::text(QStringLiteral("offlineSyncBookedOther"),
+                                         QStringLiteral("The server booked offline sale {sale} at {booked}, not the "
+                                                        "{taken} taken. Check the order in Orders."),
+                                         valuesOf(only));
+    }
+    QStringList sales;
+    bool anyCash = false;
+    for (const BookedOtherSale &entry : m_bookedOtherSales) {
+        anyCash = anyCash || entry.cash;
+        sales.append(entry.cash ? PosTranslationStore::text(QStringLiteral("offlineSyncBookedOtherItemCash"),
+                                                            QStringLiteral("{sale} at {booked}, not {taken} in cash"),
+                                                            valuesOf(entry))
+                                : PosTranslationStore::text(QStringLiteral("offlineSyncBookedOtherItem"),
+                                                            QStringLiteral("{sale} at {booked}, not {taken}"),
+                                                            valuesOf(entry)));
+    }
+    const QMap<QString, QString> values{{QStringLiteral("count"), QString::number(m_bookedOtherSales.size())},
+                                        {QStringLiteral("sales"), sales.join(QStringLiteral("; "))}};
+    return anyCash ? PosTranslationStore::text(QStringLiteral("offlineSyncBookedOtherSeveralCash"),
+                                               QStringLiteral("The server booked {count} offline sales at other "
+                                                              "totals than were taken: {sales}. Check them in Orders; "
+                                                              "the close card counts the cash taken in the drawer."),
+                                               values)
+                   : PosTranslationStore::text(QStringLiteral("offlineSyncBookedOtherSeveral"),
+                                               QStringLiteral("The server booked {count} offline sales at other "
+                                                              "totals than were taken: {sales}. Check them in Orders."),
+                                               values);
 }
 
 std::optional<QString> PosController::takeSyncNotice()
 {
-    return std::exchange(m_syncNotice, std::nullopt);
+    std::optional<QString> notice = syncNotice();
+    if (notice)
+        m_bookedOtherSales.clear();
+    return notice;
 }
 
 void PosController::onOfflineSaleSynced(qint64 serverOrderId, const QString &serverOrderNumber)

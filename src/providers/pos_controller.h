@@ -773,7 +773,12 @@ private:
     double cartTotalShown() const;
     double cartAmountDueShown() const;
     void dropItemsViewCache() const;
-    OrderTotalsPreview totalsPreviewFor(double subtotal, double discount) const;
+    // The totals of these lines sold with this order type and discount: the
+    // cart, the ticket and an offline sale's sold total all come from here,
+    // so a total kept with a queued sale matches what the screen showed.
+    OrderTotalsPreview linesTotalsPreview(const QList<CartLine> &lines, const QString &orderType,
+                                          const std::optional<CartDiscount> &discount) const;
+    static double subtotalOf(const QList<CartLine> &lines);
     OrderTotalsPreview totalsPreviewFor(const QList<CartLine> &lines, const QString &orderType, double subtotal,
                                         double discount) const;
 
@@ -1025,9 +1030,10 @@ public:
 
     // The toast the register screen shows next, if any.
     const std::optional<QString> &paymentSessionNotice() const { return m_paymentSessionNotice; }
-    // What the register must tell the cashier of a queued sale the server
-    // booked at another total; a reading-length toast.
-    const std::optional<QString> &syncNotice() const { return m_syncNotice; }
+    // What the register must tell the cashier of the queued sales the server
+    // booked at another total: one notice naming them all, held until the
+    // sync run ends so that a run booking several does not show only the last.
+    std::optional<QString> syncNotice() const;
     std::optional<QString> takeSyncNotice();
     bool hasPaymentSessionNotice() const { return m_paymentSessionNotice.has_value(); }
 
@@ -1060,7 +1066,15 @@ private:
     int m_todayOrderCount = 0;
     QHash<QString, int> m_marketplaceOpenCounts;
     std::optional<QString> m_paymentSessionNotice;
-    std::optional<QString> m_syncNotice;
+    struct BookedOtherSale
+    {
+        QString sale;
+        double taken = 0;
+        double booked = 0;
+        bool cash = false;
+    };
+    QList<BookedOtherSale> m_bookedOtherSales; // not yet told
+    bool m_relayedSyncing = false;
     QMetaObject::Connection m_paymentSessionsConnection; // false while not listening
     // "<session id>:<status name>" of every state reacted to in this run.
     QSet<QString> m_seenPaymentSessionStates;

@@ -399,12 +399,17 @@ std::optional<CartLine> PosController::simpleCartLineFor(const MenuItem &item) c
 
 // --- Totals ---
 
-double PosController::cartSubtotal() const
+double PosController::subtotalOf(const QList<CartLine> &lines)
 {
     double subtotal = 0.0;
-    for (const CartLine &line : m_cart)
+    for (const CartLine &line : lines)
         subtotal += line.lineTotal();
     return subtotal;
+}
+
+double PosController::cartSubtotal() const
+{
+    return subtotalOf(m_cart);
 }
 
 double PosController::discountAmount() const
@@ -414,13 +419,14 @@ double PosController::discountAmount() const
 
 OrderTotalsPreview PosController::cartTotalsPreview() const
 {
-    const double subtotal = cartSubtotal();
-    return totalsPreviewFor(subtotal, m_discount ? m_discount->amountFor(subtotal) : 0.0);
+    return linesTotalsPreview(m_cart, m_orderType, m_discount);
 }
 
-OrderTotalsPreview PosController::totalsPreviewFor(double subtotal, double discount) const
+OrderTotalsPreview PosController::linesTotalsPreview(const QList<CartLine> &lines, const QString &orderType,
+                                                     const std::optional<CartDiscount> &discount) const
 {
-    return totalsPreviewFor(m_cart, m_orderType, subtotal, discount);
+    const double subtotal = subtotalOf(lines);
+    return totalsPreviewFor(lines, orderType, subtotal, discount ? discount->amountFor(subtotal) : 0.0);
 }
 
 OrderTotalsPreview PosController::totalsPreviewFor(const QList<CartLine> &lines, const QString &orderType,
@@ -481,12 +487,7 @@ double PosController::ticketTotal() const
 {
     if (m_waiterSentLines.isEmpty())
         return cartTotal();
-    const QList<CartLine> lines = m_waiterSentLines + m_cart;
-    double subtotal = 0.0;
-    for (const CartLine &line : lines)
-        subtotal += line.lineTotal();
-    const double discount = m_discount ? m_discount->amountFor(subtotal) : 0.0;
-    return totalsPreviewFor(lines, m_orderType, subtotal, discount).computation.total;
+    return linesTotalsPreview(m_waiterSentLines + m_cart, m_orderType, m_discount).computation.total;
 }
 
 double PosController::cartAmountDue() const
@@ -551,8 +552,8 @@ QJsonObject PosController::customerDisplayCart() const
         items.append(cartLineJson(line).displayItem);
 
     const double subtotal = cartSubtotal();
-    const double discount = m_discount ? m_discount->amountFor(subtotal) : 0.0;
-    const OrderTotalsPreview preview = totalsPreviewFor(subtotal, discount);
+    const double discount = discountAmount();
+    const OrderTotalsPreview preview = cartTotalsPreview();
 
     QJsonValue discountValue;
     if (discount > 0 && m_discount) {

@@ -374,13 +374,9 @@ QCoro::Task<PendingOrder> PosController::queueOfflineSale(PosSession session, QL
     if (!m_syncService)
         throw PosStateError(QStringLiteral("The offline queue is not available."));
     if (m_bootstrap && !extras.soldTotal) {
-        double subtotal = 0.0;
-        for (const CartLine &line : lines)
-            subtotal += line.lineTotal();
         const std::optional<CartDiscount> discount =
             extras.discount ? CartDiscount::tryParse(*extras.discount) : std::nullopt;
-        extras.soldTotal = roundMoney(
-            totalsPreviewFor(lines, orderType, subtotal, discount ? discount->amountFor(subtotal) : 0.0).computation.total);
+        extras.soldTotal = roundMoney(linesTotalsPreview(lines, orderType, discount).computation.total);
     }
     m_syncService->configure(session);
     QCoro::Task<PendingOrder> queueing = m_syncService->createOfflineOrder(

@@ -41,7 +41,7 @@ const FamilyCount kFamilies[] = {
     {"split", 19, 19, 0},
     {"reports", 17, 17, 0},
     {"discount", 13, 13, 0},
-    {"offline", 20, 9, 11},
+    {"offline", 24, 9, 15},
     {"cancel", 11, 0, 11},
     {"kot", 10, 0, 10},
     {"modifier", 10, 9, 1},
@@ -112,6 +112,10 @@ const Placeholders kPlaceholders[] = {
     {"offlineSyncFailedBanner", "count"},
     {"offlineSyncBookedOther", "sale,booked,taken"},
     {"offlineSyncBookedOtherCash", "sale,booked,taken"},
+    {"offlineSyncBookedOtherItem", "sale,booked,taken"},
+    {"offlineSyncBookedOtherItemCash", "sale,booked,taken"},
+    {"offlineSyncBookedOtherSeveral", "count,sales"},
+    {"offlineSyncBookedOtherSeveralCash", "count,sales"},
     {"offlineSyncFailedBannerReason", "count"},
     {"offlineSyncPartial", "count"},
     {"offlineSyncSwitchedOff", "items"},
@@ -328,8 +332,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1242));
-    QCOMPARE(kPosTextKeyCount, 1242);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1246));
+    QCOMPARE(kPosTextKeyCount, 1246);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -345,7 +349,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 543);
+    QCOMPARE(int(keys.size()) - getters, 547);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -360,7 +364,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 183);
+    QCOMPARE(expected.size(), 187);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

@@ -1,6 +1,7 @@
 #include "pos_controller_sale_helpers.h"
 
 #include "services/offline/local_held_order_store.h"
+#include "services/offline/offline_order_payload.h"
 #include "services/offline/pending_order_store.h"
 #include "utils/pos_errors.h"
 
@@ -55,6 +56,8 @@ private slots:
     void networkFailureQueuesUnderTheSentKey();
     void offlineStatusDecidesByMethod_data();
     void offlineStatusDecidesByMethod();
+    void offlineSaleKeepsTheTotalTheCartShowed_data();
+    void offlineSaleKeepsTheTotalTheCartShowed();
     void secondTapIsRefused();
     void onlineTokenContinuesOffline();
     void openServerOrderIsPaidNeverQueued();
@@ -209,6 +212,50 @@ void TestPosControllerOrders::offlineStatusDecidesByMethod()
         QVERIFY(c.cart().isEmpty());
     }
     QCOMPARE(rig.requestsTo("POST", ordersPath), 0);
+}
+
+void TestPosControllerOrders::offlineSaleKeepsTheTotalTheCartShowed_data()
+{
+    QTest::addColumn<QString>("orderType");
+    QTest::addColumn<QJsonObject>("discount");
+    QTest::newRow("dine-in, cover charge, 10% off") << "dine_in" << QJsonObject{{"type", "percent"}, {"value", 10}};
+    QTest::newRow("takeaway, 3 off") << "takeaway" << QJsonObject{{"type", "amount"}, {"value", 3}};
+    QTest::newRow("dine-in, no discount") << "dine_in" << QJsonObject();
+}
+
+// The total kept with a queued sale is what the cart showed, with the order
+// type's charges, the service charge, tax and the discount: the server's
+// total is checked against it on sync.
+void TestPosControllerOrders::offlineSaleKeepsTheTotalTheCartShowed()
+{
+    QFETCH(QString, orderType);
+    QFETCH(QJsonObject, discount);
+    Rig rig;
+    signInWithMenu(rig);
+    QJsonObject boot = menuBootstrap();
+    QJsonObject restaurant = boot.value("restaurant").toObject();
+    restaurant.insert("tax_settings", QJsonObject{{"prices_include_tax", false}, {"tax_rate", 5},
+                                                  {"taxes", QJsonArray{QJsonObject{{"name", "GST"}, {"rate", 5},
+                                                                                   {"included", false}}}}});
+    restaurant.insert("service_charge", QJsonObject{{"enabled", true}, {"rate", 10}, {"label", "Service"},
+                                                    {"taxable", false}});
+    restaurant.insert("order_type_charges",
+                      QJsonObject{{"dine_in", QJsonArray{QJsonObject{{"label", "Cover"}, {"amount", 2},
+                                                                     {"taxable", true}}}}});
+    boot.insert("restaurant", restaurant);
+    rig.answerBootstrap(boot);
+    PosController &c = *rig.controller;
+    posWait(c.refreshBootstrap());
+    rig.goOffline();
+    fillCart(c);
+    c.setOrderType(orderType);
+    c.setDiscount(discount.isEmpty() ? std::nullopt : CartDiscount::tryParse(discount));
+    const double shown = c.cartTotal();
+    QVERIFY2(std::abs(shown - c.cartSubtotal()) > 0.5, "the charges and the discount must move the total");
+
+    posWait(c.submitOrder(true, "cash", 100.0));
+    QVERIFY(c.lastOfflineSale());
+    QCOMPARE(offlineSoldTotal(c.lastOfflineSale()->orderData), std::optional<double>(roundMoney(shown)));
 }
 
 void TestPosControllerOrders::secondTapIsRefused()

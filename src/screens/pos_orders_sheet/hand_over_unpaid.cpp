@@ -5,24 +5,15 @@
 #include "l10n/pos_translation_store.h"
 #include "utils/json_utils.h"
 
-double orderAmountOf(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return value.toDouble();
-    bool ok = false;
-    const double parsed = json::textFormOr(value).trimmed().toDouble(&ok);
-    return ok ? parsed : 0.0;
-}
-
 std::optional<double> orderStillOwed(const QJsonObject &order)
 {
     const QString paymentStatus = json::textFormOr(order.value(QStringLiteral("payment_status"))).trimmed().toLower();
     if (paymentStatus == u"paid" || paymentStatus == u"refunded")
         return std::nullopt;
     const QJsonValue due = order.value(QStringLiteral("amount_due"));
-    const double owed = json::isAbsent(due) ? orderAmountOf(order.value(QStringLiteral("total")))
-                                                  - orderAmountOf(order.value(QStringLiteral("amount_paid")))
-                                            : orderAmountOf(due);
+    const double owed = json::isAbsent(due) ? parseJsonDouble(order.value(QStringLiteral("total")))
+                                                  - parseJsonDouble(order.value(QStringLiteral("amount_paid")))
+                                            : parseJsonDouble(due);
     if (paymentStatus.isEmpty() && owed < 0.005)
         return std::nullopt;
     return std::max(0.0, owed);

@@ -8,9 +8,6 @@
 
 #include "widgets/pos_standard_dialogs.h"
 
-// An amount as the server sends it, a number or its text; 0 when neither.
-double orderAmountOf(const QJsonValue &value);
-
 // What an order handed over now would leave owing ("payment_status",
 // "amount_due", else "total" less "amount_paid"), or none when it is paid.
 std::optional<double> orderStillOwed(const QJsonObject &order);

@@ -186,7 +186,7 @@ QString PosOrdersSheetState::orderLabel(const QVariantMap &order) const
 
 QString PosOrdersSheetState::money(const QVariant &value) const
 {
-    return formatMoney(currency(), orderAmountOf(QJsonValue::fromVariant(value)));
+    return formatMoney(currency(), parseJsonDouble(QJsonValue::fromVariant(value)));
 }
 
 bool PosOrdersSheetState::isOnCart(const QVariantMap &variant, int) const
@@ -337,7 +337,7 @@ QCoro::Task<void> PosOrdersSheetState::confirmCancelTask(QJsonObject order)
     const bool paid = paymentStatus == u"paid" || paymentStatus == u"partial";
     std::optional<QString> amount;
     if (paid)
-        amount = formatMoney(currency(), orderAmountOf(order.value(QStringLiteral("total"))));
+        amount = formatMoney(currency(), parseJsonDouble(order.value(QStringLiteral("total"))));
     QPointer<PosOrdersSheetState> self(this);
     const std::optional<PosCancelOrderResult> result = co_await m_neighbours.cancelOrder(paid, amount);
     if (!result || !self || !self->m_shown)
@@ -428,7 +428,7 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     const QString detail = orderDetailOf(order).value_or(QString());
     const QJsonValue due = order.value(QStringLiteral("amount_due"));
     const double amountDue =
-        due.isDouble() ? due.toDouble() : orderAmountOf(json::isAbsent(due) ? order.value(QStringLiteral("total")) : due);
+        due.isDouble() ? due.toDouble() : parseJsonDouble(json::isAbsent(due) ? order.value(QStringLiteral("total")) : due);
     const std::optional<PosBootstrap> &bootstrap = m_controller->bootstrap();
     const TipSettings tips = bootstrap ? bootstrap->restaurant.tips : TipSettings{};
     const QList<PaymentGatewayOption> gateways = bootstrap ? bootstrap->paymentGateways : QList<PaymentGatewayOption>{};

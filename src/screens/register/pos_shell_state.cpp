@@ -447,8 +447,9 @@ void PosShellState::maybeShowSyncNotice()
     if (!isMounted() || !m_controller)
         return;
     const std::optional<QString> notice = m_controller->takeSyncNotice();
+    // A notice may name several sales: it stays up long enough to read them all.
     if (notice)
-        showPosSnackBar(*notice, PosToastHost::readingDurationMs, true);
+        showPosSnackBar(*notice, PosToastHost::readingDurationFor(*notice), true);
 }
 
 void PosShellState::openSetPin()

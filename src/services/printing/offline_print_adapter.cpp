@@ -68,16 +68,6 @@ std::optional<QString> strictText(const QJsonObject &object, const char *key)
     return value.toString();
 }
 
-// A number, or a text that parses as one; anything else is 0.
-double asDouble(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return value.toDouble();
-    bool ok = false;
-    const double parsed = json::textFormOr(value).trimmed().toDouble(&ok);
-    return ok ? parsed : 0.0;
-}
-
 QList<QJsonObject> objectsOf(const std::optional<QJsonArray> &list)
 {
     QList<QJsonObject> out;
@@ -102,14 +92,14 @@ OfflinePrintItem snapshotItem(const QJsonObject &line)
 {
     OfflinePrintItem item;
     item.quantity = strictInteger(line, "quantity").value_or(1);
-    item.unitPrice = asDouble(line.value(QStringLiteral("unit_price")));
-    item.lineTotal = line.contains(QStringLiteral("line_total")) ? asDouble(line.value(QStringLiteral("line_total")))
+    item.unitPrice = parseJsonDouble(line.value(QStringLiteral("unit_price")));
+    item.lineTotal = line.contains(QStringLiteral("line_total")) ? parseJsonDouble(line.value(QStringLiteral("line_total")))
                                                                  : double(item.quantity) * item.unitPrice;
     for (const QJsonObject &modifier : objectsOf(json::optionalList(line, QStringLiteral("modifiers")))) {
         QString name = strictText(modifier, "name").value_or(QString());
         if (name.isEmpty())
             name = strictText(modifier, "option_name").value_or(QStringLiteral("Option"));
-        item.modifiers.append(OfflinePrintModifier{name, asDouble(modifier.value(QStringLiteral("price_adjustment")))});
+        item.modifiers.append(OfflinePrintModifier{name, parseJsonDouble(modifier.value(QStringLiteral("price_adjustment")))});
     }
     const std::optional<QString> name = strictText(line, "name");
     item.name = name && !name->trimmed().isEmpty() ? *name : QStringLiteral("Item");

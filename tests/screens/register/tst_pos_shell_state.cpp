@@ -7,6 +7,8 @@
 #include "payments/payment_session_manager.h"
 #include "services/kitchen_dock_storage.h"
 #include "services/offline/offline_order_payload.h"
+#include "utils/formatting.h"
+#include "widgets/pos_toast_host.h"
 #include "services/pos_pin_prompt_storage.h"
 
 using namespace shell_fixture;
@@ -207,27 +209,51 @@ private slots:
         QCOMPARE(s.toasts.toasts.size(), 1);
     }
 
-    // A queued sale the server booked at another total than was taken is told
-    // once, as an error toast long enough to read.
+    // Queued sales the server books at another total than was taken are told
+    // once, as an error toast long enough to read; when one sync run books
+    // several, one toast names every one of them.
+    void aSaleBookedOtherwiseIsToldOnce_data()
+    {
+        QTest::addColumn<QList<int>>("quantities");
+        QTest::newRow("one sale") << QList<int>{3};
+        QTest::newRow("three sales in one run") << QList<int>{3, 1, 2};
+    }
+
     void aSaleBookedOtherwiseIsToldOnce()
     {
+        QFETCH(QList<int>, quantities);
         ShellRig s;
         signInWithMenu(s.rig);
         s.makeShell();
         s.rig.goOffline();
-        s.c().addToCart(menuLine(s.c(), 13, std::nullopt, {}, 3));
-        posWait(s.c().submitOrder(true, "cash", 20.0));
-        const double taken = *offlineSoldTotal(s.c().lastOfflineSale()->orderData);
-        const QJsonObject order{{"id", 41}, {"order_number", "1041"}, {"total", roundMoney(taken + 1.78)}};
-        s.rig.server.setReply("POST", ordersPath,
-                              FakeReply::json(201, QJsonObject{{"data", QJsonObject{{"order", order}}}}));
+        const QString currency = s.c().bootstrap()->restaurant.defaultCurrency;
+        QStringList told; // what each sale's notice must name
+        for (qsizetype i = 0; i < quantities.size(); ++i) {
+            s.c().addToCart(menuLine(s.c(), 13, std::nullopt, {}, quantities[i]));
+            posWait(s.c().submitOrder(true, "cash", 50.0));
+            const PendingOrder sale = *s.c().lastOfflineSale();
+            const double taken = *offlineSoldTotal(sale.orderData);
+            const double booked = roundMoney(taken + 1.78 + double(i));
+            told.append(sale.offlineTokenLabel().value_or(sale.localOrderNumber) + QStringLiteral(" at ")
+                        + formatMoney(currency, booked) + QStringLiteral(", not ")
+                        + (quantities.size() == 1 ? QStringLiteral("the ") : QString())
+                        + formatMoney(currency, taken));
+            const QJsonObject order{{"id", 41 + i}, {"order_number", QString::number(1041 + i)}, {"total", booked}};
+            s.rig.server.enqueueReply("POST", ordersPath,
+                                      FakeReply::json(201, QJsonObject{{"data", QJsonObject{{"order", order}}}}));
+        }
         s.toasts.toasts.clear();
         s.rig.goOnline();
         posWait(s.c().syncPendingOrders());
         QTRY_COMPARE(s.toasts.toasts.size(), 1);
-        QVERIFY2(s.toasts.toasts.first().message.startsWith(QStringLiteral("The server booked offline sale ")),
-                 qPrintable(s.toasts.toasts.first().message));
-        QCOMPARE(s.toasts.toasts.first().duration, 4000);
+        const QString message = s.toasts.toasts.first().message;
+        QVERIFY2(message.startsWith(quantities.size() == 1
+                                        ? QStringLiteral("The server booked offline sale ")
+                                        : QStringLiteral("The server booked %1 offline sales ").arg(quantities.size())),
+                 qPrintable(message));
+        for (const QString &sale : std::as_const(told))
+            QVERIFY2(message.contains(sale), qPrintable(sale + QStringLiteral(" | ") + message));
+        QCOMPARE(s.toasts.toasts.first().duration, PosToastHost::readingDurationFor(message));
         QVERIFY(s.toasts.toasts.first().error);
         QVERIFY(!s.c().syncNotice());
         s.c().addToCart(menuLine(s.c(), 13));
