@@ -1,12 +1,78 @@
 #include "support/pty_display.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QSet>
 #include <QStringList>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+// The serial layer locks a port by its name (LCK..pts_N) in the system's lock
+// folder. On a shared machine another program may be set to open a pts path
+// whose pseudo-terminal has gone: it opens whatever pair is given that number
+// next, holds its lock and writes into it. Every number seen locked by another
+// live process is kept from the displays of this process: a pair given such a
+// number is parked (held open, unused) for the rest of the process.
+const char *const lockFolders[] = {"/var/lock", "/run/lock", "/tmp", "/var/tmp"};
+
+QSet<QString> &contendedNames()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+bool heldByAnotherProcess(const QString &lockPath)
+{
+    QFile lock(lockPath);
+    if (!lock.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    const qint64 pid = QString::fromLatin1(lock.readLine()).trimmed().toLongLong(&ok);
+    return ok && pid > 0 && pid != QCoreApplication::applicationPid() && ::kill(pid_t(pid), 0) == 0;
+}
+
+void noteContendedNames()
+{
+    for (const char *folder : lockFolders) {
+        const QDir dir(QString::fromLatin1(folder));
+        const QStringList locks = dir.entryList({QStringLiteral("LCK..pts_*")}, QDir::Files | QDir::System);
+        for (const QString &lock : locks) {
+            bool number = false;
+            lock.mid(9).toInt(&number); // not "LCK..pts_3.rmlock"
+            if (number && heldByAnotherProcess(dir.filePath(lock)))
+                contendedNames().insert(lock.mid(5)); // "pts_3"
+        }
+    }
+}
+
+bool contended(const QString &slavePath)
+{
+    return contendedNames().contains(slavePath.mid(5).replace(u'/', u'_')); // "/dev/pts/3"
+}
+
+struct ParkedPair
+{
+    int master;
+    int slave;
+};
+
+std::vector<ParkedPair> &parked()
+{
+    static std::vector<ParkedPair> pairs;
+    return pairs;
+}
+
+} // namespace
 
 PtyDisplay::PtyDisplay(QObject *parent)
     : QObject(parent)
@@ -14,8 +80,14 @@ PtyDisplay::PtyDisplay(QObject *parent)
     char name[256] = {};
     int master = -1;
     int slave = -1;
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
-        return;
+    noteContendedNames();
+    for (int attempt = 0;; ++attempt) {
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        if (attempt >= 16 || !contended(QString::fromLocal8Bit(name)))
+            break;
+        parked().push_back({master, slave});
+    }
     termios raw {};
     ::tcgetattr(slave, &raw);
     ::cfmakeraw(&raw);
