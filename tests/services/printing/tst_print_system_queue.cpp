@@ -450,6 +450,8 @@ private slots:
         QVERIFY(held);
         QCOMPARE(cupsd.activeJobs(name), 1);
         if (WhileHeld(whileHeld) == WhileHeld::restart) {
+            // Once the queue says it holds the slip: no retry takes it back meanwhile.
+            QTRY_COMPARE(shop.status.health().statusLabel(), QStringLiteral("Jobs held"));
             shop.start(threeSlips);
             QTRY_COMPARE(shop.jobs->failedKeys(), QStringList{ticket});
             QVERIFY(shop.jobs->heldCopy(ticket) == held);
