@@ -21,7 +21,7 @@ inline PrintJobQueueSetup scriptedPrintQueue(std::function<void(const QString &w
                                              std::chrono::milliseconds healthWatch = std::chrono::minutes(10))
 {
     PrintJobQueueSetup setup;
-    setup.printKot = [print](QString number, qint64 kotRound, qint64, PosSession) -> QCoro::Task<void> {
+    setup.printKot = [print](QString number, qint64 kotRound, qint64, PosSession, KotSlipsResume) -> QCoro::Task<void> {
         print(kotRound > 1 ? number + QStringLiteral(" round ") + QString::number(kotRound) : number);
         co_return;
     };

@@ -1,5 +1,7 @@
 #include "services/printing/pos_receipt_printer_io.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -287,8 +289,25 @@ QCoro::Task<void> PosReceiptPrinterIo::printOrderByNumber(QString orderNumber, P
     co_await dispatchPrintBytes(bytes, config);
 }
 
+QCoro::Task<int> PosReceiptPrinterIo::sendKotSlips(QList<QByteArray> slips, UsbPrinterConfig config,
+                                                     PrintQueueCopy copy, KotSlipsResume resume)
+{
+    const int total = int(slips.size());
+    int out = std::clamp(resume.from, 0, total);
+    if (resume.progress)
+        resume.progress(out, total);
+    const int first = out;
+    for (; out < total; ++out) {
+        co_await dispatchPrintBytes(slips.at(out), config, copy);
+        if (resume.progress)
+            resume.progress(out + 1, total);
+    }
+    co_return total - first;
+}
+
 QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber, PosSession session, qint64 kotRound,
-                                                             qint64 orderId, PrintQueueCopy copy)
+                                                             qint64 orderId, PrintQueueCopy copy,
+                                                             KotSlipsResume resume)
 {
     const UsbPrinterConfig config = requireSavedPrinter();
     QJsonObject answer;
@@ -322,17 +341,17 @@ QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber,
         }
         if (rebuild) {
             std::optional<CachedBootstrapRecords> cached = co_await BootstrapCache::loadBootstrap(session.branchId);
-            const QByteArray bytes =
-                OfflineKotBuilder::buildRoundBytes(cached ? cached->bootstrap : PosBootstrap(), *order, kotRound);
-            co_await dispatchPrintBytes(bytes, config, copy);
-            co_return 1;
+            QList<QByteArray> roundSlip;
+            roundSlip << OfflineKotBuilder::buildRoundBytes(cached ? cached->bootstrap : PosBootstrap(), *order, kotRound);
+            const int sent = co_await sendKotSlips(std::move(roundSlip), config, copy, std::move(resume));
+            co_return sent;
         }
     }
     const QJsonValue slips = answer.value(QStringLiteral("slips"));
     if (!slips.isArray() || slips.toArray().isEmpty())
         throw PosStateError(QStringLiteral("No KOT slips to print."));
     const PosChannelPrintPolicy policy = PosChannelPrintPolicy::resolve();
-    int sent = 0;
+    QList<QByteArray> printable;
     const QJsonArray list = slips.toArray();
     for (const QJsonValue &slip : list) {
         if (!slip.isObject())
@@ -342,13 +361,12 @@ QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber,
         if (!filtered)
             continue;
         const QByteArray bytes = co_await bytesOfPrintObject(*filtered);
-        if (bytes.isEmpty())
-            continue;
-        co_await dispatchPrintBytes(bytes, config, copy);
-        ++sent;
+        if (!bytes.isEmpty())
+            printable << bytes;
     }
-    if (sent == 0)
+    if (printable.isEmpty())
         throw PosStateError(QStringLiteral("KOT has no printable content."));
+    const int sent = co_await sendKotSlips(std::move(printable), config, copy, std::move(resume));
     co_return sent;
 }
 

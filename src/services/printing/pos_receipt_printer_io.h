@@ -7,6 +7,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 
 #include "models/session.h"
 #include "services/printing/printer_health.h"
@@ -16,6 +17,17 @@
 
 #include "models/bootstrap.h"
 #include "services/offline/pending_order.h"
+
+// How far a kitchen ticket of several slips got, so that sending it again
+// resumes there: no slip prints twice and none is left out.
+struct KotSlipsResume
+{
+    // The slips already out, in the ticket's order: not sent again.
+    int from = 0;
+    // Told the slips out so far and the ticket's printable slips, before the
+    // first slip is sent and after each one that printed.
+    std::function<void(int out, int total)> progress;
+};
 
 // The operations on the saved receipt printer. Each loads the saved printer
 // afresh, so a change in printer setup applies to the next job, and every
@@ -46,7 +58,12 @@ public:
     // the order (read by orderId) has later rounds; else the server's slips
     // print as they are, also when there is no orderId.
     static QCoro::Task<int> printKotByOrderNumber(QString orderNumber, PosSession session, qint64 kotRound = 0,
-                                                  qint64 orderId = 0, PrintQueueCopy copy = PrintQueueCopy::cancel);
+                                                  qint64 orderId = 0, PrintQueueCopy copy = PrintQueueCopy::cancel,
+                                                  KotSlipsResume resume = {});
+    // A ticket's slips, each its own job, from resume.from on; answers the
+    // number sent.
+    static QCoro::Task<int> sendKotSlips(QList<QByteArray> slips, UsbPrinterConfig config, PrintQueueCopy copy,
+                                         KotSlipsResume resume);
     static QCoro::Task<void> openCashDrawer();
     // The receipt of an offline sale, rendered from local templates.
     static QCoro::Task<void> printOfflineReceipt(PosBootstrap bootstrap, PendingOrder order,

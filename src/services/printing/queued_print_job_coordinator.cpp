@@ -29,6 +29,8 @@ const QString disconnectedMessage = QStringLiteral("The printer is disconnected 
 const QString doneKeysPreference = QStringLiteral("pos_print_jobs_done_keys");
 // The print queue's copies of kept jobs: "job key<TAB>queue<TAB>job number".
 const QString heldCopiesPreference = QStringLiteral("pos_print_jobs_held_copies");
+// Kitchen tickets part printed: "job key<TAB>slips out<TAB>slips in all".
+const QString kotSlipsOutPreference = QStringLiteral("pos_print_jobs_kot_slips_out");
 
 QHash<QString, PrintQueueJob> heldCopiesFromPreference()
 {
@@ -51,6 +53,31 @@ void saveHeldCopiesToPreference(const QHash<QString, PrintQueueJob> &copies)
         entries << it.key() + u'\t' + it->queue + u'\t' + QString::number(it->id);
     entries.sort();
     PosStorage::openPreferences()->setValue(heldCopiesPreference, entries);
+}
+
+QHash<QString, QPair<int, int>> kotSlipsOutFromPreference()
+{
+    QHash<QString, QPair<int, int>> slipsOut;
+    const QStringList entries = PosStorage::openPreferences()->value(kotSlipsOutPreference).toStringList();
+    for (const QString &entry : entries) {
+        const QStringList parts = entry.split(u'\t');
+        bool outOk = false;
+        bool totalOk = false;
+        const int out = parts.size() == 3 ? parts.at(1).toInt(&outOk) : 0;
+        const int total = parts.size() == 3 ? parts.at(2).toInt(&totalOk) : 0;
+        if (outOk && totalOk && out >= 0 && total > 0 && !parts.at(0).isEmpty())
+            slipsOut.insert(parts.at(0), {out, total});
+    }
+    return slipsOut;
+}
+
+void saveKotSlipsOutToPreference(const QHash<QString, QPair<int, int>> &slipsOut)
+{
+    QStringList entries;
+    for (auto it = slipsOut.cbegin(); it != slipsOut.cend(); ++it)
+        entries << it.key() + u'\t' + QString::number(it->first) + u'\t' + QString::number(it->second);
+    entries.sort();
+    PosStorage::openPreferences()->setValue(kotSlipsOutPreference, entries);
 }
 
 bool isRateLimit(const std::exception_ptr &error, const QString &lowerText)
@@ -127,9 +154,10 @@ bool offeredToStaff(const PrintJob &job)
 PrintJobQueueSetup PrintJobQueueSetup::standard()
 {
     PrintJobQueueSetup setup;
-    setup.printKot = [](QString orderNumber, qint64 kotRound, qint64 orderId, PosSession session) -> QCoro::Task<void> {
+    setup.printKot = [](QString orderNumber, qint64 kotRound, qint64 orderId, PosSession session,
+                        KotSlipsResume resume) -> QCoro::Task<void> {
         co_await PosReceiptPrinterIo::printKotByOrderNumber(orderNumber, session, kotRound, orderId,
-                                                            PrintQueueCopy::keep);
+                                                            PrintQueueCopy::keep, std::move(resume));
     };
     // The queue keeps what a print queue held, and takes it back before it sends the job again.
     setup.printReceipt = [](qint64 orderId, PosSession session) {
@@ -145,8 +173,11 @@ PrintJobQueueSetup PrintJobQueueSetup::standard()
     setup.printOfflineReceipt = [](QString localUuid, PosSession session) -> QCoro::Task<void> {
         const OfflineSaleToPrint sale = co_await loadOfflineSale(localUuid, session);
         co_await PosReceiptPrinterIo::printOfflineReceipt(sale.bootstrap, sale.sale, PrintQueueCopy::keep);
+    };
+    setup.offlineReceiptOut = [](QString localUuid, PosSession) -> QCoro::Task<void> {
+        const std::optional<PendingOrder> sale = co_await PendingOrderStore::getByUuid(localUuid);
         co_await PendingOrderStore::markPrinted(localUuid);
-        if (!isCashSale(sale.sale))
+        if (!sale || !isCashSale(*sale))
             co_return;
         // The receipt is out: a drawer that does not open must not print it again.
         try {
@@ -159,6 +190,10 @@ PrintJobQueueSetup PrintJobQueueSetup::standard()
     setup.withdrawHeldCopy = [](PrintQueueJob copy) { return WindowsPrinterQueue::withdraw(std::move(copy)); };
     setup.loadHeldCopies = [] { return heldCopiesFromPreference(); };
     setup.saveHeldCopies = [](const QHash<QString, PrintQueueJob> &copies) { saveHeldCopiesToPreference(copies); };
+    setup.loadKotSlipsOut = [] { return kotSlipsOutFromPreference(); };
+    setup.saveKotSlipsOut = [](const QHash<QString, QPair<int, int>> &slipsOut) {
+        saveKotSlipsOutToPreference(slipsOut);
+    };
     setup.warmUp = [] { return PosReceiptPrinterIo::warmUp(); };
     setup.printerSaved = [] { return UsbPrinterStorage::load().has_value(); };
     setup.loadDoneKeys = [] { return PosStorage::openPreferences()->value(doneKeysPreference).toStringList(); };
@@ -220,6 +255,12 @@ QCoro::Task<void> QueuedPrintJobCoordinator::restore()
             if (!m_heldCopies.contains(it.key()))
                 m_heldCopies.insert(it.key(), *it);
     }
+    if (m_setup.loadKotSlipsOut) {
+        const QHash<QString, QPair<int, int>> kept = m_setup.loadKotSlipsOut();
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            if (!m_kotSlipsOut.contains(it.key()))
+                m_kotSlipsOut.insert(it.key(), *it);
+    }
     QPointer<QueuedPrintJobCoordinator> self(this);
     const QList<PendingPrintJob> rows = co_await PendingPrintJobStore::loadOpen();
     if (!self || m_disposed)
@@ -252,6 +293,10 @@ QCoro::Task<void> QueuedPrintJobCoordinator::restore()
     for (const QString &key : copied)
         if (!m_failed.contains(key) && !m_queuedKeys.contains(key))
             withdrawHeldCopyQuietly(key);
+    const QStringList partPrinted = m_kotSlipsOut.keys();
+    for (const QString &key : partPrinted)
+        if (!m_failed.contains(key) && !m_queuedKeys.contains(key))
+            forgetKotSlipsOut(key);
     if (!m_failed.isEmpty()) {
         m_healthWatch.start();
         emit changed();
@@ -460,7 +505,12 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printJob(PrintJob job)
         else
             co_await m_setup.printReceiptByNumber(job.orderNumber, *session);
     }
-    if (!job.localUuid.isEmpty() || !job.cashier || !m_setup.openDrawer)
+    if (!job.localUuid.isEmpty()) {
+        if (m_setup.offlineReceiptOut)
+            co_await m_setup.offlineReceiptOut(job.localUuid, *session);
+        co_return;
+    }
+    if (!job.cashier || !m_setup.openDrawer)
         co_return;
     // The receipt is out: a drawer that does not open must not print it again.
     try {
@@ -476,9 +526,17 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
     if (!session)
         throw PosStateError(notSignedIn);
     checkHealthGate(job);
+    const QString key = job.key();
     const bool printedAlready = co_await printedByPrintQueue(job);
-    if (printedAlready)
-        co_return;
+    if (printedAlready) {
+        // The held copy is the slip after those out: the rest of the ticket goes.
+        if (!m_kotSlipsOut.contains(key))
+            co_return;
+        const QPair<int, int> got = m_kotSlipsOut.value(key);
+        noteKotSlipsOut(key, got.first + 1, got.second);
+        if (got.first + 1 >= got.second)
+            co_return;
+    }
     if (!job.localUuid.isEmpty()) {
         // From local data: nothing on the server to wait for.
         co_await m_setup.printOfflineKot(job.localUuid, *session);
@@ -493,8 +551,14 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
             if (!self || m_disposed)
                 throw PosStateError(QStringLiteral("Print queue closed."));
         }
+        KotSlipsResume resume;
+        resume.from = m_kotSlipsOut.value(key).first;
+        resume.progress = [self, key](int out, int total) {
+            if (self)
+                self->noteKotSlipsOut(key, out, total);
+        };
         try {
-            co_await m_setup.printKot(number, job.kotRound, job.orderId, *session);
+            co_await m_setup.printKot(number, job.kotRound, job.orderId, *session, std::move(resume));
             co_return;
         } catch (...) {
             last = std::current_exception();
@@ -576,6 +640,22 @@ void QueuedPrintJobCoordinator::forgetHeldCopy(const QString &key)
 {
     if (m_heldCopies.remove(key) > 0 && m_setup.saveHeldCopies)
         m_setup.saveHeldCopies(m_heldCopies);
+}
+
+void QueuedPrintJobCoordinator::noteKotSlipsOut(const QString &key, int out, int total)
+{
+    const QPair<int, int> got{out, total};
+    if (m_kotSlipsOut.contains(key) && m_kotSlipsOut.value(key) == got)
+        return;
+    m_kotSlipsOut.insert(key, got);
+    if (m_setup.saveKotSlipsOut)
+        m_setup.saveKotSlipsOut(m_kotSlipsOut);
+}
+
+void QueuedPrintJobCoordinator::forgetKotSlipsOut(const QString &key)
+{
+    if (m_kotSlipsOut.remove(key) > 0 && m_setup.saveKotSlipsOut)
+        m_setup.saveKotSlipsOut(m_kotSlipsOut);
 }
 
 void QueuedPrintJobCoordinator::withdrawHeldCopyQuietly(const QString &key)
@@ -1020,6 +1100,7 @@ void QueuedPrintJobCoordinator::dispose()
 
 void QueuedPrintJobCoordinator::rememberDone(const QString &key)
 {
+    forgetKotSlipsOut(key);
     m_done.remember(key);
     if (m_setup.saveDoneKeys)
         m_setup.saveDoneKeys(m_done.keys());

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QMetaType>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -18,21 +19,28 @@
 #include "services/pos_time_limit.h"
 #include "services/printing/print_job.h"
 #include "services/printing/print_job_coordinator.h"
+#include "services/printing/pos_receipt_printer_io.h"
 #include "services/printing/windows_printer_queue.h"
 
 // The printer calls and timings the queue uses; tests shorten the timings.
 struct PrintJobQueueSetup
 {
     // The kitchen ticket of one round (0: the round is not known) of the
-    // order of that number and id (0 when unknown).
-    std::function<QCoro::Task<void>(QString orderNumber, qint64 kotRound, qint64 orderId, PosSession session)> printKot;
+    // order of that number and id (0 when unknown), its slips from
+    // resume.from on, telling resume.progress how far it got.
+    std::function<QCoro::Task<void>(QString orderNumber, qint64 kotRound, qint64 orderId, PosSession session,
+                                    KotSlipsResume resume)>
+        printKot;
     std::function<QCoro::Task<void>(qint64 orderId, PosSession session)> printReceipt;
     // A receipt job without an order id.
     std::function<QCoro::Task<void>(QString orderNumber, PosSession session)> printReceiptByNumber;
     // An offline sale's kitchen ticket from the sale kept on this device.
     std::function<QCoro::Task<void>(QString localUuid, PosSession session)> printOfflineKot;
-    // An offline sale's receipt, then the drawer kick of a cash sale.
+    // An offline sale's receipt.
     std::function<QCoro::Task<void>(QString localUuid, PosSession session)> printOfflineReceipt;
+    // Once that receipt is out, by this register or by the print queue from
+    // its held copy: the sale marked printed, and a cash sale's drawer kick.
+    std::function<QCoro::Task<void>(QString localUuid, PosSession session)> offlineReceiptOut;
     // The cash drawer kick after a receipt that a shut drawer waited for.
     std::function<QCoro::Task<void>()> openDrawer;
     // Takes back the copy of a job that a print queue held (the printer did
@@ -42,6 +50,10 @@ struct PrintJobQueueSetup
     // Those copies by job key, kept across a restart; unset keeps them for the run only.
     std::function<QHash<QString, PrintQueueJob>()> loadHeldCopies;
     std::function<void(const QHash<QString, PrintQueueJob> &copies)> saveHeldCopies;
+    // How far each kept kitchen ticket got ("out" of "total" slips), kept
+    // like the copies.
+    std::function<QHash<QString, QPair<int, int>>()> loadKotSlipsOut;
+    std::function<void(const QHash<QString, QPair<int, int>> &slipsOut)> saveKotSlipsOut;
     std::function<QCoro::Task<void>()> warmUp;
     // A printer is saved on this device; unset counts as saved.
     std::function<bool()> printerSaved;
@@ -132,6 +144,8 @@ private:
     void keepHeldCopy(const QString &key, const PrintQueueJob &copy);
     void forgetHeldCopy(const QString &key);
     void withdrawHeldCopyQuietly(const QString &key);
+    void noteKotSlipsOut(const QString &key, int out, int total);
+    void forgetKotSlipsOut(const QString &key);
     // Kept jobs that may go again, oldest first, put ahead of the queue.
     bool requeueKeptAhead();
     bool requeueKeptAheadOfNext(QSet<QString> &pulledAhead);
@@ -165,6 +179,8 @@ private:
     QStringList m_failedOrder;
     QList<PrintJobFailure> m_pendingKotFailures;
     QHash<QString, PrintQueueJob> m_heldCopies;
+    // Kitchen tickets part printed: slips out, slips in the ticket.
+    QHash<QString, QPair<int, int>> m_kotSlipsOut;
     bool m_draining = false;
     std::shared_ptr<PosTimeLimitSignal> m_retry; // the retry pass in flight
     QTimer m_healthWatch;

@@ -1,6 +1,7 @@
 #include "services/printing/windows_printer_queue.h"
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QVariantMap>
 
 #include <QCoroTimer>
@@ -123,9 +124,23 @@ QCoro::Task<void> follow(std::shared_ptr<HostMethodChannel> channel, PrintQueueJ
         } catch (const HostChannelCallError &error) {
             gone = codeOrMessage(error);
         }
-        // The print system went away with the job in it: it may still print it.
-        if (gone)
+        // The print system went away with the job in it: it may still print
+        // it. Kept, the keeper takes it back; else it is taken back now, if
+        // the print system answers that.
+        if (gone && copy == PrintQueueCopy::keep)
             throw PrintQueueRefusedError(*gone, PrintQueueRefusal::unreachable, job);
+        if (gone) {
+            std::optional<PrintQueueWithdrawal> withdrawn;
+            try {
+                withdrawn = co_await withdrawOn(channel, job);
+            } catch (const std::exception &error) {
+                qWarning().noquote() << "[PRINT] job" << job.id << "of" << job.queue
+                                     << "not taken back:" << error.what();
+            }
+            if (withdrawn == PrintQueueWithdrawal::printed)
+                co_return;
+            throw PrintQueueRefusedError(*gone, PrintQueueRefusal::unreachable);
+        }
         if (cannotTell)
             co_return; // a host that cannot tell: taken is printed
         const QVariantMap answer = reply.toMap();

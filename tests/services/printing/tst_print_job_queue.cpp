@@ -82,9 +82,10 @@ class TestPrintJobQueue : public QObject
     {
         PrintJobQueueSetup setup = PrintJobQueueSetup::standard();
         auto realKot = setup.printKot;
-        setup.printKot = [this, realKot](QString number, qint64 kotRound, qint64 orderId, PosSession s) {
+        setup.printKot = [this, realKot](QString number, qint64 kotRound, qint64 orderId, PosSession s,
+                                          KotSlipsResume resume) {
             ++kotCalls;
-            return realKot(number, kotRound, orderId, s);
+            return realKot(number, kotRound, orderId, s, std::move(resume));
         };
         setup.rateLimitRemaining = [this] { return rateLimit; };
         return setup;
@@ -706,7 +707,7 @@ private slots:
     void failedWriteWaitsForAHandPrintedSlip()
     {
         PrintJobQueueSetup setup = fastSetup();
-        setup.printKot = [this](QString, qint64, qint64, PosSession) -> QCoro::Task<void> {
+        setup.printKot = [this](QString, qint64, qint64, PosSession, KotSlipsResume) -> QCoro::Task<void> {
             ++kotCalls;
             throw PosStateError(QStringLiteral("printer write failed: the printer did not take the data within 10 s"));
             co_return;

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "screens/payment/cash_drawer.h"
+#include "services/offline/pending_order_store.h"
 #include "services/offline/pos_database.h"
 #include "services/printing/cups_print_queue_channel.h"
 #include "services/printing/esc_pos_builder.h"
@@ -37,7 +38,7 @@ PrintJobQueueSetup queueOfTheSavedPrinter()
         const std::optional<UsbPrinterConfig> saved = UsbPrinterStorage::load();
         co_await PosReceiptPrinterIo::dispatchPrintBytes(bytes, *saved, PrintQueueCopy::keep);
     };
-    setup.printKot = [send](QString number, qint64, qint64, PosSession) { return send("KOT " + number.toUtf8() + '\n'); };
+    setup.printKot = [send](QString number, qint64, qint64, PosSession, KotSlipsResume) { return send("KOT " + number.toUtf8() + '\n'); };
     setup.printReceipt = [send](qint64 orderId, PosSession) {
         return send("RECEIPT " + QByteArray::number(orderId) + '\n');
     };
@@ -46,6 +47,8 @@ PrintJobQueueSetup queueOfTheSavedPrinter()
     setup.withdrawHeldCopy = standard.withdrawHeldCopy;
     setup.loadHeldCopies = standard.loadHeldCopies;
     setup.saveHeldCopies = standard.saveHeldCopies;
+    setup.loadKotSlipsOut = standard.loadKotSlipsOut;
+    setup.saveKotSlipsOut = standard.saveKotSlipsOut;
     return setup;
 }
 
@@ -79,13 +82,16 @@ struct RegisterOnQueue
         PosChannelPrintPolicy::setResolver(nullptr);
     }
 
-    // As at a start of the register.
-    void start()
+    // As at a start of the register; `adjust` changes the queue's printer calls.
+    void start(const std::function<void(PrintJobQueueSetup &)> &adjust = {})
     {
         host.reset();
         if (jobs)
             jobs->dispose();
-        jobs = std::make_unique<QueuedPrintJobCoordinator>(queueOfTheSavedPrinter());
+        PrintJobQueueSetup setup = queueOfTheSavedPrinter();
+        if (adjust)
+            adjust(setup);
+        jobs = std::make_unique<QueuedPrintJobCoordinator>(std::move(setup));
         attachSignedIn(*jobs, &status);
         host = std::make_unique<KotPrintFailureHostState>();
         host->setPrinterStatus(&status);
@@ -105,6 +111,18 @@ struct RegisterOnQueue
         return opened;
     }
 };
+
+// A kitchen ticket of three slips (two stations, then the counter token),
+// each its own job on the saved printer's queue.
+QCoro::Task<void> sendThreeSlips(QString number, KotSlipsResume resume)
+{
+    QList<QByteArray> slips;
+    for (const char *part : {"GRILL ", "BAR ", "TOKEN "})
+        slips << QByteArray(part) + number.toUtf8() + '\n';
+    const int sent =
+        co_await PosReceiptPrinterIo::sendKotSlips(slips, *UsbPrinterStorage::load(), PrintQueueCopy::keep, resume);
+    Q_UNUSED(sent);
+}
 
 QByteArray drawerKick()
 {
@@ -144,6 +162,17 @@ class TestPrintSystemQueue : public QObject
             return on ? cupsd.deleteQueue(name) : cupsd.addRawQueue(name);
         }
         return false;
+    }
+
+    // The saved printer's queue, of a printer that does not answer yet: its
+    // port, 0 when it could not be made.
+    quint16 silentSavedQueue(const QString &name)
+    {
+        const quint16 port = LoopbackPrinter::closedPort();
+        if (port == 0 || !cupsd.addSocketQueue(name, port))
+            return 0;
+        UsbPrinterStorage::save(queueConfig(name));
+        return port;
     }
 
 private slots:
@@ -296,10 +325,8 @@ private slots:
         QFETCH(int, whileHeld);
         static int made = 0;
         const QString name = QStringLiteral("kovra_silent_%1").arg(++made);
-        const quint16 port = LoopbackPrinter::closedPort();
+        const quint16 port = silentSavedQueue(name);
         QVERIFY(port != 0);
-        QVERIFY(cupsd.addSocketQueue(name, port));
-        UsbPrinterStorage::save(queueConfig(name));
         WindowsPrinterQueue::setFollowTimings({50ms, 2000ms});
         const auto restore = qScopeGuard([] { WindowsPrinterQueue::setFollowTimings({}); });
         RegisterOnQueue shop;
@@ -369,6 +396,137 @@ private slots:
         QVERIFY(posWait(PendingPrintJobStore::loadOpen()).isEmpty());
         QVERIFY(!jobs->heldCopy(ticket));
         QTRY_COMPARE(status.health().statusLabel(), QStringLiteral("Ready"));
+    }
+
+    // A ticket of three slips whose second slip the queue holds (its printer
+    // went silent after the first): sent again, it goes on after that slip
+    // when the queue printed it, or from it when it was taken back. No slip
+    // prints twice and none is left out.
+    void ticketOfSlipsResumesAfterAHeldSlip_data()
+    {
+        QTest::addColumn<int>("whileHeld");
+        QTest::newRow("the printer answers") << int(WhileHeld::nothing);
+        QTest::newRow("retry now first") << int(WhileHeld::retryNow);
+        QTest::newRow("restarted first") << int(WhileHeld::restart);
+    }
+    void ticketOfSlipsResumesAfterAHeldSlip()
+    {
+        QFETCH(int, whileHeld);
+        static int made = 0;
+        const QString name = QStringLiteral("kovra_slips_%1").arg(++made);
+        const quint16 port = silentSavedQueue(name);
+        QVERIFY(port != 0);
+        WindowsPrinterQueue::setFollowTimings({50ms, 2000ms});
+        const auto restore = qScopeGuard([] { WindowsPrinterQueue::setFollowTimings({}); });
+        RegisterOnQueue shop;
+        posWait(shop.status.refresh());
+        auto first = std::make_unique<LoopbackPrinter>(port, nullptr);
+        QVERIFY(first->isListening());
+        QByteArray firstPaper;
+        const auto threeSlips = [&first, &firstPaper](PrintJobQueueSetup &setup) {
+            setup.printKot = [&first, &firstPaper](QString number, qint64, qint64, PosSession,
+                                                   KotSlipsResume resume) {
+                const std::function<void(int, int)> told = resume.progress;
+                resume.progress = [told, &first, &firstPaper](int out, int total) {
+                    told(out, total);
+                    if (out != 1 || !first)
+                        return;
+                    // The first slip is out; the printer goes silent.
+                    if (QTest::qWaitFor([&first] { return !first->jobs().isEmpty(); }, 5000))
+                        firstPaper = first->jobs().join();
+                    first.reset();
+                };
+                return sendThreeSlips(number, std::move(resume));
+            };
+        };
+        shop.start(threeSlips);
+        const QString ticket = QStringLiteral("kot:number:1031");
+        KotEnqueueOptions cashier;
+        cashier.cashierCheckout = true;
+        posWait(shop.jobs->enqueueKot(31, QStringLiteral("1031"), QStringLiteral("pos"), cashier));
+        QTRY_COMPARE_WITH_TIMEOUT(shop.jobs->failedKeys(), QStringList{ticket}, 10000);
+        QCOMPARE(firstPaper, QByteArray("GRILL 1031\n"));
+        const std::optional<PrintQueueJob> held = shop.jobs->heldCopy(ticket);
+        QVERIFY(held);
+        QCOMPARE(cupsd.activeJobs(name), 1);
+        if (WhileHeld(whileHeld) == WhileHeld::restart) {
+            // Once the queue says it holds the slip: no retry takes it back meanwhile.
+            QTRY_COMPARE(shop.status.health().statusLabel(), QStringLiteral("Jobs held"));
+            shop.start(threeSlips);
+            QTRY_COMPARE(shop.jobs->failedKeys(), QStringList{ticket});
+            QVERIFY(shop.jobs->heldCopy(ticket) == held);
+        }
+        if (WhileHeld(whileHeld) == WhileHeld::retryNow) {
+            // The held slip is taken back and sent again; the first is not.
+            QTRY_VERIFY(shop.host->dialog());
+            shop.host->dialog()->retryNow();
+            QTRY_VERIFY_WITH_TIMEOUT(shop.jobs->heldCopy(ticket) && shop.jobs->heldCopy(ticket) != held, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!shop.jobs->isDraining(), 10000);
+            QCOMPARE(cupsd.activeJobs(name), 1);
+        }
+
+        LoopbackPrinter printer(port, nullptr);
+        QVERIFY(printer.isListening());
+        const QByteArray expected = "BAR 1031\nTOKEN 1031\n";
+        QTRY_VERIFY_WITH_TIMEOUT(shop.jobs->failedKeys().isEmpty() && !shop.jobs->isDraining(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(printer.jobs().join(), expected, 10000);
+        QTest::qWait(1000); // nothing more may come out: only time passes
+        QCOMPARE(printer.jobs().join(), expected);
+        QVERIFY(shop.jobs->isDone(ticket));
+        QVERIFY(!shop.jobs->heldCopy(ticket));
+        QCOMPARE(cupsd.activeJobs(name), 0);
+    }
+
+    // An offline cash sale's receipt the queue held, and printed itself
+    // before the register sent it again: the drawer still opens, once, and
+    // the sale counts as printed.
+    void offlineCashReceiptPrintedByTheQueueStillOpensTheDrawer()
+    {
+        const QString name = QStringLiteral("kovra_offline_drawer");
+        const quint16 port = silentSavedQueue(name);
+        QVERIFY(port != 0);
+        WindowsPrinterQueue::setFollowTimings({50ms, 1000ms});
+        const auto restore = qScopeGuard([] { WindowsPrinterQueue::setFollowTimings({}); });
+        RegisterOnQueue shop;
+        PosSession session;
+        session.branchId = 1;
+        const QJsonObject payload{
+            {QStringLiteral("pos_register_payment"), QJsonObject{{QStringLiteral("method"), QStringLiteral("cash")}}}};
+        const PendingOrder sale = posWait(PendingOrderStore::create(
+            1, QStringLiteral("sale-1"), payload, QStringLiteral("tokens|1"), PendingOrderScope::forSession(session)));
+        QVERIFY(!sale.localUuid.isEmpty());
+
+        // The checkout's own try: the queue takes the receipt and holds it.
+        std::exception_ptr failure;
+        try {
+            posWait(WindowsPrinterQueue::send(name, "OFFLINE RECEIPT\n", PrintQueueCopy::keep));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QVERIFY(heldPrintQueueCopy(failure));
+        posWait(shop.status.refresh());
+        auto sentAgain = std::make_shared<int>(0);
+        shop.start([sentAgain](PrintJobQueueSetup &setup) {
+            setup.printOfflineReceipt = [sentAgain](QString, PosSession) -> QCoro::Task<void> {
+                ++*sentAgain;
+                co_return;
+            };
+            setup.offlineReceiptOut = PrintJobQueueSetup::standard().offlineReceiptOut;
+        });
+        posWait(shop.jobs->keepFailedOfflineReceipt(sale.localUuid, QStringLiteral("L1"), failure));
+        const QString key = PrintJob::localKeyFor(PrintJobKind::receipt, sale.localUuid);
+        QCOMPARE(shop.jobs->failedKeys(), QStringList{key});
+
+        LoopbackPrinter printer(port, nullptr);
+        QVERIFY(printer.isListening());
+        const QByteArray expected = "OFFLINE RECEIPT\n" + drawerKick();
+        QTRY_VERIFY_WITH_TIMEOUT(shop.jobs->failedKeys().isEmpty() && !shop.jobs->isDraining(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(printer.jobs().join(), expected, 10000);
+        QTest::qWait(1000);
+        QCOMPARE(printer.jobs().join(), expected);
+        QCOMPARE(*sentAgain, 0);
+        const std::optional<PendingOrder> stored = posWait(PendingOrderStore::getByUuid(sale.localUuid));
+        QVERIFY(stored && stored->printedAt.has_value());
     }
 
     void queuesAreOfferedAsPrinters()

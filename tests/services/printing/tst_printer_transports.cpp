@@ -299,8 +299,16 @@ private slots:
             << QStringList{"held"} << false << "completed" << "" << QStringList{"printRaw", "jobState", "withdrawJob"};
         QTest::newRow("not done in time, kept") << QStringList{"processing"} << true << "" << "held 7" << QStringList{};
         QTest::newRow("aborted") << QStringList{"aborted"} << true << "" << "refused -" << QStringList{"printRaw", "jobState"};
-        QTest::newRow("print system gone") << QStringList{"!"} << false << "" << "unreachable 7"
-                                           << QStringList{"printRaw", "jobState"};
+        // Kept, the copy is named; else it is taken back where the print system lets it.
+        QTest::newRow("print system gone, kept") << QStringList{"!"} << true << "" << "unreachable 7"
+                                                 << QStringList{"printRaw", "jobState"};
+        const QStringList takenBack{"printRaw", "jobState", "withdrawJob"};
+        QTest::newRow("print system gone, taken back") << QStringList{"!"} << false << "canceled" << "unreachable -"
+                                                       << takenBack;
+        QTest::newRow("print system gone, printed first") << QStringList{"!"} << false << "completed" << ""
+                                                          << takenBack;
+        QTest::newRow("print system gone, not taken back") << QStringList{"!"} << false << "!" << "unreachable -"
+                                                           << takenBack;
     }
     void printQueueJobsAreFollowed()
     {
@@ -319,6 +327,8 @@ private slots:
             if (method == u"withdrawJob") {
                 if (arguments.value(QStringLiteral("job")).toInt() != 7)
                     throw PosStateError(QStringLiteral("wrong job"));
+                if (withdrawn == u"!")
+                    throw HostChannelCallError(QStringLiteral("PRINTER_CONNECT"), QStringLiteral("no scheduler"));
                 return immediately(withdrawn);
             }
             const QString state = states.at(std::min<qsizetype>((*asked)++, states.size() - 1));
