@@ -477,10 +477,16 @@ void PosController::rememberSyncRevisions()
 
 void PosController::startRevisionPolling()
 {
-    m_revisionTimer.stop();
-    m_revisionTimer.setInterval(m_timings.revisionPoll);
     rememberSyncRevisions();
     connect(&m_revisionTimer, &QTimer::timeout, this, &PosController::onRevisionTimer, Qt::UniqueConnection);
+    // Entering ready again (a waiter's phone unlocks many times an hour) keeps
+    // the running poll: restarting it put every round off for good. Its rounds
+    // skip while locked, so one runs now: the menu in hand is the server's.
+    if (m_revisionTimer.isActive() && m_revisionTimer.intervalAsDuration() == m_timings.revisionPoll) {
+        runDetached(checkForRemoteUpdates());
+        return;
+    }
+    m_revisionTimer.setInterval(m_timings.revisionPoll);
     m_revisionTimer.start();
 }
 

@@ -47,6 +47,21 @@ inline QJsonObject menuBootstrap(const QStringList &permissions = registerKeys)
     return boot;
 }
 
+// The menu above after the back office moved Naan's price: a new menu revision.
+inline QJsonObject menuBootstrapWithNaanAt(double price, const QStringList &permissions = registerKeys)
+{
+    QJsonObject boot = menuBootstrap(permissions);
+    QJsonArray categories = boot.value("categories").toArray();
+    QJsonObject mains = categories.at(0).toObject();
+    QJsonArray items = mains.value("menu_items").toArray();
+    items.replace(2, QJsonObject{{"id", 13}, {"name", "Naan"}, {"price", price}});
+    mains.insert("menu_items", items);
+    categories.replace(0, mains);
+    boot.insert("categories", categories);
+    boot.insert("sync", QJsonObject{{"menu_revision", "m2"}});
+    return boot;
+}
+
 inline PosControllerTimings saleTimings()
 {
     PosControllerTimings timings = fastTimings();

@@ -535,6 +535,25 @@ private slots:
         QCOMPARE(rig.requestsTo("GET", syncPath), 0);
     }
 
+    // A phone unlocked again and again (a waiter's) keeps its poll, and the
+    // unlock reads the revisions at once: each unlock used to put the next
+    // round off by a whole interval, so the menu never followed the server.
+    void unlockReadsTheRevisionsAndKeepsThePoll()
+    {
+        Rig rig;
+        PosControllerTimings timings = fastTimings();
+        timings.revisionPoll = std::chrono::seconds(2);
+        PosController &controller = startWith(rig, bootstrapWithRevisions("m1", "b1"), timings);
+        rig.server.setReply("POST", verifyPinPath, FakeReply::json(200, QJsonObject{{"valid", true}}));
+        rig.answerBootstrap(bootstrapWithRevisions("m2", "b1", "Reloaded"));
+        rig.server.setReply("GET", syncPath, FakeReply::json(200, syncReply("m2", "b1")));
+
+        controller.lockSession();
+        QVERIFY(posWait(controller.unlockWithPin(QStringLiteral("2468"))));
+        QTRY_COMPARE_WITH_TIMEOUT(controller.bootstrap()->restaurant.name, QStringLiteral("Reloaded"), 1000);
+        QVERIFY(controller.isRevisionPolling());
+    }
+
     void revisionPollRunsOfflineAndRateLimited_data()
     {
         QTest::addColumn<bool>("rateLimited");

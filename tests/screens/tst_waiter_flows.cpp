@@ -463,6 +463,51 @@ private slots:
         QCOMPARE(order.title(), QStringLiteral("Order"));
     }
 
+    // The back office raised Naan since the waiter's menu was read. Send
+    // names the moved line before the kitchen has the round: going back sends
+    // nothing and leaves the round at the new price; going on sends it.
+    void sendSaysWhichPricesMoved()
+    {
+        PosController &c = *rig->controller;
+        c.startWaiterTableSession(2, 2);
+        c.addToCart(menuLine(c, 13, std::nullopt, {}, 2));
+        rig->answerBootstrap(menuBootstrapWithNaanAt(3, {"access_pos", "access_pos_captain"}));
+        rig->server.setReply("GET", syncPath,
+                             FakeReply::json(200, wrapped(QJsonObject{{"sync", QJsonObject{{"menu_revision", "m2"}}}})));
+
+        WaiterOrderEntryState order;
+        order.setController(&c);
+        QList<PosConfirmRequest> asked;
+        bool goOn = false;
+        order.setConfirm([&](PosConfirmRequest ask) -> QCoro::Task<bool> {
+            asked << ask;
+            co_return goOn;
+        });
+        order.setPreviewOpener([](QVariantMap) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("sentToKitchen");
+        });
+        order.setKotSentOpener([](QString, QString, QString) -> QCoro::Task<void> { co_return; });
+        const QByteArray sendPath = posBase + "/orders/send-to-kitchen";
+
+        posWait(order.sendKotAsync());
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().title, QStringLiteral("Prices changed"));
+        const QString told = asked.first().message;
+        QVERIFY2(told.startsWith(QStringLiteral("The menu changed since these lines were added. Nothing has been sent to the kitchen.")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QString::fromUtf8("2× Naan: $2.00 → $3.00 each")), qPrintable(told));
+        QCOMPARE(asked.first().confirmLabel, std::optional<QString>(QStringLiteral("Send at new prices")));
+        QVERIFY(rig->server.requestsTo("POST", sendPath).isEmpty());
+        QCOMPARE(c.cart().first().unitPrice(), 3.0);
+
+        // Told once: the round now stands at the prices sent.
+        goOn = true;
+        posWait(order.sendKotAsync());
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(rig->server.requestsTo("POST", sendPath).size(), 1);
+        QVERIFY(c.cart().isEmpty());
+    }
+
     // A round held on this device while offline stays with its table: the
     // tile is occupied, counts the held items and shows the total with tax;
     // its sheet opens the held round, never an empty one; Orders lists it.
@@ -760,6 +805,11 @@ private slots:
         for (const QVariant &row : footer.totalsRows())
             rows << row.toMap().value("label").toString() + u' ' + row.toMap().value("value").toString();
         QCOMPARE(rows.mid(rows.size() - 3), billRows);
+        // The waiter's review reads as the panel: what remains, never this round alone.
+        const QVariantMap preview = WaiterOrderEntryState::previewData(c);
+        QCOMPARE(preview.value("totals").toList(), footer.totalsRows());
+        QCOMPARE(preview.value("totalLabel").toString(), QStringLiteral("Remaining"));
+        QCOMPARE(preview.value("total").toString(), remaining);
         QSignalSpy send(&footer, &CartFooterPaneState::payRequested);
         footer.pressPay();
         QCOMPARE(send.size(), 1);

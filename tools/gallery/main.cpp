@@ -329,6 +329,7 @@ const Scene scenes[] = {
     {"WaiterOrderEntryDesktop", 1280, 800},
     {"WaiterOrderEntryPartPaid", 1280, 800},
     {"WaiterPreview", 390, 844},
+    {"WaiterPreviewPartPaid", 390, 844},
     {"WaiterKotSent", 390, 844},
     {"WaiterOrderEntrySent", 412, 915},
     {"WaiterOrders", 390, 844},

@@ -222,7 +222,7 @@ void prepareGalleryWaiter(QQmlEngine &engine, const QString &scene)
     context->setContextProperty(QStringLiteral("PosController"), c);
     context->setContextProperty(QStringLiteral("waiterOrders"), floorOrders().toVariantList());
     c->clearCart();
-    if (scene == QLatin1String("WaiterOrderEntryPartPaid")) {
+    if (scene == QLatin1String("WaiterOrderEntryPartPaid") || scene == QLatin1String("WaiterPreviewPartPaid")) {
         finish(c->beginWaiterAppendSession(102, std::nullopt, 1201, 4));
         for (const MenuCategory &category : c->bootstrap()->categories) {
             for (const MenuItem &item : category.items) {
@@ -233,6 +233,8 @@ void prepareGalleryWaiter(QQmlEngine &engine, const QString &scene)
                 }
             }
         }
+        if (scene == QLatin1String("WaiterPreviewPartPaid"))
+            context->setContextProperty(QStringLiteral("waiterPreview"), WaiterOrderEntryState::previewData(*c));
     } else if (scene.startsWith(QLatin1String("WaiterOrderEntry")) || scene == QLatin1String("WaiterPreview")) {
         c->startWaiterTableSession(101, 4);
         int added = 0;

@@ -1,6 +1,7 @@
 // The cashier hears of every price the menu moved under the ticket before
 // money is taken, and when a held ticket comes back at other prices.
 #include "screens/register/pos_shell_state.h"
+#include "screens/register/ticket_price_check.h"
 
 #include <cmath>
 
@@ -8,51 +9,15 @@
 #include "utils/totals.h"
 #include "widgets/pos_toast_host.h"
 
-QString PosShellState::priceChangeMessage(const QString &lead, const QList<CartPriceChange> &changes) const
-{
-    const QString currency = currencyCode();
-    QStringList lines{lead, QString()};
-    for (const CartPriceChange &change : changes) {
-        lines << text("cartPriceChangeLine", "{quantity}× {name}: {before} → {after} each",
-                      {{QStringLiteral("quantity"), QString::number(change.quantity)},
-                       {QStringLiteral("name"), change.name},
-                       {QStringLiteral("before"), formatMoney(currency, change.before)},
-                       {QStringLiteral("after"), formatMoney(currency, change.after)}});
-    }
-    const double due = m_controller ? m_controller->cartAmountDue() : 0.0;
-    lines << QString()
-          << text("cartPricesTotalNow", "Total now: {total}", {{QStringLiteral("total"), formatMoney(currency, due)}});
-    return lines.join(u'\n');
-}
-
 QCoro::Task<bool> PosShellState::ticketPricesHold()
 {
-    QPointer<PosController> controller = m_controller;
-    if (!controller)
-        co_return false;
     QPointer<PosShellState> self(this);
-    const PosController::CartPriceReview review = co_await controller->reviewCartPrices();
-    if (!self || !self->isMounted() || !controller || controller->cart().isEmpty())
-        co_return false;
-    if (!review.refusals.isEmpty()) {
-        // It names what to remove: it stays until it can be read through.
-        const QString refused = review.refusals.join(u'\n');
-        showPosSnackBar(refused, PosToastHost::readingDurationFor(refused), true);
-        co_return false;
-    }
-    if (review.changes.isEmpty())
-        co_return true;
-    if (!m_neighbours.confirm)
-        co_return false;
-    PosConfirmRequest request;
-    request.title = text("cartPricesChangedTitle", "Prices changed");
-    request.message = priceChangeMessage(
-        text("cartPricesChangedPay", "The menu changed since these lines were added. Nothing has been charged."),
-        review.changes);
-    request.confirmLabel = text("cartPricesContinue", "Continue to payment");
-    request.cancelLabel = text("cartPricesBack", "Back to ticket");
-    const bool goOn = co_await m_neighbours.confirm(request);
-    co_return goOn && self && self->isMounted() && controller && !controller->cart().isEmpty();
+    TicketPriceCheckTexts texts;
+    texts.lead = text("cartPricesChangedPay", "The menu changed since these lines were added. Nothing has been charged.");
+    texts.confirmLabel = text("cartPricesContinue", "Continue to payment");
+    QCoro::Task<bool> checking =
+        ::ticketPricesHold(m_controller, m_neighbours.confirm, texts, [self]() { return self && self->isMounted(); });
+    co_return co_await std::move(checking);
 }
 
 QCoro::Task<void> PosShellState::tellResumedTicketPrices()
@@ -65,7 +30,8 @@ QCoro::Task<void> PosShellState::tellResumedTicketPrices()
     PosConfirmRequest request;
     request.title = text("cartPricesChangedTitle", "Prices changed");
     request.message =
-        priceChangeMessage(text("cartPricesChangedHeld", "Prices changed since this ticket was held:"), changes);
+        ticketPriceChangeMessage(m_controller, text("cartPricesChangedHeld", "Prices changed since this ticket was held:"),
+                                 changes);
     request.confirmLabel = text("cartPricesNoted", "OK");
     request.cancelLabel = QString(); // a notice: nothing to decline
     co_await m_neighbours.confirm(request);

@@ -243,7 +243,6 @@ private:
     // Failures (no printer, say) are logged, not shown: false when the drawer did not open.
     QCoro::Task<bool> openCashDrawerQuietly();
     void clearResumedTicket(qint64 orderId);
-    QString priceChangeMessage(const QString &lead, const QList<CartPriceChange> &changes) const;
     // Says so when the server charged another amount than the one shown, with the change from it.
     void tellChargedAmount(const PlacedPosOrder &order, double shownDue, const PaymentSubmission &submission);
     void showError(const std::exception_ptr &error);

@@ -113,7 +113,7 @@ Rectangle {
                     CartTotalsRows { objectName: "previewTotals"; width: parent.width; rows: root.preview.totals || [] }
                     Rectangle { width: parent.width; height: 1; color: Theme.border }
                     Item { width: parent.width; height: 28
-                        PosText { text: L10n.text("commonTotal", L10n.revision); font.pixelSize: 18; font.weight: Font.ExtraBold }
+                        PosText { objectName: "previewTotalLabel"; text: root.preview.totalLabel || L10n.text("commonTotal", L10n.revision); textFormat: Text.PlainText; font.pixelSize: 18; font.weight: Font.ExtraBold }
                         PosText { objectName: "previewTotal"; anchors.right: parent.right; text: root.preview.total || ""; font.pixelSize: 20; font.weight: Font.Black } }
                 }
             }

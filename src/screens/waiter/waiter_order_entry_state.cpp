@@ -3,10 +3,12 @@
 #include <QCoroSignal>
 
 #include "l10n/app_localizations.h"
+#include "l10n/pos_translation_store.h"
 #include "providers/pos_controller.h"
 #include "screens/cart/cart_footer_pane_state.h"
 #include "screens/cart/modifier_sheet.h"
 #include "screens/cart/pos_haptics.h"
+#include "screens/register/ticket_price_check.h"
 #include "screens/register/workspace/pos_register_workspace_state.h"
 #include "screens/waiter/waiter_overlays.h"
 #include "utils/formatting.h"
@@ -117,11 +119,18 @@ QVariantMap WaiterOrderEntryState::previewData(const PosController &c)
     // The ticket panel's own rows: subtotal, discount, charges, service and tax.
     CartFooterPaneState footer;
     footer.setController(const_cast<PosController *>(&c));
-    return {{k("heading"), heading.isEmpty() ? k("Current ticket") : heading.join(k(" · "))},
-            {k("notes"), c.orderNotes().value_or(QString()).trimmed()},
-            {k("items"), items},
-            {k("totals"), footer.totalsRows()},
-            {k("total"), formatMoney(cur, total)}};
+    QVariantMap data{{k("heading"), heading.isEmpty() ? k("Current ticket") : heading.join(k(" · "))},
+                     {k("notes"), c.orderNotes().value_or(QString()).trimmed()},
+                     {k("items"), items},
+                     {k("totals"), footer.totalsRows()},
+                     {k("total"), formatMoney(cur, total)}};
+    // After a part payment the rows end at "Already paid": what is left to
+    // pay follows, as the ticket panel shows it, not this round alone.
+    if (footer.partlyPaid()) {
+        data.insert(k("totalLabel"), footer.dueLabel());
+        data.insert(k("total"), footer.dueText());
+    }
+    return data;
 }
 
 void WaiterOrderEntryState::attachWorkspace(QObject *object)
@@ -224,6 +233,17 @@ QCoro::Task<void> WaiterOrderEntryState::sendKotAsync()
         co_return;
     }
     if (*result != u"sentToKitchen")
+        co_return;
+    // The waiter hears of every price the menu moved under the round before
+    // the kitchen has it, as the cashier does before taking money.
+    const TicketPriceCheckTexts priceTexts{
+        PosTranslationStore::text(k("cartPricesChangedSend"),
+                                  k("The menu changed since these lines were added. Nothing has been sent to the kitchen.")),
+        PosTranslationStore::text(k("cartPricesContinueSend"), k("Send at new prices"))};
+    QCoro::Task<bool> checking = ticketPricesHold(QPointer<PosController>(c), m_confirm, priceTexts,
+                                                  [self]() { return self && !self->disposed(); });
+    const bool pricesHold = co_await std::move(checking);
+    if (!pricesHold || !self || !controller())
         co_return;
     // A sent round clears the cart and its table; the screen still serves
     // that table until the confirmation is closed.

@@ -68,16 +68,7 @@ void threeNaan(ShellRig &s)
 // the register finds out through the revisions.
 void raiseNaanOnTheServer(ShellRig &s)
 {
-    QJsonObject boot = menuBootstrap();
-    QJsonArray categories = boot.value("categories").toArray();
-    QJsonObject mains = categories.at(0).toObject();
-    QJsonArray items = mains.value("menu_items").toArray();
-    items.replace(2, QJsonObject{{"id", 13}, {"name", "Naan"}, {"price", 3}});
-    mains.insert("menu_items", items);
-    categories.replace(0, mains);
-    boot.insert("categories", categories);
-    boot.insert("sync", QJsonObject{{"menu_revision", "m2"}});
-    s.rig.answerBootstrap(boot);
+    s.rig.answerBootstrap(menuBootstrapWithNaanAt(3));
     s.rig.server.setReply("GET", syncPath,
                           FakeReply::json(200, wrapped(QJsonObject{{"sync", QJsonObject{{"menu_revision", "m2"}}}})));
 }
