@@ -24,7 +24,7 @@ const FamilyCount kFamilies[] = {
     {"waiter", 177, 163, 14},
     {"orders", 74, 52, 22},
     {"kitchen", 61, 0, 61},
-    {"cart", 59, 30, 29},
+    {"cart", 61, 30, 31},
     {"pay", 43, 35, 8},
     {"printer", 41, 34, 7},
     {"shift", 41, 36, 5},
@@ -332,8 +332,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1246));
-    QCOMPARE(kPosTextKeyCount, 1246);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1248));
+    QCOMPARE(kPosTextKeyCount, 1248);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -349,7 +349,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 547);
+    QCOMPARE(int(keys.size()) - getters, 549);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
