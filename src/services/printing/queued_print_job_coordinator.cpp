@@ -485,6 +485,10 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
         co_return;
     }
     const QString number = job.orderNumber.isEmpty() ? QString::number(job.orderId) : job.orderNumber;
+    // A ticket without a round (a checkout's, or a first round's restored
+    // from its row) shares the first round's key while later rounds print
+    // under their own: it may hold the first round's lines only.
+    const qint64 round = std::max<qint64>(1, job.kotRound);
     QPointer<QueuedPrintJobCoordinator> self(this);
     std::exception_ptr last;
     for (const std::chrono::milliseconds delay : m_setup.kotTryDelays) {
@@ -494,7 +498,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
                 throw PosStateError(QStringLiteral("Print queue closed."));
         }
         try {
-            co_await m_setup.printKot(number, job.kotRound, job.orderId, *session);
+            co_await m_setup.printKot(number, round, job.orderId, *session);
             co_return;
         } catch (...) {
             last = std::current_exception();
