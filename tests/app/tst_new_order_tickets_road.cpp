@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "services/pos_api.h"
 #include "services/printing/printer_status_service.h"
@@ -30,6 +31,21 @@ QJsonArray oneLine(PosController &c)
     for (const MenuItem &item : c.flatItems()) {
         if (!item.hasOptions() && item.isAvailable && item.isOrderable)
             return QJsonArray{QJsonObject{{"menu_item_id", item.id}, {"quantity", 1}}};
+    }
+    return {};
+}
+
+// The item without choices after the first one, as a line.
+QJsonArray otherLine(PosController &c, QString *name)
+{
+    bool skipped = false;
+    for (const MenuItem &item : c.flatItems()) {
+        if (item.hasOptions() || !item.isAvailable || !item.isOrderable)
+            continue;
+        if (!std::exchange(skipped, true))
+            continue;
+        *name = item.name;
+        return QJsonArray{QJsonObject{{"menu_item_id", item.id}, {"quantity", 1}}};
     }
     return {};
 }
@@ -210,11 +226,19 @@ private slots:
         round.tableId = 101;
         round.idempotencyKey = QStringLiteral("waiter-round-1");
         const PlacedPosOrder waiter = posWait(api.sendToKitchen(session, round));
+        // The register takes a part of it by card: its checkout asks for the
+        // order's ticket without a round.
+        KotEnqueueOptions checkout;
+        checkout.cashierCheckout = true;
+        posWait(app.root->printJobs()->enqueueKot(waiter.id, waiter.orderNumber, QStringLiteral("pos"), checkout));
         const QString onlineNumber = placeOnlineOrder(app.demo);
         QVERIFY(!onlineNumber.isEmpty());
         posWait(c.refreshNewOrderAlerts());
         posWait(c.refreshRegisterBillAlerts(true));
         round.idempotencyKey = QStringLiteral("waiter-round-2");
+        QString laterDish;
+        round.items = otherLine(c, &laterDish);
+        QVERIFY(!laterDish.isEmpty());
         posWait(api.appendToKitchen(session, waiter.id, round));
         posWait(c.refreshRegisterBillAlerts(true));
 
@@ -228,6 +252,11 @@ private slots:
         posWait(app.root->printerStatus()->refresh(false));
         QTRY_COMPARE(ticketsOf(printer, onlineNumber), 1);
         QTRY_COMPARE(ticketsOf(printer, waiter.orderNumber), 2);
+        // Each round on paper once: the first ticket holds the first round only.
+        for (const QByteArray &job : printer.jobs()) {
+            if (job.contains("KOT") && job.contains("Order " + waiter.orderNumber.toLatin1()))
+                QCOMPARE(job.contains(laterDish.toUtf8()), job.contains("Round 2"));
+        }
         QTRY_VERIFY(jobs->pendingKotFailures().isEmpty());
         posWait(c.refreshNewOrderAlerts());
         posWait(c.refreshRegisterBillAlerts(true));

@@ -140,8 +140,16 @@ void EscPosBuilder::text(const QString &input)
             m_bytes.append(LF);
             continue;
         }
-        for (qsizetype start = 0; start < piece.size(); start += width)
-            emitLine(piece.mid(start, width));
+        if (piece.size() <= width) {
+            emitLine(piece);
+            continue;
+        }
+        // A long note or item name breaks between words, and its following
+        // lines keep the line's own indent so they read as part of it.
+        qsizetype blanks = 0;
+        while (blanks < piece.size() && piece[blanks] == u' ')
+            ++blanks;
+        wrap(piece, width, int(std::min<qsizetype>(blanks, width / 2)));
     }
 }
 
@@ -160,14 +168,18 @@ QString EscPosBuilder::fittedChunk(const QString &text, int columns)
     return hard;
 }
 
-void EscPosBuilder::wrap(QString rest, int columns)
+void EscPosBuilder::wrap(QString rest, int columns, int indent)
 {
+    const QString margin(indent, u' ');
+    bool first = true;
     while (!rest.isEmpty()) {
-        QString chunk = fittedChunk(rest, columns);
+        const int room = first ? columns : columns - indent;
+        QString chunk = fittedChunk(rest, room);
         // Only without a space to drop would an empty chunk make no progress.
         if (chunk.isEmpty() && !rest.front().isSpace())
-            chunk = rest.left(std::max(columns, 1));
-        emitLine(chunk);
+            chunk = rest.left(std::max(room, 1));
+        emitLine(first ? chunk : margin + chunk);
+        first = false;
         rest = rest.mid(chunk.size());
         qsizetype skip = 0;
         while (skip < rest.size() && rest[skip].isSpace())

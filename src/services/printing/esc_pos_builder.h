@@ -55,7 +55,8 @@ private:
     void align(int n);
     void baseSize();
     void emitLine(const QString &normalizedLine);
-    void wrap(QString text, int columns);
+    // Following lines start with indent blanks and hold columns - indent characters.
+    void wrap(QString text, int columns, int indent = 0);
     static QString fittedChunk(const QString &text, int columns);
 
     ReceiptTypography m_typography;

@@ -331,8 +331,14 @@ QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber,
                                     .arg(kotRound));
         std::optional<QJsonObject> order;
         if (orderId > 0) {
-            PosApi api;
-            order = co_await api.fetchOrderForView(session, orderId);
+            try {
+                PosApi api;
+                order = co_await api.fetchOrderForView(session, orderId);
+            } catch (const std::exception &) {
+                // Without the order a first round's slips are all there is.
+                if (kotRound > 1)
+                    throw;
+            }
         }
         bool rebuild = kotRound > 1;
         if (!rebuild && order) {

@@ -543,6 +543,10 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
         co_return;
     }
     const QString number = job.orderNumber.isEmpty() ? QString::number(job.orderId) : job.orderNumber;
+    // A ticket without a round (a checkout's, or a first round's restored
+    // from its row) shares the first round's key while later rounds print
+    // under their own: it may hold the first round's lines only.
+    const qint64 round = std::max<qint64>(1, job.kotRound);
     QPointer<QueuedPrintJobCoordinator> self(this);
     std::exception_ptr last;
     for (const std::chrono::milliseconds delay : m_setup.kotTryDelays) {
@@ -558,7 +562,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
                 self->noteKotSlipsOut(key, out, total);
         };
         try {
-            co_await m_setup.printKot(number, job.kotRound, job.orderId, *session, std::move(resume));
+            co_await m_setup.printKot(number, round, job.orderId, *session, std::move(resume));
             co_return;
         } catch (...) {
             last = std::current_exception();

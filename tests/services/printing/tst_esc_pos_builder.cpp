@@ -130,6 +130,8 @@ private slots:
     void foldedLettersKeepTheColumns();
     void widenedLettersKeepTheIndent_data();
     void widenedLettersKeepTheIndent();
+    void longLinesBreakBetweenWords_data();
+    void longLinesBreakBetweenWords();
     void paperTable_data();
     void paperTable();
     void logoWidths_data();
@@ -305,7 +307,7 @@ void TestEscPosBuilder::widenedLettersKeepTheIndent_data()
                                          << QByteArray("   + Grosse L EUR 2.00");
     // Longer than the paper already: it wraps either way, indent kept.
     QTest::newRow("long modifier") << QStringLiteral("   + ") + QString(42, u'a') + QStringLiteral("·b")
-                                   << QByteArray("   + ") + QByteArray(42, 'a') + QByteArray(" \n- b");
+                                   << QByteArray("   + ") + QByteArray(42, 'a') + QByteArray("\n   - b");
 }
 
 // An indent is shared with the lines around it; only a gap between columns
@@ -317,6 +319,41 @@ void TestEscPosBuilder::widenedLettersKeepTheIndent()
     EscPosBuilder builder(paper80(), false);
     builder.text(line);
     QCOMPARE(builder.build(), printed + '\n');
+}
+
+void TestEscPosBuilder::longLinesBreakBetweenWords_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("kitchen note") << QString() << QStringLiteral("  Note: no anchovies, dressing on the side please")
+                                  << QByteArray("  Note: no anchovies, dressing on the side\n  please\n");
+    QTest::newRow("item name, no indent")
+        << QString() << QStringLiteral("1 x Slow roasted lamb shoulder with rosemary potatoes and jus")
+        << QByteArray("1 x Slow roasted lamb shoulder with rosemary\npotatoes and jus\n");
+    QTest::newRow("three lines under the indent")
+        << QString() << QStringLiteral("   + ") + QStringLiteral("extra hot sauce ").repeated(7).trimmed()
+        << QByteArray("   + extra hot sauce extra hot sauce extra hot\n"
+                      "   sauce extra hot sauce extra hot sauce extra\n"
+                      "   hot sauce extra hot sauce\n");
+    QTest::newRow("title halves the width") << QStringLiteral("title")
+                                            << QStringLiteral("Table twelve by the garden window")
+                                            << QByteArray("Table twelve by the\ngarden window\n");
+}
+
+// A long kitchen note or dish name stays whole: it breaks between words and
+// its following lines keep its indent.
+void TestEscPosBuilder::longLinesBreakBetweenWords()
+{
+    QFETCH(QString, style);
+    QFETCH(QString, line);
+    QFETCH(QByteArray, printed);
+    EscPosBuilder builder(paper80(), false);
+    if (!style.isEmpty())
+        builder.applyBlockStyle(style);
+    const qsizetype start = builder.build().size();
+    builder.text(line);
+    QCOMPARE(builder.build().mid(start), printed);
 }
 
 void TestEscPosBuilder::paperTable_data()

@@ -416,7 +416,9 @@ private slots:
         QTRY_VERIFY(!jobs->isDraining());
         COMPARE_GOLDEN(printer->jobs().at(0), "queue_cash_sale_kot");
         COMPARE_GOLDEN(printer->jobs().at(1), "queue_cash_sale_receipt");
-        QCOMPARE(server->requestCount(), 2);
+        // The ticket, the order (the answer does not say it holds the first
+        // round only) and the receipt.
+        QCOMPARE(server->requestCount(), 3);
         QVERIFY(openRows().isEmpty());
         posWait(jobs->enqueueKot(31, QStringLiteral("A-31"), QStringLiteral("pos"), checkout));
         posWait(jobs->enqueueReceipt(31, QStringLiteral("A-31")));
@@ -627,7 +629,8 @@ private slots:
             connect(server.get(), &FakePosServer::requestReceived, this, [&] { asked << clock.elapsed(); });
         posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
         QTRY_COMPARE_WITH_TIMEOUT(printer->jobs().size(), 1, 5000);
-        QCOMPARE(asked.size(), 2);
+        // Refused, answered, then the order looked up for its rounds.
+        QCOMPARE(asked.size(), 3);
         // Coarse timers may fire 5 % early; far below the 20 s default.
         const qint64 rest = asked.at(1) - asked.at(0);
         disconnect(listening);
