@@ -293,6 +293,11 @@ QCoro::Task<int> PosReceiptPrinterIo::sendKotSlips(QList<QByteArray> slips, UsbP
                                                      PrintQueueCopy copy, KotSlipsResume resume)
 {
     const int total = int(slips.size());
+    if (resume.from > 0 && resume.total != total)
+        throw PosStateError(QStringLiteral("The kitchen ticket changed after %1 of its %2 slips printed; "
+                                           "check with the kitchen before printing it again.")
+                                .arg(resume.from)
+                                .arg(resume.total));
     int out = std::clamp(resume.from, 0, total);
     if (resume.progress)
         resume.progress(out, total);
@@ -334,9 +339,10 @@ QCoro::Task<int> PosReceiptPrinterIo::printKotByOrderNumber(QString orderNumber,
             try {
                 PosApi api;
                 order = co_await api.fetchOrderForView(session, orderId);
-            } catch (const std::exception &) {
-                // Without the order a first round's slips are all there is.
-                if (kotRound > 1)
+            } catch (const PosApiException &error) {
+                // An order the server no longer has leaves a first round its
+                // slips; an order not read now may hold a later round.
+                if (kotRound > 1 || error.statusCode() != 404)
                     throw;
             }
         }

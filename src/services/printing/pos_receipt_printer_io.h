@@ -24,6 +24,9 @@ struct KotSlipsResume
 {
     // The slips already out, in the ticket's order: not sent again.
     int from = 0;
+    // The ticket's printable slips when those were sent: a ticket that now
+    // has another number of them is another list, not resumed by position.
+    int total = 0;
     // Told the slips out so far and the ticket's printable slips, before the
     // first slip is sent and after each one that printed.
     std::function<void(int out, int total)> progress;

@@ -557,6 +557,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
         }
         KotSlipsResume resume;
         resume.from = m_kotSlipsOut.value(key).first;
+        resume.total = m_kotSlipsOut.value(key).second;
         resume.progress = [self, key](int out, int total) {
             if (self)
                 self->noteKotSlipsOut(key, out, total);

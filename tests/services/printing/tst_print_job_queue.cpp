@@ -18,6 +18,7 @@
 #include "support/pos_wait.h"
 #include "support/preference_sandbox.h"
 #include "support/scripted_print_queue.h"
+#include "utils/pos_errors.h"
 
 using namespace std::chrono_literals;
 
@@ -911,14 +912,23 @@ private slots:
         QTest::addColumn<bool>("laterRound");
         QTest::addColumn<QStringList>("papers"); // what each printed ticket holds
         QTest::addColumn<QStringList>("absent");
+        QTest::addColumn<int>("orderStatus"); // the order's answer
         const QStringList serverSlips{"SERVER KOT kitchen", "SERVER KOT bar"};
         QTest::newRow("later round") << qint64(2) << qint64(1) << true << QStringList{"1x Lemon Tart"}
-                                     << QStringList{"Tomato Soup", "SERVER KOT"};
+                                     << QStringList{"Tomato Soup", "SERVER KOT"} << 200;
         QTest::newRow("first round, a later one sent") << qint64(1) << qint64(1) << true
                                                        << QStringList{"2x Tomato Soup"}
-                                                       << QStringList{"Lemon Tart", "SERVER KOT"};
-        QTest::newRow("first round alone") << qint64(1) << qint64(1) << false << serverSlips << QStringList();
-        QTest::newRow("first round, number only") << qint64(1) << qint64(0) << true << serverSlips << QStringList();
+                                                       << QStringList{"Lemon Tart", "SERVER KOT"} << 200;
+        QTest::newRow("first round alone") << qint64(1) << qint64(1) << false << serverSlips << QStringList() << 200;
+        QTest::newRow("first round, number only")
+            << qint64(1) << qint64(0) << true << serverSlips << QStringList() << 200;
+        QTest::newRow("first round, order gone") << qint64(1) << qint64(1) << true << serverSlips << QStringList()
+                                                 << 404;
+        // The order may hold a later round: the uncut slips would cook it twice.
+        QTest::newRow("first round, order unread") << qint64(1) << qint64(1) << true << QStringList() << QStringList()
+                                                   << 503;
+        QTest::newRow("first round, order rate-limited")
+            << qint64(1) << qint64(1) << true << QStringList() << QStringList() << 429;
     }
     void aRoundTheServerDoesNotCutPrintsItsOwnLines()
     {
@@ -927,6 +937,7 @@ private slots:
         QFETCH(bool, laterRound);
         QFETCH(QStringList, papers);
         QFETCH(QStringList, absent);
+        QFETCH(int, orderStatus);
         server->setReply("GET", "/api/v1/pos/orders/1001/kot",
                          FakeReply::json(200, QJsonObject{{"slips", QJsonArray{textPrintObject("kot", "SERVER KOT kitchen"),
                                                                                textPrintObject("kot", "SERVER KOT bar")}}}));
@@ -936,14 +947,24 @@ private slots:
                 {"name", "Lemon Tart"}, {"quantity", 1}, {"kot_round", 2}, {"sent_at", "2026-12-16T13:18:47Z"}});
         const QJsonObject order{
             {"id", 1}, {"order_number", "1001"}, {"type", "dine_in"}, {"table_name", "T1"}, {"items", items}};
-        server->setReply("GET", "/api/v1/pos/orders/1", FakeReply::json(200, QJsonObject{{"order", order}}));
+        server->setReply("GET", "/api/v1/pos/orders/1",
+                         orderStatus == 200 ? FakeReply::json(200, QJsonObject{{"order", order}})
+                                            : FakeReply::json(orderStatus, QJsonObject{{"message", "No"}}));
         auto jobs = coordinator(fastSetup());
         KotEnqueueOptions options;
         options.sentHere = true;
         options.kotRound = round;
         posWait(jobs->enqueueKot(orderId, QStringLiteral("1001"), QStringLiteral("captain"), options));
-        QTRY_VERIFY(jobs->isDone(round > 1 ? QStringLiteral("kot:number:1001:round:2")
-                                           : QStringLiteral("kot:number:1001")));
+        const QString key = round > 1 ? QStringLiteral("kot:number:1001:round:2") : QStringLiteral("kot:number:1001");
+        if (papers.isEmpty()) {
+            // Failed, or waiting out the server's rest: not printed either way.
+            QTest::qWait(150); // nothing may print meanwhile: only time passes
+            QVERIFY(!jobs->isDone(key));
+            QVERIFY(printed().isEmpty());
+            jobs->dispose();
+            return;
+        }
+        QTRY_VERIFY(jobs->isDone(key));
         QTRY_VERIFY(!jobs->isDraining());
         QTRY_COMPARE(printed().size(), papers.size());
         for (qsizetype i = 0; i < papers.size(); ++i) {
@@ -953,6 +974,59 @@ private slots:
             for (const QString &line : absent)
                 QVERIFY2(!paper.contains(line), qPrintable(paper));
         }
+    }
+
+    // A first round printed as the server's two station slips stopped after
+    // the first; meanwhile a later round was sent, so the retry rebuilds the
+    // round as one slip. That is another ticket: it is not resumed at slip 2
+    // (nothing would print and the bar would never get the round), it stays
+    // failed for the staff.
+    void aTicketThatChangedAfterSomeSlipsStaysFailed()
+    {
+        server->setReply("GET", "/api/v1/pos/orders/1001/kot",
+                         FakeReply::json(200, QJsonObject{{"slips", QJsonArray{textPrintObject("kot", "SERVER KOT kitchen"),
+                                                                               textPrintObject("kot", "SERVER KOT bar")}}}));
+        QJsonArray items{QJsonObject{{"name", "Tomato Soup"}, {"quantity", 2}, {"kot_round", 1}}};
+        const auto answerOrder = [this, &items] {
+            const QJsonObject order{
+                {"id", 1}, {"order_number", "1001"}, {"type", "dine_in"}, {"table_name", "T1"}, {"items", items}};
+            server->setReply("GET", "/api/v1/pos/orders/1", FakeReply::json(200, QJsonObject{{"order", order}}));
+        };
+        answerOrder();
+        PrintJobQueueSetup setup = fastSetup();
+        auto failAfterFirst = std::make_shared<bool>(true);
+        const auto realKot = setup.printKot;
+        setup.printKot = [realKot, failAfterFirst](QString number, qint64 kotRound, qint64 orderId, PosSession s,
+                                                   KotSlipsResume resume) {
+            const std::function<void(int, int)> told = resume.progress;
+            resume.progress = [told, failAfterFirst](int out, int total) {
+                told(out, total);
+                if (out == 1 && *failAfterFirst)
+                    throw PosStateError(QStringLiteral("Bar printer went silent."));
+            };
+            return realKot(number, kotRound, orderId, s, std::move(resume));
+        };
+        auto jobs = coordinator(setup);
+        KotEnqueueOptions options;
+        options.sentHere = true;
+        options.kotRound = 1;
+        posWait(jobs->enqueueKot(1, QStringLiteral("1001"), QStringLiteral("captain"), options));
+        const QString key = QStringLiteral("kot:number:1001");
+        QTRY_COMPARE(jobs->failedKeys(), QStringList{key});
+        QTRY_VERIFY(!jobs->isDraining());
+        QCOMPARE(printed().size(), 1);
+        QVERIFY(paperLines(printed().at(0)).join(u'\n').contains(QStringLiteral("SERVER KOT kitchen")));
+
+        *failAfterFirst = false;
+        items.append(QJsonObject{
+            {"name", "Lemon Tart"}, {"quantity", 1}, {"kot_round", 2}, {"sent_at", "2026-12-16T13:18:47Z"}});
+        answerOrder();
+        posWait(jobs->retryFailed());
+        QTRY_VERIFY(!jobs->isDraining());
+        QTest::qWait(50); // nothing may print meanwhile: only time passes
+        QCOMPARE(jobs->failedKeys(), QStringList{key});
+        QVERIFY(!jobs->isDone(key));
+        QCOMPARE(printed().size(), 1);
     }
 
     // Without a printer here, another device's order and a waiter's round
