@@ -48,6 +48,9 @@ struct PaymentSheetChoice
     // Cash counted in by hand; none while it was the exact amount, which
     // follows the new total.
     std::optional<double> tendered;
+    // What the sheet showed as due, before any tip: the payment is taken
+    // only while the order still owes it.
+    std::optional<double> amountDue;
 
     bool operator==(const PaymentSheetChoice &) const = default;
 };

@@ -25,7 +25,7 @@ const FamilyCount kFamilies[] = {
     {"orders", 74, 52, 22},
     {"kitchen", 61, 0, 61},
     {"cart", 61, 30, 31},
-    {"pay", 43, 35, 8},
+    {"pay", 48, 35, 13},
     {"printer", 41, 34, 7},
     {"shift", 41, 36, 5},
     {"update", 42, 18, 24},
@@ -87,6 +87,9 @@ const Placeholders kPlaceholders[] = {
     {"authStaffOrderingFooter", "app"},
     {"cartChargedOtherAmount", "charged,shown"},
     {"cartChargedOtherChange", "change"},
+    {"payDueMoved", "label"},
+    {"payDueNow", "due,shown"},
+    {"payDueRoundAdded", "label,round"},
     {"cartHeldSnack", "label"},
     {"cartHeldSnackKey", "label"},
     {"cartHeldSnackPlain", "label"},
@@ -332,8 +335,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1248));
-    QCOMPARE(kPosTextKeyCount, 1248);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1253));
+    QCOMPARE(kPosTextKeyCount, 1253);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -349,7 +352,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 549);
+    QCOMPARE(int(keys.size()) - getters, 554);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -364,7 +367,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 187);
+    QCOMPARE(expected.size(), 190);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

@@ -58,6 +58,9 @@ struct Script
     std::optional<PaymentSubmission> cashAnswer;
     QList<CollectPaymentOrderRequest> collectAsks;
     CollectPaymentResult collectAnswer;
+    // Heard as the sheet's full view would: the method, the tendered cash
+    // and the amount it showed, here the order's amount due as asked.
+    std::optional<PaymentSheetChoice> collectChoice;
     QList<PosPaymentQrRequest> qrAsks;
     std::optional<PosPaymentQrClose> qrAnswer;
     QList<AdminOrderSummary> detailSummaries;
@@ -81,6 +84,12 @@ inline PosOrdersSheetNeighbours scripted(std::shared_ptr<Script> s)
     };
     n.collectPayment = [s](PosController *, CollectPaymentOrderRequest request) -> QCoro::Task<CollectPaymentResult> {
         s->collectAsks.append(request);
+        if (s->collectChoice && request.chosen) {
+            PaymentSheetChoice choice = *s->collectChoice;
+            const QJsonValue due = request.order.value(QStringLiteral("amount_due"));
+            choice.amountDue = parseJsonDouble(json::isAbsent(due) ? request.order.value(QStringLiteral("total")) : due);
+            request.chosen(choice);
+        }
         co_return s->collectAnswer;
     };
     n.paymentQr = [s](PosPaymentQrRequest request) -> QCoro::Task<std::optional<PosPaymentQrClose>> {

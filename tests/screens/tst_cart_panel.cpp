@@ -543,6 +543,10 @@ void TestCartPanel::footerEnablingAndEffectiveMethod()
     for (const QVariant &pill : footer.quickPayPills())
         highlighted += pill.toMap().value("highlighted").toBool() && pill.toMap().value("key") == effective;
     QCOMPARE(highlighted, 1);
+    // The pay key's method is the one Pay uses, on the next ticket too.
+    QCOMPARE(c.selectedPaymentMethod(), effective);
+    c.clearCart();
+    QCOMPARE(c.selectedPaymentMethod(), effective);
 }
 
 void TestCartPanel::payPressRoutesByMethod()

@@ -65,6 +65,8 @@ private slots:
     void secondStartIsRefusedWhileOneRuns();
     void serverOrderPaidInCash();
     void serverOrderPaidByUpiOpensTheQrSheet();
+    void billThatMovedUnderTheSheetIsToldFirst_data();
+    void billThatMovedUnderTheSheetIsToldFirst();
     void qrPaymentPrintsAfterTheListClosed_data();
     void qrPaymentPrintsAfterTheListClosed();
     void localTicketCollectedOffline();
@@ -386,6 +388,78 @@ void TestOrdersSheetActions::serverOrderPaidInCash()
     posWait(state.collectPaymentTask(o));
     QCOMPARE(s.script->collectAsks.size(), 1);
     QVERIFY(s.toasts.message().startsWith("Server held tickets need a network connection to settle."));
+}
+
+// Orders → Collect left open while the bill moved (a waiter's round, a part
+// taken on another device): nothing is charged at the old figure; the
+// cashier is told which round and the new amount, and the sheet opens again
+// at it, as the cashier left it. Cash the server refuses as short of a bill
+// that grew after the check is told the same way.
+void TestOrdersSheetActions::billThatMovedUnderTheSheetIsToldFirst_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("roundAdded"); // else a part was taken elsewhere
+    QTest::addColumn<bool>("grewAfterTheCheck");
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("card, round added") << "card" << true << false << true;
+    QTest::newRow("other, part taken elsewhere") << "other" << false << false << true;
+    QTest::newRow("cash refused as short") << "cash" << true << true << true;
+    QTest::newRow("back: nothing charged") << "card" << true << false << false;
+}
+
+void TestOrdersSheetActions::billThatMovedUnderTheSheetIsToldFirst()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, roundAdded);
+    QFETCH(bool, grewAfterTheCheck);
+    QFETCH(bool, goOn);
+    SheetRig s;
+    s.rig.goOnline();
+    const QJsonArray first{QJsonObject{{"name", "Soup"}, {"kot_round", 1}}};
+    const QJsonArray both{QJsonObject{{"name", "Soup"}, {"kot_round", 1}}, QJsonObject{{"name", "Tea"}, {"kot_round", 2}}};
+    const QJsonObject o = order(16, "ready", {{"total", 8.3}, {"amount_due", 8.3}, {"items", first}});
+    const QJsonObject moved =
+        roundAdded ? order(16, "ready", {{"total", 16.0}, {"amount_due", 16.0}, {"items", both}})
+                   : order(16, "ready", {{"total", 8.3}, {"amount_due", 4.3}, {"amount_paid", 4.0},
+                                         {"payment_status", "partial"}, {"items", first}});
+    PosOrdersSheetState &state = s.open("orders");
+    // The first read still finds the old bill when it grows after the check.
+    int reads = 0;
+    s.rig.server.setHandler("GET", orderPath(16), [&](const RecordedRequest &) {
+        ++reads;
+        return FakeReply::json(200, updatedReply(grewAfterTheCheck && reads == 1 ? o : moved));
+    });
+    int pays = 0;
+    s.rig.server.setHandler("POST", orderPath(16, "/pay"), [&](const RecordedRequest &) {
+        if (++pays == 1 && grewAfterTheCheck)
+            return FakeReply::json(422, QJsonObject{{"message", "The cash handed over is less than the amount due."}});
+        return FakeReply::json(200, updatedReply(order(16, "ready", {{"payment_status", "paid"}})));
+    });
+    PaymentSheetChoice choice;
+    choice.method = method;
+    s.script->collectChoice = choice;
+    s.script->collectAnswer = PaymentSubmission::make(method, method == u"cash" ? std::optional<double>(10.0) : std::nullopt);
+    s.script->confirmAnswer = goOn;
+
+    posWait(state.collectPaymentTask(o));
+    QCOMPARE(s.script->confirms.size(), 1);
+    const PosConfirmRequest &notice = s.script->confirms.first();
+    QCOMPARE(notice.title, QStringLiteral("The bill changed"));
+    QVERIFY2(notice.message.startsWith(roundAdded ? "Round 2 was added to order 1016" : "The amount due on order 1016 changed"),
+             qPrintable(notice.message));
+    QVERIFY(notice.message.contains(roundAdded ? "Amount due now: ₹16.00 (the sheet showed ₹8.30)."
+                                               : "Amount due now: ₹4.30 (the sheet showed ₹8.30)."));
+    QCOMPARE(s.script->collectAsks.size(), goOn ? 2 : 1);
+    // Charged once, and never before the cashier saw the new amount.
+    QCOMPARE(pays, goOn ? (grewAfterTheCheck ? 2 : 1) : (grewAfterTheCheck ? 1 : 0));
+    if (!goOn)
+        return;
+    const CollectPaymentOrderRequest &again = s.script->collectAsks.at(1);
+    QCOMPARE(again.order.value("amount_due").toDouble(), roundAdded ? 16.0 : 4.3);
+    QVERIFY(again.choice);
+    QCOMPARE(again.choice->method, method);
+    QVERIFY(!s.toasts.isError());
+    QCOMPARE(s.toasts.message(), QStringLiteral("Payment recorded for 1016"));
 }
 
 void TestOrdersSheetActions::serverOrderPaidByUpiOpensTheQrSheet()

@@ -87,6 +87,8 @@ private slots:
     void subtitle();
     void cartSplitCreatesTheOrderOnce();
     void cartSplitFailureFallsBackToFull();
+    void fullAmountAfterASplitPartAsksWhatRemains_data();
+    void fullAmountAfterASplitPartAsksWhatRemains();
 
     void oneRuleSaysWhichPaymentIsByQr_data();
     void oneRuleSaysWhichPaymentIsByQr();
@@ -99,6 +101,7 @@ private slots:
     void splitAmountAboveTheBalanceIsRefusedAsTyped_data();
     void splitAmountAboveTheBalanceIsRefusedAsTyped();
     void splitLoadFailureAndLateAnswer();
+    void splitBillThatGrewIsToldBeforeAnythingIsTaken();
 
     void sheetsLoadClean_data();
     void sheetsLoadClean();
@@ -271,6 +274,12 @@ void TestPaymentSheets::tenderFollowsTheTotal()
     QCOMPARE(state.tenderedText(), QStringLiteral("1.2"));
     state.selectMethod("cash");
     QCOMPARE(state.tenderedText(), QStringLiteral("43.13"));
+    // Cash counted in by hand stays through a look at the card.
+    state.setTenderedText("60");
+    state.selectMethod("card");
+    state.selectMethod("cash");
+    QCOMPARE(state.tenderedText(), QStringLiteral("60"));
+    QCOMPARE(state.changeText(), QStringLiteral("₹16.87"));
 }
 
 void TestPaymentSheets::defaultMode_data()
@@ -408,6 +417,64 @@ void TestPaymentSheets::cartSplitCreatesTheOrderOnce()
     QCOMPARE(state.resultFor("balance"), CollectPaymentResult(false));
     QCOMPARE(state.resultFor("paid"), CollectPaymentResult(true));
     QVERIFY(std::holds_alternative<std::monostate>(state.resultFor(QVariant())));
+}
+
+// A part taken in split mode is never asked for again: the full view shows,
+// charges and makes change from what remains, for the cart's ticket and for
+// an order opened from the list.
+void TestPaymentSheets::fullAmountAfterASplitPartAsksWhatRemains_data()
+{
+    QTest::addColumn<bool>("cart");
+    QTest::newRow("the cart's ticket") << true;
+    QTest::newRow("an order from the list") << false;
+}
+
+void TestPaymentSheets::fullAmountAfterASplitPartAsksWhatRemains()
+{
+    QFETCH(bool, cart);
+    PosController &c = signedIn();
+    const QJsonObject placed{{"id", 31}, {"order_number", "1042"}, {"total", 40.29}, {"amount_due", 40.29}};
+    rig->server.setReply("GET", paymentsPath, FakeReply::json(200, summary(0, 40.29, "pending")));
+    rig->server.enqueueReply(
+        "POST", paymentsPath,
+        FakeReply::json(200, summary(20.14, 20.15, "partial", {QJsonObject{{"method", "card"}, {"amount", 20.14}}})));
+    std::optional<PaymentSheetChoice> chosen;
+    CollectPaymentSheetState::Config config;
+    config.currency = "USD";
+    config.chosen = [&chosen](PaymentSheetChoice choice) { chosen = choice; };
+    if (cart) {
+        config.amountDue = 40.29;
+        config.initialMode = CollectPaymentMode::full;
+        config.createOrder = [placed]() -> QCoro::Task<QJsonObject> { co_return placed; };
+    } else {
+        config.order = placed;
+        config.initialMode = CollectPaymentMode::split;
+    }
+    CollectPaymentSheetState state(config, &c);
+    state.setMode("split");
+    QTRY_VERIFY(state.splitState() && !state.splitState()->loading());
+    SplitBillSheetState &split = *state.splitState();
+    split.selectMethod("card");
+    split.fillHalf();
+    QCOMPARE(split.amountText(), QStringLiteral("20.14"));
+    split.recordPayment();
+    QTRY_VERIFY(!split.submitting());
+    QCOMPARE(split.remaining(), 20.15);
+
+    state.setMode("full");
+    CashRegisterSheetState &full = *state.cashState();
+    QCOMPARE(full.grandTotalText(), QStringLiteral("$20.15"));
+    QCOMPARE(full.primaryLabel(), QStringLiteral("Charge $20.15"));
+    QCOMPARE(full.tenderedText(), QStringLiteral("20.15"));
+    full.setTenderedText("40.29");
+    QCOMPARE(full.changeText(), QStringLiteral("$20.14"));
+    full.selectMethod("card");
+    QCOMPARE(full.primaryLabel(), QStringLiteral("Charge $20.15"));
+    full.selectMethod("cash");
+    QCOMPARE(state.resultFor("full"), CollectPaymentResult(PaymentSubmission::make("cash", 40.29)));
+    QVERIFY(chosen);
+    QCOMPARE(chosen->amountDue, std::optional<double>(20.15));
+    QCOMPARE(chosen->tendered, std::optional<double>(40.29));
 }
 
 void TestPaymentSheets::cartSplitFailureFallsBackToFull()
@@ -670,6 +737,48 @@ void TestPaymentSheets::splitAmountAboveTheBalanceIsRefusedAsTyped()
             state.recordPayment();
     }
     QCOMPARE(rig->server.requestsTo("POST", paymentsPath).size(), 0);
+}
+
+// A round sent while the split sheet stood open: nothing is recorded, the
+// sheet says which round and reads the new balance and total; the next
+// Record takes the payment at the figures shown.
+void TestPaymentSheets::splitBillThatGrewIsToldBeforeAnythingIsTaken()
+{
+    PosController &c = signedIn();
+    ToastRecorder toasts;
+    const QJsonArray roundOne{QJsonObject{{"name", "Soup"}, {"kot_round", 1}}};
+    const QJsonArray roundTwo{QJsonObject{{"name", "Soup"}, {"kot_round", 1}}, QJsonObject{{"name", "Tea"}, {"kot_round", 2}}};
+    rig->server.setReply("GET", paymentsPath, FakeReply::json(200, summary(0, 8.3, "pending")));
+    SplitBillSheetState state(QJsonObject{{"id", 31}, {"order_number", "1042"}, {"total", 8.3}, {"amount_due", 8.3},
+                                          {"items", roundOne}},
+                              "USD", {}, &c);
+    QTRY_VERIFY(!state.loading());
+    QCOMPARE(state.amountText(), QStringLiteral("8.30"));
+    state.setTenderedText("10");
+    // The waiter's round reaches the server while the sheet stands open.
+    rig->server.setReply("GET", "/api/v1/pos/orders/31",
+                         FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"order", QJsonObject{
+                                                                  {"id", 31}, {"total", 16.0}, {"amount_due", 16.0},
+                                                                  {"payment_status", "pending"}, {"items", roundTwo}}}}}}));
+    rig->server.setReply("GET", paymentsPath, FakeReply::json(200, summary(0, 16.0, "pending")));
+    state.recordPayment();
+    QTRY_VERIFY(!state.submitting() && !state.loading());
+    QCOMPARE(rig->server.requestsTo("POST", paymentsPath).size(), 0);
+    QVERIFY2(state.dueNotice().startsWith("Round 2 was added to order 1042"), qPrintable(state.dueNotice()));
+    QVERIFY(state.dueNotice().contains("Amount due now: $16.00 (the sheet showed $8.30)."));
+    QCOMPARE(toasts.errors(), QStringList{state.dueNotice()});
+    QCOMPARE(state.remainingText(), QStringLiteral("$16.00"));
+    QCOMPARE(state.orderTotalText(), QStringLiteral("Order total $16.00"));
+    QCOMPARE(state.amountText(), QStringLiteral("16.00"));
+
+    rig->server.enqueueReply("POST", paymentsPath, FakeReply::json(200, summary(16.0, 0.0, "paid")));
+    state.setTenderedText("20");
+    state.recordPayment();
+    QTRY_VERIFY(state.paid());
+    QVERIFY(state.dueNotice().isEmpty());
+    const QList<RecordedRequest> posts = rig->server.requestsTo("POST", paymentsPath);
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts.first().jsonBody().value("amount").toDouble(), 16.0);
 }
 
 void TestPaymentSheets::splitLoadFailureAndLateAnswer()

@@ -51,6 +51,7 @@ void CartFooterPaneState::setController(PosController *controller)
     if (controller)
         m_controllerConnection =
             connect(controller, &PosController::changed, this, &CartFooterPaneState::onControllerChanged);
+    syncSelectedMethod();
     m_seen = observe();
     emit changed();
 }
@@ -72,7 +73,11 @@ void CartFooterPaneState::setQuickPaySettings(CartQuickPaySettings *settings)
     disconnect(m_quickPayConnection);
     m_quickPay = settings;
     if (settings)
-        m_quickPayConnection = connect(settings, &CartQuickPaySettings::changed, this, &CartFooterPaneState::changed);
+        m_quickPayConnection = connect(settings, &CartQuickPaySettings::changed, this, [this]() {
+            syncSelectedMethod();
+            emit changed();
+        });
+    syncSelectedMethod();
     emit changed();
 }
 
@@ -81,6 +86,7 @@ void CartFooterPaneState::setHasQuickPay(bool has)
     if (m_hasQuickPay == has)
         return;
     m_hasQuickPay = has;
+    syncSelectedMethod();
     emit changed();
 }
 
@@ -97,6 +103,7 @@ void CartFooterPaneState::setPrimaryActionLabel(const QString &label)
     if (m_primaryActionLabel == label)
         return;
     m_primaryActionLabel = label;
+    syncSelectedMethod();
     emit changed();
 }
 
@@ -123,8 +130,22 @@ CartFooterPaneState::Observed CartFooterPaneState::observe() const
     return o;
 }
 
+void CartFooterPaneState::syncSelectedMethod()
+{
+    // The pay key pays as the Pay button does: a new ticket resets the
+    // controller's method, not the one this footer shows highlighted.
+    if (!m_controller || !m_primaryActionLabel.isEmpty())
+        return;
+    const QString method = m_hasQuickPay ? effectiveMethod() : QStringLiteral("more");
+    if (m_controller->selectedPaymentMethod() == method)
+        return;
+    const QSignalBlocker quiet(m_controller.data());
+    m_controller->setSelectedPaymentMethod(method);
+}
+
 void CartFooterPaneState::onControllerChanged()
 {
+    syncSelectedMethod();
     const Observed now = observe();
     if (now == m_seen)
         return;
@@ -289,11 +310,7 @@ void CartFooterPaneState::chooseQuickPay(const QString &key)
     if (!payEnabled())
         return;
     m_remembered = key;
-    if (m_controller) {
-        // Stored without telling the controller's observers.
-        const QSignalBlocker quiet(m_controller.data());
-        m_controller->setSelectedPaymentMethod(key);
-    }
+    syncSelectedMethod();
     emit changed();
 }
 

@@ -104,6 +104,8 @@ private:
     };
     Observed observe() const;
     void onControllerChanged();
+    // Keeps the controller's selected method (the pay key's) on what Pay uses.
+    void syncSelectedMethod();
     QString currency() const;
     QStringList visibleKeys() const;
 

@@ -40,6 +40,31 @@ Column {
         }
     }
 
+    // The bill moved while the sheet was open: said before anything is taken.
+    Rectangle {
+        objectName: "splitDueNotice"
+        readonly property var pending: (Theme.dark, Theme.statusColors("pending"))
+        visible: root.state && root.state.dueNotice.length > 0
+        width: parent.width
+        radius: 12
+        color: pending.bg
+        implicitHeight: visible ? noticeRow.implicitHeight + 20 : 0
+        Row {
+            id: noticeRow
+            x: 12
+            y: 10
+            width: parent.width - 24
+            spacing: 8
+            PosIcon { width: 20; height: 20; name: "warning"; color: noticeRow.parent.pending.fg }
+            PosText {
+                width: parent.width - 28
+                text: root.state ? root.state.dueNotice : ""
+                color: noticeRow.parent.pending.fg
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
     Column {
         visible: root.state && root.state.payments.length > 0
         width: parent.width

@@ -42,6 +42,7 @@ void CashRegisterSheetState::restore(const PaymentSheetChoice &choice)
     // field starts again from the exact amount.
     const bool covers = choice.tendered && *choice.tendered + 0.0001 >= grandTotal();
     m_tendered.set(PosMoneyInput::twoDecimals(covers ? *choice.tendered : grandTotal()));
+    m_tenderByHand = covers;
 }
 
 QList<CashRegisterSheetState::Method> CashRegisterSheetState::offeredMethods() const
@@ -273,15 +274,22 @@ QString CashRegisterSheetState::primaryIcon() const
 
 void CashRegisterSheetState::syncCash()
 {
-    if (m_selectedId == u"cash")
+    if (m_selectedId == u"cash") {
         m_tendered.set(PosMoneyInput::twoDecimals(grandTotal()));
+        m_tenderByHand = false;
+    }
 }
 
 void CashRegisterSheetState::selectMethod(const QString &id)
 {
     m_selectedId = id;
-    if (id == u"cash")
+    // Cash counted in by hand stays through a look at another method, while
+    // it still covers the total.
+    const bool keep = m_tenderByHand && m_tendered.amount() && tendered() + 0.0001 >= grandTotal();
+    if (id == u"cash" && !keep) {
         m_tendered.set(PosMoneyInput::twoDecimals(grandTotal()));
+        m_tenderByHand = false;
+    }
     emit changed();
 }
 
@@ -326,6 +334,7 @@ void CashRegisterSheetState::setCustomTipText(const QString &text)
 void CashRegisterSheetState::setExact()
 {
     m_tendered.set(PosMoneyInput::twoDecimals(grandTotal()));
+    m_tenderByHand = false;
     emit changed();
 }
 
@@ -336,6 +345,7 @@ void CashRegisterSheetState::quickAdd(int index)
         return;
     const double next = roundMoney(tendered() + amounts.at(index));
     m_tendered.setAmount(next);
+    m_tenderByHand = true;
     emit changed();
 }
 
@@ -348,6 +358,7 @@ void CashRegisterSheetState::clearTendered()
 void CashRegisterSheetState::setTenderedText(const QString &text)
 {
     m_tendered.edit(text);
+    m_tenderByHand = true;
     emit changed();
 }
 
@@ -361,6 +372,7 @@ PaymentSheetChoice CashRegisterSheetState::choice() const
         c.customTip = m_customTip.value();
     if (c.method == u"cash" && m_tendered.amount() && std::abs(tendered() - grandTotal()) >= 0.005)
         c.tendered = roundMoney(tendered());
+    c.amountDue = roundMoney(m_config.amountDue);
     return c;
 }
 

@@ -140,4 +140,6 @@ private:
     std::optional<double> m_tipPercent;
     PosMoneyText m_customTip;
     PosMoneyText m_tendered;
+    // The tendered field holds cash counted in by the cashier, not the exact amount.
+    bool m_tenderByHand = false;
 };

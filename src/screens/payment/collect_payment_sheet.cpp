@@ -40,6 +40,7 @@ void CollectPaymentSheet::openForCart(PosController *controller, CollectPaymentC
     config.splitAllowed = !request.offline;
     config.choice = request.choice;
     config.chosen = std::move(request.chosen);
+    config.placedOrder = std::move(request.placedOrder);
     present(new CollectPaymentSheetState(std::move(config), controller), std::move(done));
 }
 
@@ -53,6 +54,8 @@ void CollectPaymentSheet::open(PosController *controller, CollectPaymentOrderReq
     config.gateways = request.gateways;
     config.orderLabel = request.orderLabel;
     config.summary = request.summary;
+    config.choice = request.choice;
+    config.chosen = std::move(request.chosen);
     present(new CollectPaymentSheetState(std::move(config), controller), std::move(done));
 }
 

@@ -49,6 +49,9 @@ struct CollectPaymentCartRequest
     std::optional<PaymentSheetChoice> choice;
     // Hears what the cashier had set when the sheet closes with a full payment.
     std::function<void(PaymentSheetChoice)> chosen;
+    // The order this Pay request already put on the server (a sheet opened
+    // anew after its bill moved): the create-order callback is not asked again.
+    std::optional<QJsonObject> placedOrder;
 };
 
 struct CollectPaymentOrderRequest
@@ -59,6 +62,9 @@ struct CollectPaymentOrderRequest
     std::optional<QString> orderLabel;
     QList<PaymentGatewayOption> gateways;
     TipSettings tipSettings;
+    // As for the cart: set again on a sheet opened anew, heard on a full payment.
+    std::optional<PaymentSheetChoice> choice;
+    std::function<void(PaymentSheetChoice)> chosen;
 };
 
 // Takes payment for the register's cart or an open server order: the full

@@ -5,9 +5,12 @@
 #include "screens/payment/cash_register_sheet_state.h"
 #include "screens/payment/split_bill_sheet_state.h"
 #include "utils/json_utils.h"
+#include "utils/totals.h"
 #include "widgets/pos_toast_host.h"
 
 #include <QCoroTask>
+
+#include <cmath>
 
 CollectPaymentSheetState::CollectPaymentSheetState(Config config, PosController *controller, QObject *parent)
     : QObject(parent)
@@ -15,6 +18,10 @@ CollectPaymentSheetState::CollectPaymentSheetState(Config config, PosController 
     , m_controller(controller)
     , m_workingOrder(m_config.order)
 {
+    if (!m_workingOrder && m_config.placedOrder) {
+        m_workingOrder = m_config.placedOrder;
+        m_createdOrder = true;
+    }
     if (m_config.initialMode)
         m_mode = *m_config.initialMode;
     else if (m_config.order)
@@ -72,31 +79,56 @@ QString CollectPaymentSheetState::bodyKey() const
     return modeName() + QStringLiteral("_") + id;
 }
 
+void CollectPaymentSheetState::makeCashView(std::optional<PaymentSheetChoice> choice)
+{
+    const QString key = m_workingOrder ? json::textFormOr(m_workingOrder->value(QStringLiteral("id"))) : QString();
+    CashRegisterSheetState::Config cash;
+    cash.amountDue = fullAmountDue();
+    cash.currency = m_config.currency;
+    cash.tipSettings = m_config.tipSettings;
+    cash.gateways = m_config.gateways;
+    cash.offline = m_config.offline;
+    cash.embedded = true;
+    cash.payLaterAllowed = !m_config.order && !m_createdOrder;
+    cash.choice = std::move(choice);
+    if (m_cash)
+        m_cash->deleteLater();
+    m_cash = new CashRegisterSheetState(cash, this);
+    m_cash->setProperty("orderKey", key);
+}
+
 void CollectPaymentSheetState::rebuildViews()
 {
     const QString key = m_workingOrder ? json::textFormOr(m_workingOrder->value(QStringLiteral("id"))) : QString();
-    if (!m_cash || m_cash->property("orderKey").toString() != key) {
-        CashRegisterSheetState::Config cash;
-        cash.amountDue = fullAmountDue();
-        cash.currency = m_config.currency;
-        cash.tipSettings = m_config.tipSettings;
-        cash.gateways = m_config.gateways;
-        cash.offline = m_config.offline;
-        cash.embedded = true;
-        cash.payLaterAllowed = !m_config.order && !m_createdOrder;
-        cash.choice = m_config.choice;
-        if (m_cash)
-            m_cash->deleteLater();
-        m_cash = new CashRegisterSheetState(cash, this);
-        m_cash->setProperty("orderKey", key);
-    }
+    if (!m_cash || m_cash->property("orderKey").toString() != key)
+        makeCashView(m_cash ? std::optional<PaymentSheetChoice>(m_cash->choice()) : m_config.choice);
     if (m_mode == CollectPaymentMode::split && m_workingOrder && !m_busy
         && (!m_split || m_split->property("orderKey").toString() != key)) {
         if (m_split)
             m_split->deleteLater();
         m_split = new SplitBillSheetState(*m_workingOrder, m_config.currency, m_config.gateways, m_controller, this);
         m_split->setProperty("orderKey", key);
+        connect(m_split, &SplitBillSheetState::changed, this, &CollectPaymentSheetState::followSplitFigures);
     }
+}
+
+void CollectPaymentSheetState::followSplitFigures()
+{
+    // The full amount is what the split view last read from the server: a
+    // part taken there (or a round added) is never asked for again here.
+    if (!m_split || !m_workingOrder || m_split->loading() || m_split->hasLoadError())
+        return;
+    const double due = m_split->paid() ? 0.0 : roundMoney(m_split->remaining());
+    const double total = m_split->orderTotal();
+    if (std::abs(due - fullAmountDue()) < 0.005
+        && std::abs(total - parseJsonDouble(m_workingOrder->value(QStringLiteral("total")))) < 0.005)
+        return;
+    m_workingOrder->insert(QStringLiteral("amount_due"), due);
+    m_workingOrder->insert(QStringLiteral("amount_paid"), m_split->amountPaid());
+    m_workingOrder->insert(QStringLiteral("payment_status"), m_split->paymentStatus());
+    m_workingOrder->insert(QStringLiteral("total"), total);
+    makeCashView(m_cash ? std::optional<PaymentSheetChoice>(m_cash->choice()) : m_config.choice);
+    emit changed();
 }
 
 void CollectPaymentSheetState::setMode(const QString &mode)

@@ -44,6 +44,8 @@ public:
         bool splitAllowed = true;
         std::optional<PaymentSheetChoice> choice;
         std::function<void(PaymentSheetChoice)> chosen;
+        // The cart's order, already placed by this Pay request.
+        std::optional<QJsonObject> placedOrder;
     };
 
     CollectPaymentSheetState(Config config, PosController *controller, QObject *parent = nullptr);
@@ -78,6 +80,8 @@ signals:
 
 private:
     void rebuildViews();
+    void makeCashView(std::optional<PaymentSheetChoice> choice);
+    void followSplitFigures();
 
     Config m_config;
     QPointer<PosController> m_controller;

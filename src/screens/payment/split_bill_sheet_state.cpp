@@ -54,10 +54,31 @@ QString SplitBillSheetState::paidSoFarText() const
     return AppLocalizations::instance()->splitBillPaidSoFar() + QStringLiteral(" ") + formatMoney(m_currency, m_amountPaid);
 }
 
+double SplitBillSheetState::orderTotal() const
+{
+    return parseJsonDouble(m_order.value(QStringLiteral("total")));
+}
+
 QString SplitBillSheetState::orderTotalText() const
 {
-    return AppLocalizations::instance()->splitBillOrderTotal() + QStringLiteral(" ")
-           + formatMoney(m_currency, parseJsonDouble(m_order.value(QStringLiteral("total"))));
+    return AppLocalizations::instance()->splitBillOrderTotal() + QStringLiteral(" ") + formatMoney(m_currency, orderTotal());
+}
+
+void SplitBillSheetState::showDueMoved(const OrderDueMove &move)
+{
+    for (const char *key : {"total", "items", "amount_paid", "payment_status"}) {
+        const QJsonValue value = move.order.value(QLatin1String(key));
+        if (!json::isAbsent(value))
+            m_order.insert(QLatin1String(key), value);
+    }
+    m_order.insert(QStringLiteral("amount_due"), move.now);
+    QString label = json::textFormOr(m_order.value(QStringLiteral("order_number")));
+    if (label.isEmpty())
+        label = QStringLiteral("#") + json::textFormOr(m_order.value(QStringLiteral("id")));
+    m_dueNotice = orderDueMoveText(move, m_currency, label);
+    showPosErrorSnackBar(m_dueNotice);
+    // The payments as they stand, and the amount field from the new balance.
+    load();
 }
 
 QVariantList SplitBillSheetState::paymentRows() const
@@ -437,10 +458,22 @@ void SplitBillSheetState::recordPayment()
         cash = roundMoney(tendered());
     }
     m_submitting = true;
+    m_dueNotice.clear();
     emit changed();
     [](QPointer<SplitBillSheetState> self, PosApi *api, PosSession session, qint64 orderId, double amount,
        QString method, QString note, std::optional<double> cash, PosPaymentTill till) -> QCoro::Task<void> {
         try {
+            // Nothing is taken from a bill that moved since the sheet read it.
+            QCoro::Task<std::optional<OrderDueMove>> checking =
+                checkOrderDue(session, orderId, self->m_remaining, newestKitchenRound(self->m_order));
+            const std::optional<OrderDueMove> moved = co_await std::move(checking);
+            if (!self)
+                co_return;
+            if (moved) {
+                self->m_submitting = false;
+                self->showDueMoved(*moved);
+                co_return;
+            }
             QJsonObject summary = co_await api->addOrderPayment(session, orderId, amount, method, note, cash, till);
             // Each cash part goes into the drawer as it is taken.
             if (PosCashDrawer::opensFor(method))

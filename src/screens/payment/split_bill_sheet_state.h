@@ -15,6 +15,7 @@
 #include "models/bootstrap.h"
 #include "models/payment_submission.h"
 #include "screens/payment/money_input.h"
+#include "screens/payment/order_due_check.h"
 
 class PosApi;
 class PosController;
@@ -33,6 +34,7 @@ class SplitBillSheetState : public QObject
     Q_PROPERTY(bool showPills READ showPills NOTIFY changed)
     Q_PROPERTY(QString paidSoFarText READ paidSoFarText NOTIFY changed)
     Q_PROPERTY(QString orderTotalText READ orderTotalText NOTIFY changed)
+    Q_PROPERTY(QString dueNotice READ dueNotice NOTIFY changed)
     Q_PROPERTY(QVariantList payments READ paymentRows NOTIFY changed)
     Q_PROPERTY(QString amountText READ amountText WRITE setAmountText NOTIFY changed)
     Q_PROPERTY(QString amountNote READ amountNote NOTIFY changed)
@@ -77,6 +79,10 @@ public:
     bool showPills() const { return m_amountPaid > 0 || !m_payments.isEmpty(); }
     QString paidSoFarText() const;
     QString orderTotalText() const;
+    // The order's total as last read (it grows with a round).
+    double orderTotal() const;
+    // Why nothing was taken: the bill moved since the sheet read it.
+    QString dueNotice() const { return m_dueNotice; }
     QVariantList paymentRows() const;
     QString amountText() const { return m_amount.text(); }
     // Why the amount is refused: unreadable, or above the balance.
@@ -129,6 +135,9 @@ public:
 
     // The summary as the sheet applies it (public for the tests of the rule).
     void applySummary(const QJsonObject &summary);
+    // The bill moved since the sheet read it: the order as it stands now,
+    // its figures shown and why nothing was taken.
+    void showDueMoved(const OrderDueMove &move);
 
 signals:
     void changed();
@@ -157,4 +166,5 @@ private:
     QString m_noteText;
     PosMoneyText m_tendered;
     std::optional<PaymentSubmission> m_qrSubmission;
+    QString m_dueNotice;
 };

@@ -497,29 +497,106 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     request.orderLabel = label;
     request.gateways = gateways;
     request.tipSettings = tips;
+    auto chosen = std::make_shared<std::optional<PaymentSheetChoice>>();
+    request.chosen = [chosen](PaymentSheetChoice choice) { *chosen = std::move(choice); };
+    // A bill that moved while the sheet stood open is told, and the sheet
+    // opens again at the new figures, as the cashier left it.
+    for (;;) {
+        chosen->reset();
+        const std::optional<PaymentSubmission> taken =
+            co_await collectOnSheet(request, id.value_or(0), heldTicket, label);
+        if (!taken)
+            co_return;
+        if (!self || !self->m_shown || !controller || !controller->session())
+            co_return;
+        bool again = false;
+        if (*chosen && (*chosen)->amountDue) {
+            const std::optional<qint64> knownRound = newestKitchenRound(request.order);
+            const std::optional<OrderDueMove> moved =
+                co_await checkOrderDue(*controller->session(), *id, *(*chosen)->amountDue, knownRound);
+            if (!self || !self->m_shown || !controller)
+                co_return;
+            if (moved) {
+                const bool goOn = co_await self->tellDueMoved(*moved, label);
+                if (!self || !self->m_shown || !controller)
+                    co_return;
+                if (!goOn) {
+                    self->startDetached(self->load());
+                    co_return;
+                }
+                request.order = moved->order;
+                request.choice = *chosen;
+                again = true;
+            }
+        }
+        if (again)
+            continue;
+        const bool paidOrMoved = co_await self->payCollected(*taken, *id, heldTicket, label, request, *chosen);
+        if (!paidOrMoved)
+            co_return;
+    }
+}
+
+QCoro::Task<bool> PosOrdersSheetState::tellDueMoved(OrderDueMove move, QString label)
+{
+    PosConfirmRequest notice;
+    notice.title = orderDueMoveTitle();
+    notice.message = orderDueMoveText(move, currency(), label);
+    notice.confirmLabel = text("cartPricesContinue", "Continue to payment");
+    notice.cancelLabel = text("payDueBack", "Back");
+    notice.icon = QStringLiteral("warning");
+    const bool goOn = co_await m_neighbours.confirm(notice);
+    co_return goOn;
+}
+
+QCoro::Task<std::optional<PaymentSubmission>> PosOrdersSheetState::collectOnSheet(CollectPaymentOrderRequest request,
+                                                                                  qint64 orderId, bool heldTicket,
+                                                                                  QString label)
+{
+    QPointer<PosOrdersSheetState> self(this);
+    QPointer<PosController> controller = m_controller;
+    QPointer<PrintJobCoordinator> printJobs = m_printJobs;
+    const QJsonObject order = request.order;
     const CollectPaymentResult result = co_await m_neighbours.collectPayment(controller, request);
+    const std::optional<qint64> id = orderId > 0 ? std::optional<qint64>(orderId) : std::nullopt;
     const bool *paidInSheet = std::get_if<bool>(&result);
     // The last part settled the order: its paid receipt, with every part,
     // whatever became of this list.
     if (paidInSheet && *paidInSheet)
         PosPaidOrderPrints::queue(printJobs, id.value_or(0), orderNumberOf(order), heldTicket);
     if (!self || !self->m_shown)
-        co_return;
+        co_return std::nullopt;
     if (paidInSheet && *paidInSheet) {
         self->startDetached(self->load());
         if (controller)
             co_await controller->refreshHeldOrderCount();
         if (self && self->m_shown)
             showPosSnackBar(text("ordersPaymentRecorded", "Payment recorded for {label}", labelParam(label)));
-        co_return;
+        co_return std::nullopt;
     }
     const PaymentSubmission *submission = std::get_if<PaymentSubmission>(&result);
     if (!submission) {
         self->startDetached(self->load());
         if (controller)
             co_await controller->refreshHeldOrderCount();
-        co_return;
+        co_return std::nullopt;
     }
+    co_return *submission;
+}
+
+QCoro::Task<bool> PosOrdersSheetState::payCollected(PaymentSubmission taken, qint64 orderId, bool heldTicket,
+                                                   QString label, CollectPaymentOrderRequest &request,
+                                                   std::optional<PaymentSheetChoice> chosen)
+{
+    QPointer<PosOrdersSheetState> self(this);
+    QPointer<PosController> controller = m_controller;
+    QPointer<PrintJobCoordinator> printJobs = m_printJobs;
+    const QJsonObject order = request.order;
+    const QList<PaymentGatewayOption> gateways = request.gateways;
+    const std::optional<qint64> id = orderId;
+    const PaymentSubmission *submission = &taken;
+    if (!controller || !controller->session())
+        co_return false;
     const QString method = submission->method;
     const QJsonObject payment = paymentMap(*submission);
     const PosSession session = *controller->session();
@@ -553,19 +630,40 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     if (paid && !followQr && !(byQr && failure))
         PosPaidOrderPrints::queue(printJobs, *id, orderNumberOf(order), heldTicket, PosCashDrawer::opensFor(method));
     if (!self || !self->m_shown)
-        co_return;
+        co_return false;
+    if (failure && !paid && chosen && chosen->amountDue) {
+        // Refused (cash short of a bill that grew since the check): the
+        // cashier hears why, and the sheet opens again at the new figures.
+        const std::optional<OrderDueMove> moved =
+            co_await checkOrderDue(session, *id, *chosen->amountDue, newestKitchenRound(order));
+        if (!self || !self->m_shown)
+            co_return false;
+        if (moved) {
+            const bool goOn = co_await self->tellDueMoved(*moved, label);
+            if (!self || !self->m_shown)
+                co_return false;
+            if (!goOn) {
+                self->startDetached(self->load());
+                co_return false;
+            }
+            request.order = moved->order;
+            request.choice = chosen;
+            co_return true;
+        }
+    }
     if (failure) {
         showPosErrorSnackBar(failure);
-        co_return;
+        co_return false;
     }
     if (followQr) {
         co_await self->followQrPayment(placed, label, heldTicket);
-        co_return;
+        co_return false;
     }
     showPosSnackBar(text("ordersPaymentRecorded", "Payment recorded for {label}", labelParam(label)));
     self->startDetached(self->load());
     if (controller)
         co_await controller->refreshHeldOrderCount();
+    co_return false;
 }
 
 QCoro::Task<void> PosOrdersSheetState::followQrPayment(PlacedPosOrder placed, QString rowLabel, bool heldTicket)

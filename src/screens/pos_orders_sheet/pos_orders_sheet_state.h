@@ -23,6 +23,7 @@
 #include "models/payment_submission.h"
 #include "screens/payment/cash_register_sheet.h"
 #include "screens/payment/collect_payment_sheet.h"
+#include "screens/payment/order_due_check.h"
 #include "screens/payment/pos_payment_qr_sheet.h"
 #include "screens/cart/pos_row_model.h"
 #include "widgets/pos_standard_dialogs.h"
@@ -228,6 +229,15 @@ public:
     QCoro::Task<void> printOrderTask(QJsonObject order);
     void syncHeldCount();
     QCoro::Task<void> collectPaymentTask(QJsonObject order);
+    // One turn of the collect-payment sheet: the payment to take, or none
+    // when the sheet settled the order itself or closed.
+    QCoro::Task<std::optional<PaymentSubmission>> collectOnSheet(CollectPaymentOrderRequest request, qint64 orderId,
+                                                                 bool heldTicket, QString label);
+    // Pays the order with it; true when its bill moved and the sheet is to open again.
+    QCoro::Task<bool> payCollected(PaymentSubmission taken, qint64 orderId, bool heldTicket, QString label,
+                                   CollectPaymentOrderRequest &request, std::optional<PaymentSheetChoice> chosen);
+    // The bill moved while the sheet stood open: true to take payment at the new figures.
+    QCoro::Task<bool> tellDueMoved(OrderDueMove move, QString label);
     QCoro::Task<void> resumeTask(QJsonObject order);
     QCoro::Task<void> confirmClearHeldTask(QJsonObject order);
     QCoro::Task<std::optional<QJsonObject>> openOrderDetailsTask(QJsonObject order);

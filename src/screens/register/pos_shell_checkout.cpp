@@ -9,6 +9,7 @@
 #include "l10n/pos_translation_store.h"
 #include "payments/payment_session_manager.h"
 #include "screens/payment/cash_drawer.h"
+#include "screens/payment/order_due_check.h"
 #include "services/customer_display/customer_display_broker.h"
 #include "services/offline/pending_order.h"
 #include "services/offline/pending_order_store.h"
@@ -139,10 +140,12 @@ QCoro::Task<void> PosShellState::onPay(QString method)
     co_await openPaySheet(std::nullopt);
 }
 
-QCoro::Task<void> PosShellState::openPaySheet(std::optional<PaymentSheetChoice> carried)
+QCoro::Task<void> PosShellState::openPaySheet(std::optional<PaymentSheetChoice> carried,
+                                               std::optional<QJsonObject> placed)
 {
     PosController *controller = m_controller;
-    if (!controller || controller->cart().isEmpty() || controller->busy())
+    // A ticket this Pay request placed has left the cart.
+    if (!controller || (!placed && controller->cart().isEmpty()) || controller->busy())
         co_return;
     QPointer<PosShellState> self(this);
     const std::optional<PosBootstrap> &bootstrap = controller->bootstrap();
@@ -153,9 +156,16 @@ QCoro::Task<void> PosShellState::openPaySheet(std::optional<PaymentSheetChoice> 
     request->openOrderId = controller->openOrderId();
     const double amountDue = controller->cartAmountDue();
     request->amountDue = amountDue;
+    request->splitTicket = placed;
+    // Cash typed on a sheet left at a price notice comes back on the same ticket.
+    if (!carried && m_keptChoice && m_keptChoiceRevision == controller->cartRevision())
+        carried = m_keptChoice;
+    m_keptChoice.reset();
 
     QString summary;
-    if (request->amountPaid > 0.001) {
+    if (placed) {
+        // The ticket's own figures are on the sheet; the cart may be another's.
+    } else if (request->amountPaid > 0.001) {
         summary = text("cartPartialBalance", "{paid} paid · {due} remaining",
                        {{QStringLiteral("paid"), formatMoney(currency, request->amountPaid)},
                         {QStringLiteral("due"), formatMoney(currency, amountDue)}});
@@ -179,6 +189,7 @@ QCoro::Task<void> PosShellState::openPaySheet(std::optional<PaymentSheetChoice> 
     }
     sheet.choice = std::move(carried);
     sheet.chosen = [request](PaymentSheetChoice choice) { request->choice = std::move(choice); };
+    sheet.placedOrder = placed;
     CollectPaymentResult result = co_await m_neighbours.collectPayment(controller, std::move(sheet));
     if (!self || !self->isMounted())
         co_return;
@@ -209,14 +220,49 @@ QCoro::Task<void> PosShellState::openPaySheet(std::optional<PaymentSheetChoice> 
     // Closed without paying everything: a ticket the callback made stays open on the server.
     if (!request->splitTicket)
         co_return;
-    const qint64 id = splitTicketId(*request->splitTicket).value_or(0);
-    const QString label = json::textFormOr(request->splitTicket->value(QStringLiteral("order_number")));
+    self->leaveTicketOpen(*request->splitTicket);
+}
+
+void PosShellState::leaveTicketOpen(const QJsonObject &ticket)
+{
+    const qint64 id = splitTicketId(ticket).value_or(0);
+    const QString label = json::textFormOr(ticket.value(QStringLiteral("order_number")));
     if (id > 0 && !label.isEmpty()) {
-        self->queueKitchenTicket(id, self->printNumberOf(id, label));
-        if (self->m_controller)
-            self->m_controller->showCashierPlacedNotice(id, label);
+        queueKitchenTicket(id, printNumberOf(id, label));
+        if (m_controller)
+            m_controller->showCashierPlacedNotice(id, label);
     }
-    self->closeCart();
+    closeCart();
+}
+
+QCoro::Task<void> PosShellState::payAfterDueMoved(OrderDueMove move, QString label, QJsonObject ticket,
+                                                  std::optional<PaymentSheetChoice> choice)
+{
+    QPointer<PosShellState> self(this);
+    bool goOn = false;
+    if (m_neighbours.confirm) {
+        PosConfirmRequest notice;
+        notice.title = orderDueMoveTitle();
+        notice.message = orderDueMoveText(move, currencyCode(), label);
+        notice.confirmLabel = text("cartPricesContinue", "Continue to payment");
+        notice.cancelLabel = text("payDueBack", "Back");
+        notice.icon = QStringLiteral("warning");
+        goOn = co_await m_neighbours.confirm(notice);
+    }
+    if (!self || !self->isMounted())
+        co_return;
+    // The ticket as it stands now, for the sheet opened again.
+    for (const char *key : {"total", "items", "amount_paid", "payment_status"}) {
+        const QJsonValue value = move.order.value(QLatin1String(key));
+        if (!json::isAbsent(value))
+            ticket.insert(QLatin1String(key), value);
+    }
+    ticket.insert(QStringLiteral("amount_due"), move.now);
+    if (goOn) {
+        co_await self->openPaySheet(std::move(choice), ticket);
+        co_return;
+    }
+    self->leaveTicketOpen(ticket);
 }
 
 QCoro::Task<QJsonObject> PosShellState::createSplitTicketFor(QPointer<PosShellState> self,
@@ -316,8 +362,13 @@ QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission,
         // the cashier left it.
         QPointer<PosShellState> self(this);
         const bool pricesHold = co_await ticketPricesHold();
-        if (!self || !controller || !pricesHold)
+        if (!self || !controller)
             co_return;
+        if (!pricesHold) {
+            self->m_keptChoice = sheet->choice;
+            self->m_keptChoiceRevision = controller->cartRevision();
+            co_return;
+        }
         if (std::abs(controller->cartAmountDue() - sheet->amountDue) >= 0.005) {
             co_await self->openPaySheet(sheet->choice);
             co_return;
@@ -329,6 +380,20 @@ QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission,
             QString label = json::textFormOr(splitTicket->value(QStringLiteral("order_number")));
             if (label.isEmpty())
                 label = QStringLiteral("#%1").arg(id);
+            // A part taken on another device, or a round added, since the
+            // sheet showed its amount: nothing is taken, the cashier hears it.
+            const std::optional<double> shown = sheet && sheet->choice ? sheet->choice->amountDue : std::nullopt;
+            if (shown && controller->session()) {
+                QPointer<PosShellState> alive(this);
+                const std::optional<OrderDueMove> moved =
+                    co_await checkOrderDue(*controller->session(), id, *shown, newestKitchenRound(*splitTicket));
+                if (!alive || !alive->isMounted() || !controller)
+                    co_return;
+                if (moved) {
+                    co_await alive->payAfterDueMoved(*moved, label, *splitTicket, sheet->choice);
+                    co_return;
+                }
+            }
             co_await settleOpenTicketPayment(id, label, submission);
             co_return;
         }

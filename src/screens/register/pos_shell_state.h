@@ -16,6 +16,7 @@
 #include "providers/pos_category_bar_settings.h"
 #include "providers/kitchen_controller.h"
 #include "providers/pos_controller.h"
+#include "screens/payment/order_due_check.h"
 #include "screens/register/pos_shell_neighbours.h"
 #include "services/printing/print_job_coordinator.h"
 #include "utils/pos_layout.h"
@@ -176,7 +177,9 @@ public:
     QCoro::Task<void> onPay(QString method);
     QCoro::Task<void> payCartDirect(QString method);
     // The payment sheet at the cart's amount due, set as the cashier left an earlier one.
-    QCoro::Task<void> openPaySheet(std::optional<PaymentSheetChoice> carried);
+    // placed: the ticket this Pay request already put on the server (its bill moved).
+    QCoro::Task<void> openPaySheet(std::optional<PaymentSheetChoice> carried,
+                                   std::optional<QJsonObject> placed = std::nullopt);
     // What a payment sheet showed when it gave its payment back.
     struct PaySheetShown
     {
@@ -243,6 +246,13 @@ private:
     // Failures (no printer, say) are logged, not shown: false when the drawer did not open.
     QCoro::Task<bool> openCashDrawerQuietly();
     void clearResumedTicket(qint64 orderId);
+    // A ticket placed by a Pay request stays open on the server: its kitchen
+    // ticket, the placed notice, and the cart closed.
+    void leaveTicketOpen(const QJsonObject &ticket);
+    // The bill of a placed ticket moved before it was paid: told, then the
+    // sheet again at the new figures, or the ticket left open.
+    QCoro::Task<void> payAfterDueMoved(OrderDueMove move, QString label, QJsonObject ticket,
+                                       std::optional<PaymentSheetChoice> choice);
     // Says so when the server charged another amount than the one shown, with the change from it.
     void tellChargedAmount(const PlacedPosOrder &order, double shownDue, const PaymentSubmission &submission);
     void showError(const std::exception_ptr &error);
@@ -258,6 +268,10 @@ private:
     QMetaObject::Connection m_controllerConnection;
     QMetaObject::Connection m_repricedConnection;
     QSizeF m_window{1280, 800};
+    // What the cashier had set on a sheet given up at a price notice, and the
+    // cart it was set for.
+    std::optional<PaymentSheetChoice> m_keptChoice;
+    int m_keptChoiceRevision = -1;
     bool m_mounted = false;
     bool m_disposed = false;
     bool m_started = false;

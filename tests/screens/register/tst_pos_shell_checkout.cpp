@@ -248,6 +248,103 @@ private slots:
         QCOMPARE(s.c().cartTotal(), 9.0);
     }
 
+    // Cash typed on a sheet given up at the price notice comes back on the
+    // same ticket; a ticket changed since starts afresh.
+    void cashTypedBeforeAPriceNoticeComesBack()
+    {
+        ShellRig s;
+        signInWithQuietPoll(s);
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        s.n->confirmAnswer = false; // back to the ticket
+        PaymentSheetChoice left;
+        left.method = QStringLiteral("cash");
+        left.tendered = 50;
+        s.n->collect = [&s, left](CollectPaymentCartRequest request) -> QCoro::Task<CollectPaymentResult> {
+            if (s.n->collects.size() == 1) {
+                raiseNaanOnTheServer(s);
+                request.chosen(left);
+                co_return CollectPaymentResult(PaymentSubmission::make("cash", 50.0));
+            }
+            co_return CollectPaymentResult(std::monostate{});
+        };
+        posWait(shell.onPay("more"));
+        QCOMPARE(s.n->confirms.size(), 1);
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), 0);
+        posWait(shell.onPay("more"));
+        QCOMPARE(s.n->collects.size(), 2);
+        QVERIFY(s.n->collects.at(1).choice == left);
+        posWait(shell.onPay("more"));
+        QCOMPARE(s.n->collects.size(), 3);
+        QVERIFY(!s.n->collects.at(2).choice);
+    }
+
+    // The split ticket's bill moved before the rest was paid at the full
+    // amount (a part taken on another device): nothing is taken at the
+    // figure shown; the cashier is told, then the sheet opens again on the
+    // same ticket at the new figures, or the ticket stays open with its
+    // kitchen ticket printed once.
+    void splitTicketWhoseBillMovedIsToldFirst_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("continue at the new amount") << true;
+        QTest::newRow("back") << false;
+    }
+
+    void splitTicketWhoseBillMovedIsToldFirst()
+    {
+        QFETCH(bool, goOn);
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        answerOrder(s, serverOrder(20, "A-20", {{"total", 6}, {"amount_due", 6}}));
+        s.rig.server.setReply("GET", orderPath(20),
+                              FakeReply::json(200, wrapped({{"order", serverOrder(20, "A-20", {{"total", 6},
+                                                                                                {"amount_due", 2},
+                                                                                                {"amount_paid", 4},
+                                                                                                {"payment_status", "partial"}})}})));
+        s.rig.server.setReply("POST", orderPath(20, "/pay"),
+                              FakeReply::json(200, wrapped({{"order", serverOrder(20, "A-20", {{"amount_due", 0}})},
+                                                            {"payment", QJsonObject{{"type", "cash"}, {"amount", 2}}}})));
+        s.n->confirmAnswer = goOn;
+        s.n->collect = [&s](CollectPaymentCartRequest request) -> QCoro::Task<CollectPaymentResult> {
+            PaymentSheetChoice choice;
+            choice.method = QStringLiteral("cash");
+            choice.tendered = 10;
+            if (request.placedOrder) {
+                choice.amountDue = request.placedOrder->value("amount_due").toDouble();
+            } else {
+                co_await request.createOrder();
+                choice.amountDue = 6;
+            }
+            request.chosen(choice);
+            co_return CollectPaymentResult(PaymentSubmission::make("cash", 10.0));
+        };
+
+        posWait(shell.onPay("more"));
+        QCOMPARE(s.n->confirms.size(), 1);
+        QCOMPARE(s.n->confirms.first().title, QStringLiteral("The bill changed"));
+        QVERIFY(s.n->confirms.first().message.contains("Amount due now: $2.00 (the sheet showed $6.00)."));
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), 1);
+        QCOMPARE(s.n->collects.size(), goOn ? 2 : 1);
+        QCOMPARE(s.rig.requestsTo("POST", orderPath(20, "/pay")), goOn ? 1 : 0);
+        QTRY_COMPARE(kotNumbers(s), QStringList{"A-20"});
+        if (goOn) {
+            const CollectPaymentCartRequest &again = s.n->collects.at(1);
+            QVERIFY(again.placedOrder);
+            QCOMPARE(again.placedOrder->value("amount_due").toDouble(), 2.0);
+            QVERIFY(again.choice);
+            QCOMPARE(again.choice->tendered, std::optional<double>(10));
+            QTRY_COMPARE(receiptNumbers(s), QStringList{"A-20"});
+        } else {
+            QTest::qWait(20); // no receipt may print: only time passes
+            QCOMPARE(receiptNumbers(s), QStringList{});
+        }
+        QCOMPARE(s.lastNotice(), QStringLiteral("Order A-20 placed"));
+    }
+
     // Split payments put the ticket on the server: a price that moved while
     // the sheet stood open is told first, as on every road to the money.
     // Going on places the ticket at the new amount; going back places

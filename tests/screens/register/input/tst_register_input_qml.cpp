@@ -354,6 +354,36 @@ private slots:
         QCOMPARE(payment.value("method").toString(), QStringLiteral("cash"));
     }
 
+    // More picked on the cart, a Pay later ticket placed: F3 on the next
+    // ticket opens the sheet as Pay does, and books nothing by itself.
+    void payKeyDoesWhatPayDoes()
+    {
+        loadShell();
+        rig->server.serveIdempotentOrders(sale_fixture::ordersPath);
+        addNaan();
+        QQuickItem *more = nullptr;
+        QTRY_VERIFY((more = find(QStringLiteral("pill_more"))) != nullptr);
+        tap(more);
+        n->collect = [](CollectPaymentCartRequest) -> QCoro::Task<CollectPaymentResult> {
+            co_return CollectPaymentResult(PaymentSubmission::make("pay_later"));
+        };
+        shell->forceActiveFocus();
+        key(Qt::Key_F3);
+        QTRY_VERIFY(c().cart().isEmpty());
+        QCOMPARE(n->collects.size(), 1);
+        QTRY_COMPARE(rig->server.createdOrderCount(), 1);
+
+        n->collect = {}; // the sheet is closed
+        addNaan();
+        shell->forceActiveFocus();
+        key(Qt::Key_F3);
+        QTRY_COMPARE(n->collects.size(), 2);
+        QTest::qWait(50); // nothing may be booked: only time passes
+        QCOMPARE(rig->server.createdOrderCount(), 1);
+        QCOMPARE(c().cart().size(), 1);
+        QCOMPARE(c().selectedPaymentMethod(), QStringLiteral("more"));
+    }
+
     void heldTicketsAndLock()
     {
         loadShell();
