@@ -181,6 +181,7 @@ const Scene scenes[] = {
     {"PaymentSplitPaid", 1280, 800},
     {"PaymentSplitFailed", 1024, 700},
     {"PaymentSplitPhone", 412, 915},
+    {"PaymentSplitMoved", 1280, 800},
     {"PaymentQr", 1024, 800},
     {"PaymentQrHurry", 1024, 800},
     {"PaymentQrUnavailable", 400, 700},

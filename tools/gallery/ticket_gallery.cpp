@@ -65,7 +65,7 @@ QObject *splitScene(const QString &scene)
             payments.append(QJsonObject{{"method", "cash"}, {"note", ""}, {"amount", 24.3}});
         const QJsonObject summary{{"payments", payments},
                                   {"total_paid", paid ? 48.6 : 24.3},
-                                  {"remaining", paid ? 0.0 : 24.3},
+                                  {"remaining", paid ? 0.0 : scene == u"PaymentSplitMoved" ? 32.0 : 24.3},
                                   {"payment_status", paid ? "paid" : "partial"}};
         fetch = [summary](qint64) { return cannedSummary(summary); };
     }
@@ -81,6 +81,13 @@ QObject *splitScene(const QString &scene)
     } else if (scene == u"PaymentSplitPhone") {
         state->fillHalf();
         state->selectMethod(QStringLiteral("stripe"));
+    } else if (scene == u"PaymentSplitMoved") {
+        OrderDueMove move;
+        move.shown = 24.3;
+        move.now = 32.0;
+        move.round = 2;
+        move.order = QJsonObject{{"id", 1042}, {"total", 56.3}, {"amount_due", 32.0}};
+        state->showDueMoved(move);
     }
     return state;
 }

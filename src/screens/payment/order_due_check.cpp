@@ -61,6 +61,16 @@ std::optional<OrderDueMove> orderDueMove(const QJsonObject &fresh, double shownD
     return move;
 }
 
+void applyOrderDueMove(QJsonObject &order, const OrderDueMove &move)
+{
+    for (const char *key : {"total", "items", "amount_paid", "payment_status"}) {
+        const QJsonValue value = move.order.value(QLatin1String(key));
+        if (!json::isAbsent(value))
+            order.insert(QLatin1String(key), value);
+    }
+    order.insert(QStringLiteral("amount_due"), move.now);
+}
+
 QCoro::Task<std::optional<OrderDueMove>> checkOrderDue(PosSession session, qint64 orderId, double shownDue,
                                                        std::optional<qint64> knownRound)
 {
@@ -74,10 +84,6 @@ QCoro::Task<std::optional<OrderDueMove>> checkOrderDue(PosSession session, qint6
     co_return orderDueMove(fresh, shownDue, knownRound);
 }
 
-QString orderDueMoveTitle()
-{
-    return text("payDueChangedTitle", "The bill changed");
-}
 
 QString orderDueMoveText(const OrderDueMove &move, const QString &currency, const QString &label)
 {
@@ -91,4 +97,15 @@ QString orderDueMoveText(const OrderDueMove &move, const QString &currency, cons
                              {{QStringLiteral("due"), formatMoney(currency, move.now)},
                               {QStringLiteral("shown"), formatMoney(currency, move.shown)}});
     return lead + QStringLiteral("\n\n") + now;
+}
+
+PosConfirmRequest orderDueMoveNotice(const OrderDueMove &move, const QString &currency, const QString &label)
+{
+    PosConfirmRequest notice;
+    notice.title = text("payDueChangedTitle", "The bill changed");
+    notice.message = orderDueMoveText(move, currency, label);
+    notice.confirmLabel = text("cartPricesContinue", "Continue to payment");
+    notice.cancelLabel = text("payDueBack", "Back");
+    notice.icon = QStringLiteral("warning");
+    return notice;
 }

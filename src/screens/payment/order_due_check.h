@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "models/session.h"
+#include "widgets/pos_standard_dialogs.h"
 
 // An open order that owes another amount than the payment sheet showed: a
 // waiter sent a round, or another device took a part.
@@ -29,6 +30,9 @@ std::optional<qint64> newestKitchenRound(const QJsonObject &order);
 // the newest round of the order the sheet was opened from (none: unknown).
 std::optional<OrderDueMove> orderDueMove(const QJsonObject &fresh, double shownDue, std::optional<qint64> knownRound);
 
+// The figures of a sheet's order brought to the order as read now.
+void applyOrderDueMove(QJsonObject &order, const OrderDueMove &move);
+
 // Reads the order again just before money is taken. None when it still owes
 // what the sheet showed, or when it cannot be read: the payment's own
 // request then meets the same fault and says so.
@@ -37,4 +41,6 @@ QCoro::Task<std::optional<OrderDueMove>> checkOrderDue(PosSession session, qint6
 
 // What the cashier reads: which round, the amount now, nothing charged.
 QString orderDueMoveText(const OrderDueMove &move, const QString &currency, const QString &label);
-QString orderDueMoveTitle();
+// The notice before anything is taken, as the price notice asks: confirmed,
+// the sheet opens again at the new figures.
+PosConfirmRequest orderDueMoveNotice(const OrderDueMove &move, const QString &currency, const QString &label);

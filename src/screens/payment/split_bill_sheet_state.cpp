@@ -66,12 +66,7 @@ QString SplitBillSheetState::orderTotalText() const
 
 void SplitBillSheetState::showDueMoved(const OrderDueMove &move)
 {
-    for (const char *key : {"total", "items", "amount_paid", "payment_status"}) {
-        const QJsonValue value = move.order.value(QLatin1String(key));
-        if (!json::isAbsent(value))
-            m_order.insert(QLatin1String(key), value);
-    }
-    m_order.insert(QStringLiteral("amount_due"), move.now);
+    applyOrderDueMove(m_order, move);
     QString label = json::textFormOr(m_order.value(QStringLiteral("order_number")));
     if (label.isEmpty())
         label = QStringLiteral("#") + json::textFormOr(m_order.value(QStringLiteral("id")));

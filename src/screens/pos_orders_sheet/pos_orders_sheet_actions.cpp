@@ -517,15 +517,14 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
             if (!self || !self->m_shown || !controller)
                 co_return;
             if (moved) {
-                const bool goOn = co_await self->tellDueMoved(*moved, label);
+                const bool goOn = co_await self->tellDueMoved(*moved, orderNumberOf(request.order));
                 if (!self || !self->m_shown || !controller)
                     co_return;
                 if (!goOn) {
                     self->startDetached(self->load());
                     co_return;
                 }
-                request.order = moved->order;
-                request.choice = *chosen;
+                self->reopenAt(request, moved->order, *chosen);
                 again = true;
             }
         }
@@ -537,14 +536,17 @@ QCoro::Task<void> PosOrdersSheetState::collectPaymentTask(QJsonObject order)
     }
 }
 
+void PosOrdersSheetState::reopenAt(CollectPaymentOrderRequest &request, const QJsonObject &order,
+                                   std::optional<PaymentSheetChoice> choice) const
+{
+    request.order = order;
+    request.summary = orderDetailOf(order).value_or(request.summary);
+    request.choice = std::move(choice);
+}
+
 QCoro::Task<bool> PosOrdersSheetState::tellDueMoved(OrderDueMove move, QString label)
 {
-    PosConfirmRequest notice;
-    notice.title = orderDueMoveTitle();
-    notice.message = orderDueMoveText(move, currency(), label);
-    notice.confirmLabel = text("cartPricesContinue", "Continue to payment");
-    notice.cancelLabel = text("payDueBack", "Back");
-    notice.icon = QStringLiteral("warning");
+    const PosConfirmRequest notice = orderDueMoveNotice(move, currency(), label);
     const bool goOn = co_await m_neighbours.confirm(notice);
     co_return goOn;
 }
@@ -639,15 +641,14 @@ QCoro::Task<bool> PosOrdersSheetState::payCollected(PaymentSubmission taken, qin
         if (!self || !self->m_shown)
             co_return false;
         if (moved) {
-            const bool goOn = co_await self->tellDueMoved(*moved, label);
+            const bool goOn = co_await self->tellDueMoved(*moved, orderNumberOf(order));
             if (!self || !self->m_shown)
                 co_return false;
             if (!goOn) {
                 self->startDetached(self->load());
                 co_return false;
             }
-            request.order = moved->order;
-            request.choice = chosen;
+            self->reopenAt(request, moved->order, chosen);
             co_return true;
         }
     }

@@ -238,6 +238,9 @@ public:
                                    CollectPaymentOrderRequest &request, std::optional<PaymentSheetChoice> chosen);
     // The bill moved while the sheet stood open: true to take payment at the new figures.
     QCoro::Task<bool> tellDueMoved(OrderDueMove move, QString label);
+    // The sheet opened again at the order as it stands now, as the cashier left it.
+    void reopenAt(CollectPaymentOrderRequest &request, const QJsonObject &order,
+                  std::optional<PaymentSheetChoice> choice) const;
     QCoro::Task<void> resumeTask(QJsonObject order);
     QCoro::Task<void> confirmClearHeldTask(QJsonObject order);
     QCoro::Task<std::optional<QJsonObject>> openOrderDetailsTask(QJsonObject order);

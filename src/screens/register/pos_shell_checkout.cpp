@@ -241,23 +241,13 @@ QCoro::Task<void> PosShellState::payAfterDueMoved(OrderDueMove move, QString lab
     QPointer<PosShellState> self(this);
     bool goOn = false;
     if (m_neighbours.confirm) {
-        PosConfirmRequest notice;
-        notice.title = orderDueMoveTitle();
-        notice.message = orderDueMoveText(move, currencyCode(), label);
-        notice.confirmLabel = text("cartPricesContinue", "Continue to payment");
-        notice.cancelLabel = text("payDueBack", "Back");
-        notice.icon = QStringLiteral("warning");
+        const PosConfirmRequest notice = orderDueMoveNotice(move, currencyCode(), label);
         goOn = co_await m_neighbours.confirm(notice);
     }
     if (!self || !self->isMounted())
         co_return;
     // The ticket as it stands now, for the sheet opened again.
-    for (const char *key : {"total", "items", "amount_paid", "payment_status"}) {
-        const QJsonValue value = move.order.value(QLatin1String(key));
-        if (!json::isAbsent(value))
-            ticket.insert(QLatin1String(key), value);
-    }
-    ticket.insert(QStringLiteral("amount_due"), move.now);
+    applyOrderDueMove(ticket, move);
     if (goOn) {
         co_await self->openPaySheet(std::move(choice), ticket);
         co_return;
