@@ -717,11 +717,14 @@ void TestAdminMenuEditor::itemFormChecksAndStartValues()
     QCOMPARE(edit.photoButtonText(), QStringLiteral("Update photo"));
     // As every money field: said under the field as it is typed, before any Save.
     for (const char *bad : {"nan", "inf", "1e999", "1e3", "2e2", "12.345"}) {
+        edit.setPrice(QStringLiteral("x"));
         edit.setPrice(QString::fromLatin1(bad));
-        QCOMPARE(edit.price(), QStringLiteral("2.00")); // the edit is refused whole
         QCOMPARE(edit.priceNote(), PosMoneyInput::unreadableMessage(QString::fromLatin1(bad)));
-        QVERIFY(!edit.save());
     }
+    // The edit is refused whole: the amount kept stands and Save takes it.
+    QCOMPARE(edit.price(), QStringLiteral("2.00"));
+    QVERIFY(edit.save());
+    QCOMPARE(edit.itemResult()->price, std::optional<double>(2.0));
     for (const auto &[bad, note] : {std::pair{"12,5", PosMoneyInput::unfinishedMessage("12,5")},
                                     {"-5", PosMoneyInput::negativeMessage("-5")}}) {
         edit.setPrice(QString::fromLatin1(bad));

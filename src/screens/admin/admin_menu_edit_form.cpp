@@ -320,11 +320,14 @@ bool AdminMenuEditForm::save()
         m_categoryResult = AdminMenuCategoryEditResult{name, m_description.trimmed(), m_slotIds, m_image};
         return true;
     }
-    // The money fields' rule says why as it is typed; an empty field is no price either.
-    m_priceNote = m_sizedNote.isEmpty() && m_price.text().trimmed().isEmpty()
-                      ? admin_menu::priceRefusal(QString(), false)
-                      : QString();
-    if (!priceNote().isEmpty()) {
+    // The money fields' rule says why as it is typed; an empty field is no
+    // price either. A keystroke refused earlier leaves an amount that stands.
+    m_priceNote.clear();
+    if (m_sizedNote.isEmpty() && m_price.text().trimmed().isEmpty())
+        m_priceNote = admin_menu::priceRefusal(QString(), false);
+    else if (m_sizedNote.isEmpty() && !m_price.amount())
+        m_priceNote = m_price.note();
+    if (!m_priceNote.isEmpty()) {
         emit changed();
         emit priceRefused();
         return false;
