@@ -85,8 +85,10 @@ public:
     bool canManageTables() const { return capabilities().canManageTables; }
 
     // --- Menu ---
-    // Reports its failures in the error text; never throws.
-    QCoro::Task<void> loadMenu();
+    // Reports its failures in the error text; never throws. A reload a person
+    // asked for (reportFailure) throws a failure that keeps the list shown,
+    // so that the screen can say its Refresh did not work.
+    QCoro::Task<void> loadMenu(bool reportFailure = false);
     QCoro::Task<bool> createMenuItem(PosJsonBody body, std::optional<PosMemoryFile> image = std::nullopt);
     QCoro::Task<bool> updateMenuItem(qint64 itemId, PosJsonBody body, std::optional<PosMemoryFile> image = std::nullopt);
     QCoro::Task<bool> deleteMenuItem(qint64 itemId);

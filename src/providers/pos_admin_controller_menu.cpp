@@ -165,7 +165,7 @@ QCoro::Task<AdminMenuPayload> PosAdminController::sharedMenu(PosSession session)
     co_return payload;
 }
 
-QCoro::Task<void> PosAdminController::loadMenu()
+QCoro::Task<void> PosAdminController::loadMenu(bool reportFailure)
 {
     QPointer<PosAdminController> self(this);
     QPointer<PosController> pos = m_pos;
@@ -197,6 +197,8 @@ QCoro::Task<void> PosAdminController::loadMenu()
         m_error = posUserFacingError(failure);
     m_loadingMenu = false;
     notifyListeners();
+    if (failure && reportFailure && !m_categories.isEmpty())
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> PosAdminController::warm(PosApi *api, PosController *posController)

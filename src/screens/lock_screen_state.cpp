@@ -5,6 +5,7 @@
 
 #include "l10n/pos_translation_store.h"
 #include "l10n/text_keys.h"
+#include "screens/register/input/pos_money_scan_guard.h"
 #include "services/pos_user_facing_error.h"
 #include "utils/media_url.h"
 #include "widgets/pos_toast_host.h"
@@ -39,6 +40,26 @@ LockScreenState::LockScreenState(QObject *parent)
             &LockScreenState::changed);
     connect(&PosTranslationStore::instance(), &PosTranslationStore::activeCodeChanged, this,
             &LockScreenState::changed);
+    // Made with the screen and gone with it. A run of more characters than
+    // a PIN holds, each at a scanner's pace, is a code: "1234560000000" must
+    // not unlock for its first six digits.
+    QPointer<LockScreenState> self(this);
+    PosMoneyScanGuard *guard = PosMoneyScanGuard::instance();
+    m_scanCard = guard->addCard([self] { return !self.isNull(); }, false, pinLength);
+    // Keys of the refused code that came at a person's pace are in the entry already.
+    connect(guard, &PosMoneyScanGuard::scanRefused, this, [this] {
+        m_autoUnlock.stop();
+        if (m_busy || m_digits.isEmpty())
+            return;
+        m_digits.clear();
+        emit changed();
+    });
+}
+
+LockScreenState::~LockScreenState()
+{
+    if (m_scanCard)
+        PosMoneyScanGuard::instance()->removeCard(m_scanCard);
 }
 
 void LockScreenState::setController(PosController *controller)

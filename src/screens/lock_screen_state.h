@@ -52,6 +52,7 @@ public:
     static inline const QString defaultBrand = QStringLiteral("KOVRA POS");
 
     explicit LockScreenState(QObject *parent = nullptr);
+    ~LockScreenState() override;
 
     PosController *controller() const { return m_controller; }
     void setController(PosController *controller);
@@ -128,6 +129,8 @@ private:
     QDateTime m_now;
     QTimer m_autoUnlock;
     QTimer m_clockTimer;
+    // A scanner's burst is refused as a scan, never read as PIN digits.
+    int m_scanCard = 0;
 };
 
 // Registers LockScreenState in module "Kovra.Screens" 1.0; safe to call more than once.

@@ -41,7 +41,7 @@ Item {
             // Takes the hover too, so nothing beneath (a tooltip of the register) wakes under a surface.
             hoverEnabled: true
             acceptedButtons: Qt.AllButtons
-            onClicked: if (root.barrierDismissible) Overlays.dismiss(root.surfaceId)
+            onClicked: if (root.barrierDismissible) root.dismissAsked()
             onWheel: function(wheel) { wheel.accepted = true }
         }
     }
@@ -81,10 +81,10 @@ Item {
                     speed = 0
                     return
                 }
-                if (root.dragOffset > sheetFrame.height / 2 || speed > 700)
-                    Overlays.dismiss(root.surfaceId)
-                else
-                    settle.start()
+                // A sheet that asks before it goes settles back while it asks.
+                if ((root.dragOffset > sheetFrame.height / 2 || speed > 700) && root.dismissAsked())
+                    return
+                settle.start()
             }
         }
         NumberAnimation {
@@ -198,5 +198,14 @@ Item {
         enter.start()
     }
 
-    Keys.onEscapePressed: if (!closing && barrierDismissible) Overlays.dismiss(surfaceId)
+    Keys.onEscapePressed: if (!closing && barrierDismissible) dismissAsked()
+
+    // A content holding entries not saved yet (holdDismiss answers true) asks
+    // first and stays; true when the surface goes.
+    function dismissAsked() {
+        if (item && typeof item.holdDismiss === "function" && item.holdDismiss())
+            return false
+        Overlays.dismiss(surfaceId)
+        return true
+    }
 }

@@ -131,8 +131,10 @@ QDateTime NewOrderAlertBannerState::now() const
 void NewOrderAlertBannerState::refresh()
 {
     std::optional<WaiterAlert> alert;
-    // Under the lock screen the queue waits: no timer files a banner nobody saw.
-    if (m_controller && !m_controller->isLocked() && m_controller->registerBannerAlert()
+    // Under the lock screen the queue waits: no timer files a banner nobody
+    // saw. So it does over a guest page: the guest reads that screen.
+    if (m_controller && !m_controller->isLocked() && !m_controller->guestPageOpen()
+        && m_controller->registerBannerAlert()
         && m_controller->registerBannerAlert()->isOrderKind())
         alert = m_controller->registerBannerAlert();
     const QString previousId = alertId();

@@ -236,7 +236,7 @@ private slots:
         QStringList methods;
         for (const QVariant &row : dialog.methodRows())
             methods << row.toMap().value("label").toString() + u'=' + row.toMap().value("total").toString();
-        QCOMPARE(methods, QStringList{QStringLiteral("Cash (2)=") + usd(sold + 4)});
+        QCOMPARE(methods, QStringList{QStringLiteral("Cash · 2 payments=") + usd(sold + 4)});
         QString expected;
         for (const QVariant &row : dialog.moneyRows()) {
             if (row.toMap().value("key").toString() == u"expected")

@@ -18,6 +18,10 @@
 #include "screens/admin/admin_photo_camera.h"
 #include "screens/payment/sheet_await.h"
 #include "services/pos_user_facing_error.h"
+#include "support/toast_recorder.h"
+
+#include <QQuickItem>
+#include <QScopeGuard>
 
 using namespace ctl_fixture;
 
@@ -190,6 +194,9 @@ private slots:
     void modifierFormOutlivesAFailedSave();
     void menuFormsOutliveAFailedSave();
     void unreachableBannerGoesWhenTheServerAnswers();
+    void pagesSayAFailedRefreshAndLoseTheBannerByThemselves_data();
+    void pagesSayAFailedRefreshAndLoseTheBannerByThemselves();
+    void itemFormAsksBeforeDroppingWhatWasTyped();
     void modifiersPageShowsTheMenuAfterAnImport();
     void menuPagesRedrawWhenTheLanguageChanges();
     void modifierRulesNoGuestCanMeetAreRefused_data();
@@ -708,17 +715,28 @@ void TestAdminMenuEditor::itemFormChecksAndStartValues()
     QCOMPARE(edit.categoryId(), std::optional<qint64>(1));
     QCOMPARE(edit.price(), QStringLiteral("2.00"));
     QCOMPARE(edit.photoButtonText(), QStringLiteral("Update photo"));
-    for (const char *bad : {"12,5", "nan", "inf", "1e999", "1e3", "2e2"}) {
+    // As every money field: said under the field as it is typed, before any Save.
+    for (const char *bad : {"nan", "inf", "1e999", "1e3", "2e2", "12.345"}) {
+        edit.setPrice(QStringLiteral("x"));
         edit.setPrice(QString::fromLatin1(bad));
-        QVERIFY(!edit.save());
-        QCOMPARE(edit.priceNote(), QStringLiteral("Enter a valid price"));
+        QCOMPARE(edit.priceNote(), PosMoneyInput::unreadableMessage(QString::fromLatin1(bad)));
     }
-    // No menu means a price below zero or finer than a cent; said on the field.
-    for (const auto &[bad, note] : {std::pair{"-5", "A price cannot be below 0"}, {"12.345", "Use at most two decimals"}}) {
+    // The edit is refused whole: the amount kept stands and Save takes it.
+    QCOMPARE(edit.price(), QStringLiteral("2.00"));
+    QVERIFY(edit.save());
+    QCOMPARE(edit.itemResult()->price, std::optional<double>(2.0));
+    for (const auto &[bad, note] : {std::pair{"12,5", PosMoneyInput::unfinishedMessage("12,5")},
+                                    {"-5", PosMoneyInput::negativeMessage("-5")}}) {
         edit.setPrice(QString::fromLatin1(bad));
+        QCOMPARE(edit.price(), QString::fromLatin1(bad));
+        QCOMPARE(edit.priceNote(), note);
         QVERIFY(!edit.save());
-        QCOMPARE(edit.priceNote(), QString::fromLatin1(note));
+        QCOMPARE(edit.priceNote(), note);
     }
+    edit.setPrice(QString());
+    QCOMPARE(edit.priceNote(), QString());
+    QVERIFY(!edit.save());
+    QCOMPARE(edit.priceNote(), QStringLiteral("Enter a valid price"));
     QVERIFY(toasts.isEmpty());
     edit.setPrice("12.5");
     edit.toggleSlot(8);
@@ -1210,6 +1228,96 @@ void TestAdminMenuEditor::unreachableBannerGoesWhenTheServerAnswers()
     posWait(controller.deleteModifier(5));
     posWait(controller.loadMenu());
     QCOMPARE(controller.errorText(), QStringLiteral("Size is in use."));
+}
+
+// On the Menu and Modifiers pages, a Refresh during an outage says it
+// failed while the last list stays; the banner a failed change raised goes
+// by itself once the server answers, with no Refresh and no second word.
+void TestAdminMenuEditor::pagesSayAFailedRefreshAndLoseTheBannerByThemselves_data()
+{
+    QTest::addColumn<bool>("modifiersPage");
+    QTest::newRow("Menu") << false;
+    QTest::newRow("Modifiers") << true;
+}
+
+void TestAdminMenuEditor::pagesSayAFailedRefreshAndLoseTheBannerByThemselves()
+{
+    QFETCH(bool, modifiersPage);
+    Rig rig;
+    rig.startSignedIn(manager);
+    rig.server.setReply("GET", p("/menu"), FakeReply::json(200, wrapped(menuJson())));
+    PosAdminController controller(rig.api.get(), rig.controller.get());
+    AdminMenuScreenState menuPage(&controller);
+    AdminModifiersState modifiers(&controller);
+    QObject *page = modifiersPage ? static_cast<QObject *>(&modifiers) : &menuPage;
+    AdminServerRecheck &recheck = modifiersPage ? modifiers.serverRecheck() : menuPage.serverRecheck();
+    recheck.setInterval(std::chrono::milliseconds(20));
+    QMetaObject::invokeMethod(page, "start");
+    QTRY_COMPARE(controller.modifiers().size(), 1);
+
+    const quint16 port = rig.server.port();
+    rig.server.close();
+    ToastRecorder toasts;
+    QMetaObject::invokeMethod(page, "refresh");
+    QTRY_COMPARE(toasts.errors(), QStringList{posUnreachableServerText()});
+    QCOMPARE(controller.modifiers().size(), 1);
+
+    posWait(controller.deleteModifier(5));
+    QCOMPARE(controller.errorText(), posUnreachableServerText());
+    QTRY_VERIFY(recheck.waiting());
+    QTest::qWait(100); // asked again quietly while down: only time passes
+    QCOMPARE(controller.errorText(), posUnreachableServerText());
+    QCOMPARE(toasts.errors().size(), 1);
+
+    QVERIFY(rig.server.listen(port));
+    QTRY_COMPARE(controller.errorText(), QString());
+    QVERIFY(!recheck.waiting());
+    QCOMPARE(toasts.errors().size(), 1);
+}
+
+// A tap beside the item form, Escape or Cancel with a price typed and not
+// saved (a Save failing meanwhile) asks before dropping it; a form whose
+// entries are as they came closes at once.
+void TestAdminMenuEditor::itemFormAsksBeforeDroppingWhatWasTyped()
+{
+    AdminMenuPhotoNeighbours photos;
+    AdminMenuItemEditRequest request;
+    request.categories = {AdminMenuCategory::fromJson(parse(
+        R"({"id":1,"name":"Mains","items":[{"id":5,"name":"Caesar","price":9}]})"))};
+    request.item = request.categories[0].items[0];
+    AdminMenuEditForm form(nullptr, request, photos);
+    QVERIFY(!form.unsaved());
+    QSignalSpy leave(&form, &AdminMenuEditForm::leave);
+    form.askToLeave();
+    QCOMPARE(leave.count(), 1);
+
+    form.setPrice(QStringLiteral("11.50"));
+    QVERIFY(form.unsaved());
+    // The overlays' host, as the window's.
+    QQuickItem host;
+    PosOverlayPresenter *overlays = PosOverlayPresenter::instance();
+    overlays->attachHost(&host);
+    const auto detach = qScopeGuard([&] { overlays->detachHost(&host); });
+    const int before = overlays->count();
+    form.askToLeave();
+    QTRY_COMPARE(overlays->count(), before + 1); // the question, and the form stays
+    QCOMPARE(leave.count(), 1);
+    const QModelIndex question = overlays->index(overlays->count() - 1);
+    QCOMPARE(question.data(PosOverlayPresenter::PropertiesRole).toMap().value("title").toString(),
+             QStringLiteral("Discard changes?"));
+    overlays->close(question.data(PosOverlayPresenter::SurfaceIdRole).toInt(), false); // Keep editing
+    QTRY_COMPARE(overlays->count(), before);
+    QCOMPARE(leave.count(), 1);
+    QCOMPARE(form.price(), QStringLiteral("11.50"));
+
+    form.askToLeave();
+    QTRY_COMPARE(overlays->count(), before + 1);
+    overlays->close(overlays->index(overlays->count() - 1).data(PosOverlayPresenter::SurfaceIdRole).toInt(), true);
+    QTRY_COMPARE(leave.count(), 2);
+
+    // Typed back to what it was, nothing is lost.
+    form.setPrice(QStringLiteral("9.00"));
+    QVERIFY(!form.unsaved());
 }
 
 // A finished import reaches a Modifiers page that is already open, and the next one opened.

@@ -462,10 +462,38 @@ private slots:
             co_await showAdminMenuItemEditDialog(controller, request);
         }(controller.get(), request);
         QTRY_VERIFY(find("nameField"));
-        find("adminMenuEditDialog")->property("form").value<QObject *>()->setProperty("price", QStringLiteral("-5"));
+        QObject *itemForm = find("adminMenuEditDialog")->property("form").value<QObject *>();
+        itemForm->setProperty("price", QStringLiteral("-5"));
         QCOMPARE(saveFromTheTop(find("priceField"), [this] { return find("priceNote"); }),
-                 QStringLiteral("A price cannot be below 0"));
+                 QStringLiteral("\"-5\" is below zero: this amount cannot be negative."));
+        // Typed and not saved: Escape, or a tap beside the panel, asks before
+        // anything typed is dropped.
+        const auto button = [this](const char *label) -> QQuickItem * {
+            QList<QQuickItem *> queue{window->contentItem()};
+            while (!queue.isEmpty()) {
+                QQuickItem *item = queue.takeFirst();
+                if (item->isVisible() && item->objectName().startsWith(QLatin1String("footer"))
+                    && item->property("text").toString() == QLatin1String(label))
+                    return item;
+                queue << item->childItems();
+            }
+            return nullptr;
+        };
         QTest::keyClick(window, Qt::Key_Escape);
+        QQuickItem *keep = nullptr;
+        QTRY_VERIFY((keep = button("Keep editing")));
+        QTRY_VERIFY(atRest());
+        tap(keep);
+        QTRY_VERIFY(!button("Keep editing"));
+        QVERIFY(find("priceField"));
+        QCOMPARE(itemForm->property("price").toString(), QStringLiteral("-5"));
+        QTRY_VERIFY(atRest());
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 400)); // beside the panel
+        QQuickItem *discard = nullptr;
+        QTRY_VERIFY((discard = button("Discard")));
+        QVERIFY(find("priceField"));
+        QTRY_VERIFY(atRest());
+        tap(discard);
         QTRY_VERIFY(!find("priceField"));
         QTRY_VERIFY(!find("footerConfirm")); // the panel is gone, not only its fields
 
@@ -489,6 +517,11 @@ private slots:
         };
         QCOMPARE(saveFromTheTop(find("optionPrice", find("optionRow9")), optionNote), QStringLiteral("Use at most two decimals"));
         QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY((discard = button("Discard")));
+        QVERIFY(find("groupName"));
+        QTRY_VERIFY(atRest());
+        tap(discard);
+        QTRY_VERIFY(!find("groupName"));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

@@ -168,10 +168,17 @@ private slots:
         tap(find("areaChip_all"));
         QTRY_VERIFY(find("tableCard_20"));
 
-        // A failed change shows inline above the list; the close button clears it.
+        // A failed change shows over the foot of the page, moving nothing
+        // under the pointer; the close button clears it.
+        QTRY_VERIFY(atRest());
+        const qreal cardY = find("tableCard_11")->mapToScene(QPointF(0, 0)).y();
         rig->server.setReply("DELETE", admin + "/tables/11", FakeReply::json(500, QJsonObject{{"message", "Table in use"}}));
         posWait(controller->deleteTable(11));
         QTRY_VERIFY(find("tablesInlineError"));
+        QVERIFY(nextFrame());
+        QCOMPARE(find("tableCard_11")->mapToScene(QPointF(0, 0)).y(), cardY);
+        QQuickItem *banner = find("tablesInlineError");
+        QCOMPARE(banner->mapToScene(QPointF(0, banner->height())).y(), view->mapToScene(QPointF(0, view->height())).y() - 12);
         tap(find("dismissError"));
         QTRY_VERIFY(!find("tablesInlineError"));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));

@@ -288,6 +288,15 @@ private slots:
         QCOMPARE(state->fullScreenLabel(), QStringLiteral("Fullscreen"));
         QVERIFY(!PosDisplayMode::isEnabled());
 
+        // "Kitchen display" leaves the board for the kitchen display, not as Exit does.
+        QSignalSpy toKitchen(state.get(), &OrderBoardPageState::kitchenRequested);
+        QSignalSpy leaving(state.get(), &OrderBoardPageState::closeRequested);
+        QTRY_VERIFY(find(QStringLiteral("kitchenButton")));
+        tap(find(QStringLiteral("kitchenButton")));
+        QTRY_COMPARE(toKitchen.count(), 1);
+        QCOMPARE(leaving.count(), 1);
+        QVERIFY(state->kitchenAsked());
+
         state->close();
         QVERIFY(!CustomerVoiceService::instance().customerScreenActive());
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));

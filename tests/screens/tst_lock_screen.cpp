@@ -7,6 +7,7 @@
 #include <QCoroTimer>
 
 #include "providers/pos_controller_fixture.h"
+#include "screens/customer_display/customer_display_pages.h"
 #include "screens/lock_screen_state.h"
 #include "services/pos_local_pin_storage.h"
 #include "services/pos_preference_values.h"
@@ -322,6 +323,43 @@ private slots:
         rig.server.setReply("POST", verifyPinPath, FakeReply::json(200, QJsonObject{{"valid", true}}));
         type(state, QStringLiteral("246800"));
         QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
+    }
+
+    // "Kitchen display" on the Token display leads to the kitchen display:
+    // with a PIN set the board counts as locked, so the PIN opens the kitchen
+    // display, never the register; Exit still comes back to the register.
+    // (The button's wiring to this is the board page's test.)
+    void theTokenBoardsKitchenButtonLeadsToTheKitchen_data()
+    {
+        QTest::addColumn<bool>("kitchen");
+        QTest::newRow("Kitchen display") << true;
+        QTest::newRow("Exit") << false;
+    }
+    void theTokenBoardsKitchenButtonLeadsToTheKitchen()
+    {
+        QFETCH(bool, kitchen);
+        Rig rig;
+        const QStringList rights{"access_pos", "access_kitchen"};
+        rig.storeServer(rig.server.url());
+        rig.storeSession(rig.session(42, true));
+        rig.answerMe(profileJson(rights, true));
+        rig.answerBootstrap(bootstrapJson(rights));
+        PosController &controller = rig.make();
+        posWait(controller.initialize());
+        QCOMPARE(controller.phase(), PosAppPhase::modePicker);
+        posWait(controller.selectWorkMode(PosWorkMode::register_));
+        QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(controller.workModeName(), QStringLiteral("register"));
+
+        // The board goes, left by its Kitchen display button or its Exit.
+        controller.openGuestPage();
+        posWait(leaveGuestPage(&controller, kitchen));
+        QTRY_COMPARE(controller.phase(), PosAppPhase::locked);
+
+        rig.server.setReply("POST", verifyPinPath, FakeReply::json(200, QJsonObject{{"valid", true}}));
+        QVERIFY(posWait(controller.unlockWithPin(QStringLiteral("246800"))));
+        QTRY_COMPARE(controller.phase(), PosAppPhase::ready);
+        QCOMPARE(controller.workModeName(), kitchen ? QStringLiteral("kitchen") : QStringLiteral("register"));
     }
 
     void slowOrUnreachableServerFallsBackToTheDevice_data()

@@ -13,7 +13,9 @@
 #include "screens/auth_hero_model.h"
 #include "l10n/pos_translation_store.h"
 #include "screens/lock_screen_state.h"
+#include "screens/register/input/pos_money_scan_guard.h"
 #include "support/qml_screen_harness.h"
+#include "support/toast_recorder.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
 
@@ -32,6 +34,21 @@ class TestLockScreenQml : public QObject, public QmlScreenHarness
     LockScreenState *state(QQuickItem *screen) const
     {
         return screen->property("lock").value<LockScreenState *>();
+    }
+
+    // Keys stamped as the window system stamps them, a gap (ms) after the
+    // last, offered to the shortcuts first as the window system does.
+    qint64 keyStamp = qint64(1) << 40;
+    void stampedKey(int k, const QString &text, qint64 gap)
+    {
+        keyStamp += gap;
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(window, ulong(keyStamp), k, Qt::NoModifier, text))
+                continue;
+            QKeyEvent event(type, k, Qt::NoModifier, text);
+            event.setTimestamp(quint64(keyStamp));
+            QCoreApplication::sendEvent(window, &event);
+        }
     }
 
 private slots:
@@ -82,13 +99,14 @@ private slots:
         auto *pinFocus = screen->findChild<QQuickItem *>(QStringLiteral("pinFocus"));
         QVERIFY(pinFocus);
         QTRY_VERIFY(pinFocus->hasActiveFocus());
+        // A person's pace: a key every 80 ms or more.
         for (Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_3})
-            QTest::keyClick(window, key);
-        QTest::keyClick(window, Qt::Key_Return);
+            QTest::keyClick(window, key, Qt::NoModifier, 80);
+        QTest::keyClick(window, Qt::Key_Return, Qt::NoModifier, 80);
         QCOMPARE(lock->digits(), QStringLiteral("123"));
         QCOMPARE(lock->shakeCount(), 0);
-        QTest::keyClick(window, Qt::Key_4);
-        QTest::keyClick(window, Qt::Key_Return);
+        QTest::keyClick(window, Qt::Key_4, Qt::NoModifier, 80);
+        QTest::keyClick(window, Qt::Key_Return, Qt::NoModifier, 80);
         // Nothing unlocks without a controller: the entry empties and shakes.
         QTRY_COMPARE(lock->shakeCount(), 1);
         QCOMPARE(lock->digits(), QString());
@@ -114,7 +132,9 @@ private slots:
         QTRY_VERIFY((first = find(QStringLiteral("pinDot"), find(QStringLiteral("pinSlot0")))));
         QTRY_COMPARE(first->opacity(), 1.0);
         QTRY_COMPARE(first->scale(), 1.0);
-        QTest::keyClick(window, Qt::Key_3);
+        // A key is held a moment, in case a scanner's burst follows it.
+        QTest::keyClick(window, Qt::Key_3, Qt::NoModifier, 80);
+        QTRY_COMPARE(lock->digits(), QStringLiteral("123"));
         QVERIFY(first->scale() < 1.0);
         QTRY_COMPARE(first->scale(), 1.0);
 
@@ -204,6 +224,63 @@ private slots:
             QVERIFY2(bottomOf(item) <= size.height(),
                      qPrintable(QStringLiteral("%1 ends at %2").arg(name).arg(bottomOf(item))));
         }
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // A scanner's burst at the lock screen is refused as a scan: none of its
+    // digits reach the PIN, with its Enter or without (a code whose first
+    // six digits are a staff PIN must not unlock). A person's PIN still does.
+    void aScanIsNeverReadAsPinDigits_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("enter");
+        QTest::addColumn<int>("pace"); // ms between keys
+        QTest::newRow("a code with Enter") << "4006381333931" << true << 2;
+        QTest::newRow("a PIN's digits first, no Enter") << "1234560000000" << false << 2;
+        QTest::newRow("at a wedge's slower pace") << "1234560000000" << false << 30;
+        // A slow wedge: each key reaches the entry, until the seventh shows it was a code.
+        QTest::newRow("a slow wedge, 60 ms a key") << "4006381333931" << true << 60;
+    }
+
+    void aScanIsNeverReadAsPinDigits()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, enter);
+        QFETCH(int, pace);
+        QQuickItem *screen = load(QSize(1280, 800));
+        QVERIFY(screen);
+        LockScreenState *lock = state(screen);
+        QStringList tried;
+        lock->setUnlock([&tried](QString pin) -> QCoro::Task<bool> {
+            tried << pin;
+            co_return false;
+        });
+        // The shell answers for the lock while this screen shows.
+        PosMoneyScanGuard::instance()->setLockedCheck([] { return true; });
+        QTRY_VERIFY(find(QStringLiteral("pinFocus"))->hasActiveFocus());
+        ToastRecorder toasts;
+        qint64 gap = 1000;
+        for (const QChar ch : code) {
+            stampedKey(Qt::Key_0 + (ch.unicode() - u'0'), QString(ch), gap);
+            gap = pace;
+        }
+        if (enter)
+            stampedKey(Qt::Key_Return, QStringLiteral("\r"), pace);
+        QTest::qWait(400); // nothing may come of the burst: only time passes
+        QCOMPARE(lock->digits(), QString());
+        QVERIFY(tried.isEmpty());
+        QCOMPARE(toasts.messages(),
+                 QStringList{QStringLiteral("The register is locked. Unlock it with your POS PIN, then scan again.")});
+
+        // A person after it types a PIN as ever.
+        gap = 1000;
+        for (const char digit : {'1', '2', '3', '4'}) {
+            stampedKey(Qt::Key_0 + (digit - '0'), QString(QChar::fromLatin1(digit)), gap);
+            gap = 120;
+        }
+        stampedKey(Qt::Key_Return, QStringLiteral("\r"), 120);
+        QTRY_COMPARE(tried, QStringList{QStringLiteral("1234")});
+        PosMoneyScanGuard::instance()->setLockedCheck({});
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

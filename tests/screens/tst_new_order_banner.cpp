@@ -167,21 +167,37 @@ private slots:
         QVERIFY(!state.autoCloseRunning());
     }
 
-    // Under the lock screen the queue waits: no banner, no timer, nothing
-    // filed unseen; after unlocking the banners come in turn.
+    // Under the lock screen, and over a guest page (the Cart display a guest
+    // reads), the queue waits: no banner, no timer, nothing filed unseen;
+    // after unlocking the banners come in turn.
+    void lockHoldsTheQueue_data()
+    {
+        QTest::addColumn<bool>("guestPage");
+        QTest::newRow("locked") << false;
+        QTest::newRow("a guest page, then the lock it leaves") << true;
+    }
     void lockHoldsTheQueue()
     {
+        QFETCH(bool, guestPage);
         AlertsRig r;
         NewOrderAlertBannerState state;
         state.setClock([&r] { return r.now; });
         state.setControllerObject(r.ctl);
-        r.ctl->lockSession();
-        QVERIFY(r.ctl->isLocked());
+        if (guestPage)
+            r.ctl->openGuestPage();
+        else
+            r.ctl->lockSession();
+        QCOMPARE(r.ctl->isLocked(), !guestPage);
         r.poll({newOrder(101, "web"), newOrder(102, "web")});
         QVERIFY(!state.shown());
         QVERIFY(!state.autoCloseRunning());
         QTest::qWait(50); // no alert may be raised while locked: only time passes
         QCOMPARE(r.ctl->waiterAlerts().size(), 0);
+        if (guestPage) {
+            r.ctl->closeGuestPage();
+            QVERIFY(r.ctl->isLocked());
+            QVERIFY(!state.shown());
+        }
 
         r.rig.server.setReply("POST", verifyPinPath, FakeReply::json(200, QJsonObject{{"valid", true}}));
         QVERIFY(posWait(r.ctl->unlockWithPin(QStringLiteral("2468"))));

@@ -1121,6 +1121,7 @@ void TestPaymentSheets::everyMoneyFieldStopsAtTheCeiling_data()
     QTest::newRow("discount amount") << MoneyField::discount;
     QTest::newRow("opening float") << MoneyField::openingFloat;
     QTest::newRow("close-shift count") << MoneyField::counted;
+    QTest::newRow("item price") << MoneyField::itemPrice;
 }
 
 // Keystroke by keystroke the twelfth whole digit is refused; a pasted 13-digit
@@ -1145,7 +1146,6 @@ void TestPaymentSheets::everyMoneyFieldStopsAtTheCeiling()
 void TestPaymentSheets::everyMoneyFieldHoldsWhatWasMeant_data()
 {
     everyMoneyFieldStopsAtTheCeiling_data();
-    QTest::newRow("item price") << MoneyField::itemPrice;
     QTest::newRow("option price") << MoneyField::optionPrice;
 }
 
@@ -1156,7 +1156,7 @@ void TestPaymentSheets::everyMoneyFieldHoldsWhatWasMeant_data()
 void TestPaymentSheets::everyMoneyFieldHoldsWhatWasMeant()
 {
     QFETCH(MoneyField, field);
-    const bool backOffice = field == MoneyField::itemPrice || field == MoneyField::optionPrice;
+    const bool backOffice = field == MoneyField::optionPrice;
     enum Said { none, unfinished, negative, unreadable };
     struct Case {
         const char *text;

@@ -96,6 +96,9 @@ private slots:
     void closeDialogPrefillsAndShowsVariance();
     void closeDialogLoadFailureAndRetry();
     void closeWithTheCountedCash();
+    void closeReadsTheFiguresAgainAndAsksWhenTheyMoved_data();
+    void closeReadsTheFiguresAgainAndAsksWhenTheyMoved();
+    void closeRefusesWhenTheFiguresCannotBeReadAgain();
     void offlineCashSalesAreInTheDrawer();
     void aWaitingSaleIsCountedOnceInTheDrawerThatHoldsIt();
     void aSaleBookedAtAnotherTotalKeepsWhatWasTaken_data();
@@ -563,6 +566,81 @@ void TestShiftForms::closeWithTheCountedCash()
     QCOMPARE(lastToast(), QStringLiteral("Shift closed"));
 }
 
+// Counting takes minutes while other registers sell: Close reads the
+// figures again, and when they moved the card shows the new ones, keeps the
+// count as typed, says so and closes only at a second Close.
+void TestShiftForms::closeReadsTheFiguresAgainAndAsksWhenTheyMoved_data()
+{
+    QTest::addColumn<double>("expectedThen");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a cash sale at another register")
+        << 134.39 << "Sales were booked while this card was open: expected in drawer is now $134.39 (was $125.50). "
+                     "Check the count, then press Close shift again.";
+    QTest::newRow("a card sale: the drawer stays")
+        << 125.5 << "The shift's sales changed while this card was open; the card shows them now. "
+                    "Check them, then press Close shift again.";
+}
+
+void TestShiftForms::closeReadsTheFiguresAgainAndAsksWhenTheyMoved()
+{
+    QFETCH(double, expectedThen);
+    QFETCH(QString, said);
+    Rig rig;
+    rig.startSignedIn();
+    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
+    rig.server.setReply("POST", closePath, FakeReply::json(200, QJsonObject{}));
+    PosCloseShiftDialogState dialog;
+    dialog.setController(rig.controller.get());
+    posWait(dialog.loadAsync());
+    QCOMPARE(dialog.countedText(), QStringLiteral("125.50"));
+
+    // A sale is booked while the card is open.
+    QJsonObject moved = summaryJson(expectedThen);
+    QJsonObject figures = moved.value("summary").toObject();
+    figures["orders_count"] = 2;
+    figures["orders_total"] = 80 + 8.89;
+    moved["summary"] = figures;
+    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(moved)));
+    QSignalSpy closed(&dialog, &PosCloseShiftDialogState::closed);
+    QVERIFY(!posWait(dialog.submitAsync()));
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(rig.server.requestsTo("POST", closePath).isEmpty());
+    QVERIFY(!dialog.busy());
+    QCOMPARE(dialog.figuresMovedText(), said);
+    QCOMPARE(dialog.paidOrdersLine(), QStringLiteral("2 paid orders"));
+    QCOMPARE(dialog.expectedCash(), expectedThen);
+    QCOMPARE(dialog.countedText(), QStringLiteral("125.50"));
+    QCOMPARE(dialog.varianceState(), expectedThen > 125.5 ? QStringLiteral("short") : QStringLiteral("balanced"));
+
+    // The cashier saw them: the second Close records the count against them.
+    QVERIFY(posWait(dialog.submitAsync()));
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(rig.server.requestsTo("POST", closePath).size(), 1);
+    QCOMPARE(rig.server.requestsTo("POST", closePath).first().jsonBody().value("closing_cash").toDouble(), 125.5);
+}
+
+// A summary that cannot be read again at Close records nothing: the card
+// stays with its count and says why.
+void TestShiftForms::closeRefusesWhenTheFiguresCannotBeReadAgain()
+{
+    Rig rig;
+    rig.startSignedIn();
+    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
+    rig.server.setReply("POST", closePath, FakeReply::json(200, QJsonObject{}));
+    PosCloseShiftDialogState dialog;
+    dialog.setController(rig.controller.get());
+    posWait(dialog.loadAsync());
+    dialog.setCountedText(QStringLiteral("120"));
+    rig.server.setReply("GET", summaryPath, FakeReply::json(422, QJsonObject{{"message", "Summary is down."}}));
+    ToastRecorder toasts;
+    QVERIFY(!posWait(dialog.submitAsync()));
+    QVERIFY(rig.server.requestsTo("POST", closePath).isEmpty());
+    QVERIFY(!dialog.busy());
+    QCOMPARE(dialog.countedText(), QStringLiteral("120"));
+    QVERIFY(dialog.canClose());
+    QCOMPARE(toasts.errors(), QStringList{QStringLiteral("Summary is down.")});
+}
+
 // A cash sale still queued on this register (the server refused it, or has
 // not had it yet) is in the drawer but not in the server's figures: the card
 // lists it, and the expected cash, the pre-filled count and the variance
@@ -882,7 +960,7 @@ void TestShiftForms::methodRowsKeepTheServerOrder()
     for (const QVariant &row : dialog.methodRows())
         keys << row.toMap().value("key").toString();
     QCOMPARE(keys, (QStringList{"upi", "cash", "card \"x\"", "nested"}));
-    QCOMPARE(dialog.methodRows().at(1).toMap().value("label").toString(), QStringLiteral("Cash (2)"));
+    QCOMPARE(dialog.methodRows().at(1).toMap().value("label").toString(), QStringLiteral("Cash · 2 payments"));
 }
 
 // "card" (the terminal) and "stripe" (the card QR) are the server's own lines,
@@ -900,7 +978,7 @@ void TestShiftForms::eachServerMethodIsItsOwnRow()
     QStringList rows;
     for (const QVariant &row : dialog.methodRows())
         rows << row.toMap().value("label").toString() + u' ' + row.toMap().value("total").toString();
-    QCOMPARE(rows, (QStringList{"Card (2) $20.50", "Cash (1) $3.00", "Card by QR (1) $4.25"}));
+    QCOMPARE(rows, (QStringList{"Card · 2 payments $20.50", "Cash · 1 payment $3.00", "Card by QR · 1 payment $4.25"}));
 }
 
 QTEST_MAIN(TestShiftForms)

@@ -217,6 +217,7 @@ const Scene scenes[] = {
     {"ReportsShiftOverlayBack", 390, 844},
     {"ReportsShiftCloseOver", 1024, 1000},
     {"ReportsShiftCloseShort", 1024, 1000},
+    {"ReportsShiftCloseMoved", 1024, 1000},
     {"ReportsDayEndList", 1280, 800},
     {"ReportsMobileTab", 420, 860},
     {"ReportsOverview", 900, 1900},

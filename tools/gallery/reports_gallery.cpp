@@ -86,6 +86,15 @@ void prepareGalleryReports(QQmlEngine &engine, const QString &scene)
     const bool over = scene.contains(QLatin1String("Over"));
     close->showSummary(summary(), over ? PosUnsyncedCash{1, 6.52, {}, 1, -1.78} : PosUnsyncedCash{});
     close->setCountedText(over ? QStringLiteral("372.00") : QStringLiteral("350.00"));
+    // A cash sale of 8.89 booked at another register while the count went on.
+    if (scene.contains(QLatin1String("Moved"))) {
+        PosShiftCloseSummary before = summary();
+        before.cashFromSales -= 8.89;
+        before.expectedCash -= 8.89;
+        before.paymentMethods[QStringLiteral("cash")] = PosShiftPaymentMethodTotal{5, 303.51};
+        close->setCountedText(QStringLiteral("355.91"));
+        close->showFiguresMovedFrom(before);
+    }
     context->setContextProperty(QStringLiteral("closeShift"), close);
 
     auto *page = new PosViewReportsPageState(owner);

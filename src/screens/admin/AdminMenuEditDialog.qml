@@ -9,6 +9,7 @@ AdminPanelFrame {
     id: root
     objectName: "adminMenuEditDialog"
     property QtObject form: null
+    leavingForm: form
     readonly property bool item: form ? form.isItem : false
     readonly property bool create: form ? form.isCreate : true
     // After the overlay has focused the panel itself.
@@ -32,7 +33,7 @@ AdminPanelFrame {
                          : (root.create ? L10n.posText("adminNewCategory", "New category", L10n.revision) : L10n.posText("adminEditCategory", "Edit category", L10n.revision))
         subtitle: root.item ? L10n.posText("adminItemEditHint", "Photo, price, modifiers, and schedule.", L10n.revision)
                             : L10n.posText("adminCategoryEditHint", "Name, photo, and optional schedule windows.", L10n.revision)
-        closeAction: function() { Overlays.dismissFrom(root) }
+        closeAction: function() { root.leave() }
 
         Column {
             width: parent.width
@@ -110,7 +111,12 @@ AdminPanelFrame {
                     width: parent.width
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     text: root.form ? root.form.price : ""
-                    onTextEdited: root.form.price = text
+                    onTextEdited: {
+                        root.form.price = text
+                        // A refused edit leaves the price as it was: show that again, still bound.
+                        if (text !== root.form.price)
+                            text = Qt.binding(function() { return root.form ? root.form.price : "" })
+                    }
                 }
                 PosFieldNote {
                     objectName: "priceNote"
@@ -212,7 +218,7 @@ AdminPanelFrame {
                               ? (root.create ? L10n.posText("adminCreateAnyway", "Create anyway", L10n.revision)
                                              : L10n.posText("adminSaveAnyway", "Save anyway", L10n.revision))
                               : root.create ? L10n.posText("adminCreate", "Create", L10n.revision) : L10n.text("commonSave", L10n.revision)
-                onCancelled: Overlays.dismissFrom(root)
+                onCancelled: root.leave()
                 onConfirmed: root.form.submit()
             }
         }

@@ -118,15 +118,16 @@ Item {
         AdminInlineError {
             id: inlineError
             objectName: "menuInlineError"
-            visible: root.state !== null && root.state.error.length > 0
-            width: parent.width
+            parent: editor.parent
+            floating: true
+            visible: editor.visible && root.state !== null && root.state.error.length > 0
             message: root.state ? root.state.error : ""
             onDismissed: root.state.clearError()
         }
         Item {
             id: bodyArea
             width: parent.width
-            height: editor.height - toolbar.height - summary.height - (inlineError.visible ? inlineError.height : 0)
+            height: editor.height - toolbar.height - summary.height
             readonly property string kind: root.state ? root.state.body : ""
 
             AdminEmptyPane {

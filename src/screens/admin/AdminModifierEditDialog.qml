@@ -9,6 +9,7 @@ AdminPanelFrame {
     id: root
     objectName: "adminModifierEditDialog"
     property QtObject form: null
+    leavingForm: form
     readonly property bool create: form ? form.isCreate : true
     // After the overlay has focused the panel itself.
     Component.onCompleted: Qt.callLater(function() { if (groupName) groupName.forceActiveFocus() })
@@ -29,7 +30,7 @@ AdminPanelFrame {
         icon: "tune"
         title: root.create ? L10n.posText("adminNewModifier", "New modifier", L10n.revision) : L10n.posText("adminEditModifier", "Edit modifier", L10n.revision)
         subtitle: L10n.posText("adminModifierEditHint", "Group choices like size or toppings with price adjustments.", L10n.revision)
-        closeAction: function() { Overlays.dismissFrom(root) }
+        closeAction: function() { root.leave() }
 
         Column {
             id: formColumn
@@ -154,7 +155,7 @@ AdminPanelFrame {
             PosDialogActionFooter {
                 confirmLabel: root.create ? L10n.posText("adminCreate", "Create", L10n.revision) : L10n.text("commonSave", L10n.revision)
                 confirmBusy: root.form ? root.form.saving : false
-                onCancelled: Overlays.dismissFrom(root)
+                onCancelled: root.leave()
                 onConfirmed: root.form.submit()
             }
         }

@@ -87,14 +87,16 @@ Rectangle {
             }
             AdminInlineError {
                 id: inlineError
-                visible: root.state !== null && root.state.error.length > 0
-                width: parent.width
+                objectName: "modifiersInlineError"
+                parent: main.parent
+                floating: true
+                visible: main.visible && root.state !== null && root.state.error.length > 0
                 message: root.state ? root.state.error : ""
                 onDismissed: root.state.clearError()
             }
             Item {
                 width: parent.width
-                height: main.height - toolbar.height - summary.height - (inlineError.visible ? inlineError.height : 0)
+                height: main.height - toolbar.height - summary.height
                 readonly property string kind: root.state ? root.state.emptyKind : "none"
                 AdminEmptyPane {
                     visible: parent.kind.length > 0

@@ -77,8 +77,9 @@ Item {
         AdminInlineError {
             id: inlineError
             objectName: "tablesInlineError"
-            visible: root.state !== null && root.state.error.length > 0
-            width: parent.width
+            parent: content.parent
+            floating: true
+            visible: content.visible && root.state !== null && root.state.error.length > 0
             message: root.state ? root.state.error : ""
             onDismissed: root.state.clearError()
         }
@@ -111,8 +112,7 @@ Item {
 
         Item {
             width: parent.width
-            // A long error wraps to more lines than one row's height.
-            height: content.height - toolbar.height - chipBar.height - (inlineError.visible ? inlineError.height : 0)
+            height: content.height - toolbar.height - chipBar.height
 
             AdminEmptyPane {
                 objectName: "tablesEmptyPane"

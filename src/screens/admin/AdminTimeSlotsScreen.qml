@@ -131,14 +131,15 @@ Rectangle {
             AdminInlineError {
                 id: inlineError
                 objectName: "slotsInlineError"
-                visible: root.state !== null && root.state.error.length > 0
-                width: parent.width
+                parent: body
+                floating: true
+                visible: main.visible && root.state !== null && root.state.error.length > 0
                 message: root.state ? root.state.error : ""
                 onDismissed: root.state.clearError()
             }
             Item {
                 width: parent.width
-                height: main.height - toolbar.height - summary.height - (inlineError.visible ? inlineError.height : 0)
+                height: main.height - toolbar.height - summary.height
 
                 AdminEmptyPane {
                     objectName: "slotsEmptyPane"

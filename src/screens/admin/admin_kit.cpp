@@ -13,6 +13,7 @@
 #include "screens/cart/pos_row_model.h"
 #include "services/pos_user_facing_error.h"
 #include "theme/pos_theme.h"
+#include "widgets/pos_standard_dialogs.h"
 #include "widgets/pos_toast_host.h"
 #include "utils/media_url.h"
 
@@ -238,4 +239,73 @@ void adminRedrawOn(QObject *owner, PosAdminController *controller, PosController
     if (posController)
         QObject::connect(posController, &PosController::changed, owner, redraw);
     QObject::connect(AppLocalizations::instance(), &AppLocalizations::revisionChanged, owner, redraw);
+}
+
+AdminServerRecheck::AdminServerRecheck(QObject *parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(defaultInterval);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        QCoro::Task<void> asking = askAgain(QPointer<AdminServerRecheck>(this));
+        Q_UNUSED(asking) // dropping the task leaves it running
+    });
+}
+
+void AdminServerRecheck::watch(PosAdminController *controller)
+{
+    if (m_controller == controller)
+        return;
+    disconnect(m_connection);
+    m_controller = controller;
+    if (controller)
+        m_connection = connect(controller, &PosAdminController::changed, this, &AdminServerRecheck::follow);
+    follow();
+}
+
+void AdminServerRecheck::follow()
+{
+    const bool unreachable = m_controller && m_controller->errorText() == posUnreachableServerText();
+    if (!unreachable)
+        m_timer.stop();
+    else if (!m_asking && !m_timer.isActive())
+        m_timer.start();
+}
+
+QCoro::Task<void> AdminServerRecheck::askAgain(QPointer<AdminServerRecheck> self)
+{
+    if (!self || !self->m_controller)
+        co_return;
+    QPointer<PosAdminController> controller = self->m_controller;
+    self->m_asking = true;
+    try {
+        // An answer takes the word away (loadMenu clears it); none leaves it.
+        co_await controller->loadMenu();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    self->m_asking = false;
+    self->follow();
+}
+
+void adminAskToLeave(QObject *form, bool unsaved, std::function<void()> leave)
+{
+    if (!unsaved) {
+        leave();
+        return;
+    }
+    PosConfirmRequest request;
+    request.title = PosTranslationStore::text(QStringLiteral("adminDiscardTitle"), QStringLiteral("Discard changes?"));
+    request.message = PosTranslationStore::text(QStringLiteral("adminDiscardMessage"),
+                                                QStringLiteral("What you typed in this form is not saved. Close it and lose it?"));
+    request.confirmLabel = PosTranslationStore::text(QStringLiteral("adminDiscard"), QStringLiteral("Discard"));
+    request.cancelLabel = PosTranslationStore::text(QStringLiteral("adminKeepEditing"), QStringLiteral("Keep editing"));
+    request.icon = QStringLiteral("warning");
+    request.destructive = true;
+    request.dismissWith = form;
+    QPointer<QObject> still(form);
+    showPosConfirmDialog(request, [still, leave = std::move(leave)](bool discard) {
+        if (discard && still)
+            leave();
+    });
 }

@@ -2,10 +2,13 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -119,3 +122,30 @@ QString adminMenuCurrency(const PosAdminController *controller);
 
 // The current window's width (0 without a window).
 qreal adminWindowWidth();
+
+// A form about to close: at once when nothing in it is unsaved, else only
+// after a yes to "Discard changes?"; a tap beside it drops nothing typed.
+void adminAskToLeave(QObject *form, bool unsaved, std::function<void()> leave);
+
+// While the back office says the server could not be reached, it quietly
+// asks again now and then; the word goes by itself once the server answers,
+// with nothing of the page moved.
+class AdminServerRecheck : public QObject
+{
+public:
+    static constexpr std::chrono::milliseconds defaultInterval{5000};
+
+    explicit AdminServerRecheck(QObject *parent = nullptr);
+    void watch(PosAdminController *controller);
+    void setInterval(std::chrono::milliseconds interval) { m_timer.setInterval(interval); }
+    bool waiting() const { return m_timer.isActive(); }
+
+private:
+    void follow();
+    static QCoro::Task<void> askAgain(QPointer<AdminServerRecheck> self);
+
+    QPointer<PosAdminController> m_controller;
+    QMetaObject::Connection m_connection;
+    QTimer m_timer;
+    bool m_asking = false;
+};

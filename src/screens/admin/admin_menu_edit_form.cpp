@@ -44,6 +44,7 @@ AdminMenuEditForm::AdminMenuEditForm(PosAdminController *controller, bool slotsA
         m_slotIds = category->timeSlotIds;
         m_imageUrl = adminMediaUrl(controller, category->imageUrl);
     }
+    m_initial = entries();
 }
 
 AdminMenuEditForm::AdminMenuEditForm(PosAdminController *controller, const AdminMenuItemEditRequest &request,
@@ -63,7 +64,7 @@ AdminMenuEditForm::AdminMenuEditForm(PosAdminController *controller, const Admin
         m_description = item.description.value_or(QString());
         m_sizedNote = admin_menu::sizedPriceNote(item, adminMenuCurrency(controller));
         if (m_sizedNote.isEmpty())
-            m_price = admin_menu::priceText(item.price);
+            m_price.set(admin_menu::priceText(item.price));
         m_slotIds = item.timeSlotIds;
         m_modifierIds = item.modifierIds;
         m_imageUrl = adminMediaUrl(controller, item.imageUrl);
@@ -78,6 +79,7 @@ AdminMenuEditForm::AdminMenuEditForm(PosAdminController *controller, const Admin
             }
         }
     }
+    m_initial = entries();
 }
 
 AdminMenuEditForm::~AdminMenuEditForm()
@@ -109,11 +111,35 @@ void AdminMenuEditForm::setDescription(const QString &text)
 
 void AdminMenuEditForm::setPrice(const QString &text)
 {
-    if (text != m_price) {
-        m_price = text;
-        m_priceNote.clear();
-        emit changed();
-    }
+    // Always notify: a refused edit leaves the field to show the kept text again.
+    m_price.edit(text);
+    m_priceNote.clear();
+    emit changed();
+}
+
+QString AdminMenuEditForm::priceNote() const
+{
+    if (!m_sizedNote.isEmpty())
+        return {};
+    const QString typing = m_price.note();
+    return typing.isEmpty() ? m_priceNote : typing;
+}
+
+QVariantList AdminMenuEditForm::entries() const
+{
+    const auto ids = [](const QList<qint64> &list) {
+        QVariantList out;
+        for (const qint64 id : list)
+            out << id;
+        return out;
+    };
+    return {m_name, m_description, m_price.text(), m_categoryId ? QVariant(*m_categoryId) : QVariant(),
+            ids(m_slotIds), ids(m_modifierIds), m_image.has_value()};
+}
+
+void AdminMenuEditForm::askToLeave()
+{
+    adminAskToLeave(this, unsaved(), [this] { emit leave(); });
 }
 
 void AdminMenuEditForm::setCategoryId(int id)
@@ -294,7 +320,13 @@ bool AdminMenuEditForm::save()
         m_categoryResult = AdminMenuCategoryEditResult{name, m_description.trimmed(), m_slotIds, m_image};
         return true;
     }
-    m_priceNote = m_sizedNote.isEmpty() ? admin_menu::priceRefusal(m_price, false) : QString();
+    // The money fields' rule says why as it is typed; an empty field is no
+    // price either. A keystroke refused earlier leaves an amount that stands.
+    m_priceNote.clear();
+    if (m_sizedNote.isEmpty() && m_price.text().trimmed().isEmpty())
+        m_priceNote = admin_menu::priceRefusal(QString(), false);
+    else if (m_sizedNote.isEmpty() && !m_price.amount())
+        m_priceNote = m_price.note();
     if (!m_priceNote.isEmpty()) {
         emit changed();
         emit priceRefused();
@@ -318,7 +350,7 @@ bool AdminMenuEditForm::save()
             return false;
         }
     }
-    const std::optional<double> price = m_sizedNote.isEmpty() ? admin_menu::parsePrice(m_price) : std::nullopt;
+    const std::optional<double> price = m_sizedNote.isEmpty() ? m_price.amount() : std::nullopt;
     m_itemResult = AdminMenuItemEditResult{name, price, m_description.trimmed(), m_slotIds,
                                            m_modifierIds, m_categoryId, m_image};
     return true;

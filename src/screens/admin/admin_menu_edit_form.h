@@ -13,6 +13,7 @@
 #include "screens/admin/admin_kit.h"
 #include "screens/admin/admin_menu_photos.h"
 #include "screens/admin/admin_menu_rules.h"
+#include "screens/payment/money_input.h"
 
 class PosAdminController;
 struct AdminMenuItemEditRequest;
@@ -50,6 +51,8 @@ class AdminMenuEditForm : public QObject
     Q_PROPERTY(QString sameNameWarning READ sameNameWarning NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(QString saveError READ saveError NOTIFY changed)
+    // Something typed or chosen that the server does not hold yet.
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY changed)
 
 public:
     AdminMenuEditForm(PosAdminController *controller, bool slotsAllowed, std::optional<AdminMenuCategory> category,
@@ -71,9 +74,10 @@ public:
     void setName(const QString &text);
     QString description() const { return m_description; }
     void setDescription(const QString &text);
-    QString price() const { return m_price; }
-    // Why Save did not take the price, said under the field.
-    QString priceNote() const { return m_priceNote; }
+    QString price() const { return m_price.text(); }
+    // Why the price is no amount, said under the field as it is typed, as
+    // every money field does; else why Save did not take it.
+    QString priceNote() const;
     QString sizedNote() const { return m_sizedNote; }
     void setPrice(const QString &text);
     std::optional<qint64> categoryId() const { return m_categoryId; }
@@ -110,6 +114,9 @@ public:
     bool saving() const { return m_save.saving; }
     QString saveError() const { return m_save.error; }
     bool isSaved() const { return m_save.saved; }
+    bool unsaved() const { return !m_save.saved && entries() != m_initial; }
+    // Leaving a form with unsaved entries asks first; leave() follows a yes, or at once.
+    Q_INVOKABLE void askToLeave();
 
     QCoro::Task<void> pickImage(bool camera);
     QCoro::Task<void> generateImage();
@@ -122,9 +129,12 @@ signals:
     void priceRefused();
     // Saved: the panel closes.
     void saved();
+    // The panel may close: nothing unsaved, or the person chose to drop it.
+    void leave();
 
 private:
     void toast(const QString &message);
+    QVariantList entries() const;
 
     QPointer<PosAdminController> m_controller;
     AdminMenuPhotoNeighbours m_photos;
@@ -137,7 +147,7 @@ private:
     QString m_originalNameKey; // an item keeps a name it already had without a word
     QString m_sameNameWarning;
     QString m_description;
-    QString m_price;
+    PosMoneyText m_price;
     QString m_priceNote;
     QString m_sizedNote;
     std::optional<qint64> m_categoryId;
@@ -156,6 +166,7 @@ private:
     AdminMenuCategorySubmit m_submitCategory;
     AdminMenuItemSubmit m_submitItem;
     AdminFormSave m_save;
+    QVariantList m_initial;
 };
 
 // The two forms in a back-office panel (480 and 520 wide), open until saved

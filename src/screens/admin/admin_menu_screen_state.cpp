@@ -69,6 +69,7 @@ AdminMenuScreenState::~AdminMenuScreenState()
 void AdminMenuScreenState::dispose()
 {
     m_disposed = true;
+    m_recheck.watch(nullptr);
 }
 
 QObject *AdminMenuScreenState::controllerObject() const
@@ -356,13 +357,15 @@ void AdminMenuScreenState::start()
     if (m_started || !m_controller)
         return;
     m_started = true;
-    refresh();
+    m_recheck.watch(m_controller);
+    run(m_controller->loadMenu());
 }
 
 void AdminMenuScreenState::refresh()
 {
+    // Asked for: a failure is said, also while the last menu stays on screen.
     if (m_controller)
-        run(m_controller->loadMenu());
+        run(m_controller->loadMenu(true));
 }
 
 void AdminMenuScreenState::clearError()

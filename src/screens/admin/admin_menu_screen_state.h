@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/admin/admin_kit.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -84,6 +86,8 @@ public:
     ~AdminMenuScreenState() override;
 
     void dispose();
+    // Takes the unreachable-server word away by itself once the server answers.
+    AdminServerRecheck &serverRecheck() { return m_recheck; }
 
     QObject *controllerObject() const;
     bool handheld() const { return m_handheld; }
@@ -189,6 +193,7 @@ private:
     std::optional<qint64> m_selected;
     bool m_guideDismissed = false;
     bool m_started = false;
+    AdminServerRecheck m_recheck;
     bool m_disposed = false;
 };
 

@@ -42,6 +42,20 @@ AdminModifierEditForm::AdminModifierEditForm(std::optional<AdminMenuModifier> gr
     }
     if (m_options.isEmpty())
         m_options.append(Draft{});
+    m_initial = entries();
+}
+
+QVariantList AdminModifierEditForm::entries() const
+{
+    QVariantList out{m_name, m_required, m_min, m_max};
+    for (const Draft &option : m_options)
+        out << QVariantList{option.id ? QVariant(*option.id) : QVariant(), option.name, option.price, option.available};
+    return out;
+}
+
+void AdminModifierEditForm::askToLeave()
+{
+    adminAskToLeave(this, unsaved(), [this] { emit leave(); });
 }
 
 void AdminModifierEditForm::setName(const QString &text)
@@ -235,6 +249,7 @@ AdminModifiersState::~AdminModifiersState()
 void AdminModifiersState::dispose()
 {
     m_disposed = true;
+    m_recheck.watch(nullptr);
 }
 
 QObject *AdminModifiersState::controllerObject() const
@@ -352,14 +367,16 @@ void AdminModifiersState::start()
     if (m_started || !m_controller)
         return;
     m_started = true;
+    m_recheck.watch(m_controller);
     if (m_controller->modifiers().isEmpty())
-        refresh();
+        runPosTaskShowingErrors(m_controller->loadMenu());
 }
 
 void AdminModifiersState::refresh()
 {
+    // Asked for: a failure is said, also while the last list stays on screen.
     if (m_controller)
-        runPosTaskShowingErrors(m_controller->loadMenu());
+        runPosTaskShowingErrors(m_controller->loadMenu(true));
 }
 
 void AdminModifiersState::retry()

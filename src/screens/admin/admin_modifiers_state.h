@@ -31,6 +31,8 @@ class AdminModifierEditForm : public QObject
     Q_PROPERTY(QString minText READ minText WRITE setMinText NOTIFY changed)
     Q_PROPERTY(QString maxText READ maxText WRITE setMaxText NOTIFY changed)
     Q_PROPERTY(QVariantList options READ optionList NOTIFY optionsChanged)
+    // Something typed or chosen that the server does not hold yet.
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY changed)
 
 public:
     struct Draft
@@ -74,6 +76,9 @@ public:
     bool saving() const { return m_save.saving; }
     QString saveError() const { return m_save.error; }
     bool isSaved() const { return m_save.saved; }
+    bool unsaved() const { return !m_save.saved && entries() != m_initial; }
+    // Leaving a form with unsaved entries asks first; leave() follows a yes, or at once.
+    Q_INVOKABLE void askToLeave();
     // The panel has closed: a save still running changes nothing here.
     void close() { m_open = false; }
 
@@ -82,6 +87,8 @@ signals:
     // The group is saved: the panel closes.
     void saved();
     void optionsChanged();
+    // The panel may close: nothing unsaved, or the person chose to drop it.
+    void leave();
     // Save refused option `index`'s price ±; its field says why.
     void priceRefused(int index);
 
@@ -96,6 +103,8 @@ private:
     Submit m_submit;
     std::optional<AdminModifierEditResult> m_result;
     AdminFormSave m_save;
+    QVariantList m_initial;
+    QVariantList entries() const;
     bool m_open = true;
 };
 
@@ -128,6 +137,8 @@ public:
     AdminModifiersState(PosAdminController *controller, Neighbours neighbours, QObject *parent = nullptr);
     ~AdminModifiersState() override;
     void dispose();
+    // Takes the unreachable-server word away by itself once the server answers.
+    AdminServerRecheck &serverRecheck() { return m_recheck; }
 
     QObject *controllerObject() const;
     QString query() const { return m_query; }
@@ -165,6 +176,7 @@ private:
     Neighbours m_neighbours;
     QString m_query;
     bool m_started = false;
+    AdminServerRecheck m_recheck;
     bool m_disposed = false;
 };
 

@@ -144,7 +144,7 @@ Item {
                         PosIcon { width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter; name: "kitchen"; color: "white" }
                         PosText { text: root.compact ? "Kitchen" : "Kitchen display"; color: "white"; font.pixelSize: 13 }
                     }
-                    MouseArea { id: kitchenMouse; anchors.fill: parent; hoverEnabled: true; onClicked: root.closePage() }
+                    MouseArea { id: kitchenMouse; anchors.fill: parent; hoverEnabled: true; onClicked: root.state ? root.state.leaveForKitchen() : root.closePage() }
                     PosToolTip { delay: 350; hovered: kitchenMouse.containsMouse; text: "Kitchen display" }
                 }
                 PosIconButton {

@@ -1,9 +1,11 @@
 #include "screens/customer_display/customer_display_pages.h"
 
+#include <QDebug>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
 #include <vector>
 
 #include "providers/pos_controller.h"
@@ -44,8 +46,11 @@ std::vector<QPointer<QObject>> &openGuestStates()
 
 // A guest may be the one in front of the screen while a customer page shows: with a PIN set the
 // page counts as locked, and the register behind it opens only through the lock screen.
+// A page left for the kitchen display goes there before the lock, so the PIN
+// opens the kitchen display rather than the register.
 template <typename State>
-QCoro::Task<void> showGuestPage(PosController *controller, State *state, const QString &page)
+QCoro::Task<void> showGuestPage(PosController *controller, State *state, const QString &page,
+                                std::shared_ptr<bool> toKitchen = {})
 {
     QPointer<PosController> register_(controller);
     if (register_)
@@ -53,8 +58,8 @@ QCoro::Task<void> showGuestPage(PosController *controller, State *state, const Q
     openGuestStates().push_back(QPointer<QObject>(state));
     co_await showPage(state, page, [state]() { state->start(); });
     std::erase_if(openGuestStates(), [](const QPointer<QObject> &open) { return open.isNull(); });
-    if (register_)
-        register_->closeGuestPage();
+    QCoro::Task<void> leaving = leaveGuestPage(register_, toKitchen && *toKitchen);
+    co_await std::move(leaving);
 }
 
 // Its own frame holds what it needs: the page may go while the check runs.
@@ -68,6 +73,20 @@ QCoro::Task<QString> checkStaffPin(QPointer<PosController> controller, QString p
 }
 
 } // namespace
+
+QCoro::Task<void> leaveGuestPage(QPointer<PosController> controller, bool toKitchen)
+{
+    if (controller && toKitchen && controller->canOpenStaffAction(QStringLiteral("kitchen_display"))) {
+        try {
+            QCoro::Task<void> switching = controller->switchWorkMode(PosWorkMode::kitchen);
+            co_await std::move(switching);
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "Token display: the kitchen display could not be opened:" << error.what();
+        }
+    }
+    if (controller)
+        controller->closeGuestPage();
+}
 
 void closeGuestPages()
 {
@@ -116,7 +135,9 @@ QCoro::Task<void> CustomerDisplayPage::open(PosController *controller)
         QPointer<PosController> register_(controller);
         state->setPinCheck([register_](QString pin) { return checkStaffPin(register_, std::move(pin)); });
     }
-    co_await showGuestPage(controller, state, QStringLiteral("CustomerDisplayPage"));
+    auto toKitchen = std::make_shared<bool>(false);
+    QObject::connect(state, &OrderBoardPageState::kitchenRequested, [toKitchen] { *toKitchen = true; });
+    co_await showGuestPage(controller, state, QStringLiteral("CustomerDisplayPage"), toKitchen);
 }
 
 QCoro::Task<void> CustomerCartDisplayPage::open(PosController *controller, std::optional<qint64> branchId,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -16,6 +17,11 @@ CustomerDisplayController::Inputs customerDisplayInputs(const PosController *con
 // The guest pages below count as locked while they show (see
 // PosController::openGuestPage); this asks every one on screen to leave.
 void closeGuestPages();
+
+// A guest page has gone: the register locks when a PIN is set. Left for the
+// kitchen display, the register turns to it first, so that the PIN opens the
+// kitchen display, never the register.
+QCoro::Task<void> leaveGuestPage(QPointer<PosController> controller, bool toKitchen);
 
 // The order board over the whole window; completes when it is left, and then
 // locks the register when a PIN is set (a guest may be the one leaving). Its

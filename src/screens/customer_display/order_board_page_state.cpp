@@ -312,6 +312,15 @@ void OrderBoardPageState::saveSetup(const QString &slug, const QString &branchTe
     display_tasks::detach(saveSetupNow(slug, branchText));
 }
 
+void OrderBoardPageState::leaveForKitchen()
+{
+    if (m_closed)
+        return;
+    m_kitchenAsked = true;
+    emit kitchenRequested();
+    emit closeRequested();
+}
+
 void OrderBoardPageState::close()
 {
     if (m_closed)

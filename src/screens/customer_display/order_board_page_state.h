@@ -110,6 +110,10 @@ public:
     Q_INVOKABLE void saveSetup(const QString &slug, const QString &branchText);
     // The page is leaving: the controller stops, the customer screen is off.
     Q_INVOKABLE void close();
+    // "Kitchen display": the page leaves for the kitchen display, through
+    // the lock when a PIN is set, never to the register.
+    Q_INVOKABLE void leaveForKitchen();
+    bool kitchenAsked() const { return m_kitchenAsked; }
 
     QCoro::Task<void> toggleVoiceNow();
     QCoro::Task<void> saveSetupNow(QString slug, QString branchText);
@@ -127,12 +131,14 @@ signals:
     void setupOpenRequested();
     // Someone outside the page asks it to leave (the window is closing).
     void closeRequested();
+    void kitchenRequested();
 
 private:
     QVariantList tiles(const QList<CustomerDisplayOrder> &orders, QSet<QString> &shown) const;
     void controllerChanged();
 
     std::unique_ptr<CustomerDisplayController> m_controller;
+    bool m_kitchenAsked = false;
     QPointer<CustomerVoiceService> m_voice;
     QTimer m_clockTimer;
     std::function<QDateTime()> m_clock;

@@ -94,6 +94,40 @@ ShiftDialogFrame {
         }
     }
 
+    // Close found the figures moved: the card holds the new ones and says so.
+    Rectangle {
+        id: movedNotice
+        objectName: "shiftFiguresMoved"
+        readonly property var tone: Theme.statusColors("pending")
+        visible: !!root.state && root.state.figuresMovedText.length > 0
+        width: parent ? parent.width : 0
+        height: visible ? movedText.implicitHeight + 24 : 0
+        radius: 12
+        color: tone.bg
+        border.color: Theme.alpha(tone.fg, 0.28)
+        onVisibleChanged: if (visible) Qt.callLater(root.reveal, movedNotice)
+        PosIcon {
+            x: 12
+            y: 12
+            width: 20
+            height: 20
+            name: "warning"
+            color: parent.tone.fg
+        }
+        PosText {
+            id: movedText
+            objectName: "shiftFiguresMovedText"
+            x: 42
+            y: 12
+            width: parent.width - 54
+            text: root.state ? root.state.figuresMovedText : ""
+            color: parent.tone.fg
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            wrapMode: Text.Wrap
+        }
+    }
+
     // The summary and the count.
     ShiftSummaryCard {
         visible: !!root.state && root.state.hasSummary

@@ -307,9 +307,15 @@ QVariantList PosCloseShiftDialogState::methodRows() const
         const auto it = m_summary->paymentMethods.constFind(key);
         if (it == m_summary->paymentMethods.cend())
             continue;
+        // The payments taken by the method, not the orders nor the cash handed over.
+        const QString label = it->count == 1
+                                  ? shiftText("shiftMethodPaymentOne", "{method} · 1 payment",
+                                              {{QStringLiteral("method"), formatPaymentMethod(key)}})
+                                  : shiftText("shiftMethodPayments", "{method} · {count} payments",
+                                              {{QStringLiteral("method"), formatPaymentMethod(key)},
+                                               {QStringLiteral("count"), QString::number(it->count)}});
         rows << QVariantMap{{QStringLiteral("key"), key},
-                            {QStringLiteral("label"), formatPaymentMethod(key) + QStringLiteral(" (")
-                                                          + QString::number(it->count) + u')'},
+                            {QStringLiteral("label"), label},
                             {QStringLiteral("total"), money(it->total)}};
     }
     return rows;
@@ -335,9 +341,9 @@ QVariantList PosCloseShiftDialogState::moneyRows() const
                             {QStringLiteral("look"), QString::fromLatin1(look)}};
     };
     row(QStringLiteral("opening"), shiftText("shiftOpeningFloat", "Opening float"), money(m_summary->openingFloat), "plain");
-    row(QStringLiteral("cashSales"), shiftText("shiftCashSales", "Cash sales"), money(m_summary->cashFromSales), "plain");
+    row(QStringLiteral("cashSales"), shiftText("shiftCashSales", "Cash received, before change"), money(m_summary->cashFromSales), "plain");
     if (m_summary->changeGivenTotal > 0)
-        row(QStringLiteral("change"), shiftText("shiftChangeGiven", "Change given"), money(m_summary->changeGivenTotal),
+        row(QStringLiteral("change"), shiftText("shiftChangeGiven", "Change given back"), money(m_summary->changeGivenTotal),
             "muted");
     if (m_unsynced.count > 0)
         row(QStringLiteral("unsynced"),
@@ -407,10 +413,70 @@ void PosCloseShiftDialogState::showSummary(const PosShiftCloseSummary &summary, 
     ++m_loadGeneration;
     m_loading = false;
     m_error.reset();
+    m_figuresMoved.clear();
     m_summary = summary;
     m_unsynced = unsynced;
     m_counted.set(PosMoneyInput::twoDecimals(expectedCash()));
     emit changed();
+}
+
+void PosCloseShiftDialogState::showFiguresMovedFrom(const PosShiftCloseSummary &before)
+{
+    m_figuresMoved = movedText(Figures{before, {}});
+    emit changed();
+}
+
+QCoro::Task<PosCloseShiftDialogState::Figures> PosCloseShiftDialogState::readFigures(QPointer<PosController> controller)
+{
+    if (!controller)
+        throw PosApiException(shiftText("authNotSignedIn", "Not signed in"));
+    Figures figures;
+    QCoro::Task<PosShiftCloseSummary> fetching = controller->fetchShiftCloseSummary();
+    figures.summary = co_await std::move(fetching);
+    if (controller) {
+        try {
+            QCoro::Task<PosUnsyncedCash> reading = controller->unsyncedShiftCash();
+            figures.unsynced = co_await std::move(reading);
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "Shift close: the offline queue could not be read:" << error.what();
+        }
+    }
+    co_return figures;
+}
+
+bool PosCloseShiftDialogState::sameFigures(const Figures &a, const Figures &b)
+{
+    const auto same = [](double x, double y) { return std::abs(x - y) < 0.005; };
+    const PosShiftCloseSummary &s = a.summary;
+    const PosShiftCloseSummary &t = b.summary;
+    if (!same(s.openingFloat, t.openingFloat) || s.ordersCount != t.ordersCount || !same(s.ordersTotal, t.ordersTotal)
+        || s.unpaidOrdersCount != t.unpaidOrdersCount || !same(s.unpaidOrdersTotal, t.unpaidOrdersTotal)
+        || !same(s.tipsTotal, t.tipsTotal) || !same(s.cashFromSales, t.cashFromSales)
+        || !same(s.changeGivenTotal, t.changeGivenTotal) || !same(s.expectedCash, t.expectedCash)
+        || s.paymentMethods.keys() != t.paymentMethods.keys())
+        return false;
+    for (auto it = s.paymentMethods.cbegin(); it != s.paymentMethods.cend(); ++it) {
+        const PosShiftPaymentMethodTotal &other = t.paymentMethods.value(it.key());
+        if (it->count != other.count || !same(it->total, other.total))
+            return false;
+    }
+    return a.unsynced.count == b.unsynced.count && same(a.unsynced.amount, b.unsynced.amount)
+           && a.unsynced.bookedOtherCount == b.unsynced.bookedOtherCount
+           && same(a.unsynced.bookedOtherAmount, b.unsynced.bookedOtherAmount);
+}
+
+QString PosCloseShiftDialogState::movedText(const Figures &before) const
+{
+    const double was = roundMoney(before.summary.expectedCash + before.unsynced.amount + before.unsynced.bookedOtherAmount);
+    const double now = expectedCash();
+    if (std::abs(was - now) >= 0.005)
+        return shiftText("shiftFiguresMovedCash",
+                         "Sales were booked while this card was open: expected in drawer is now {now} (was {was}). "
+                         "Check the count, then press Close shift again.",
+                         {{QStringLiteral("now"), money(now)}, {QStringLiteral("was"), money(was)}});
+    return shiftText("shiftFiguresMoved",
+                     "The shift's sales changed while this card was open; the card shows them now. "
+                     "Check them, then press Close shift again.");
 }
 
 QCoro::Task<void> PosCloseShiftDialogState::loadAsync()
@@ -418,6 +484,7 @@ QCoro::Task<void> PosCloseShiftDialogState::loadAsync()
     QPointer<PosController> controller = m_controller;
     m_loading = true;
     m_error.reset();
+    m_figuresMoved.clear();
     const int generation = ++m_loadGeneration;
     emit changed();
     QPointer<PosCloseShiftDialogState> self(this);
@@ -425,21 +492,11 @@ QCoro::Task<void> PosCloseShiftDialogState::loadAsync()
         return self && !self->m_disposed && self->m_loadGeneration == generation;
     };
     std::optional<QString> failure;
-    std::optional<PosShiftCloseSummary> summary;
-    PosUnsyncedCash unsynced;
+    std::optional<Figures> figures;
     const bool hadShift = hasOpenShift();
     try {
-        if (!controller)
-            throw PosApiException(shiftText("authNotSignedIn", "Not signed in"));
-        summary = co_await controller->fetchShiftCloseSummary();
-        if (controller) {
-            try {
-                QCoro::Task<PosUnsyncedCash> reading = controller->unsyncedShiftCash();
-                unsynced = co_await std::move(reading);
-            } catch (const std::exception &error) {
-                qWarning().noquote() << "Shift close: the offline queue could not be read:" << error.what();
-            }
-        }
+        QCoro::Task<Figures> reading = readFigures(controller);
+        figures = co_await std::move(reading);
     } catch (const PosApiException &e) {
         failure = posUserFacingError(e);
     } catch (...) {
@@ -448,17 +505,17 @@ QCoro::Task<void> PosCloseShiftDialogState::loadAsync()
     if (!current())
         co_return;
     m_loading = false;
-    if (!summary && failure && leaveIfShiftGone(hadShift, *failure))
+    if (!figures && failure && leaveIfShiftGone(hadShift, *failure))
         co_return;
-    if (summary) {
-        m_summary = summary;
-        m_unsynced = unsynced;
+    if (figures) {
+        m_summary = figures->summary;
+        m_unsynced = figures->unsynced;
         m_counted.set(PosMoneyInput::twoDecimals(expectedCash()));
     } else {
         m_error = failure;
     }
     emit changed();
-    if (summary)
+    if (figures)
         emit summaryLoaded();
 }
 
@@ -474,18 +531,42 @@ QCoro::Task<bool> PosCloseShiftDialogState::submitAsync()
     const QString notes = m_notes.trimmed();
     const double counted = m_counted.value();
     const bool hadShift = hasOpenShift();
+    const Figures shown{*m_summary, m_unsynced};
     QPointer<PosCloseShiftDialogState> self(this);
-    try {
-        co_await controller->closeShift(notes, counted, m_unsynced.localUuids);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!self || self->m_disposed)
-            co_return false;
+    const auto refused = [&self, hadShift](const std::exception_ptr &error) {
         self->m_busy = false;
         if (self->leaveIfShiftGone(hadShift, posUserFacingError(error)))
-            co_return false;
+            return;
         emit self->changed();
         showPosErrorSnackBar(error);
+    };
+    // Counting takes minutes while other registers sell: the count is
+    // recorded only against the figures the card showed.
+    std::optional<Figures> fresh;
+    try {
+        QCoro::Task<Figures> reading = readFigures(controller);
+        fresh = co_await std::move(reading);
+    } catch (...) {
+        if (self && !self->m_disposed)
+            refused(std::current_exception());
+        co_return false;
+    }
+    if (!self || self->m_disposed || !controller)
+        co_return false;
+    if (!sameFigures(shown, *fresh)) {
+        m_summary = fresh->summary;
+        m_unsynced = fresh->unsynced;
+        m_figuresMoved = movedText(shown);
+        m_busy = false;
+        emit changed();
+        co_return false;
+    }
+    try {
+        co_await controller->closeShift(notes, counted, fresh->unsynced.localUuids);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (self && !self->m_disposed)
+            refused(error);
         co_return false;
     }
     if (!self || self->m_disposed)

@@ -111,6 +111,9 @@ class PosCloseShiftDialogState : public QObject
     // "" (no count yet: a neutral banner), "balanced", "over" or "short".
     Q_PROPERTY(QString varianceState READ varianceState NOTIFY changed)
     Q_PROPERTY(QString varianceText READ varianceText NOTIFY changed)
+    // Set when Close found the shift's figures moved since they were shown:
+    // the card shows the new ones and a second Close confirms.
+    Q_PROPERTY(QString figuresMovedText READ figuresMovedText NOTIFY changed)
 
 public:
     explicit PosCloseShiftDialogState(QObject *parent = nullptr);
@@ -139,6 +142,7 @@ public:
     std::optional<double> variance() const;
     QString varianceState() const;
     QString varianceText() const;
+    QString figuresMovedText() const { return m_figuresMoved; }
 
     // The drawer should hold what the server counts and the cash of this
     // register's sales of the shift that are still queued offline.
@@ -147,6 +151,8 @@ public:
 
     // Shows a summary as if it had been loaded (pictures).
     void showSummary(const PosShiftCloseSummary &summary, const PosUnsyncedCash &unsynced = {});
+    // Says, as Close does, that the figures moved from these (pictures).
+    void showFiguresMovedFrom(const PosShiftCloseSummary &before);
 
     QCoro::Task<void> loadAsync();
     QCoro::Task<bool> submitAsync();
@@ -161,6 +167,15 @@ signals:
     void summaryLoaded();
 
 private:
+    struct Figures
+    {
+        PosShiftCloseSummary summary;
+        PosUnsyncedCash unsynced;
+    };
+    // The server's summary with this register's waiting cash sales.
+    static QCoro::Task<Figures> readFigures(QPointer<PosController> controller);
+    static bool sameFigures(const Figures &a, const Figures &b);
+    QString movedText(const Figures &before) const;
     QString money(double amount) const;
     bool countedHoldsAmount() const;
     // What the counted row and the variance show while the count is no amount.
@@ -178,6 +193,7 @@ private:
     std::optional<PosShiftCloseSummary> m_summary;
     PosUnsyncedCash m_unsynced;
     std::optional<QString> m_error;
+    QString m_figuresMoved;
     bool m_loading = true;
     bool m_busy = false;
     bool m_disposed = false;

@@ -85,11 +85,21 @@ PosMoneyScanGuard *PosMoneyScanGuard::instance()
     return guard;
 }
 
-int PosMoneyScanGuard::addCard(std::function<bool()> shown, bool fieldsKeepKeys)
+int PosMoneyScanGuard::addCard(std::function<bool()> shown, bool fieldsKeepKeys, int longestEntry)
 {
     const int id = m_nextCard++;
-    m_cards.push_back(Card{id, std::move(shown), fieldsKeepKeys});
+    m_cards.push_back(Card{id, std::move(shown), fieldsKeepKeys, longestEntry});
     return id;
+}
+
+int PosMoneyScanGuard::longestEntry() const
+{
+    int longest = 0;
+    for (const Card &card : m_cards) {
+        if (card.longestEntry > 0 && (longest == 0 || card.longestEntry < longest) && card.shown && card.shown())
+            longest = card.longestEntry;
+    }
+    return longest;
 }
 
 void PosMoneyScanGuard::removeCard(int id)
@@ -121,15 +131,22 @@ bool PosMoneyScanGuard::handleKey(const PosKeyPress &press, bool textFieldFocuse
     if (!active(textFieldFocused)) {
         replay();
         m_dropping = false;
+        m_quickRun = 0;
         return false;
     }
     if (press.phase == PosKeyPress::Phase::repeat || OrderBarcodeScan::isModifierKey(press.key)) {
         // A held key is a person's; Shift for a capital breaks no run.
-        if (press.phase == PosKeyPress::Phase::repeat)
+        if (press.phase == PosKeyPress::Phase::repeat) {
             replay();
+            m_quickRun = 0;
+        }
         return false;
     }
     const qint64 now = keyTime(press);
+    // Only a character after a character keeps a run going.
+    const int run = m_quickRun;
+    const bool quick = run > 0 && within(now, wedgeGapMs);
+    m_quickRun = 0;
     if (OrderBarcodeScan::isTerminator(press)) {
         if (endsScan(now)) {
             if (!m_dropping)
@@ -161,12 +178,18 @@ bool PosMoneyScanGuard::handleKey(const PosKeyPress &press, bool textFieldFocuse
     else if (!within(now, machineGapMs))
         m_machinePace = false;
     m_lastAt = now;
+    m_quickRun = quick ? run + 1 : 1;
     if (!m_dropping) {
         m_pending.append(press);
-        if (m_pending.size() >= codeLength && m_machinePace) {
+        // Where an entry holds at most `longest` characters (the lock
+        // screen's PIN), a longer run at a wedge's pace is a code, whatever
+        // its end; the keys it let through already go with it.
+        const int longest = longestEntry();
+        if ((m_pending.size() >= codeLength && m_machinePace) || (longest > 0 && m_quickRun > longest)) {
             m_pending.clear();
             m_dropping = true;
             refuse();
+            emit scanRefused();
         }
     }
     m_settle.start();
@@ -223,6 +246,17 @@ void PosMoneyScanGuard::refuse()
             QStringLiteral("lockScanPaused"),
             QStringLiteral("The register is locked. Unlock it with your POS PIN, then scan again.")));
         return;
+    }
+    // A customer page is no dialog to close: the staff leave it.
+    if (const PosOverlayPresenter *overlays = PosOverlayPresenter::instance()) {
+        const QString top = overlays->topContent();
+        if (top == u"qrc:/screens/customer_display/CustomerDisplayPage.qml"
+            || top == u"qrc:/screens/customer_display/CustomerCartDisplayPage.qml") {
+            showPosSnackBar(PosTranslationStore::text(
+                QStringLiteral("menuScanPausedOnGuestPage"),
+                QStringLiteral("Scanning is paused while a customer display shows. Leave it, then scan again.")));
+            return;
+        }
     }
     showPosSnackBar(PosTranslationStore::text(QStringLiteral("menuScanPausedInDialog"),
                                               QStringLiteral("Scanning is paused while this dialog is open. "

@@ -33,14 +33,19 @@ public:
     // Enter (the shortest retail code); a person's fastest roll is slower.
     static constexpr int codeLength = 8;
     static constexpr qint64 machineGapMs = 20;
+    // On a surface with a longest entry, keys this close together are a
+    // machine's, a slow wedge scanner's too: a person's come further apart.
+    static constexpr qint64 wedgeGapMs = 100;
 
     // Registers its handler with the keyboard on first use.
     static PosMoneyScanGuard *instance();
 
     // A surface shown while the check answers true; the id removes it. A
     // surface whose fields keep their keys is guarded only while no text
-    // field has the focus.
-    int addCard(std::function<bool()> shown, bool fieldsKeepKeys = false);
+    // field has the focus. A surface that takes no more than `longestEntry`
+    // characters (the lock screen's PIN) takes a longer run at scanner pace
+    // for a scan, whatever its last key.
+    int addCard(std::function<bool()> shown, bool fieldsKeepKeys = false, int longestEntry = 0);
     void removeCard(int id);
     bool active(bool textFieldFocused = false) const;
     // Whether the lock screen covers everything: a refused scan then speaks
@@ -51,6 +56,10 @@ public:
     bool handleKey(const PosKeyPress &press, bool textFieldFocused = false);
     int pendingCount() const { return int(m_pending.size()); }
 
+signals:
+    // A scan was refused: what its first keys put in a field goes too.
+    void scanRefused();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -58,6 +67,8 @@ private:
     explicit PosMoneyScanGuard(QObject *parent = nullptr);
     static qint64 keyTime(const PosKeyPress &press);
     bool within(qint64 now, qint64 limit) const;
+    // The shortest entry of the surfaces shown; 0 when none is bounded.
+    int longestEntry() const;
     // Whether Enter or Tab at this time ends a scan (held or being dropped).
     bool endsScan(qint64 now) const;
     void replay();
@@ -68,6 +79,7 @@ private:
         int id = 0;
         std::function<bool()> shown;
         bool fieldsKeepKeys = false;
+        int longestEntry = 0;
     };
     std::vector<Card> m_cards;
     std::function<bool()> m_locked;
@@ -79,6 +91,8 @@ private:
     bool m_dropping = false;
     // Every key of the held run came at a machine's pace.
     bool m_machinePace = true;
+    // Characters in a row, each within wedgeGapMs of the one before.
+    int m_quickRun = 0;
     bool m_replaying = false;
     QTimer m_settle;
 };
