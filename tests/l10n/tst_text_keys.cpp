@@ -23,7 +23,7 @@ const FamilyCount kFamilies[] = {
     {"admin", 260, 8, 252},
     {"waiter", 177, 163, 14},
     {"orders", 74, 52, 22},
-    {"kitchen", 61, 0, 61},
+    {"kitchen", 63, 0, 63},
     {"cart", 61, 30, 31},
     {"pay", 43, 35, 8},
     {"printer", 41, 34, 7},
@@ -232,10 +232,12 @@ const Placeholders kPlaceholders[] = {
     {"adminTokenBadge", "n"},
     {"cancelReasonBanner", "reason"},
     {"cartPartialBalance", "due,paid"},
+    {"kitchenDeliverUnpaidMessage", "label,amount,action"},
     {"kitchenDockChannelEmpty", "channel"},
     {"kitchenElapsed", "minutes"},
     {"kitchenItemsCount", "count"},
     {"kitchenItemsMore", "count"},
+    {"kitchenItemsMoreNoted", "count"},
     {"kitchenKotFlushSet", "time"},
     {"kitchenKotRound", "round"},
     {"marketplacePriorityBody", "number"},
@@ -332,8 +334,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1248));
-    QCOMPARE(kPosTextKeyCount, 1248);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1250));
+    QCOMPARE(kPosTextKeyCount, 1250);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -349,7 +351,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 549);
+    QCOMPARE(int(keys.size()) - getters, 551);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -364,7 +366,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 187);
+    QCOMPARE(expected.size(), 189);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));
