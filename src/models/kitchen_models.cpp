@@ -111,6 +111,12 @@ KitchenBootstrap KitchenBootstrap::fromJson(const QJsonObject &json)
     const QJsonValue branch = json.value(key("branch"));
     if (branch.isObject())
         bootstrap.branchName = json::textForm(branch.toObject().value(key("name")));
+    const QJsonValue restaurant = json.value(key("restaurant"));
+    if (restaurant.isObject()) {
+        const QString currency = json::textFormOr(restaurant.toObject().value(key("default_currency"))).trimmed();
+        if (!currency.isEmpty())
+            bootstrap.currency = currency;
+    }
     return bootstrap;
 }
 

@@ -29,6 +29,8 @@ struct KitchenBootstrap
     QList<KitchenStation> kitchens;
     bool queueRequired = false;
     std::optional<QString> branchName;
+    // The restaurant's "default_currency", for money the kitchen names.
+    std::optional<QString> currency;
 
     // Throws JsonFormatError when "branch" or "restaurant" is there but no object.
     static KitchenBootstrap fromJson(const QJsonObject &json);

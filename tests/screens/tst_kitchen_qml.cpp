@@ -5,6 +5,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 
 #include "app/brevano_pos_app.h"
@@ -162,6 +163,17 @@ private:
             QMetaObject::invokeMethod(list, "positionViewAtBeginning");
         KitchenOrderCardState *state = lane ? cardOf(lane, number) : nullptr;
         return state ? state->view().value("priorityText").toString() : QString();
+    }
+
+    // Scrolls a lane so that an item of one of its cards is in view.
+    void scrollTo(QQuickItem *list, QQuickItem *item)
+    {
+        QVERIFY(list && item);
+        auto *content = list->property("contentItem").value<QQuickItem *>();
+        QVERIFY(content);
+        const qreal y = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height())).center().y();
+        list->setProperty("contentY", y - list->height() / 2);
+        QVERIFY(atRest());
     }
 
     QQuickItem *findIn(QQuickItem *root, const QString &name) const
@@ -543,10 +555,11 @@ private slots:
     }
 
     // A short board (a 700 px window, or 768 under the update strip) with a
-    // six-line ticket with an allergy note in each of four lanes: the card
-    // takes its whole height, every line (once opened) and the whole note
-    // lie above its buttons, and scrolling the lane brings each button whole
-    // into view.
+    // six-line ticket with an allergy note, and a note on its sixth line, in
+    // each of four lanes: the lanes take the full card, whose fold says a
+    // note lies under it and opens the ticket at a tap; every line and the
+    // whole note lie above its buttons, and scrolling the lane brings each
+    // button whole into view. The filter chips keep to one row.
     void shortLanesShowWholeTickets_data()
     {
         QTest::addColumn<QSize>("size");
@@ -562,9 +575,15 @@ private slots:
         const QString allergy = QStringLiteral("No onions in the dosa, chutney on the side, pack the sambar apart. "
                                                "Guest is allergic to peanuts and cashews: no nut garnish anywhere");
         const QStringList statuses{"pending", "confirmed", "preparing", "ready"};
+        const QString lineNote = QStringLiteral("No sugar: diabetic guest");
         for (int i = 0; i < statuses.size(); ++i) {
             QJsonObject ticket = ticketJson(11 + i, statuses.at(i), 3, 6);
             ticket["notes"] = allergy;
+            QJsonArray lines = ticket.value("order_items").toArray();
+            QJsonObject last = lines.at(5).toObject();
+            last["notes"] = lineNote;
+            lines[5] = last;
+            ticket["order_items"] = lines;
             routes->put(statuses.at(i), {ticket, ticketJson(21 + i, statuses.at(i), 2, 3)});
         }
         posWait(kitchen->refresh());
@@ -598,6 +617,16 @@ private slots:
             }
             return all;
         };
+        // One row of chips, however many: wrapped, they took the lanes' room.
+        QQuickItem *strip = find(QStringLiteral("kitchenChipStrip"));
+        QVERIFY(strip);
+        QSet<qreal> chipRows;
+        for (QQuickItem *chip : descendants(strip)) {
+            if (chip->objectName().startsWith(u"kotChip_"))
+                chipRows.insert(sceneRect(chip).top());
+        }
+        QCOMPARE(chipRows.size(), 1);
+        QVERIFY(strip->height() <= 44);
         int lanes = 0;
         for (const QString &key : QStringList{"new", "confirmed", "preparing", "ready"}) {
             QQuickItem *list = findIn(find(QStringLiteral("laneColumn_") + key), QStringLiteral("laneList"));
@@ -607,9 +636,16 @@ private slots:
             QQuickItem *card = nullptr;
             KitchenOrderCardState *state = nullptr;
             QTRY_VERIFY2((state = cardOf(list, QStringLiteral("K-%1").arg(11 + lanes - 1), &card)), qPrintable(key));
-            // The short board's compact card names the lines it folds; opened, it shows them all.
-            QCOMPARE(state->view().value("moreText").toString(), QStringLiteral("+3 more"));
-            state->toggleExpanded();
+            // The board's card folds the sixth line and says a note lies under
+            // the fold; a tap on the fold opens it whole.
+            QCOMPARE(state->view().value("rows").toList().size(), 5);
+            QCOMPARE(state->view().value("moreText").toString(), QStringLiteral("+1 more · a note among them"));
+            QQuickItem *fold = findIn(card, QStringLiteral("itemsMore"));
+            QVERIFY2(fold, qPrintable(key));
+            scrollTo(list, fold);
+            tapSettled(fold);
+            QTRY_VERIFY2(state->expanded(), qPrintable(key));
+            list->setProperty("contentY", list->property("originY").toReal() - list->property("topMargin").toReal());
             QVERIFY(atRest());
             // Every line and the whole note, above the buttons.
             QQuickItem *lines = findIn(card, QStringLiteral("cardLines"));
@@ -635,6 +671,10 @@ private slots:
             }
             QVERIFY2(noteText && !noteText->property("truncated").toBool(), qPrintable(key));
             QVERIFY2(sceneRect(card).contains(sceneRect(noteText)), qPrintable(key));
+            bool lineNoteShown = false;
+            for (QQuickItem *text : descendants(lines))
+                lineNoteShown = lineNoteShown || (text->isVisible() && text->property("text").toString() == lineNote);
+            QVERIFY2(lineNoteShown, qPrintable(key));
             // The lane scrolls to the card's end: each button whole, its label too.
             const qreal cardBottom = card->y() + card->height();
             const qreal shownHeight = list->height();
@@ -658,6 +698,29 @@ private slots:
             }
         }
         QCOMPARE(lanes, 4);
+
+        // Opened, a ticket stays open in the lane it moves to (at its top, so
+        // the lane takes the ticket in at once).
+        QQuickItem *confirmed = findIn(find(QStringLiteral("laneColumn_confirmed")), QStringLiteral("laneList"));
+        QMetaObject::invokeMethod(confirmed, "positionViewAtBeginning");
+        QVERIFY(atRest());
+        QQuickItem *newLane = find(QStringLiteral("laneColumn_new"));
+        QQuickItem *card = nullptr;
+        QVERIFY(cardOf(newLane, "K-11", &card));
+        QQuickItem *primary = findIn(card, QStringLiteral("primaryAction"));
+        scrollTo(findIn(newLane, QStringLiteral("laneList")), primary);
+        tapSettled(primary);
+        QTRY_COMPARE(kitchen->board().confirmed.size(), 3);
+        QTRY_COMPARE(confirmed->property("count").toInt(), 3);
+        KitchenOrderCardState *moved = nullptr;
+        for (int i = 0; i < 3 && !moved; ++i) {
+            QMetaObject::invokeMethod(confirmed, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 0 /* ListView.Beginning */));
+            QVERIFY(atRest());
+            moved = cardOf(confirmed, "K-11");
+        }
+        QVERIFY(moved);
+        QVERIFY(moved->expanded());
+        QCOMPARE(moved->view().value("rows").toList().size(), 6);
     }
 
     // Four lanes at 1024 px: a ticket with a token and a table (two marks)

@@ -359,6 +359,59 @@ private slots:
         QCOMPARE(card.view().value("moreText").toString(), QString());
     }
 
+    // A note on a folded line is said on the fold; one in view is not.
+    void foldSaysANoteLiesUnderIt_data()
+    {
+        QTest::addColumn<int>("noted");
+        QTest::addColumn<QString>("more");
+        QTest::newRow("sixth line") << 5 << "+1 more · a note among them";
+        QTest::newRow("fifth line, in view") << 4 << "+1 more";
+    }
+
+    void foldSaysANoteLiesUnderIt()
+    {
+        QFETCH(int, noted);
+        QFETCH(QString, more);
+        KitchenBoardOrder order = ticket(1, 6);
+        order.items[noted].notes = QStringLiteral("  No sugar: diabetic guest ");
+        KitchenOrderCardState card;
+        card.setEntry(KitchenCardHost::entryFor(order, lane("new"), now));
+        QCOMPARE(card.view().value("moreText").toString(), more);
+    }
+
+    // Opened, a ticket stays open when its card is made anew in the lane it
+    // moved to (or scrolled back into view); other tickets stay folded, and a
+    // ticket gone from the board is forgotten.
+    void anOpenedTicketStaysOpenInItsHost()
+    {
+        routes->put("pending", {ticketJson(1, "pending", "pos", "dine_in", 3)});
+        routes->put("confirmed", {ticketJson(2, "confirmed", "pos", "dine_in", 3)});
+        auto kitchen = started();
+        KitchenBoardState board;
+        board.setController(kitchen.get());
+        const KitchenBoardOrder first = kitchen->board().pending.first();
+        const KitchenBoardOrder second = kitchen->board().confirmed.first();
+        {
+            KitchenOrderCardState card;
+            card.setHostObject(&board);
+            card.setEntry(KitchenCardHost::entryFor(first, lane("new"), now));
+            QVERIFY(!card.expanded());
+            card.toggleExpanded();
+        }
+        KitchenOrderCardState moved;
+        moved.setEntry(KitchenCardHost::entryFor(first.copyWith("confirmed", first.items), lane("confirmed"), now));
+        moved.setHostObject(&board);
+        QVERIFY(moved.expanded());
+        KitchenOrderCardState other;
+        other.setHostObject(&board);
+        other.setEntry(KitchenCardHost::entryFor(second, lane("confirmed"), now));
+        QVERIFY(!other.expanded());
+
+        routes->put("pending", {});
+        posWait(kitchen->refresh());
+        QVERIFY(!board.isExpanded(first.ticketKey()));
+    }
+
     void splitCompactSummaryPreviewsTheItems()
     {
         KitchenBoardOrder order = ticket(1, 0);
@@ -595,19 +648,47 @@ private slots:
         QCOMPARE(dock.entries().size(), 1);
     }
 
-    // Delivered on an unpaid order asks the register's question first; a
-    // paid one, or one the board says nothing of, goes at once. Each card
-    // says paid or unpaid where the board tells.
+    // Every button that would hand an unpaid order over asks first: Delivered,
+    // and Serve on the last line still to go. The question names the button
+    // and the amount in the restaurant's currency, which for kitchen-only
+    // staff (no register bootstrap) the kitchen's bootstrap gives, and a bare
+    // amount when no one says. A paid order, one the board says nothing of,
+    // and a Serve that leaves lines to go are not asked about. Each card says
+    // paid or unpaid where the board tells.
+    void handingOverAnUnpaidOrderAsksFirst_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("rupees") << "INR" << QStringLiteral("₹240.00");
+        QTest::newRow("euros") << "EUR" << QStringLiteral("€240.00");
+        QTest::newRow("not said") << "" << QStringLiteral("240.00");
+    }
+
     void handingOverAnUnpaidOrderAsksFirst()
     {
+        QFETCH(QString, currency);
+        QFETCH(QString, amount);
+        routes->currency = currency;
+        const auto lines = [](qint64 id, const QStringList &statuses) {
+            QJsonArray out;
+            for (int i = 0; i < statuses.size(); ++i)
+                out.append(QJsonObject{{"id", id * 100 + i}, {"menu_item_name", "Dosa"}, {"kitchen_status", statuses.at(i)}});
+            return out;
+        };
         QJsonObject unpaid = ticketJson(7, "ready", "pos", "dine_in", 3);
         unpaid["payment_status"] = "unpaid";
         unpaid["total"] = 240;
         unpaid["amount_due"] = "240.00";
+        unpaid["order_items"] = lines(7, {"delivered", "ready"});
         QJsonObject paid = ticketJson(8, "ready", "online", "pickup", 3);
         paid["payment_status"] = "paid";
         paid["total"] = 99;
-        routes->put("ready", {unpaid, paid, ticketJson(9, "ready", "pos", "dine_in", 3)});
+        QJsonObject twoToGo = unpaid;
+        twoToGo["id"] = 110;
+        twoToGo["kitchen_ticket_id"] = 11;
+        twoToGo["order_number"] = "K-11";
+        twoToGo["order_items"] = lines(11, {"ready", "ready"});
+        routes->put("ready", {unpaid, paid, ticketJson(9, "ready", "pos", "dine_in", 3), twoToGo});
         auto kitchen = started();
         KitchenBoardState board;
         board.setController(kitchen.get());
@@ -622,7 +703,7 @@ private slots:
         QHash<QString, QVariantMap> entries;
         for (const QVariant &entry : ready->entries())
             entries.insert(KitchenCardHost::unwrap(entry.toMap().value("order"))->orderNumber, entry.toMap());
-        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.size(), 4);
         const QHash<QString, QString> chips{{"K-7", "Unpaid"}, {"K-8", "Paid"}, {"K-9", ""}};
         for (auto it = chips.cbegin(); it != chips.cend(); ++it) {
             KitchenOrderCardState card;
@@ -638,25 +719,38 @@ private slots:
         const auto deliver = [&](const QString &number) {
             board.advance(entries.value(number).value("order"), QStringLiteral("ready"), QStringLiteral("delivered"));
         };
+        const auto serve = [&](const QString &number, qint64 itemId) {
+            board.toggleItem(entries.value(number).value("order"), itemId, QStringLiteral("delivered"));
+        };
+        const auto question = [&](const QString &button) {
+            return QStringLiteral("K-7 is unpaid: %1 is still due. %2 marks it delivered; "
+                                  "it stays under Unpaid until Collect takes the payment.").arg(amount, button);
+        };
 
         deliver(QStringLiteral("K-7"));
         QTRY_COMPARE(asked.size(), 1);
-        QCOMPARE(asked.first().title, QStringLiteral("Hand over unpaid?"));
-        QCOMPARE(asked.first().message, QStringLiteral("K-7 is unpaid: $240.00 is still due. Done marks it delivered; "
-                                                       "it stays under Unpaid until Collect takes the payment."));
-        QCOMPARE(asked.first().confirmLabel.value_or(QString()), QStringLiteral("Deliver unpaid"));
+        QCOMPARE(asked.last().title, QStringLiteral("Hand over unpaid?"));
+        QCOMPARE(asked.last().message, question(QStringLiteral("Delivered")));
+        QCOMPARE(asked.last().confirmLabel.value_or(QString()), QStringLiteral("Deliver unpaid"));
+        serve(QStringLiteral("K-7"), 701);
+        QTRY_COMPARE(asked.size(), 2);
+        QCOMPARE(asked.last().message, question(QStringLiteral("Serve")));
         QTest::qWait(50); // declined: nothing may be sent, only time passes
         QCOMPARE(handOvers(), 0);
+        QCOMPARE(kitchen->board().ready.size(), 4);
 
+        // Paid, unknown, and a Serve with a line still to go: no question.
         deliver(QStringLiteral("K-8"));
         deliver(QStringLiteral("K-9"));
-        QTRY_COMPARE(handOvers(), 2);
-        QCOMPARE(asked.size(), 1);
-
-        answer = true;
-        deliver(QStringLiteral("K-7"));
+        serve(QStringLiteral("K-11"), 1100);
         QTRY_COMPARE(handOvers(), 3);
         QCOMPARE(asked.size(), 2);
+
+        answer = true;
+        serve(QStringLiteral("K-7"), 701);
+        QTRY_COMPARE(handOvers(), 4);
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(server.requests().last().path, QByteArray("/api/v1/kitchen/items/701/status"));
     }
 
     void dockListsEveryLaneSortedAndExplainsEmptiness()

@@ -21,6 +21,8 @@ struct FakeKitchenRoutes
     bool queueRequired = true;
     QJsonArray stations;
     QString branchName = QStringLiteral("MG Road");
+    // The restaurant's "default_currency"; empty sends no restaurant.
+    QString currency;
 
     static std::shared_ptr<FakeKitchenRoutes> install(FakePosServer &server)
     {
@@ -32,9 +34,12 @@ struct FakeKitchenRoutes
             auto r = weak.lock();
             if (!r)
                 return FakeReply::json(500, QJsonObject{});
-            return FakeReply::json(200, QJsonObject{{"data", QJsonObject{{"queue_required", r->queueRequired},
-                                                                         {"kitchens", r->stations},
-                                                                         {"branch", QJsonObject{{"name", r->branchName}}}}}});
+            QJsonObject data{{"queue_required", r->queueRequired},
+                             {"kitchens", r->stations},
+                             {"branch", QJsonObject{{"name", r->branchName}}}};
+            if (!r->currency.isEmpty())
+                data["restaurant"] = QJsonObject{{"name", "Gallery"}, {"default_currency", r->currency}};
+            return FakeReply::json(200, QJsonObject{{"data", data}});
         });
         server.setHandler("GET", "/api/v1/kitchen/orders", [weak](const RecordedRequest &) {
             auto r = weak.lock();

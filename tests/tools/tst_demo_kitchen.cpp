@@ -190,6 +190,8 @@ private slots:
         posWait(kitchen.ensureRunning(tokenFor(manager), manager));
         QVERIFY2(kitchen.isRunning(), qPrintable(kitchen.error().value_or(QString())));
         QCOMPARE(kitchen.bootstrap()->kitchens.size(), 2);
+        // Kitchen-only staff name money in it: they have no register bootstrap.
+        QCOMPARE(kitchen.bootstrap()->currency.value_or(QString()), QStringLiteral("USD"));
         QCOMPARE(kitchen.totalActive(), 0);
 
         const PlacedPosOrder sale = sell(manager);

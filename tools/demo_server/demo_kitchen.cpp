@@ -88,7 +88,8 @@ FakeReply DemoKitchen::bootstrap(const RecordedRequest &, qint64 branchId)
     const QJsonObject data{{"kitchens", kitchens},
                            {"queue_required", branchId == 2},
                            {"branch", QJsonObject{{"id", branchId}, {"name", branchName}}},
-                           {"restaurant", QJsonObject{{"name", m_restaurantName}}}};
+                           {"restaurant", QJsonObject{{"name", m_restaurantName},
+                                                      {"default_currency", demo::restaurantJson().value("default_currency")}}}};
     return FakeReply::json(200, QJsonObject{{"data", data}});
 }
 

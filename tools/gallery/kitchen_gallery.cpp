@@ -106,7 +106,8 @@ void fillBoard(FakeKitchenRoutes &r)
                                            "for table 4's second guest"},
                                   {"kitchen_priority", 3}, {"payment_status", "unpaid"}, {"total", 640}},
                {line(11, "Masala Dosa", 2, {}, spice), line(12, "Filter Coffee", 2), line(13, "Medu Vada", 1),
-                line(14, "Idli", 3), line(15, "Kesari", 1), line(16, "Lassi", 2)}),
+                line(14, "Idli", 3), line(15, "Kesari", 1),
+                line(16, "Lassi", 2, {}, {}, "No sugar: diabetic guest")}),
         ticket(2, "pending", 0, {{"type", "delivery"}, {"source", "zomato"}, {"customer_name", "Ravi Kumar"}},
                {line(21, "Paneer Tikka", 1), line(22, "Garlic Naan", 4)}),
     });

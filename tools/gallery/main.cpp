@@ -248,6 +248,7 @@ const Scene scenes[] = {
     {"KitchenShell800", 800, 1280},
     {"KitchenShell1024", 1024, 700},
     {"KitchenShell1024Update", 1024, 700},
+    {"KitchenShell1024Open", 1024, 700},
     {"KitchenShell860", 860, 700},
     {"KitchenShellOffline1024", 1024, 700},
     {"KitchenMenu1024", 1024, 700},

@@ -13,9 +13,6 @@ Item {
     property var posController: typeof PosController !== "undefined" ? PosController : null
     property var printJobs: typeof PrintJobCoordinator !== "undefined" ? PrintJobCoordinator : null
     readonly property alias board: board
-    // Too short for a full ticket with its buttons (a 700 px window, or 768
-    // under the update strip): the lanes take the compact cards of the tabs.
-    readonly property bool shortBoard: height < 640
 
     KitchenBoardState {
         id: board
@@ -72,7 +69,8 @@ Item {
                 required property int index
                 width: (columns.width - columns.spacing * (board.laneKeys.length - 1)) / Math.max(1, board.laneKeys.length)
                 height: columns.height
-                compact: root.shortBoard
+                // The full card at every height: a short board scrolls its lanes.
+                compact: false
                 lane: board.lanes[index] || ({})
                 host: board
             }

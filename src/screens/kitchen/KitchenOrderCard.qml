@@ -301,15 +301,51 @@ Item {
                                 onServed: card.serveItem(modelData.itemId)
                             }
                         }
-                        PosText {
+                        // The fold opens the ticket whole, as the summary's chevron does.
+                        Item {
                             objectName: "itemsMore"
-                            visible: text.length > 0
-                            topPadding: 4
-                            bottomPadding: 4
-                            text: root.v.moreText || ""
-                            color: Theme.inkFor(root.v.accent || Theme.primary, Theme.dark)
-                            font.pixelSize: root.compact ? 12 : 14
-                            font.weight: Font.Bold
+                            visible: (root.v.moreText || "").length > 0
+                            width: parent.width
+                            height: visible ? Math.max(36, moreText.height + 8) : 0
+                            readonly property color ink: root.v.moreNoted === true ? (root.v.calloutInk || Theme.ink)
+                                                                                  : Theme.inkFor(root.v.accent || Theme.primary, Theme.dark)
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 8
+                                color: Theme.ink
+                                opacity: moreTap.pressed ? 0.06 : 0
+                            }
+                            PosIcon {
+                                id: moreIcon
+                                visible: root.v.moreNoted === true
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: visible ? 18 : 0
+                                height: 18
+                                name: "notes"
+                                color: parent.ink
+                            }
+                            PosText {
+                                id: moreText
+                                objectName: "itemsMoreText"
+                                x: moreIcon.visible ? moreIcon.width + 6 : 0
+                                width: parent.width - x - 28
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: root.v.moreText || ""
+                                color: parent.ink
+                                font.pixelSize: root.compact ? 12 : 14
+                                font.weight: Font.Bold
+                                wrapMode: Text.Wrap
+                            }
+                            PosIcon {
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 22; height: 22
+                                name: "expand_more"
+                                color: parent.ink
+                            }
+                            TapHandler { id: moreTap; onTapped: card.toggleExpanded() }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: moreText.text
                         }
                     }
                 }

@@ -213,21 +213,16 @@ Rectangle {
         width: parent.width - 2 * root.margin
         height: Math.max(chipStrip.height, 40)
 
-        Flickable {
+        // One row at every width: wrapped, the chips took the lanes' room.
+        KitchenFilterCarousel {
             id: chipStrip
             objectName: "kitchenChipStrip"
             width: parent.width - menus.width - 12
-            height: shellState.narrow ? 40 : Math.min(chips.height, 92)
-            contentWidth: shellState.narrow ? chips.implicitWidth : width
-            contentHeight: chips.height
-            flickableDirection: Flickable.HorizontalFlick
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
+            height: 40
             KitchenKotFilterChips {
                 id: chips
                 filters: filterState
-                wrap: !shellState.narrow
-                width: shellState.narrow ? implicitWidth : chipStrip.width
+                wrap: false
             }
         }
         Row {

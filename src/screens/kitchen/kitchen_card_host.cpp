@@ -146,29 +146,52 @@ void KitchenCardHost::advance(const QVariant &order, const QString &laneKey, con
     if (!m_controller || !ticket || !lane || status.isEmpty())
         return;
     if (status == u"delivered" && orderStillOwed(ticket->payment)) {
-        runDetached(handOver(*ticket, *lane));
+        const QString button = lane->altNextStatus == status && lane->nextStatus != status
+                                   ? kitchenLaneAlternateLabel(*lane)
+                                   : kitchenLaneActionLabel(*lane);
+        QPointer<KitchenController> controller = m_controller;
+        runDetached(afterHandOver(*ticket, button, [controller, order = *ticket, lane = *lane]() -> QCoro::Task<void> {
+            if (!controller)
+                co_return;
+            QCoro::Task<void> moving = controller->advanceOrder(order, QStringLiteral("delivered"), lane);
+            co_await std::move(moving);
+        }));
         return;
     }
     runDetached(m_controller->advanceOrder(*ticket, status, *lane));
 }
 
-// An unpaid order leaves the pass only on purpose, as at the register.
-QCoro::Task<void> KitchenCardHost::handOver(KitchenBoardOrder order, KitchenLane lane)
+QString KitchenCardHost::currencyCode() const
 {
-    const std::optional<double> owed = orderStillOwed(order.payment);
+    if (m_pos && m_pos->bootstrap())
+        return m_pos->bootstrap()->restaurant.defaultCurrency;
+    // Kitchen-only staff have no register bootstrap: the kitchen's says.
+    if (m_controller && m_controller->bootstrap())
+        return m_controller->bootstrap()->currency.value_or(QString());
+    return QString();
+}
+
+// An unpaid order leaves the pass only on purpose, as at the register:
+// whichever button would hand it over asks first, naming itself.
+QCoro::Task<void> KitchenCardHost::afterHandOver(KitchenBoardOrder order, QString button,
+                                                 std::function<QCoro::Task<void>()> handOver)
+{
+    const double owed = orderStillOwed(order.payment).value_or(0.0);
     const QJsonObject named{{QStringLiteral("id"), order.id},
                             {QStringLiteral("order_number"), order.orderNumber},
                             {QStringLiteral("token"), order.token ? QJsonValue(*order.token) : QJsonValue()}};
-    const QString currency = m_pos && m_pos->bootstrap() ? m_pos->bootstrap()->restaurant.defaultCurrency
-                                                         : QStringLiteral("USD");
+    const QString currency = currencyCode();
+    // No currency known: the bare amount rather than a symbol that may be wrong.
+    const QString amount = currency.isEmpty() ? formatMoneyThermal(currency, false, owed) : formatMoney(currency, owed);
     const PosConfirmRequest question =
-        handOverUnpaidQuestion(PosOrdersSheetState::orderLabelOf(named), formatMoney(currency, owed.value_or(0.0)));
+        handOverUnpaidQuestion(PosOrdersSheetState::orderLabelOf(named), amount, button);
     QPointer<KitchenCardHost> self(this);
     QCoro::Task<bool> asking = m_confirm ? m_confirm(question) : posConfirmWithDialog(question);
     const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !self || !self->m_controller)
+    if (!confirmed || !self)
         co_return;
-    co_await self->m_controller->advanceOrder(order, QStringLiteral("delivered"), lane);
+    QCoro::Task<void> handing = handOver();
+    co_await std::move(handing);
 }
 
 void KitchenCardHost::bump(const QVariant &order)
@@ -187,6 +210,23 @@ void KitchenCardHost::toggleItem(const QVariant &order, qint64 itemId, const QSt
         if (item.id != itemId)
             continue;
         const std::optional<QString> target = status.isEmpty() ? std::nullopt : std::optional<QString>(status);
+        // Serving the last line hands the whole order over, as Delivered does.
+        QList<KitchenBoardItem> after = ticket->items;
+        for (KitchenBoardItem &line : after) {
+            if (line.id == itemId)
+                line = line.copyWith(target.value_or(nextKitchenItemStatus(item.kitchenStatus)));
+        }
+        if (aggregateKitchenTicketStatus(after) == u"delivered" && orderStillOwed(ticket->payment)) {
+            QPointer<KitchenController> controller = m_controller;
+            runDetached(afterHandOver(*ticket, kitchenText("kitchenItemServe", "Serve"),
+                                      [controller, order = *ticket, item, target]() -> QCoro::Task<void> {
+                                          if (!controller)
+                                              co_return;
+                                          QCoro::Task<void> serving = controller->toggleItemReady(order, item, target);
+                                          co_await std::move(serving);
+                                      }));
+            return;
+        }
         runDetached(m_controller->toggleItemReady(*ticket, item, target));
         return;
     }
@@ -209,8 +249,23 @@ void KitchenCardHost::runDetached(QCoro::Task<void> task)
     }(std::move(task));
 }
 
+void KitchenCardHost::setExpanded(qint64 ticketKey, bool on)
+{
+    if (on)
+        m_expanded.insert(ticketKey);
+    else
+        m_expanded.remove(ticketKey);
+}
+
 void KitchenCardHost::onControllerChanged()
 {
+    // Tickets gone from the board (delivered, cancelled) are forgotten.
+    if (m_controller && m_controller->lastRefreshedAt() && !m_expanded.isEmpty()) {
+        QSet<qint64> onBoard;
+        for (const KitchenBoardOrder &order : m_controller->allActiveOrders())
+            onBoard.insert(order.ticketKey());
+        m_expanded.intersect(onBoard);
+    }
     rebuild();
     emit changed();
 }

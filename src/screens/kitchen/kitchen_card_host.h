@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QVariant>
 #include <QVariantMap>
@@ -68,6 +69,11 @@ public:
     bool showError() const;
     QString errorText() const;
 
+    // Tickets opened whole, by ticket key: a card stays open when its ticket
+    // changes lane or its card is made anew (a lane that scrolled it away).
+    bool isExpanded(qint64 ticketKey) const { return m_expanded.contains(ticketKey); }
+    void setExpanded(qint64 ticketKey, bool on);
+
     static QVariant wrap(const KitchenBoardOrder &order) { return QVariant::fromValue(order); }
     static std::optional<KitchenBoardOrder> unwrap(const QVariant &value);
 
@@ -93,7 +99,10 @@ protected:
 
 private:
     void onControllerChanged();
-    QCoro::Task<void> handOver(KitchenBoardOrder order, KitchenLane lane);
+    // The restaurant's currency: the register's bootstrap, else the kitchen's; empty when neither says.
+    QString currencyCode() const;
+    // Runs handOver once the question before an unpaid order leaves the pass is answered yes.
+    QCoro::Task<void> afterHandOver(KitchenBoardOrder order, QString button, std::function<QCoro::Task<void>()> handOver);
 
     QPointer<KitchenController> m_controller;
     QPointer<PosController> m_pos;
@@ -103,4 +112,5 @@ private:
     QTimer m_tick;
     PrintKot m_printKot;
     std::function<QCoro::Task<bool>(PosConfirmRequest)> m_confirm;
+    QSet<qint64> m_expanded;
 };

@@ -1,5 +1,7 @@
 #include "screens/kitchen/kitchen_order_card_state.h"
 
+#include <algorithm>
+
 #include "l10n/app_localizations.h"
 #include "l10n/pos_translation_store.h"
 #include "screens/kitchen/kitchen_theme.h"
@@ -39,6 +41,7 @@ void KitchenOrderCardState::setEntry(const QVariantMap &entry)
 {
     m_entry = entry;
     m_order = KitchenCardHost::unwrap(entry.value(QStringLiteral("order")));
+    followHostExpanded();
     emit inputsChanged();
 }
 
@@ -83,7 +86,14 @@ void KitchenOrderCardState::setHostObject(QObject *host)
     if (typed == m_host)
         return;
     m_host = typed;
+    followHostExpanded();
     emit inputsChanged();
+}
+
+void KitchenOrderCardState::followHostExpanded()
+{
+    if (m_host && m_order)
+        m_expanded = m_host->isExpanded(m_order->ticketKey());
 }
 
 int KitchenOrderCardState::rowsShown() const
@@ -303,10 +313,14 @@ void KitchenOrderCardState::recompute()
         rows << rowFor(order.items.at(i), style.accent);
     v.insert(QStringLiteral("rows"), rows);
     const qsizetype hidden = order.items.size() - shown;
-    v.insert(QStringLiteral("moreText"), !m_expanded && !split && hidden > 0
-                                             ? kitchenText("kitchenItemsMore", "+{count} more",
-                                                  {{QStringLiteral("count"), QString::number(hidden)}})
-                                             : QString());
+    // A note on a folded line (an allergy, often) is said on the fold itself.
+    const bool noteFolded = std::any_of(order.items.cbegin() + shown, order.items.cend(),
+                                        [](const KitchenBoardItem &item) { return !trimmedOr(item.notes).isEmpty(); });
+    const QMap<QString, QString> count{{QStringLiteral("count"), QString::number(hidden)}};
+    v.insert(QStringLiteral("moreText"), m_expanded || split || hidden <= 0 ? QString()
+                                         : noteFolded ? kitchenText("kitchenItemsMoreNoted", "+{count} more · a note among them", count)
+                                                      : kitchenText("kitchenItemsMore", "+{count} more", count));
+    v.insert(QStringLiteral("moreNoted"), noteFolded);
 
     const KitchenCalloutColors amber = kitchenCalloutColors(false);
     v.insert(QStringLiteral("notes"), trimmedOr(order.notes));
@@ -345,6 +359,8 @@ const KitchenBoardItem *KitchenOrderCardState::actionableItem(qint64 itemId) con
 void KitchenOrderCardState::toggleExpanded()
 {
     m_expanded = !m_expanded;
+    if (m_host && m_order)
+        m_host->setExpanded(m_order->ticketKey(), m_expanded);
     recompute();
 }
 

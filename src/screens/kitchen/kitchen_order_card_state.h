@@ -70,6 +70,8 @@ signals:
 
 private:
     void recompute();
+    // A host remembers which tickets are open; a card without one keeps its own.
+    void followHostExpanded();
     QVariantMap rowFor(const KitchenBoardItem &item, const QColor &accent) const;
     const KitchenBoardItem *actionableItem(qint64 itemId) const;
     QString entryText(const char *key) const;
@@ -79,7 +81,7 @@ private:
     KitchenCardDensity m_density = KitchenCardDensity::board;
     bool m_splitCompact = false;
     QPointer<KitchenCardHost> m_host;
-    bool m_expanded = false;
+    bool m_expanded = false; // kept by the host too, when there is one
     bool m_printing = false;
     QVariantMap m_view;
     // Cleared on destruction, so a print that ends later leaves nothing behind.

@@ -19,15 +19,24 @@ std::optional<double> orderStillOwed(const QJsonObject &order)
     return std::max(0.0, owed);
 }
 
-PosConfirmRequest handOverUnpaidQuestion(const QString &orderLabel, const QString &amountDue)
+PosConfirmRequest handOverUnpaidQuestion(const QString &orderLabel, const QString &amountDue, const QString &actionLabel)
 {
     PosConfirmRequest request;
     request.title = PosTranslationStore::text(QStringLiteral("ordersDeliverUnpaidTitle"), QStringLiteral("Hand over unpaid?"));
-    request.message = PosTranslationStore::text(
-        QStringLiteral("ordersDeliverUnpaidMessage"),
-        QStringLiteral("{label} is unpaid: {amount} is still due. Done marks it delivered; it stays under Unpaid "
-                       "until Collect takes the payment."),
-        {{QStringLiteral("label"), orderLabel}, {QStringLiteral("amount"), amountDue}});
+    request.message =
+        actionLabel.isEmpty()
+            ? PosTranslationStore::text(
+                  QStringLiteral("ordersDeliverUnpaidMessage"),
+                  QStringLiteral("{label} is unpaid: {amount} is still due. Done marks it delivered; it stays under "
+                                 "Unpaid until Collect takes the payment."),
+                  {{QStringLiteral("label"), orderLabel}, {QStringLiteral("amount"), amountDue}})
+            : PosTranslationStore::text(
+                  QStringLiteral("kitchenDeliverUnpaidMessage"),
+                  QStringLiteral("{label} is unpaid: {amount} is still due. {action} marks it delivered; it stays "
+                                 "under Unpaid until Collect takes the payment."),
+                  {{QStringLiteral("label"), orderLabel},
+                   {QStringLiteral("amount"), amountDue},
+                   {QStringLiteral("action"), actionLabel}});
     request.confirmLabel =
         PosTranslationStore::text(QStringLiteral("ordersDeliverUnpaidConfirm"), QStringLiteral("Deliver unpaid"));
     request.icon = QStringLiteral("warning");

@@ -13,5 +13,7 @@
 std::optional<double> orderStillOwed(const QJsonObject &order);
 
 // The question asked before an unpaid order is marked delivered, wherever
-// it is handed over (the orders sheet, the kitchen display).
-PosConfirmRequest handOverUnpaidQuestion(const QString &orderLabel, const QString &amountDue);
+// it is handed over (the orders sheet, the kitchen display). The message
+// names the button pressed; without one, the orders sheet's Done.
+PosConfirmRequest handOverUnpaidQuestion(const QString &orderLabel, const QString &amountDue,
+                                         const QString &actionLabel = QString());
