@@ -297,9 +297,26 @@ void TestOrdersSheetQml::controlsDriveTheState()
     PosOrdersSheetState &state = openSheet("orders");
     expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 800), false);
 
+    // Unpaid on one page: the range still says what the list holds (no page
+    // buttons), and Today, not chosen, is a plain outlined pill like the
+    // others, not a grey one that reads as half on.
+    QQuickItem *today = find("pill_today");
+    const QColor chosen = today->property("color").value<QColor>();
+    sheet->answer(FakeReply::json(200, page({order(1), order(2), order(3)}, {{"last_page", 1}, {"from", 1}, {"to", 3}, {"total", 3}})));
     tap(find("pill_unpaid"));
     sheet->settle();
     QCOMPARE(sheet->recentRequests().last().queryValue("filter"), QStringLiteral("unpaid"));
+    QVERIFY(atRest());
+    QVERIFY(find("ordersPaging"));
+    QCOMPARE(find("ordersRange")->property("text").toString(), QStringLiteral("1–3 of 3"));
+    QVERIFY(!find("ordersNext"));
+    const QColor off = today->property("color").value<QColor>();
+    QVERIFY(off != chosen);
+    QCOMPARE(off.alpha(), 255);
+    QCOMPARE(off, PosTheme::instance()->property("surface").value<QColor>());
+    sheet->answer(FakeReply::json(200, page({order(1)}, {{"last_page", 3}, {"from", 1}, {"to", 10}, {"total", 30}})));
+    tap(find("pill_unpaid"));
+    sheet->settle();
 
     tap(find("tab_cancelled"));
     sheet->settle();
