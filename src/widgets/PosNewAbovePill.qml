@@ -1,9 +1,10 @@
 import QtQuick
 import Kovra.Kit
 
-// Orders that came above the cards a list shows (its PosRowHold keeps those
-// cards in place): they wait there, out of the way of the next tap, until
-// asked for. Placed over the top of the list.
+// Orders that arrived above the cards a list shows while it was away from its
+// top (or under a finger): its PosRowHold keeps them out, so nothing in view
+// moves, until the list is back at its top or this is tapped. Placed over the
+// top of the list, unless overView is off and the list's owner places it.
 Rectangle {
     id: root
     objectName: "newAbove"
@@ -11,13 +12,14 @@ Rectangle {
     property QtObject hold: null
     // The list it counts for; hidden with it.
     property Item view: null
+    property bool overView: true
 
     visible: hold !== null && hold.newAbove > 0 && (view === null || view.visible)
-    anchors.horizontalCenter: view ? view.horizontalCenter : undefined
-    anchors.top: view ? view.top : undefined
+    anchors.horizontalCenter: overView && view ? view.horizontalCenter : undefined
+    anchors.top: overView && view ? view.top : undefined
     anchors.topMargin: 8
-    // A narrow list (a kitchen lane) shortens the text rather than the pill overflowing it.
-    readonly property real widest: view ? view.width - 8 : Infinity
+    // A narrow place (a kitchen lane) shortens the text rather than the pill overflowing it.
+    property real widest: view ? view.width - 8 : Infinity
     width: Math.min(newAboveRow.implicitWidth + 28, widest)
     height: 34
     radius: 17

@@ -14,6 +14,17 @@ Item {
         delegate: PosOverlaySurface {}
     }
 
+    // A surface that closed by itself takes, for a moment, the tap that was
+    // on its way to it: nothing beneath (or opened since) gets it.
+    MouseArea {
+        objectName: "overlayTapCatcher"
+        anchors.fill: parent
+        z: 1
+        enabled: Overlays.catchingTaps
+        visible: enabled
+        acceptedButtons: Qt.AllButtons
+    }
+
     PosToastLayer {
         anchors.fill: parent
     }

@@ -26,7 +26,8 @@ Item {
 
     anchors.fill: parent
     // From the moment it closes, a surface takes no tap or key: during its
-    // exit the first tap belongs to what lies beneath.
+    // exit the first tap belongs to what lies beneath, unless the surface
+    // closed by itself (then the host catches it, PosOverlayHost).
     enabled: !closing
 
     Rectangle {

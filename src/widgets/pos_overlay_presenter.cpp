@@ -35,6 +35,9 @@ PosOverlayPresenter::PosOverlayPresenter(QObject *parent)
 {
     if (QInputMethod *im = QGuiApplication::inputMethod())
         connect(im, &QInputMethod::keyboardRectangleChanged, this, &PosOverlayPresenter::keyboardInsetChanged);
+    m_catch.setSingleShot(true);
+    m_catch.setInterval(m_tapCatch.catchFor);
+    connect(&m_catch, &QTimer::timeout, this, &PosOverlayPresenter::catchingTapsChanged);
 }
 
 PosOverlayPresenter::~PosOverlayPresenter() = default;
@@ -262,6 +265,13 @@ void PosOverlayPresenter::finish(int surfaceId, const std::optional<QVariant> &r
         return;
     Entry &entry = m_entries[row];
     entry.closing = true;
+    const bool byItself = !m_sinceAct.isValid() || m_sinceAct.elapsed() > m_tapCatch.userAct.count();
+    if (entry.barrier.modal && byItself && m_tapCatch.catchFor.count() > 0) {
+        const bool was = m_catch.isActive();
+        m_catch.start();
+        if (!was)
+            emit catchingTapsChanged();
+    }
     disconnect(entry.dismissWatch);
     // The properties may point at state that the answer handler releases.
     entry.properties.clear();
@@ -339,15 +349,55 @@ void PosOverlayPresenter::attachHost(QQuickItem *host)
 {
     if (m_host == host)
         return;
+    if (m_host)
+        disconnect(m_host, &QQuickItem::windowChanged, this, &PosOverlayPresenter::watchWindow);
     m_host = host;
+    if (host)
+        connect(host, &QQuickItem::windowChanged, this, &PosOverlayPresenter::watchWindow);
+    watchWindow();
     emit hostChanged();
+}
+
+void PosOverlayPresenter::watchWindow()
+{
+    QWindow *window = m_host ? m_host->window() : nullptr;
+    if (m_window == window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+void PosOverlayPresenter::setTapCatch(PosOverlayTapCatch times)
+{
+    m_tapCatch = times;
+    m_catch.setInterval(times.catchFor);
+}
+
+bool PosOverlayPresenter::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchEnd:
+    case QEvent::KeyPress:
+        if (watched == m_window)
+            m_sinceAct.start();
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 void PosOverlayPresenter::detachHost(QQuickItem *host)
 {
     if (m_host != host)
         return;
+    disconnect(host, &QQuickItem::windowChanged, this, &PosOverlayPresenter::watchWindow);
     m_host = nullptr;
+    watchWindow();
     // The surfaces went with their host: answer nothing for the open ones.
     QList<Done> pending;
     for (Entry &e : m_entries) {

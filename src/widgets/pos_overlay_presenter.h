@@ -8,6 +8,11 @@
 
 class QJSEngine;
 
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWindow>
+
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -25,6 +30,18 @@ struct PosOverlayBarrier
     bool modal = true;
 };
 
+// A modal surface that closes by itself (a payment arrived, a time ran out)
+// may vanish under a tap aimed at it: for a moment after, the host takes
+// every tap itself, so none lands on what lay beneath. A close that follows
+// the user's own tap or key is not by itself.
+struct PosOverlayTapCatch
+{
+    // A close this soon after a lift or a key is the user's.
+    std::chrono::milliseconds userAct{150};
+    // How long taps are caught after a close by itself (0: none are).
+    std::chrono::milliseconds catchFor{600};
+};
+
 // Opens every modal surface (bottom sheet, right-hand side panel, dialog) in
 // the one overlay host of the window, one event-loop turn after the request so
 // that a caller may ask from inside a binding or a handler that is being torn
@@ -36,6 +53,8 @@ class PosOverlayPresenter : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(bool hostAttached READ hostAttached NOTIFY hostChanged)
     Q_PROPERTY(qreal keyboardInset READ keyboardInset NOTIFY keyboardInsetChanged)
+    // A surface closed by itself a moment ago: the host takes the taps.
+    Q_PROPERTY(bool catchingTaps READ catchingTaps NOTIFY catchingTapsChanged)
 
 public:
     using Done = std::function<void(const std::optional<QVariant> &)>;
@@ -80,6 +99,9 @@ public:
     int count() const { return static_cast<int>(m_entries.size()); }
     bool hostAttached() const { return !m_host.isNull(); }
     qreal keyboardInset() const;
+    bool catchingTaps() const { return m_catch.isActive(); }
+    PosOverlayTapCatch tapCatch() const { return m_tapCatch; }
+    void setTapCatch(PosOverlayTapCatch times);
     // The address of the surface on top (the last shown that is not closing); empty when none.
     QString topContent() const;
     // The engine of the attached host, for answers handed to QML.
@@ -116,6 +138,10 @@ signals:
     void countChanged();
     void hostChanged();
     void keyboardInsetChanged();
+    void catchingTapsChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Entry
@@ -142,9 +168,16 @@ private:
     Done jsDone(const QJSValue &callback);
     static void runDone(const Done &done, const std::optional<QVariant> &result);
 
+    void watchWindow();
+
     QList<Entry> m_entries;
     QPointer<QQuickItem> m_host;
+    QPointer<QWindow> m_window;
     int m_nextId = 1;
+    PosOverlayTapCatch m_tapCatch;
+    // Since the user's last lift or key.
+    QElapsedTimer m_sinceAct;
+    QTimer m_catch;
 };
 
 QString posOverlayFormName(PosOverlayForm form);

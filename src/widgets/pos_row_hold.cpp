@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QQuickWindow>
 #include <QSet>
-#include <QTimer>
 #include <QTouchEvent>
 
 #include <limits>
@@ -25,8 +24,16 @@ PosRowHold::PosRowHold(QObject *parent)
 
 PosRowHold::~PosRowHold()
 {
-    if (m_rows)
-        m_rows->setProperty("touched", false);
+    letGo();
+}
+
+void PosRowHold::letGo()
+{
+    if (!m_rows)
+        return;
+    m_rows->setProperty("touched", false);
+    if (m_rows->metaObject()->indexOfProperty("away") >= 0)
+        m_rows->setProperty("away", false);
 }
 
 void PosRowHold::setRows(QObject *rows)
@@ -34,81 +41,22 @@ void PosRowHold::setRows(QObject *rows)
     if (m_rows == rows)
         return;
     if (m_rows) {
-        m_rows->setProperty("touched", false);
+        letGo();
         disconnect(m_rows, nullptr, this, nullptr);
     }
     m_rows = rows;
     if (auto *model = qobject_cast<QAbstractItemModel *>(rows)) {
-        const auto before = [this] { holdAnchor(); };
-        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, before);
-        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-                [this](const QModelIndex &, int first, int last) {
-                    holdAnchor();
-                    // The card kept in place is going: nothing to keep.
-                    if (m_anchorRow >= first && m_anchorRow <= last)
-                        releaseAnchor();
-                    else if (m_anchorRow > last)
-                        m_anchorRow -= last - first + 1;
-                });
-        connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, before);
-        connect(model, &QAbstractItemModel::rowsInserted, this,
-                [this, model](const QModelIndex &, int first, int last) {
-                    if (m_anchor && m_anchorRow >= 0 && first <= m_anchorRow)
-                        m_anchorRow += last - first + 1;
-                    // Rows that fill a list not yet shown are not news.
-                    if (m_hasShown) {
-                        for (int row = first; row <= last; ++row)
-                            m_newRows << QPersistentModelIndex(model->index(row, 0));
-                    }
-                    keepAnchor();
-                    recountNewAbove();
-                });
-        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
-            keepAnchor();
-            recountNewAbove();
-        });
-        connect(model, &QAbstractItemModel::rowsMoved, this,
-                [this](const QModelIndex &, int first, int last, const QModelIndex &, int to) {
-                    const int count = last - first + 1;
-                    if (m_anchorRow >= first && m_anchorRow <= last)
-                        m_anchorRow = to > first ? to - count + (m_anchorRow - first) : to + (m_anchorRow - first);
-                    else if (first < m_anchorRow && to > m_anchorRow)
-                        m_anchorRow -= count;
-                    else if (first > m_anchorRow && to <= m_anchorRow)
-                        m_anchorRow += count;
-                    // A re-sort comes as many moves: the view lays them out
-                    // together, and the card is put back once, after the last.
-                    if (m_movesPending)
-                        return;
-                    m_movesPending = true;
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this] {
-                            m_movesPending = false;
-                            keepAnchor();
-                            recountNewAbove();
-                        },
-                        Qt::QueuedConnection);
-                });
-        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-            releaseAnchor();
-            m_newRows.clear();
-            setNewAbove(0);
-            lendRoom(0);
-        });
+        // Another list starts at its first card.
         connect(model, &QAbstractItemModel::modelReset, this, [this] {
-            m_hasShown = false;
             startOver();
             toBeginning();
         });
     }
-    // Rows that wait for the list to rest are not where they will stay.
-    if (rows && rows->metaObject()->indexOfSignal("heldChanged()") >= 0)
-        connect(rows, SIGNAL(heldChanged()), this, SLOT(recountNewAbove()));
-    m_newRows.clear();
-    m_hasShown = false;
-    setNewAbove(0);
+    if (rows && rows->metaObject()->indexOfSignal("waitingChanged()") >= 0)
+        connect(rows, SIGNAL(waitingChanged()), this, SIGNAL(newAboveChanged()));
     update();
+    followScroll();
+    emit newAboveChanged();
     emit changed();
 }
 
@@ -116,28 +64,26 @@ void PosRowHold::setView(QQuickItem *view)
 {
     if (m_view == view)
         return;
-    if (m_view) {
-        // The old view gets its own bottom margin back.
-        lendRoom(0);
+    if (m_view)
         disconnect(m_view, nullptr, this, nullptr);
-    }
-    m_lentRoom = 0;
     m_view = view;
-    m_newRows.clear();
-    m_hasShown = false;
-    setNewAbove(0);
     if (view) {
         connect(view, &QQuickItem::windowChanged, this, &PosRowHold::watchWindow);
-        if (view->metaObject()->indexOfSignal("movingChanged()") >= 0)
-            connect(view, SIGNAL(movingChanged()), this, SLOT(update()));
-        if (view->metaObject()->indexOfSignal("contentYChanged()") >= 0)
-            connect(view, SIGNAL(contentYChanged()), this, SLOT(onContentMoved()));
-        if (view->metaObject()->indexOfSignal("contentHeightChanged()") >= 0)
-            connect(view, SIGNAL(contentHeightChanged()), this, SLOT(onContentMoved()));
+        connect(view, &QQuickItem::heightChanged, this, &PosRowHold::followScroll);
+        const auto watch = [this, view](const char *signal, const char *slot) {
+            // The macros' names start with a tag character.
+            if (view->metaObject()->indexOfSignal(signal + 1) >= 0)
+                connect(view, signal, this, slot);
+        };
+        watch(SIGNAL(movingChanged()), SLOT(update()));
+        watch(SIGNAL(contentYChanged()), SLOT(followScroll()));
+        watch(SIGNAL(originYChanged()), SLOT(followScroll()));
+        watch(SIGNAL(contentHeightChanged()), SLOT(followScroll()));
     }
     startOver();
     watchWindow();
     update();
+    followScroll();
     emit changed();
 }
 
@@ -156,6 +102,20 @@ void PosRowHold::setStillMs(int ms)
         return;
     m_stillMs = qMax(0, ms);
     emit changed();
+}
+
+void PosRowHold::setWaitsForTop(bool waits)
+{
+    if (m_waitsForTop == waits)
+        return;
+    m_waitsForTop = waits;
+    followScroll();
+    emit changed();
+}
+
+int PosRowHold::newAbove() const
+{
+    return m_rows ? m_rows->property("waiting").toInt() : 0;
 }
 
 void PosRowHold::watchWindow()
@@ -196,8 +156,6 @@ void PosRowHold::startOver()
 
 void PosRowHold::sample()
 {
-    if (m_anchorFrames > 0 && --m_anchorFrames == 0 && m_anchorTimeUp)
-        releaseAnchor();
     QQuickItem *root = content();
     if (!root || !m_view->isVisible()) {
         startOver();
@@ -246,11 +204,8 @@ void PosRowHold::sample()
         m_fresh = false;
         m_settlingUntil = now + m_stillMs;
     }
-    if (const auto *model = qobject_cast<QAbstractItemModel *>(m_rows.data()); model && model->rowCount() > 0)
-        m_hasShown = m_hasShown || !m_seen.isEmpty();
     // Cards settle into their places as the frames are laid out.
-    if (!m_newRows.isEmpty())
-        recountNewAbove();
+    followScroll();
 }
 
 std::optional<qint64> PosRowHold::rebuiltInPlace(const QQuickItem *item, const QPointF &at) const
@@ -348,143 +303,6 @@ QQuickItem *PosRowHold::rowHost() const
     return nullptr;
 }
 
-void PosRowHold::holdAnchor()
-{
-    if (m_anchor || !m_view || !m_view->isVisible())
-        return;
-    QQuickItem *root = content();
-    QQuickItem *host = rowHost();
-    const auto *model = qobject_cast<QAbstractItemModel *>(m_rows);
-    if (!root || !host || !model)
-        return;
-    // The first card whose lower edge shows: what the eye holds on to.
-    QQuickItem *best = nullptr;
-    qreal bestY = 0;
-    int bestRow = -1;
-    const char *method = host == m_view ? "itemAtIndex" : "itemAt";
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QQuickItem *card = nullptr;
-        QMetaObject::invokeMethod(host, method, Q_RETURN_ARG(QQuickItem *, card), Q_ARG(int, row));
-        if (!card || !card->isVisible() || card->height() <= 0)
-            continue;
-        const qreal y = card->mapToItem(m_view, QPointF()).y();
-        if (y + card->height() <= 0 || y >= m_view->height())
-            continue;
-        if (!best || y < bestY) {
-            best = card;
-            bestY = y;
-            bestRow = row;
-        }
-    }
-    if (!best)
-        return;
-    m_anchor = best;
-    m_anchorY = bestY;
-    m_anchorRow = bestRow;
-    // One change of the rows may come in several steps, and the cards it
-    // brings take their full height only when laid out for the next frame:
-    // the anchor holds for a moment and until a frame after that (a busy
-    // machine may draw two frames before the layout settles; an unshown
-    // list draws none).
-    m_anchorFrames = 2;
-    m_anchorTimeUp = false;
-    const int generation = ++m_anchorGeneration;
-    QPointer<PosRowHold> self(this);
-    QTimer::singleShot(250, this, [self, generation] {
-        if (!self || self->m_anchorGeneration != generation)
-            return;
-        self->m_anchorTimeUp = true;
-        if (self->m_anchorFrames == 0 || !self->m_view || !self->m_view->isVisible()) {
-            self->releaseAnchor();
-            self->recountNewAbove();
-        }
-    });
-}
-
-void PosRowHold::releaseAnchor()
-{
-    for (const QMetaObject::Connection &watch : std::as_const(m_anchorWatch))
-        disconnect(watch);
-    m_anchorWatch.clear();
-    m_anchor = nullptr;
-    m_anchorRow = -1;
-    m_anchorFrames = 0;
-}
-
-void PosRowHold::correctAnchor()
-{
-    if (!m_anchor || !m_view)
-        return;
-    const qreal delta = m_anchor->mapToItem(m_view, QPointF()).y() - m_anchorY;
-    if (qFuzzyIsNull(delta) || m_view->metaObject()->indexOfProperty("contentY") < 0)
-        return;
-    const qreal target = m_view->property("contentY").toReal() + delta;
-    // Near the end of the list there is too little below the card to scroll
-    // it back where it was, and the view pulls it down to its end as soon as
-    // its content next changes size: room is lent below the last card.
-    const qreal shortOf = target - scrollEnd();
-    if (shortOf > 0)
-        lendRoom(m_lentRoom + shortOf);
-    m_view->setProperty("contentY", target);
-}
-
-qreal PosRowHold::scrollEnd() const
-{
-    return m_view->property("originY").toReal() + m_view->property("contentHeight").toReal()
-         + m_view->property("bottomMargin").toReal() - m_view->height();
-}
-
-void PosRowHold::lendRoom(qreal room)
-{
-    if (!m_view || m_view->metaObject()->indexOfProperty("bottomMargin") < 0 || qFuzzyCompare(room + 1, m_lentRoom + 1))
-        return;
-    const qreal own = m_view->property("bottomMargin").toReal() - m_lentRoom;
-    m_lentRoom = qMax<qreal>(0, room);
-    m_view->setProperty("bottomMargin", own + m_lentRoom);
-}
-
-void PosRowHold::repayRoom()
-{
-    if (!m_view || m_lentRoom <= 0)
-        return;
-    // Only what keeps the view where it is stays lent: the blank room goes
-    // as the list is scrolled back up, and never comes back.
-    const qreal used = m_view->property("contentY").toReal() - (scrollEnd() - m_lentRoom);
-    if (used < m_lentRoom)
-        lendRoom(qMax<qreal>(0, used));
-}
-
-void PosRowHold::keepAnchor()
-{
-    if (!m_anchor || !m_view)
-        return;
-    // The view lays its cards out now, not at the next frame, so the
-    // correction lands before anything is drawn.
-    if (m_view->metaObject()->indexOfMethod("forceLayout()") >= 0)
-        QMetaObject::invokeMethod(m_view, "forceLayout");
-    for (QQuickItem *item = m_anchor->parentItem(); item && item != m_view; item = item->parentItem()) {
-        if (item->metaObject()->indexOfMethod("forceLayout()") >= 0)
-            QMetaObject::invokeMethod(item, "forceLayout");
-    }
-    if (!m_anchor)
-        return;
-    correctAnchor();
-    // What lies above it may still grow as it is laid out (a new card's text,
-    // a heading that appears above the column holding it).
-    if (m_anchorWatch.isEmpty()) {
-        QQuickItem *content = this->content();
-        for (QQuickItem *item = m_anchor; item && item != content && item != m_view; item = item->parentItem())
-            m_anchorWatch << connect(item, &QQuickItem::yChanged, this, &PosRowHold::correctAnchor);
-    }
-}
-
-void PosRowHold::onContentMoved()
-{
-    repayRoom();
-    if (!m_newRows.isEmpty())
-        recountNewAbove();
-}
-
 QQuickItem *PosRowHold::cardAt(QQuickItem *host, int row) const
 {
     QQuickItem *card = nullptr;
@@ -494,11 +312,12 @@ QQuickItem *PosRowHold::cardAt(QQuickItem *host, int row) const
     return card;
 }
 
-int PosRowHold::firstShownRow(QQuickItem *host) const
+int PosRowHold::firstShownRow() const
 {
     const auto *model = qobject_cast<QAbstractItemModel *>(m_rows);
     const int rows = model ? model->rowCount() : 0;
-    for (int row = 0; row < rows; ++row) {
+    QQuickItem *host = rowHost();
+    for (int row = 0; row < rows && host; ++row) {
         const QQuickItem *card = cardAt(host, row);
         if (card && card->isVisible() && card->mapToItem(m_view, QPointF(0, card->height())).y() > 0)
             return row;
@@ -506,42 +325,36 @@ int PosRowHold::firstShownRow(QQuickItem *host) const
     return rows;
 }
 
-void PosRowHold::recountNewAbove()
+bool PosRowHold::awayFromTop() const
 {
-    m_newRows.removeIf([](const QPersistentModelIndex &row) { return !row.isValid(); });
-    QQuickItem *host = rowHost();
-    if (m_newRows.isEmpty() || !host) {
-        setNewAbove(0);
+    if (!m_view || m_view->metaObject()->indexOfProperty("contentY") < 0)
+        return false;
+    // Anywhere within the view's top margin is its top.
+    return m_view->property("contentY").toReal() > m_view->property("originY").toReal() + 1;
+}
+
+void PosRowHold::followScroll()
+{
+    if (!m_rows || m_rows->metaObject()->indexOfProperty("away") < 0)
+        return;
+    const bool away = m_waitsForTop && awayFromTop();
+    if (away)
+        m_rows->setProperty("shownFrom", firstShownRow());
+    if (m_rows->property("away").toBool() == away)
+        return;
+    if (away) {
+        m_rows->setProperty("away", true);
         return;
     }
-    // A card held in place, or rows that wait for the list to rest, may show
-    // a new card where it will not stay: it is seen only where the cards rest.
-    const bool resting = !m_anchor && !(m_rows && m_rows->property("held").toBool());
-    std::optional<int> firstShown;
-    int above = 0;
-    for (auto it = m_newRows.begin(); it != m_newRows.end();) {
-        const int row = it->row();
-        const QQuickItem *card = cardAt(host, row);
-        bool isAbove = false;
-        bool inView = false;
-        if (card && card->isVisible()) {
-            const qreal middle = card->mapToItem(m_view, QPointF(0, card->height() / 2)).y();
-            isAbove = middle < 0;
-            inView = !isAbove && middle <= m_view->height();
-        } else {
-            // Not laid out: far above the cards shown, or far below them.
-            if (!firstShown)
-                firstShown = firstShownRow(host);
-            isAbove = row < *firstShown;
-        }
-        if (inView && resting && m_view->isVisible()) {
-            it = m_newRows.erase(it);
-            continue;
-        }
-        above += isAbove ? 1 : 0;
-        ++it;
-    }
-    setNewAbove(above);
+    // Back at the top: what waited comes in once the view has done moving
+    // there (it may be laying itself out right now).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_rows && !(m_waitsForTop && awayFromTop()))
+                m_rows->setProperty("away", false);
+        },
+        Qt::QueuedConnection);
 }
 
 void PosRowHold::toBeginning()
@@ -559,19 +372,9 @@ void PosRowHold::toBeginning()
 
 void PosRowHold::showNewAbove()
 {
-    // Asked for the top: a card still laid out must not pull the list back.
-    releaseAnchor();
     toBeginning();
-    m_newRows.clear();
-    setNewAbove(0);
-}
-
-void PosRowHold::setNewAbove(int count)
-{
-    if (m_newAbove == count)
-        return;
-    m_newAbove = count;
-    emit newAboveChanged();
+    if (m_rows && m_rows->metaObject()->indexOfMethod("showWaiting()") >= 0)
+        QMetaObject::invokeMethod(m_rows, "showWaiting");
 }
 
 bool PosRowHold::eventFilter(QObject *watched, QEvent *event)

@@ -3,26 +3,27 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
-#include <QPersistentModelIndex>
 #include <QPointF>
 #include <QPointer>
 #include <QQuickItem>
 
 #include <optional>
 
-// Holds a list's rows in place (the row model's "touched") while a finger or
-// the mouse is down on the list, or the list moves. It watches the window's
-// presses before any card takes them, so every button and the flick work as
-// before, and only a lift the system reports ends the press: one made up by
-// an overlay that takes the pointer does not.
+// Tells a list's row model (PosRowModel) what its view is doing: "touched"
+// while a finger or the mouse is down on the list or the list moves, "away"
+// while it is scrolled off its top, and which row shows first. The model then
+// holds back the rows that arrive above the cards shown (newAbove counts
+// them) until the list is back at its top or they are asked for, so nothing in
+// view is pushed away. The hold watches the window's presses before any card
+// takes them, so every button and the flick work as before, and only a lift
+// the system reports ends the press: one made up by an overlay that takes the
+// pointer does not.
 //
 // A card acts only once it has stood still: a press on a card that moved on
-// screen within stillMs (a re-sort, an order gone above it, a scroll) does
-// nothing, so a tap meant for the card that was there never reaches the one
-// that came. Rows that arrive above the cards shown do not push them down:
-// the list keeps what it shows in place and counts them in newAbove. Another
-// list altogether (the model reset: a page, filter or search of its own)
-// starts at its first card with nothing counted.
+// screen within stillMs (rows that came in at the top, a row gone above it, a
+// scroll) does nothing, so a tap meant for the card that was there never
+// reaches the one that came. Another list altogether (the model reset: a
+// page, filter or search of its own) starts at its first card.
 class PosRowHold : public QObject
 {
     Q_OBJECT
@@ -33,8 +34,10 @@ class PosRowHold : public QObject
     // delegates, more where a Flickable holds sections of cards.
     Q_PROPERTY(int cardDepth READ cardDepth WRITE setCardDepth NOTIFY changed)
     Q_PROPERTY(int stillMs READ stillMs WRITE setStillMs NOTIFY changed)
-    // Rows that came since the list showed whose cards lie above the view and
-    // have not been in it since.
+    // Whether arrivals wait while the list is away from its top; off for a
+    // list with no pill to tell of them.
+    Q_PROPERTY(bool waitsForTop READ waitsForTop WRITE setWaitsForTop NOTIFY changed)
+    // Rows that arrived above the cards shown and wait to be put in.
     Q_PROPERTY(int newAbove READ newAbove NOTIFY newAboveChanged)
 
 public:
@@ -51,9 +54,11 @@ public:
     void setCardDepth(int depth);
     int stillMs() const { return m_stillMs; }
     void setStillMs(int ms);
-    int newAbove() const { return m_newAbove; }
+    bool waitsForTop() const { return m_waitsForTop; }
+    void setWaitsForTop(bool waits);
+    int newAbove() const;
 
-    // Scrolls to the top, where the new rows are.
+    // Scrolls to the top and puts in what waited there.
     Q_INVOKABLE void showNewAbove();
     // Whether a press at this scene point would reach a card that has stood still.
     bool standsStill(const QPointF &scenePoint);
@@ -69,8 +74,7 @@ protected:
 
 private slots:
     void update();
-    void onContentMoved();
-    void recountNewAbove();
+    void followScroll();
 
 private:
     struct Seen
@@ -90,18 +94,11 @@ private:
     QQuickItem *rowHost() const;
     QQuickItem *cardAt(QQuickItem *host, int row) const;
     // The first row whose card shows in the view, or the row count.
-    int firstShownRow(QQuickItem *host) const;
+    int firstShownRow() const;
+    bool awayFromTop() const;
     void toBeginning();
-    void holdAnchor();
-    void keepAnchor();
-    void correctAnchor();
-    void releaseAnchor();
-    // The furthest the view scrolls down (its contentY), room lent included.
-    qreal scrollEnd() const;
-    // Extra room below the view's last card, on top of its own bottomMargin.
-    void lendRoom(qreal room);
-    void repayRoom();
-    void setNewAbove(int count);
+    // The view's own state handed to the rows: nothing held.
+    void letGo();
 
     QPointer<QObject> m_rows;
     QPointer<QQuickItem> m_view;
@@ -110,23 +107,9 @@ private:
     // Cards seen at the last frame under a name no other card had.
     QHash<QString, Seen> m_named;
     QElapsedTimer m_clock;
-    QPointer<QQuickItem> m_anchor;
-    qreal m_anchorY = 0;
-    int m_anchorRow = -1;
-    qreal m_lentRoom = 0;
-    // Frames until the anchor is let go, and which hold a late let-go belongs to.
-    int m_anchorFrames = 0;
-    int m_anchorGeneration = 0;
-    bool m_anchorTimeUp = false;
-    bool m_movesPending = false;
-    QList<QMetaObject::Connection> m_anchorWatch;
     int m_cardDepth = 1;
     int m_stillMs = defaultStillMs;
-    int m_newAbove = 0;
-    // Rows that came while the list showed cards, not yet seen in the view.
-    QList<QPersistentModelIndex> m_newRows;
-    // The list has shown cards since its rows were (re)set.
-    bool m_hasShown = false;
+    bool m_waitsForTop = true;
     bool m_pressed = false;
     // No frame has shown the cards since the list (re)appeared.
     bool m_fresh = true;

@@ -12,6 +12,7 @@
 
 #include "providers/pos_admin_controller.h"
 #include "providers/pos_controller_fixture.h"
+#include "screens/cart/pos_row_model.h"
 #include "screens/admin/admin_order_detail_sheet.h"
 #include "screens/admin/admin_order_detail_state.h"
 #include "screens/admin/admin_orders_state.h"
@@ -310,6 +311,91 @@ private slots:
         QVERIFY(!pill);
         rig->server.setReply("GET", admin + "/orders", FakeReply::json(200, wrapped(parse(listJson))));
         posWait(list->reload());
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
+    // Scrolled to the end of page 1, three new orders come (a second device):
+    // they push the page's last three onto page 2, but no card in view moves
+    // or goes and nothing blank opens; the pill says 3 and, tapped, shows the
+    // page as the server has it now, from its first card.
+    void newOrdersLeaveTheCardsInView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desk") << QSize(1366, 768);
+        QTest::newRow("phone") << QSize(412, 915);
+    }
+    void newOrdersLeaveTheCardsInView()
+    {
+        QFETCH(QSize, size);
+        auto book = std::make_shared<QList<int>>();
+        for (int id = 1030; id >= 1021; --id)
+            book->append(id);
+        rig->server.setHandler("GET", admin + "/orders", [book](const RecordedRequest &request) {
+            const int last = int(book->size() + 9) / 10;
+            const int at = std::clamp(request.queryValue("page").toInt(), 1, last);
+            QJsonArray rows;
+            for (int id : book->mid((at - 1) * 10, 10))
+                rows.append(QJsonObject{{"id", id}, {"order_number", QString::number(id)}, {"status", "pending"},
+                                        {"payment_status", "pending"}, {"source", "pos"}, {"type", "dine_in"},
+                                        {"total", 5}});
+            return FakeReply::json(200, wrapped(QJsonObject{
+                {"data", rows},
+                {"meta", QJsonObject{{"current_page", at}, {"last_page", last}, {"total", int(book->size())}}}}));
+        });
+        const auto restore = qScopeGuard([this] {
+            rig->server.setReply("GET", admin + "/orders", FakeReply::json(200, wrapped(parse(listJson))));
+            posWait(list->reload());
+        });
+        posWait(list->reload());
+        QVERIFY(load("import Kovra.Admin\nimport \"qrc:/screens/admin\"\nAdminOrdersScreen { state: ordersState }",
+                     size));
+        QTRY_VERIFY(find("orderCard_1030"));
+        QTRY_VERIFY(!list->loading());
+        auto *view = find("orderCards");
+        auto *cards = qobject_cast<PosRowModel *>(list->cardModel());
+        QVERIFY(view && cards);
+        cards->setQuietTime(std::chrono::milliseconds(200));
+        QVERIFY(atRest());
+        QVERIFY(wheelToEnd(view));
+        QTRY_VERIFY(!cards->held());
+        QVERIFY(atRest());
+        const auto inView = [view] {
+            QMap<QString, qreal> at;
+            QQuickItem *content = view->property("contentItem").value<QQuickItem *>();
+            for (QQuickItem *card : content->childItems()) {
+                const qreal top = card->mapToItem(view, QPointF()).y();
+                if (card->isVisible() && card->objectName().startsWith("orderCard_") && top + card->height() > 0
+                    && top < view->height())
+                    at.insert(card->objectName(), top);
+            }
+            return at;
+        };
+        const QMap<QString, qreal> before = inView();
+        QVERIFY(before.contains("orderCard_1021"));
+
+        for (int id = 1031; id <= 1033; ++id)
+            book->prepend(id);
+        posWait(list->reload(1, true));
+        QTRY_VERIFY(!cards->held());
+        QVERIFY(atRest());
+        QCOMPARE(inView(), before);
+        QCOMPARE(cards->count(), 10);
+        QQuickItem *pill = find("newAbove");
+        QVERIFY(pill);
+        QVERIFY(pill->isVisible());
+        bool saysThree = false;
+        for (QQuickItem *text : pill->findChildren<QQuickItem *>())
+            saysThree = saysThree || text->property("text").toString() == u"3 new orders above";
+        QVERIFY(saysThree);
+        QVERIFY(find("pageLabel")->property("text").toString().contains("of 2"));
+
+        tap(pill);
+        QTRY_VERIFY(!find("newAbove"));
+        QTRY_VERIFY(find("orderCard_1033"));
+        QVERIFY(atRest());
+        QTRY_VERIFY(!find("orderCard_1021"));
+        QCOMPARE(view->property("contentY").toReal(), view->property("originY").toReal());
+        QCOMPARE(find("orderCard_1033")->mapToItem(view, QPointF()).y(), 0.0);
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

@@ -13,6 +13,7 @@
 #include "providers/kitchen_controller.h"
 #include "providers/kitchen_kot_filter_order.h"
 #include "providers/pos_controller_sale_helpers.h"
+#include "screens/cart/pos_row_model.h"
 #include "screens/kitchen/kitchen_card_host.h"
 #include "screens/kitchen/kitchen_order_card_state.h"
 #include "support/fake_kitchen_routes.h"
@@ -783,6 +784,86 @@ private slots:
             }
         }
         QCOMPARE(chips, 6);
+        QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
+    }
+
+    // A lane scrolled to its end at 1024x700: the ticket that leaves it
+    // leaves the others in view, never a lane that looks empty while its
+    // count says 2. A new ticket that sorts last comes in at once; one that
+    // sorts above the cards shown waits behind the pill, which stands in the
+    // lane's header over no card, and comes in at the lane's top.
+    void aScrolledLaneKeepsItsCardsInView()
+    {
+        routes->put("pending", {ticketJson(31, "pending", 20, 6), ticketJson(33, "pending", 15, 6),
+                                ticketJson(35, "pending", 10, 6)});
+        posWait(kitchen->refresh());
+        QVERIFY(load("import \"qrc:/screens/kitchen\"\nKitchenShell {}", QSize(1024, 700)));
+        QQuickItem *lane = nullptr;
+        QTRY_VERIFY((lane = find(QStringLiteral("laneColumn_new"))));
+        QQuickItem *list = findIn(lane, QStringLiteral("laneList"));
+        QVERIFY(list);
+        auto *rows = qobject_cast<PosRowModel *>(list->property("model").value<QObject *>());
+        QVERIFY(rows);
+        rows->setQuietTime(100ms);
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+        QVERIFY(atRest());
+        QVERIFY(list->property("contentHeight").toReal() > list->height() + 100);
+        QVERIFY(wheelToEnd(list));
+        QTRY_VERIFY(!rows->held());
+        QVERIFY(atRest());
+        const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        // How much of the lane's view the cards cover.
+        const auto covered = [&] {
+            const QRectF view = sceneRect(list);
+            qreal height = 0;
+            for (const QString &number : {QStringLiteral("K-31"), QStringLiteral("K-33"), QStringLiteral("K-35"),
+                                          QStringLiteral("K-37"), QStringLiteral("K-39")}) {
+                QQuickItem *card = nullptr;
+                if (cardOf(list, number, &card))
+                    height += std::max<qreal>(0, sceneRect(card).intersected(view).height());
+            }
+            return height;
+        };
+        const auto count = [lane, this] { return findIn(lane, QStringLiteral("laneCountText"))->property("text").toString(); };
+
+        routes->put("pending", {ticketJson(31, "pending", 20, 6), ticketJson(33, "pending", 15, 6)});
+        posWait(kitchen->refresh());
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+        QVERIFY(atRest());
+        QCOMPARE(count(), QStringLiteral("2"));
+        QVERIFY2(covered() >= list->height() - 40, qPrintable(QString::number(covered())));
+
+        // A newer ticket sorts last: in at once, nothing waits.
+        routes->put("pending", {ticketJson(31, "pending", 20, 6), ticketJson(33, "pending", 15, 6),
+                                ticketJson(37, "pending", 1, 6)});
+        posWait(kitchen->refresh());
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+        QVERIFY(atRest());
+        QCOMPARE(rows->waiting(), 0);
+        QVERIFY(!findIn(lane, QStringLiteral("newAbove")));
+
+        // An older one sorts above the cards shown: it waits, told of in the header.
+        routes->put("pending", {ticketJson(39, "pending", 40, 6), ticketJson(31, "pending", 20, 6),
+                                ticketJson(33, "pending", 15, 6), ticketJson(37, "pending", 1, 6)});
+        const qreal before = covered();
+        posWait(kitchen->refresh());
+        QVERIFY(atRest());
+        QCOMPARE(list->property("count").toInt(), 3);
+        QCOMPARE(count(), QStringLiteral("4"));
+        QQuickItem *pill = nullptr;
+        QTRY_VERIFY((pill = findIn(lane, QStringLiteral("newAbove"))));
+        QCOMPARE(covered(), before);
+        QVERIFY(!sceneRect(pill).intersects(sceneRect(list)));
+        QVERIFY(sceneRect(lane).contains(sceneRect(pill)));
+        QVERIFY(!findIn(lane, QStringLiteral("laneTitle")));
+        tap(pill);
+        QTRY_COMPARE(list->property("count").toInt(), 4);
+        QVERIFY(atRest());
+        QVERIFY(!findIn(lane, QStringLiteral("newAbove")));
+        QVERIFY(findIn(lane, QStringLiteral("laneTitle")));
+        QQuickItem *top = nullptr;
+        QVERIFY(cardOf(list, QStringLiteral("K-39"), &top));
+        QVERIFY(sceneRect(list).contains(sceneRect(top).topLeft()));
         QVERIFY2(capturedQmlWarnings().isEmpty(), qPrintable(capturedQmlWarnings().join('\n')));
     }
 

@@ -241,10 +241,9 @@ private slots:
     void anOrderArrivingAtTheTopWhilePressedWaits();
     void lastHeldCardScrollsClearOfThePanelEdge();
     void aCardThatJustMovedTakesNoPress();
-    void newOrdersAboveKeepTheCardsInPlace();
     void aPageOrFilterOpensAtItsFirstCard();
-    void thePillCountsTheOrdersAbove_data();
-    void thePillCountsTheOrdersAbove();
+    void newOrdersWaitWhileTheListIsAway_data();
+    void newOrdersWaitWhileTheListIsAway();
     void aReSortKeepsEveryCard_data();
     void aReSortKeepsEveryCard();
     void aTicketHeldOfflineListsEachLineAtItsPrice();
@@ -298,9 +297,26 @@ void TestOrdersSheetQml::controlsDriveTheState()
     PosOrdersSheetState &state = openSheet("orders");
     expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 800), false);
 
+    // Unpaid on one page: the range still says what the list holds (no page
+    // buttons), and Today, not chosen, is a plain outlined pill like the
+    // others, not a grey one that reads as half on.
+    QQuickItem *today = find("pill_today");
+    const QColor chosen = today->property("color").value<QColor>();
+    sheet->answer(FakeReply::json(200, page({order(1), order(2), order(3)}, {{"last_page", 1}, {"from", 1}, {"to", 3}, {"total", 3}})));
     tap(find("pill_unpaid"));
     sheet->settle();
     QCOMPARE(sheet->recentRequests().last().queryValue("filter"), QStringLiteral("unpaid"));
+    QVERIFY(atRest());
+    QVERIFY(find("ordersPaging"));
+    QCOMPARE(find("ordersRange")->property("text").toString(), QStringLiteral("1–3 of 3"));
+    QVERIFY(!find("ordersNext"));
+    const QColor off = today->property("color").value<QColor>();
+    QVERIFY(off != chosen);
+    QCOMPARE(off.alpha(), 255);
+    QCOMPARE(off, PosTheme::instance()->property("surface").value<QColor>());
+    sheet->answer(FakeReply::json(200, page({order(1)}, {{"last_page", 3}, {"from", 1}, {"to", 10}, {"total", 30}})));
+    tap(find("pill_unpaid"));
+    sheet->settle();
 
     tap(find("tab_cancelled"));
     sheet->settle();
@@ -546,43 +562,6 @@ void TestOrdersSheetQml::aCardThatJustMovedTakesNoPress()
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 
-// A new order at the top of a list at its top: the cards shown stay where
-// they are, the pill says one came above, and a tap on it shows it.
-void TestOrdersSheetQml::newOrdersAboveKeepTheCardsInPlace()
-{
-    sheet->answer(FakeReply::json(200, page({pending(9), pending(8)})));
-    PosOrdersSheetState &state = openSheet("orders");
-    expectCleanLoad("import \"qrc:/screens/pos_orders_sheet\"\nPosOrdersSheet { state: ordersState }", QSize(520, 900),
-                    false);
-    QQuickItem *list = find("ordersList");
-    QVERIFY(!find("ordersNewAbove"));
-    QQuickItem *first = nullptr;
-    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
-    QVERIFY(first);
-    const qreal firstY = first->mapToScene(QPointF()).y();
-
-    sheet->answer(FakeReply::json(200, page({pending(11), pending(10), pending(9), pending(8)})));
-    posWait(state.load(std::nullopt, true));
-    auto *rows = qobject_cast<PosRowModel *>(state.rowModel());
-    QCOMPARE(rows->get(0).value("order").toMap().value("id").toInt(), 11);
-    QTRY_VERIFY(find("ordersNewAbove"));
-    QVERIFY(atRest());
-    QCOMPARE(first->mapToScene(QPointF()).y(), firstY);
-    QQuickItem *pill = find("ordersNewAbove");
-    QQuickItem *label = nullptr;
-    for (QQuickItem *item : pill->findChildren<QQuickItem *>())
-        if (item->property("text").toString().contains("above"))
-            label = item;
-    QVERIFY(label);
-    QCOMPARE(label->property("text").toString(), QStringLiteral("2 new orders above"));
-
-    QTest::mouseClick(window, Qt::LeftButton, {}, pill->mapToScene(QPointF(pill->width() / 2, 17)).toPoint());
-    QTRY_VERIFY(!find("ordersNewAbove"));
-    QCOMPARE(list->property("contentY").toReal(), list->property("originY").toReal());
-    QVERIFY(first->mapToScene(QPointF()).y() > firstY);
-    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
-}
-
 // 21 orders over three pages: each page, and another filter, opened after
 // scrolling the one before to its end, shows from its first card and has a
 // card for every order, with no pill of the list before.
@@ -625,19 +604,23 @@ void TestOrdersSheetQml::aPageOrFilterOpensAtItsFirstCard()
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 
-// Six orders arrive above a list at its top, also while a finger is down on
-// it: the cards shown stay, the pill counts the six, its count falls as they
-// come into view and it goes once they all have.
-void TestOrdersSheetQml::thePillCountsTheOrdersAbove_data()
+// At its top and at rest the list takes a new order at once, at the top.
+// Scrolled to the end of a full page, three new orders push its last three
+// onto the next page: no card in view moves or goes, nothing blank opens,
+// and the pill says 3, also when the mouse was down on the list as they
+// came. Back at the top, or asked for by the pill, they come in.
+void TestOrdersSheetQml::newOrdersWaitWhileTheListIsAway_data()
 {
     QTest::addColumn<bool>("pressed");
-    QTest::newRow("at rest") << false;
-    QTest::newRow("pressed while they arrive") << true;
+    QTest::addColumn<bool>("byPill");
+    QTest::newRow("at rest, the pill tapped") << false << true;
+    QTest::newRow("pressed as they come, scrolled back up") << true << false;
 }
 
-void TestOrdersSheetQml::thePillCountsTheOrdersAbove()
+void TestOrdersSheetQml::newOrdersWaitWhileTheListIsAway()
 {
     QFETCH(bool, pressed);
+    QFETCH(bool, byPill);
     std::shared_ptr<OrderBook> book = serveBook(10);
     PosOrdersSheetState &state = openSheet("orders");
     auto *rows = qobject_cast<PosRowModel *>(state.rowModel());
@@ -646,40 +629,79 @@ void TestOrdersSheetQml::thePillCountsTheOrdersAbove()
     QQuickItem *list = find("ordersList");
     QTRY_COMPARE(list->property("count").toInt(), 10);
     QVERIFY(atRest());
-    QQuickItem *first = cardAt(list, 0);
-    QVERIFY(first);
-    // In the gap under the first card, where no button takes the press.
-    const QPoint gap = first->mapToScene(QPointF(first->width() / 2, first->height() + 5)).toPoint();
+    const auto modelIds = [rows] {
+        QList<qint64> ids;
+        for (const QVariantMap &row : rows->rows())
+            ids << row.value("order").toMap().value("id").toLongLong();
+        return ids;
+    };
+    const auto ids = [](qint64 from, qint64 to) {
+        QList<qint64> out;
+        for (qint64 id = from; id >= to; --id)
+            out << id;
+        return out;
+    };
+
+    book->orders.prepend(order(11));
+    posWait(state.load(std::nullopt, true));
+    QCOMPARE(modelIds(), ids(11, 2));
+    QVERIFY(atRest());
+    QCOMPARE(orderIdOf(cardAt(list, 0)), 11);
+    QCOMPARE(cardAt(list, 0)->mapToItem(list, QPointF()).y(), 0.0);
+    QVERIFY(!find("ordersNewAbove"));
+
+    QVERIFY(wheelToEnd(list));
+    QTRY_VERIFY(!rows->held());
+    QVERIFY(atRest());
+    const auto inView = [&] {
+        QMap<qint64, qreal> at;
+        for (int row = 0; row < rows->count(); ++row) {
+            QQuickItem *card = cardAt(list, row);
+            if (!card || !card->isVisible())
+                continue;
+            const qreal top = card->mapToItem(list, QPointF()).y();
+            if (top + card->height() > 0 && top < list->height())
+                at.insert(orderIdOf(card), top);
+        }
+        return at;
+    };
+    const QMap<qint64, qreal> before = inView();
+    QVERIFY(before.contains(2));
+    QQuickItem *last = cardAt(list, 9);
+    const QPoint gap = last->mapToScene(QPointF(last->width() / 2, -5)).toPoint();
     if (pressed) {
         QTest::mousePress(window, Qt::LeftButton, {}, gap);
         QTRY_VERIFY(rows->touched());
     }
-    for (qint64 id = 11; id <= 16; ++id)
+    for (qint64 id = 12; id <= 14; ++id)
         book->orders.prepend(order(id));
     posWait(state.load(std::nullopt, true));
-    if (pressed) {
-        QTest::qWait(300);
-        QCOMPARE(first->mapToItem(list, QPointF()).y(), 0.0);
+    QVERIFY(atRest());
+    if (pressed)
         QTest::mouseRelease(window, Qt::LeftButton, {}, gap);
-    }
     QTRY_VERIFY(!rows->held());
     QVERIFY(atRest());
-    QCOMPARE(sheet->shownIds(), (QList<qint64>{16, 15, 14, 13, 12, 11, 10, 9, 8, 7}));
-    QCOMPARE(rows->count(), 10);
-    QCOMPARE(first->mapToItem(list, QPointF()).y(), 0.0); // the card that was first stays put
-    QCOMPARE(orderIdOf(first), 10);
+    QCOMPARE(sheet->shownIds(), ids(14, 5));
+    QCOMPARE(modelIds(), ids(11, 2));
+    QCOMPARE(inView(), before);
+    QVERIFY2(blankBand(list) <= list->property("spacing").toReal(), qPrintable(QString::number(blankBand(list))));
     QQuickItem *pill = find("ordersNewAbove");
     QVERIFY(pill);
-    QCOMPARE(pillText(pill), QStringLiteral("6 new orders above"));
+    QCOMPARE(pillText(pill), QStringLiteral("3 new orders above"));
+    // The next poll finds the same: the count stays.
+    posWait(state.load(std::nullopt, true));
+    QCOMPARE(pillText(pill), QStringLiteral("3 new orders above"));
 
-    // Three of them scrolled into view: three are still above.
-    const qreal step = first->height() + list->property("spacing").toReal();
-    list->setProperty("contentY", list->property("contentY").toReal() - 3 * step);
-    QVERIFY(atRest());
-    QCOMPARE(cardAt(list, 3)->mapToItem(list, QPointF()).y(), 0.0);
-    QTRY_COMPARE(pillText(pill), QStringLiteral("3 new orders above"));
-    list->setProperty("contentY", list->property("originY"));
+    if (byPill)
+        QTest::mouseClick(window, Qt::LeftButton, {}, pill->mapToScene(QPointF(pill->width() / 2, 17)).toPoint());
+    else
+        list->setProperty("contentY", list->property("originY").toReal() - list->property("topMargin").toReal());
     QTRY_VERIFY(!find("ordersNewAbove"));
+    QTRY_COMPARE(modelIds(), ids(14, 5));
+    QVERIFY(atRest());
+    QCOMPARE(list->property("contentY").toReal(), list->property("originY").toReal());
+    QCOMPARE(orderIdOf(cardAt(list, 0)), 14);
+    QCOMPARE(cardAt(list, 0)->mapToItem(list, QPointF()).y(), 0.0);
     QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
 }
 

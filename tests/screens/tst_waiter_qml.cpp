@@ -293,18 +293,20 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
-    // An order that sorts above the cards shown (a bill asked for) leaves the
-    // card the waiter looks at where it was; the pill tells of it and, tapped,
-    // shows it.
-    void newOrderAboveKeepsTheCardInPlace()
+    // An order that sorts above the cards shown (a bill asked for) comes in
+    // at once while the list is at its top. Scrolled down, it waits: the card
+    // the waiter looks at stays where it was, the pill tells of it and,
+    // tapped, shows it at the top.
+    void newOrderAboveWaitsWhileTheListIsAway()
     {
-        QQuickItem *screen = load("import \"qrc:/screens/waiter\"\nWaiterOrdersScreen {}", QSize(1024, 700));
+        QQuickItem *screen = load("import \"qrc:/screens/waiter\"\nWaiterOrdersScreen {}", QSize(390, 420));
         QVERIFY(screen);
         QTRY_VERIFY(find(QStringLiteral("waiterOrderCard_9")));
-        QVERIFY(!find(QStringLiteral("newAbove")));
         QPointer<QQuickItem> card = find(QStringLiteral("waiterOrderCard_9"));
         QTRY_VERIFY(entrancesDone(screen));
-        const qreal cardY = card->mapToScene(QPointF()).y();
+        QQuickItem *list = find(QStringLiteral("ordersColumn"))->parentItem()->parentItem();
+        QVERIFY(list->property("contentHeight").toReal() - list->height() > 60);
+        const qreal topY = card->mapToScene(QPointF()).y();
 
         QJsonObject billed = floorOrder();
         billed["id"] = 12;
@@ -312,24 +314,29 @@ private slots:
         billed["table_name"] = "Bar 1";
         billed["order_number"] = "A-12";
         billed["bill_requested"] = true;
-        const auto restore = qScopeGuard([this] {
-            rig->server.setReply("GET", posBase + "/floor-orders",
-                                 FakeReply::json(200, QJsonObject{{"orders", QJsonArray{floorOrder()}}}));
+        const auto floorWith = [this](const QJsonArray &orders) {
+            rig->server.setReply("GET", posBase + "/floor-orders", FakeReply::json(200, QJsonObject{{"orders", orders}}));
             posWait(rig->controller->refreshWaiterFloor());
-        });
-        rig->server.setReply("GET", posBase + "/floor-orders",
-                             FakeReply::json(200, QJsonObject{{"orders", QJsonArray{floorOrder(), billed}}}));
-        posWait(rig->controller->refreshWaiterFloor());
+        };
+        const auto restore = qScopeGuard([floorWith] { floorWith(QJsonArray{floorOrder()}); });
+        floorWith(QJsonArray{floorOrder(), billed});
         QQuickItem *billedCard = nullptr;
         QTRY_VERIFY((billedCard = find(QStringLiteral("waiterOrderCard_12"))));
-        // Laid out above it, 12 px apart.
         QTRY_COMPARE(billedCard->y() + billedCard->height() + 12, card->y());
+        QVERIFY(card->mapToScene(QPointF()).y() > topY);
+        QVERIFY(!find(QStringLiteral("newAbove")));
+        floorWith(QJsonArray{floorOrder()});
+        QTRY_VERIFY(!find(QStringLiteral("waiterOrderCard_12")));
+
+        QVERIFY(wheelToEnd(list));
+        QVERIFY(atRest());
+        const qreal cardY = card->mapToScene(QPointF()).y();
+        floorWith(QJsonArray{floorOrder(), billed});
+        QVERIFY(atRest());
+        window->grabWindow();
         QCOMPARE(find(QStringLiteral("waiterOrderCard_9")), card.data());
         QCOMPARE(card->mapToScene(QPointF()).y(), cardY);
-        // Once drawn, the new card's text is laid out and the list has its
-        // final length: the card still stands where it was.
-        window->grabWindow();
-        QCOMPARE(card->mapToScene(QPointF()).y(), cardY);
+        QVERIFY(!find(QStringLiteral("waiterOrderCard_12")));
         QQuickItem *pill = nullptr;
         QTRY_VERIFY((pill = find(QStringLiteral("newAbove"))));
         bool saysOne = false;
@@ -339,7 +346,10 @@ private slots:
 
         tap(pill);
         QTRY_VERIFY(!find(QStringLiteral("newAbove")));
-        QTRY_VERIFY(card->mapToScene(QPointF()).y() > cardY);
+        QTRY_VERIFY((billedCard = find(QStringLiteral("waiterOrderCard_12"))));
+        QVERIFY(atRest());
+        QCOMPARE(list->property("contentY").toReal(), list->property("originY").toReal());
+        QCOMPARE(billedCard->y() + billedCard->height() + 12, card->y());
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

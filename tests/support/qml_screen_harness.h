@@ -16,6 +16,7 @@
 #include "support/quick_items.h"
 #include "theme/pos_qml_setup.h"
 #include "theme/pos_theme.h"
+#include "widgets/pos_overlay_presenter.h"
 #include "widgets/pos_row_hold.h"
 #include "widgets/pos_shadow_item.h"
 
@@ -42,6 +43,9 @@ protected:
             for (const QQmlError &e : errors)
                 capturedWarnings << e.toString();
         });
+        // Tests close surfaces from code and tap on at once: no tap is caught
+        // after a close unless a test asks for it.
+        PosOverlayPresenter::instance()->setTapCatch({std::chrono::milliseconds(150), std::chrono::milliseconds(0)});
         window = new QQuickWindow();
         window->resize(1280, 800);
         window->show();

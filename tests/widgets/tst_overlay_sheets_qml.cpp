@@ -1,6 +1,7 @@
 // Bottom sheets in the window's overlay host, driven with the mouse: a drag
 // down far enough, or a fling, dismisses; a short slow one settles back; a
-// sheet that must be answered stays; taps on it keep working.
+// sheet that must be answered stays; taps on it keep working. A surface that
+// closes by itself takes the tap that was on its way to it.
 #include <QtTest>
 
 #include <QQmlComponent>
@@ -41,6 +42,8 @@ private slots:
 
     void dragDown_data();
     void dragDown();
+    void aTapMeantForASurfaceThatClosedByItself_data();
+    void aTapMeantForASurfaceThatClosedByItself();
 
 private:
     QQmlComponent *content = nullptr;
@@ -108,6 +111,81 @@ void TestOverlaySheetsQml::dragDown()
         QCOMPARE(PosOverlayPresenter::instance()->count(), 1);
         PosOverlayPresenter *presenter = PosOverlayPresenter::instance();
         presenter->dismiss(presenter->data(presenter->index(0), PosOverlayPresenter::SurfaceIdRole).toInt());
+    }
+    const QStringList qmlWarnings = capturedWarnings.filter(QStringLiteral("qrc:"));
+    QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+}
+
+// A payment arrives and the sheet closes under a tap aimed at its button:
+// the tap reaches nothing beneath (the item grid), nor a surface opened at
+// once after; a moment later taps reach the screen again. Closed by the
+// user's own tap (its button, the barrier), the next tap is the screen's.
+void TestOverlaySheetsQml::aTapMeantForASurfaceThatClosedByItself_data()
+{
+    QTest::addColumn<QString>("closedBy");
+    QTest::newRow("itself") << "itself";
+    QTest::newRow("itself, another opens") << "itself, another opens";
+    QTest::newRow("its button") << "its button";
+    QTest::newRow("the barrier") << "the barrier";
+}
+
+void TestOverlaySheetsQml::aTapMeantForASurfaceThatClosedByItself()
+{
+    QFETCH(QString, closedBy);
+    PosOverlayPresenter *presenter = PosOverlayPresenter::instance();
+    const PosOverlayTapCatch before = presenter->tapCatch();
+    presenter->setTapCatch({std::chrono::milliseconds(50), std::chrono::milliseconds(1500)});
+    const auto restore = qScopeGuard([presenter, before] {
+        QTRY_VERIFY(!presenter->catchingTaps());
+        presenter->setTapCatch(before);
+    });
+    resetScreens();
+    QQuickItem *root = load("import QtQuick\nItem {\n"
+                            "  MouseArea { objectName: \"itemGrid\"; anchors.fill: parent; property int taps: 0; onClicked: taps++ }\n"
+                            "  PosOverlayHost { }\n}\n",
+                            QSize(800, 800));
+    QVERIFY(root);
+    QQmlComponent sheet(engine);
+    sheet.setData("import QtQuick\nItem {\n"
+                  "  Rectangle { objectName: \"holdAndNew\"; width: 200; height: 60; anchors.centerIn: parent\n"
+                  "    MouseArea { anchors.fill: parent; onClicked: Overlays.closeFrom(parent, \"held\") } }\n}\n",
+                  QUrl("qrc:/test/QrSheet.qml"));
+    QVERIFY2(sheet.isReady(), qPrintable(sheet.errorString()));
+    const auto open = [&] {
+        presenter->open(PosOverlayForm::dialog, QVariant::fromValue(&sheet), {}, 0, true, {});
+        QTRY_VERIFY(find("holdAndNew"));
+        QVERIFY(atRest()); // its entrance ran
+    };
+    open();
+    QQuickItem *grid = find("itemGrid");
+    const QPoint button = find("holdAndNew")->mapToScene(QPointF(100, 30)).toPoint();
+
+    if (closedBy == u"its button") {
+        QTest::mouseClick(window, Qt::LeftButton, {}, button);
+    } else if (closedBy == u"the barrier") {
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 20));
+    } else {
+        QTest::qWait(100); // no tap or key of the user's just before
+        presenter->close(presenter->data(presenter->index(0), PosOverlayPresenter::SurfaceIdRole).toInt());
+        if (closedBy.contains(u"another"))
+            open();
+    }
+    const bool byItself = closedBy.startsWith(u"itself");
+    QCOMPARE(presenter->catchingTaps(), byItself);
+    // The tap that was on its way.
+    QTest::mouseClick(window, Qt::LeftButton, {}, button);
+    QCOMPARE(grid->property("taps").toInt(), byItself ? 0 : 1);
+    if (closedBy.contains(u"another")) {
+        // The new one took no tap either.
+        const QModelIndex last = presenter->index(presenter->count() - 1);
+        QVERIFY(!presenter->data(last, PosOverlayPresenter::ClosingRole).toBool());
+        presenter->dismiss(presenter->data(last, PosOverlayPresenter::SurfaceIdRole).toInt());
+    }
+    QTRY_COMPARE(presenter->count(), 0);
+    if (byItself) {
+        QTRY_VERIFY(!presenter->catchingTaps());
+        QTest::mouseClick(window, Qt::LeftButton, {}, button);
+        QCOMPARE(grid->property("taps").toInt(), 1);
     }
     const QStringList qmlWarnings = capturedWarnings.filter(QStringLiteral("qrc:"));
     QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));

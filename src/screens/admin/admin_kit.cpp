@@ -219,7 +219,7 @@ QString adminMenuCurrency(const PosAdminController *controller)
     return pos->bootstrap()->restaurant.defaultCurrency;
 }
 
-void adminSetRows(PosRowModel &model, const QVariantList &values, bool anotherList)
+void adminSetRows(PosRowModel &model, const QVariantList &values, bool anotherList, bool moreAfter)
 {
     QList<QVariantMap> rows;
     rows.reserve(values.size());
@@ -228,7 +228,7 @@ void adminSetRows(PosRowModel &model, const QVariantList &values, bool anotherLi
     if (anotherList)
         model.replaceRows(rows);
     else
-        model.setRows(rows);
+        model.setRows(rows, moreAfter);
 }
 
 void adminRedrawOn(QObject *owner, PosAdminController *controller, PosController *posController,

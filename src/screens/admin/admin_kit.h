@@ -92,7 +92,8 @@ void adminRedrawOn(QObject *owner, PosAdminController *controller, PosController
 // Puts each value as the one role of a row, updating rows in place so a
 // view keeps its delegates and scroll position over a refresh; another list
 // (a page or filter of its own) replaces them and starts at its top.
-void adminSetRows(PosRowModel &model, const QVariantList &values, bool anotherList = false);
+// moreAfter: the values are one page of a longer list.
+void adminSetRows(PosRowModel &model, const QVariantList &values, bool anotherList = false, bool moreAfter = false);
 
 // A menu picture's full address, resolved against the server like the register's.
 QString adminMediaUrl(const PosAdminController *controller, const std::optional<QString> &path);

@@ -99,7 +99,8 @@ AdminOrdersState::AdminOrdersState(PosAdminController *controller, PosController
         }
         const bool another = list != m_shownList;
         m_shownList = list;
-        adminSetRows(m_cardModel, cards(), another);
+        const bool moreAfter = hasPage() && m_controller->ordersPage()->currentPage < m_controller->ordersPage()->lastPage;
+        adminSetRows(m_cardModel, cards(), another, moreAfter);
     });
     adminRedrawOn(this, controller, posController, [this] {
         if (!m_disposed)

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const QString leavingRole = QStringLiteral("leaving");
@@ -25,16 +27,17 @@ PosRowModel::PosRowModel(const QStringList &roles, KeyOf keyOf, QObject *parent)
     connect(&m_quiet, &QTimer::timeout, this, [this] {
         if (m_touched)
             return;
-        apply(m_latest);
+        refresh();
         emit heldChanged();
         emit settled();
     });
 }
 
-void PosRowModel::setRows(const QList<QVariantMap> &rows)
+void PosRowModel::setRows(const QList<QVariantMap> &rows, bool moreAfter)
 {
     m_latest = rows;
-    apply(held() ? keepPlaces(m_rows, rows, m_key) : rows);
+    m_moreAfter = moreAfter;
+    refresh();
 }
 
 void PosRowModel::replaceRows(const QList<QVariantMap> &rows)
@@ -42,14 +45,28 @@ void PosRowModel::replaceRows(const QList<QVariantMap> &rows)
     const bool wasHeld = held();
     m_quiet.stop();
     m_latest = rows;
+    m_moreAfter = false;
     const int before = count();
     beginResetModel();
     m_rows = rows;
     endResetModel();
+    setWaiting(0);
     if (count() != before)
         emit countChanged();
     if (wasHeld != held())
         emit heldChanged();
+}
+
+void PosRowModel::refresh()
+{
+    if (rests()) {
+        apply(m_latest);
+        setWaiting(0);
+        return;
+    }
+    const Kept kept = keepPlaces(m_rows, m_latest, m_key, {held(), m_away ? m_shownFrom : 0, m_moreAfter});
+    apply(kept.rows);
+    setWaiting(kept.waiting);
 }
 
 void PosRowModel::setTouched(bool touched)
@@ -67,31 +84,95 @@ void PosRowModel::setTouched(bool touched)
         emit heldChanged();
 }
 
-QList<QVariantMap> PosRowModel::keepPlaces(const QList<QVariantMap> &shown, const QList<QVariantMap> &fresh,
-                                           const KeyOf &keyOf)
+void PosRowModel::setAway(bool away)
+{
+    if (m_away == away)
+        return;
+    m_away = away;
+    emit awayChanged();
+    // Back at the top: what waited comes in, unless a finger still holds the list.
+    if (!away)
+        refresh();
+}
+
+void PosRowModel::setShownFrom(int row)
+{
+    if (m_shownFrom == row)
+        return;
+    m_shownFrom = row;
+    emit shownFromChanged();
+}
+
+void PosRowModel::showWaiting()
+{
+    const bool wasHeld = held();
+    m_quiet.stop();
+    if (m_away) {
+        m_away = false;
+        emit awayChanged();
+    }
+    apply(m_latest);
+    setWaiting(0);
+    if (held() != wasHeld)
+        emit heldChanged();
+}
+
+void PosRowModel::setWaiting(int count)
+{
+    if (m_waiting == count)
+        return;
+    m_waiting = count;
+    emit waitingChanged();
+}
+
+PosRowModel::Kept PosRowModel::keepPlaces(const QList<QVariantMap> &shown, const QList<QVariantMap> &fresh,
+                                          const KeyOf &keyOf, const Hold &hold)
 {
     // The places of each key in fresh, first first (a key may come twice).
     QHash<QString, QList<qsizetype>> freshAt;
     for (qsizetype i = 0; i < fresh.size(); ++i)
         freshAt[keyOf(fresh.at(i))] << i;
-    QList<QVariantMap> out;
+    QList<qsizetype> match(shown.size(), -1);
     QSet<qsizetype> placed;
-    for (const QVariantMap &row : shown) {
-        const auto at = freshAt.find(keyOf(row));
-        if (at != freshAt.end() && !at->isEmpty()) {
-            const qsizetype i = at->takeFirst();
-            placed.insert(i);
-            out << fresh.at(i);
-        } else {
-            QVariantMap kept = row;
-            kept.insert(leavingRole, true);
-            out << kept;
+    qsizetype lastFresh = -1;
+    qsizetype lastShown = -1;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const auto at = freshAt.find(keyOf(shown.at(i)));
+        if (at == freshAt.end() || at->isEmpty())
+            continue;
+        match[i] = at->takeFirst();
+        placed.insert(match[i]);
+        lastFresh = std::max(lastFresh, match[i]);
+        lastShown = i;
+    }
+    Kept kept;
+    QList<QVariantMap> last;
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        if (placed.contains(i))
+            continue;
+        if (i > lastFresh)
+            last << fresh.at(i);
+        else
+            ++kept.waiting;
+    }
+    // Each arrival that waits pushed one row off the end of the page.
+    qsizetype pushedOff = hold.moreAfter ? kept.waiting : 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (match[i] >= 0) {
+            kept.rows << fresh.at(match[i]);
+        } else if (i > lastShown && pushedOff > 0) {
+            --pushedOff;
+            QVariantMap row = shown.at(i);
+            row.remove(leavingRole);
+            kept.rows << row;
+        } else if (hold.touched || i < hold.above) {
+            QVariantMap row = shown.at(i);
+            row.insert(leavingRole, true);
+            kept.rows << row;
         }
     }
-    for (qsizetype i = 0; i < fresh.size(); ++i)
-        if (!placed.contains(i))
-            out << fresh.at(i);
-    return out;
+    kept.rows << last;
+    return kept;
 }
 
 void PosRowModel::apply(const QList<QVariantMap> &rows)

@@ -18,9 +18,15 @@
 // With a key each delegate stays with its row (a row that goes is removed
 // where it is, one that moves is moved), and the list can be held: while a
 // finger or the mouse is down on it, while it moves and for a quiet moment
-// after, every shown row keeps its place. Its content still updates, a new
-// row comes last, and a row that has gone stays, marked by the role
-// "leaving", until the list rests; then the latest rows apply in full.
+// after ("held"), or while its view is away from its top ("away"), the rows
+// shown keep their order and take their new content in place, and rows that
+// arrive before any row shown are not put in: they wait, counted, until the
+// list rests at its top or they are asked for (showWaiting). Rows arriving
+// after every row shown come last at once: they move nothing. A row that
+// went is removed where it is, unless the list is held or the row lies
+// above the view: then it stays, marked by the role "leaving", until the
+// list rests. On a page of a longer list the last rows that the waiting
+// ones pushed onto the next page stay as they are.
 class PosRowModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -29,6 +35,12 @@ class PosRowModel : public QAbstractListModel
     Q_PROPERTY(bool touched READ touched WRITE setTouched NOTIFY touchedChanged)
     // Rows keep their places (touched or just after): what is shown may not be final.
     Q_PROPERTY(bool held READ held NOTIFY heldChanged)
+    // Set by the view (PosRowHold): scrolled away from its top, and the
+    // first row whose card shows there.
+    Q_PROPERTY(bool away READ away WRITE setAway NOTIFY awayChanged)
+    Q_PROPERTY(int shownFrom READ shownFrom WRITE setShownFrom NOTIFY shownFromChanged)
+    // Rows that arrived and wait to be put in.
+    Q_PROPERTY(int waiting READ waiting NOTIFY waitingChanged)
 
 public:
     using KeyOf = std::function<QString(const QVariantMap &row)>;
@@ -42,7 +54,8 @@ public:
         return [field](const QVariantMap &row) { return row.value(field).toString(); };
     }
 
-    void setRows(const QList<QVariantMap> &rows);
+    // moreAfter: the rows are one page of a longer list.
+    void setRows(const QList<QVariantMap> &rows, bool moreAfter = false);
     // Another list (a page, filter or search of its own) rather than a change
     // of the one shown: nothing is kept in place and the views start over at
     // its first row, also while the list is held.
@@ -57,12 +70,37 @@ public:
     // Touched, or within the quiet time after.
     bool held() const { return m_key && (m_touched || m_quiet.isActive()); }
     void setQuietTime(std::chrono::milliseconds quiet) { m_quiet.setInterval(quiet); }
+    bool away() const { return m_away; }
+    void setAway(bool away);
+    int shownFrom() const { return m_shownFrom; }
+    void setShownFrom(int row);
+    int waiting() const { return m_waiting; }
+    // The list goes to its top: the latest rows apply in full now.
+    Q_INVOKABLE void showWaiting();
 
+    // How a list that does not rest keeps its rows.
+    struct Hold
+    {
+        // Rows that went stay where they are, marked "leaving".
+        bool touched = true;
+        // So many rows of those shown lie above the view: those that went stay too.
+        int above = 0;
+        // fresh is one page of a longer list.
+        bool moreAfter = false;
+    };
+    struct Kept
+    {
+        QList<QVariantMap> rows;
+        // Rows of fresh left out: they would come before a row shown.
+        int waiting = 0;
+    };
     // The rows of fresh in the places of shown: shown rows keep their order
-    // (the fresh content where the key is still there, else the shown content
-    // with "leaving" true), fresh rows not shown come after them.
-    static QList<QVariantMap> keepPlaces(const QList<QVariantMap> &shown, const QList<QVariantMap> &fresh,
-                                         const KeyOf &keyOf);
+    // with the fresh content; a shown row gone from fresh stays as the hold
+    // says (or as it was, when arrivals before it pushed it off the page);
+    // fresh rows not shown come last when they follow every row shown, else
+    // they wait.
+    static Kept keepPlaces(const QList<QVariantMap> &shown, const QList<QVariantMap> &fresh, const KeyOf &keyOf,
+                           const Hold &hold);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -72,10 +110,17 @@ signals:
     void countChanged();
     void touchedChanged();
     void heldChanged();
+    void awayChanged();
+    void shownFromChanged();
+    void waitingChanged();
     // The held list came to rest and shows the latest rows.
     void settled();
 
 private:
+    bool rests() const { return !m_key || !(held() || m_away); }
+    // Shows the latest rows as far as the list may change now.
+    void refresh();
+    void setWaiting(int count);
     void apply(const QList<QVariantMap> &rows);
     void applyByPlace(const QList<QVariantMap> &rows);
     void applyByKey(const QList<QVariantMap> &rows);
@@ -86,5 +131,9 @@ private:
     QList<QVariantMap> m_rows;
     QList<QVariantMap> m_latest;
     bool m_touched = false;
+    bool m_away = false;
+    bool m_moreAfter = false;
+    int m_shownFrom = 0;
+    int m_waiting = 0;
     QTimer m_quiet;
 };

@@ -36,6 +36,9 @@ Rectangle {
             color: root.lane.accent || Theme.primary
         }
         PosText {
+            objectName: "laneTitle"
+            // The pill of tickets above takes the title's place, over no card.
+            visible: !newAbove.visible
             anchors.left: laneIcon.right
             anchors.leftMargin: 8
             anchors.right: badge.left
@@ -47,6 +50,16 @@ Rectangle {
             font.weight: Font.ExtraBold
             font.letterSpacing: 1
             elide: Text.ElideRight
+        }
+        PosNewAbovePill {
+            id: newAbove
+            hold: listHold
+            view: list
+            overView: false
+            anchors.left: laneIcon.right
+            anchors.leftMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            widest: badge.x - 8 - x
         }
         Rectangle {
             id: badge
@@ -60,6 +73,7 @@ Rectangle {
             color: Theme.fillFor(root.lane.accent || Theme.primary)
             PosText {
                 id: countText
+                objectName: "laneCountText"
                 anchors.centerIn: parent
                 text: String(root.lane.count || 0)
                 color: "white"
@@ -103,5 +117,4 @@ Rectangle {
             host: root.host
         }
     }
-    PosNewAbovePill { hold: listHold; view: list }
 }

@@ -243,7 +243,9 @@ Item {
                         id: pill
                         required property var modelData
                         readonly property bool selected: root.ready && root.state.selectedPill === modelData.id
-                        readonly property var chip: Theme.tintedChip(modelData.color, selected)
+                        readonly property var chip: modelData.neutral === true && !selected
+                                                    ? { background: Theme.surface, border: Theme.border, foreground: Theme.ink }
+                                                    : Theme.tintedChip(modelData.color, selected)
                         objectName: "pill_" + modelData.id
                         height: 34
                         width: pillContent.implicitWidth + 26
@@ -464,7 +466,9 @@ Item {
     Item {
         id: paging
         objectName: "ordersPaging"
-        visible: root.ready && root.state.showPaging
+        // The range says what the list holds on any filter; the page buttons
+        // only when there is more than one page.
+        visible: root.ready && !root.state.heldTab && (root.state.showPaging || root.state.rowModel.count > 0)
         anchors.bottom: parent.bottom
         width: parent.width
         height: visible ? (root.compact ? 44 : 52) : 0
@@ -482,6 +486,7 @@ Item {
             color: Theme.inkMuted
         }
         Row {
+            visible: root.ready && root.state.showPaging
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter

@@ -91,7 +91,8 @@ PosOrdersSheetState::PosOrdersSheetState(PosController *controller, PrintJobCoor
             m_shownList = m_rowsList;
             m_rowModel.replaceRows(rows);
         } else {
-            m_rowModel.setRows(rows);
+            // Orders that came above push the last ones of a page onto the next.
+            m_rowModel.setRows(rows, !isHeldTab() && m_page < metaNumber(m_meta, "last_page").value_or(1));
         }
     });
 }
@@ -505,7 +506,8 @@ QVariantList PosOrdersSheetState::pills() const
     const QColor ink = PosTheme::isDark() ? QColor::fromRgba(0xFFF8FAFC) : QColor::fromRgba(0xFF0F172A);
     return {
         QVariantMap{{"id", "online"}, {"label", text("kitchenChannelOnline", "Online")}, {"color", QColor::fromRgba(0xFF3949AB)}},
-        QVariantMap{{"id", "today"}, {"label", text("ordersFilterToday", "Today")}, {"color", ink}},
+        // Ink has no tint of its own: unselected, it is a plain outlined pill, not a grey one.
+        QVariantMap{{"id", "today"}, {"label", text("ordersFilterToday", "Today")}, {"color", ink}, {"neutral", true}},
         QVariantMap{{"id", "unpaid"}, {"label", text("ordersFilterUnpaid", "Unpaid")}, {"color", QColor::fromRgba(0xFFD97706)}},
         QVariantMap{{"id", "floor"}, {"label", text("ordersFilterFloor", "Floor")}, {"color", QColor::fromRgba(0xFF0288D1)}},
         QVariantMap{{"id", "all"}, {"label", text("ordersFilterSevenDays", "7 days")}, {"color", QColor::fromRgba(0xFF3949AB)}},

@@ -31,8 +31,9 @@ Item {
     Component.onCompleted: Qt.callLater(tablesState.refresh)
     Component.onDestruction: tablesState.dispose()
 
-    // Tiles lie in each section's grid, under the page's column.
-    PosRowHold { rows: tablesState.sectionModel; view: list; cardDepth: 4 }
+    // Tiles lie in each section's grid, under the page's column. The floor
+    // keeps its zones in place; no pill tells of one that joins, so none waits.
+    PosRowHold { rows: tablesState.sectionModel; view: list; cardDepth: 4; waitsForTop: false }
 
     Flickable {
         id: list

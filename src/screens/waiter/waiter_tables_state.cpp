@@ -59,7 +59,8 @@ void WaiterTablesState::updateSectionModel()
 // Held, every shown tile keeps its place, as the row model keeps sections. A
 // table that left the filter stays, marked leaving, but with the floor's
 // latest content so its new status shows; a section left with none that pass
-// stays too. The counts are of the tiles that still pass.
+// stays too; a table that joined before a tile shown waits for the rest. The
+// counts are of the tiles that pass.
 void WaiterTablesState::holdShownTiles(QList<QVariantMap> &rows, const QHash<QString, qsizetype> &freshAt) const
 {
     const auto tableKey = [](const QVariantMap &table) { return table.value(k("id")).toString(); };
@@ -82,7 +83,7 @@ void WaiterTablesState::holdShownTiles(QList<QVariantMap> &rows, const QHash<QSt
         const QList<QVariantMap> before = tablesOf(shown.value(k("section")).toMap());
         const QList<QVariantMap> fresh = at != freshAt.cend() ? tablesOf(section) : QList<QVariantMap>();
         QVariantList kept;
-        for (QVariantMap table : PosRowModel::keepPlaces(before, fresh, tableKey)) {
+        for (QVariantMap table : PosRowModel::keepPlaces(before, fresh, tableKey, {}).rows) {
             if (table.value(k("leaving")).toBool()) {
                 table = onFloor.value(tableKey(table), table);
                 table.insert(k("leaving"), true);
