@@ -240,8 +240,6 @@ private:
     void queueKitchenTicket(qint64 orderId, const QString &orderNumber);
     // The number a split ticket's prints are fetched by.
     QString printNumberOf(qint64 orderId, const QString &label) const;
-    // Failures (no printer, say) are logged, not shown: false when the drawer did not open.
-    QCoro::Task<bool> openCashDrawerQuietly();
     void clearResumedTicket(qint64 orderId);
     // Says so when the server charged another amount than the one shown, with the change from it.
     void tellChargedAmount(const PlacedPosOrder &order, double shownDue, const PaymentSubmission &submission);
