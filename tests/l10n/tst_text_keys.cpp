@@ -26,7 +26,7 @@ const FamilyCount kFamilies[] = {
     {"kitchen", 61, 0, 61},
     {"cart", 61, 30, 31},
     {"pay", 43, 35, 8},
-    {"printer", 41, 34, 7},
+    {"printer", 42, 34, 8},
     {"shift", 41, 36, 5},
     {"update", 42, 18, 24},
     {"shell", 34, 17, 17},
@@ -332,8 +332,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1248));
-    QCOMPARE(kPosTextKeyCount, 1248);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1249));
+    QCOMPARE(kPosTextKeyCount, 1249);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -349,7 +349,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 549);
+    QCOMPARE(int(keys.size()) - getters, 550);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
