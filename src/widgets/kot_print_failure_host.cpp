@@ -23,11 +23,32 @@ struct PrintFailureCause
     QString fix;
 };
 
-// A print queue says why it kept the job from the paper; anything else is
-// a printer that did not answer.
-PrintFailureCause printFailureCause(const PrintJobFailure &failure)
+// What a printer that blocks printing says of its print queue now.
+std::optional<PrintQueueRefusal> refusalOfHealth(const PrinterHealth &health)
 {
-    const std::optional<PrintQueueRefusal> refusal = printQueueRefusalOf(failure.error);
+    const auto has = [&health](const char *word) { return health.issues.contains(QLatin1String(word)); };
+    if (has("rejecting"))
+        return PrintQueueRefusal::rejecting;
+    if (has("paused") || has("stopped"))
+        return PrintQueueRefusal::paused;
+    if (has("held"))
+        return PrintQueueRefusal::held;
+    const bool queue = health.config && health.config->connection == PosPrinterConnection::usb;
+    if (queue && has("missing") && !has("offline"))
+        return PrintQueueRefusal::missing;
+    return std::nullopt;
+}
+
+// A print queue says why it kept the job from the paper; anything else is
+// a printer that did not answer. A printer that blocks printing now says
+// why as it stands, not as it stood when the job failed.
+PrintFailureCause printFailureCause(const PrintJobFailure &failure, const std::optional<PrinterHealth> &now)
+{
+    std::optional<PrintQueueRefusal> refusal = printQueueRefusalOf(failure.error);
+    if (now && now->blocksPrinting()) {
+        if (const std::optional<PrintQueueRefusal> current = refusalOfHealth(*now))
+            refusal = current;
+    }
     switch (refusal.value_or(PrintQueueRefusal::refused)) {
     case PrintQueueRefusal::rejecting:
         return {QStringLiteral("The printer's queue is not accepting jobs."),
@@ -81,6 +102,13 @@ KotPrintFailureDialogState::KotPrintFailureDialogState(PrintJobFailure failure, 
         connect(m_coordinator, &PrintJobCoordinator::jobSettled, this, &KotPrintFailureDialogState::onJobSettled);
         connect(m_coordinator, &PrintJobCoordinator::changed, this, &KotPrintFailureDialogState::watchRetry);
         connect(m_coordinator, &PrintJobCoordinator::failed, this, &KotPrintFailureDialogState::watchRetry);
+        // The job failed again: its latest failure is the one to tell.
+        connect(m_coordinator, &PrintJobCoordinator::failed, this, [this](const PrintJobFailure &again) {
+            if (m_closed || m_resumed || again.jobKey != m_failure.jobKey)
+                return;
+            m_failure = again;
+            emit changed();
+        });
     }
     if (m_printerStatus) {
         connect(m_printerStatus, &PrinterStatusService::changed, this, &KotPrintFailureDialogState::watchHealth);
@@ -125,7 +153,10 @@ QString KotPrintFailureDialogState::message() const
     if (f == u"missingPrinter")
         return QStringLiteral("Select a receipt printer in Printer setup.\n\nOrder ") + number
             + QStringLiteral(" is saved. ") + slip + QStringLiteral(" prints automatically once a printer is ready.");
-    const PrintFailureCause cause = printFailureCause(m_failure);
+    std::optional<PrinterHealth> now;
+    if (m_printerStatus && m_printerStatus->hasChecked())
+        now = m_printerStatus->health();
+    const PrintFailureCause cause = printFailureCause(m_failure, now);
     return cause.why + QStringLiteral("\n\nOrder ") + number + QStringLiteral(" is saved. ") + cause.fix
         + QString::fromUtf8(" \u2014 ") + (m_failure.kind == PrintJobKind::receipt ? QStringLiteral("the receipt") : slip)
         + QStringLiteral(" prints automatically.");
@@ -150,8 +181,10 @@ void KotPrintFailureDialogState::watchHealth()
     if (m_closed || m_resumed || !m_printerStatus)
         return;
     const PrinterHealth health = m_printerStatus->health();
-    if (!health.printsAgain())
+    if (!health.printsAgain()) {
+        emit changed(); // the cause follows the printer
         return;
+    }
     // A printer that reads well has not printed anything yet: the dialog
     // turns to "Printing resumed" only once this job is on paper.
     if (m_coordinator) {

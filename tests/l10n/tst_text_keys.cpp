@@ -20,19 +20,19 @@ struct FamilyCount
 // Keys per feature family: all, offered as getters, looked up with a default
 // at the call.
 const FamilyCount kFamilies[] = {
-    {"admin", 260, 8, 252},
+    {"admin", 264, 8, 256},
     {"waiter", 177, 163, 14},
     {"orders", 74, 52, 22},
     {"kitchen", 63, 0, 63},
     {"cart", 61, 30, 31},
     {"pay", 48, 35, 13},
-    {"printer", 41, 34, 7},
-    {"shift", 41, 36, 5},
+    {"printer", 42, 34, 8},
+    {"shift", 45, 36, 9},
     {"update", 42, 18, 24},
     {"shell", 34, 17, 17},
     {"store", 29, 29, 0},
     {"common", 25, 20, 5},
-    {"menu", 25, 12, 13},
+    {"menu", 26, 12, 14},
     {"pin", 22, 22, 0},
     {"qr", 23, 18, 5},
     {"auth", 21, 16, 5},
@@ -337,8 +337,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1253));
-    QCOMPARE(kPosTextKeyCount, 1253);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1265));
+    QCOMPARE(kPosTextKeyCount, 1265);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -354,7 +354,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 554);
+    QCOMPARE(int(keys.size()) - getters, 566);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -369,7 +369,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 190);
+    QCOMPARE(expected.size(), 192);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

@@ -483,6 +483,36 @@ private slots:
         QCOMPARE(state->cardIssueMessage(), QStringLiteral("Printer cover is open."));
     }
 
+    // A system print queue reads by where its printer is: a queue of a
+    // network printer is no USB printer, in the list and on the card.
+    void aSystemQueueReadsByWhereItsPrinterIs_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("USB printer") << "usb://Star/TSP143" << "USB";
+        QTest::newRow("raw network printer") << "socket://192.168.1.50:9100" << "Network queue";
+        QTest::newRow("IPP printer") << "ipps://kitchen.local/ipp/print" << "Network queue";
+        QTest::newRow("no address") << "" << "USB";
+    }
+    void aSystemQueueReadsByWhereItsPrinterIs()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, label);
+        PrinterSetupServices services = quickServices();
+        services.listUsbPrinters = [address]() {
+            return listed({device("Kitchen", address, PosPrinterConnection::usb)});
+        };
+        auto state = make(services);
+        state->switchTab(0);
+        QTRY_COMPARE(state->tabDevices().size(), 1);
+        const QString detail = state->tabDevices().first().toMap().value("detail").toString();
+        QCOMPARE(detail, address.isEmpty() ? label : label + QString::fromUtf8(" \u00b7 ") + address);
+        UsbPrinterStorage::save(device("Kitchen", address, PosPrinterConnection::usb).toConfig());
+        auto saved = make(quickServices());
+        QTRY_VERIFY2(saved->cardStatusLine().startsWith(label + QString::fromUtf8(" \u00b7 ")),
+                     qPrintable(saved->cardStatusLine()));
+    }
+
     // The periodic check of a printer that does not answer: while it runs the
     // status line says so, and the reason stays on the card throughout.
     void issueStaysWhileTheNextCheckRuns()

@@ -219,6 +219,59 @@ private slots:
         QCOMPARE(dialog()->message(), expected);
     }
 
+    // The dialog names what keeps the ticket as it is now: the printer's
+    // queue deleted or paused since, or the ticket failed again for another
+    // reason; never a cause that no longer holds.
+    void theDialogSaysWhatKeepsTheTicketNow_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QStringList>("issuesNow");
+        QTest::addColumn<QString>("failsAgainWith");
+        QTest::addColumn<QString>("why");
+        const QString held = QString::fromUtf8("Printer queue \"Kitchen\" holds the job \u2014 the printer did not "
+                                               "take it (processing).");
+        const QString paused =
+            QString::fromUtf8("Printer queue \"Kitchen\" is paused \u2014 resume it in system printer settings.");
+        QTest::newRow("held, then the queue deleted")
+            << held << QStringList{"missing"} << QString() << "The printer's queue is no longer in the print system.";
+        QTest::newRow("paused, then resumed with the printer silent")
+            << paused << QStringList{"held"} << QString() << "The printer is not taking jobs: its queue holds them.";
+        QTest::newRow("paused, then failed again: held")
+            << paused << QStringList{} << held << "The printer is not taking jobs: its queue holds them.";
+        QTest::newRow("held, the printer gone from the network")
+            << held << QStringList{"offline", "missing"} << QString()
+            << "The printer is not taking jobs: its queue holds them.";
+    }
+    void theDialogSaysWhatKeepsTheTicketNow()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QStringList, issuesNow);
+        QFETCH(QString, failsAgainWith);
+        QFETCH(QString, why);
+        UsbPrinterConfig queue;
+        queue.name = QStringLiteral("Kitchen");
+        status->setSettingsLoader([queue]() -> QCoro::Task<std::optional<UsbPrinterConfig>> { co_return queue; });
+        probed = healthOf(PrinterHealthState::missing, {"offline", "missing"});
+        probed.config = queue;
+        startQueue();
+        startHost();
+        failKot(QStringLiteral("A-6"), failure);
+        QTRY_VERIFY(dialog());
+        if (!issuesNow.isEmpty()) {
+            const bool gone = issuesNow.contains(QStringLiteral("missing"));
+            probed = healthOf(gone ? PrinterHealthState::missing : PrinterHealthState::attention, issuesNow);
+            probed.config = queue;
+            posWait(status->refresh());
+        }
+        if (!failsAgainWith.isEmpty()) {
+            kotFailure = failsAgainWith;
+            posWait(jobs->retryFailed());
+            QTRY_VERIFY(!jobs->isDraining() && jobs->failedKeys().size() == 1);
+        }
+        QTRY_VERIFY2(dialog()->message().startsWith(why + QStringLiteral("\n\nOrder A-6 is saved. ")),
+                     qPrintable(dialog()->message()));
+    }
+
     void restoredFailureShowsOnceTheViewIsUp()
     {
         PrintJob stored;

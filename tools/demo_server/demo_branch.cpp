@@ -809,6 +809,11 @@ FakeReply DemoBranch::State::bootstrap(const RecordedRequest &request, const Cal
         reply.insert("current_shift", shiftJson(*shift));
     if (const std::optional<QJsonObject> printing = demo::receiptSettings(info.id))
         reply.insert("receipt_settings", *printing);
+    // The registers' receipt print mode as a back office sets it ("kot_only":
+    // kitchen tickets, no customer receipts nor counter tokens).
+    const QString printMode = qEnvironmentVariable("DEMO_RECEIPT_PRINT_MODE");
+    if (!printMode.isEmpty())
+        reply.insert("pos_receipt_print_mode", printMode);
     if (options.announceUpdate)
         reply.insert("app_update", demo::appUpdate(request.header("Host")));
     return data(reply);

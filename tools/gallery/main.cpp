@@ -202,6 +202,7 @@ const Scene scenes[] = {
     {"PrintingHealthWarningHeld", 520, 320},
     {"PrintingHealthHeader", 1280, 140},
     {"PrinterSetupUsb", 1024, 900},
+    {"PrinterSetupQueueHeld", 1024, 900},
     {"PrinterSetupLan", 1024, 1000},
     {"PrinterSetupLanPortRefused", 1024, 1000},
     {"PrinterSetupBluetoothSelected", 1024, 900},

@@ -59,6 +59,10 @@ PrinterHealth healthFor(const std::optional<UsbPrinterConfig> &config, const QSt
         health.state = PrinterHealthState::attention;
         health.issues = {QStringLiteral("paper_low")};
         health.message = PrinterHealth::messageForIssues(health.issues);
+    } else if (scene.contains(u"QueueHeld")) {
+        health.state = PrinterHealthState::attention;
+        health.issues = {QStringLiteral("held")};
+        health.message = PrinterHealth::messageForIssues(health.issues);
     } else if (scene.contains(u"BuiltIn")) {
         health.state = PrinterHealthState::missing;
         health.message = QStringLiteral("Built-in printer is available on Android SmartPOS / iMin terminals");
@@ -92,7 +96,9 @@ void prepareGalleryPrinting(QQmlEngine &engine, const QString &scene)
     }
     const QList<UsbPrinterDevice> usb{device(QStringLiteral("EPSON TM-T20III"), QStringLiteral("04b8:0e28"),
                                             PosPrinterConnection::usb),
-                                     device(QStringLiteral("Kitchen XP-80C"), QString(), PosPrinterConnection::usb)};
+                                     device(QStringLiteral("Kitchen XP-80C"), QString(), PosPrinterConnection::usb),
+                                     device(QStringLiteral("Bar queue"), QStringLiteral("socket://192.168.1.60:9100"),
+                                            PosPrinterConnection::usb)};
     const QList<UsbPrinterDevice> bluetooth{device(QStringLiteral("MTP-II"), QStringLiteral("66:22:B1:04:9A:10"),
                                                   PosPrinterConnection::bluetooth)};
     std::optional<UsbPrinterConfig> saved;
@@ -104,6 +110,8 @@ void prepareGalleryPrinting(QQmlEngine &engine, const QString &scene)
         saved = bluetooth.first().toConfig();
     else if (scene.contains(u"Usb"))
         saved = usb.first().toConfig();
+    else if (scene.contains(u"QueueHeld"))
+        saved = usb.last().toConfig();
     UsbPrinterStorage::save(saved);
 
     if (!status)

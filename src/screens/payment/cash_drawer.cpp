@@ -40,6 +40,30 @@ void kick(PosReceiptPrinter *printer)
     Q_UNUSED(running);
 }
 
+QCoro::Task<void> openForOfflineSale(QPointer<PrintJobCoordinator> printJobs, PosReceiptPrinter *printer,
+                                     PendingOrder sale, bool receiptsOff)
+{
+    std::exception_ptr failure;
+    try {
+        if (printer)
+            co_await printer->openCashDrawer();
+        else
+            co_await PosReceiptPrinterIo::openCashDrawer();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    qInfo().noquote() << "[DRAWER] cash drawer not opened:" << printingFailureText(failure);
+    // With a receipt printed, a kept receipt would print it again.
+    if (!printJobs || !receiptsOff)
+        co_return;
+    try {
+        co_await printJobs->keepFailedOfflineReceipt(sale.localUuid, sale.localOrderNumber, failure);
+    } catch (...) {
+        qWarning().noquote() << "[DRAWER] owed drawer of" << sale.localOrderNumber << "not kept";
+    }
+}
+
 namespace {
 
 std::map<qint64, std::vector<QCoro::Task<bool>>> &partKicks()
@@ -76,21 +100,13 @@ QCoro::Task<void> printTakenPayment(QPointer<PrintJobCoordinator> printJobs, Tak
         else
             qWarning().noquote() << "[DRAWER] print not queued for order" << prints.orderNumber;
     };
-    // A kitchen ticket alone leaves the parts' drawer to the receipt that follows it.
-    bool partShut = false;
-    if (prints.receipt)
-        partShut = co_await partDrawerShut(prints.orderId);
-    bool drawerShut = false;
-    if (prints.cashTaken || partShut)
-        drawerShut = !(co_await openQuietly(prints.printer));
+    PosReceiptPrinter *printer = prints.printer;
     // A sale the server does not hold yet has no slips to queue.
-    if (prints.orderId <= 0)
-        co_return;
-    if (!printJobs) {
+    const bool queues = prints.orderId > 0 && printJobs;
+    if (prints.orderId > 0 && !printJobs)
         qWarning().noquote() << "[DRAWER] no print queue for order" << prints.orderNumber;
-        co_return;
-    }
-    if (prints.kitchenTicket) {
+    // The kitchen ticket is kept first: it waits for no drawer nor receipt.
+    if (queues && prints.kitchenTicket) {
         try {
             KotEnqueueOptions options;
             options.cashierCheckout = true;
@@ -100,15 +116,25 @@ QCoro::Task<void> printTakenPayment(QPointer<PrintJobCoordinator> printJobs, Tak
             report(std::current_exception());
         }
     }
-    if (!prints.receipt || !printJobs)
+    // A kitchen ticket alone leaves the parts' drawer to the receipt that follows it.
+    bool partShut = false;
+    if (prints.receipt)
+        partShut = co_await partDrawerShut(prints.orderId);
+    const bool kick = prints.cashTaken || partShut;
+    if (!queues || !printJobs || !prints.receipt) {
+        if (kick)
+            co_await openQuietly(printer);
         co_return;
+    }
     try {
-        if (prints.paid)
-            co_await printJobs->enqueuePaidReceipt(prints.orderId, prints.orderNumber, drawerShut);
-        else if (drawerShut)
-            co_await printJobs->enqueueReceiptOpeningDrawer(prints.orderId, prints.orderNumber);
-        else
+        if (kick) {
+            std::function<QCoro::Task<bool>()> opening = [printer] { return openQuietly(printer); };
+            co_await printJobs->enqueueCashReceipt(prints.orderId, prints.orderNumber, prints.paid, std::move(opening));
+        } else if (prints.paid) {
+            co_await printJobs->enqueuePaidReceipt(prints.orderId, prints.orderNumber, false);
+        } else {
             co_await printJobs->enqueueReceipt(prints.orderId, prints.orderNumber);
+        }
     } catch (...) {
         report(std::current_exception());
     }

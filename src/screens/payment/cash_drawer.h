@@ -8,6 +8,8 @@
 #include <exception>
 #include <functional>
 
+#include "services/offline/pending_order.h"
+
 class PosReceiptPrinter;
 class PrintJobCoordinator;
 
@@ -21,6 +23,11 @@ bool opensFor(const QString &method);
 QCoro::Task<bool> openQuietly(PosReceiptPrinter *printer = nullptr);
 // The same, started and left to run.
 void kick(PosReceiptPrinter *printer = nullptr);
+// An offline cash sale whose receipt is out, or not to print (receiptsOff):
+// the drawer opens now; with receipts off, one that does not is kept by the
+// print queue and opens once the printer answers. Never throws.
+QCoro::Task<void> openForOfflineSale(QPointer<PrintJobCoordinator> printJobs, PosReceiptPrinter *printer,
+                                     PendingOrder sale, bool receiptsOff);
 // A cash part of an order paid in parts: the drawer opens now, and the
 // order's receipt learns whether it did.
 void kickForPart(qint64 orderId);
@@ -45,9 +52,11 @@ struct TakenPaymentPrints
     std::function<void(std::exception_ptr)> onError;
 };
 
-// The drawer first when cash came in (or a cash part of the order found it
-// shut), then the kitchen ticket, then the receipt. A drawer that does not
-// open now (no printer chosen, printer down) is owed by the receipt, which
-// opens it when it prints: one kick, never lost, never twice. Never throws.
+// The kitchen ticket first, then the receipt with the drawer when cash came
+// in (or a cash part of the order found it shut). Both are kept by the print
+// queue before the drawer is kicked; a drawer that does not open now (no
+// printer chosen, printer down) is owed by the receipt, which opens it when it
+// prints, or when the printer answers with receipts off: one kick, never
+// lost, never twice. Never throws.
 QCoro::Task<void> printTakenPayment(QPointer<PrintJobCoordinator> printJobs, TakenPaymentPrints prints);
 } // namespace PosCashDrawer

@@ -115,6 +115,18 @@ QString PrinterSetupScreenState::connectionLabel(PosPrinterConnection connection
     return QStringLiteral("USB");
 }
 
+QString PrinterSetupScreenState::connectionLabel(PosPrinterConnection connection, const QString &address)
+{
+    // A system print queue whose device is on the network is no USB printer.
+    static const QStringList networkSchemes{QStringLiteral("socket"), QStringLiteral("ipp"),  QStringLiteral("ipps"),
+                                            QStringLiteral("http"),   QStringLiteral("https"), QStringLiteral("lpd"),
+                                            QStringLiteral("smb"),    QStringLiteral("dnssd")};
+    const QString scheme = address.section(u':', 0, 0).trimmed().toLower();
+    if (connection == PosPrinterConnection::usb && address.contains(u':') && networkSchemes.contains(scheme))
+        return PosTranslationStore::text(QStringLiteral("printerNetworkQueue"), QStringLiteral("Network queue"));
+    return connectionLabel(connection);
+}
+
 QString PrinterSetupScreenState::thermalPrinterEmptyMessage(bool bluetooth)
 {
     if (bluetooth)
@@ -186,7 +198,7 @@ QString PrinterSetupScreenState::cardStatusLine() const
     } else {
         status = QStringLiteral("Not checked");
     }
-    return connectionLabel(m_saved->connection) + QString::fromUtf8(" \u00b7 ") + status;
+    return connectionLabel(m_saved->connection, m_saved->address) + QString::fromUtf8(" \u00b7 ") + status;
 }
 
 QString PrinterSetupScreenState::cardTone() const
@@ -240,7 +252,7 @@ QVariantList PrinterSetupScreenState::tabDevices() const
     if (!devices)
         return list;
     for (const UsbPrinterDevice &device : *devices) {
-        QString detail = connectionLabel(device.connection);
+        QString detail = connectionLabel(device.connection, device.address);
         if (!device.address.isEmpty())
             detail += QString::fromUtf8(" \u00b7 ") + device.address;
         list.append(QVariantMap{{QStringLiteral("name"), device.name},
@@ -783,7 +795,8 @@ void PrinterSetupScreenState::publishHealth(const PrinterHealth &health, const s
 
 QCoro::Task<void> PrinterSetupScreenState::showConnected(UsbPrinterConfig config, PrinterHealth health)
 {
-    const QString text = AppLocalizations::instance()->printerSelectedSnack(connectionLabel(config.connection), config.name);
+    const QString text = AppLocalizations::instance()->printerSelectedSnack(connectionLabel(config.connection, config.address),
+                                                                                 config.name);
     // The paper notes below are sentences of their own.
     const QString sentence = text.endsWith(u'.') || text.endsWith(u'!') ? text : text + u'.';
     if (health.state == PrinterHealthState::missing || health.state == PrinterHealthState::none ||

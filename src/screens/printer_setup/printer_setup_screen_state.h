@@ -162,6 +162,9 @@ public:
     bool isSelected(const UsbPrinterDevice &device) const;
 
     static QString connectionLabel(PosPrinterConnection connection);
+    // The same for a printer at that address: a system queue of a network
+    // printer reads "Network queue", not "USB".
+    static QString connectionLabel(PosPrinterConnection connection, const QString &address);
     static QString thermalPrinterEmptyMessage(bool bluetooth);
 
     // --- QML entries: never throw; a failure becomes an error toast while open ---

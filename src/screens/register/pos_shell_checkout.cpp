@@ -18,6 +18,7 @@
 #include "services/printing/auto_print_kot_settings.h"
 #include "services/printing/network_printer.h"
 #include "services/printing/offline_kot_builder.h"
+#include "services/printing/pos_channel_print_policy.h"
 #include "services/printing/pos_receipt_printer.h"
 #include "services/printing/printer_health.h"
 #include "services/printing/usb_printer_config.h"
@@ -436,8 +437,11 @@ QCoro::Task<void> PosShellState::submitCartPayment(PaymentSubmission submission,
             }
             // A receipt kept in the print queue opens the drawer when it prints.
             const bool printed = co_await self->printOfflineReceipt(*bootstrap, *offlineSale);
-            if (self && cash && printed)
-                co_await self->openCashDrawerQuietly();
+            const bool receiptsOff = PosChannelPrintPolicy::fromBootstrap(&*bootstrap).printsNothing();
+            if (self && cash && printed && self->m_neighbours.receiptPrinter)
+                co_await PosCashDrawer::openForOfflineSale(self->m_neighbours.printJobs,
+                                                           self->m_neighbours.receiptPrinter, *offlineSale,
+                                                           receiptsOff);
             if (self && !AutoPrintKotSettings::enabled())
                 co_await self->offerOfflineKitchenTicket(*bootstrap, *offlineSale);
         } else if (order.id > 0) {
@@ -701,6 +705,9 @@ QCoro::Task<bool> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, Pen
         co_await printOfflineKitchenTicket(bootstrap, sale);
     if (!self)
         co_return false;
+    // Receipts off: nothing to print and nothing failed; the drawer still opens.
+    if (PosChannelPrintPolicy::fromBootstrap(&bootstrap).printsNothing())
+        co_return true;
     std::exception_ptr receiptFailure;
     try {
         if (!printer)
@@ -719,15 +726,6 @@ QCoro::Task<bool> PosShellState::printOfflineReceipt(PosBootstrap bootstrap, Pen
     if (printer && printJobs && !printingFailureText(receiptFailure).contains(u"no printable content"))
         co_await printJobs->keepFailedOfflineReceipt(sale.localUuid, sale.localOrderNumber, receiptFailure);
     co_return false;
-}
-
-QCoro::Task<bool> PosShellState::openCashDrawerQuietly()
-{
-    PosReceiptPrinter *printer = m_neighbours.receiptPrinter;
-    if (!printer)
-        co_return false;
-    const bool opened = co_await PosCashDrawer::openQuietly(printer);
-    co_return opened;
 }
 
 void PosShellState::queueCheckoutPrints(qint64 orderId, const QString &orderNumber, bool cashDrawer, bool paid)

@@ -243,8 +243,6 @@ private:
     void queueKitchenTicket(qint64 orderId, const QString &orderNumber);
     // The number a split ticket's prints are fetched by.
     QString printNumberOf(qint64 orderId, const QString &label) const;
-    // Failures (no printer, say) are logged, not shown: false when the drawer did not open.
-    QCoro::Task<bool> openCashDrawerQuietly();
     void clearResumedTicket(qint64 orderId);
     // A ticket placed by a Pay request stays open on the server: its kitchen
     // ticket, the placed notice, and the cart closed.

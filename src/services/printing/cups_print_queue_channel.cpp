@@ -218,16 +218,23 @@ CupsOutcome withdrawJob(const QString &queue, int jobId)
     return outcome;
 }
 
-// Jobs the queue keeps from the paper: held or stopped, or waiting or
-// printing for longer than a ticket takes.
-int heldJobs(http_t *http, const QByteArray &queue, qint64 stuckAfterMs)
+// A job its queue is still trying to hand to the printer this long after it
+// came: the printer does not answer (a ticket is taken in a moment).
+constexpr qint64 unansweredAfterS = 3;
+
+// Jobs the queue keeps from the paper: held or stopped, waiting or printing
+// for longer than a ticket takes, or waiting a while for a printer the queue
+// cannot reach (`connecting`).
+int heldJobs(http_t *http, const QByteArray &queue, qint64 stuckAfterMs, bool connecting)
 {
     cups_job_t *jobs = nullptr;
     const int count = cupsGetJobs2(http, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ACTIVE);
     const time_t now = time(nullptr);
     // The scheduler counts whole seconds: a job that waited the full limit
     // may read up to a second younger.
-    const qint64 stuckAfterS = std::max<qint64>(1, (stuckAfterMs - 1000 + 999) / 1000);
+    qint64 stuckAfterS = std::max<qint64>(1, (stuckAfterMs - 1000 + 999) / 1000);
+    if (connecting)
+        stuckAfterS = std::min(stuckAfterS, unansweredAfterS);
     int held = 0;
     for (int i = 0; i < count; ++i) {
         const cups_job_t &job = jobs[i];
@@ -296,7 +303,8 @@ CupsOutcome readStatus(const QString &queue, qint64 stuckAfterMs)
         status.insert(QStringLiteral("paused"), intake.paused);
         status.insert(QStringLiteral("rejecting"), intake.rejecting);
         cupsFreeDests(1, dest);
-        status.insert(QStringLiteral("heldJobs"), heldJobs(http.get(), name, stuckAfterMs));
+        const bool connecting = reasons.contains(u"connecting-to-device");
+        status.insert(QStringLiteral("heldJobs"), heldJobs(http.get(), name, stuckAfterMs, connecting));
     }
     outcome.value = status;
     return outcome;

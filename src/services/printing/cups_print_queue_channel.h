@@ -11,7 +11,8 @@
 // "stopped" | "canceled" | "aborted" | "completed" | "missing"}),
 // "withdrawJob" cancels it unless it printed ("completed" or "canceled"),
 // "getStatus" reads a destination (also "paused", "rejecting" and
-// "heldJobs": jobs held, stopped, or older than "stuckAfterMs"). Fails with the code
+// "heldJobs": jobs held, stopped, or older than "stuckAfterMs", or than a few
+// seconds while the queue cannot reach its printer). Fails with the code
 // "PRINTER_CONNECT" when no scheduler answers, and "PRINTER_REFUSED" when
 // the queue is gone, stopped or refusing, or dropped the job: nothing printed.
 // The blocking libcups calls run on a thread of their own.

@@ -97,17 +97,22 @@ bool counterEnabled(const PosReceiptSettings &settings, const QJsonObject &map)
 
 PosChannelPrintPolicy PosChannelPrintPolicy::resolve()
 {
+    return resolveKnown().value_or(off());
+}
+
+std::optional<PosChannelPrintPolicy> PosChannelPrintPolicy::resolveKnown()
+{
     Resolver resolver;
     {
         QMutexLocker lock(&resolverMutex);
         resolver = installedResolver;
     }
     if (!resolver)
-        return off();
+        return std::nullopt;
     try {
-        return resolver().value_or(off());
+        return resolver();
     } catch (...) {
-        return off();
+        return std::nullopt;
     }
 }
 

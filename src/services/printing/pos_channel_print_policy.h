@@ -23,6 +23,8 @@ struct PosChannelPrintPolicy
 
     // The installed resolver's policy; off without a resolver or an answer.
     static PosChannelPrintPolicy resolve();
+    // The same, nothing while the branch's settings are not known yet.
+    static std::optional<PosChannelPrintPolicy> resolveKnown();
     // The root installs it once at start; an empty function removes it.
     static void setResolver(Resolver resolver);
 

@@ -101,6 +101,22 @@ public:
         else
             co_await enqueueReceipt(orderId, std::move(orderNumber));
     }
+    // The receipt of a payment whose cash was just taken here (the paid
+    // receipt when `paid`, else the bill): `kick` opens the drawer now and
+    // answers whether it did. A drawer that did not open opens once, when
+    // that receipt prints or, with receipts switched off, when the printer
+    // answers. Never throws.
+    virtual QCoro::Task<void> enqueueCashReceipt(qint64 orderId, QString orderNumber, bool paid,
+                                                 std::function<QCoro::Task<bool>()> kick)
+    {
+        const bool opened = co_await kick();
+        if (paid)
+            co_await enqueuePaidReceipt(orderId, std::move(orderNumber), !opened);
+        else if (!opened)
+            co_await enqueueReceiptOpeningDrawer(orderId, std::move(orderNumber));
+        else
+            co_await enqueueReceipt(orderId, std::move(orderNumber));
+    }
     // The job of that kind for the order was printed by hand (a scanned
     // reprint): a failed one is not retried. Without queued jobs, nothing.
     virtual void completeHandPrinted(PrintJobKind kind, QString orderNumber);

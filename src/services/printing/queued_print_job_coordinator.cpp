@@ -31,6 +31,8 @@ const QString doneKeysPreference = QStringLiteral("pos_print_jobs_done_keys");
 const QString heldCopiesPreference = QStringLiteral("pos_print_jobs_held_copies");
 // Kitchen tickets part printed: "job key<TAB>slips out<TAB>slips in all".
 const QString kotSlipsOutPreference = QStringLiteral("pos_print_jobs_kot_slips_out");
+// Jobs handed to the print queue that nobody keeps: "queue<TAB>job number".
+const QString looseCopiesPreference = QStringLiteral("pos_print_jobs_loose_copies");
 
 QHash<QString, PrintQueueJob> heldCopiesFromPreference()
 {
@@ -53,6 +55,28 @@ void saveHeldCopiesToPreference(const QHash<QString, PrintQueueJob> &copies)
         entries << it.key() + u'\t' + it->queue + u'\t' + QString::number(it->id);
     entries.sort();
     PosStorage::openPreferences()->setValue(heldCopiesPreference, entries);
+}
+
+QList<PrintQueueJob> looseCopiesFromPreference()
+{
+    QList<PrintQueueJob> copies;
+    const QStringList entries = PosStorage::openPreferences()->value(looseCopiesPreference).toStringList();
+    for (const QString &entry : entries) {
+        const QStringList parts = entry.split(u'\t');
+        bool ok = false;
+        const qint64 id = parts.size() == 2 ? parts.at(1).toLongLong(&ok) : 0;
+        if (ok && id > 0)
+            copies.append(PrintQueueJob{parts.at(0), id});
+    }
+    return copies;
+}
+
+void saveLooseCopiesToPreference(const QList<PrintQueueJob> &copies)
+{
+    QStringList entries;
+    for (const PrintQueueJob &copy : copies)
+        entries << copy.queue + u'\t' + QString::number(copy.id);
+    PosStorage::openPreferences()->setValue(looseCopiesPreference, entries);
 }
 
 QHash<QString, QPair<int, int>> kotSlipsOutFromPreference()
@@ -144,9 +168,20 @@ bool isCashSale(const PendingOrder &sale)
 
 // Kitchen tickets and offline receipts tell the staff; a server's receipt
 // can be reprinted from the order.
+// A cash sale's receipt while the branch prints no receipts: it only opens
+// the drawer it owes. Not before the branch's settings are known.
+bool isDrawerOnly(const PrintJob &job)
+{
+    if (job.kind != PrintJobKind::receipt || !job.cashier)
+        return false;
+    const std::optional<PosChannelPrintPolicy> policy = PosChannelPrintPolicy::resolveKnown();
+    return policy && policy->printsNothing();
+}
+
 bool offeredToStaff(const PrintJob &job)
 {
-    return job.kind == PrintJobKind::kot || !job.localUuid.isEmpty();
+    // A drawer owed with receipts off has no slip to tell of.
+    return job.kind == PrintJobKind::kot || (!job.localUuid.isEmpty() && !isDrawerOnly(job));
 }
 
 } // namespace
@@ -194,6 +229,11 @@ PrintJobQueueSetup PrintJobQueueSetup::standard()
     setup.saveKotSlipsOut = [](const QHash<QString, QPair<int, int>> &slipsOut) {
         saveKotSlipsOutToPreference(slipsOut);
     };
+    setup.watchHandOvers = [](WindowsPrinterQueue::HandOverWatch watch) {
+        WindowsPrinterQueue::setHandOverWatch(std::move(watch));
+    };
+    setup.loadLooseCopies = [] { return looseCopiesFromPreference(); };
+    setup.saveLooseCopies = [](const QList<PrintQueueJob> &copies) { saveLooseCopiesToPreference(copies); };
     setup.warmUp = [] { return PosReceiptPrinterIo::warmUp(); };
     setup.printerSaved = [] { return UsbPrinterStorage::load().has_value(); };
     setup.loadDoneKeys = [] { return PosStorage::openPreferences()->value(doneKeysPreference).toStringList(); };
@@ -237,6 +277,21 @@ void QueuedPrintJobCoordinator::attach(PrinterStatusService *status, ServerUrlSo
     m_session = std::move(session);
     QCoro::Task<void> restoring = restore();
     Q_UNUSED(restoring);
+    if (!m_setup.watchHandOvers)
+        return;
+    // From the moment the print queue takes a job, its number is on disk: a
+    // run that ends while the job waits there does not lose or double it.
+    QPointer<QueuedPrintJobCoordinator> self(this);
+    WindowsPrinterQueue::HandOverWatch watch;
+    watch.taken = [self](const PrintQueueJob &copy, PrintQueueCopy fate) {
+        if (self)
+            self->onHandedOver(copy, fate);
+    };
+    watch.settled = [self](const PrintQueueJob &copy) {
+        if (self)
+            self->onHandOverSettled(copy);
+    };
+    m_setup.watchHandOvers(std::move(watch));
 }
 
 QCoro::Task<void> QueuedPrintJobCoordinator::restore()
@@ -254,6 +309,17 @@ QCoro::Task<void> QueuedPrintJobCoordinator::restore()
         for (auto it = kept.cbegin(); it != kept.cend(); ++it)
             if (!m_heldCopies.contains(it.key()))
                 m_heldCopies.insert(it.key(), *it);
+    }
+    if (m_setup.loadLooseCopies) {
+        // A drawer kick or reprint of a run that ended: its moment has
+        // passed, and a drawer it owed is owed by its receipt's kept job.
+        const QList<PrintQueueJob> left = m_setup.loadLooseCopies();
+        for (const PrintQueueJob &copy : left) {
+            qInfo().noquote() << "[PRINT] job" << copy.id << "of" << copy.queue << "left by the last run: taken back";
+            withdrawQuietly(copy);
+        }
+        if (!left.isEmpty())
+            saveLooseCopies();
     }
     if (m_setup.loadKotSlipsOut) {
         const QHash<QString, QPair<int, int>> kept = m_setup.loadKotSlipsOut();
@@ -353,17 +419,9 @@ QCoro::Task<void> QueuedPrintJobCoordinator::enqueuePaidReceipt(qint64 orderId, 
     co_await queueReceipt(orderId, std::move(orderNumber), openDrawer, true);
 }
 
-QCoro::Task<void> QueuedPrintJobCoordinator::queueReceipt(qint64 orderId, QString orderNumber, bool openDrawer,
-                                                          bool paid)
+PrintJob QueuedPrintJobCoordinator::receiptJob(qint64 orderId, const QString &orderNumber, bool openDrawer,
+                                              bool paid) const
 {
-    if (m_disposed)
-        co_return;
-    if (PosChannelPrintPolicy::resolve().printsNothing()) {
-        qInfo().noquote() << "[PRINT] skip receipt — customer and counter receipts are off for POS";
-        co_return;
-    }
-    if (!receiptWanted(orderId, orderNumber))
-        co_return;
     PrintJob job;
     job.kind = PrintJobKind::receipt;
     job.orderId = orderId;
@@ -371,6 +429,23 @@ QCoro::Task<void> QueuedPrintJobCoordinator::queueReceipt(qint64 orderId, QStrin
     job.cashier = openDrawer;
     job.paid = paid;
     job.queuedAt = m_setup.now();
+    return job;
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::queueReceipt(qint64 orderId, QString orderNumber, bool openDrawer,
+                                                          bool paid)
+{
+    if (m_disposed)
+        co_return;
+    // With receipts off, a drawer the sale owes is still kept: the job then
+    // only opens it.
+    if (PosChannelPrintPolicy::resolve().printsNothing() && !openDrawer) {
+        qInfo().noquote() << "[PRINT] skip receipt — customer and counter receipts are off for POS";
+        co_return;
+    }
+    if (!receiptWanted(orderId, orderNumber))
+        co_return;
+    PrintJob job = receiptJob(orderId, orderNumber, openDrawer, paid);
     if (billOvertaken(job))
         co_return;
     if (paid) {
@@ -389,6 +464,72 @@ QCoro::Task<void> QueuedPrintJobCoordinator::queueReceipt(qint64 orderId, QStrin
         }
     }
     co_await queue(job);
+}
+
+QCoro::Task<void> QueuedPrintJobCoordinator::enqueueCashReceipt(qint64 orderId, QString orderNumber, bool paid,
+                                                               std::function<QCoro::Task<bool>()> kick)
+{
+    if (m_disposed) {
+        co_await kick();
+        co_return;
+    }
+    QPointer<QueuedPrintJobCoordinator> self(this);
+    const QString key = receiptJob(orderId, orderNumber, true, paid).key();
+    const auto kicking = std::make_shared<PosTimeLimitSignal>();
+    m_kicks.insert(key, kicking);
+    // Kept owing the drawer before the kick: a restart meanwhile, or a kick
+    // that fails, still opens it once.
+    co_await queueReceipt(orderId, orderNumber, true, paid);
+    bool opened = false;
+    try {
+        opened = co_await kick();
+    } catch (const std::exception &error) {
+        qInfo().noquote() << "[DRAWER] cash drawer not opened:" << error.what();
+    } catch (...) {
+    }
+    if (self) {
+        if (m_kicks.value(key) == kicking)
+            m_kicks.remove(key);
+        if (opened)
+            settleDrawer(key);
+    }
+    kicking->settle();
+}
+
+void QueuedPrintJobCoordinator::settleDrawer(const QString &key)
+{
+    const auto isIt = [&key](const PrintJob &job) { return job.key() == key; };
+    const auto waiting = std::find_if(m_queue.begin(), m_queue.end(), isIt);
+    const bool failed = m_failed.contains(key);
+    const PrintJob job = waiting != m_queue.end() ? *waiting : failed ? m_failed.value(key) : PrintJob();
+    if (job.key() == key && isDrawerOnly(job)) {
+        // Nothing else to print for it.
+        std::erase_if(m_queue, isIt);
+        settleUnprinted(key);
+        stopWatchWhenNothingFailed();
+        emit changed();
+        return;
+    }
+    // Being printed now: told when it comes to the drawer.
+    m_drawerOpened.insert(key);
+    if (waiting != m_queue.end()) {
+        waiting->cashier = false;
+        QCoro::Task<void> storing = PendingPrintJobStore::upsert(waiting->toPending(QStringLiteral("pending")));
+        Q_UNUSED(storing);
+    }
+    if (failed)
+        m_failed[key].cashier = false;
+}
+
+QCoro::Task<bool> QueuedPrintJobCoordinator::drawerOpenedAtCheckout(QString key)
+{
+    QPointer<QueuedPrintJobCoordinator> self(this);
+    const std::shared_ptr<PosTimeLimitSignal> kicking = m_kicks.value(key);
+    if (kicking && !kicking->settled)
+        co_await qCoro(kicking.get(), &PosTimeLimitSignal::finished);
+    if (!self || m_disposed)
+        throw PosStateError(QStringLiteral("Print queue closed."));
+    co_return m_drawerOpened.remove(key);
 }
 
 QCoro::Task<void> QueuedPrintJobCoordinator::queue(PrintJob job, bool append)
@@ -438,6 +579,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::drain()
             m_queue.pop_front();
             const QString key = job.key();
             std::exception_ptr failure;
+            m_printingKey = key;
             try {
                 co_await printJob(job);
             } catch (...) {
@@ -445,8 +587,10 @@ QCoro::Task<void> QueuedPrintJobCoordinator::drain()
             }
             if (!self)
                 co_return;
+            m_printingKey.clear();
             if (!failure) {
                 forgetHeldCopy(key);
+                m_drawerOpened.remove(key);
                 rememberDone(key);
                 dropFailed(key);
                 m_pendingKotFailures.removeIf([&](const PrintJobFailure &f) { return f.jobKey == key; });
@@ -495,6 +639,13 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printJob(PrintJob job)
     if (!session || (!serverUrl && job.localUuid.isEmpty()))
         throw PosStateError(notSignedIn);
     checkHealthGate(job);
+    if (isDrawerOnly(job)) {
+        // A failed kick keeps the job until the printer answers.
+        const bool openedAtCheckout = co_await drawerOpenedAtCheckout(job.key());
+        if (!openedAtCheckout && m_setup.openDrawer)
+            co_await m_setup.openDrawer();
+        co_return;
+    }
     // The print queue got the held copy out first: only the drawer is left.
     const bool printedAlready = co_await printedByPrintQueue(job);
     if (!printedAlready) {
@@ -511,6 +662,9 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printJob(PrintJob job)
         co_return;
     }
     if (!job.cashier || !m_setup.openDrawer)
+        co_return;
+    const bool openedAtCheckout = co_await drawerOpenedAtCheckout(job.key());
+    if (openedAtCheckout)
         co_return;
     // The receipt is out: a drawer that does not open must not print it again.
     try {
@@ -669,6 +823,43 @@ void QueuedPrintJobCoordinator::withdrawHeldCopyQuietly(const QString &key)
         return;
     const PrintQueueJob copy = m_heldCopies.value(key);
     forgetHeldCopy(key);
+    withdrawQuietly(copy);
+}
+
+void QueuedPrintJobCoordinator::onHandedOver(const PrintQueueJob &copy, PrintQueueCopy fate)
+{
+    if (m_disposed)
+        return;
+    // Only this queue keeps copies, one job at a time: a kept copy is the
+    // job's being printed.
+    if (fate == PrintQueueCopy::keep) {
+        if (!m_printingKey.isEmpty())
+            keepHeldCopy(m_printingKey, copy);
+        return;
+    }
+    m_looseCopies.append(copy);
+    saveLooseCopies();
+}
+
+void QueuedPrintJobCoordinator::onHandOverSettled(const PrintQueueJob &copy)
+{
+    if (m_looseCopies.removeAll(copy) > 0)
+        saveLooseCopies();
+    // Printed or gone: a copy no longer to follow, nor to count as printed.
+    const QStringList keys = m_heldCopies.keys();
+    for (const QString &key : keys)
+        if (m_heldCopies.value(key) == copy)
+            forgetHeldCopy(key);
+}
+
+void QueuedPrintJobCoordinator::saveLooseCopies()
+{
+    if (m_setup.saveLooseCopies)
+        m_setup.saveLooseCopies(m_looseCopies);
+}
+
+void QueuedPrintJobCoordinator::withdrawQuietly(const PrintQueueJob &copy)
+{
     if (!m_setup.withdrawHeldCopy)
         return;
     [](std::function<QCoro::Task<PrintQueueWithdrawal>(PrintQueueJob)> withdraw,
@@ -777,6 +968,8 @@ QCoro::Task<void> QueuedPrintJobCoordinator::handleFailure(PrintJob job, std::ex
     }
     job.writeFailure = isPrinterWriteFailureText(lower);
     job.skipHealthGate = false;
+    if (m_drawerOpened.remove(key))
+        job.cashier = false;
     if (!m_failed.contains(key))
         m_failedOrder.append(key);
     m_failed.insert(key, job);

@@ -54,6 +54,13 @@ struct PrintJobQueueSetup
     // like the copies.
     std::function<QHash<QString, QPair<int, int>>()> loadKotSlipsOut;
     std::function<void(const QHash<QString, QPair<int, int>> &slipsOut)> saveKotSlipsOut;
+    // Installs the watch told of every job the print system takes and
+    // settles; unset: a job is on record only once its follow failed.
+    std::function<void(WindowsPrinterQueue::HandOverWatch watch)> watchHandOvers;
+    // Jobs handed over that nobody keeps (drawer kicks, reprints) while they
+    // are followed; left over by a run that ended, they are taken back.
+    std::function<QList<PrintQueueJob>()> loadLooseCopies;
+    std::function<void(const QList<PrintQueueJob> &copies)> saveLooseCopies;
     std::function<QCoro::Task<void>()> warmUp;
     // A printer is saved on this device; unset counts as saved.
     std::function<bool()> printerSaved;
@@ -102,6 +109,8 @@ public:
     QCoro::Task<void> enqueueReceipt(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> enqueueReceiptOpeningDrawer(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> enqueuePaidReceipt(qint64 orderId, QString orderNumber, bool openDrawer = false) override;
+    QCoro::Task<void> enqueueCashReceipt(qint64 orderId, QString orderNumber, bool paid,
+                                         std::function<QCoro::Task<bool>()> kick) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId, bool paidReceipt);
@@ -131,6 +140,7 @@ public:
     }
 
 private:
+    PrintJob receiptJob(qint64 orderId, const QString &orderNumber, bool openDrawer, bool paid) const;
     QCoro::Task<void> queue(PrintJob job, bool append = false);
     QCoro::Task<void> queueReceipt(qint64 orderId, QString orderNumber, bool openDrawer, bool paid = false);
     void startDrain();
@@ -144,6 +154,14 @@ private:
     void keepHeldCopy(const QString &key, const PrintQueueJob &copy);
     void forgetHeldCopy(const QString &key);
     void withdrawHeldCopyQuietly(const QString &key);
+    void withdrawQuietly(const PrintQueueJob &copy);
+    void onHandedOver(const PrintQueueJob &copy, PrintQueueCopy fate);
+    void onHandOverSettled(const PrintQueueJob &copy);
+    void saveLooseCopies();
+    // Waits for the checkout's own kick of that receipt's drawer; true when
+    // it opened the drawer, which the receipt then no longer owes.
+    QCoro::Task<bool> drawerOpenedAtCheckout(QString key);
+    void settleDrawer(const QString &key);
     void noteKotSlipsOut(const QString &key, int out, int total);
     void forgetKotSlipsOut(const QString &key);
     // Kept jobs that may go again, oldest first, put ahead of the queue.
@@ -181,6 +199,13 @@ private:
     QHash<QString, PrintQueueJob> m_heldCopies;
     // Kitchen tickets part printed: slips out, slips in the ticket.
     QHash<QString, QPair<int, int>> m_kotSlipsOut;
+    // The job being printed, whose print-queue copies are its own.
+    QString m_printingKey;
+    QList<PrintQueueJob> m_looseCopies;
+    // Checkout kicks in flight, by the key of the receipt that owes the drawer.
+    QHash<QString, std::shared_ptr<PosTimeLimitSignal>> m_kicks;
+    // Receipts whose drawer the checkout's kick opened.
+    QSet<QString> m_drawerOpened;
     bool m_draining = false;
     std::shared_ptr<PosTimeLimitSignal> m_retry; // the retry pass in flight
     QTimer m_healthWatch;

@@ -168,12 +168,30 @@ QCoro::Task<void> follow(std::shared_ptr<HostMethodChannel> channel, PrintQueueJ
     throw PrintQueueRefusedError(message, PrintQueueRefusal::held);
 }
 
+WindowsPrinterQueue::HandOverWatch &handOverWatchSlot()
+{
+    static WindowsPrinterQueue::HandOverWatch watch;
+    return watch;
+}
+
 QCoro::Task<void> printAndFollow(std::shared_ptr<HostMethodChannel> channel, QString queueName, QByteArray bytes,
                                  PrintQueueCopy copy)
 {
     const qlonglong id = co_await printRaw(channel, queueName, bytes);
     const PrintQueueJob taken{queueName, id};
-    co_await follow(channel, taken, copy);
+    // Whoever was told of the job hears how it ended.
+    const WindowsPrinterQueue::HandOverWatch watch = handOverWatchSlot();
+    if (watch.taken)
+        watch.taken(taken, copy);
+    try {
+        co_await follow(channel, taken, copy);
+    } catch (...) {
+        if (watch.settled && !heldPrintQueueCopy(std::current_exception()))
+            watch.settled(taken);
+        throw;
+    }
+    if (watch.settled)
+        watch.settled(taken);
 }
 
 } // namespace
@@ -215,6 +233,11 @@ WindowsPrinterQueue::FollowTimings WindowsPrinterQueue::followTimings()
 void WindowsPrinterQueue::setFollowTimings(FollowTimings timings)
 {
     timingsSlot() = timings;
+}
+
+void WindowsPrinterQueue::setHandOverWatch(HandOverWatch watch)
+{
+    handOverWatchSlot() = std::move(watch);
 }
 
 std::optional<PrintQueueJob> heldPrintQueueCopy(const std::exception_ptr &error)

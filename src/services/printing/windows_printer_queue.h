@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -114,6 +115,18 @@ public:
 
     static FollowTimings followTimings();
     static void setFollowTimings(FollowTimings timings);
+
+    // Told of every job the print system takes, the moment its number is
+    // known (before it is followed), and when following it ended with the
+    // print system no longer holding it for the sender (printed, dropped or
+    // taken back); a copy left with a keeper is not settled. A job handed
+    // over stays on record across a crash only through this watch.
+    struct HandOverWatch
+    {
+        std::function<void(const PrintQueueJob &job, PrintQueueCopy copy)> taken;
+        std::function<void(const PrintQueueJob &job)> settled;
+    };
+    static void setHandOverWatch(HandOverWatch watch);
 
     // The channel in use; the print system of this machine by default.
     static std::shared_ptr<HostMethodChannel> channel();

@@ -102,7 +102,7 @@ class TestPosShellCheckout : public QObject
 private slots:
     void init() { PosApi::resetProcessStateForTesting(); }
 
-    // Cash: pre-sale total on the display, drawer, KOT then receipt; the
+    // Cash: pre-sale total on the display, KOT, then the drawer and receipt; the
     // sale stands when printing fails, which is only an error toast. A drawer
     // the printer could not open waits for the queued receipt.
     void onlineCashSale_data()
@@ -535,6 +535,46 @@ private slots:
         QCOMPARE(s.rig.displays.cashSuccesses.size(), 1);
         QCOMPARE(s.rig.displays.cashSuccesses.first().second, 6.0);
         QVERIFY(s.rig.printJobs.kots.isEmpty());
+    }
+
+    // Receipts off for the register ("kot_only"): an offline cash sale prints
+    // its kitchen ticket and opens the drawer with no toast (nothing failed);
+    // a drawer that does not open is kept by the print queue, which opens it
+    // once the printer answers.
+    void offlineCashSaleWithReceiptsOffOpensTheDrawer_data()
+    {
+        QTest::addColumn<bool>("drawerOpens");
+        QTest::newRow("the drawer opens") << true;
+        QTest::newRow("the printer is down: the drawer is kept") << false;
+    }
+    void offlineCashSaleWithReceiptsOffOpensTheDrawer()
+    {
+        QFETCH(bool, drawerOpens);
+        ShellRig s;
+        s.rig.storeServer(s.rig.server.url());
+        s.rig.storeSession(s.rig.session(42, true));
+        s.rig.answerMe(profileJson(registerKeys, true));
+        QJsonObject boot = menuBootstrap();
+        boot.insert("pos_receipt_print_mode", "kot_only");
+        s.rig.answerBootstrap(boot);
+        s.rig.make(saleTimings());
+        posWait(s.c().initialize());
+        QVERIFY(s.c().bootstrap());
+        s.rig.goOffline();
+        if (!drawerOpens)
+            s.n->printer.failing = QStringList{QStringLiteral("drawer")};
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+
+        posWait(shell.onPay("cash"));
+        QVERIFY(s.c().lastOfflineSale());
+        const PendingOrder sale = *s.c().lastOfflineSale();
+        // The kick is tried either way; no receipt is.
+        QTRY_COMPARE(s.n->printer.journal, (QStringList{"kot " + sale.localUuid, "drawer"}));
+        QVERIFY(s.toasts.errors().isEmpty());
+        QCOMPARE(s.rig.printJobs.keptOfflineReceipts.size(), drawerOpens ? 0 : 1);
+        if (!drawerOpens)
+            QVERIFY(s.rig.printJobs.keptOfflineReceipts.first().startsWith(sale.localUuid + u' '));
     }
 
     // With the switch off the kitchen's tickets come from another device,

@@ -399,6 +399,95 @@ private slots:
         QVERIFY(openRows().isEmpty());
     }
 
+    // Every cash sale opens the drawer once, whether or not a receipt
+    // prints: at the checkout when the printer answers, else once it does
+    // (after the receipt, or alone with receipts off), across a restart too.
+    // A drawer owed with receipts off tells the staff of no slip.
+    void aCashSaleOpensTheDrawerOnceWithOrWithoutAReceipt_data()
+    {
+        QTest::addColumn<bool>("receipts");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<QStringList>("paper");
+        const QStringList drawer{"drawer"};
+        QTest::newRow("receipts off, printer up") << false << false << false << false << drawer;
+        QTest::newRow("receipts off, printer down and back") << false << false << true << false << drawer;
+        QTest::newRow("receipts off, down, restarted, back") << false << false << true << true << drawer;
+        QTest::newRow("receipts off, offline, down and back") << false << true << true << false << drawer;
+        QTest::newRow("receipts off, offline, down, restarted, back") << false << true << true << true << drawer;
+        const QStringList both{"drawer", "receipt 51"};
+        QTest::newRow("receipts on, printer up") << true << false << false << false << both;
+        QTest::newRow("receipts on, printer down and back") << true << false << true << false << both;
+    }
+    void aCashSaleOpensTheDrawerOnceWithOrWithoutAReceipt()
+    {
+        QFETCH(bool, receipts);
+        QFETCH(bool, offline);
+        QFETCH(bool, down);
+        QFETCH(bool, restart);
+        QFETCH(QStringList, paper);
+        PosChannelPrintPolicy::setResolver([receipts] {
+            PosChannelPrintPolicy policy;
+            policy.customerReceipts = receipts;
+            return std::optional<PosChannelPrintPolicy>(policy);
+        });
+        QStringList printedWhat;
+        bool refuse = down;
+        const auto scripted = [&](const QString &what) {
+            if (refuse)
+                throw PosStateError(QStringLiteral("Connection refused"));
+            printedWhat << what;
+        };
+        auto jobs = std::make_unique<QueuedPrintJobCoordinator>(scriptedPrintQueue(scripted));
+        attachSignedIn(*jobs, nullptr);
+        if (offline) {
+            // The offline checkout found nothing to print and a drawer that did not open.
+            const auto refused = std::make_exception_ptr(PosStateError(QStringLiteral("Connection refused")));
+            posWait(jobs->keepFailedOfflineReceipt(QStringLiteral("sale-51"), QStringLiteral("L51"), refused));
+        } else {
+            std::function<QCoro::Task<bool>()> kick = [&scripted]() -> QCoro::Task<bool> {
+                try {
+                    scripted(QStringLiteral("drawer"));
+                } catch (...) {
+                    co_return false;
+                }
+                co_return true;
+            };
+            posWait(jobs->enqueueCashReceipt(51, QStringLiteral("A-51"), true, kick));
+        }
+        QTRY_VERIFY(!jobs->isDraining());
+        if (down) {
+            QCOMPARE(jobs->failedKeys().size(), 1);
+            QCOMPARE(openRows().size(), 1);
+            QVERIFY(printedWhat.isEmpty());
+            QVERIFY(jobs->pendingKotFailures().isEmpty());
+            if (restart) {
+                jobs->dispose();
+                jobs = std::make_unique<QueuedPrintJobCoordinator>(scriptedPrintQueue(scripted));
+                attachSignedIn(*jobs, nullptr);
+                QTRY_COMPARE(jobs->failedKeys().size(), 1);
+                QTest::qWait(20); // restored, told to no one: only time passes
+                QVERIFY(jobs->pendingKotFailures().isEmpty());
+            }
+            refuse = false;
+            posWait(jobs->retryFailed());
+        }
+        // Which of the drawer and the receipt comes first is the printer's.
+        const auto sorted = [](QStringList list) {
+            list.sort();
+            return list;
+        };
+        paper.sort();
+        QTRY_VERIFY(jobs->failedKeys().isEmpty() && !jobs->isDraining());
+        QTRY_COMPARE(sorted(printedWhat), paper);
+        QVERIFY(openRows().isEmpty());
+        // Nothing more opens or prints by itself: only time passes.
+        posWait(jobs->retryFailed());
+        QTest::qWait(50);
+        QCOMPARE(sorted(printedWhat), paper);
+    }
+
     // A cash sale at the register: its ticket, then its receipt, as the
     // server lays them out, byte for byte; queued again, nothing more.
     void cashSalePrintsTicketThenReceipt()

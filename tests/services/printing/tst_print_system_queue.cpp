@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QCoroTimer>
+
 #include "screens/payment/cash_drawer.h"
 #include "services/offline/pending_order_store.h"
 #include "services/offline/pos_database.h"
@@ -11,6 +13,7 @@
 #include "services/printing/queued_print_job_coordinator.h"
 #include "services/printing/thermal_printer_platform.h"
 #include "services/printing/windows_printer_queue.h"
+#include "services/speech/host_method_channel.h"
 #include "golden_bytes.h"
 #include "support/loopback_printer.h"
 #include "support/pos_wait.h"
@@ -49,7 +52,20 @@ PrintJobQueueSetup queueOfTheSavedPrinter()
     setup.saveHeldCopies = standard.saveHeldCopies;
     setup.loadKotSlipsOut = standard.loadKotSlipsOut;
     setup.saveKotSlipsOut = standard.saveKotSlipsOut;
+    setup.watchHandOvers = standard.watchHandOvers;
+    setup.loadLooseCopies = standard.loadLooseCopies;
+    setup.saveLooseCopies = standard.saveLooseCopies;
     return setup;
+}
+
+using KotPrint = std::function<QCoro::Task<void>(QString, qint64, qint64, PosSession, KotSlipsResume)>;
+
+// A kitchen ticket sent once the server's slips came back, a moment later.
+QCoro::Task<void> kotAfterTheServer(KotPrint send, QString number, qint64 round, qint64 orderId, PosSession session,
+                                    KotSlipsResume resume)
+{
+    co_await QCoro::sleepFor(200ms);
+    co_await send(number, round, orderId, session, std::move(resume));
 }
 
 // The register on the saved printer's queue: its database, a branch that
@@ -123,6 +139,33 @@ QCoro::Task<void> sendThreeSlips(QString number, KotSlipsResume resume)
         co_await PosReceiptPrinterIo::sendKotSlips(slips, *UsbPrinterStorage::load(), PrintQueueCopy::keep, resume);
     Q_UNUSED(sent);
 }
+
+// The print system as one run of the register reaches it: once the run is
+// killed, nothing it started asks or learns anything again (a job the print
+// system took stays there).
+class OneRunChannel : public HostMethodChannel
+{
+public:
+    bool killed = false;
+
+    QString name() const override { return real.name(); }
+    void setCallHandler(CallHandler) override {}
+    QCoro::Task<QVariant> invokeMethod(QString method, QVariant argument = {}) override
+    {
+        if (killed)
+            throw HostChannelCallError(QStringLiteral("KILLED"), QStringLiteral("The run was killed."));
+        QVariant answer = co_await real.invokeMethod(method, argument);
+        if (killed)
+            throw HostChannelCallError(QStringLiteral("KILLED"), QStringLiteral("The run was killed."));
+        co_return answer;
+    }
+
+private:
+    CupsPrintQueueChannel real;
+};
+
+// Where a cash sale's prints stand when the register is killed.
+enum class KilledWhile { beforeHandOver, queueHoldsTheTicket, ticketPrintedWhileDown };
 
 QByteArray drawerKick()
 {
@@ -243,6 +286,27 @@ private slots:
                  QString::fromUtf8("Printer queue is not accepting jobs \u2014 let it accept jobs in system printer "
                                    "settings."));
         QVERIFY(health.blocksPrinting());
+    }
+
+    // A queue that cannot reach its printer holds the job it took: the
+    // printer reads "Jobs held" within seconds, not "Ready" for as long as
+    // a job may take to print.
+    void aQueueThatCannotReachItsPrinterReadsJobsHeld()
+    {
+        const QString name = QStringLiteral("kovra_unanswered");
+        QVERIFY(silentSavedQueue(name) != 0);
+        QCOMPARE(posWait(PosReceiptPrinterIo::probe()).statusLabel(), QStringLiteral("Ready"));
+        CupsPrintQueueChannel channel;
+        const QVariantMap job{{QStringLiteral("name"), name}, {QStringLiteral("bytes"), QByteArray("KOT 1\n")}};
+        const QVariant id = posWait(channel.invokeMethod(QStringLiteral("printRaw"), job));
+        QVERIFY(id.toInt() >= 1);
+        // Well before the 20 s a job may take to print.
+        QTRY_COMPARE_WITH_TIMEOUT(posWait(PosReceiptPrinterIo::probe()).statusLabel(), QStringLiteral("Jobs held"),
+                                  10000);
+        const QVariantMap taken{{QStringLiteral("name"), name}, {QStringLiteral("job"), id}};
+        posWait(channel.invokeMethod(QStringLiteral("withdrawJob"), taken));
+        QTRY_COMPARE(cupsd.activeJobs(name), 0);
+        QCOMPARE(posWait(PosReceiptPrinterIo::probe()).statusLabel(), QStringLiteral("Ready"));
     }
 
     // A cash sale while the queue refuses jobs, holds them, or is gone: its
@@ -396,6 +460,97 @@ private slots:
         QVERIFY(posWait(PendingPrintJobStore::loadOpen()).isEmpty());
         QVERIFY(!jobs->heldCopy(ticket));
         QTRY_COMPARE(status.health().statusLabel(), QStringLiteral("Ready"));
+    }
+
+    // A cash sale on a queue whose printer does not answer, the register
+    // killed and started again: before the kitchen ticket reached the queue
+    // (the drawer kick holds the printer), while the queue holds it, or after
+    // the queue printed it with the register down. Every job is on disk from
+    // the checkout on; a copy the queue took is followed there before it is
+    // sent again, and the kick of the killed run is taken back. When the
+    // printer answers, the ticket, the receipt and the drawer come out once.
+    void aKilledRegisterPrintsEachJobOnce_data()
+    {
+        QTest::addColumn<int>("killedWhile");
+        QTest::newRow("before the ticket was handed over") << int(KilledWhile::beforeHandOver);
+        QTest::newRow("while the queue holds the ticket") << int(KilledWhile::queueHoldsTheTicket);
+        QTest::newRow("after the ticket printed, the register down") << int(KilledWhile::ticketPrintedWhileDown);
+    }
+    void aKilledRegisterPrintsEachJobOnce()
+    {
+        QFETCH(int, killedWhile);
+        static int made = 0;
+        const QString name = QStringLiteral("kovra_killed_%1").arg(++made);
+        const quint16 port = silentSavedQueue(name);
+        QVERIFY(port != 0);
+        WindowsPrinterQueue::setFollowTimings({50ms, 2000ms});
+        const auto restore = qScopeGuard([] {
+            WindowsPrinterQueue::setFollowTimings({});
+            WindowsPrinterQueue::setChannel(nullptr);
+        });
+        auto firstRun = std::make_shared<OneRunChannel>();
+        WindowsPrinterQueue::setChannel(firstRun);
+        RegisterOnQueue shop;
+        posWait(shop.status.refresh());
+        const auto fetchedFirst = [](PrintJobQueueSetup &setup) {
+            const KotPrint send = setup.printKot;
+            setup.printKot = [send](QString number, qint64 round, qint64 orderId, PosSession session,
+                                    KotSlipsResume resume) {
+                return kotAfterTheServer(send, number, round, orderId, session, std::move(resume));
+            };
+        };
+        shop.start(fetchedFirst);
+
+        PosCashDrawer::TakenPaymentPrints prints;
+        prints.orderId = 23;
+        prints.orderNumber = QStringLiteral("1023");
+        prints.cashTaken = true;
+        QCoro::Task<void> checkout = PosCashDrawer::printTakenPayment(shop.jobs.get(), prints);
+        Q_UNUSED(checkout);
+        // The kick holds the printer; the ticket and the receipt wait on disk.
+        QTRY_COMPARE(cupsd.activeJobs(name), 1);
+        QTRY_COMPARE(posWait(PendingPrintJobStore::loadOpen()).size(), 2);
+        QString ticket;
+        for (const PendingPrintJob &row : posWait(PendingPrintJobStore::loadOpen()))
+            ticket = row.kind == u"kot" ? row.jobKey : ticket;
+        QVERIFY(!ticket.isEmpty());
+        if (KilledWhile(killedWhile) != KilledWhile::beforeHandOver) {
+            // The kick is taken back at the follow limit; the ticket goes next.
+            QTRY_VERIFY_WITH_TIMEOUT(shop.jobs->heldCopy(ticket).has_value(), 10000);
+            QCOMPARE(cupsd.activeJobs(name), 1);
+        }
+        QVERIFY(shop.jobs->failedKeys().isEmpty());
+        QVERIFY(!shop.jobs->heldCopy(ticket) || KilledWhile(killedWhile) != KilledWhile::beforeHandOver);
+
+        // Killed: nothing of that run acts again.
+        firstRun->killed = true;
+        shop.host.reset();
+        shop.jobs->dispose();
+        shop.jobs.reset();
+        QTest::qWait(300); // the killed run's follows end: only time passes
+        std::unique_ptr<LoopbackPrinter> printer;
+        if (KilledWhile(killedWhile) == KilledWhile::ticketPrintedWhileDown) {
+            printer = std::make_unique<LoopbackPrinter>(port, nullptr);
+            QVERIFY(printer->isListening());
+            QTRY_COMPARE_WITH_TIMEOUT(printer->jobs().join(), QByteArray("KOT 1023\n"), 20000);
+        }
+
+        // Started again: the kept jobs come back (and may go at once); the
+        // killed run's drawer kick is taken back, so it cannot open the
+        // drawer by itself later, with no one at the till.
+        WindowsPrinterQueue::setChannel(std::make_shared<OneRunChannel>());
+        shop.start(fetchedFirst);
+        if (!printer) {
+            printer = std::make_unique<LoopbackPrinter>(port, nullptr);
+            QVERIFY(printer->isListening());
+        }
+        const QByteArray expected = "KOT 1023\nRECEIPT 23\n" + drawerKick();
+        QTRY_VERIFY_WITH_TIMEOUT(shop.jobs->failedKeys().isEmpty() && !shop.jobs->isDraining(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(printer->jobs().join(), expected, 10000);
+        QTest::qWait(1000); // nothing more may come out: only time passes
+        QCOMPARE(printer->jobs().join(), expected);
+        QCOMPARE(cupsd.activeJobs(name), 0);
+        QVERIFY(posWait(PendingPrintJobStore::loadOpen()).isEmpty());
     }
 
     // A ticket of three slips whose second slip the queue holds (its printer
