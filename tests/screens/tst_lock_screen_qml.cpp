@@ -36,21 +36,6 @@ class TestLockScreenQml : public QObject, public QmlScreenHarness
         return screen->property("lock").value<LockScreenState *>();
     }
 
-    // Keys stamped as the window system stamps them, a gap (ms) after the
-    // last, offered to the shortcuts first as the window system does.
-    qint64 keyStamp = qint64(1) << 40;
-    void stampedKey(int k, const QString &text, qint64 gap)
-    {
-        keyStamp += gap;
-        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(window, ulong(keyStamp), k, Qt::NoModifier, text))
-                continue;
-            QKeyEvent event(type, k, Qt::NoModifier, text);
-            event.setTimestamp(quint64(keyStamp));
-            QCoreApplication::sendEvent(window, &event);
-        }
-    }
-
 private slots:
     void initTestCase()
     {

@@ -66,6 +66,16 @@ QString lastToast()
 {
     return shownToasts ? shownToasts->last() : QString();
 }
+
+// A signed-in register whose close card shows the summary; Close is answered.
+void openCloseCard(Rig &rig, PosCloseShiftDialogState &dialog)
+{
+    rig.startSignedIn();
+    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
+    rig.server.setReply("POST", closePath, FakeReply::json(200, QJsonObject{}));
+    dialog.setController(rig.controller.get());
+    posWait(dialog.loadAsync());
+}
 } // namespace
 
 class TestShiftForms : public QObject
@@ -549,12 +559,8 @@ void TestShiftForms::closeDialogLoadFailureAndRetry()
 void TestShiftForms::closeWithTheCountedCash()
 {
     Rig rig;
-    rig.startSignedIn();
-    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
-    rig.server.setReply("POST", closePath, FakeReply::json(200, QJsonObject{}));
     PosCloseShiftDialogState dialog;
-    dialog.setController(rig.controller.get());
-    posWait(dialog.loadAsync());
+    openCloseCard(rig, dialog);
     dialog.setCountedText(QStringLiteral("120"));
     dialog.setNotesText(QStringLiteral(" short by a note "));
     QSignalSpy closed(&dialog, &PosCloseShiftDialogState::closed);
@@ -586,12 +592,8 @@ void TestShiftForms::closeReadsTheFiguresAgainAndAsksWhenTheyMoved()
     QFETCH(double, expectedThen);
     QFETCH(QString, said);
     Rig rig;
-    rig.startSignedIn();
-    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
-    rig.server.setReply("POST", closePath, FakeReply::json(200, QJsonObject{}));
     PosCloseShiftDialogState dialog;
-    dialog.setController(rig.controller.get());
-    posWait(dialog.loadAsync());
+    openCloseCard(rig, dialog);
     QCOMPARE(dialog.countedText(), QStringLiteral("125.50"));
 
     // A sale is booked while the card is open.
@@ -624,12 +626,8 @@ void TestShiftForms::closeReadsTheFiguresAgainAndAsksWhenTheyMoved()
 void TestShiftForms::closeRefusesWhenTheFiguresCannotBeReadAgain()
 {
     Rig rig;
-    rig.startSignedIn();
-    rig.server.setReply("GET", summaryPath, FakeReply::json(200, wrapped(summaryJson())));
-    rig.server.setReply("POST", closePath, FakeReply::json(200, QJsonObject{}));
     PosCloseShiftDialogState dialog;
-    dialog.setController(rig.controller.get());
-    posWait(dialog.loadAsync());
+    openCloseCard(rig, dialog);
     dialog.setCountedText(QStringLiteral("120"));
     rig.server.setReply("GET", summaryPath, FakeReply::json(422, QJsonObject{{"message", "Summary is down."}}));
     ToastRecorder toasts;

@@ -199,6 +199,23 @@ protected:
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
 
+    // Keys stamped as the window system stamps them, a gap (ms) after the
+    // last, so that a scanner's burst keeps its pace however slowly a loaded
+    // machine delivers it. As the window system does, a press is offered to
+    // the shortcuts first.
+    qint64 keyStamp = qint64(1) << 40;
+    void stampedKey(int k, const QString &text, qint64 gap)
+    {
+        keyStamp += gap;
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(window, ulong(keyStamp), k, Qt::NoModifier, text))
+                continue;
+            QKeyEvent event(type, k, Qt::NoModifier, text);
+            event.setTimestamp(quint64(keyStamp));
+            QCoreApplication::sendEvent(window, &event);
+        }
+    }
+
     // A PosShadow item's shadows as "dx,dy,blur,#aarrggbb" joined by "; "
     // (empty for anything else), to compare with what a design asks for.
     static QString shadowsText(QQuickItem *item)

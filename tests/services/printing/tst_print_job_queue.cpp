@@ -63,6 +63,22 @@ QList<PendingPrintJob> openRows()
     return posWait(PendingPrintJobStore::loadOpen());
 }
 
+// A printer that refuses every job while refusing, else notes what it printed.
+struct RefusingPrinter
+{
+    bool refusing = true;
+    QStringList printed;
+
+    std::function<void(const QString &)> print()
+    {
+        return [this](const QString &what) {
+            if (refusing)
+                throw PosStateError(QStringLiteral("Connection refused"));
+            printed << what;
+        };
+    }
+};
+
 } // namespace
 
 class TestPrintJobQueue : public QObject
@@ -305,13 +321,10 @@ private slots:
     // ticket.
     void offlineTicketKeptUntilPrintedAndServerTicketRefused()
     {
-        QStringList printedWhat;
-        bool refuse = true;
-        const auto scripted = [&](const QString &what) {
-            if (refuse)
-                throw PosStateError(QStringLiteral("Connection refused"));
-            printedWhat << what;
-        };
+        RefusingPrinter printer;
+        QStringList &printedWhat = printer.printed;
+        bool &refuse = printer.refusing;
+        const auto scripted = printer.print();
         const QString uuid = QStringLiteral("6f1c2d3e-aaaa-4bbb-8ccc-0123456789ab");
         const QString key = PrintJob::localKeyFor(uuid);
         const QString receiptKey = PrintJob::localKeyFor(PrintJobKind::receipt, uuid);
@@ -370,13 +383,10 @@ private slots:
     // once it is printed by hand; a receipt without that need opens nothing.
     void aShutDrawerOpensWhenItsReceiptPrints()
     {
-        QStringList printedWhat;
-        bool refuse = true;
-        const auto scripted = [&](const QString &what) {
-            if (refuse)
-                throw PosStateError(QStringLiteral("Connection refused"));
-            printedWhat << what;
-        };
+        RefusingPrinter printer;
+        QStringList &printedWhat = printer.printed;
+        bool &refuse = printer.refusing;
+        const auto scripted = printer.print();
         {
             auto jobs = std::make_unique<QueuedPrintJobCoordinator>(scriptedPrintQueue(scripted));
             attachSignedIn(*jobs, nullptr);
@@ -432,13 +442,11 @@ private slots:
             policy.customerReceipts = receipts;
             return std::optional<PosChannelPrintPolicy>(policy);
         });
-        QStringList printedWhat;
-        bool refuse = down;
-        const auto scripted = [&](const QString &what) {
-            if (refuse)
-                throw PosStateError(QStringLiteral("Connection refused"));
-            printedWhat << what;
-        };
+        RefusingPrinter printer;
+        printer.refusing = down;
+        QStringList &printedWhat = printer.printed;
+        bool &refuse = printer.refusing;
+        const auto scripted = printer.print();
         auto jobs = std::make_unique<QueuedPrintJobCoordinator>(scriptedPrintQueue(scripted));
         attachSignedIn(*jobs, nullptr);
         if (offline) {

@@ -185,22 +185,6 @@ class TestRegisterInputQml : public QObject, public QmlScreenHarness
         QVERIFY2(toasts->messages().isEmpty(), qPrintable(toasts->messages().join('\n')));
     }
 
-    // Keys stamped as the window system stamps them, so that a scanner's
-    // burst keeps its pace however slowly a loaded machine delivers it. As
-    // the window system does, a press is offered to the shortcuts first.
-    qint64 keyStamp = qint64(1) << 40;
-    void stampedKey(int k, const QString &text, qint64 gap)
-    {
-        keyStamp += gap;
-        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(window, ulong(keyStamp), k, Qt::NoModifier, text))
-                continue;
-            QKeyEvent event(type, k, Qt::NoModifier, text);
-            event.setTimestamp(quint64(keyStamp));
-            QCoreApplication::sendEvent(window, &event);
-        }
-    }
-
     // Characters a pace (ms) apart, the first a pause after what came before,
     // then the terminator (a key, or none) at the same pace.
     void typeAtPace(const QString &text, int pace, int terminator)
