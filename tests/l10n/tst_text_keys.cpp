@@ -24,7 +24,7 @@ const FamilyCount kFamilies[] = {
     {"waiter", 177, 163, 14},
     {"orders", 74, 52, 22},
     {"kitchen", 61, 0, 61},
-    {"cart", 61, 30, 31},
+    {"cart", 63, 30, 33},
     {"pay", 43, 35, 8},
     {"printer", 41, 34, 7},
     {"shift", 41, 36, 5},
@@ -55,7 +55,7 @@ const FamilyCount kFamilies[] = {
     {"error", 6, 0, 6},
     {"method", 6, 0, 6},
     {"ops", 6, 6, 0},
-    {"order", 6, 4, 2},
+    {"order", 7, 4, 3},
     {"theme", 6, 6, 0},
     {"diet", 5, 5, 0},
     {"pair", 5, 4, 1},
@@ -85,6 +85,7 @@ const Placeholders kPlaceholders[] = {
     {"adminPriceFrom", "price"},
     {"adminItemPricedBySize", "sizes"},
     {"authStaffOrderingFooter", "app"},
+    {"cartBusyNotAdded", "name"},
     {"cartChargedOtherAmount", "charged,shown"},
     {"cartChargedOtherChange", "change"},
     {"cartHeldSnack", "label"},
@@ -244,6 +245,7 @@ const Placeholders kPlaceholders[] = {
     {"menuPriceBelowZero", "name"},
     {"menuOutsideScheduleMessage", "name"},
     {"orderPlaced", "label"},
+    {"orderPlacedUnpaid", "label"},
     {"printerConnectBt", "name"},
     {"printerConnectLan", "endpoint,name,port"},
     {"printerConnectLanToast", "endpoint,name"},
@@ -332,8 +334,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1248));
-    QCOMPARE(kPosTextKeyCount, 1248);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1251));
+    QCOMPARE(kPosTextKeyCount, 1251);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -349,7 +351,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 549);
+    QCOMPARE(int(keys.size()) - getters, 552);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -364,7 +366,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 187);
+    QCOMPARE(expected.size(), 189);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

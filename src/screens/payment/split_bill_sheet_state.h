@@ -157,4 +157,7 @@ private:
     QString m_noteText;
     PosMoneyText m_tendered;
     std::optional<PaymentSubmission> m_qrSubmission;
+    // The key of the part being recorded, kept until the server answers: a
+    // part sent again after a lost reply is booked once.
+    std::optional<QString> m_partKey;
 };

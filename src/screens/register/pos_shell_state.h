@@ -227,6 +227,9 @@ private:
     bool inRegisterReady() const;
     QString currencyCode() const;
     QCoro::Task<QJsonObject> createSplitTicket(std::shared_ptr<PayRequest> request);
+    // The sheet closed without the ticket paid: its open order stays in front
+    // of the cashier as unpaid, its kitchen ticket queued once.
+    void keepUnpaidTicket(const QJsonObject &ticket);
     QCoro::Task<void> runQrStep(std::optional<PosOrderPaymentInfo> payment, PlacedPosOrder order,
                                 std::optional<QString> settledLabel);
     static QCoro::Task<QJsonObject> createSplitTicketFor(QPointer<PosShellState> self,
