@@ -1016,7 +1016,10 @@ private:
     // Parks under the input's key; sentBefore: the server may hold a copy
     // already, which then takes the input's lines.
     QCoro::Task<PlacedPosOrder> holdOnServer(PosSession session, struct PosOrderInput input, bool sentBefore);
+    // A ticket held on this device as an order body, from its stored lines and fields.
     struct PosOrderInput heldTicketInput(const QJsonObject &payload, const QString &key) const;
+    static QString heldPayloadType(const QJsonObject &payload);
+    struct OfflineOrderExtras heldPayloadExtras(const QJsonObject &payload) const;
     QList<CartLine> waiterParkPayloadCart() const;
     void applyResumeCartAndForm(const QList<QJsonObject> &rows, const QJsonValue &discount,
                                 const QJsonObject &form);

@@ -236,20 +236,34 @@ QCoro::Task<void> PosController::adoptHeldServerCopies(bool fresh)
 
 PosOrderInput PosController::heldTicketInput(const QJsonObject &payload, const QString &key) const
 {
-    PosOrderInput input;
-    input.items = payload.value(QStringLiteral("items")).toArray();
-    const QJsonValue type = payload.value(QStringLiteral("type"));
-    input.orderType = type.isString() ? type.toString() : QStringLiteral("dine_in");
+    QList<CartLine> lines;
+    for (const QJsonObject &row : json::objectElements(payload.value(QStringLiteral("resume_cart"))))
+        lines.append(cartLineFromResumePayload(row));
+    return orderInputFor(lines, heldPayloadType(payload), heldPayloadExtras(payload), {}, key);
+}
+
+QString PosController::heldPayloadType(const QJsonObject &payload)
+{
+    const QJsonValue stored = payload.value(QStringLiteral("type"));
+    return stored.isString() ? stored.toString() : QStringLiteral("dine_in");
+}
+
+OfflineOrderExtras PosController::heldPayloadExtras(const QJsonObject &payload) const
+{
+    OfflineOrderExtras extras;
     if (m_selectedTerminal)
-        input.terminalId = m_selectedTerminal->id;
-    input.tableId = parseJsonIntOrNull(payload.value(QStringLiteral("table_id")));
-    input.customerId = parseJsonIntOrNull(payload.value(QStringLiteral("customer_id")));
-    input.customerName = json::textFormOr(payload.value(QStringLiteral("customer_name")));
-    input.notes = json::textFormOr(payload.value(QStringLiteral("notes")));
-    if (const QJsonValue discount = payload.value(QStringLiteral("discount")); discount.isObject())
-        input.discount = discount.toObject();
-    input.idempotencyKey = key;
-    return input;
+        extras.terminalId = m_selectedTerminal->id;
+    extras.tableId = parseJsonIntOrNull(payload.value(QStringLiteral("table_id")));
+    extras.customerId = parseJsonIntOrNull(payload.value(QStringLiteral("customer_id")));
+    if (const QJsonValue v = payload.value(QStringLiteral("customer_name")); v.isString())
+        extras.customerName = v.toString();
+    if (const QJsonValue v = payload.value(QStringLiteral("notes")); v.isString())
+        extras.notes = v.toString();
+    if (const QJsonValue v = payload.value(QStringLiteral("discount")); v.isObject())
+        extras.discount = v.toObject();
+    if (m_bootstrap && m_bootstrap->currentShift)
+        extras.shiftId = m_bootstrap->currentShift->id;
+    return extras;
 }
 
 QList<CartLine> PosController::waiterParkPayloadCart() const
@@ -684,21 +698,8 @@ QCoro::Task<PlacedPosOrder> PosController::settleLocalHeldOrder(QString localUui
     if (lines.isEmpty())
         throw cartIsEmpty();
 
-    const QJsonValue storedType = payload.value(QStringLiteral("type"));
-    const QString orderType = storedType.isString() ? storedType.toString() : QStringLiteral("dine_in");
-    OfflineOrderExtras extras;
-    if (m_selectedTerminal)
-        extras.terminalId = m_selectedTerminal->id;
-    extras.tableId = parseJsonIntOrNull(payload.value(QStringLiteral("table_id")));
-    extras.customerId = parseJsonIntOrNull(payload.value(QStringLiteral("customer_id")));
-    if (const QJsonValue v = payload.value(QStringLiteral("customer_name")); v.isString())
-        extras.customerName = v.toString();
-    if (const QJsonValue v = payload.value(QStringLiteral("notes")); v.isString())
-        extras.notes = v.toString();
-    if (const QJsonValue v = payload.value(QStringLiteral("discount")); v.isObject())
-        extras.discount = v.toObject();
-    if (m_bootstrap && m_bootstrap->currentShift)
-        extras.shiftId = m_bootstrap->currentShift->id;
+    const QString orderType = heldPayloadType(payload);
+    const OfflineOrderExtras extras = heldPayloadExtras(payload);
 
     if (isOnline()) {
         QCoro::Task<std::optional<PlacedPosOrder>> placing = placeHeldTicketOnline(
