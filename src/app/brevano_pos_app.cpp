@@ -56,6 +56,7 @@
 #include "services/sound/pos_cart_sound.h"
 #include "theme/pos_theme.h"
 #include "widgets/pos_overlay_presenter.h"
+#include "widgets/pos_toast_host.h"
 #include "widgets/staff_alert_qml_types.h"
 #include "widgets/pos_update_dialogs.h"
 #include "screens/help/help_qml_types.h"
@@ -161,6 +162,9 @@ void BrevanoPosApp::start()
         return syncLocale(locale, std::move(bootstrap));
     };
     m_posController = new PosController(m_api, m_connectivity, std::move(onBootstrap), m_printJobs, m_syncService, this);
+    // Every screen that changes the ticket hears the same refusal while it is being sent.
+    connect(m_posController, &PosController::ticketChangeRefused, this,
+            [](const QString &message) { showPosSnackBar(message, PosToastHost::defaultDurationMs, true); });
 
     // Idle lock: watches all input of the application, never consumes any.
     auto *idleLockScope = new PosIdleLockScope(PosIdleLockScope::defaultIdleTime, this);

@@ -13,6 +13,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <coroutine>
 #include <exception>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "models/admin_capabilities.h"
 #include "models/bootstrap.h"
@@ -236,6 +238,9 @@ signals:
     // A resumed held ticket is priced other than when it was held:
     // takeCartPriceChanges() names the lines.
     void resumedTicketRepriced();
+    // A tap that would have changed the ticket while it is being sent (paid,
+    // held or sent to the kitchen) was refused: the message says so.
+    void ticketChangeRefused(const QString &message);
 
     // --- permissions, work mode, location and terminal (access) ---
 public:
@@ -672,6 +677,10 @@ public:
     void setOrderType(const QString &type);
     void setTableId(std::optional<qint64> tableId, std::optional<QString> name = std::nullopt);
     void setSelectedPaymentMethod(const QString &method);
+    // While the ticket is being sent it stays what was sent: a change is
+    // refused aloud (ticketChangeRefused) rather than charged inside the sale
+    // or carried to the next guest. True when refused.
+    bool refuseTicketChange(const QString &itemName = QString());
     // PosApiException "Not signed in" without a session; server failures pass unchanged.
     QCoro::Task<QJsonObject> createCustomer(QString name);
     QCoro::Task<QList<QJsonObject>> searchCustomers(QString query);
@@ -910,7 +919,8 @@ public:
     bool wasSentFromHere(qint64 orderId) const { return m_sentHereOrderIds.contains(orderId); }
     // This register's terminal and open shift, sent with a payment on an existing order.
     PosPaymentTill paymentTill() const;
-    void showCashierPlacedNotice(std::optional<qint64> orderId, const QString &label);
+    // unpaid: the order stays open to be paid later, and the notice says so.
+    void showCashierPlacedNotice(std::optional<qint64> orderId, const QString &label, bool unpaid = false);
 
     // "method", "cash_tendered" when given, "tip" when above 0.
     static QJsonObject registerPaymentMap(const QString &method, std::optional<double> cashTendered = std::nullopt,
@@ -939,6 +949,11 @@ public:
     QJsonObject parkedPaymentSnapshot() const;
     bool parkedIsPartial() const;
     QCoro::Task<void> syncParkedOpenOrder();
+    // A ticket held on this device after its hold got no reply becomes the
+    // server's copy once the server answers (one ticket, not two); the ticket
+    // open in the cart is left to its own hold or payment.
+    // fresh: a look under way is waited for and then made once more.
+    QCoro::Task<void> adoptHeldServerCopies(bool fresh = false);
 
 private:
     // The body of submitOrder, under its busy hold.
@@ -973,8 +988,12 @@ private:
                                               const struct OfflineOrderExtras &extras,
                                               const QJsonObject &registerPayment, const QString &idempotencyKey);
     struct LocalHeldOrderExtras heldTicketExtras() const;
-    QCoro::Task<PendingOrder> createOfflineOrder(QJsonObject registerPayment,
-                                                 std::optional<QString> idempotencyKey = std::nullopt);
+    // The ticket as its payment started: what is sent, queued and printed,
+    // whatever happens to the cart while the reply is awaited.
+    struct ChargedTicket;
+    ChargedTicket chargedTicket() const;
+    QCoro::Task<PendingOrder> queueChargedTicket(PosSession session, const ChargedTicket &ticket,
+                                                 QJsonObject registerPayment, std::optional<QString> idempotencyKey);
     // Configures the synchroniser with the session, then queues the sale.
     QCoro::Task<PendingOrder> queueOfflineSale(PosSession session, QList<CartLine> lines, QString orderType,
                                                QJsonObject registerPayment, struct OfflineOrderExtras extras,
@@ -984,14 +1003,23 @@ private:
     // Teaches the offline token counter a token seen online; never throws.
     QCoro::Task<void> rememberOnlineToken(PosSession session, QJsonValue token);
     QCoro::Task<PlacedPosOrder> settleLocalHeldTicket(bool offlineCapable, QString localUuid,
-                                                      QJsonObject registerPayment);
+                                                      QJsonObject registerPayment, PosSession session,
+                                                      ChargedTicket ticket);
     // Places a locally held ticket online under its uuid and retires it; none
     // when the server was not reached and the sale may still be queued.
     QCoro::Task<std::optional<PlacedPosOrder>> placeHeldTicketOnline(PosSession session, struct PosOrderInput input,
                                                                      QString localUuid, bool offlineCapable);
     void clearPlacedNotice();
 
-    QCoro::Task<struct LocalHeldOrder> parkLocalTicket(qint64 branchId);
+    // sentUnder: the key of a hold whose reply was lost; the ticket keeps it as its uuid.
+    QCoro::Task<struct LocalHeldOrder> parkLocalTicket(qint64 branchId, std::optional<QString> sentUnder = std::nullopt);
+    // Parks under the input's key; sentBefore: the server may hold a copy
+    // already, which then takes the input's lines.
+    QCoro::Task<PlacedPosOrder> holdOnServer(PosSession session, struct PosOrderInput input, bool sentBefore);
+    // A ticket held on this device as an order body, from its stored lines and fields.
+    struct PosOrderInput heldTicketInput(const QJsonObject &payload, const QString &key) const;
+    static QString heldPayloadType(const QJsonObject &payload);
+    struct OfflineOrderExtras heldPayloadExtras(const QJsonObject &payload) const;
     QList<CartLine> waiterParkPayloadCart() const;
     void applyResumeCartAndForm(const QList<QJsonObject> &rows, const QJsonValue &discount,
                                 const QJsonObject &form);
@@ -1047,7 +1075,28 @@ public:
     Q_INVOKABLE void requestRefreshHeldOrderCount();
 
 private:
-    struct HeldCountRecount;
+    // A run that later callers join instead of starting another.
+    struct HeldCountRecount
+    {
+        bool done = false;
+        std::vector<std::coroutine_handle<>> waiters;
+
+        struct Awaiter
+        {
+            std::shared_ptr<HeldCountRecount> recount;
+            bool await_ready() const noexcept { return recount->done; }
+            void await_suspend(std::coroutine_handle<> waiter) const { recount->waiters.push_back(waiter); }
+            void await_resume() const noexcept {}
+        };
+
+        void finish()
+        {
+            done = true;
+            const std::vector<std::coroutine_handle<>> resuming = std::exchange(waiters, {});
+            for (const std::coroutine_handle<> waiter : resuming)
+                waiter.resume();
+        }
+    };
 
     void startPaymentSessionMonitoring();
     void stopPaymentSessionMonitoring();
@@ -1081,6 +1130,8 @@ private:
     std::optional<QList<QJsonObject>> m_heldRowsCache;
     std::optional<PosSession> m_heldRowsSession;
     std::shared_ptr<HeldCountRecount> m_heldCountRefresh;
+    // The look for server copies of tickets held here (held tickets), while it runs.
+    std::shared_ptr<HeldCountRecount> m_heldAdoption;
     bool m_heldCountRerun = false;
     // --- end of payment-session reaction, held list and counters (counters) ---
 

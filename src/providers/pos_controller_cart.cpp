@@ -85,6 +85,8 @@ void PosController::revealCartLine(std::optional<int> index)
 
 void PosController::addToCart(const CartLine &line)
 {
+    if (refuseTicketChange(line.item.name))
+        return;
     // Whatever path it came by, a line priced below zero is never sold.
     if (line.unitPrice() < 0) {
         qWarning() << "Refused a cart line priced below zero:" << line.item.id;
@@ -119,6 +121,8 @@ void PosController::addToCart(const CartLine &line)
 
 void PosController::incrementSimpleCartLine(const CartLine &line)
 {
+    if (refuseTicketChange(line.item.name))
+        return;
     const int index = cartLineIndex(line);
     const qint64 quantity = line.quantity + 1;
     if (index >= 0) {
@@ -142,6 +146,8 @@ void PosController::decrementSimpleCartLine(const CartLine &line)
 
 void PosController::updateCartQty(const CartLine &line, qint64 quantity)
 {
+    if (refuseTicketChange())
+        return;
     const int index = cartLineIndex(line);
     if (index >= 0) {
         if (quantity > 0)
@@ -156,6 +162,8 @@ void PosController::updateCartQty(const CartLine &line, qint64 quantity)
 
 void PosController::removeFromCart(const CartLine &line)
 {
+    if (refuseTicketChange())
+        return;
     const int index = cartLineIndex(line);
     if (index >= 0)
         m_cart.removeAt(index);
@@ -166,6 +174,8 @@ void PosController::removeFromCart(const CartLine &line)
 
 void PosController::updateCartLineNotes(const CartLine &line, const QString &notes)
 {
+    if (refuseTicketChange())
+        return;
     const int index = cartLineIndex(line);
     if (index < 0)
         return;
@@ -264,10 +274,30 @@ void PosController::keepTicketWithItsLocation(const PosSession &from, const PosS
     notify();
 }
 
+bool PosController::refuseTicketChange(const QString &itemName)
+{
+    if (!m_busy)
+        return false;
+    // A tap meant for this guest would not be charged, one meant for the next
+    // would land on this bill: either way the cashier has to hear it.
+    const QString message =
+        itemName.isEmpty()
+            ? PosTranslationStore::text(QStringLiteral("cartBusyNoChange"),
+                                        QStringLiteral("This ticket is being sent and cannot change until that is done."))
+            : PosTranslationStore::text(
+                  QStringLiteral("cartBusyNotAdded"),
+                  QStringLiteral("{name} not added: this ticket is being sent and cannot change until that is done."),
+                  {{QStringLiteral("name"), itemName}});
+    emit ticketChangeRefused(message);
+    return true;
+}
+
 // --- Ticket context ---
 
 void PosController::setDiscount(std::optional<CartDiscount> discount)
 {
+    if (refuseTicketChange())
+        return;
     m_discount = std::move(discount);
     scheduleDisplaySync();
     notify();
@@ -275,6 +305,8 @@ void PosController::setDiscount(std::optional<CartDiscount> discount)
 
 void PosController::setCustomer(std::optional<qint64> customerId, const QString &name)
 {
+    if (refuseTicketChange())
+        return;
     m_customerId = customerId;
     const QString trimmed = name.trimmed();
     m_customerName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
@@ -284,6 +316,8 @@ void PosController::setCustomer(std::optional<qint64> customerId, const QString 
 
 void PosController::setTableId(std::optional<qint64> tableId, std::optional<QString> name)
 {
+    if (m_tableId != tableId && refuseTicketChange())
+        return;
     m_tableId = tableId;
     if (!tableId)
         m_tableName.reset();
@@ -295,6 +329,8 @@ void PosController::setTableId(std::optional<qint64> tableId, std::optional<QStr
 
 void PosController::setOrderType(const QString &type)
 {
+    if (type != m_orderType && refuseTicketChange())
+        return;
     const QStringList allowed =
         m_bootstrap ? m_bootstrap->restaurant.ordering.activePosOrderTypes() : QStringList();
     if (!allowed.isEmpty() && !allowed.contains(type))

@@ -16,28 +16,6 @@
 
 // One recount, shared by every caller that arrives while it runs. A task can
 // be awaited only once, so the callers wait on this instead.
-struct PosController::HeldCountRecount
-{
-    bool done = false;
-    std::vector<std::coroutine_handle<>> waiters;
-
-    struct Awaiter
-    {
-        std::shared_ptr<HeldCountRecount> recount;
-        bool await_ready() const noexcept { return recount->done; }
-        void await_suspend(std::coroutine_handle<> waiter) const { recount->waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
-    };
-
-    void finish()
-    {
-        done = true;
-        const std::vector<std::coroutine_handle<>> resuming = std::exchange(waiters, {});
-        for (const std::coroutine_handle<> waiter : resuming)
-            waiter.resume();
-    }
-};
-
 namespace {
 
 // Print jobs report their own failures; here they are only logged.
@@ -261,6 +239,12 @@ QCoro::Task<QList<QJsonObject>> PosController::fetchHeldOrders()
         co_return QList<QJsonObject>{};
     const PosSession session = *m_session;
     const Guard g = guard();
+    // A ticket held here whose server copy exists is listed once.
+    if (isOnline()) {
+        co_await adoptHeldServerCopies(true);
+        if (!g.valid())
+            co_return QList<QJsonObject>{};
+    }
     QList<QJsonObject> rows = co_await localHeldRows(session.branchId);
     if (!g.valid())
         co_return QList<QJsonObject>{};
@@ -356,6 +340,7 @@ QCoro::Task<void> PosController::refreshHeldOrderCountNow()
         notify();
         co_return;
     }
+    runDetached(adoptHeldServerCopies());
 
     // Held part: a failure before the server count is known counts nothing.
     int serverCount = 0;

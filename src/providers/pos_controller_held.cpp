@@ -3,6 +3,7 @@
 #include "providers/pos_controller.h"
 
 #include <QJsonArray>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 #include "services/offline/local_held_order_store.h"
 #include "services/offline/offline_order_payload.h"
 #include "services/pos_api.h"
+#include "services/pos_user_facing_error.h"
 #include "utils/json_utils.h"
 #include "utils/pos_errors.h"
 #include "utils/totals.h"
@@ -86,15 +88,28 @@ QCoro::Task<PlacedPosOrder> PosController::parkCurrentTicket()
     const BusyHold hold(this);
     const Guard g = guard();
     const PosSession session = *m_session;
+    // One key for a ticket from its first hold on: a hold sent again after
+    // its reply was lost finds the server's copy instead of making a second.
+    const QString key = m_localHeldUuid.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    std::optional<QString> sentUnder;
 
     if (isOnline()) {
         std::exception_ptr failed;
+        const bool newOnServer = !m_openOrderId || m_localHeldUuid;
         try {
-            PosOrderInput input = cartOrderInput({}, {});
+            PosOrderInput input = cartOrderInput({}, newOnServer ? key : QString());
             PlacedPosOrder order;
-            if (!m_openOrderId || m_localHeldUuid) {
+            if (newOnServer) {
                 const std::optional<QString> heldUuid = m_localHeldUuid;
-                QCoro::Task<PlacedPosOrder> parking = api().parkOrder(session, std::move(input));
+                bool sentBefore = false;
+                if (heldUuid) {
+                    QCoro::Task<std::optional<LocalHeldOrder>> reading = LocalHeldOrderStore::get(*heldUuid);
+                    const std::optional<LocalHeldOrder> stored = co_await std::move(reading);
+                    // Gone from the device: the look for server copies took it
+                    // as it was stored, before the cart's last changes.
+                    sentBefore = !stored || stored->sentToServer();
+                }
+                QCoro::Task<PlacedPosOrder> parking = holdOnServer(session, std::move(input), sentBefore);
                 order = co_await std::move(parking);
                 // The server holds it now; the device copy goes whatever else happened meanwhile.
                 if (heldUuid) {
@@ -120,9 +135,12 @@ QCoro::Task<PlacedPosOrder> PosController::parkCurrentTicket()
         // of the same ticket once both are settled.
         if (m_openOrderId && !m_localHeldUuid)
             throw serverHeldNeedsNetwork();
+        // The server may have taken it before the reply was lost: the device
+        // copy keeps the key, to become that copy once the server answers.
+        sentUnder = key;
     }
 
-    QCoro::Task<LocalHeldOrder> holding = parkLocalTicket(session.branchId);
+    QCoro::Task<LocalHeldOrder> holding = parkLocalTicket(session.branchId, sentUnder);
     const LocalHeldOrder ticket = co_await std::move(holding);
     if (!g.valid())
         co_return localPlacedOrder(ticket.localOrderNumber);
@@ -131,18 +149,136 @@ QCoro::Task<PlacedPosOrder> PosController::parkCurrentTicket()
     co_return localPlacedOrder(ticket.localOrderNumber);
 }
 
+QCoro::Task<PlacedPosOrder> PosController::holdOnServer(PosSession session, PosOrderInput input, bool sentBefore)
+{
+    PosOrderInput lines = input;
+    lines.idempotencyKey.clear();
+    QCoro::Task<PlacedPosOrder> parking = api().parkOrder(session, std::move(input));
+    PlacedPosOrder order = co_await std::move(parking);
+    if (!sentBefore)
+        co_return order;
+    // A copy the server took under this key answers as it was first held: it
+    // takes what the ticket holds now.
+    QCoro::Task<PlacedPosOrder> syncing = api().syncOpenOrder(session, order.id, std::move(lines));
+    order = co_await std::move(syncing);
+    co_return order;
+}
+
+QCoro::Task<void> PosController::adoptHeldServerCopies(bool fresh)
+{
+    const QPointer<PosController> self(this);
+    if (m_heldAdoption) {
+        if (!fresh)
+            co_return;
+        // The held list waits for the look under way, then looks once more
+        // at the server as it is now, so it lists each ticket once.
+        const HeldCountRecount::Awaiter running{m_heldAdoption};
+        co_await running;
+        if (!self || self->m_heldAdoption)
+            co_return;
+        QCoro::Task<void> again = self->adoptHeldServerCopies(false);
+        co_await std::move(again);
+        co_return;
+    }
+    if (!m_session || !isOnline())
+        co_return;
+    const PosSession session = *m_session;
+    const auto run = std::make_shared<HeldCountRecount>();
+    m_heldAdoption = run;
+    bool adopted = false;
+    QCoro::Task<QList<LocalHeldOrder>> listing = LocalHeldOrderStore::listForBranch(session.branchId);
+    const QList<LocalHeldOrder> held = co_await std::move(listing);
+    for (const LocalHeldOrder &ticket : held) {
+        if (!self || self->m_session != session || !self->isOnline())
+            break;
+        // The ticket open in the cart becomes one when it is held or paid.
+        if (!ticket.sentToServer() || self->m_localHeldUuid == ticket.localUuid)
+            continue;
+        std::exception_ptr failed;
+        std::optional<PlacedPosOrder> order;
+        try {
+            QCoro::Task<PlacedPosOrder> parking =
+                self->api().parkOrder(session, self->heldTicketInput(ticket.payload, ticket.localUuid));
+            order = co_await std::move(parking);
+            // Opened into the cart meanwhile: its own hold or payment brings
+            // the server's copy up to date, with what it holds by then.
+            if (!self || self->m_localHeldUuid == ticket.localUuid)
+                continue;
+            QCoro::Task<PlacedPosOrder> syncing =
+                self->api().syncOpenOrder(session, order->id, self->heldTicketInput(ticket.payload, QString()));
+            order = co_await std::move(syncing);
+            qInfo().noquote() << QStringLiteral("Held ticket %1 is order %2 on the server; the device copy goes.")
+                                     .arg(ticket.localOrderNumber, order->orderNumber);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        if (failed && isNetworkFailure(failed))
+            break;
+        if (failed) {
+            // The server answered but will not take the ticket: its copy is
+            // no longer open (paid or cancelled elsewhere) and stands for it.
+            qWarning().noquote() << QStringLiteral("Held ticket %1 was not taken by the server (%2); its device copy goes.")
+                                        .arg(ticket.localOrderNumber, posUserFacingError(failed));
+        }
+        QCoro::Task<void> removing = LocalHeldOrderStore::remove(ticket.localUuid);
+        co_await std::move(removing);
+        adopted = true;
+    }
+    if (self) {
+        if (self->m_heldAdoption == run)
+            self->m_heldAdoption.reset();
+        if (adopted && !self->m_disposed)
+            self->runDetached(self->refreshHeldOrderCount());
+    }
+    // Last: a resumed caller may do anything, even end the controller.
+    run->finish();
+}
+
+PosOrderInput PosController::heldTicketInput(const QJsonObject &payload, const QString &key) const
+{
+    QList<CartLine> lines;
+    for (const QJsonObject &row : json::objectElements(payload.value(QStringLiteral("resume_cart"))))
+        lines.append(cartLineFromResumePayload(row));
+    return orderInputFor(lines, heldPayloadType(payload), heldPayloadExtras(payload), {}, key);
+}
+
+QString PosController::heldPayloadType(const QJsonObject &payload)
+{
+    const QJsonValue stored = payload.value(QStringLiteral("type"));
+    return stored.isString() ? stored.toString() : QStringLiteral("dine_in");
+}
+
+OfflineOrderExtras PosController::heldPayloadExtras(const QJsonObject &payload) const
+{
+    OfflineOrderExtras extras;
+    if (m_selectedTerminal)
+        extras.terminalId = m_selectedTerminal->id;
+    extras.tableId = parseJsonIntOrNull(payload.value(QStringLiteral("table_id")));
+    extras.customerId = parseJsonIntOrNull(payload.value(QStringLiteral("customer_id")));
+    if (const QJsonValue v = payload.value(QStringLiteral("customer_name")); v.isString())
+        extras.customerName = v.toString();
+    if (const QJsonValue v = payload.value(QStringLiteral("notes")); v.isString())
+        extras.notes = v.toString();
+    if (const QJsonValue v = payload.value(QStringLiteral("discount")); v.isObject())
+        extras.discount = v.toObject();
+    if (m_bootstrap && m_bootstrap->currentShift)
+        extras.shiftId = m_bootstrap->currentShift->id;
+    return extras;
+}
+
 QList<CartLine> PosController::waiterParkPayloadCart() const
 {
     return m_waiterSentLines + m_cart;
 }
 
-QCoro::Task<LocalHeldOrder> PosController::parkLocalTicket(qint64 branchId)
+QCoro::Task<LocalHeldOrder> PosController::parkLocalTicket(qint64 branchId, std::optional<QString> sentUnder)
 {
     const bool waiter = m_workMode == PosWorkMode::waiter;
     const QList<CartLine> lines = waiter ? waiterParkPayloadCart() : m_cart;
     LocalHeldOrderExtras extras = heldTicketExtras();
     if (waiter)
         extras.kitchenSentCount = int(m_waiterSentLines.size());
+    extras.sentToServer = sentUnder.has_value();
     const QString orderType = m_orderType;
 
     if (m_localHeldUuid) {
@@ -163,7 +299,8 @@ QCoro::Task<LocalHeldOrder> PosController::parkLocalTicket(qint64 branchId)
             co_return kept;
         }
     }
-    QCoro::Task<LocalHeldOrder> creating = LocalHeldOrderStore::create(branchId, lines, orderType, extras);
+    QCoro::Task<LocalHeldOrder> creating =
+        LocalHeldOrderStore::create(branchId, lines, orderType, extras, std::move(sentUnder));
     co_return co_await std::move(creating);
 }
 
@@ -561,21 +698,8 @@ QCoro::Task<PlacedPosOrder> PosController::settleLocalHeldOrder(QString localUui
     if (lines.isEmpty())
         throw cartIsEmpty();
 
-    const QJsonValue storedType = payload.value(QStringLiteral("type"));
-    const QString orderType = storedType.isString() ? storedType.toString() : QStringLiteral("dine_in");
-    OfflineOrderExtras extras;
-    if (m_selectedTerminal)
-        extras.terminalId = m_selectedTerminal->id;
-    extras.tableId = parseJsonIntOrNull(payload.value(QStringLiteral("table_id")));
-    extras.customerId = parseJsonIntOrNull(payload.value(QStringLiteral("customer_id")));
-    if (const QJsonValue v = payload.value(QStringLiteral("customer_name")); v.isString())
-        extras.customerName = v.toString();
-    if (const QJsonValue v = payload.value(QStringLiteral("notes")); v.isString())
-        extras.notes = v.toString();
-    if (const QJsonValue v = payload.value(QStringLiteral("discount")); v.isObject())
-        extras.discount = v.toObject();
-    if (m_bootstrap && m_bootstrap->currentShift)
-        extras.shiftId = m_bootstrap->currentShift->id;
+    const QString orderType = heldPayloadType(payload);
+    const OfflineOrderExtras extras = heldPayloadExtras(payload);
 
     if (isOnline()) {
         QCoro::Task<std::optional<PlacedPosOrder>> placing = placeHeldTicketOnline(

@@ -194,15 +194,29 @@ QCoro::Task<PlacedPosOrder> PosController::submitOrder(bool allowOffline, QStrin
     co_return placed;
 }
 
+struct PosController::ChargedTicket
+{
+    QList<CartLine> lines;
+    QString orderType;
+    OfflineOrderExtras extras;
+};
+
+PosController::ChargedTicket PosController::chargedTicket() const
+{
+    return ChargedTicket{m_cart, m_orderType, cartOrderExtras()};
+}
+
 QCoro::Task<PlacedPosOrder> PosController::placeCart(bool offlineCapable, QString method,
                                                      std::optional<double> cashTendered, std::optional<double> tip)
 {
     const QJsonObject payment = registerPaymentMap(method, cashTendered, tip);
     const Guard g = guard();
     const PosSession session = *m_session;
+    const ChargedTicket ticket = chargedTicket();
 
     if (m_localHeldUuid) {
-        QCoro::Task<PlacedPosOrder> settling = settleLocalHeldTicket(offlineCapable, *m_localHeldUuid, payment);
+        QCoro::Task<PlacedPosOrder> settling =
+            settleLocalHeldTicket(offlineCapable, *m_localHeldUuid, payment, session, ticket);
         co_return co_await std::move(settling);
     }
 
@@ -214,7 +228,7 @@ QCoro::Task<PlacedPosOrder> PosController::placeCart(bool offlineCapable, QStrin
                 text("offlineHeldPayBlocked", "Held tickets need a network connection to settle."));
 
         if (!m_openOrderId && isOffline() && offlineCapable) {
-            QCoro::Task<PendingOrder> queueing = createOfflineOrder(payment);
+            QCoro::Task<PendingOrder> queueing = queueChargedTicket(session, ticket, payment, std::nullopt);
             const PendingOrder pending = co_await std::move(queueing);
             if (!g.valid())
                 co_return placedFromPending(pending);
@@ -224,11 +238,11 @@ QCoro::Task<PlacedPosOrder> PosController::placeCart(bool offlineCapable, QStrin
         PlacedPosOrder order;
         if (!m_openOrderId) {
             key = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            PosOrderInput input = cartOrderInput(payment, *key);
+            PosOrderInput input = orderInputFor(ticket.lines, ticket.orderType, ticket.extras, payment, *key);
             QCoro::Task<PlacedPosOrder> creating = api().createOrder(session, std::move(input));
             order = co_await std::move(creating);
         } else {
-            const PosOrderInput input = cartOrderInput(payment, {});
+            const PosOrderInput input = orderInputFor(ticket.lines, ticket.orderType, ticket.extras, payment, {});
             PosPayOrderOptions options;
             options.items = input.items;
             options.orderType = input.orderType;
@@ -276,7 +290,7 @@ QCoro::Task<PlacedPosOrder> PosController::placeCart(bool offlineCapable, QStrin
         std::rethrow_exception(failure);
     // The same key as the attempt: should the server have taken it after all,
     // the synchroniser's resend is answered with that one order.
-    QCoro::Task<PendingOrder> queueing = createOfflineOrder(payment, key);
+    QCoro::Task<PendingOrder> queueing = queueChargedTicket(session, ticket, payment, key);
     const PendingOrder pending = co_await std::move(queueing);
     if (!g.valid())
         co_return placedFromPending(pending);
@@ -284,22 +298,20 @@ QCoro::Task<PlacedPosOrder> PosController::placeCart(bool offlineCapable, QStrin
 }
 
 QCoro::Task<PlacedPosOrder> PosController::settleLocalHeldTicket(bool offlineCapable, QString localUuid,
-                                                                 QJsonObject registerPayment)
+                                                                 QJsonObject registerPayment, PosSession session,
+                                                                 ChargedTicket ticket)
 {
-    if (!m_session)
-        throw notSignedIn();
     const Guard g = guard();
-    const PosSession session = *m_session;
-
     QCoro::Task<bool> updating =
-        LocalHeldOrderStore::updateCart(localUuid, m_cart, m_orderType, heldTicketExtras());
+        LocalHeldOrderStore::updateCart(localUuid, ticket.lines, ticket.orderType, heldTicketExtras());
     co_await std::move(updating);
     if (!g.valid())
         throw sessionEnded();
 
     if (isOnline()) {
+        PosOrderInput input = orderInputFor(ticket.lines, ticket.orderType, ticket.extras, registerPayment, localUuid);
         QCoro::Task<std::optional<PlacedPosOrder>> placing =
-            placeHeldTicketOnline(session, cartOrderInput(registerPayment, localUuid), localUuid, offlineCapable);
+            placeHeldTicketOnline(session, std::move(input), localUuid, offlineCapable);
         const std::optional<PlacedPosOrder> placed = co_await std::move(placing);
         if (placed)
             co_return *placed;
@@ -309,7 +321,7 @@ QCoro::Task<PlacedPosOrder> PosController::settleLocalHeldTicket(bool offlineCap
 
     if (!offlineCapable)
         throw offlinePaymentBlocked();
-    QCoro::Task<PendingOrder> queueing = createOfflineOrder(registerPayment, localUuid);
+    QCoro::Task<PendingOrder> queueing = queueChargedTicket(session, ticket, registerPayment, localUuid);
     const PendingOrder pending = co_await std::move(queueing);
     QCoro::Task<void> removing = LocalHeldOrderStore::remove(localUuid);
     co_await std::move(removing);
@@ -356,13 +368,13 @@ QCoro::Task<std::optional<PlacedPosOrder>> PosController::placeHeldTicketOnline(
 
 // --- offline sale ---
 
-QCoro::Task<PendingOrder> PosController::createOfflineOrder(QJsonObject registerPayment,
+QCoro::Task<PendingOrder> PosController::queueChargedTicket(PosSession session, const ChargedTicket &ticket,
+                                                            QJsonObject registerPayment,
                                                             std::optional<QString> idempotencyKey)
 {
-    if (!m_session)
-        throw notSignedIn();
-    QCoro::Task<PendingOrder> queueing = queueOfflineSale(*m_session, m_cart, m_orderType, registerPayment,
-                                                          cartOrderExtras(), std::move(idempotencyKey));
+    QCoro::Task<PendingOrder> queueing = queueOfflineSale(std::move(session), ticket.lines, ticket.orderType,
+                                                          std::move(registerPayment), ticket.extras,
+                                                          std::move(idempotencyKey));
     co_return co_await std::move(queueing);
 }
 
@@ -467,10 +479,14 @@ void PosController::noteSentFromHere(qint64 orderId)
     rememberOrderId(m_sentHereOrderIds, orderId);
 }
 
-void PosController::showCashierPlacedNotice(std::optional<qint64> orderId, const QString &label)
+void PosController::showCashierPlacedNotice(std::optional<qint64> orderId, const QString &label, bool unpaid)
 {
-    m_placedNotice = PosTranslationStore::text(QStringLiteral("orderPlaced"), QStringLiteral("Order {label} placed"),
-                                               {{QStringLiteral("label"), label}});
+    m_placedNotice = unpaid ? PosTranslationStore::text(QStringLiteral("orderPlacedUnpaid"),
+                                                        QStringLiteral("Order {label} placed — unpaid"),
+                                                        {{QStringLiteral("label"), label}})
+                            : PosTranslationStore::text(QStringLiteral("orderPlaced"),
+                                                        QStringLiteral("Order {label} placed"),
+                                                        {{QStringLiteral("label"), label}});
     connect(&m_placedNoticeTimer, &QTimer::timeout, this, &PosController::clearPlacedNotice, Qt::UniqueConnection);
     m_placedNoticeTimer.start(m_timings.placedNotice);
 

@@ -356,10 +356,12 @@ public:
     // --- Payments of an order ---
     QCoro::Task<QJsonObject> fetchPaymentStatus(PosSession session, qint64 orderId);
     QCoro::Task<PosOrderPaymentInfo> fetchPaymentQr(PosSession session, qint64 orderId);
+    // A part sent again after a lost reply carries the key it was first sent
+    // with ("Idempotency-Key" and "idempotency_key"; none when empty).
     QCoro::Task<QJsonObject> addOrderPayment(PosSession session, qint64 orderId, double amount,
                                              QString method, QString note = {},
                                              std::optional<double> cashTendered = std::nullopt,
-                                             PosPaymentTill till = {});
+                                             PosPaymentTill till = {}, QString idempotencyKey = {});
     QCoro::Task<QJsonObject> fetchOrderPayments(PosSession session, qint64 orderId);
 
     // --- Tables and waiter floor ---

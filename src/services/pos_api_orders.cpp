@@ -33,6 +33,15 @@ void addOrderLines(PosJsonBody &body, const PosOrderInput &order, bool withTermi
     body.addNonEmpty(key("notes"), order.notes);
 }
 
+// A request the register may send again after a lost reply names itself, in
+// the header and the body, so the server books it once whatever was lost.
+PosHeaders withIdempotencyKey(PosHeaders headers, const QString &idempotencyKey)
+{
+    if (!idempotencyKey.isEmpty())
+        headers.append({"Idempotency-Key", idempotencyKey.toUtf8()});
+    return headers;
+}
+
 // A payment on an order placed elsewhere (online, another device, a split
 // part) names the register and shift that took it, as the sale itself does.
 void addTill(PosJsonBody &body, const PosPaymentTill &till)
@@ -129,9 +138,7 @@ QCoro::Task<PlacedPosOrder> PosApi::createOrder(PosSession session, PosOrderInpu
     PosHttpRequest request;
     request.method = "POST";
     request.url = buildUrl(session.apiBaseUrl(), key("/orders"));
-    request.headers = adminHeaders(session);
-    if (!order.idempotencyKey.isEmpty())
-        request.headers.append({"Idempotency-Key", order.idempotencyKey.toUtf8()});
+    request.headers = withIdempotencyKey(adminHeaders(session), order.idempotencyKey);
     request.body = body.toJson();
     request.timeout = orderAttemptTimeout;
 
@@ -192,8 +199,10 @@ QCoro::Task<PlacedPosOrder> PosApi::parkOrder(PosSession session, PosOrderInput 
     PosJsonBody body;
     addOrderLines(body, order, true);
     body.addIfGiven(key("discount"), order.discount);
-    const QJsonObject reply = co_await net.requestJson("POST", buildUrl(session.apiBaseUrl(), key("/orders/park")),
-                                                       adminHeaders(session), body);
+    body.addNonEmpty(key("idempotency_key"), order.idempotencyKey);
+    const QJsonObject reply =
+        co_await net.requestJson("POST", buildUrl(session.apiBaseUrl(), key("/orders/park")),
+                                 withIdempotencyKey(adminHeaders(session), order.idempotencyKey), body);
     co_return orderFromMember(reply, key("Park response missing order payload."));
 }
 
@@ -360,7 +369,8 @@ QCoro::Task<PosOrderPaymentInfo> PosApi::fetchPaymentQr(PosSession session, qint
 }
 
 QCoro::Task<QJsonObject> PosApi::addOrderPayment(PosSession session, qint64 orderId, double amount, QString method,
-                                                 QString note, std::optional<double> cashTendered, PosPaymentTill till)
+                                                 QString note, std::optional<double> cashTendered, PosPaymentTill till,
+                                                 QString idempotencyKey)
 {
     const PosApiTransport net = transport();
     PosJsonBody body;
@@ -369,8 +379,10 @@ QCoro::Task<QJsonObject> PosApi::addOrderPayment(PosSession session, qint64 orde
     body.addTrimmed(key("note"), note);
     body.addIfGiven(key("cash_tendered"), cashTendered);
     addTill(body, till);
-    const QJsonObject reply = co_await net.requestJson(
-        "POST", buildUrl(session.apiBaseUrl(), orderPath(orderId, "/payments")), adminHeaders(session), body);
+    body.addNonEmpty(key("idempotency_key"), idempotencyKey);
+    const QJsonObject reply =
+        co_await net.requestJson("POST", buildUrl(session.apiBaseUrl(), orderPath(orderId, "/payments")),
+                                 withIdempotencyKey(adminHeaders(session), idempotencyKey), body);
     co_return unwrapData(reply);
 }
 

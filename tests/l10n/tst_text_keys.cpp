@@ -24,7 +24,7 @@ const FamilyCount kFamilies[] = {
     {"waiter", 177, 163, 14},
     {"orders", 74, 52, 22},
     {"kitchen", 63, 0, 63},
-    {"cart", 61, 30, 31},
+    {"cart", 63, 30, 33},
     {"pay", 48, 35, 13},
     {"printer", 42, 34, 8},
     {"shift", 45, 36, 9},
@@ -55,7 +55,7 @@ const FamilyCount kFamilies[] = {
     {"error", 6, 0, 6},
     {"method", 6, 0, 6},
     {"ops", 6, 6, 0},
-    {"order", 6, 4, 2},
+    {"order", 7, 4, 3},
     {"theme", 6, 6, 0},
     {"diet", 5, 5, 0},
     {"pair", 5, 4, 1},
@@ -85,6 +85,7 @@ const Placeholders kPlaceholders[] = {
     {"adminPriceFrom", "price"},
     {"adminItemPricedBySize", "sizes"},
     {"authStaffOrderingFooter", "app"},
+    {"cartBusyNotAdded", "name"},
     {"cartChargedOtherAmount", "charged,shown"},
     {"cartChargedOtherChange", "change"},
     {"payDueMoved", "label"},
@@ -249,6 +250,7 @@ const Placeholders kPlaceholders[] = {
     {"menuPriceBelowZero", "name"},
     {"menuOutsideScheduleMessage", "name"},
     {"orderPlaced", "label"},
+    {"orderPlacedUnpaid", "label"},
     {"printerConnectBt", "name"},
     {"printerConnectLan", "endpoint,name,port"},
     {"printerConnectLanToast", "endpoint,name"},
@@ -337,8 +339,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1265));
-    QCOMPARE(kPosTextKeyCount, 1265);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1268));
+    QCOMPARE(kPosTextKeyCount, 1268);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -354,7 +356,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 566);
+    QCOMPARE(int(keys.size()) - getters, 569);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",
@@ -369,7 +371,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 192);
+    QCOMPARE(expected.size(), 194);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

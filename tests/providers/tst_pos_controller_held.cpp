@@ -73,6 +73,8 @@ private slots:
     void discardClearsOnlyTheOpenTicket();
     void settleFromHeldList_data();
     void settleFromHeldList();
+    void holdWhoseReplyIsLostBecomesOneTicket_data();
+    void holdWhoseReplyIsLostBecomesOneTicket();
 };
 
 void TestPosControllerHeld::parkGoesToServerOrDevice()
@@ -647,6 +649,70 @@ void TestPosControllerHeld::settleFromHeldList()
 
     QCOMPARE(posWait(errorOf(c.settleLocalHeldOrder(ticket.localUuid, payment))),
              QString("That held ticket is no longer on this device."));
+}
+
+void TestPosControllerHeld::holdWhoseReplyIsLostBecomesOneTicket_data()
+{
+    QTest::addColumn<bool>("heldAgain");
+    QTest::newRow("the held list finds the server's copy") << false;
+    QTest::newRow("held again from the cart with an item more") << true;
+}
+
+// The hold reaches the server but its reply is lost: the ticket is held on
+// the device under the key it was sent with. Once the server answers, that
+// key finds the server's copy, which takes the ticket's lines: one ticket.
+void TestPosControllerHeld::holdWhoseReplyIsLostBecomesOneTicket()
+{
+    QFETCH(bool, heldAgain);
+    Rig rig;
+    signInWithMenu(rig);
+    PosController &c = *rig.controller;
+    rig.goOnline();
+    rig.server.setReply("POST", parkPath, FakeReply::droppedConnection());
+    fillCart(c);
+
+    const PlacedPosOrder local = posWait(c.parkCurrentTicket());
+    QCOMPARE(local.id, qint64(0));
+    QVERIFY(c.cart().isEmpty());
+    const RecordedRequest lost = rig.server.requestsTo("POST", parkPath).first();
+    const QString key = sentKey(lost);
+    QVERIFY(isVersion4Uuid(key));
+    QCOMPARE(lost.jsonBody().value("idempotency_key").toString(), key);
+    QCOMPARE(heldTickets().size(), 1);
+    QCOMPARE(heldTickets().first().localUuid, key);
+    QVERIFY(heldTickets().first().sentToServer());
+    // The count's look for server copies tries again and gets no reply either.
+    QTRY_VERIFY(rig.requestsTo("POST", parkPath) >= 2);
+    QCOMPARE(heldTickets().size(), 1);
+    QJsonArray items = expectedItems();
+    if (heldAgain) {
+        // Open in the cart, it is left to its own hold.
+        posWait(c.resumeHeldOrder(key, std::nullopt));
+        c.addToCart(menuLine(c, 13));
+        items.append(QJsonObject{{"menu_item_id", 13}, {"quantity", 1}});
+    }
+
+    // The server has held it: the same key is answered with that copy.
+    rig.server.setReply("POST", parkPath, FakeReply::json(200, placedReply(30, "P-30")));
+    rig.server.setReply("PUT", orderPath(30), FakeReply::json(200, placedReply(30, "P-30")));
+    rig.server.setReply("GET", "/api/v1/pos/open-orders",
+                        FakeReply::json(200, wrapped(QJsonObject{
+                                                 {"orders", QJsonArray{QJsonObject{{"id", 30}, {"order_number", "P-30"},
+                                                                                   {"status", "held"}}}}})));
+    if (heldAgain) {
+        QCOMPARE(posWait(c.parkCurrentTicket()).id, qint64(30));
+        QVERIFY(c.cart().isEmpty());
+    }
+    const QList<QJsonObject> rows = posWait(c.fetchHeldOrders());
+    QStringList listed;
+    for (const QJsonObject &row : rows)
+        listed << row.value("order_number").toString();
+    QVERIFY2(listed == QStringList{"P-30"}, qPrintable(listed.join(',')));
+    QVERIFY2(heldTickets().isEmpty(), qPrintable(listed.join(',')));
+    const QList<RecordedRequest> parks = rig.server.requestsTo("POST", parkPath);
+    for (const RecordedRequest &park : parks)
+        QCOMPARE(sentKey(park), key);
+    QCOMPARE(rig.server.requestsTo("PUT", orderPath(30)).last().jsonBody().value("items").toArray(), items);
 }
 
 QTEST_GUILESS_MAIN(TestPosControllerHeld)

@@ -64,6 +64,8 @@ private slots:
     void localHeldTicketSettlesUnderItsUuid_data();
     void localHeldTicketSettlesUnderItsUuid();
     void selfPlacedIdsAndPlacedNotice();
+    void ticketStaysAsChargedWhileItsReplyIsAwaited_data();
+    void ticketStaysAsChargedWhileItsReplyIsAwaited();
 };
 
 void TestPosControllerOrders::onlineSaleCarriesFreshKeyAndPaymentMap_data()
@@ -462,6 +464,77 @@ void TestPosControllerOrders::selfPlacedIdsAndPlacedNotice()
     QCOMPARE(alert.source, std::optional<QString>("pos"));
     QVERIFY(!alert.isRead);
     QTRY_VERIFY(!c.placedNotice());
+}
+
+void TestPosControllerOrders::ticketStaysAsChargedWhileItsReplyIsAwaited_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("the reply comes late: placed as charged") << true;
+    QTest::newRow("the reply never comes: queued as charged") << false;
+}
+
+// Taps while the payment waits change nothing and are refused aloud; what is
+// sent or queued is the ticket as it was charged, even when the cart is
+// cleared meanwhile; the next ticket starts empty.
+void TestPosControllerOrders::ticketStaysAsChargedWhileItsReplyIsAwaited()
+{
+    QFETCH(bool, answered);
+    Rig rig(false); // neither online nor offline: tried online first
+    signInWithMenu(rig);
+    PosApi::setTimeScaleForTesting(0.02); // the 20 s order limit becomes 400 ms
+    PosController &c = *rig.controller;
+    if (answered) {
+        rig.server.serveIdempotentOrders(ordersPath);
+        rig.server.enqueueReply("POST", ordersPath, FakeReply::routeAnswer().delayed(200));
+    } else {
+        rig.server.setReply("POST", ordersPath, FakeReply::unanswered());
+    }
+    fillCart(c);
+    const double charged = c.cartTotal();
+    QSignalSpy refused(&c, &PosController::ticketChangeRefused);
+
+    QCoro::Task<PlacedPosOrder> paying = c.submitOrder(true, "cash", charged);
+    QVERIFY(rig.server.waitForRequests(rig.server.requestCount() + 1));
+    const CartLine first = c.cart().first();
+    c.addToCart(menuLine(c, 13));
+    c.incrementSimpleCartLine(first);
+    c.removeFromCart(first);
+    c.updateCartLineNotes(first, QStringLiteral("no onion"));
+    c.setCustomer(std::nullopt, QStringLiteral("Ravi"));
+    c.setOrderType(QStringLiteral("takeaway"));
+    QCOMPARE(refused.count(), 6);
+    QCOMPARE(refused.first().first().toString(),
+             QStringLiteral("Naan not added: this ticket is being sent and cannot change until that is done."));
+    QCOMPARE(refused.at(2).first().toString(),
+             QStringLiteral("This ticket is being sent and cannot change until that is done."));
+    QCOMPARE(c.cart().size(), 2);
+    QCOMPARE(c.cartTotal(), charged);
+    QVERIFY(!c.customerName());
+    if (!answered)
+        c.clearCart(); // cleared by hand: the sale is still the one charged
+
+    const PlacedPosOrder placed = posWait(std::move(paying));
+    QVERIFY(c.cart().isEmpty());
+    QVERIFY(!c.busy());
+    const QJsonObject sent = rig.server.requestsTo("POST", ordersPath).first().jsonBody();
+    QCOMPARE(sent.value("items").toArray(), expectedItems());
+    QCOMPARE(sent.value("type").toString(), QStringLiteral("dine_in"));
+    if (answered) {
+        QCOMPARE(placed.id, qint64(1));
+        QCOMPARE(rig.server.createdOrders().first().value("items").toArray(), expectedItems());
+        QVERIFY(!c.lastOfflineSale());
+    } else {
+        QCOMPARE(placed.id, qint64(0));
+        QVERIFY(c.lastOfflineSale());
+        QCOMPARE(c.lastOfflineSale()->orderData.value("items").toArray(), expectedItems());
+        QCOMPARE(c.lastOfflineSale()->orderData.value("type").toString(), QStringLiteral("dine_in"));
+        QCOMPARE(offlineSoldTotal(c.lastOfflineSale()->orderData), std::optional<double>(roundMoney(charged)));
+    }
+
+    // The payment done, the next ticket takes taps again.
+    c.addToCart(menuLine(c, 13));
+    QCOMPARE(c.cart().size(), 1);
+    QCOMPARE(refused.count(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestPosControllerOrders)

@@ -102,6 +102,8 @@ private slots:
     void splitAmountAboveTheBalanceIsRefusedAsTyped();
     void splitLoadFailureAndLateAnswer();
     void splitBillThatGrewIsToldBeforeAnythingIsTaken();
+    void splitPartSentAgainKeepsItsKey_data();
+    void splitPartSentAgainKeepsItsKey();
 
     void sheetsLoadClean_data();
     void sheetsLoadClean();
@@ -658,10 +660,12 @@ void TestPaymentSheets::splitRecordsTwoPaymentsAndClosesPaid()
     QTRY_COMPARE(paid.count(), 1);
     const QList<RecordedRequest> posts = rig->server.requestsTo("POST", paymentsPath);
     QCOMPARE(posts.size(), 2);
-    QCOMPARE(posts.at(0).jsonBody(),
-             (QJsonObject{{"amount", 4}, {"method", "card"}, {"note", "Guest 1"}, {"shift_id", 77}}));
-    QCOMPARE(posts.at(1).jsonBody(),
-             (QJsonObject{{"amount", 6}, {"method", "cash"}, {"cash_tendered", 7}, {"shift_id", 77}}));
+    QJsonObject firstPart = posts.at(0).jsonBody();
+    QJsonObject secondPart = posts.at(1).jsonBody();
+    // Two parts, two keys.
+    QVERIFY(firstPart.take("idempotency_key") != secondPart.take("idempotency_key"));
+    QCOMPARE(firstPart, (QJsonObject{{"amount", 4}, {"method", "card"}, {"note", "Guest 1"}, {"shift_id", 77}}));
+    QCOMPARE(secondPart, (QJsonObject{{"amount", 6}, {"method", "cash"}, {"cash_tendered", 7}, {"shift_id", 77}}));
     QVERIFY(state.paid());
     QVERIFY(state.cancelResult());
     QTRY_COMPARE(printer.jobs().size(), 1);
@@ -803,6 +807,70 @@ void TestPaymentSheets::splitLoadFailureAndLateAnswer()
     QTRY_COMPARE(rig->server.requestsTo("POST", paymentsPath).size(), 1);
     gone.reset();
     QTest::qWait(30); // the answer lands after the sheet went and must change nothing
+}
+
+void TestPaymentSheets::splitPartSentAgainKeepsItsKey_data()
+{
+    QTest::addColumn<FakeReply>("firstTry");
+    QTest::addColumn<int>("sent"); // requests the first try makes (the HTTP client resends once on a drop)
+    QTest::addColumn<bool>("sameKey");
+    QTest::newRow("taken, then the connection dropped")
+        << FakeReply::json(201, summary(8, 10.37, "partial")).dropped() << 2 << true;
+    QTest::newRow("no answer in time") << FakeReply::unanswered() << 1 << true;
+    QTest::newRow("server fault") << FakeReply::json(503, QJsonObject{{"message", "Try again"}}) << 1 << true;
+    QTest::newRow("refused: nothing booked")
+        << FakeReply::json(422, QJsonObject{{"message", "The amount is more than the balance."}}) << 1 << false;
+}
+
+// A part whose reply was lost is sent again under the key it went with, so
+// the server books it once; a part the server refused, or the next part,
+// goes under a new key. The cashier is told what the server booked.
+void TestPaymentSheets::splitPartSentAgainKeepsItsKey()
+{
+    QFETCH(FakeReply, firstTry);
+    QFETCH(int, sent);
+    QFETCH(bool, sameKey);
+    PosController &c = signedIn();
+    PosApi::setTimeScaleForTesting(0.01);
+    rig->server.setReply("GET", paymentsPath, FakeReply::json(200, summary(0, 18.37, "pending")));
+    for (int i = 0; i < sent; ++i)
+        rig->server.enqueueReply("POST", paymentsPath, firstTry);
+    const QJsonArray booked{QJsonObject{{"method", "cash"}, {"amount", 8}}};
+    QJsonObject replay = summary(8, 10.37, "partial", booked);
+    QJsonObject data = replay.value("data").toObject();
+    data.insert("payment", booked.first());
+    replay.insert("data", data);
+    rig->server.enqueueReply("POST", paymentsPath, FakeReply::json(200, replay));
+    rig->server.enqueueReply("POST", paymentsPath, FakeReply::json(201, summary(18.37, 0.0, "paid")));
+    ToastRecorder toasts;
+    SplitBillSheetState state(QJsonObject{{"id", 31}, {"total", 18.37}, {"amount_due", 18.37}}, "USD", {}, &c);
+    QTRY_VERIFY(!state.loading());
+
+    state.setAmountText("8");
+    state.recordPayment();
+    QTRY_VERIFY(!state.submitting());
+    QCOMPARE(state.remaining(), 18.37);
+    // The cashier corrects the part before trying again: the key still names the lost one.
+    state.setAmountText("8.50");
+    state.recordPayment();
+    QTRY_VERIFY(!state.submitting());
+    QCOMPARE(state.remaining(), 10.37);
+    QCOMPARE(toasts.messages().last(), QStringLiteral("Recorded $8.00"));
+    state.fillRemaining();
+    state.recordPayment();
+    QTRY_VERIFY(state.paid());
+
+    const QList<RecordedRequest> posts = rig->server.requestsTo("POST", paymentsPath);
+    QCOMPARE(posts.size(), sent + 2);
+    QStringList keys;
+    for (const RecordedRequest &post : posts) {
+        const QString key = post.jsonBody().value("idempotency_key").toString();
+        QCOMPARE(QString::fromUtf8(post.header("Idempotency-Key")), key);
+        QVERIFY(!key.isEmpty());
+        keys << key;
+    }
+    QCOMPARE(keys.at(0) == keys.at(sent), sameKey);
+    QVERIFY(keys.at(sent + 1) != keys.at(sent));
 }
 
 void TestPaymentSheets::sheetsLoadClean_data()

@@ -235,9 +235,9 @@ QList<PosApiEndpointRow> coreEndpointRows()
     rows << row("parkOrder", [](PosApi &api, Ctx c) -> Task {
         const PlacedPosOrder parked = co_await api.parkOrder(c.session, fullOrder());
         expectEqual(parked.id, qint64(77), "order");
-    }, "POST", sessionBase("/orders/park"), S,
+    }, "POST", sessionBase("/orders/park"), PosApi::withHeader(S, "Idempotency-Key", "key-1"),
         "{" + fullOrderLines + R"(,"pos_terminal_id":3,"table_id":4,"customer_id":5,"customer_name":"Ann","notes":"no ice",)"
-            + discountJson + "}", {}, jsonText(200, orderReply));
+            + discountJson + R"(,"idempotency_key":"key-1"})", {}, jsonText(200, orderReply));
     rows << row("syncOpenOrder", [](PosApi &api, Ctx c) -> Task {
         co_await api.syncOpenOrder(c.session, 77, fullOrder());
     }, "PUT", sessionBase("/orders/77"), S,
@@ -321,6 +321,10 @@ QList<PosApiEndpointRow> coreEndpointRows()
         co_await api.addOrderPayment(c.session, 77, 12.5, "cash", " part ", 20.0);
     }, "POST", sessionBase("/orders/77/payments"), S,
         R"({"amount":12.5,"method":"cash","note":"part","cash_tendered":20})");
+    rows << row("addOrderPayment keyed", [](PosApi &api, Ctx c) -> Task {
+        co_await api.addOrderPayment(c.session, 77, 8, "cash", {}, 10.0, {}, "part-1");
+    }, "POST", sessionBase("/orders/77/payments"), PosApi::withHeader(S, "Idempotency-Key", "part-1"),
+        R"({"amount":8,"method":"cash","cash_tendered":10,"idempotency_key":"part-1"})");
     rows << row("addOrderPayment bare", [](PosApi &api, Ctx c) -> Task {
         co_await api.addOrderPayment(c.session, 77, 12.5, "card", "   ");
     }, "POST", sessionBase("/orders/77/payments"), S, R"({"amount":12.5,"method":"card"})");

@@ -653,6 +653,51 @@ private slots:
         for (const QJsonValue &entry : log)
             QVERIFY(QDateTime::fromString(entry.toObject().value("created_at").toString(), Qt::ISODate).isValid());
     }
+
+    // The register sends a part payment or a hold again after its reply was
+    // lost (the server applied it, then the connection dropped): the same key
+    // is answered with what was booked the first time; a sale under the key
+    // its ticket was held with pays that ticket. One payment, one ticket.
+    void aRequestSentAgainUnderItsKeyIsBookedOnce()
+    {
+        posWait(api.openShift(manager, QString(), 100));
+        FakePosServer &server = branch->server();
+        const QByteArray orderActions = "/api/v1/pos/orders/";
+        const PlacedPosOrder split = posWait(api.createOrder(manager, input({burgers}, {{"method", "pay_later"}})));
+        const QString partKey = QStringLiteral("part-1");
+
+        // Applied, and the connection dropped; the HTTP client's own resend meets the same.
+        server.enqueueReply("POST", orderActions, FakeReply::routeAnswer().dropped(), FakePosServer::Match::Prefix);
+        server.enqueueReply("POST", orderActions, FakeReply::routeAnswer().dropped(), FakePosServer::Match::Prefix);
+        QVERIFY(!posWait(errorOf(api.addOrderPayment(manager, split.id, 8, QStringLiteral("cash"), {}, 10.0, {}, partKey)))
+                     .isEmpty());
+        const QJsonObject again =
+            posWait(api.addOrderPayment(manager, split.id, 9, QStringLiteral("cash"), {}, 10.0, {}, partKey));
+        QCOMPARE(again.value("payments").toArray().size(), 1);
+        QCOMPARE(amount(again, "total_paid"), 8.0);
+        QCOMPARE(amount(again.value("payment").toObject(), "amount"), 8.0);
+        QCOMPARE(amount(again, "remaining"), roundMoney(*split.total - 8));
+        const QJsonObject next = posWait(api.addOrderPayment(manager, split.id, 2, QStringLiteral("card"), {}, {}, {},
+                                                             QStringLiteral("part-2")));
+        QCOMPARE(next.value("payments").toArray().size(), 2);
+        QCOMPARE(amount(next, "total_paid"), 10.0);
+
+        // A hold applied whose reply was lost, held again under its key.
+        PosOrderInput held = input({burgers, espresso});
+        server.enqueueReply("POST", orderActions, FakeReply::routeAnswer().dropped(), FakePosServer::Match::Prefix);
+        server.enqueueReply("POST", orderActions, FakeReply::routeAnswer().dropped(), FakePosServer::Match::Prefix);
+        QVERIFY(!posWait(errorOf(api.parkOrder(manager, held))).isEmpty());
+        const PlacedPosOrder kept = posWait(api.parkOrder(manager, held));
+        QCOMPARE(posWait(api.fetchOpenOrders(manager)).size(), 1);
+        // Paid under that key, from the device's copy: the held ticket is the sale.
+        held.registerPayment = QJsonObject{{"method", "cash"}, {"cash_tendered", 100}};
+        const qsizetype ordersBefore = branch->orders().size();
+        const PlacedPosOrder sold = posWait(api.createOrder(manager, held));
+        QCOMPARE(sold.id, kept.id);
+        QCOMPARE(sold.amountDue.value_or(-1), 0.0);
+        QCOMPARE(branch->orders().size(), ordersBefore);
+        QVERIFY(posWait(api.fetchOpenOrders(manager)).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDemoMoney)

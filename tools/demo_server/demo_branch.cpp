@@ -1216,8 +1216,15 @@ FakeReply DemoBranch::State::placeOrder(const RecordedRequest &request, const Ca
         key = text(body, "idempotency_key");
     if (!key.isEmpty()) {
         if (const auto known = orderByKey.constFind(key); known != orderByKey.cend()) {
+            // A sale under the key its ticket was held with is that ticket
+            // paid: a hold whose reply was lost leaves one order, not two.
+            Order &kept = orders[*known];
+            const QString method = text(body.value("pos_register_payment").toObject(), "method");
+            if (!parked && kept.json.value("status").toString() == u"held" && isOpenOrder(kept.json)
+                && !method.isEmpty() && method != u"pay_later")
+                return payOrder(request, caller, kept);
             return FakeReply::json(200, QJsonObject{{"message", "Duplicate request: order already exists."},
-                                                    {"data", QJsonObject{{"order", orders.at(*known).json}}}});
+                                                    {"data", QJsonObject{{"order", kept.json}}}});
         }
     }
 
@@ -2147,9 +2154,17 @@ QJsonObject DemoBranch::State::paymentSummary(const Order &order) const
 
 FakeReply DemoBranch::State::addOrderPayment(const RecordedRequest &request, const Caller &caller, Order &order)
 {
+    const QJsonObject body = request.jsonBody();
+    QString key = QString::fromUtf8(request.header("Idempotency-Key")).trimmed();
+    if (key.isEmpty())
+        key = text(body, "idempotency_key");
+    if (const std::optional<QJsonObject> booked = demo_payments::bookedUnder(order.json, key)) {
+        QJsonObject summary = paymentSummary(order);
+        summary.insert("payment", *booked);
+        return data(summary, 200, QStringLiteral("Payment already recorded."));
+    }
     if (order.json.value("status").toString() == u"cancelled")
         return message(422, QStringLiteral("This order was cancelled."));
-    const QJsonObject body = request.jsonBody();
     const double amount = roundMoney(parseJsonDouble(body.value("amount")));
     const double due = demo_payments::owed(order.json);
     const QString method = text(body, "method").toLower();
@@ -2163,14 +2178,17 @@ FakeReply DemoBranch::State::addOrderPayment(const RecordedRequest &request, con
     if (method == u"cash" && tendered && roundMoney(*tendered) < amount)
         return invalid(QStringLiteral("cash_tendered"), QStringLiteral("The cash handed over is less than the amount."));
     const qint64 branchId = parseJsonInt(order.json.value("branch_id"));
-    demo_payments::add(order.json, tookAt(demo_payments::record(method, amount, 0,
-                                                                method == u"cash" ? tendered : std::nullopt,
-                                                                text(body, "note"), shiftTaking(branchId),
-                                                                caller.staff->name),
-                                           body.value("pos_terminal_id")));
+    QJsonObject payment = tookAt(demo_payments::record(method, amount, 0, method == u"cash" ? tendered : std::nullopt,
+                                                       text(body, "note"), shiftTaking(branchId), caller.staff->name),
+                                 body.value("pos_terminal_id"));
+    if (!key.isEmpty())
+        payment.insert("idempotency_key", key);
+    demo_payments::add(order.json, payment);
     order.json.insert("updated_at", nowText());
     demo_waiter::sendWhenPaid(order.json, QDateTime::currentDateTimeUtc(), caller.staff->name);
-    return data(paymentSummary(order), 201, QStringLiteral("Payment recorded."));
+    QJsonObject summary = paymentSummary(order);
+    summary.insert("payment", payment);
+    return data(summary, 201, QStringLiteral("Payment recorded."));
 }
 
 QJsonObject DemoBranch::State::qrGateway() const

@@ -102,6 +102,17 @@ double owed(const QJsonObject &order)
     return roundMoney(std::max(0.0, amountOf(order, "total") - towards));
 }
 
+std::optional<QJsonObject> bookedUnder(const QJsonObject &order, const QString &idempotencyKey)
+{
+    if (idempotencyKey.isEmpty())
+        return std::nullopt;
+    for (const QJsonObject &payment : of(order)) {
+        if (payment.value("idempotency_key").toString() == idempotencyKey)
+            return payment;
+    }
+    return std::nullopt;
+}
+
 void add(QJsonObject &order, const QJsonObject &payment)
 {
     QJsonArray payments;

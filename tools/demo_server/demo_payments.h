@@ -29,6 +29,10 @@ QList<QJsonObject> of(const QJsonObject &order);
 // What is still owed towards the bill (tips are not towards it).
 double owed(const QJsonObject &order);
 
+// The payment booked under a register's idempotency key, when one was: a
+// part sent again after its reply was lost is answered with it, not booked twice.
+std::optional<QJsonObject> bookedUnder(const QJsonObject &order, const QString &idempotencyKey);
+
 // Adds the payment and brings the order's figures in line with it.
 void add(QJsonObject &order, const QJsonObject &payment);
 

@@ -13,10 +13,26 @@
 #include "widgets/pos_toast_host.h"
 
 #include <QCoroTask>
+#include <QUuid>
 
 #include <cmath>
 
 namespace {
+
+// No answer, a time-out or a server fault: the part may stand on the server.
+bool mayHaveBeenBooked(const std::exception_ptr &error)
+{
+    if (PosApi::isNoReplyFailure(error))
+        return true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PosApiException &failure) {
+        const int status = failure.statusCode().value_or(0);
+        return status == 408 || status >= 500;
+    } catch (...) {
+    }
+    return false;
+}
 
 double initialRemaining(const QJsonObject &order)
 {
@@ -452,36 +468,54 @@ void SplitBillSheetState::recordPayment()
         }
         cash = roundMoney(tendered());
     }
+    // A key still held is a part whose reply was lost: it goes again as it was,
+    // and the server answers with what it booked (the bill check would read that
+    // booking as a moved bill).
+    const bool resend = m_partKey.has_value();
+    if (!m_partKey)
+        m_partKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_submitting = true;
     m_dueNotice.clear();
     emit changed();
     [](QPointer<SplitBillSheetState> self, PosApi *api, PosSession session, qint64 orderId, double amount,
-       QString method, QString note, std::optional<double> cash, PosPaymentTill till) -> QCoro::Task<void> {
+       QString method, QString note, std::optional<double> cash, PosPaymentTill till,
+       QString key, bool resend) -> QCoro::Task<void> {
         try {
             // Nothing is taken from a bill that moved since the sheet read it.
-            QCoro::Task<std::optional<OrderDueMove>> checking =
-                checkOrderDue(session, orderId, self->m_remaining, newestKitchenRound(self->m_order));
-            const std::optional<OrderDueMove> moved = co_await std::move(checking);
-            if (!self)
-                co_return;
+            std::optional<OrderDueMove> moved;
+            if (!resend) {
+                QCoro::Task<std::optional<OrderDueMove>> checking =
+                    checkOrderDue(session, orderId, self->m_remaining, newestKitchenRound(self->m_order));
+                moved = co_await std::move(checking);
+                if (!self)
+                    co_return;
+            }
             if (moved) {
+                // Nothing went out under this key: the part asked next is a new one.
+                self->m_partKey.reset();
                 self->m_submitting = false;
                 self->showDueMoved(*moved);
                 co_return;
             }
-            QJsonObject summary = co_await api->addOrderPayment(session, orderId, amount, method, note, cash, till);
+            QJsonObject summary =
+                co_await api->addOrderPayment(session, orderId, amount, method, note, cash, till, key);
             // Each cash part goes into the drawer as it is taken.
             if (PosCashDrawer::opensFor(method))
                 PosCashDrawer::kickForPart(orderId);
             if (!self)
                 co_return;
+            self->m_partKey.reset();
             PosHaptics::lightImpact();
             self->m_noteText.clear();
             self->applySummary(summary);
+            // A part sent again is answered with what was booked the first
+            // time, which is what the cashier is told.
+            const QJsonValue booked = summary.value(QStringLiteral("payment")).toObject().value(QStringLiteral("amount"));
+            const double recorded = json::isAbsent(booked) ? amount : parseJsonDouble(booked);
             const QString currency = self->m_currency;
             if (json::textFormOr(summary.value(QStringLiteral("payment_status"))) != u"paid"
                 && self->m_remaining > 0.001) {
-                showPosSnackBar(AppLocalizations::instance()->splitBillPaymentRecorded(formatMoney(currency, amount)));
+                showPosSnackBar(AppLocalizations::instance()->splitBillPaymentRecorded(formatMoney(currency, recorded)));
             } else {
                 showPosSnackBar(AppLocalizations::instance()->splitBillFullyPaid());
                 self->m_submitting = false;
@@ -492,10 +526,14 @@ void SplitBillSheetState::recordPayment()
         } catch (...) {
             if (!self)
                 co_return;
+            // Refused by the server, nothing was booked: the next try is a new
+            // part. Without an answer it may have been: the key stays.
+            if (!mayHaveBeenBooked(std::current_exception()))
+                self->m_partKey.reset();
             showPosErrorSnackBar(std::current_exception());
         }
         self->m_submitting = false;
         emit self->changed();
     }(QPointer<SplitBillSheetState>(this), m_api, *m_controller->session(), *orderId, amount, m_method,
-      m_noteText.trimmed(), cash, m_controller->paymentTill());
+      m_noteText.trimmed(), cash, m_controller->paymentTill(), *m_partKey, resend);
 }

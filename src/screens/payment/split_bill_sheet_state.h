@@ -167,4 +167,7 @@ private:
     PosMoneyText m_tendered;
     std::optional<PaymentSubmission> m_qrSubmission;
     QString m_dueNotice;
+    // The key of the part being recorded, kept until the server answers: a
+    // part sent again after a lost reply is booked once.
+    std::optional<QString> m_partKey;
 };

@@ -75,6 +75,9 @@ struct PosShellState::PayRequest
     std::optional<QJsonObject> splitTicket;
     // What the cashier had set when the sheet gave its payment back.
     std::optional<PaymentSheetChoice> choice;
+    // The callback is placing the ticket; the sheet has closed.
+    bool placing = false;
+    bool sheetClosed = false;
 };
 
 QString PosShellState::text(const char *key, const char *english, const QMap<QString, QString> &params)
@@ -192,6 +195,7 @@ QCoro::Task<void> PosShellState::openPaySheet(std::optional<PaymentSheetChoice> 
     sheet.chosen = [request](PaymentSheetChoice choice) { request->choice = std::move(choice); };
     sheet.placedOrder = placed;
     CollectPaymentResult result = co_await m_neighbours.collectPayment(controller, std::move(sheet));
+    request->sheetClosed = true;
     if (!self || !self->isMounted())
         co_return;
 
@@ -218,20 +222,20 @@ QCoro::Task<void> PosShellState::openPaySheet(std::optional<PaymentSheetChoice> 
         co_await self->submitCartPayment(*submission, request->splitTicket, shown);
         co_return;
     }
-    // Closed without paying everything: a ticket the callback made stays open on the server.
-    if (!request->splitTicket)
-        co_return;
-    self->leaveTicketOpen(*request->splitTicket);
+    // Closed without paying everything: a ticket the callback made stays open
+    // on the server; one it is still placing is kept when it is placed.
+    if (request->splitTicket)
+        self->keepUnpaidTicket(*request->splitTicket);
 }
 
-void PosShellState::leaveTicketOpen(const QJsonObject &ticket)
+void PosShellState::keepUnpaidTicket(const QJsonObject &ticket)
 {
     const qint64 id = splitTicketId(ticket).value_or(0);
     const QString label = json::textFormOr(ticket.value(QStringLiteral("order_number")));
     if (id > 0 && !label.isEmpty()) {
         queueKitchenTicket(id, printNumberOf(id, label));
         if (m_controller)
-            m_controller->showCashierPlacedNotice(id, label);
+            m_controller->showCashierPlacedNotice(id, label, true);
     }
     closeCart();
 }
@@ -253,7 +257,7 @@ QCoro::Task<void> PosShellState::payAfterDueMoved(OrderDueMove move, QString lab
         co_await self->openPaySheet(std::move(choice), ticket);
         co_return;
     }
-    self->leaveTicketOpen(ticket);
+    self->keepUnpaidTicket(ticket);
 }
 
 QCoro::Task<QJsonObject> PosShellState::createSplitTicketFor(QPointer<PosShellState> self,
@@ -261,7 +265,29 @@ QCoro::Task<QJsonObject> PosShellState::createSplitTicketFor(QPointer<PosShellSt
 {
     if (!self || !self->m_controller)
         throw PosStateError(QStringLiteral("The register is closed."));
-    QJsonObject ticket = co_await self->createSplitTicket(request);
+    const bool first = !request->splitTicket && !request->placing;
+    request->placing = true;
+    QJsonObject ticket;
+    try {
+        ticket = co_await self->createSplitTicket(request);
+    } catch (const CollectPaymentWithdrawn &) {
+        if (first)
+            request->placing = false;
+        throw;
+    } catch (...) {
+        if (first)
+            request->placing = false;
+        // The sheet that would have said why is gone; the cart is as it was.
+        if (first && request->sheetClosed && self && self->isMounted())
+            self->showError(std::current_exception());
+        throw;
+    }
+    if (first) {
+        request->placing = false;
+        // Left while the order was being placed: it is placed all the same.
+        if (request->sheetClosed && self && self->isMounted())
+            self->keepUnpaidTicket(ticket);
+    }
     co_return ticket;
 }
 

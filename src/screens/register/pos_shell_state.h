@@ -230,6 +230,9 @@ private:
     bool inRegisterReady() const;
     QString currencyCode() const;
     QCoro::Task<QJsonObject> createSplitTicket(std::shared_ptr<PayRequest> request);
+    // The sheet closed without the ticket paid: its open order stays in front
+    // of the cashier as unpaid, its kitchen ticket queued once.
+    void keepUnpaidTicket(const QJsonObject &ticket);
     QCoro::Task<void> runQrStep(std::optional<PosOrderPaymentInfo> payment, PlacedPosOrder order,
                                 std::optional<QString> settledLabel);
     static QCoro::Task<QJsonObject> createSplitTicketFor(QPointer<PosShellState> self,
@@ -244,9 +247,6 @@ private:
     // The number a split ticket's prints are fetched by.
     QString printNumberOf(qint64 orderId, const QString &label) const;
     void clearResumedTicket(qint64 orderId);
-    // A ticket placed by a Pay request stays open on the server: its kitchen
-    // ticket, the placed notice, and the cart closed.
-    void leaveTicketOpen(const QJsonObject &ticket);
     // The bill of a placed ticket moved before it was paid: told, then the
     // sheet again at the new figures, or the ticket left open.
     QCoro::Task<void> payAfterDueMoved(OrderDueMove move, QString label, QJsonObject ticket,

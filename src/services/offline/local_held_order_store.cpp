@@ -43,6 +43,8 @@ QJsonObject buildHeldPayload(const QList<CartLine> &lines, const QString &orderT
                                                          .discount = extras.discount});
     if (extras.kitchenSentCount)
         payload.insert(heldKitchenSentCountKey, *extras.kitchenSentCount);
+    if (extras.sentToServer)
+        payload.insert(heldSentToServerKey, true);
     return payload;
 }
 
@@ -92,6 +94,11 @@ double LocalHeldOrder::amountDue() const
             total += heldLineTotal(entry.toObject());
     }
     return total;
+}
+
+bool LocalHeldOrder::sentToServer() const
+{
+    return payload.value(heldSentToServerKey).toBool();
 }
 
 QJsonObject LocalHeldOrder::toListRow() const
@@ -176,10 +183,11 @@ QString LocalHeldOrderStore::generateLocalOrderNumber()
 }
 
 QCoro::Task<LocalHeldOrder> LocalHeldOrderStore::create(qint64 branchId, QList<CartLine> lines,
-                                                        QString orderType, LocalHeldOrderExtras extras)
+                                                        QString orderType, LocalHeldOrderExtras extras,
+                                                        std::optional<QString> localUuid)
 {
     LocalHeldOrder ticket;
-    ticket.localUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ticket.localUuid = localUuid.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
     ticket.localOrderNumber = generateLocalOrderNumber();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     ticket.createdAt = QDateTime::fromMSecsSinceEpoch(now);
@@ -252,6 +260,8 @@ QCoro::Task<bool> LocalHeldOrderStore::updateCart(QString localUuid, QList<CartL
     changes.insert(QStringLiteral("notes"), json::valueOrNull(extras.notes));
     changes.insert(QStringLiteral("discount"), json::valueOrNull(extras.discount));
     changes.insert(heldKitchenSentCountKey, json::valueOrNull(extras.kitchenSentCount));
+    if (extras.sentToServer)
+        changes.insert(heldSentToServerKey, true);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
 
     try {

@@ -22,6 +22,9 @@ struct LocalHeldOrder
 
     // The shape in which a local ticket joins the server's held orders.
     QJsonObject toListRow() const;
+    // Held here after a hold whose reply was lost: the server may hold a copy
+    // under this ticket's uuid as its key.
+    bool sentToServer() const;
 
 private:
     // Quantity times unit price over the "resume_cart" rows; no discount, charges or tax.
@@ -38,7 +41,13 @@ struct LocalHeldOrderExtras
     std::optional<qint64> tableId = std::nullopt;
     // How many leading lines the kitchen already has (a waiter's ticket); none: unknown.
     std::optional<int> kitchenSentCount = std::nullopt;
+    // A hold of it was sent and got no reply (LocalHeldOrder::sentToServer);
+    // once set on a ticket it stays.
+    bool sentToServer = false;
 };
+
+// The payload key of LocalHeldOrderExtras::sentToServer.
+inline const QString heldSentToServerKey = QStringLiteral("sent_to_server");
 
 // The payload key of LocalHeldOrderExtras::kitchenSentCount.
 inline const QString heldKitchenSentCountKey = QStringLiteral("kitchen_sent_count");
@@ -53,8 +62,10 @@ QJsonArray cartRowsForHeldResume(const QList<CartLine> &lines);
 class LocalHeldOrderStore
 {
 public:
+    // A new uuid unless one is given (the key its hold was sent under).
     static QCoro::Task<LocalHeldOrder> create(qint64 branchId, QList<CartLine> lines, QString orderType,
-                                              LocalHeldOrderExtras extras = {});
+                                              LocalHeldOrderExtras extras = {},
+                                              std::optional<QString> localUuid = std::nullopt);
     // Newest first; a row that cannot be read is logged and left out.
     static QCoro::Task<QList<LocalHeldOrder>> listForBranch(qint64 branchId);
     static QCoro::Task<std::optional<LocalHeldOrder>> get(QString localUuid);

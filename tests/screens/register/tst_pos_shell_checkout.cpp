@@ -798,7 +798,9 @@ private slots:
         QCOMPARE(receiptNumbers(s), receipts);
         QFETCH(QString, toast);
         QCOMPARE(s.toasts.messages(), toast.isEmpty() ? QStringList{} : QStringList{toast});
-        QCOMPARE(s.lastNotice(), QStringLiteral("Order A-20 placed"));
+        // Closed with a balance left, the order stays open: the notice says so.
+        QCOMPARE(s.lastNotice(), closing == 0 || closing == 3 ? QStringLiteral("Order A-20 placed — unpaid")
+                                                              : QStringLiteral("Order A-20 placed"));
         if (closing == 2) {
             // Settled through its own client: the payment map, drawer, and the server's paid amount.
             QCOMPARE(sentPayment(s, orderPath(20, "/pay")), (QJsonObject{{"method", "cash"}, {"cash_tendered", 4}}));
@@ -810,6 +812,62 @@ private slots:
         } else {
             QCOMPARE(s.rig.requestsTo("POST", orderPath(20, "/pay")), 0);
         }
+    }
+
+    void leavingTheSplitSheetWhilePlacing_data()
+    {
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("placed after the sheet went: kept in front, one kitchen ticket") << true;
+        QTest::newRow("refused after the sheet went: said, cart kept") << false;
+    }
+
+    // Escape, a tap outside or Cancel while the split sheet places the ticket:
+    // the placement goes on; the placed order is told as unpaid and its
+    // kitchen ticket printed once, as Pay later does; a refusal is told.
+    void leavingTheSplitSheetWhilePlacing()
+    {
+        QFETCH(bool, placed);
+        ShellRig s;
+        signInWithMenu(s.rig);
+        s.rig.goOnline();
+        PosShellState &shell = s.makeShell();
+        threeNaan(s);
+        if (placed) {
+            s.rig.server.setReply("POST", ordersPath,
+                                  FakeReply::json(201, wrapped({{"order", serverOrder(20, "A-20", {{"total", 6},
+                                                                                                   {"amount_due", 6}})}}))
+                                      .delayed(150));
+        } else {
+            s.rig.server.setReply("POST", ordersPath,
+                                  FakeReply::json(422, QJsonObject{{"message", "Naan is sold out."}}).delayed(150));
+        }
+        s.n->collect = [](CollectPaymentCartRequest request) -> QCoro::Task<CollectPaymentResult> {
+            // Split payments chosen: the sheet starts placing the ticket...
+            [](CollectPaymentCreateOrder create) -> QCoro::Task<void> {
+                try {
+                    co_await create();
+                } catch (...) {
+                }
+            }(request.createOrder);
+            // ...and is left before the server answers.
+            co_return CollectPaymentResult(std::monostate{});
+        };
+
+        posWait(shell.onPay("more"));
+        QTRY_COMPARE(s.rig.requestsTo("POST", ordersPath), 1);
+        if (placed) {
+            QTRY_COMPARE(s.lastNotice(), QStringLiteral("Order A-20 placed — unpaid"));
+            QTRY_COMPARE(kotNumbers(s), QStringList{"A-20"});
+            QVERIFY(s.c().cart().isEmpty());
+        } else {
+            QTRY_COMPARE(s.toasts.messages(), QStringList{"Naan is sold out."});
+            QCOMPARE(s.c().cart().size(), 1);
+            QCOMPARE(s.lastNotice(), QString());
+        }
+        QTest::qWait(50); // nothing more may print: only time passes
+        QCOMPARE(kotNumbers(s), placed ? QStringList{"A-20"} : QStringList{});
+        QCOMPARE(receiptNumbers(s), QStringList{});
+        QCOMPARE(s.rig.requestsTo("POST", ordersPath), 1);
     }
 
     // A resumed server ticket is labelled by its token; its kitchen ticket and
