@@ -177,6 +177,15 @@ void BrevanoPosApp::start()
         m_printerStatus,
         [controller]() -> std::optional<QString> { return controller ? controller->serverUrl() : std::nullopt; },
         [controller]() -> std::optional<PosSession> { return controller ? controller->session() : std::nullopt; });
+    m_printJobs->setTillSource([controller]() -> std::optional<QString> {
+        if (!controller || !controller->session())
+            return std::nullopt;
+        const PosPaymentTill till = controller->paymentTill();
+        const auto part = [](const std::optional<qint64> &id) { return id ? QString::number(*id) : QStringLiteral("-"); };
+        return u't' + part(till.terminalId) + QStringLiteral("/s") + part(till.shiftId);
+    });
+    m_printJobs->setKeepsKitchenTickets(
+        [controller] { return controller && controller->workMode() == PosWorkMode::register_; });
     PosChannelPrintPolicy::setResolver([controller]() -> std::optional<PosChannelPrintPolicy> {
         if (!controller || !controller->bootstrap())
             return std::nullopt;

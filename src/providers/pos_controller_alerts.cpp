@@ -130,11 +130,17 @@ QCoro::Task<void> PosController::loadNewOrderBaseline(PosSession session)
     if (!g.valid() || m_newOrderBaselineLoaded)
         co_return;
     std::optional<qint64> cursor = parseJsonIntOrNull(baseline.value(QStringLiteral("last_order_id")));
+    // A server started afresh numbers its orders again, ids too: what this
+    // device printed of the old ones must not stand for the new ones.
+    if (cursor && m_printJobs)
+        m_printJobs->noteServerLastOrderId(*cursor);
     if (m_workMode == PosWorkMode::register_) {
         // Orders that came while this register was closed are still new to
         // its kitchen printer.
         KitchenRoundWatch &watch = KitchenRoundWatch::of(this);
-        watch.restore(session.branchId, alertNow());
+        watch.restore(session.branchId, alertNow(), session.serverUrl);
+        if (cursor)
+            watch.forgetOrdersAbove(*cursor);
         if (const std::optional<qint64> kept = watch.storedCursor(); kept && (!cursor || *kept <= *cursor))
             cursor = kept;
     }
@@ -308,7 +314,7 @@ QCoro::Task<bool> PosController::takeNewOrders(PosSession session)
     }
     m_lastNewOrderId = highest;
     if (m_workMode == PosWorkMode::register_)
-        KitchenRoundWatch::of(this).store(session.branchId, m_lastNewOrderId, alertNow());
+        KitchenRoundWatch::of(this).store(session.branchId, m_lastNewOrderId, alertNow(), session.serverUrl);
     // Oldest first, so that the newest ends on top of the inbox.
     bool inboxChanged = false;
     for (auto it = quiet.crbegin(); it != quiet.crend(); ++it)
@@ -387,7 +393,7 @@ QCoro::Task<void> PosController::lookAtSomeSalesAwaitingPayment(PosSession sessi
                    "kitchen ticket of a sale paid later");
     }
     if (m_workMode == PosWorkMode::register_)
-        watch.store(session.branchId, m_lastNewOrderId, alertNow());
+        watch.store(session.branchId, m_lastNewOrderId, alertNow(), session.serverUrl);
 }
 KotEnqueueOptions PosController::kitchenTicketOptions() const
 {
@@ -415,6 +421,10 @@ bool PosController::shouldSuppressNewOrderCue(const QJsonObject &order, qint64 o
         return true;
     const QString source = lowerTrimmed(order.value(QStringLiteral("source")));
     if (!canAutomaticallyFulfillOrder(order, source))
+        return true;
+    // A register's counter sale was served at that register: no news to
+    // the staff elsewhere. One it took for a table still is.
+    if (source == u"pos" && parseJsonIntOrNull(order.value(QStringLiteral("table_id"))).value_or(0) <= 0)
         return true;
     return isPlacedHere(order, orderId);
 }
@@ -805,7 +815,7 @@ QCoro::Task<void> PosController::refreshRegisterBillAlerts(bool silent)
         // A round a waiter adds to an open order is no new order: the floor
         // list shows it, and it prints here as a round of its own.
         KitchenRoundWatch &watch = KitchenRoundWatch::of(this);
-        watch.restore(session.branchId, alertNow());
+        watch.restore(session.branchId, alertNow(), session.serverUrl);
         const QList<KitchenRoundToPrint> rounds = watch.newRounds(floorOrders);
         for (const KitchenRoundToPrint &round : rounds) {
             if (!m_printJobs || isPlacedHere(round.order, round.orderId))
@@ -818,7 +828,7 @@ QCoro::Task<void> PosController::refreshRegisterBillAlerts(bool silent)
                                                round.source, options),
                        "kitchen ticket of a new round");
         }
-        watch.store(session.branchId, m_lastNewOrderId, alertNow());
+        watch.store(session.branchId, m_lastNewOrderId, alertNow(), session.serverUrl);
         // A waiter held a table's ticket, or sent one on from hold: the Held
         // count follows now, not at this register's next own hold or sale.
         if (m_registerFloorLoaded && heldOnFloor(m_registerFloorOrders) != heldOnFloor(floorOrders))

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "l10n/app_localizations.h"
+#include "services/printing/print_job.h"
 #include "services/printing/windows_printer_queue.h"
 #include "widgets/pos_toast_host.h"
 
@@ -143,7 +144,10 @@ QString KotPrintFailureDialogState::title() const
 QString KotPrintFailureDialogState::message() const
 {
     const QString f = form();
-    const QString number = m_failure.orderNumber;
+    // Two rounds of one order fail as two dialogs: each names its round.
+    const QString number = m_failure.kind == PrintJobKind::kot && m_failure.kotRound > 1
+                               ? m_failure.orderNumber + QStringLiteral(" (round %1)").arg(m_failure.kotRound)
+                               : m_failure.orderNumber;
     const QString slip = m_failure.kind == PrintJobKind::receipt ? QStringLiteral("Receipt") : QStringLiteral("KOT");
     if (f == u"resumed")
         return slip + QStringLiteral(" for ") + number + QStringLiteral(" is printing again.");
@@ -153,6 +157,13 @@ QString KotPrintFailureDialogState::message() const
     if (f == u"missingPrinter")
         return QStringLiteral("Select a receipt printer in Printer setup.\n\nOrder ") + number
             + QStringLiteral(" is saved. ") + slip + QStringLiteral(" prints automatically once a printer is ready.");
+    const QString error = m_failure.errorText();
+    if (isUnprintableKotText(error.toLower())) {
+        // Nothing at the printer will print it: the staff decide.
+        return error + QStringLiteral("\n\nOrder ") + number
+            + QStringLiteral(" is saved. Check with the kitchen, then print its ticket by hand from the order if it "
+                             "is still needed.");
+    }
     std::optional<PrinterHealth> now;
     if (m_printerStatus && m_printerStatus->hasChecked())
         now = m_printerStatus->health();

@@ -147,6 +147,16 @@ qint64 roundOfTicket(const QStringList &paper, const QList<Round> &rounds)
 }
 
 
+// An order from the web, as the demo takes one; false when it was refused.
+inline bool postWebOrder(DemoBranch &demo)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest newOrder(QUrl(demo.url() + QStringLiteral("/demo/new-order?source=online")));
+    newOrder.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> posted(network.post(newOrder, QByteArray()));
+    return QTest::qWaitFor([&] { return posted->isFinished(); }, longWait) && posted->error() == QNetworkReply::NoError;
+}
+
 // Who has which printer and keeps the automatic kitchen-ticket switch on.
 struct RoadSetup
 {
@@ -278,12 +288,7 @@ inline void runServiceRoad(const RoadSetup &setup)
     sales << QStringLiteral("card sale") << QStringLiteral("offline cash sale");
 
     // An order from the web.
-    QNetworkAccessManager network;
-    QNetworkRequest newOrder(QUrl(demo.url() + QStringLiteral("/demo/new-order?source=online")));
-    newOrder.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> posted(network.post(newOrder, QByteArray()));
-    QTRY_VERIFY_WITH_TIMEOUT(posted->isFinished(), longWait);
-    QCOMPARE(posted->error(), QNetworkReply::NoError);
+    QVERIFY(postWebOrder(demo));
     sales << QStringLiteral("web order");
 
     // Every device's poll has seen everything, twice, and printed what it would.

@@ -120,6 +120,10 @@ public:
             return settle();
         if (command == u"kotprompt")
             return answerKotPrompt(words.value(1) == u"yes");
+        if (command == u"printer")
+            return savePrinter(quint16(words.value(1).toUInt()));
+        if (command == u"autokot")
+            return switchAutoKot(words.value(1) == u"on");
         throw Failure("unknown command " + command.toStdString());
     }
 
@@ -406,6 +410,26 @@ private:
     }
 
     bool isRegister() const { return role.startsWith(u"register"); }
+
+    // A printer saved in Printer setup: the kept slips go to it once its
+    // check reads well.
+    QJsonObject savePrinter(quint16 port)
+    {
+        UsbPrinterStorage::save(loopbackPrinterConfig(port));
+        posWait(root->printerStatus()->refresh(false));
+        auto *queue = qobject_cast<QueuedPrintJobCoordinator *>(root->printJobs());
+        queue->onHealthChanged(root->printerStatus()->health());
+        posWait(queue->retryFailed());
+        waitUntil([queue] { return queue->queuedKeys().isEmpty() && !queue->isDraining(); },
+                  QStringLiteral("the print queue"));
+        return {{"failedJobs", QJsonArray::fromStringList(queue->failedKeys())}};
+    }
+
+    // "Auto-print KOT on new orders" switched as in Printer setup.
+    QJsonObject switchAutoKot(bool on)
+    {
+        return {{"dropped", AutoPrintKotSettings::setEnabled(on)}};
+    }
 
     QJsonObject answerKotPrompt(bool printNow)
     {

@@ -209,7 +209,12 @@ private slots:
     {
         QVERIFY(preferences.renew());
         LoopbackPrinter printer; // saved only later
-        DemoAppRig app;
+        // No kitchen takes the rounds meanwhile: each kept ticket is still
+        // needed when the printer comes (one the kitchen has is not printed).
+        DemoBranch::Options options;
+        options.kitchenPreparingAfterMs = 3600000;
+        options.kitchenReadyAfterMs = 3600000;
+        DemoAppRig app(options);
         QVERIFY(app.start());
         PosController &c = app.controller();
         app.enterRegister();

@@ -299,13 +299,18 @@ private slots:
                                           << true << false;
         QTest::newRow("paid pos order of this terminal")
             << order(21, "pos", {{"pos_terminal_id", "5"}}) << false << false << qint64(5) << false << false;
+        // Another register's counter sale: its kitchen ticket prints here,
+        // but its cashier served it, and it is no news here.
         QTest::newRow("paid pos order of another terminal")
-            << order(21, "pos", {{"pos_terminal_id", 6}}) << false << false << qint64(5) << true << true;
-        QTest::newRow("paid pos order without terminal") << order(21, "pos") << false << false << qint64(5) << true << true;
+            << order(21, "pos", {{"pos_terminal_id", 6}}) << false << false << qint64(5) << true << false;
+        QTest::newRow("paid pos order without terminal") << order(21, "pos") << false << false << qint64(5) << true << false;
+        // One taken for a table is news to whoever serves the table.
+        QTest::newRow("paid pos order of another terminal, for a table")
+            << order(21, "pos", {{"pos_terminal_id", 6}, {"table_id", 4}}) << false << false << qint64(5) << true << true;
         // A sale queued offline whose ticket its own register printed.
         QTest::newRow("paid pos order of another terminal, its ticket printed there")
             << order(21, "pos", {{"pos_terminal_id", 6}, {"kot_printed", true}}) << false << false << qint64(5) << false
-            << true;
+            << false;
         QTest::newRow("web order") << order(21) << false << false << qint64(0) << true << true;
         // A waiter's first round sent from this device: offered to the queue
         // (which knows it printed it), but no banner for its own sender.

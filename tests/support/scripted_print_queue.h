@@ -50,11 +50,22 @@ inline PrintJobQueueSetup scriptedPrintQueue(std::function<void(const QString &w
 }
 
 // Attaches the queue to the status service (may be null) as a signed-in register.
+// A server nobody answers; reserved once, so every call names the same one.
+inline const QString &signedInServer()
+{
+    static const QString server = LoopbackPrinter::closedServerUrl();
+    return server;
+}
+
+// The key of a job the signed-in register queued.
+inline QString signedInKey(PrintJobKind kind, qint64 orderId, const QString &number, qint64 round = 0)
+{
+    return PrintJob::keyFor(kind, orderId, number, round, PrintJob::placeFor(signedInServer(), 0));
+}
+
 inline void attachSignedIn(PrintJobCoordinator &jobs, PrinterStatusService *status)
 {
-    // A server nobody answers; reserved once, so every call names the same one.
-    static const QString server = LoopbackPrinter::closedServerUrl();
-    jobs.attach(status, [] { return std::optional<QString>(server); },
+    jobs.attach(status, [] { return std::optional<QString>(signedInServer()); },
                 [] {
                     PosSession session;
                     session.token = QStringLiteral("t");

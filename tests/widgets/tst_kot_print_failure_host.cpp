@@ -512,6 +512,66 @@ private slots:
         posWait(jobs->retryFailed());
         QTRY_VERIFY(host->showing());
     }
+
+    // A kept ticket that can never print by itself (its slips changed after
+    // some printed, or its round has no lines left): it stays failed with the
+    // real reason, no printer recovery retries it, and the printer's health
+    // is left alone. Two rounds of one order name their round.
+    void aTicketThatCanNeverPrintStaysFailedAndNamesItsRound_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("slips changed") << "The kitchen ticket changed after 1 of its 3 slips printed; check with the "
+                                          "kitchen before printing it again.";
+        QTest::newRow("round emptied") << "The order has no lines of round 2.";
+    }
+    void aTicketThatCanNeverPrintStaysFailedAndNamesItsRound()
+    {
+        QFETCH(QString, failure);
+        probed = healthOf(PrinterHealthState::ready);
+        posWait(status->refresh(false));
+        int tries = 0;
+        jobs = std::make_unique<QueuedPrintJobCoordinator>(scriptedPrintQueue([&](const QString &) {
+            ++tries;
+            throw PosStateError(failure);
+        }));
+        attachSignedIn(*jobs, status.get());
+        startHost();
+        KotEnqueueOptions round2;
+        round2.kotRound = 2;
+        posWait(jobs->enqueueKot(6, QStringLiteral("1006"), QStringLiteral("captain"), round2));
+        QTRY_VERIFY(dialog());
+        QCOMPARE(dialog()->title(), QStringLiteral("KOT printing failed"));
+        QCOMPARE(dialog()->message(), failure + QStringLiteral("\n\nOrder 1006 (round 2) is saved. Check with the "
+                                                               "kitchen, then print its ticket by hand from the order "
+                                                               "if it is still needed."));
+        QCOMPARE(status->health().state, PrinterHealthState::ready);
+        QCOMPARE(tries, 1);
+
+        // The printer goes and comes back, the watch looks again: no retry.
+        dialog()->dismiss();
+        jobs->onHealthChanged(healthOf(PrinterHealthState::missing, {"offline"}));
+        jobs->onHealthChanged(healthOf(PrinterHealthState::ready));
+        posWait(jobs->retryFailed());
+        QTest::qWait(150); // nothing may be retried: only time passes
+        QCOMPARE(tries, 1);
+        QCOMPARE(jobs->failedKeys().size(), 1);
+        QCOMPARE(status->health().state, PrinterHealthState::ready);
+        QVERIFY(!host->showing());
+        // The same after a restart: only the stored text is left.
+        host.reset();
+        jobs->dispose();
+        jobs = std::make_unique<QueuedPrintJobCoordinator>(scriptedPrintQueue([&](const QString &) { ++tries; }));
+        attachSignedIn(*jobs, status.get());
+        startHost();
+        QTRY_VERIFY(dialog());
+        QVERIFY(dialog()->message().contains(QStringLiteral("Order 1006 (round 2) is saved. Check with the kitchen")));
+        posWait(jobs->retryFailed());
+        QTest::qWait(100); // nothing may be retried: only time passes
+        QCOMPARE(tries, 1);
+        // The staff's Retry now sends it.
+        dialog()->retryNow();
+        QTRY_COMPARE(tries, 2);
+    }
 };
 
 QTEST_MAIN(TestKotPrintFailureHost)

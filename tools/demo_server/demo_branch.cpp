@@ -1326,6 +1326,8 @@ FakeReply DemoBranch::State::getOrder(const RecordedRequest &request, const Call
     Order *order = id ? findOrder(*id, caller.branchId) : nullptr;
     if (!order)
         return message(404, QStringLiteral("Order not found."));
+    // The kitchen's state as its clock has it, as the floor list shows it.
+    advanceKitchen();
     // The lines and form as the register sent them, so a held ticket can be resumed.
     const QJsonObject form{{"type", order->input.value("type")},
                            {"table_id", order->input.value("table_id")},

@@ -192,6 +192,7 @@ const Scene scenes[] = {
     {"PrintingHealthFailure", 900, 640},
     {"PrintingHealthFailureRetrying", 900, 640},
     {"PrintingHealthFailureHeld", 900, 640},
+    {"PrintingHealthFailureUnprintable", 900, 640},
     {"PrintingHealthPaperOut", 900, 640},
     {"PrintingHealthPaperOutResumed", 900, 640},
     {"PrintingHealthNoPrinter", 900, 640},

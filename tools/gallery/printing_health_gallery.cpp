@@ -110,7 +110,16 @@ void prepareGalleryPrintingHealth(QQmlEngine &engine, const QString &scene)
     context->setContextProperty(QStringLiteral("PrintJobCoordinator"), tickets);
 
     const PrinterHealth missing = healthOf(PrinterHealthState::missing, {"offline", "missing"});
-    if (scene.contains(QLatin1String("Held"))) {
+    if (scene.contains(QLatin1String("Unprintable"))) {
+        // A round's ticket that can never print by itself: the printer is fine.
+        status->show(healthOf(PrinterHealthState::ready, {}, QStringLiteral("Ready")));
+        PrintJobFailure failure = failureOf(QStringLiteral("1006"),
+                                            QStringLiteral("The kitchen ticket changed after 1 of its 3 slips printed; "
+                                                           "check with the kitchen before printing it again."),
+                                            false);
+        failure.kotRound = 2;
+        tickets->failures << failure;
+    } else if (scene.contains(QLatin1String("Held"))) {
         PrinterHealth held = healthOf(PrinterHealthState::attention, {"held"},
                                       PrinterHealth::messageForIssues({QStringLiteral("held")}));
         held.config->connection = PosPrinterConnection::usb;

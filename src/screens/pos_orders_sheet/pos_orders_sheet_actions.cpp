@@ -393,10 +393,12 @@ QCoro::Task<void> PosOrdersSheetState::printTask(QJsonObject order, PrintKind ki
     // The paper is out: the queue must not print it again, whether or not
     // the sheet is still there to say so.
     if (!failure && printJobs) {
+        // By its id too: the queue knows orders by id, numbers come again.
+        const qint64 id = serverIdOf(order).value_or(0);
         if (kot)
-            printJobs->completeHandPrinted(PrintJobKind::kot, number);
+            printJobs->completeHandPrinted(PrintJobKind::kot, number, id);
         else
-            printJobs->completeHandPrintedReceipt(number, isPaidRow(order));
+            printJobs->completeHandPrintedReceipt(number, isPaidRow(order), id);
     }
     if (!self || !self->m_shown)
         co_return;

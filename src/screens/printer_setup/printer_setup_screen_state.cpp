@@ -725,11 +725,12 @@ QCoro::Task<void> PrinterSetupScreenState::setAutoPrintKotOnNewOrder(bool value)
 {
     m_autoPrintKot = value;
     emit changed();
-    AutoPrintKotSettings::setEnabled(value);
+    const int dropped = AutoPrintKotSettings::setEnabled(value);
     if (!m_open)
         co_return;
-    showPosSnackBar(value ? AppLocalizations::instance()->printerAutoPrintKotOnSnack()
-                          : AppLocalizations::instance()->printerAutoPrintKotOffSnack());
+    showPosSnackBar(value         ? AppLocalizations::instance()->printerAutoPrintKotOnSnack()
+                    : dropped > 0 ? AppLocalizations::instance()->printerAutoPrintKotOffDroppedSnack(dropped)
+                                  : AppLocalizations::instance()->printerAutoPrintKotOffSnack());
 }
 
 QCoro::Task<void> PrinterSetupScreenState::setClearHandoffOnScanPrint(bool value)

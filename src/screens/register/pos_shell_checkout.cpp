@@ -692,9 +692,11 @@ QCoro::Task<void> PosShellState::printOfflineKitchenTicket(PosBootstrap bootstra
         co_await printJobs->keepFailedOfflineKot(sale.localUuid, sale.localOrderNumber, kotFailure);
     else if (kotFailure && self && self->isMounted())
         showPosErrorSnackBar(printFailureText(kotFailure));
-    // Printed here or waiting here, the ticket is this register's: the sync
-    // tells the server, so another device's poll does not print it again.
-    if (!kotFailure || kept)
+    // Only a ticket on paper: the sync tells the server, so another device's
+    // poll does not print it again. One kept here is left to the kitchen
+    // printer's poll once the sale syncs; kept, it prints here only if the
+    // kitchen does not have it by then (the print queue asks the server).
+    if (!kotFailure)
         co_await PendingOrderStore::markKitchenTicketPrinted(sale.localUuid);
 }
 

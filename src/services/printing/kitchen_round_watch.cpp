@@ -1,5 +1,6 @@
 #include "services/printing/kitchen_round_watch.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -10,9 +11,14 @@
 
 namespace {
 
-QString storedKey(qint64 branchId)
+QString storedKey(qint64 branchId, const QString &server)
 {
-    return QStringLiteral("pos_kitchen_rounds_seen_") + QString::number(branchId);
+    QString key = QStringLiteral("pos_kitchen_rounds_seen_") + QString::number(branchId);
+    // What was stored before the server was part of the key is not read.
+    if (!server.trimmed().isEmpty())
+        key += u'_' + QString::fromLatin1(QCryptographicHash::hash(server.trimmed().toLower().toUtf8(),
+                                                                   QCryptographicHash::Sha1).toHex().left(12));
+    return key;
 }
 
 } // namespace
@@ -134,9 +140,9 @@ void KitchenRoundWatch::reset()
     m_storedCursor.reset();
 }
 
-std::optional<KitchenRoundWatch::Stored> KitchenRoundWatch::stored(qint64 branchId, const QDateTime &now)
+std::optional<KitchenRoundWatch::Stored> KitchenRoundWatch::stored(const QString &key, const QDateTime &now)
 {
-    const std::optional<QString> text = pos_preferences::text(storedKey(branchId));
+    const std::optional<QString> text = pos_preferences::text(key);
     if (!text)
         return std::nullopt;
     const QJsonObject root = QJsonDocument::fromJson(text->toUtf8()).object();
@@ -169,14 +175,15 @@ std::optional<KitchenRoundWatch::Stored> KitchenRoundWatch::stored(qint64 branch
     return result;
 }
 
-bool KitchenRoundWatch::restore(qint64 branchId, const QDateTime &now)
+bool KitchenRoundWatch::restore(qint64 branchId, const QDateTime &now, const QString &server)
 {
-    if (m_restoredBranch == branchId)
+    const std::pair<qint64, QString> where{branchId, server};
+    if (m_restoredBranch == where)
         return false;
     if (m_restoredBranch)
         reset();
-    m_restoredBranch = branchId;
-    std::optional<Stored> kept = stored(branchId, now);
+    m_restoredBranch = where;
+    std::optional<Stored> kept = stored(storedKey(branchId, server), now);
     if (!kept)
         return false;
     for (auto it = kept->seen.cbegin(); it != kept->seen.cend(); ++it)
@@ -189,7 +196,21 @@ bool KitchenRoundWatch::restore(qint64 branchId, const QDateTime &now)
     return true;
 }
 
-void KitchenRoundWatch::store(qint64 branchId, std::optional<qint64> lastOrderId, const QDateTime &now)
+void KitchenRoundWatch::forgetOrdersAbove(qint64 lastOrderId)
+{
+    const auto above = [lastOrderId](qint64 id) { return id > lastOrderId; };
+    const qsizetype seen = m_seen.size();
+    const qsizetype awaiting = m_awaiting.size();
+    m_seen.removeIf([&](const auto &entry) { return above(entry.key()); });
+    m_awaiting.removeIf([&](const auto &entry) { return above(entry.key()); });
+    if (m_storedCursor && above(*m_storedCursor))
+        m_storedCursor = lastOrderId;
+    if (m_seen.size() != seen || m_awaiting.size() != awaiting)
+        m_changed = true;
+}
+
+void KitchenRoundWatch::store(qint64 branchId, std::optional<qint64> lastOrderId, const QDateTime &now,
+                              const QString &server)
 {
     // The floor poll may store before the new-order poll has its cursor.
     if (!lastOrderId)
@@ -213,7 +234,7 @@ void KitchenRoundWatch::store(qint64 branchId, std::optional<qint64> lastOrderId
                      {QStringLiteral("awaiting_payment"), awaiting}};
     if (lastOrderId)
         root.insert(QStringLiteral("last_order_id"), *lastOrderId);
-    pos_preferences::write(storedKey(branchId), QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact)));
+    pos_preferences::write(storedKey(branchId, server), QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact)));
     m_changed = false;
     m_storedCursor = lastOrderId;
 }

@@ -47,11 +47,16 @@ public:
     // sent while it was closed still reaches its kitchen printer. Kept for
     // the day's service only: a register started after longer begins anew.
     static constexpr qint64 keptForMs = qint64(12) * 60 * 60 * 1000;
-    // Takes up what the branch's register had seen (once per branch); false
-    // when nothing recent is stored.
-    bool restore(qint64 branchId, const QDateTime &now);
+    // Takes up what the branch's register had seen on that server (once per
+    // branch and server: ids start again on another); false when nothing
+    // recent is stored.
+    bool restore(qint64 branchId, const QDateTime &now, const QString &server = QString());
     // Stores what has been seen with the cursor when either changed since.
-    void store(qint64 branchId, std::optional<qint64> lastOrderId, const QDateTime &now);
+    void store(qint64 branchId, std::optional<qint64> lastOrderId, const QDateTime &now,
+               const QString &server = QString());
+    // The server's orders end at that id (a server started afresh): what
+    // was seen of orders above it was seen of others, and is forgotten.
+    void forgetOrdersAbove(qint64 lastOrderId);
     // The new-order cursor the restored state carried.
     std::optional<qint64> storedCursor() const { return m_storedCursor; }
 
@@ -80,7 +85,7 @@ private:
         QHash<qint64, QSet<qint64>> seen;
         QHash<qint64, qint64> awaiting; // order id -> since (ms since the epoch)
     };
-    static std::optional<Stored> stored(qint64 branchId, const QDateTime &now);
+    static std::optional<Stored> stored(const QString &key, const QDateTime &now);
     // (since, id) of the sales still awaited, oldest first.
     QList<std::pair<qint64, qint64>> awaitedOldestFirst(const QDateTime &now);
 
@@ -89,7 +94,7 @@ private:
     QHash<qint64, QSet<qint64>> m_seen;
     QHash<qint64, qint64> m_awaiting;
     std::optional<std::pair<qint64, qint64>> m_lastAwaitedTurn;
-    std::optional<qint64> m_restoredBranch;
+    std::optional<std::pair<qint64, QString>> m_restoredBranch;
     bool m_changed = false;
     std::optional<qint64> m_storedCursor;
 };

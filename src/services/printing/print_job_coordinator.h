@@ -26,6 +26,8 @@ struct PrintJobFailure
 {
     PrintJobKind kind = PrintJobKind::kot;
     QString orderNumber;
+    // The kitchen round of the ticket; 0 or 1 for the order's first.
+    qint64 kotRound = 0;
     bool paperOut = false;
     std::exception_ptr error;
     QString jobKey;
@@ -134,6 +136,12 @@ public:
         Q_UNUSED(paid);
         completeHandPrinted(PrintJobKind::receipt, std::move(orderNumber));
     }
+    // The same for an order known by its id too (0 when not).
+    virtual void completeHandPrintedReceipt(QString orderNumber, bool paid, qint64 orderId)
+    {
+        Q_UNUSED(orderId);
+        completeHandPrintedReceipt(std::move(orderNumber), paid);
+    }
     // The kitchen already has this order's ticket (an offline sale of this
     // register, printed from its local data or kept to print from it): no
     // ticket by the order's number or id is printed for it this run.
@@ -163,6 +171,18 @@ public:
         Q_UNUSED(error);
         co_return;
     }
+    // The server's newest order id (its new-order baseline): marks of
+    // orders above it on this server and branch are of a server started
+    // afresh and are forgotten.
+    virtual void noteServerLastOrderId(qint64 lastOrderId) { Q_UNUSED(lastOrderId); }
+    // This register's till now ("t<terminal>/s<shift>"), none while no shift
+    // is open: a cash drawer kick kept from a sale fires at its own till only.
+    using TillSource = std::function<std::optional<QString>()>;
+    virtual void setTillSource(TillSource till) { Q_UNUSED(till); }
+    // This device is a register, which prints for the kitchen: without a
+    // printer it keeps the kitchen's tickets whoever asks (its poll, its
+    // docked kitchen board), as keepWithoutPrinter does.
+    virtual void setKeepsKitchenTickets(std::function<bool()> keeps) { Q_UNUSED(keeps); }
     // Pre-connects the saved receipt printer; never throws.
     virtual QCoro::Task<void> warmPrinter() = 0;
     // Cancels timers; later calls do nothing.

@@ -5,17 +5,20 @@
 #include <QCoroTimer>
 
 #include <algorithm>
+#include <tuple>
 
 #include "models/bootstrap.h"
 #include "services/offline/bootstrap_cache.h"
 #include "services/offline/pending_order_store.h"
 #include "services/pos_api.h"
 #include "services/pos_storage.h"
+#include "services/printing/auto_print_kot_settings.h"
 #include "services/printing/pos_channel_print_policy.h"
 #include "services/printing/pos_receipt_printer_io.h"
 #include "services/printing/print_skipped.h"
 #include "services/printing/printer_status_service.h"
 #include "services/printing/usb_printer_config.h"
+#include "utils/json_utils.h"
 #include "utils/thermal_printer_messages.h"
 
 namespace {
@@ -184,6 +187,54 @@ bool offeredToStaff(const PrintJob &job)
     return job.kind == PrintJobKind::kot || (!job.localUuid.isEmpty() && !isDrawerOnly(job));
 }
 
+// The kitchen's state of a round, past "pending" once a cook or the kitchen
+// display took it.
+bool kitchenHasRound(const QJsonObject &order, qint64 round)
+{
+    bool any = false;
+    for (const QJsonValue &value : order.value(QStringLiteral("items")).toArray()) {
+        const QJsonObject line = value.toObject();
+        if (std::max<qint64>(1, parseJsonIntOrNull(line.value(QStringLiteral("kot_round"))).value_or(1)) != round)
+            continue;
+        const QString status = line.value(QStringLiteral("kitchen_status")).toString().trimmed().toLower();
+        if (status.isEmpty() || status == u"pending" || status == u"new" || status == u"queued")
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+QCoro::Task<std::optional<QString>> kitchenNeedsNoMore(PrintJob job, PosSession session)
+{
+    qint64 orderId = job.orderId;
+    if (!job.localUuid.isEmpty()) {
+        // An offline sale's ticket: what the server made of the sale, once synced.
+        const std::optional<PendingOrder> sale = co_await PendingOrderStore::getByUuid(job.localUuid);
+        orderId = sale && sale->isSynced() ? sale->serverOrderId.value_or(0) : 0;
+    }
+    if (orderId <= 0)
+        co_return std::nullopt;
+    QJsonObject order;
+    try {
+        PosApi api;
+        order = co_await api.fetchOrderForView(session, orderId);
+    } catch (const std::exception &error) {
+        // Not known now: the kitchen must not lose the ticket over it.
+        qInfo().noquote() << "[PRINT] kept kitchen ticket of" << job.orderNumber << "printed unchecked:" << error.what();
+        co_return std::nullopt;
+    }
+    if (order.value(QStringLiteral("kot_printed")).toBool())
+        co_return QStringLiteral("its ticket printed at the register that took it.");
+    const QString status = order.value(QStringLiteral("status")).toString().trimmed().toLower();
+    for (const char *over : {"cancelled", "canceled", "abandoned", "void", "refunded"})
+        if (status == QLatin1String(over))
+            co_return QStringLiteral("the order is ") + status + u'.';
+    const qint64 round = std::max<qint64>(1, job.kotRound);
+    if (kitchenHasRound(order, round))
+        co_return QStringLiteral("the kitchen has round %1 already.").arg(round);
+    co_return std::nullopt;
+}
+
 } // namespace
 
 PrintJobQueueSetup PrintJobQueueSetup::standard()
@@ -204,6 +255,8 @@ PrintJobQueueSetup PrintJobQueueSetup::standard()
     setup.printOfflineKot = [](QString localUuid, PosSession session) -> QCoro::Task<void> {
         const OfflineSaleToPrint sale = co_await loadOfflineSale(localUuid, session);
         co_await PosReceiptPrinterIo::printOfflineKot(sale.bootstrap, sale.sale, PrintQueueCopy::keep);
+        // On paper now: a sale not yet synced tells the server so.
+        co_await PendingOrderStore::markKitchenTicketPrinted(localUuid);
     };
     setup.printOfflineReceipt = [](QString localUuid, PosSession session) -> QCoro::Task<void> {
         const OfflineSaleToPrint sale = co_await loadOfflineSale(localUuid, session);
@@ -236,6 +289,8 @@ PrintJobQueueSetup PrintJobQueueSetup::standard()
     setup.saveLooseCopies = [](const QList<PrintQueueJob> &copies) { saveLooseCopiesToPreference(copies); };
     setup.warmUp = [] { return PosReceiptPrinterIo::warmUp(); };
     setup.printerSaved = [] { return UsbPrinterStorage::load().has_value(); };
+    setup.kitchenTicketsOn = [] { return AutoPrintKotSettings::enabled(); };
+    setup.kitchenHasTicket = [](PrintJob job, PosSession session) { return kitchenNeedsNoMore(job, session); };
     setup.loadDoneKeys = [] { return PosStorage::openPreferences()->value(doneKeysPreference).toStringList(); };
     setup.saveDoneKeys = [](const QStringList &keys) { PosStorage::openPreferences()->setValue(doneKeysPreference, keys); };
     setup.rateLimitRemaining = [] { return PosApi::rateLimitRemaining(); };
@@ -261,6 +316,36 @@ QueuedPrintJobCoordinator::QueuedPrintJobCoordinator(PrintJobQueueSetup setup, Q
     });
     m_coolDown.setSingleShot(true);
     connect(&m_coolDown, &QTimer::timeout, this, [this] { startDrain(); });
+    if (m_setup.kitchenTicketsOn)
+        AutoPrintKotSettings::onSwitchedOff(this, [this] { return dropKeptKitchenTickets(); });
+}
+
+int QueuedPrintJobCoordinator::dropKeptKitchenTickets()
+{
+    if (m_disposed)
+        return 0;
+    QStringList keys;
+    QStringList numbers;
+    const auto take = [&](const PrintJob &job) {
+        if (job.kind != PrintJobKind::kot || keys.contains(job.key()))
+            return;
+        keys << job.key();
+        numbers << (job.orderNumber.isEmpty() ? QString::number(job.orderId) : job.orderNumber);
+    };
+    for (const PrintJob &job : m_queue)
+        take(job);
+    for (const QString &failed : std::as_const(m_failedOrder))
+        take(m_failed.value(failed));
+    if (keys.isEmpty())
+        return 0;
+    std::erase_if(m_queue, [&](const PrintJob &job) { return keys.contains(job.key()); });
+    for (const QString &key : std::as_const(keys))
+        settleUnprinted(key);
+    stopWatchWhenNothingFailed();
+    qInfo().noquote() << "[PRINT] Auto-print KOT switched off:" << keys.size()
+                      << "kitchen tickets kept here dropped:" << numbers.join(QStringLiteral(", "));
+    emit changed();
+    return int(keys.size());
 }
 
 QueuedPrintJobCoordinator::~QueuedPrintJobCoordinator()
@@ -336,7 +421,9 @@ QCoro::Task<void> QueuedPrintJobCoordinator::restore()
     for (const PendingPrintJob &row : rows) {
         const PrintJob job = PrintJob::fromPending(row);
         const QString key = job.key();
-        if (seen(row.jobKey) || seen(key))
+        // A row stored before keys named the server (its key by number) is
+        // the same job as one this run queued for that number.
+        if (seen(row.jobKey) || seen(key) || m_oldFormKeys.contains(row.jobKey))
             continue;
         if (!m_failed.contains(key))
             m_failedOrder.append(key);
@@ -349,6 +436,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::restore()
         PrintJobFailure failure;
         failure.kind = job.kind;
         failure.orderNumber = job.orderNumber;
+        failure.kotRound = job.kotRound;
         failure.paperOut = row.paperOut || isPrinterPaperOutText(message);
         failure.error = std::make_exception_ptr(PosStateError(message));
         failure.jobKey = key;
@@ -380,19 +468,31 @@ QStringList QueuedPrintJobCoordinator::queuedKeys() const
 QCoro::Task<void> QueuedPrintJobCoordinator::enqueueKot(qint64 orderId, QString orderNumber, QString source,
                                                         KotEnqueueOptions options)
 {
-    if (m_disposed || !kotWanted(orderId, orderNumber, source, options))
+    if (m_disposed)
         co_return;
-    // Another device's order, or a waiter's round the server holds: without
-    // a printer here the device with the kitchen printer prints it, and kept
-    // here it would print again whenever a printer is saved. A checkout's
-    // ticket, and every ticket of the register that prints for the kitchen,
-    // waits and says so, as there may be no one else.
-    const bool keep = options.cashierCheckout || options.keepWithoutPrinter;
-    if (!keep && m_setup.printerSaved && !m_setup.printerSaved()) {
-        qInfo().noquote() << "[PRINT] no printer here: kitchen ticket of" << orderNumber.trimmed()
-                          << "left to the device with one";
+    if (!kotWanted(orderId, orderNumber, source, options)) {
+        if ((orderId > 0 || !orderNumber.trimmed().isEmpty()) && m_setup.kitchenTicketsOn && !m_setup.kitchenTicketsOn())
+            qInfo().noquote() << "[PRINT] kitchen ticket of" << orderNumber.trimmed()
+                              << "not printed here: Auto-print KOT is off on this device";
         co_return;
     }
+    // Another device's order, or a waiter's round the server holds: a waiter
+    // app or kitchen display without a printer leaves it to the device with
+    // the kitchen printer. A checkout's ticket, and every ticket of the
+    // register that prints for the kitchen, waits here and says so, as there
+    // may be no one else; before it prints, the server is asked whether the
+    // kitchen has it by then (kitchenHasTicket).
+    const bool keep = options.cashierCheckout || options.keepWithoutPrinter
+                      || (m_keepsKitchenTickets && m_keepsKitchenTickets());
+    const bool noPrinter = m_setup.printerSaved && !m_setup.printerSaved();
+    if (!keep && noPrinter) {
+        qInfo().noquote() << "[PRINT] no printer here: kitchen ticket of" << orderNumber.trimmed()
+                          << "not kept on this device, left to the device with the kitchen printer";
+        co_return;
+    }
+    if (noPrinter)
+        qInfo().noquote() << "[PRINT] no printer here: kitchen ticket of" << orderNumber.trimmed()
+                          << "kept until a printer is saved, unless the kitchen has it by then";
     PrintJob job;
     job.kind = PrintJobKind::kot;
     job.orderId = orderId;
@@ -400,6 +500,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::enqueueKot(qint64 orderId, QString 
     job.source = source;
     job.cashier = options.cashierCheckout;
     job.kotRound = std::max<qint64>(0, options.kotRound);
+    job.place = currentPlace();
     job.queuedAt = m_setup.now();
     co_await queue(job);
 }
@@ -428,6 +529,9 @@ PrintJob QueuedPrintJobCoordinator::receiptJob(qint64 orderId, const QString &or
     job.orderNumber = orderNumber.trimmed();
     job.cashier = openDrawer;
     job.paid = paid;
+    job.place = currentPlace();
+    if (openDrawer && m_till)
+        job.till = m_till().value_or(QString());
     job.queuedAt = m_setup.now();
     return job;
 }
@@ -452,7 +556,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::queueReceipt(qint64 orderId, QStrin
         // A bill still waiting for the printer would come out after the
         // payment as a second copy of the paid receipt: only the bill goes.
         // One printing now is left to handleFailure.
-        const QString billKey = PrintJob::keyFor(PrintJobKind::receipt, orderId, job.orderNumber);
+        const QString billKey = PrintJob::keyFor(PrintJobKind::receipt, orderId, job.orderNumber, 0, job.place);
         std::optional<PrintJob> bill = m_failed.contains(billKey) ? std::optional<PrintJob>(m_failed.value(billKey))
                                                                   : std::nullopt;
         for (const PrintJob &waiting : m_queue)
@@ -460,6 +564,8 @@ QCoro::Task<void> QueuedPrintJobCoordinator::queueReceipt(qint64 orderId, QStrin
                 bill = waiting;
         if (bill && !m_done.contains(billKey)) {
             job.cashier = job.cashier || bill->cashier;
+            if (job.till.isEmpty())
+                job.till = bill->till;
             dropOvertakenBill(*bill);
         }
     }
@@ -535,9 +641,17 @@ QCoro::Task<bool> QueuedPrintJobCoordinator::drawerOpenedAtCheckout(QString key)
 QCoro::Task<void> QueuedPrintJobCoordinator::queue(PrintJob job, bool append)
 {
     const QString key = job.key();
-    if (m_done.contains(key) || m_queuedKeys.contains(key) || m_failed.contains(key))
+    if (m_done.contains(key) || m_queuedKeys.contains(key) || m_failed.contains(key)) {
+        // Never dropped unsaid: a mark that should not hold shows here.
+        const char *why = m_done.contains(key) ? "printed here before" : m_failed.contains(key) ? "kept already" : "queued already";
+        qInfo().noquote() << "[PRINT] not queued again:" << printJobKindName(job.kind) << job.orderNumber << why
+                          << "(" + key + ")";
         co_return;
+    }
     m_queuedKeys.insert(key);
+    PrintJob oldForm = job;
+    oldForm.place.clear();
+    m_oldFormKeys.insert(oldForm.key());
     if (job.kind == PrintJobKind::kot && !append) {
         // Ahead of the waiting receipts, behind the tickets queued before it.
         const auto firstOther = std::find_if(m_queue.begin(), m_queue.end(),
@@ -657,11 +771,21 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printJob(PrintJob job)
             co_await m_setup.printReceiptByNumber(job.orderNumber, *session);
     }
     if (!job.localUuid.isEmpty()) {
-        if (m_setup.offlineReceiptOut)
+        // The sale marked printed, and a cash sale's kick at its own till.
+        if (!m_setup.offlineReceiptOut)
+            co_return;
+        if (drawerMayOpen(job, true)) {
             co_await m_setup.offlineReceiptOut(job.localUuid, *session);
+            co_return;
+        }
+        QPointer<QueuedPrintJobCoordinator> self(this);
+        const std::optional<PendingOrder> sale = co_await PendingOrderStore::getByUuid(job.localUuid);
+        co_await PendingOrderStore::markPrinted(job.localUuid);
+        if (self && sale && isCashSale(*sale))
+            drawerMayOpen(job);
         co_return;
     }
-    if (!job.cashier || !m_setup.openDrawer)
+    if (!job.cashier || !m_setup.openDrawer || !drawerMayOpen(job))
         co_return;
     const bool openedAtCheckout = co_await drawerOpenedAtCheckout(job.key());
     if (openedAtCheckout)
@@ -676,10 +800,25 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printJob(PrintJob job)
 
 QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
 {
+    // Off means no kitchen ticket prints here by itself, one kept from
+    // before included (restored after a restart, or retried).
+    if (job.localUuid.isEmpty() && m_setup.kitchenTicketsOn && !m_setup.kitchenTicketsOn())
+        throw PrintSkipped(QStringLiteral("Auto-print KOT is off on this device."));
     const std::optional<PosSession> session = m_session ? m_session() : std::nullopt;
     if (!session)
         throw PosStateError(notSignedIn);
     checkHealthGate(job);
+    QPointer<QueuedPrintJobCoordinator> self(this);
+    if (job.kept && m_setup.kitchenHasTicket) {
+        // Kept while this device had no printer, or while it failed: another
+        // device may have printed it meanwhile, and a second ticket has the
+        // food made twice.
+        const std::optional<QString> reason = co_await m_setup.kitchenHasTicket(job, *session);
+        if (!self || m_disposed)
+            throw PosStateError(QStringLiteral("Print queue closed."));
+        if (reason)
+            throw PrintSkipped(QStringLiteral("The kitchen needs it no more: ") + *reason);
+    }
     const QString key = job.key();
     const bool printedAlready = co_await printedByPrintQueue(job);
     if (printedAlready) {
@@ -701,7 +840,6 @@ QCoro::Task<void> QueuedPrintJobCoordinator::printKot(PrintJob job)
     // from its row) shares the first round's key while later rounds print
     // under their own: it may hold the first round's lines only.
     const qint64 round = std::max<qint64>(1, job.kotRound);
-    QPointer<QueuedPrintJobCoordinator> self(this);
     std::exception_ptr last;
     for (const std::chrono::milliseconds delay : m_setup.kotTryDelays) {
         if (delay.count() > 0) {
@@ -912,6 +1050,7 @@ bool QueuedPrintJobCoordinator::requeueKeptAhead()
         const QString key = job.key();
         dropFailed(key);
         job.skipHealthGate = true;
+        job.kept = true;
         m_queuedKeys.insert(key);
         m_queue.push_front(job);
         QCoro::Task<void> storing = PendingPrintJobStore::upsert(job.toPending(QStringLiteral("pending")));
@@ -966,7 +1105,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::handleFailure(PrintJob job, std::ex
         dropOvertakenBill(job);
         co_return;
     }
-    job.writeFailure = isPrinterWriteFailureText(lower);
+    job.writeFailure = staysFailedText(lower);
     job.skipHealthGate = false;
     if (m_drawerOpened.remove(key))
         job.cashier = false;
@@ -979,13 +1118,14 @@ QCoro::Task<void> QueuedPrintJobCoordinator::handleFailure(PrintJob job, std::ex
     if (!self || m_disposed)
         co_return;
     m_healthWatch.start();
-    if (m_status && !isServerClientFailure(error))
+    if (m_status && !isServerClientFailure(error) && !isUnprintableKotText(lower))
         m_status->markUnreachable(error);
     qWarning().noquote() << "[PRINT] failed " + printJobKindName(job.kind) + u' ' + job.orderNumber + u' ' + text;
     if (offeredToStaff(job) && !isKotNotReady(error)) {
         PrintJobFailure failure;
         failure.kind = job.kind;
         failure.orderNumber = job.orderNumber;
+        failure.kotRound = job.kotRound;
         failure.paperOut = paperOut;
         failure.error = error;
         failure.jobKey = key;
@@ -1107,6 +1247,7 @@ QCoro::Task<void> QueuedPrintJobCoordinator::runRetry()
             continue;
         dropFailed(key);
         job.skipHealthGate = true;
+        job.kept = true;
         co_await queue(job, true);
         if (!self || m_disposed)
             co_return;
@@ -1128,22 +1269,48 @@ void QueuedPrintJobCoordinator::completeHandPrintedReceipt(QString orderNumber, 
     completeHandPrinted(PrintJobKind::receipt, orderNumber, 0, paid);
 }
 
+void QueuedPrintJobCoordinator::completeHandPrintedReceipt(QString orderNumber, bool paid, qint64 orderId)
+{
+    completeHandPrinted(PrintJobKind::receipt, orderNumber, orderId, paid);
+}
+
 void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId,
                                                     bool paidReceipt)
 {
     const QString number = orderNumber.trimmed();
     if (number.isEmpty() && orderId <= 0)
         return;
-    // Jobs are kept under the order's number when they have one, else under its id.
-    QStringList orderKeys{PrintJob::keyFor(kind, orderId, number)};
+    // Jobs are kept under the order's id on this server and branch (under
+    // its number when it had none); jobs stored before that, under its number.
+    const QString place = currentPlace();
+    // Known by its number only (a scanned slip): the order of the newest job
+    // waiting or kept here under that number on this server and branch.
+    if (orderId <= 0) {
+        const auto sameNumberHere = [&](const PrintJob &job) {
+            return job.place == place && job.localUuid.isEmpty() && job.orderId > 0
+                   && job.orderNumber.compare(number, Qt::CaseInsensitive) == 0;
+        };
+        QDateTime newest;
+        for (const PrintJob &job : m_queue)
+            if (sameNumberHere(job) && (orderId <= 0 || job.queuedAt > newest))
+                std::tie(orderId, newest) = std::make_pair(job.orderId, job.queuedAt);
+        for (const QString &failed : std::as_const(m_failedOrder))
+            if (const PrintJob &job = m_failed[failed]; sameNumberHere(job) && (orderId <= 0 || job.queuedAt > newest))
+                std::tie(orderId, newest) = std::make_pair(job.orderId, job.queuedAt);
+    }
+    QStringList orderKeys{PrintJob::keyFor(kind, orderId, number, 0, place)};
     if (!number.isEmpty() && orderId > 0)
+        orderKeys << PrintJob::keyFor(kind, 0, number, 0, place);
+    if (!number.isEmpty())
+        orderKeys << PrintJob::keyFor(kind, 0, number);
+    if (orderId > 0)
         orderKeys << PrintJob::keyFor(kind, orderId, QString());
     // A slip printed by hand holds every round of the order the server had:
     // the rounds waiting or failed here are closed with it, and so is the
     // paid receipt waiting or failed (the order was paid when it printed).
     QStringList keys = orderKeys;
     if (kind == PrintJobKind::receipt && paidReceipt)
-        keys << PrintJob::paidReceiptKeyFor(orderId, number);
+        keys << PrintJob::paidReceiptKeyFor(orderId, number, place);
     const auto sameOrder = [&](const PrintJob &job) { return orderKeys.contains(job.orderKey()); };
     for (const PrintJob &job : m_queue)
         if (sameOrder(job) && !keys.contains(job.key()))
@@ -1155,7 +1322,8 @@ void QueuedPrintJobCoordinator::completeHandPrinted(PrintJobKind kind, QString o
     // printed by hand.
     bool drawerOwed = false;
     const auto owesDrawer = [&](const PrintJob &job) {
-        return keys.contains(job.key()) && job.kind == PrintJobKind::receipt && job.cashier && job.localUuid.isEmpty();
+        return keys.contains(job.key()) && job.kind == PrintJobKind::receipt && job.cashier && job.localUuid.isEmpty()
+               && drawerMayOpen(job);
     };
     for (const PrintJob &job : m_queue)
         drawerOwed = drawerOwed || owesDrawer(job);
@@ -1191,7 +1359,7 @@ bool QueuedPrintJobCoordinator::billOvertaken(const PrintJob &job) const
         return false;
     // The server now renders the order paid: the bill would print as a
     // second paid receipt.
-    const QString paidKey = PrintJob::paidReceiptKeyFor(job.orderId, job.orderNumber);
+    const QString paidKey = PrintJob::paidReceiptKeyFor(job.orderId, job.orderNumber, job.place);
     return m_done.contains(paidKey) || m_queuedKeys.contains(paidKey) || m_failed.contains(paidKey);
 }
 
@@ -1200,16 +1368,39 @@ void QueuedPrintJobCoordinator::dropOvertakenBill(const PrintJob &bill)
     const QString key = bill.key();
     std::erase_if(m_queue, [&](const PrintJob &job) { return job.key() == key; });
     // A drawer the bill owed is owed by the receipt that replaces it.
-    const QString paidKey = PrintJob::paidReceiptKeyFor(bill.orderId, bill.orderNumber);
+    const QString paidKey = PrintJob::paidReceiptKeyFor(bill.orderId, bill.orderNumber, bill.place);
     if (bill.cashier) {
+        const auto owe = [&](PrintJob &paid) {
+            paid.cashier = true;
+            if (paid.till.isEmpty())
+                paid.till = bill.till;
+        };
         for (PrintJob &job : m_queue)
-            job.cashier = job.cashier || job.key() == paidKey;
+            if (job.key() == paidKey)
+                owe(job);
         if (m_failed.contains(paidKey))
-            m_failed[paidKey].cashier = true;
+            owe(m_failed[paidKey]);
     }
     settleUnprinted(key);
     stopWatchWhenNothingFailed();
     emit changed();
+}
+
+bool QueuedPrintJobCoordinator::drawerMayOpen(const PrintJob &receipt, bool quiet) const
+{
+    if (!m_till)
+        return true;
+    const std::optional<QString> now = m_till();
+    if (now && !receipt.till.isEmpty() && *now == receipt.till)
+        return true;
+    if (quiet)
+        return false;
+    // Nobody stands at that till for it: a drawer opened now is opened for
+    // whoever is near it.
+    const QString sale = receipt.till.isEmpty() ? QStringLiteral("an earlier run") : receipt.till;
+    qInfo().noquote() << "[PRINT] drawer kick of" << receipt.orderNumber << "dropped: its sale was taken at" << sale
+                      << "and this register's till is now" << now.value_or(QStringLiteral("none (signed out)"));
+    return false;
 }
 
 void QueuedPrintJobCoordinator::openDrawerQuietly()
@@ -1256,6 +1447,8 @@ QCoro::Task<void> QueuedPrintJobCoordinator::keepFailedOfflineJob(PrintJobKind k
     job.orderNumber = localNumber.trimmed();
     job.source = QStringLiteral("pos");
     job.cashier = true;
+    if (kind == PrintJobKind::receipt && m_till)
+        job.till = m_till().value_or(QString());
     job.queuedAt = m_setup.now();
     const QString key = job.key();
     if (m_done.contains(key) || m_queuedKeys.contains(key))
@@ -1294,6 +1487,34 @@ void QueuedPrintJobCoordinator::dispose()
     m_disposed = true;
     m_healthWatch.stop();
     m_coolDown.stop();
+}
+
+QString QueuedPrintJobCoordinator::currentPlace() const
+{
+    const std::optional<PosSession> session = m_session ? m_session() : std::nullopt;
+    std::optional<QString> server = m_serverUrl ? m_serverUrl() : std::nullopt;
+    if (!server && session)
+        server = session->serverUrl;
+    return PrintJob::placeFor(server.value_or(QString()), session ? session->branchId : 0);
+}
+
+void QueuedPrintJobCoordinator::noteServerLastOrderId(qint64 lastOrderId)
+{
+    if (m_disposed || lastOrderId < 0)
+        return;
+    // Ids above the server's last one are of orders it no longer has (a
+    // server started afresh): their marks would swallow the new orders'.
+    const QString place = currentPlace();
+    const int forgotten = m_done.forgetIf([&](const QString &key) {
+        const std::optional<std::pair<qint64, QString>> order = PrintJob::orderOfKey(key);
+        return order && order->second == place && order->first > lastOrderId;
+    });
+    if (forgotten == 0)
+        return;
+    qInfo().noquote() << "[PRINT] the server's orders end at id" << lastOrderId << "- forgot" << forgotten
+                      << "printed marks of orders above it (the server started afresh)";
+    if (m_setup.saveDoneKeys)
+        m_setup.saveDoneKeys(m_done.keys());
 }
 
 void QueuedPrintJobCoordinator::rememberDone(const QString &key)

@@ -64,6 +64,13 @@ struct PrintJobQueueSetup
     std::function<QCoro::Task<void>()> warmUp;
     // A printer is saved on this device; unset counts as saved.
     std::function<bool()> printerSaved;
+    // The device's "Auto-print KOT" switch; unset counts as on.
+    std::function<bool()> kitchenTicketsOn;
+    // Before a kept kitchen ticket prints: why the kitchen needs it no more
+    // (the order as the server has it now says its ticket printed at its
+    // register, the kitchen has its round, or it was cancelled); nothing
+    // when it still does, or when the server cannot say. Unset: never asked.
+    std::function<QCoro::Task<std::optional<QString>>(PrintJob job, PosSession session)> kitchenHasTicket;
     // The keys printed, skipped or completed by hand, newest last, kept
     // across a restart; unset keeps them for the run only.
     std::function<QStringList()> loadDoneKeys;
@@ -115,6 +122,7 @@ public:
     void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId) override;
     void completeHandPrinted(PrintJobKind kind, QString orderNumber, qint64 orderId, bool paidReceipt);
     void completeHandPrintedReceipt(QString orderNumber, bool paid) override;
+    void completeHandPrintedReceipt(QString orderNumber, bool paid, qint64 orderId) override;
     void markKitchenTicketSent(qint64 orderId, QString orderNumber) override;
     QCoro::Task<void> keepFailedOfflineKot(QString localUuid, QString localNumber, std::exception_ptr error) override;
     QCoro::Task<void> keepFailedOfflineReceipt(QString localUuid, QString localNumber,
@@ -124,6 +132,12 @@ public:
     bool isQueued(const QString &jobKey) const override { return m_queuedKeys.contains(jobKey); }
     QCoro::Task<void> warmPrinter() override;
     void ackFailure(const QString &jobKey) override;
+    void noteServerLastOrderId(qint64 lastOrderId) override;
+    void setTillSource(TillSource till) override { m_till = std::move(till); }
+    void setKeepsKitchenTickets(std::function<bool()> keeps) override { m_keepsKitchenTickets = std::move(keeps); }
+    // The switch went off: every kitchen ticket waiting or kept here is
+    // dropped, said in the log; gives how many.
+    int dropKeptKitchenTickets();
     void dispose() override;
 
     QList<PrintJobFailure> pendingKotFailures() const override { return m_pendingKotFailures; }
@@ -176,8 +190,13 @@ private:
     void startCoolDown();
     void onHealthWatch();
     void rememberDone(const QString &key);
+    // The server and branch the jobs queued now belong to.
+    QString currentPlace() const;
     void dropFailed(const QString &key);
     void openDrawerQuietly();
+    // The kick a receipt owes fires at the till of its sale only; false,
+    // said in the log, for a sale of a closed shift or of another register.
+    bool drawerMayOpen(const PrintJob &receipt, bool quiet = false) const;
     // Done without printing: out of every list, remembered and unstored.
     void settleUnprinted(const QString &key);
     bool billOvertaken(const PrintJob &job) const;
@@ -188,10 +207,15 @@ private:
     PrintJobQueueSetup m_setup;
     QPointer<PrinterStatusService> m_status;
     ServerUrlSource m_serverUrl;
+    TillSource m_till;
+    std::function<bool()> m_keepsKitchenTickets;
     SessionSource m_session;
 
     std::deque<PrintJob> m_queue;
     QSet<QString> m_queuedKeys;
+    // The keys, as they were before they named the server, of the jobs this
+    // run queued: the restore does not bring back an old row of one of them.
+    QSet<QString> m_oldFormKeys;
     PrintJobDoneKeys m_done;
     QHash<QString, PrintJob> m_failed;
     QStringList m_failedOrder;

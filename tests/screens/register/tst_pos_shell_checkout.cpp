@@ -579,15 +579,16 @@ private slots:
 
     // With the switch off the kitchen's tickets come from another device,
     // which the server cannot reach now: the cashier is told and may print
-    // the ticket here; one printed (or kept in the queue) here is sent to the
-    // server as printed, so the other device does not print it again.
+    // the ticket here; one on paper here is sent to the server as printed,
+    // so the other device does not print it again. One kept in the queue is
+    // not on paper: the other device prints it once the sale syncs.
     void offlineSaleWithTheSwitchOffAsks_data()
     {
         QTest::addColumn<bool>("printNow");
         QTest::addColumn<QStringList>("failing");
         QTest::addColumn<bool>("printedHere");
         QTest::newRow("printed at once") << true << QStringList{} << true;
-        QTest::newRow("printer refuses: the ticket waits here") << true << QStringList{"kot"} << true;
+        QTest::newRow("printer refuses: the ticket waits here") << true << QStringList{"kot"} << false;
         QTest::newRow("not now: the other device prints it later") << false << QStringList{} << false;
     }
 

@@ -63,6 +63,58 @@ private slots:
         QCOMPARE(restored.kotRound, round > 1 && kot ? round : 0);
     }
 
+    // Jobs name their order by its id on its server and branch: a number
+    // used again by another order, or the same id on another server or
+    // branch, is another job. Stored rows come back under the same key.
+    void placedKeys_data()
+    {
+        QTest::addColumn<bool>("kot");
+        QTest::addColumn<qint64>("orderId");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<qint64>("round");
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<QString>("key");
+        const QString place = QStringLiteral("http%3A%2F%2F127.0.0.1%3A8080/b1");
+        QTest::newRow("by id, not by number") << true << qint64(981) << QStringLiteral("A-12") << qint64(0) << false
+                                              << "kot:order:981@" + place;
+        QTest::newRow("a later round") << true << qint64(981) << QStringLiteral("A-12") << qint64(2) << false
+                                       << "kot:order:981@" + place + ":round:2";
+        QTest::newRow("a paid receipt") << false << qint64(981) << QString() << qint64(0) << true
+                                        << "receipt:order:981@" + place + ":paid";
+        QTest::newRow("no id: by number") << false << qint64(0) << QStringLiteral(" W-9 ") << qint64(0) << false
+                                          << "receipt:number:w-9@" + place;
+    }
+    void placedKeys()
+    {
+        QFETCH(bool, kot);
+        QFETCH(qint64, orderId);
+        QFETCH(QString, number);
+        QFETCH(qint64, round);
+        QFETCH(bool, paid);
+        QFETCH(QString, key);
+        PrintJob j = job(kot ? PrintJobKind::kot : PrintJobKind::receipt, orderId, number, 0);
+        j.kotRound = round;
+        j.paid = paid;
+        j.place = PrintJob::placeFor(QStringLiteral(" HTTP://127.0.0.1:8080/ "), 1);
+        QCOMPARE(j.key(), key);
+        const PrintJob restored = PrintJob::fromPending(j.toPending(QStringLiteral("failed")));
+        QCOMPARE(restored.key(), key);
+        QCOMPARE(restored.place, j.place);
+        if (orderId > 0)
+            QCOMPARE(PrintJob::orderOfKey(key), std::make_optional(std::make_pair(orderId, j.place)));
+        else
+            QVERIFY(!PrintJob::orderOfKey(key));
+        // The same number of another order, the same id elsewhere: other keys.
+        PrintJob other = j;
+        if (orderId > 0) {
+            other.orderId = orderId + 1;
+            QVERIFY(other.key() != key);
+            other = j;
+        }
+        other.place = PrintJob::placeFor(QStringLiteral("http://127.0.0.1:8080"), 2);
+        QVERIFY(other.key() != key);
+    }
+
     void doneKeysKeepTheNewest120OncePast160()
     {
         PrintJobDoneKeys done;

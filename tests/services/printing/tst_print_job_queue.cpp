@@ -132,6 +132,12 @@ class TestPrintJobQueue : public QObject
         return [config]() -> QCoro::Task<std::optional<UsbPrinterConfig>> { co_return config; };
     }
 
+    // The key of a job this test's register queued.
+    QString key(PrintJobKind kind, qint64 orderId, const QString &number, qint64 round = 0) const
+    {
+        return PrintJob::keyFor(kind, orderId, number, round, PrintJob::placeFor(server->url(), session.branchId));
+    }
+
     std::unique_ptr<QueuedPrintJobCoordinator> coordinator(PrintJobQueueSetup setup,
                                                            PrinterStatusService *status = nullptr)
     {
@@ -190,7 +196,7 @@ private slots:
         posWait(jobs->enqueueKot(982, QStringLiteral("B-7"), QStringLiteral("online")));
         posWait(jobs->enqueueReceipt(5, QString())); // still printing: not queued again
         // Tickets ahead of the waiting receipt, in the order queued.
-        QCOMPARE(jobs->queuedKeys(), QStringList({"kot:number:a-12", "kot:number:b-7", "receipt:number:6"}));
+        QCOMPARE(jobs->queuedKeys(), QStringList({key(PrintJobKind::kot, 981, "A-12"), key(PrintJobKind::kot, 982, "B-7"), key(PrintJobKind::receipt, 6, "6")}));
         QCOMPARE(openRows().size(), 4);
 
         QTRY_COMPARE(printer->jobs().size(), 4);
@@ -239,7 +245,7 @@ private slots:
             QTRY_COMPARE(jobs->failedKeys().size(), 1);
             QVERIFY(printed().isEmpty());
         } else {
-            jobs->completeHandPrintedReceipt(QStringLiteral(" A-31 "), before == u"paid by hand");
+            jobs->completeHandPrintedReceipt(QStringLiteral(" A-31 "), before == u"paid by hand", 31);
         }
         QTRY_VERIFY(!jobs->isDraining());
         server->setReply("GET", "/api/v1/pos/orders/31/receipt", FakeReply::json(200, textPrintObject("receipt", "PAID")));
@@ -531,7 +537,7 @@ private slots:
         server->setReply("GET", "/api/v1/pos/orders/W-9/receipt", FakeReply::json(200, textPrintObject("receipt", "RECEIPT w9")));
         auto jobs = coordinator(fastSetup());
         posWait(jobs->enqueueReceipt(0, QStringLiteral(" W-9 ")));
-        QTRY_VERIFY(jobs->isDone(QStringLiteral("receipt:number:w-9")));
+        QTRY_VERIFY(jobs->isDone(key(PrintJobKind::receipt, 0, "W-9")));
         // The printer keeps a job when its connection closes, which may come after.
         QTRY_COMPARE(printer->jobs().size(), 1);
         QVERIFY(printer->jobs().first().contains("RECEIPT w9"));
@@ -569,7 +575,7 @@ private slots:
         options.cashierCheckout = cashier;
         posWait(jobs->enqueueKot(orderId, number, source, options));
         QTRY_VERIFY(!jobs->isDraining());
-        QCOMPARE(jobs->isDone(QStringLiteral("kot:number:a-12")), printed);
+        QCOMPARE(jobs->isDone(key(PrintJobKind::kot, orderId, number)), printed);
         QCOMPARE(printer->jobs().size(), printed ? 1 : 0);
     }
 
@@ -587,7 +593,7 @@ private slots:
         posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
         QTRY_COMPARE(failures.size(), 1);
         QCOMPARE(kotCalls, 1); // a connection failure is not retried on the spot
-        QCOMPARE(jobs->failedKeys(), QStringList{"kot:number:a-12"});
+        QCOMPARE(jobs->failedKeys(), QStringList{key(PrintJobKind::kot, 9, "A-12")});
         QCOMPARE(jobs->pendingKotFailures().size(), 1);
         QVERIFY(!jobs->pendingKotFailures().first().kotNotReady());
         QCOMPARE(status.health().state, PrinterHealthState::missing);
@@ -667,7 +673,7 @@ private slots:
         QTRY_VERIFY(failures.size() >= 1);
         QTest::qWait(60); // the health watch retries it meanwhile
         QCOMPARE(printerStatus.health().state, PrinterHealthState::ready);
-        QVERIFY(!jobs->isDone(QStringLiteral("kot:number:a-12")));
+        QVERIFY(!jobs->isDone(key(PrintJobKind::kot, 9, "A-12")));
         jobs->dispose();
     }
 
@@ -677,7 +683,7 @@ private slots:
         auto jobs = coordinator(fastSetup());
         QSignalSpy failures(jobs.get(), &QueuedPrintJobCoordinator::failed);
         posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
-        QTRY_COMPARE(jobs->failedKeys(), QStringList{"kot:number:a-12"});
+        QTRY_COMPARE(jobs->failedKeys(), QStringList{key(PrintJobKind::kot, 9, "A-12")});
         QCOMPARE(kotCalls, 7);
         QCOMPARE(failures.size(), 0);
         QVERIFY(jobs->pendingKotFailures().isEmpty());
@@ -691,7 +697,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
-        QTRY_COMPARE_WITH_TIMEOUT(jobs->failedKeys(), QStringList{"kot:number:a-12"}, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(jobs->failedKeys(), QStringList{key(PrintJobKind::kot, 9, "A-12")}, 15000);
         QCOMPARE(kotCalls, 7);
         // The waits add up to 5.8 s; coarse timers may fire 5 % early.
         QVERIFY(clock.elapsed() >= 5510);
@@ -704,7 +710,7 @@ private slots:
         server->setReply("GET", "/api/v1/pos/orders/A-12/kot",
                          FakeReply::json(200, QJsonObject{{"slips", QJsonArray{textPrintObject("receipt", "x")}}}));
         posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
-        QTRY_VERIFY(jobs->isDone(QStringLiteral("kot:number:a-12")));
+        QTRY_VERIFY(jobs->isDone(key(PrintJobKind::kot, 9, "A-12")));
         QCOMPARE(kotCalls, 1);
         QVERIFY(jobs->failedKeys().isEmpty());
         QVERIFY(openRows().isEmpty());
@@ -757,7 +763,7 @@ private slots:
         QVERIFY(clock.elapsed() >= 120);
         // The server's 429: back to the front, the default rest time.
         QTRY_VERIFY(jobs->isCoolingDown());
-        QCOMPARE(jobs->queuedKeys(), QStringList{"kot:number:a-12"});
+        QCOMPARE(jobs->queuedKeys(), QStringList{key(PrintJobKind::kot, 9, "A-12")});
         clock.restart();
         QTRY_COMPARE(printer->jobs().size(), 1);
         QVERIFY(clock.elapsed() >= 200);
@@ -786,7 +792,7 @@ private slots:
         auto jobs = coordinator(fastSetup());
         QTRY_COMPARE(jobs->failedKeys().size(), 2);
         QCOMPARE(jobs->pendingKotFailures().size(), 1);
-        QCOMPARE(jobs->pendingKotFailures().first().jobKey, QStringLiteral("kot:number:a-12"));
+        QCOMPARE(jobs->pendingKotFailures().first().jobKey, key(PrintJobKind::kot, 9, "A-12"));
         QVERIFY(jobs->isHealthWatchRunning());
         QCOMPARE(printer->jobs().size(), 0); // nothing prints before the printer is known usable
         jobs->onHealthChanged(healthOf(PrinterHealthState::ready));
@@ -816,7 +822,7 @@ private slots:
         {
             auto before = coordinator(setup);
             posWait(before->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
-            QTRY_COMPARE(before->failedKeys(), QStringList{"kot:number:a-12"});
+            QTRY_COMPARE(before->failedKeys(), QStringList{key(PrintJobKind::kot, 9, "A-12")});
             before->onHealthChanged(healthOf(PrinterHealthState::error));
             before->onHealthChanged(healthOf(PrinterHealthState::ready));
             posWait(before->retryFailed());
@@ -825,7 +831,7 @@ private slots:
             before->dispose();
         }
         auto jobs = coordinator(setup);
-        QTRY_COMPARE(jobs->failedKeys(), QStringList{"kot:number:a-12"});
+        QTRY_COMPARE(jobs->failedKeys(), QStringList{key(PrintJobKind::kot, 9, "A-12")});
         jobs->onHealthChanged(healthOf(PrinterHealthState::ready));
         posWait(jobs->retryFailed());
         QTest::qWait(30); // nothing may be retried: only time passes
@@ -882,7 +888,7 @@ private slots:
         posWait(status.refresh());
         auto jobs = coordinator(fastSetup(), &status);
         posWait(jobs->enqueueReceipt(5, QString()));
-        QTRY_VERIFY(jobs->isDone(QStringLiteral("receipt:order:5")));
+        QTRY_VERIFY(jobs->isDone(key(PrintJobKind::receipt, 5, QString())));
         QVERIFY(jobs->failedKeys().isEmpty());
         QCOMPARE(server->requestCount(), 0);
         QVERIFY(openRows().isEmpty());
@@ -939,8 +945,8 @@ private slots:
         jobs->completeHandPrinted(PrintJobKind::kot, QStringLiteral("a-12"));
         QVERIFY(jobs->pendingKotFailures().isEmpty());
         QVERIFY(jobs->failedKeys().isEmpty());
-        QVERIFY(jobs->isDone(QStringLiteral("kot:number:a-12")));
-        QVERIFY(jobs->isDone(QStringLiteral("kot:number:a-12:round:2")));
+        QVERIFY(jobs->isDone(key(PrintJobKind::kot, 9, "A-12")));
+        QVERIFY(jobs->isDone(key(PrintJobKind::kot, 9, "A-12", 2)));
         QTRY_VERIFY(openRows().isEmpty());
     }
 
@@ -985,12 +991,12 @@ private slots:
         {
             auto jobs = coordinator(fastSetup());
             send(*jobs, 3);
-            QTRY_COMPARE(jobs->failedKeys(), QStringList{"kot:number:1001:round:3"});
+            QTRY_COMPARE(jobs->failedKeys(), QStringList{key(PrintJobKind::kot, 1, "1001", 3)});
             QTRY_VERIFY(!jobs->isDraining());
         }
         UsbPrinterStorage::save(loopbackPrinterConfig(printer->port()));
         auto jobs = coordinator(fastSetup());
-        QTRY_COMPARE(jobs->failedKeys(), QStringList{"kot:number:1001:round:3"});
+        QTRY_COMPARE(jobs->failedKeys(), QStringList{key(PrintJobKind::kot, 1, "1001", 3)});
         posWait(jobs->retryFailed());
         QTRY_COMPARE(printed().size(), 3);
         QVERIFY(printed().at(2).contains("KOT 1001 round 3"));
@@ -1052,7 +1058,7 @@ private slots:
         options.sentHere = true;
         options.kotRound = round;
         posWait(jobs->enqueueKot(orderId, QStringLiteral("1001"), QStringLiteral("captain"), options));
-        const QString key = round > 1 ? QStringLiteral("kot:number:1001:round:2") : QStringLiteral("kot:number:1001");
+        const QString key = this->key(PrintJobKind::kot, orderId, "1001", round);
         if (papers.isEmpty()) {
             // Failed, or waiting out the server's rest: not printed either way.
             QTest::qWait(150); // nothing may print meanwhile: only time passes
@@ -1108,7 +1114,7 @@ private slots:
         options.sentHere = true;
         options.kotRound = 1;
         posWait(jobs->enqueueKot(1, QStringLiteral("1001"), QStringLiteral("captain"), options));
-        const QString key = QStringLiteral("kot:number:1001");
+        const QString key = this->key(PrintJobKind::kot, 1, "1001");
         QTRY_COMPARE(jobs->failedKeys(), QStringList{key});
         QTRY_VERIFY(!jobs->isDraining());
         QCOMPARE(printed().size(), 1);
@@ -1148,12 +1154,12 @@ private slots:
         KotEnqueueOptions checkout;
         checkout.cashierCheckout = true;
         posWait(jobs->enqueueKot(12, QStringLiteral("A-12"), QStringLiteral("pos"), checkout));
-        QTRY_VERIFY(jobs->isDone(QStringLiteral("kot:number:a-12")));
+        QTRY_VERIFY(jobs->isDone(key(PrintJobKind::kot, 12, "A-12")));
         // The register that prints for the kitchen keeps the others' tickets too.
         server->setReply("GET", "/api/v1/pos/orders/W-7/kot", kotSlips("KITCHEN w7"));
         poll.keepWithoutPrinter = true;
         posWait(jobs->enqueueKot(7, QStringLiteral("W-7"), QStringLiteral("online"), poll));
-        QTRY_VERIFY(jobs->isDone(QStringLiteral("kot:number:w-7")));
+        QTRY_VERIFY(jobs->isDone(key(PrintJobKind::kot, 7, "W-7")));
     }
 
     // An order's ticket printed before a restart does not print again when
@@ -1177,7 +1183,194 @@ private slots:
         QTest::qWait(50); // the printed ticket starts no drain: only time passes
         QVERIFY(!jobs->isDraining());
         QCOMPARE(printed().size(), 1);
-        QVERIFY(jobs->isDone(QStringLiteral("kot:number:1003")));
+        QVERIFY(jobs->isDone(key(PrintJobKind::kot, 3, "1003")));
+    }
+
+    // An order number comes again (a server numbering per day, the demo
+    // started afresh): the marks name the order by its id on its server and
+    // branch, so another order under the same number prints, and a refusal
+    // is never silent.
+    void aNumberUsedAgainByAnotherOrderPrints()
+    {
+        server->setReply("GET", "/api/v1/pos/orders/1001/kot", kotSlips("KITCHEN 1001"));
+        server->setReply("GET", "/api/v1/pos/orders/1/receipt", FakeReply::json(200, textPrintObject("receipt", "BILL one")));
+        server->setReply("GET", "/api/v1/pos/orders/2/receipt", FakeReply::json(200, textPrintObject("receipt", "BILL two")));
+        auto jobs = coordinator(fastSetup());
+        const auto sale = [&](qint64 id) {
+            KotEnqueueOptions checkout;
+            checkout.cashierCheckout = true;
+            posWait(jobs->enqueueKot(id, QStringLiteral("1001"), QStringLiteral("pos"), checkout));
+            posWait(jobs->enqueuePaidReceipt(id, QStringLiteral("1001")));
+            QTRY_VERIFY(!jobs->isDraining());
+        };
+        sale(1);
+        QCOMPARE(printed().size(), 2);
+
+        // The same order again: refused, and the log says why.
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("not queued again: kot 1001 printed here before"));
+        KotEnqueueOptions checkout;
+        checkout.cashierCheckout = true;
+        posWait(jobs->enqueueKot(1, QStringLiteral("1001"), QStringLiteral("pos"), checkout));
+        QCOMPARE(printed().size(), 2);
+
+        // Another order under that number: its ticket and receipt.
+        sale(2);
+        QCOMPARE(printed().size(), 4);
+        QVERIFY(printed().at(3).contains("BILL two"));
+
+        // A demo started afresh: its first order is id 1 again. Its newest
+        // id tells the register so; the marks above it go.
+        jobs->noteServerLastOrderId(0);
+        sale(1);
+        QCOMPARE(printed().size(), 6);
+        // The same ids on another server are other orders too.
+        const std::unique_ptr<FakePosServer> other = std::move(server);
+        server = std::make_unique<FakePosServer>();
+        QVERIFY(server->listen());
+        server->setReply("GET", "/api/v1/pos/orders/1001/kot", kotSlips("KITCHEN 1001"));
+        server->setReply("GET", "/api/v1/pos/orders/2/receipt", FakeReply::json(200, textPrintObject("receipt", "BILL two")));
+        sale(2);
+        QCOMPARE(printed().size(), 8);
+        jobs->dispose();
+    }
+
+    // "Auto-print KOT" off: nothing prints by itself here, the kitchen
+    // tickets kept from before included; the count is told. Receipts stay.
+    void switchingOffDropsTheKeptKitchenTickets()
+    {
+        server->setReply("GET", "/api/v1/pos/orders/A-1/kot", kotSlips("KITCHEN a1"));
+        server->setReply("GET", "/api/v1/pos/orders/A-2/kot", kotSlips("KITCHEN a2"));
+        server->setReply("GET", "/api/v1/pos/orders/1/receipt", FakeReply::json(200, textPrintObject("receipt", "BILL")));
+        UsbPrinterStorage::save(loopbackPrinterConfig(LoopbackPrinter::closedPort()));
+        {
+            auto jobs = coordinator(fastSetup());
+            KotEnqueueOptions checkout;
+            checkout.cashierCheckout = true;
+            posWait(jobs->enqueueKot(1, QStringLiteral("A-1"), QStringLiteral("pos"), checkout));
+            posWait(jobs->enqueueReceipt(1, QStringLiteral("A-1")));
+            KotEnqueueOptions round;
+            round.kotRound = 2;
+            posWait(jobs->enqueueKot(2, QStringLiteral("A-2"), QStringLiteral("captain"), round));
+            QTRY_COMPARE(jobs->failedKeys().size(), 3);
+            QTRY_VERIFY(!jobs->isDraining());
+            QCOMPARE(jobs->pendingKotFailures().size(), 2);
+
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Auto-print KOT switched off: 2 kitchen tickets kept "
+                                                               "here dropped: A-1, A-2"));
+            QCOMPARE(AutoPrintKotSettings::setEnabled(false), 2);
+            QCOMPARE(jobs->failedKeys(), QStringList{key(PrintJobKind::receipt, 1, "A-1")});
+            QVERIFY(jobs->pendingKotFailures().isEmpty());
+            QCOMPARE(openRows().size(), 1);
+            QCOMPARE(AutoPrintKotSettings::setEnabled(false), 0); // nothing left to drop
+            jobs->dispose();
+        }
+        // A ticket stored while the switch was on, restored with it off:
+        // dropped unprinted, said in the log. The receipt prints.
+        AutoPrintKotSettings::setEnabled(true);
+        PrintJob left;
+        left.orderId = 3;
+        left.orderNumber = QStringLiteral("A-3");
+        left.place = PrintJob::placeFor(server->url(), session.branchId);
+        posWait(PendingPrintJobStore::upsert(left.toPending(QStringLiteral("pending"))));
+        AutoPrintKotSettings::setEnabled(false);
+        UsbPrinterStorage::save(loopbackPrinterConfig(printer->port()));
+        kotCalls = 0;
+        auto jobs = coordinator(fastSetup());
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("skipped kot A-3 Auto-print KOT is off on this device"));
+        QTRY_COMPARE(jobs->failedKeys().size(), 2); // the ticket, and the receipt kept above
+        posWait(jobs->retryFailed());
+        QTRY_VERIFY(!jobs->isDraining());
+        QTRY_VERIFY(openRows().isEmpty());
+        QCOMPARE(printed().size(), 1);
+        QVERIFY(printed().first().contains("BILL"));
+        QCOMPARE(kotCalls, 0);
+        jobs->dispose();
+    }
+
+    // A kitchen ticket kept while the printer was away asks the server
+    // before it prints: one the kitchen already has is not printed again.
+    void keptTicketPrintsOnlyWhileTheKitchenNeedsIt_data()
+    {
+        QTest::addColumn<QJsonObject>("order");
+        QTest::addColumn<int>("orderStatus");
+        QTest::addColumn<QString>("outcome");
+        const auto line = [](qint64 round, const char *status) {
+            return QJsonObject{{"name", "Soup"}, {"kot_round", round}, {"kitchen_status", status}};
+        };
+        QTest::newRow("round still pending") << QJsonObject{{"id", 9}, {"items", QJsonArray{line(1, "pending"), line(2, "ready")}}} << 200 << "printed";
+        QTest::newRow("round taken by the kitchen") << QJsonObject{{"id", 9}, {"items", QJsonArray{line(1, "preparing")}}} << 200 << "dropped";
+        QTest::newRow("printed at the register that took it")
+            << QJsonObject{{"id", 9}, {"kot_printed", true}, {"items", QJsonArray{line(1, "pending")}}} << 200 << "dropped";
+        QTest::newRow("cancelled") << QJsonObject{{"id", 9}, {"status", "cancelled"}, {"items", QJsonArray{line(1, "pending")}}} << 200 << "dropped";
+        // The server cannot say: the kitchen must not lose it, it stays kept.
+        QTest::newRow("order not read") << QJsonObject{} << 503 << "kept";
+    }
+    void keptTicketPrintsOnlyWhileTheKitchenNeedsIt()
+    {
+        QFETCH(QJsonObject, order);
+        QFETCH(int, orderStatus);
+        QFETCH(QString, outcome);
+        server->setReply("GET", "/api/v1/pos/orders/A-12/kot", kotSlips("KITCHEN a12"));
+        server->setReply("GET", "/api/v1/pos/orders/9", FakeReply::json(orderStatus, QJsonObject{{"order", order}}));
+        UsbPrinterStorage::save(loopbackPrinterConfig(LoopbackPrinter::closedPort()));
+        auto jobs = coordinator(fastSetup());
+        posWait(jobs->enqueueKot(9, QStringLiteral("A-12"), QStringLiteral("online")));
+        QTRY_COMPARE(jobs->failedKeys().size(), 1);
+        QTRY_VERIFY(!jobs->isDraining());
+
+        UsbPrinterStorage::save(loopbackPrinterConfig(printer->port()));
+        posWait(jobs->retryFailed());
+        QTRY_VERIFY(jobs->queuedKeys().isEmpty() && !jobs->isDraining());
+        QCOMPARE(printed().size(), outcome == u"printed" ? 1 : 0);
+        QCOMPARE(jobs->isDone(key(PrintJobKind::kot, 9, "A-12")), outcome != u"kept");
+        QCOMPARE(openRows().size(), outcome == u"kept" ? 1 : 0);
+        jobs->dispose();
+    }
+
+    // A cash sale's receipt that waited for the printer opens the drawer at
+    // its own till only: not after its shift closed, nor at another register.
+    void aKeptDrawerKickFiresAtItsOwnTillOnly_data()
+    {
+        QTest::addColumn<QString>("tillThen");
+        QTest::addColumn<QString>("tillNow");
+        QTest::addColumn<bool>("kicks");
+        QTest::newRow("same shift, same register") << "t1/s5" << "t1/s5" << true;
+        QTest::newRow("the shift closed") << "t1/s5" << "t1/s6" << false;
+        QTest::newRow("another register") << "t1/s5" << "t2/s5" << false;
+        QTest::newRow("signed out") << "t1/s5" << QString() << false;
+    }
+    void aKeptDrawerKickFiresAtItsOwnTillOnly()
+    {
+        QFETCH(QString, tillThen);
+        QFETCH(QString, tillNow);
+        QFETCH(bool, kicks);
+        server->setReply("GET", "/api/v1/pos/orders/31/receipt", FakeReply::json(200, textPrintObject("receipt", "PAID")));
+        UsbPrinterStorage::save(loopbackPrinterConfig(LoopbackPrinter::closedPort()));
+        auto jobs = coordinator(fastSetup());
+        QString till = tillThen;
+        jobs->setTillSource([&till]() -> std::optional<QString> {
+            return till.isEmpty() ? std::nullopt : std::optional<QString>(till);
+        });
+        posWait(jobs->enqueuePaidReceipt(31, QStringLiteral("A-31"), true));
+        QTRY_COMPARE(jobs->failedKeys().size(), 1);
+        QTRY_VERIFY(!jobs->isDraining());
+        // Kept across a restart with its till.
+        QCOMPARE(PrintJob::fromPending(openRows().first()).till, tillThen);
+
+        till = tillNow;
+        UsbPrinterStorage::save(loopbackPrinterConfig(printer->port()));
+        if (!kicks)
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("drawer kick of A-31 dropped: its sale was taken at " + tillThen));
+        posWait(jobs->retryFailed());
+        QTRY_VERIFY(jobs->failedKeys().isEmpty());
+        QTRY_VERIFY(!jobs->isDraining());
+        QTRY_COMPARE(printed().size(), kicks ? 2 : 1);
+        QVERIFY(printed().first().contains("PAID"));
+        QTest::qWait(50); // no late kick: only time passes
+        QCOMPARE(printed().size(), kicks ? 2 : 1);
+        if (kicks)
+            QVERIFY(printed().at(1).contains(QByteArray("\x1b\x70\x00", 3)));
+        jobs->dispose();
     }
 };
 

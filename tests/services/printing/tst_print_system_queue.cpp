@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(status.health().statusLabel(), label);
         shop.start();
         QVERIFY(!shop.checkout(8, QStringLiteral("1008")));
-        QTRY_COMPARE(jobs->failedKeys(), (QStringList{"kot:number:1008", "receipt:number:1008"}));
+        QTRY_COMPARE(jobs->failedKeys(), (QStringList{signedInKey(PrintJobKind::kot, 8, "1008"), signedInKey(PrintJobKind::receipt, 8, "1008")}));
         QTRY_VERIFY(host->dialog());
         QCOMPARE(host->dialog()->title(), QStringLiteral("KOT printing failed"));
         QCOMPARE(status.health().statusLabel(), label);
@@ -402,8 +402,8 @@ private slots:
         shop.start();
 
         QVERIFY(!shop.checkout(23, QStringLiteral("1023")));
-        const QString ticket = QStringLiteral("kot:number:1023");
-        QTRY_COMPARE_WITH_TIMEOUT(jobs->failedKeys(), (QStringList{ticket, "receipt:number:1023"}), 10000);
+        const QString ticket = signedInKey(PrintJobKind::kot, 23, "1023");
+        QTRY_COMPARE_WITH_TIMEOUT(jobs->failedKeys(), (QStringList{ticket, signedInKey(PrintJobKind::receipt, 23, "1023")}), 10000);
         QTRY_VERIFY(host->dialog());
         QCOMPARE(host->dialog()->title(), QStringLiteral("KOT printing failed"));
         QCOMPARE(host->dialog()->message(),
@@ -595,7 +595,7 @@ private slots:
             };
         };
         shop.start(threeSlips);
-        const QString ticket = QStringLiteral("kot:number:1031");
+        const QString ticket = signedInKey(PrintJobKind::kot, 31, "1031");
         KotEnqueueOptions cashier;
         cashier.cashierCheckout = true;
         posWait(shop.jobs->enqueueKot(31, QStringLiteral("1031"), QStringLiteral("pos"), cashier));
