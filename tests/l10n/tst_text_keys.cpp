@@ -34,7 +34,7 @@ const FamilyCount kFamilies[] = {
     {"common", 25, 20, 5},
     {"menu", 25, 12, 13},
     {"pin", 22, 22, 0},
-    {"qr", 23, 18, 5},
+    {"qr", 24, 18, 6},
     {"auth", 21, 16, 5},
     {"shortcuts", 20, 20, 0},
     {"status", 20, 11, 9},
@@ -332,8 +332,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1248));
-    QCOMPARE(kPosTextKeyCount, 1248);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1249));
+    QCOMPARE(kPosTextKeyCount, 1249);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -349,7 +349,7 @@ void TstTextKeys::totals()
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
     QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 549);
+    QCOMPARE(int(keys.size()) - getters, 550);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",

@@ -542,6 +542,12 @@ private slots:
         }
         QTRY_COMPARE(overlays->count(), before + 1);
         QVERIFY(atRest());
+        if (surface == u"alreadyPrinted") {
+            // The cashier reads it: it shows them the way to another copy.
+            const QString message = find(holder)->property("message").toString();
+            QVERIFY2(message.contains(u"(ORD-7)") && message.contains(u"open Orders")
+                         && !message.contains(u"ask the cashier"), qPrintable(message));
+        }
         if (!holder.isEmpty()) {
             QQuickItem *item = nullptr;
             QTRY_VERIFY((item = find(holder)));
@@ -570,7 +576,8 @@ private slots:
     }
 
     // The field opens with "ORD-": what is typed or scanned after it, a bare
-    // number or the whole code as printed, answers that order's code once.
+    // number or the whole code as printed, shows and answers that order's
+    // code once.
     void scanToPrintFieldTakesTheCodeAsPrinted_data()
     {
         QTest::addColumn<QString>("typed");
@@ -592,6 +599,7 @@ private slots:
         QTRY_COMPARE(field->property("cursorPosition").toInt(), 4);
         for (const QChar ch : typed)
             QTest::keyClick(window, ch.toLatin1());
+        QCOMPARE(field->property("text").toString(), answer);
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(posWait(std::move(asked)), std::optional<QString>(answer));
     }
