@@ -178,6 +178,12 @@ QJsonObject PaymentSession::toJson() const
     return json;
 }
 
+QString PaymentSession::gateway() const
+{
+    const QString kept = json::textFormOr(orderSnapshot.value(gatewayKey)).trimmed().toLower();
+    return kept.isEmpty() ? QStringLiteral("upi") : kept;
+}
+
 bool PaymentSession::canReuseQrFor(qint64 otherOrderId, double otherAmount, const QDateTime &now) const
 {
     // Compared in millionths: 100.005 - 100.00 is a hair below 0.005 in binary,

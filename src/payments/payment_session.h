@@ -67,6 +67,12 @@ struct PaymentSession
     static PaymentSession fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
 
+    // The gateway the payment was started with, kept in the snapshot as
+    // "payment_gateway" so that the QR reopened later names its method;
+    // "upi" for a session stored without one (only UPI kept none).
+    QString gateway() const;
+    static inline const QString gatewayKey = QStringLiteral("payment_gateway");
+
     bool isFinal() const { return isFinalPaymentSessionStatus(status); }
     bool belongsTo(const PaymentSessionScope &other) const
     {

@@ -1357,6 +1357,9 @@ private:
     // True when the floor's orders were read afresh.
     QCoro::Task<bool> loadFloorOrders();
     QCoro::Task<void> recheckClosedShift(bool now);
+    // Tells the server of parties seated while it could not be reached.
+    QCoro::Task<void> sendUnsentSeats();
+    bool hasUnsentSeat(qint64 tableId) const;
     void detectFloorAlerts(const QList<QJsonObject> &orders);
     void reconcileBillRequestsFromServer(qint64 branchId);
     // Tables the server lists as available or cleaning.

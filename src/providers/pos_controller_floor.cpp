@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QVariant>
 
@@ -109,6 +110,48 @@ void storeGuests(qint64 branchId, qint64 tableId, std::optional<int> guests, con
         map.insert(table, entry);
     }
     writeGuests(branchId, map);
+}
+
+// Tables seated while the server could not be told, per branch. The server
+// keys a table's way to billing and cleaning on the party seated there: it
+// hears of them once it answers, before their ticket reaches it.
+QString unsentSeatsKey(qint64 branchId)
+{
+    return key("waiter_unsent_seats_") + QString::number(branchId);
+}
+
+QList<qint64> unsentSeats(qint64 branchId)
+{
+    QList<qint64> tables;
+    const std::optional<QString> stored = pos_preferences::text(unsentSeatsKey(branchId));
+    for (const QJsonValue &id : QJsonDocument::fromJson(stored.value_or(QString()).toUtf8()).array())
+        if (const std::optional<qint64> table = parseJsonIntOrNull(id); table && !tables.contains(*table))
+            tables << *table;
+    return tables;
+}
+
+void writeUnsentSeats(qint64 branchId, const QList<qint64> &tables)
+{
+    if (tables.isEmpty()) {
+        pos_preferences::remove(unsentSeatsKey(branchId));
+        return;
+    }
+    QJsonArray array;
+    for (qint64 table : tables)
+        array.append(table);
+    pos_preferences::write(unsentSeatsKey(branchId), QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
+void markSeatUnsent(qint64 branchId, qint64 tableId, bool unsent)
+{
+    QList<qint64> tables = unsentSeats(branchId);
+    if (tables.contains(tableId) == unsent)
+        return;
+    if (unsent)
+        tables << tableId;
+    else
+        tables.removeAll(tableId);
+    writeUnsentSeats(branchId, tables);
 }
 
 // A ticket of the floor: a held ticket of this device by its uuid, any other by its id.
@@ -308,6 +351,11 @@ QCoro::Task<void> PosController::refreshWaiterFloorNow(bool silent)
         m_billRequestedTableIds = PosBillRequestStorage::read(branchId);
 
         if (isOnline()) {
+            // First, so that the tables read below hold these parties.
+            QCoro::Task<void> seats = sendUnsentSeats();
+            co_await std::move(seats);
+            if (!g.valid())
+                co_return;
             // Side by side; each writes only its own fields and never throws.
             QCoro::Task<void> tables = loadTables();
             QCoro::Task<void> held = loadHeld();
@@ -597,6 +645,54 @@ void PosController::reconcileSeatedGuests(qint64 branchId)
         writeGuests(branchId, map);
     } catch (const std::exception &error) {
         qWarning().noquote() << "PosController stored guests not updated:" << error.what();
+    }
+}
+
+QCoro::Task<void> PosController::sendUnsentSeats()
+{
+    const Guard g = guard();
+    const PosSession session = *m_session;
+    QList<qint64> tables;
+    QJsonObject seated;
+    try {
+        tables = unsentSeats(session.branchId);
+        seated = storedGuests(session.branchId);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController unsent seats not read:" << error.what();
+        co_return;
+    }
+    for (qint64 tableId : std::as_const(tables)) {
+        // Freed since, or seated again online: nothing left to tell.
+        bool told = !seated.contains(QString::number(tableId));
+        if (!told) {
+            try {
+                QCoro::Task<QJsonObject> telling = api().updateTableStatus(session, tableId, key("occupied"));
+                co_await std::move(telling);
+                told = true;
+            } catch (...) {
+                if (unreachable(std::current_exception()))
+                    co_return; // kept for the next time the server answers
+                qInfo().noquote() << "PosController seat of table" << tableId
+                                  << "not sent:" << describe(std::current_exception());
+                told = true;
+            }
+            if (!g.valid())
+                co_return;
+        }
+        try {
+            markSeatUnsent(session.branchId, tableId, false);
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "PosController unsent seat not cleared:" << error.what();
+        }
+    }
+}
+
+bool PosController::hasUnsentSeat(qint64 tableId) const
+{
+    try {
+        return m_session && unsentSeats(m_session->branchId).contains(tableId);
+    } catch (const std::exception &) {
+        return false;
     }
 }
 
@@ -919,6 +1015,18 @@ QCoro::Task<PlacedPosOrder> PosController::sendWaiterKot()
 
     PlacedPosOrder placed;
     try {
+        // A party seated while the server could not hear of it is told
+        // before its ticket lands (a refresh tells it; one already past that
+        // step is followed by a second).
+        for (int round = 0; round < 2 && m_tableId && hasUnsentSeat(*m_tableId); ++round) {
+            try {
+                QCoro::Task<void> telling = refreshWaiterFloor(true);
+                co_await std::move(telling);
+            } catch (...) {
+            }
+            if (!self || self->m_disposed)
+                co_return placed;
+        }
         PosOrderInput input;
         for (const CartLine &line : std::as_const(m_cart))
             input.items.append(line.toOrderJson());
@@ -1009,14 +1117,41 @@ QCoro::Task<void> PosController::updateWaiterTableStatus(QString status, qint64 
 {
     if (!m_session)
         throw refusal("authNotSignedIn", "Not signed in");
-    if (!isOnline())
-        throw refusal("waiterTableStatusNeedsOnline", "Connect to the server to change the table's status.");
+    // A party seated while the server cannot hear of it is told once it can;
+    // any other change needs the server now.
+    const bool seating = status == u"occupied";
+    const qint64 branchId = m_session->branchId;
+    const auto keepSeat = [branchId, tableId] {
+        try {
+            markSeatUnsent(branchId, tableId, true);
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "PosController unsent seat not kept:" << error.what();
+        }
+    };
+    if (!isOnline()) {
+        if (!seating)
+            throw refusal("waiterTableStatusNeedsOnline", "Connect to the server to change the table's status.");
+        keepSeat();
+        co_return;
+    }
 
     const Guard g = guard();
-    QCoro::Task<QJsonObject> updating = api().updateTableStatus(*m_session, tableId, status);
-    co_await std::move(updating);
+    try {
+        QCoro::Task<QJsonObject> updating = api().updateTableStatus(*m_session, tableId, status);
+        co_await std::move(updating);
+    } catch (...) {
+        if (!seating || !unreachable(std::current_exception()))
+            throw;
+        keepSeat();
+        co_return;
+    }
     if (!g.valid())
         co_return;
+    try {
+        markSeatUnsent(branchId, tableId, false);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "PosController unsent seat not cleared:" << error.what();
+    }
     if (status == u"available" || status == u"cleaning") {
         try {
             storeGuests(m_session->branchId, tableId, std::nullopt);

@@ -345,13 +345,16 @@ PosAuthScaffold {
                 font.pixelSize: 12
             }
         }
-        footer: Row {
+        // Save first, at the right; on a phone too narrow for the three in
+        // a row the others go to a second row rather than past the edge.
+        footer: Flow {
+            objectName: "serverDialogFooter"
             spacing: 8
             padding: 16
             layoutDirection: Qt.RightToLeft
-            PosDialogButton { text: L10n.text("commonSave", L10n.revision); onClicked: serverDialog.save() }
-            PosDialogButton { kind: "outlined"; text: "Use Default"; onClicked: serverDialog.finish(loginForm.defaultAddress) }
-            PosDialogButton { kind: "outlined"; text: L10n.text("commonCancel", L10n.revision); onClicked: serverDialog.close() }
+            PosDialogButton { objectName: "serverDialogSave"; text: L10n.text("commonSave", L10n.revision); onClicked: serverDialog.save() }
+            PosDialogButton { objectName: "serverDialogDefault"; kind: "outlined"; text: "Use Default"; onClicked: serverDialog.finish(loginForm.defaultAddress) }
+            PosDialogButton { objectName: "serverDialogCancel"; kind: "outlined"; text: L10n.text("commonCancel", L10n.revision); onClicked: serverDialog.close() }
         }
     }
 }

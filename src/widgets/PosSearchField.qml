@@ -173,6 +173,23 @@ Item {
                 id: heldQr
                 objectName: "heldQrChip"
                 visible: root.heldQrEnabled
+                // The toast that names it ("reopen it beside Scan") goes under it, not over it.
+                function publishClear() {
+                    if (visible && width > 0)
+                        Toasts.setKeepClear(heldQr, heldQr.mapToItem(null, 0, 0, width, height))
+                    else
+                        Toasts.releaseKeepClear(heldQr)
+                }
+                onVisibleChanged: Qt.callLater(publishClear)
+                onWidthChanged: Qt.callLater(publishClear)
+                Connections {
+                    target: root
+                    function onWidthChanged() { Qt.callLater(heldQr.publishClear) }
+                    function onXChanged() { Qt.callLater(heldQr.publishClear) }
+                    function onYChanged() { Qt.callLater(heldQr.publishClear) }
+                }
+                Component.onCompleted: Qt.callLater(publishClear)
+                Component.onDestruction: Toasts.releaseKeepClear(heldQr)
                 readonly property bool showLabel: root.wide && root.heldQrLabel.trim().length > 0
                 width: Math.min(148, qrRow.implicitWidth + 2 * root.chipPadding)
                 height: 32

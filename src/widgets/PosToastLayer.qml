@@ -13,6 +13,18 @@ Item {
     property int shownSerial: 0
     // The band a screen handed over (window coordinates), else the window.
     readonly property rect lane: Toasts.lane.width > 0 ? Toasts.lane : Qt.rect(0, 0, root.width, root.height)
+    // Where the toast rests: the top of the lane, or under the control a
+    // toast may name when it would lie over it.
+    readonly property real restY: {
+        const top = root.lane.y + root.topOffset
+        const clear = Toasts.keepClear
+        if (clear.width <= 0 || clear.height <= 0)
+            return top
+        const left = toast.x
+        const overlaps = clear.x < left + toast.width && left < clear.x + clear.width
+                         && clear.y < top + toast.height && top < clear.y + clear.height
+        return overlaps ? clear.y + clear.height + 8 : top
+    }
 
     Item {
         id: toast
@@ -21,7 +33,7 @@ Item {
         width: Math.min(Kit.toastWidth(root.lane.width), card.implicitWidth)
         height: card.implicitHeight
         x: root.lane.x + (root.lane.width - width) / 2
-        y: root.lane.y + root.topOffset - (1 - toast.progress) * 0.18 * height + drag.offset
+        y: root.restY - (1 - toast.progress) * 0.18 * height + drag.offset
         opacity: progress
         property real progress: 0
 

@@ -44,27 +44,34 @@ PosScanToPrintDialogState::PosScanToPrintDialogState(QObject *parent)
 
 void PosScanToPrintDialogState::setText(const QString &text)
 {
-    if (m_text == text)
+    // The field shows the code once, as a scanner or a cashier types it
+    // after the prefix it opens with.
+    const QString shown = withoutOpeningPrefix(text);
+    if (m_text == shown)
         return;
-    m_text = text;
+    m_text = shown;
     emit changed();
+}
+
+QString PosScanToPrintDialogState::withoutOpeningPrefix(const QString &text)
+{
+    // A whole code typed or scanned after the prefix the field opens with
+    // ("ORD-ORD-1002", "ORD-https://…") is that code.
+    const QString trimmed = text.trimmed();
+    if (!trimmed.startsWith(prefix))
+        return text;
+    const QString rest = trimmed.mid(prefix.size()).trimmed();
+    static const QRegularExpression wholeCode(QStringLiteral("^(ORD[-_]|[a-z][a-z0-9+.-]*://)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return wholeCode.match(rest).hasMatch() ? rest : text;
 }
 
 std::optional<QString> PosScanToPrintDialogState::submission(const QString &text)
 {
-    QString trimmed = text.trimmed();
+    const QString trimmed = withoutOpeningPrefix(text).trimmed();
     // Only the untouched prefix is refused; "ord-" is a code like any other.
     if (trimmed.isEmpty() || trimmed == prefix)
         return std::nullopt;
-    // A whole code typed or scanned after the prefix the field opens with
-    // ("ORD-ORD-1002", "ORD-https://…") is that code.
-    if (trimmed.startsWith(prefix)) {
-        const QString rest = trimmed.mid(prefix.size()).trimmed();
-        static const QRegularExpression wholeCode(QStringLiteral("^(ORD[-_]|[a-z][a-z0-9+.-]*://)"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-        if (wholeCode.match(rest).hasMatch())
-            trimmed = rest;
-    }
     return trimmed;
 }
 

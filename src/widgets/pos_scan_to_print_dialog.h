@@ -31,6 +31,8 @@ public:
     // What a submit of this text answers: the trimmed text, none for "" or
     // "ORD-"; a whole code after the opening prefix is that code alone.
     static std::optional<QString> submission(const QString &text);
+    // The text with the opening prefix dropped when a whole code follows it.
+    static QString withoutOpeningPrefix(const QString &text);
     // The value the dialog closes with, or undefined when it may not submit.
     Q_INVOKABLE QVariant submitValue() const;
 

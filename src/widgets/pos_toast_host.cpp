@@ -101,6 +101,29 @@ void PosToastHost::releaseLane(QObject *owner)
     emit laneChanged();
 }
 
+void PosToastHost::setKeepClear(QObject *owner, const QRectF &rect)
+{
+    if (!owner || (m_clearOwner == owner && m_keepClear == rect))
+        return;
+    if (m_clearOwner != owner) {
+        disconnect(m_clearWatch);
+        m_clearOwner = owner;
+        m_clearWatch = connect(owner, &QObject::destroyed, this, [this, owner] { releaseKeepClear(owner); });
+    }
+    m_keepClear = rect;
+    emit laneChanged();
+}
+
+void PosToastHost::releaseKeepClear(QObject *owner)
+{
+    if (!owner || m_clearOwner != owner)
+        return;
+    disconnect(m_clearWatch);
+    m_clearOwner = nullptr;
+    m_keepClear = QRectF();
+    emit laneChanged();
+}
+
 void PosToastHost::attachLayer(QObject *layer)
 {
     if (!layer || m_layers.contains(layer))

@@ -24,6 +24,7 @@ class PosToastHost : public QObject
     Q_PROPERTY(bool error READ isError NOTIFY changed)
     Q_PROPERTY(int duration READ duration NOTIFY changed)
     Q_PROPERTY(QRectF lane READ lane NOTIFY laneChanged)
+    Q_PROPERTY(QRectF keepClear READ keepClear NOTIFY laneChanged)
 
 public:
     static constexpr int defaultDurationMs = 2800;
@@ -58,6 +59,12 @@ public:
     // Only the screen that set the lane gives it back.
     Q_INVOKABLE void releaseLane(QObject *owner);
 
+    // A control a toast may name (window coordinates): the toast goes under
+    // it rather than over it. Empty: none. One at a time, as the lane.
+    QRectF keepClear() const { return m_keepClear; }
+    Q_INVOKABLE void setKeepClear(QObject *owner, const QRectF &rect);
+    Q_INVOKABLE void releaseKeepClear(QObject *owner);
+
     // Toast layers (the window's overlay) register themselves; without one a
     // toast is not shown at all.
     Q_INVOKABLE void attachLayer(QObject *layer);
@@ -80,6 +87,9 @@ private:
     QObject *m_laneOwner = nullptr; // compared, never dereferenced
     QMetaObject::Connection m_laneWatch;
     QRectF m_lane;
+    QObject *m_clearOwner = nullptr; // compared, never dereferenced
+    QMetaObject::Connection m_clearWatch;
+    QRectF m_keepClear;
 };
 
 // The process-wide toast slot, for C++ callers.

@@ -26,7 +26,7 @@ const FamilyCount kFamilies[] = {
     {"kitchen", 63, 0, 63},
     {"cart", 63, 30, 33},
     {"pay", 48, 35, 13},
-    {"printer", 42, 34, 8},
+    {"printer", 43, 35, 8},
     {"shift", 45, 36, 9},
     {"update", 42, 18, 24},
     {"shell", 34, 17, 17},
@@ -34,7 +34,7 @@ const FamilyCount kFamilies[] = {
     {"common", 25, 20, 5},
     {"menu", 26, 12, 14},
     {"pin", 22, 22, 0},
-    {"qr", 23, 18, 5},
+    {"qr", 24, 18, 6},
     {"auth", 21, 16, 5},
     {"shortcuts", 20, 20, 0},
     {"status", 20, 11, 9},
@@ -339,8 +339,8 @@ void TstTextKeys::countsPerFamily()
 void TstTextKeys::totals()
 {
     const auto keys = posTextKeys();
-    QCOMPARE(qsizetype(keys.size()), qsizetype(1268));
-    QCOMPARE(kPosTextKeyCount, 1268);
+    QCOMPARE(qsizetype(keys.size()), qsizetype(1270));
+    QCOMPARE(kPosTextKeyCount, 1270);
     QSet<QString> families;
     int getters = 0;
     for (const PosTextKeyInfo &info : keys) {
@@ -355,8 +355,8 @@ void TstTextKeys::totals()
     }
     QCOMPARE(families.size(), 52);
     QCOMPARE(qsizetype(std::size(kFamilies)), qsizetype(52));
-    QCOMPARE(getters, 699);
-    QCOMPARE(int(keys.size()) - getters, 569);
+    QCOMPARE(getters, 700);
+    QCOMPARE(int(keys.size()) - getters, 570);
 
     // Keys used both ways are offered as getters.
     for (const char *key : {"adminManage", "authNotSignedIn", "cartServiceCharge", "offlineHeldPayBlocked",

@@ -693,6 +693,73 @@ private slots:
         QVERIFY(rig.server.requestsTo("PATCH", tablesPath + "/2/status").isEmpty());
     }
 
+    // Seated while the server cannot hear of it, the party is told to it
+    // once it answers and before their ticket reaches it, so the table goes
+    // to billing and cleaning after them as one seated online does.
+    void aPartySeatedOfflineReachesTheServerBeforeItsTicket_data()
+    {
+        QTest::addColumn<bool>("serverDown"); // else the device knows it is offline
+        QTest::addColumn<bool>("refreshFirst"); // else the ticket is sent first
+
+        QTest::newRow("offline, then the ticket") << false << false;
+        QTest::newRow("offline, then a refresh") << false << true;
+        QTest::newRow("server down, then the ticket") << true << false;
+    }
+
+    void aPartySeatedOfflineReachesTheServerBeforeItsTicket()
+    {
+        QFETCH(bool, serverDown);
+        QFETCH(bool, refreshFirst);
+
+        Rig rig;
+        FakeFloor floor;
+        floor.tables = {table(2, "Patio 2", "available"), table(3, "Patio 3", "available")};
+        floor.serve(rig.server);
+        startWaiter(rig);
+        PosController &controller = *rig.controller;
+        const QByteArray statusPath = tablesPath + "/2/status";
+        // Down: the table's status never answers (the device still thinks it is online).
+        bool down = serverDown;
+        rig.server.setHandler("PATCH", statusPath, [&floor, &down](const RecordedRequest &request) {
+            if (down)
+                return FakeReply::droppedConnection();
+            floor.tables[0].insert("status", request.jsonBody().value("status"));
+            return FakeReply::json(200, QJsonObject{{"ok", true}});
+        });
+        if (!serverDown)
+            rig.goOffline();
+
+        controller.startWaiterTableSession(2, 3);
+        posWait(controller.updateWaiterTableStatus("occupied", 2));
+        QCOMPARE(rig.requestsTo("PATCH", statusPath) > 0, serverDown);
+        controller.addToCart(line(100, 1));
+        down = false;
+        if (!serverDown)
+            rig.goOnline();
+
+        if (refreshFirst) {
+            posWait(controller.refreshWaiterFloor(true));
+            QCOMPARE(rig.requestsTo("PATCH", statusPath), 1);
+            QCOMPARE(controller.waiterTables().first().value("status").toString(), QStringLiteral("occupied"));
+        }
+        posWait(controller.sendWaiterKot());
+        QList<QByteArray> told;
+        for (const RecordedRequest &request : rig.server.requests())
+            if (request.path == statusPath || request.path == sendPath)
+                told << request.method + ' ' + request.path;
+        const QByteArray seat = "PATCH " + statusPath;
+        // Whatever was lost before, the seat the server took came right before the ticket.
+        const QList<QByteArray> expected{seat, "POST " + sendPath};
+        QCOMPARE(told.mid(told.size() - 2), expected);
+        QCOMPARE(rig.server.requestsTo("PATCH", statusPath).last().jsonBody(), (QJsonObject{{"status", "occupied"}}));
+
+        // Told once; other tables and later refreshes send nothing more.
+        const int sent = rig.requestsTo("PATCH", statusPath);
+        posWait(controller.refreshWaiterFloor(true));
+        QCOMPARE(rig.requestsTo("PATCH", statusPath), sent);
+        QCOMPARE(rig.requestsTo("PATCH", tablesPath + "/3/status"), 0);
+    }
+
     void tableStatusWithdrawsTheBillOnlyWhenFreed_data()
     {
         QTest::addColumn<QString>("status");

@@ -235,6 +235,46 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // On a phone the dialog lies on the screen and every button on the
+    // dialog, Save at the right as on a wide window.
+    void changeServerDialogFitsAPhone_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("412 px") << QSize(412, 915);
+        QTest::newRow("360 px") << QSize(360, 740);
+        QTest::newRow("320 px") << QSize(320, 640);
+    }
+    void changeServerDialogFitsAPhone()
+    {
+        QFETCH(QSize, size);
+        QQuickItem *screen = load("LoginScreen {}", size);
+        QVERIFY(screen);
+        auto *dialog = screen->property("serverDialog").value<QObject *>();
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "openWith", Q_ARG(QVariant, QStringLiteral("https://pos.example.com")));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(atRest());
+        // The dialog's own card, on the screen.
+        auto *popup = qobject_cast<QQuickItem *>(dialog->property("background").value<QObject *>());
+        QVERIFY(popup);
+        const QRectF card = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
+        QVERIFY(QRectF(QPointF(0, 0), QSizeF(size)).contains(card));
+        const QRectF screenRect = card;
+        qreal saveRight = 0;
+        for (const char *name : {"serverDialogField", "serverDialogSave", "serverDialogDefault", "serverDialogCancel"}) {
+            QQuickItem *item = find(QString::fromLatin1(name));
+            QVERIFY2(item && item->isVisible(), name);
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(screenRect.contains(rect), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(QString::fromLatin1(name))
+                                                               .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+            if (QByteArray(name) == "serverDialogSave")
+                saveRight = rect.right();
+            else if (QByteArray(name) != "serverDialogField")
+                QVERIFY2(rect.right() <= saveRight, name);
+        }
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     // A toast sits in the band above the sign-in content: it covers no
     // heading, mark or field, and on a wide window stays off the hero.
     void toastLeavesHeadingsAndFieldsFree_data()

@@ -101,6 +101,8 @@ private slots:
     void unavailableThenTryAgain();
     void imageOnlyQrHasNoSessionAndNoDisplay();
     void holdLeavesTheSessionWaiting();
+    void aHeldQrShownAgainNamesItsMethod();
+    void saysWhenTheServerDoesNotAnswer();
     void cancelAsksFirstAndEndsOnce();
     void paymentArrivingTakesTheCancelQuestionAway();
     void answersAfterTheCloseAreDropped();
@@ -401,6 +403,75 @@ void TestPaymentQrSheet::holdLeavesTheSessionWaiting()
     sheet.reset();
     QVERIFY(rig->displays.cancelled.isEmpty());
     QCOMPARE(rig->displays.endings, QStringList{"park"});
+}
+
+// A dollar branch's card page held and shown again (adopted from its
+// session) is still the card page, never a UPI payment.
+void TestPaymentQrSheet::aHeldQrShownAgainNamesItsMethod()
+{
+    rig->server.setReply("GET", statusPath, FakeReply::json(200, statusReply({{"paid", false}})));
+    rig->server.setReply("GET", qrPath, FakeReply::json(500, QJsonObject{}));
+    const auto dollarSheet = [this](std::optional<PosOrderPaymentInfo> initial) {
+        PosPaymentQrRequest request = requestFor(initial, order());
+        request.currency = QStringLiteral("USD");
+        request.gateways = {PaymentGatewayOption{QStringLiteral("stripe"), QStringLiteral("Card by QR")}};
+        return std::make_unique<PosPaymentQrSheetState>(request, services(100000, 100000));
+    };
+    PosOrderPaymentInfo card = info(300, QStringLiteral("https://pay.test/31"));
+    card.gateway = QStringLiteral("Stripe");
+    auto first = dollarSheet(card);
+    QSignalSpy finished(first.get(), &PosPaymentQrSheetState::finished);
+    first->start();
+    first->holdAndNewOrder();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(sessions->sessionForOrder(31)->gateway(), QStringLiteral("stripe"));
+    first.reset();
+
+    auto again = dollarSheet(std::nullopt);
+    again->start();
+    QVERIFY(again->showingQr());
+    QCOMPARE(again->gatewayName(), QStringLiteral("Card by QR"));
+    QVERIFY2(!again->scanHint().contains(QStringLiteral("UPI")), qPrintable(again->scanHint()));
+}
+
+// A QR whose payment cannot be confirmed says so, from the sheet's own
+// requests or the app's probe, whichever spoke last; the QR stays up.
+void TestPaymentQrSheet::saysWhenTheServerDoesNotAnswer()
+{
+    // A QR that cannot be fetched blames the way to the server, not the gateway's settings.
+    rig->server.setReply("GET", qrPath, FakeReply::droppedConnection());
+    auto unfetched = make(std::nullopt);
+    unfetched->start();
+    QTRY_VERIFY(!unfetched->loading());
+    QCOMPARE(unfetched->shownErrorText(), QStringLiteral("Could not reach the server. Check your connection and try again."));
+    QVERIFY(unfetched->serverUnreachable());
+    unfetched.reset();
+
+    rig->server.setReply("GET", statusPath, FakeReply::droppedConnection());
+    auto polled = make(info(), order(), 100000, 40);
+    polled->start();
+    QVERIFY(!polled->serverUnreachable());
+    QTRY_VERIFY(polled->serverUnreachable());
+    QVERIFY(polled->showingQr());
+    rig->server.setReply("GET", statusPath, FakeReply::json(200, statusReply({{"paid", false}})));
+    QTRY_VERIFY(!polled->serverUnreachable());
+    polled.reset();
+
+    // The probe finds the server gone before the sheet's next poll.
+    rig->connectivity->updateServerUrl(rig->server.url());
+    rig->goOnline();
+    auto probed = make(info(), order(), 100000, 100000);
+    probed->start();
+    probed->setConnectivity(rig->connectivity.get());
+    QVERIFY(!probed->serverUnreachable());
+    rig->goOffline();
+    QVERIFY(probed->serverUnreachable());
+    engine->rootContext()->setContextProperty("qrState", probed.get());
+    expectCleanLoad("import \"qrc:/screens/payment\"\nPosPaymentQrSheet { state: qrState }", QSize(412, 915), true);
+    QVERIFY(find("qrUnreachableText")->isVisible());
+    QVERIFY(find("qrCode")->isVisible());
+    qDeleteAll(made);
+    made.clear();
 }
 
 void TestPaymentQrSheet::cancelAsksFirstAndEndsOnce()

@@ -846,7 +846,9 @@ private slots:
         c.addToCart(menuLine(c, 13));
         rig->goOnline();
         posWait(c.refreshWaiterFloor());
-        QCOMPARE(c.waiterTables().first().value("status").toString(), QStringLiteral("available"));
+        // The server hears of the party once it answers.
+        QCOMPARE(c.waiterTables().first().value("status").toString(), QStringLiteral("occupied"));
+        QCOMPARE(rig->server.requestsTo("PATCH", posBase + "/tables/1/status").size(), qsizetype(1));
 
         const QJsonObject t1 = tables.sections().first().tables.first();
         QCOMPARE(t1.value("status").toString(), QStringLiteral("occupied"));
@@ -870,7 +872,7 @@ private slots:
         action = QStringLiteral("markAvailable");
         posWait(tables.tapTableAsync(t1));
         QCOMPARE(asked, QStringList{"1 item for T1 never reached the kitchen. Discard them and free the table?"});
-        QVERIFY(rig->server.requestsTo("PATCH", posBase + "/tables/1/status").isEmpty());
+        QCOMPARE(rig->server.requestsTo("PATCH", posBase + "/tables/1/status").size(), qsizetype(1)); // the seat only
         QCOMPARE(c.cartItemCount(), 1);
         agree = true;
         posWait(tables.tapTableAsync(t1));

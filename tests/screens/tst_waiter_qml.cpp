@@ -476,6 +476,45 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
+    // On a dark phone, offline, each tab's summary reads whole beside the
+    // offline chip, inside its header.
+    void offlineSummaryReadsWholeOnAPhone_data()
+    {
+        QTest::addColumn<QByteArray>("screen");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("tables") << QByteArray("WaiterTablesScreen") << QStringLiteral("waiterTablesSummary");
+        QTest::newRow("orders") << QByteArray("WaiterOrdersScreen") << QStringLiteral("waiterOrdersSummary");
+    }
+    void offlineSummaryReadsWholeOnAPhone()
+    {
+        QFETCH(QByteArray, screen);
+        QFETCH(QString, summary);
+        engine->rootContext()->setContextProperty(QStringLiteral("ConnectivityService"), rig->connectivity.get());
+        const auto restore = qScopeGuard([this] {
+            rig->goOnline();
+            engine->rootContext()->setContextProperty(QStringLiteral("ConnectivityService"), nullptr);
+        });
+        rig->goOffline();
+        PosTheme::setBrightness(PosBrightness::dark);
+        const auto light = qScopeGuard([] { PosTheme::setBrightness(PosBrightness::light); });
+        QQuickItem *shown = load("import \"qrc:/screens/waiter\"\n" + screen + " {}", QSize(412, 915));
+        QVERIFY(shown);
+        QTRY_VERIFY(find(QStringLiteral("offlineChipText"), shown));
+        QQuickItem *text = find(summary, shown);
+        QVERIFY(text);
+        QTRY_VERIFY(text->property("text").toString().contains(u"Offline") || screen == "WaiterOrdersScreen");
+        QVERIFY(atRest());
+        QVERIFY(!text->property("truncated").toBool());
+        const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const QRectF words = text->mapRectToScene(QRectF(0, 0, text->property("paintedWidth").toReal(),
+                                                         text->property("paintedHeight").toReal()));
+        QQuickItem *chip = find(QStringLiteral("offlineStatusIndicator"), shown);
+        QVERIFY2(!words.intersects(sceneRect(chip)), "the summary runs under the offline chip");
+        QQuickItem *header = text->parentItem()->parentItem();
+        QVERIFY2(sceneRect(header).contains(words), "the summary runs out of its header");
+        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
+    }
+
     // An occupied table without an order carries the "No order" chip with
     // its menu mark.
     void noOrderChipHasItsMenuIcon()
@@ -500,21 +539,35 @@ private slots:
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 
-    // A phone's table card (three to a row at 412 px): seats and age stay
-    // inside its border.
-    void phoneTileKeepsItsMetaInside()
+    // A phone's table card (three to a row at 412 px): seats and age read
+    // whole inside its border; a wide card keeps the word "seats".
+    void phoneTileKeepsItsMetaWhole_data()
     {
-        QQuickItem *tile = load("import \"qrc:/screens/cart\"\nPosTableTile { width: 120; height: 125; tile: ({ id: 1, "
-                                "name: \"T1\", meta: \"2 seats · 14m ago\", metaIcon: \"person\", "
-                                "footer: \"Tap to order\" }) }",
-                                QSize(412, 915));
-        QVERIFY(tile);
+        QTest::addColumn<int>("gridWidth");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("phone") << 380 << "4 · 13m ago";
+        QTest::newRow("desk") << 1000 << "4 seats · 13m ago";
+    }
+    void phoneTileKeepsItsMetaWhole()
+    {
+        QFETCH(int, gridWidth);
+        QFETCH(QString, shown);
+        QQuickItem *grid = load(QStringLiteral("import \"qrc:/screens/cart\"\nPosTableGrid { width: %1; "
+                                               "tables: [{ id: 1, name: \"T1\", status: \"occupied\" }]; "
+                                               "floorInfoFor: function(t) { return { capacity: 4, amountLabel: \"$5.33\", "
+                                               "seatedLabel: \"13m ago\" } } }").arg(gridWidth).toUtf8(),
+                                QSize(gridWidth + 32, 915));
+        QVERIFY(grid);
+        QQuickItem *tile = find(QStringLiteral("tableTile_1"), grid);
         QQuickItem *meta = find(QStringLiteral("tileMeta"), tile);
-        QVERIFY(meta);
+        QVERIFY(tile && meta);
+        QVERIFY(atRest());
+        QCOMPARE(meta->property("text").toString(), shown);
+        QVERIFY(!meta->property("truncated").toBool());
         const qreal painted = meta->property("paintedWidth").toReal();
         QVERIFY(painted > 0);
-        const QRectF shown = meta->mapRectToItem(tile, QRectF(0, 0, painted, meta->height()));
-        QVERIFY2(shown.right() <= tile->width() - 12 + 0.5, qPrintable(QString::number(shown.right())));
+        const QRectF inside = meta->mapRectToItem(tile, QRectF(0, 0, painted, meta->height()));
+        QVERIFY2(inside.right() <= tile->width() - 12 + 0.5, qPrintable(QString::number(inside.right())));
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join('\n')));
     }
 

@@ -92,6 +92,7 @@ const Scene scenes[] = {
     {"auth-login-phone", 390, 844},
     {"auth-login-paired-medium", 1024, 700},
     {"auth-login-dialog-medium", 1024, 700},
+    {"auth-login-dialog-phone", 412, 915},
     {"auth-login-toast-medium", 1024, 700},
     {"auth-login-lockout-medium", 1024, 700},
     {"picker-terminal-toast-medium", 1024, 700},

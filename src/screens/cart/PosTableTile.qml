@@ -66,12 +66,14 @@ Item {
             visible: (root.tile.meta || "").length > 0
             spacing: 4
             PosIcon { width: 13; height: 13; name: root.tile.metaIcon || "schedule"; color: root.tile.metaInk || Theme.inkMuted; anchors.verticalCenter: parent.verticalCenter }
-            // One line inside the card: on a phone's narrow cards it shrinks
-            // a little, then ends in an ellipsis, never past the border.
+            // One line inside the card: on a phone's narrow card the short
+            // form ("4 · 13m ago"), which may shrink a little; never past the border.
+            TextMetrics { id: fullMeta; font: metaText.font; text: root.tile.meta || "" }
             PosText {
+                id: metaText
                 objectName: "tileMeta"
                 width: parent.width - 17
-                text: root.tile.meta || ""
+                text: fullMeta.advanceWidth <= width || !root.tile.metaShort ? (root.tile.meta || "") : root.tile.metaShort
                 font.pixelSize: 12
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 10

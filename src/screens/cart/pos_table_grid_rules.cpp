@@ -97,12 +97,18 @@ QVariantMap PosTableGridRules::tile(const QVariantMap &table, const QVariant &se
         mark = QStringLiteral("check");
 
     QStringList meta;
+    // A phone's narrow card drops the word: the seat icon before it says it.
+    QStringList metaShort;
     const bool hasCapacity = info.contains(QStringLiteral("capacity")) && !info.value(QStringLiteral("capacity")).isNull();
-    if (hasCapacity)
-        meta << AppLocalizations::instance()->waiterTableSeatsCount(
-            QString::number(info.value(QStringLiteral("capacity")).toLongLong()));
-    if (!noOrder && !seated.isEmpty())
+    if (hasCapacity) {
+        const QString count = QString::number(info.value(QStringLiteral("capacity")).toLongLong());
+        meta << AppLocalizations::instance()->waiterTableSeatsCount(count);
+        metaShort << count;
+    }
+    if (!noOrder && !seated.isEmpty()) {
         meta << seated;
+        metaShort << seated;
+    }
 
     QString footer;
     if (!unsent.isEmpty())
@@ -130,6 +136,7 @@ QVariantMap PosTableGridRules::tile(const QVariantMap &table, const QVariant &se
             {QStringLiteral("mark"), mark},
             {QStringLiteral("amount"), amount},
             {QStringLiteral("meta"), meta.join(QStringLiteral(" · "))},
+            {QStringLiteral("metaShort"), metaShort.join(QStringLiteral(" · "))},
             {QStringLiteral("metaIcon"), hasCapacity ? QStringLiteral("person") : QStringLiteral("schedule")},
             {QStringLiteral("footer"), footer},
             {QStringLiteral("dot"), noOrder ? amber : argb(style.accent)},

@@ -21,6 +21,12 @@ Item {
         target: root.state
         function onFinished() { Overlays.closeFrom(root, "done") }
     }
+    Binding {
+        target: root.state
+        when: root.state !== null
+        property: "connectivity"
+        value: typeof ConnectivityService !== "undefined" ? ConnectivityService : null
+    }
 
     Rectangle {
         id: card
@@ -200,6 +206,7 @@ Item {
                     PosText { anchors.horizontalCenter: parent.horizontalCenter; objectName: "qrScanHint"; text: root.state ? (L10n.revision, root.state.scanHint) : ""; color: Theme.inkMuted; font.pixelSize: 12 }
                     Row {
                         anchors.horizontalCenter: parent.horizontalCenter
+                        visible: !(root.state && root.state.serverUnreachable)
                         spacing: 8
                         Item {
                             width: 14
@@ -209,6 +216,34 @@ Item {
                             Rectangle { anchors.centerIn: parent; visible: !(root.state && root.state.checking); width: 10; height: 10; radius: 5; color: root.green }
                         }
                         PosText { text: L10n.text("qrWaiting", L10n.revision); font.pixelSize: 13 }
+                    }
+                    // The server does not answer: said in place of the wait,
+                    // which would otherwise look as if it were checking.
+                    Rectangle {
+                        objectName: "qrUnreachable"
+                        readonly property var pending: (Theme.dark, Theme.statusColors("pending"))
+                        visible: root.state !== null && root.state.serverUnreachable
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: Math.min(bodyColumn.width, unreachableRow.implicitWidth + 24)
+                        height: unreachableRow.implicitHeight + 14
+                        radius: 10
+                        color: pending.bg
+                        Row {
+                            id: unreachableRow
+                            x: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 8
+                            PosIcon { width: 16; height: 16; name: "cloud_off"; color: parent.parent.pending.fg; anchors.verticalCenter: parent.verticalCenter }
+                            PosText {
+                                objectName: "qrUnreachableText"
+                                width: Math.min(implicitWidth, bodyColumn.width - 48)
+                                text: L10n.posText("qrServerUnreachable", "Server not reachable: the payment cannot be confirmed until it answers.", L10n.revision)
+                                color: parent.parent.pending.fg
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                                wrapMode: Text.Wrap
+                            }
+                        }
                     }
                 }
                 // Unavailable.

@@ -5,6 +5,7 @@
 #include "payments/payment_session_manager.h"
 #include "screens/payment/paid_order_prints.h"
 #include "services/customer_display/customer_display_broker.h"
+#include "services/offline/connectivity_service.h"
 #include "services/pos_api.h"
 #include "services/printing/pos_receipt_printer.h"
 #include "utils/formatting.h"
@@ -187,6 +188,36 @@ QString PosPaymentQrSheetState::shownErrorText() const
     return m_errorText.value_or(AppLocalizations::instance()->qrUnavailable());
 }
 
+QObject *PosPaymentQrSheetState::connectivityObject() const
+{
+    return m_connectivity;
+}
+
+void PosPaymentQrSheetState::setConnectivity(QObject *service)
+{
+    auto *typed = qobject_cast<ConnectivityService *>(service);
+    if (m_connectivity == typed)
+        return;
+    m_connectivity = typed;
+    disconnect(m_connectivityWatch);
+    // The newest word wins, the app's probe's or this sheet's own request's.
+    const auto heard = [this](ConnectionStatus status) {
+        if (status == ConnectionStatus::checking)
+            return;
+        m_noReply = status == ConnectionStatus::offline;
+        emit changed();
+    };
+    if (typed) {
+        m_connectivityWatch = connect(typed, &ConnectivityService::statusChanged, this, heard);
+        heard(typed->status());
+    }
+}
+
+bool PosPaymentQrSheetState::serverUnreachable() const
+{
+    return !m_closed && m_noReply;
+}
+
 std::optional<PosOrderPaymentInfo> PosPaymentQrSheetState::paymentFromActiveSession() const
 {
     const std::optional<PaymentSession> session = m_services.sessions->sessionForOrder(m_request.order.id);
@@ -197,7 +228,7 @@ std::optional<PosOrderPaymentInfo> PosPaymentQrSheetState::paymentFromActiveSess
         return std::nullopt;
     PosOrderPaymentInfo info;
     info.type = QStringLiteral("dynamic_qr");
-    info.gateway = m_request.initialPayment ? m_request.initialPayment->gateway : QStringLiteral("upi");
+    info.gateway = m_request.initialPayment ? m_request.initialPayment->gateway : session->gateway();
     info.timeoutSeconds = std::clamp<qint64>(now().secsTo(session->expiresAt), 1, 900);
     info.amount = session->amount;
     PaymentQrData qr;
@@ -256,14 +287,17 @@ void PosPaymentQrSheetState::loadQr()
     emit changed();
     [](QPointer<PosPaymentQrSheetState> self, PosApi *api, PosSession session, qint64 orderId) -> QCoro::Task<void> {
         std::optional<PosOrderPaymentInfo> fetched;
+        bool noReply = false;
         try {
             PosOrderPaymentInfo info = co_await api->fetchPaymentQr(session, orderId);
             fetched = info;
         } catch (...) {
             fetched.reset();
+            noReply = PosApi::isNoReplyFailure(std::current_exception());
         }
         if (!self || self->m_closed)
             co_return;
+        self->m_noReply = noReply;
         if (fetched && qrShowable(fetched)) {
             self->showPayment(*fetched);
             co_return;
@@ -273,7 +307,9 @@ void PosPaymentQrSheetState::loadQr()
             co_return;
         }
         self->m_loading = false;
-        self->m_errorText = AppLocalizations::instance()->qrGenerateFailed();
+        // Not the gateway's settings when the server never answered.
+        self->m_errorText = noReply ? PosApi::networkErrorMessage(QString())
+                                    : AppLocalizations::instance()->qrGenerateFailed();
         emit self->changed();
     }(QPointer<PosPaymentQrSheetState>(this), m_api, m_request.session, m_request.order.id);
 }
@@ -301,10 +337,13 @@ QCoro::Task<void> PosPaymentQrSheetState::runPersist(PosOrderPaymentInfo payment
     const qint64 orderId = m_request.order.id;
     const QString orderNumber = m_request.order.orderNumber;
     const double amount = amountOf(payment);
+    const QString gatewayOf = gateway();
     try {
         const std::optional<PaymentSession> latest = sessions->sessionForOrder(orderId);
         if (!latest || !latest->canReuseQrFor(orderId, amount, now())) {
-            const QJsonObject snapshot{{QStringLiteral("id"), orderId}, {QStringLiteral("order_number"), orderNumber}};
+            const QJsonObject snapshot{{QStringLiteral("id"), orderId},
+                                       {QStringLiteral("order_number"), orderNumber},
+                                       {PaymentSession::gatewayKey, gatewayOf}};
             const PaymentSession created = sessions->createPersisted(orderId, orderNumber, snapshot,
                                                                      payment.qr->upiUrl.trimmed(),
                                                                      int(payment.timeoutSeconds), amount);
@@ -363,15 +402,18 @@ void PosPaymentQrSheetState::onPollTick()
     [](QPointer<PosPaymentQrSheetState> self, PosApi *api, PosSession session, qint64 orderId) -> QCoro::Task<void> {
         QJsonObject status;
         bool answered = false;
+        bool noReply = false;
         try {
             QJsonObject reply = co_await api->fetchPaymentStatus(session, orderId);
             status = reply;
             answered = true;
         } catch (...) {
             answered = false;
+            noReply = PosApi::isNoReplyFailure(std::current_exception());
         }
         if (!self || self->m_closed)
             co_return;
+        self->m_noReply = noReply;
         if (!answered) {
             self->m_checking = false;
             emit self->changed();

@@ -16,6 +16,7 @@
 #include "models/session.h"
 #include "screens/payment/pos_payment_qr_sheet.h"
 
+class ConnectivityService;
 class CustomerDisplayBroker;
 class PaymentSessionManager;
 class PosApi;
@@ -45,6 +46,10 @@ class PosPaymentQrSheetState : public QObject
     Q_PROPERTY(QString qrImageUrl READ qrImageUrl NOTIFY changed)
     Q_PROPERTY(QString upiLink READ upiLink NOTIFY changed)
     Q_PROPERTY(bool closed READ closed NOTIFY changed)
+    // The app's connectivity service (QML hands it over).
+    Q_PROPERTY(QObject *connectivity READ connectivityObject WRITE setConnectivity NOTIFY changed)
+    // The server does not answer: a payment made now shows only once it does.
+    Q_PROPERTY(bool serverUnreachable READ serverUnreachable NOTIFY changed)
 
 public:
     struct Services
@@ -91,6 +96,9 @@ public:
     QString qrImageUrl() const;
     QString upiLink() const;
     bool closed() const { return m_closed; }
+    QObject *connectivityObject() const;
+    void setConnectivity(QObject *service);
+    bool serverUnreachable() const;
     const std::optional<PosOrderPaymentInfo> &payment() const { return m_payment; }
     const std::optional<QString> &paymentSessionId() const { return m_paymentSessionId; }
     const std::optional<PosPaymentQrClose> &result() const { return m_result; }
@@ -153,6 +161,10 @@ private:
     // The open "Cancel payment?" question lives as long as this object.
     QPointer<QObject> m_cancelQuestion;
     std::optional<PosPaymentQrClose> m_result;
+    QPointer<ConnectivityService> m_connectivity;
+    QMetaObject::Connection m_connectivityWatch;
+    // The last request of this sheet got no reply (the server or the way to it is down).
+    bool m_noReply = false;
 
 signals:
     void sessionWriteFinished();

@@ -592,7 +592,7 @@ QCoro::Task<void> PosShellState::reopenHeldPaymentQr(PaymentSession session)
     const int seconds = heldQrSeconds(session.expiresAt, now);
     PosOrderPaymentInfo info;
     info.type = QStringLiteral("dynamic_qr");
-    info.gateway = QStringLiteral("upi");
+    info.gateway = session.gateway();
     info.timeoutSeconds = seconds;
     info.amount = session.amount;
     PaymentQrData qr;

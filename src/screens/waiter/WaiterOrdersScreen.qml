@@ -47,13 +47,14 @@ Item {
 
             Item {
                 width: parent.width
-                height: 52
+                height: Math.max(52, titleColumn.implicitHeight)
                 Column {
+                    id: titleColumn
                     anchors.left: parent.left
                     anchors.right: actions.left
                     anchors.verticalCenter: parent.verticalCenter
                     PosText { text: L10n.text("waiterNavOrders", L10n.revision); font.pixelSize: 26; font.weight: Font.ExtraBold }
-                    PosText { objectName: "waiterOrdersSummary"; text: ordersState.summary; color: Theme.inkMuted; font.pixelSize: 13 }
+                    PosText { objectName: "waiterOrdersSummary"; width: parent.width; text: ordersState.summary; color: Theme.inkMuted; font.pixelSize: 13; wrapMode: Text.WordWrap }
                 }
                 Row {
                     id: actions

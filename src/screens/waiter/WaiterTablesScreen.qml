@@ -58,8 +58,11 @@ Item {
 
             Item {
                 width: parent.width
-                height: 52
+                // Taller when the summary needs a second line beside the
+                // offline chip: it reads whole.
+                height: Math.max(52, titleColumn.implicitHeight)
                 Column {
+                    id: titleColumn
                     anchors.left: parent.left
                     anchors.right: actions.left
                     anchors.verticalCenter: parent.verticalCenter
@@ -70,7 +73,7 @@ Item {
                         text: tablesState.summary
                         color: Theme.inkMuted
                         font.pixelSize: 13
-                        elide: Text.ElideRight
+                        wrapMode: Text.WordWrap
                     }
                 }
                 Row {

@@ -1125,10 +1125,14 @@ private slots:
         QTest::addColumn<qint64>("expiresIn");
         QTest::addColumn<QString>("qr");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("live") << int(PaymentSessionStatus::waitingForDisplay) << qint64(1200) << "upi://x" << true;
-        QTest::newRow("paid") << int(PaymentSessionStatus::paid) << qint64(1200) << "upi://x" << false;
-        QTest::newRow("expired") << int(PaymentSessionStatus::waitingForDisplay) << qint64(-1) << "upi://x" << false;
-        QTest::newRow("blank QR") << int(PaymentSessionStatus::waitingForDisplay) << qint64(1200) << " " << false;
+        QTest::addColumn<QString>("kept"); // the gateway the session kept, if any
+        QTest::addColumn<QString>("gateway"); // the one the sheet is asked to name
+        const int live = int(PaymentSessionStatus::waitingForDisplay);
+        QTest::newRow("live") << live << qint64(1200) << "upi://x" << true << "" << "upi";
+        QTest::newRow("live card page") << live << qint64(1200) << "https://pay.test/x" << true << "stripe" << "stripe";
+        QTest::newRow("paid") << int(PaymentSessionStatus::paid) << qint64(1200) << "upi://x" << false << "" << "";
+        QTest::newRow("expired") << live << qint64(-1) << "upi://x" << false << "" << "";
+        QTest::newRow("blank QR") << live << qint64(1200) << " " << false << "" << "";
     }
 
     void heldQrReopens()
@@ -1147,6 +1151,9 @@ private slots:
         session.qrData = qr;
         session.status = PaymentSessionStatus(status);
         session.expiresAt = QDateTime::currentDateTimeUtc().addSecs(expiresIn);
+        QFETCH(QString, kept);
+        if (!kept.isEmpty())
+            session.orderSnapshot.insert(PaymentSession::gatewayKey, kept);
         s.n->qrAnswers.push_back(paidClose(40, "A-40"));
         posWait(shell.reopenHeldPaymentQr(session));
         if (!shown) {
@@ -1159,8 +1166,9 @@ private slots:
         QCOMPARE(request.fallbackTimeoutSeconds, 900);
         QCOMPARE(request.order.id, qint64(40));
         QCOMPARE(request.order.amountDue, std::optional<double>(12.5));
-        QCOMPARE(request.initialPayment->qr->upiUrl, QStringLiteral("upi://x"));
-        QCOMPARE(request.initialPayment->gateway, QStringLiteral("upi"));
+        QCOMPARE(request.initialPayment->qr->upiUrl, qr);
+        // Named as it was started: a card page is no UPI payment.
+        QTEST(request.initialPayment->gateway, "gateway");
         QCOMPARE(s.toasts.messages(), QStringList{"Payment received for A-40"});
         QTRY_COMPARE(receiptNumbers(s), QStringList{"A-40"});
     }

@@ -372,6 +372,15 @@ private slots:
         QTRY_VERIFY(PosOverlayPresenter::instance()->topContent().isEmpty());
         QTRY_COMPARE(PosToastHost::instance()->message(),
                      QStringLiteral("Payment pending. Customer QR is cleared — reopen it beside Scan."));
+        // The toast that names the chip leaves it in sight.
+        QQuickItem *toast = nullptr;
+        QTRY_VERIFY((toast = find(QStringLiteral("toast"))) != nullptr);
+        QVERIFY(atRest());
+        const auto onScreen = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        QVERIFY2(!onScreen(toast).intersects(onScreen(chip)),
+                 qPrintable(QStringLiteral("toast at y %1, chip at y %2").arg(onScreen(toast).y()).arg(onScreen(chip).y())));
 
         posWait(sessions.transition(newer, PaymentSessionStatus::cancelled));
         posWait(sessions.transition(older, PaymentSessionStatus::cancelled));

@@ -14,8 +14,9 @@ const QUrl alreadyPrintedUrl(QStringLiteral("qrc:/screens/register/input/PosRece
 
 QString receiptAlreadyPrintedBody(const QString &orderNumber)
 {
+    // Read by the cashier at the register: the way to another copy is theirs.
     return QStringLiteral("This receipt has already been printed (") + orderNumber +
-           QStringLiteral("). If you need another copy, please ask the cashier.");
+           QStringLiteral("). For another copy, open Orders and tap the print button on this order.");
 }
 
 QCoro::Task<void> showReceiptAlreadyPrintedDialog(QString orderNumber)

@@ -556,6 +556,12 @@ private slots:
         }
         QTRY_COMPARE(overlays->count(), before + 1);
         QVERIFY(atRest());
+        if (surface == u"alreadyPrinted") {
+            // The cashier reads it: it shows them the way to another copy.
+            const QString message = find(holder)->property("message").toString();
+            QVERIFY2(message.contains(u"(ORD-7)") && message.contains(u"open Orders")
+                         && !message.contains(u"ask the cashier"), qPrintable(message));
+        }
         if (!holder.isEmpty()) {
             QQuickItem *item = nullptr;
             QTRY_VERIFY((item = find(holder)));
@@ -584,7 +590,8 @@ private slots:
     }
 
     // The field opens with "ORD-": what is typed or scanned after it, a bare
-    // number or the whole code as printed, answers that order's code once.
+    // number or the whole code as printed, shows and answers that order's
+    // code once.
     void scanToPrintFieldTakesTheCodeAsPrinted_data()
     {
         QTest::addColumn<QString>("typed");
@@ -606,6 +613,7 @@ private slots:
         QTRY_COMPARE(field->property("cursorPosition").toInt(), 4);
         for (const QChar ch : typed)
             QTest::keyClick(window, ch.toLatin1());
+        QCOMPARE(field->property("text").toString(), answer);
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(posWait(std::move(asked)), std::optional<QString>(answer));
     }
