@@ -310,10 +310,9 @@ void TestOrdersSheetQml::controlsDriveTheState()
     QVERIFY(find("ordersPaging"));
     QCOMPARE(find("ordersRange")->property("text").toString(), QStringLiteral("1–3 of 3"));
     QVERIFY(!find("ordersNext"));
-    const QColor off = today->property("color").value<QColor>();
-    QVERIFY(off != chosen);
-    QCOMPARE(off.alpha(), 255);
-    QCOMPARE(off, PosTheme::instance()->property("surface").value<QColor>());
+    // Its colour eases over from the chosen one.
+    QTRY_COMPARE(today->property("color").value<QColor>(), PosTheme::instance()->property("surface").value<QColor>());
+    QVERIFY(today->property("color").value<QColor>() != chosen);
     sheet->answer(FakeReply::json(200, page({order(1)}, {{"last_page", 3}, {"from", 1}, {"to", 10}, {"total", 30}})));
     tap(find("pill_unpaid"));
     sheet->settle();

@@ -596,8 +596,9 @@ private slots:
     }
 
     // A refresh while a finger rests on the list, while it moves and for a
-    // moment after keeps every card in its place (a new one comes last, one
-    // that left stays marked as leaving); the urgency order returns at rest.
+    // moment after keeps every card in its place (a new one that sorts among
+    // them waits, counted; one that left stays marked as leaving); the
+    // urgency order and the new one come at rest.
     void cardsKeepTheirPlacesWhileTheListIsHeld()
     {
         const auto order = [](qint64 id, const char *created, const char *kitchen) {
@@ -625,11 +626,13 @@ private slots:
         floor.orders = {order(1, "2026-01-01T10:02:00", "pending"), order(2, "2026-01-01T10:01:00", "ready"),
                         order(3, "2026-01-01T10:03:00", "pending")};
         posWait(c.refreshWaiterFloor());
-        QCOMPARE(shown(), (QStringList{"1", "2", "4~", "3"}));
+        QCOMPARE(shown(), (QStringList{"1", "2", "4~"}));
+        QCOMPARE(model->waiting(), 1);
         QCOMPARE(model->rows().at(1).value("card").toMap().value("statusLabel").toString(), QStringLiteral("Needs you"));
         model->setTouched(false);
-        QCOMPARE(shown(), (QStringList{"1", "2", "4~", "3"}));
+        QCOMPARE(shown(), (QStringList{"1", "2", "4~"}));
         QTRY_COMPARE(shown(), (QStringList{"2", "3", "1"}));
+        QCOMPARE(model->waiting(), 0);
     }
 
     // The bill: items, parts and a trimmed note as asked; offline, or with no

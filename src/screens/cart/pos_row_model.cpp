@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -157,19 +158,46 @@ PosRowModel::Kept PosRowModel::keepPlaces(const QList<QVariantMap> &shown, const
     }
     // Each arrival that waits pushed one row off the end of the page.
     qsizetype pushedOff = hold.moreAfter ? kept.waiting : 0;
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (match[i] >= 0) {
-            kept.rows << fresh.at(match[i]);
-        } else if (i > lastShown && pushedOff > 0) {
+    // A shown row gone from fresh, as it stays (if it does).
+    const auto keptOf = [&](qsizetype i) -> std::optional<QVariantMap> {
+        QVariantMap row = shown.at(i);
+        if (i > lastShown && pushedOff > 0) {
             --pushedOff;
-            QVariantMap row = shown.at(i);
             row.remove(leavingRole);
-            kept.rows << row;
-        } else if (hold.touched || i < hold.above) {
-            QVariantMap row = shown.at(i);
-            row.insert(leavingRole, true);
-            kept.rows << row;
+            return row;
         }
+        if (!hold.touched && i >= hold.above)
+            return std::nullopt;
+        row.insert(leavingRole, true);
+        return row;
+    };
+    if (hold.touched) {
+        // Under a finger nothing moves: the shown order stays.
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (match[i] >= 0)
+                kept.rows << fresh.at(match[i]);
+            else if (const std::optional<QVariantMap> row = keptOf(i))
+                kept.rows << *row;
+        }
+        kept.rows << last;
+        return kept;
+    }
+    // Away from the top the rows take their new order (the view keeps what
+    // it shows in place); a row kept though gone follows the shown row it
+    // followed.
+    QHash<qsizetype, QList<QVariantMap>> following;
+    QList<QVariantMap> leading;
+    qsizetype before = -1;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (match[i] >= 0)
+            before = match[i];
+        else if (const std::optional<QVariantMap> row = keptOf(i))
+            (before < 0 ? leading : following[before]) << *row;
+    }
+    kept.rows << leading;
+    for (qsizetype i = 0; i <= lastFresh; ++i) {
+        if (placed.contains(i))
+            kept.rows << fresh.at(i) << following.value(i);
     }
     kept.rows << last;
     return kept;

@@ -16,17 +16,17 @@
 //
 // Without a key the rows are matched by place: only the end grows or shrinks.
 // With a key each delegate stays with its row (a row that goes is removed
-// where it is, one that moves is moved), and the list can be held: while a
-// finger or the mouse is down on it, while it moves and for a quiet moment
-// after ("held"), or while its view is away from its top ("away"), the rows
-// shown keep their order and take their new content in place, and rows that
-// arrive before any row shown are not put in: they wait, counted, until the
-// list rests at its top or they are asked for (showWaiting). Rows arriving
-// after every row shown come last at once: they move nothing. A row that
-// went is removed where it is, unless the list is held or the row lies
-// above the view: then it stays, marked by the role "leaving", until the
-// list rests. On a page of a longer list the last rows that the waiting
-// ones pushed onto the next page stay as they are.
+// where it is, one that moves is moved). While a finger or the mouse is down
+// on the list, while it moves and for a quiet moment after ("held"), or while
+// its view is away from its top ("away"), rows that arrive before any row
+// shown are not put in: they wait, counted, until the list rests at its top
+// or they are asked for (showWaiting). Rows arriving after every row shown
+// come last at once: they move nothing. Held, the rows shown also keep their
+// order and a row that went stays, marked by the role "leaving", until the
+// list rests; away, rows take their new order and content, and a row that
+// went is removed where it is unless it lies above the view (it stays,
+// leaving, until the top). On a page of a longer list the last rows that the
+// waiting ones pushed onto the next page stay as they are.
 class PosRowModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -81,7 +81,8 @@ public:
     // How a list that does not rest keeps its rows.
     struct Hold
     {
-        // Rows that went stay where they are, marked "leaving".
+        // Nothing moves: rows keep their order, and rows that went stay
+        // where they are, marked "leaving".
         bool touched = true;
         // So many rows of those shown lie above the view: those that went stay too.
         int above = 0;
@@ -94,11 +95,10 @@ public:
         // Rows of fresh left out: they would come before a row shown.
         int waiting = 0;
     };
-    // The rows of fresh in the places of shown: shown rows keep their order
-    // with the fresh content; a shown row gone from fresh stays as the hold
-    // says (or as it was, when arrivals before it pushed it off the page);
-    // fresh rows not shown come last when they follow every row shown, else
-    // they wait.
+    // The rows of fresh as a list that does not rest shows them: held, in the
+    // order shown; a shown row gone from fresh stays as the hold says (or as
+    // it was, when arrivals before it pushed it off the page); fresh rows not
+    // shown come last when they follow every row shown, else they wait.
     static Kept keepPlaces(const QList<QVariantMap> &shown, const QList<QVariantMap> &fresh, const KeyOf &keyOf,
                            const Hold &hold);
 
