@@ -127,7 +127,7 @@ private slots:
         };
         posWait(editor.editItemAsync(std::nullopt, soups.id));
         QCOMPARE(presetCategory, std::optional<qint64>(soups.id));
-        QCOMPARE(priceNote, QStringLiteral("Enter a valid price"));
+        QVERIFY(priceNote.contains(QStringLiteral("is not an amount yet")));
         std::optional<AdminMenuItem> soup = itemNamed(admin, QStringLiteral("Tomato soup"));
         QVERIFY(soup);
         QCOMPARE(soup->price, 12.5);

@@ -295,20 +295,23 @@ private slots:
             UsbPrinterStorage::save(std::nullopt);
 
         QString number;
+        qint64 orderId = 0;
         if (road == u"checkout") {
-            number = payAtTheRegister([](CollectPaymentCartRequest request) {
-                         return shell_fixture::answer(PaymentSubmission::make(QStringLiteral("cash"), request.amountDue));
-                     }).second;
+            std::tie(orderId, number) = payAtTheRegister([](CollectPaymentCartRequest request) {
+                return shell_fixture::answer(PaymentSubmission::make(QStringLiteral("cash"), request.amountDue));
+            });
         } else if (road == u"collect") {
             number = round->orderNumber;
+            orderId = round->id;
             collect(listed(round->id), PaymentSubmission::make(QStringLiteral("cash"), 50.0));
         } else {
             number = round->orderNumber;
+            orderId = round->id;
             collectInParts(listed(round->id), {{5.0, QStringLiteral("card")}, {0.0, QStringLiteral("cash")}});
         }
         QVERIFY(!number.isEmpty());
         // The receipt found no printer: it waits for one.
-        const QString receiptKey = PrintJob::keyFor(PrintJobKind::receipt, 0, number);
+        const QString receiptKey = QStringLiteral("receipt:order:%1@").arg(orderId);
         QTRY_VERIFY_WITH_TIMEOUT(!queue().failedKeys().filter(receiptKey).isEmpty(), 30000);
 
         printer = std::make_unique<LoopbackPrinter>(printerPort, nullptr);

@@ -82,6 +82,10 @@ struct Placeholders
 
 // Every text that takes arguments, with its placeholder names.
 const Placeholders kPlaceholders[] = {
+    {"printerAutoPrintKotOffDroppedSnack", "count"},
+    {"shiftFiguresMovedCash", "now,was"},
+    {"shiftMethodPaymentOne", "method"},
+    {"shiftMethodPayments", "count,method"},
     {"adminPriceFrom", "price"},
     {"adminItemPricedBySize", "sizes"},
     {"authStaffOrderingFooter", "app"},
@@ -371,7 +375,7 @@ void TstTextKeys::placeholderNames()
     QMap<QString, QString> expected;
     for (const Placeholders &row : kPlaceholders)
         expected.insert(QString::fromLatin1(row.key), QString::fromLatin1(row.names));
-    QCOMPARE(expected.size(), 194);
+    QCOMPARE(expected.size(), 198);
     for (const PosTextKeyInfo &info : posTextKeys()) {
         const QString key(info.key);
         QCOMPARE(QString(info.placeholders), expected.value(key));

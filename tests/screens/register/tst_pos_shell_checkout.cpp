@@ -342,7 +342,9 @@ private slots:
             QTest::qWait(20); // no receipt may print: only time passes
             QCOMPARE(receiptNumbers(s), QStringList{});
         }
-        QCOMPARE(s.lastNotice(), QStringLiteral("Order A-20 placed"));
+        // Left open on Back, the ticket is in front of the cashier as unpaid.
+        QCOMPARE(s.lastNotice(), goOn ? QStringLiteral("Order A-20 placed")
+                                      : QString::fromUtf8("Order A-20 placed \u2014 unpaid"));
     }
 
     // Split payments put the ticket on the server: a price that moved while
