@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "theme/pos_theme.h"
+#include "widgets/window_event_filter.h"
 
 namespace {
 // Fallback for a closing surface whose delegate never reports its exit.
@@ -361,13 +362,7 @@ void PosOverlayPresenter::attachHost(QQuickItem *host)
 void PosOverlayPresenter::watchWindow()
 {
     QWindow *window = m_host ? m_host->window() : nullptr;
-    if (m_window == window)
-        return;
-    if (m_window)
-        m_window->removeEventFilter(this);
-    m_window = window;
-    if (window)
-        window->installEventFilter(this);
+    moveWindowEventFilter(this, m_window, window);
 }
 
 void PosOverlayPresenter::setTapCatch(PosOverlayTapCatch times)

@@ -4,6 +4,8 @@
 #include <QQuickWindow>
 #include <QTouchEvent>
 
+#include "widgets/window_event_filter.h"
+
 PosToolTipWatch::PosToolTipWatch(QObject *parent) : QObject(parent) {}
 
 void PosToolTipWatch::setItem(QQuickItem *item)
@@ -20,13 +22,7 @@ void PosToolTipWatch::setItem(QQuickItem *item)
 
 void PosToolTipWatch::watchWindow(QQuickWindow *window)
 {
-    if (m_window == window)
-        return;
-    if (m_window)
-        m_window->removeEventFilter(this);
-    m_window = window;
-    if (window)
-        window->installEventFilter(this);
+    moveWindowEventFilter(this, m_window, window);
 }
 
 bool PosToolTipWatch::eventFilter(QObject *watched, QEvent *event)
