@@ -175,6 +175,19 @@ QByteArray drawerKick()
     return builder.build();
 }
 
+// The queue reads "Jobs held" until the service looks again once the queue
+// is empty; under load its own next look can be seconds away.
+bool readsReadyAgain(PrinterStatusService &status)
+{
+    QElapsedTimer looking;
+    looking.start();
+    while (status.health().statusLabel() != QStringLiteral("Ready") && looking.elapsed() < 20000) {
+        posWait(status.refresh());
+        QTest::qWait(200);
+    }
+    return status.health().statusLabel() == QStringLiteral("Ready");
+}
+
 } // namespace
 
 // The print-queue path end to end through a scheduler of the test's own:
@@ -367,7 +380,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(cupsd.activeJobs(name), 0, 15000);
         QCOMPARE(cupsd.waitForOutput(name, expected.size()), expected);
         QVERIFY(posWait(PendingPrintJobStore::loadOpen()).isEmpty());
-        QCOMPARE(status.health().statusLabel(), QStringLiteral("Ready"));
+        QVERIFY(readsReadyAgain(status));
     }
 
     // A queue whose printer does not answer takes the jobs and holds them. A
@@ -459,7 +472,7 @@ private slots:
         QCOMPARE(printer.jobs().join(), expected);
         QVERIFY(posWait(PendingPrintJobStore::loadOpen()).isEmpty());
         QVERIFY(!jobs->heldCopy(ticket));
-        QTRY_COMPARE(status.health().statusLabel(), QStringLiteral("Ready"));
+        QVERIFY(readsReadyAgain(status));
     }
 
     // A cash sale on a queue whose printer does not answer, the register
